@@ -1,0 +1,97 @@
+#include "core/plug/PlugModuleManage.h"
+
+#include <cstring>
+
+namespace Plug {
+
+PlugModuleManage* g_manager = nullptr;
+
+PlugModuleManage* ensureManager()
+{
+    if (!g_manager)
+        g_manager = new PlugModuleManage();
+    return g_manager;
+}
+
+void PlugModuleManage::registerModule(const char* name, CreateModuleFn create, FreeModuleFn free)
+{
+    if (!name)
+        return;
+    // Duplicates are kept: lookups find the earlier one.
+    entries_.push_back(ModuleEntry{name, create, free});
+}
+
+void PlugModuleManage::unregisterModule(const char* name)
+{
+    if (!name)
+        return;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->name == name) {
+            entries_.erase(it);
+            return;
+        }
+    }
+}
+
+int PlugModuleManage::findModule(const char* name, CreateModuleFn* create, FreeModuleFn* free)
+{
+    if (!name)
+        return 0;
+    for (const auto& e : entries_) {
+        if (e.name == name) {
+            if (create)
+                *create = e.create;
+            if (free)
+                *free = e.free;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void PlugModuleManage::addInstance(void* instance, FreeModuleFn free)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    instances_[instance] = InstanceRecord{instance, free};
+}
+
+void PlugModuleManage::freeInstance(void* instance)
+{
+    FreeModuleFn free = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = instances_.find(instance);
+        if (it == instances_.end())
+            return;
+        free = it->second.free;
+        instances_.erase(it);
+    }
+    // Outside the lock: a free function may itself create or free modules.
+    if (free)
+        free(instance);
+}
+
+void PlugModuleManage::setContext(PlugContext* context) { context_ = context; }
+
+void PlugModuleManage::getContext(PlugContext** context)
+{
+    if (context)
+        *context = context_;
+}
+
+std::vector<std::string> PlugModuleManage::registeredNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& e : entries_)
+        names.push_back(e.name);
+    return names;
+}
+
+bool PlugModuleManage::hasInstance(void* instance)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return instances_.count(instance) != 0;
+}
+
+} // namespace Plug

@@ -1,0 +1,49 @@
+// Start-up, the main loop and the application's lifecycle on Linux. The main
+// loop owns the main thread; window and system events reach the game from
+// inside pumpRunLoop, which the engine's frame also calls.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Lifecycle: the engine reports window focus and iconify here; tests call these
+// directly. They only change the loop's flags.
+void applicationWillResignActive();
+void applicationDidBecomeActive();
+void applicationDidEnterBackground();
+void applicationWillEnterForeground();
+void applicationDidReceiveMemoryWarning();
+void applicationWillTerminate();
+
+bool isActive();
+void setActive(bool active);
+// Read and cleared by the map updater.
+bool memoryWarning();
+void clearMemoryWarning();
+
+// Hands an event to the main thread; it runs inside the next pumpRunLoop.
+// Callable from any thread.
+void postPlatformEvent(std::function<void()> event);
+
+// Runs platform events: waits at most 2 ms for one, and keeps going while
+// events keep arriving.
+void pumpRunLoop();
+
+// Outcome of start-up; anything but Ok means no game was created.
+enum class StartResult { Ok, BadResourceDir, BadDocumentsDir, NoGameMain };
+StartResult startUp();
+
+// Turns the loop until quit is requested (the phone's loop never ends; on a
+// desktop closing the window ends it). `keepRunning`, when set, is asked before
+// every turn (tests).
+void mainLoop(const std::function<bool()>& keepRunning = {});
+void requestQuit();
+bool quitRequested();
+void resetQuit();
+
+// Where the first-start copy of the user options goes, and from where.
+bool copyDefaultUserOptions(const std::string& bundleFile, const std::string& documentsFile);
+
+} // namespace platform

@@ -1,0 +1,42 @@
+// The Linux edge: where the program finds its resource tree and its writable
+// folder, the device queries, and the process-wide resource root.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Overrides from the command line (--resources, --data); empty clears them.
+void setResourceDirOverride(const std::string& dir);
+void setDataDirOverride(const std::string& dir);
+
+// The writable folder (created when missing), UTF-8, no trailing separator:
+// --data, else CUBECLIENT_DATA, else $XDG_DATA_HOME/cubeclient, else
+// ~/.local/share/cubeclient.
+std::string getDocumentsDir();
+
+// The resource tree "Bin", UTF-8, no trailing separator: --resources, else
+// CUBECLIENT_RESOURCES, else Bin beside the program, else share/cubeclient/Bin
+// beside its folder, else the build's tree.
+std::string getResourceDir();
+
+// A random UUID made at first start and kept in the writable folder.
+std::string getAdvertisingId();
+
+// Physical memory in MiB (integer division).
+int getPhysicalMemoryMB();
+
+// Resident memory of this process in MiB; empty when the kernel cannot tell.
+std::optional<double> getResidentMemoryMB();
+
+// The process-wide resource root: the resource dir with a trailing "/", set once
+// by startUp; "" until then.
+const char* resourceRoot();
+void setResourceRoot(const std::string& root);
+
+// Writes a file atomically (temporary file in the same folder + rename).
+bool writeFileAtomically(const std::string& path, const std::string& bytes);
+bool readWholeFile(const std::string& path, std::string& bytes);
+
+} // namespace platform

@@ -1,0 +1,151 @@
+#include "core/plug/Plug.h"
+#include "platform/Analytics.h"
+#include "platform/App.h"
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string makeTempDir()
+{
+    char tmpl[] = "/tmp/cubeclient-test-XXXXXX";
+    const char* d = ::mkdtemp(tmpl);
+    return d ? d : "";
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::string s;
+    platform::readWholeFile(path, s);
+    return s;
+}
+
+} // namespace
+
+TEST(FirstStart, CopiesTheWholeDefaultOnceAndLeavesItAfterwards)
+{
+    std::string dir = makeTempDir();
+    std::string bundle = dir + "/default.xml";
+    std::string docs = dir + "/user_option.xml";
+    std::string big(12000, 'x'); // longer than any fixed copy buffer
+    big += "<end/>";
+    writeFile(bundle, big);
+
+    ASSERT_TRUE(platform::copyDefaultUserOptions(bundle, docs));
+    EXPECT_EQ(big, readFile(docs));
+
+    writeFile(docs, "mine");
+    ASSERT_TRUE(platform::copyDefaultUserOptions(bundle, docs));
+    EXPECT_EQ("mine", readFile(docs));
+
+    // A missing default leaves the documents file absent.
+    std::string other = dir + "/other.xml";
+    EXPECT_FALSE(platform::copyDefaultUserOptions(dir + "/missing.xml", other));
+    EXPECT_NE(0, ::access(other.c_str(), F_OK));
+}
+
+TEST(StartUp, PreparesDirectoriesFromOverrides)
+{
+    std::string dir = makeTempDir();
+    std::string res = dir + "/Bin";
+    ::mkdir(res.c_str(), 0700);
+    ::mkdir((res + "/config").c_str(), 0700);
+    writeFile(res + "/config/user_option.xml", "<set/>");
+    std::string data = dir + "/数据";
+
+    platform::setResourceDirOverride(res);
+    platform::setDataDirOverride(data);
+    auto result = platform::startUp();
+    platform::setResourceDirOverride("");
+    platform::setDataDirOverride("");
+
+    // No GameMain is linked into the unit tests.
+    EXPECT_EQ(platform::StartResult::NoGameMain, result);
+    EXPECT_EQ(res + "/", platform::resourceRoot());
+    EXPECT_EQ(std::wstring(L"/tmp/") + std::wstring(Plug::context()->writableDir).substr(5),
+              std::wstring(Plug::context()->writableDir));
+    EXPECT_NE(std::wstring::npos, std::wstring(Plug::context()->writableDir).find(L"/数据/"));
+    EXPECT_EQ("<set/>", readFile(data + "/user_option.xml"));
+}
+
+TEST(StartUp, RefusesAResourceRootThatModulesWouldCut)
+{
+    platform::setResourceDirOverride("/tmp/" + std::string(300, 'a'));
+    EXPECT_EQ(platform::StartResult::BadResourceDir, platform::startUp());
+    platform::setResourceDirOverride("");
+}
+
+TEST(Lifecycle, Transitions)
+{
+    platform::setActive(true);
+    platform::applicationWillResignActive();
+    EXPECT_FALSE(platform::isActive());
+    platform::applicationDidBecomeActive(); // back from an alert, no background trip
+    EXPECT_TRUE(platform::isActive());
+
+    platform::applicationWillResignActive();
+    platform::applicationDidEnterBackground();
+    EXPECT_FALSE(platform::isActive());
+    platform::applicationWillEnterForeground();
+    EXPECT_TRUE(platform::isActive());
+
+    platform::clearMemoryWarning();
+    platform::applicationDidReceiveMemoryWarning();
+    EXPECT_TRUE(platform::memoryWarning());
+    platform::clearMemoryWarning();
+    EXPECT_FALSE(platform::memoryWarning());
+}
+
+TEST(Lifecycle, EventsPostedFromOtherThreadsRunInThePump)
+{
+    int ran = 0;
+    std::thread t([&] {
+        platform::postPlatformEvent([&] { ++ran; });
+        platform::postPlatformEvent([&] { ++ran; });
+    });
+    t.join();
+    platform::pumpRunLoop();
+    EXPECT_EQ(2, ran);
+
+    // The loop ends when quit is requested, e.g. by a posted window-close event.
+    int turns = 0;
+    platform::postPlatformEvent([] { platform::requestQuit(); });
+    platform::mainLoop([&] { return ++turns < 100; });
+    EXPECT_TRUE(platform::quitRequested());
+    EXPECT_LT(turns, 5);
+    platform::resetQuit();
+}
+
+TEST(PlatformQueries, MemoryAndIdentity)
+{
+    EXPECT_GT(platform::getPhysicalMemoryMB(), 0);
+    auto rss = platform::getResidentMemoryMB();
+    ASSERT_TRUE(rss.has_value());
+    EXPECT_GT(*rss, 0.0);
+
+    std::string dir = makeTempDir();
+    platform::setDataDirOverride(dir);
+    std::string id = platform::getAdvertisingId();
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
+    EXPECT_EQ(id, platform::getAdvertisingId()); // kept across calls and starts
+    writeFile(dir + "/advertising_id", "garbage");
+    EXPECT_NE("garbage", platform::getAdvertisingId());
+    platform::setDataDirOverride("");
+
+    platform::Analytics::start("APP", "213700000");
+    auto calls = platform::Analytics::calls();
+    EXPECT_EQ("start APP 213700000", calls.back());
+}
