@@ -1,4 +1,5 @@
 #include "core/plug/Plug.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -147,14 +148,10 @@ TEST(ServiceRegistry, ConcurrentLookupsAndPublishingAreSafe)
     EXPECT_EQ(&v, reg.get("name1"));
 }
 
-// Every module of the program must be registered before main runs, also the
-// ones whose object files hold nothing but their registrar.
-TEST(ModuleManager, EveryProgramModuleIsRegistered)
+// Registration happens before main runs; each subsystem's tests check that
+// their own modules are registered (testsupport::isRegistered).
+TEST(ModuleManager, RegistrarsRunBeforeMain)
 {
-    const char* expected[] = {
-        "Probe",
-    };
-    auto names = Plug::g_manager->registeredNames();
-    for (const char* name : expected)
-        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
+    EXPECT_TRUE(testsupport::isRegistered("Probe"));
+    EXPECT_TRUE(testsupport::isRegistered("ThrowingProbe"));
 }
