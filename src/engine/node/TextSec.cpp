@@ -1,0 +1,28 @@
+#include "engine/node/TextSec.h"
+
+#include "engine/gui/GuiColor.h"
+
+#include <irrlicht.h>
+
+using namespace irr;
+
+TextSec::TextSec(scene::ISceneManager* smgr, gui::IGUIFont* font, const wchar_t* text)
+{
+    if (smgr && font) {
+        m_textNode = smgr->addTextSceneNode(font, text ? text : L"", video::SColor(100, 255, 255, 255),
+                                            nullptr, core::vector3df(0, 0, 0), -1);
+    }
+    bindNode(m_textNode);
+}
+
+void TextSec::setText(const wchar_t* text)
+{
+    if (m_textNode && m_node)
+        m_textNode->setText(text ? text : L"");
+}
+
+void TextSec::setTextColor(int a, int r, int g, int b)
+{
+    if (m_textNode && m_node)
+        m_textNode->setTextColor(packColor(a, r, g, b));
+}
