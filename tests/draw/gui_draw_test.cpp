@@ -10,6 +10,8 @@
 #include "engine/gui/xText.h"
 #include "engine/node/TextSec.h"
 #include "platform/Platform.h"
+#include "platform/text/CGUIText.h"
+#include "platform/text/IrrTextView.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +161,16 @@ TEST_F(GuiDrawTest, TextImagesEditBoxAndNamePlateLandWhereTheLayoutSays)
     edit.setText(L"编辑 edit");
     edit.setRect({20, 300, 320, 340});
 
+    // A text field as the chat window makes one, focused, with typed text.
+    platform::setTextViewFactory(
+        [this](const platform::RectF& f) { return std::make_unique<IrrTextView>(device, f); });
+    CGUIText field(RECT_IOS{20, 380, 300, 32}, 1.0);
+    field.creatTextFrame();
+    platform::setTextViewFactory({});
+    field.setFontSize(16);
+    field.becomeFirstResponder();
+    field.setText("输入 input");
+
     // A name plate in the 3-D scene, in front of the camera.
     smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, -100), core::vector3df(0, 0, 0));
     auto* plate = new TextSec(smgr, env->getSkin()->getFont(), L"名牌 Name");
@@ -223,6 +235,17 @@ TEST_F(GuiDrawTest, TextImagesEditBoxAndNamePlateLandWhereTheLayoutSays)
         for (s32 x = 26; x < 120; ++x)
             darkLeft += dark(x, y) ? 1 : 0;
         for (s32 x = 200; x < 310; ++x)
+            darkRight += dark(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(darkLeft, 40);
+    EXPECT_EQ(darkRight, 0);
+
+    // The text field likewise, with its caret after the text.
+    darkLeft = darkRight = 0;
+    for (s32 y = 382; y < 410; ++y) {
+        for (s32 x = 22; x < 110; ++x)
+            darkLeft += dark(x, y) ? 1 : 0;
+        for (s32 x = 160; x < 318; ++x)
             darkRight += dark(x, y) ? 1 : 0;
     }
     EXPECT_GT(darkLeft, 40);
