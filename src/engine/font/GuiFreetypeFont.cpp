@@ -216,9 +216,10 @@ const CGUITTGlyph* CGUIFreetypeFont::glyphOf(wchar_t c) const
     return index ? &m_glyphs[index - 1] : nullptr;
 }
 
-int CGUIFreetypeFont::advance(wchar_t c) const
+int CGUIFreetypeFont::advance(wchar_t c) const { return advanceOf(c, getGlyphByChar(c)); }
+
+int CGUIFreetypeFont::advanceOf(wchar_t c, unsigned index) const
 {
-    unsigned index = getGlyphByChar(c);
     if (index) {
         const CGUITTGlyph& g = m_glyphs[index - 1];
         int a = g.left + g.imgw;
@@ -257,7 +258,7 @@ void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& po
                                       core::rect<s32>(0, 0, g.imgw, g.imgh), clip, color, true);
             }
         }
-        x += advance(c);
+        x += advanceOf(c, index);
     }
 }
 

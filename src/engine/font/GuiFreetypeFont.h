@@ -84,6 +84,7 @@ private:
     friend struct CGUITTGlyph;
 
     int advance(wchar_t c) const;
+    int advanceOf(wchar_t c, unsigned index) const;
     void releaseGlyphs();
 
     irr::video::IVideoDriver* m_driver;
