@@ -9,11 +9,18 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+// The built resource tree: the tests' environment, else where the program looks.
+inline std::string testResources()
+{
+    std::string dir = testsupport::resourceDir();
+    return dir.empty() ? platform::getResourceDir() : dir;
+}
+
 class NullDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::setResourceRoot(testsupport::resourceDir() + "/");
+        platform::setResourceRoot(testResources() + "/");
         irr::SIrrlichtCreationParameters p;
         p.DriverType = irr::video::EDT_NULL;
         p.WindowSize = irr::core::dimension2d<irr::u32>(1280, 720);

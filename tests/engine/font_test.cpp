@@ -122,7 +122,7 @@ TEST_F(FontTest, CachedTextNeverReachesFreetype)
 // FreeType refuses to load that glyph.
 static std::string writeFontWithBrokenGlyph(const std::string& dir, wchar_t broken)
 {
-    std::string src = testsupport::resourceDir() + "/media/DroidSansFallbackFull.ttf";
+    std::string src = testResources() + "/media/DroidSansFallbackFull.ttf";
     std::ifstream in(src, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

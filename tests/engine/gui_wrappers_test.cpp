@@ -157,7 +157,7 @@ TEST_F(GuiWrapperTest, ImagesNestMoveAndLoseTheirChildren)
 
 TEST_F(GuiWrapperTest, TextureLoadsFromTheResourceTreeAndReleases)
 {
-    const std::wstring flame = utf8ToWide(testsupport::resourceDir()) + L"/media/icon/particle/火苗.png";
+    const std::wstring flame = utf8ToWide(testResources()) + L"/media/icon/particle/火苗.png";
     auto* tex = new Texture(driver);
     EXPECT_FALSE(tex->load(L"/no/such/picture.png"));
     EXPECT_EQ(tex->engineTexture(), nullptr);
