@@ -166,6 +166,9 @@ TEST_F(GuiWrapperTest, TextureLoadsFromTheResourceTreeAndReleases)
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
     tex->getSize(nullptr, nullptr);
+    // A path longer than the engine's 250 bytes is cut between characters.
+    const std::wstring longPath = L"/tmp/" + std::wstring(200, L'长') + L".png";
+    EXPECT_FALSE(tex->load(longPath.c_str()));
 
     ASSERT_TRUE(tex->load(flame.c_str()));
     const s32 before = static_cast<s32>(driver->getTextureCount());
