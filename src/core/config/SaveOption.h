@@ -9,6 +9,9 @@
 
 class SaveOption : public I_SaveOption {
 public:
+    // Room for typical texts, so getString rewrites one buffer in place.
+    SaveOption() { lastString_.reserve(255); }
+
     bool load(const wchar_t* path) override;
     const wchar_t* getString(const wchar_t* key) override;
     int setString(const wchar_t* key, const wchar_t* value) override;
