@@ -6,6 +6,8 @@
 #include "core/plug/Plug.h"
 #include "platform/Platform.h"
 
+#include <boost/property_tree/ptree.hpp>
+
 #include <fstream>
 #include <string>
 

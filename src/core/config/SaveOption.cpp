@@ -57,7 +57,10 @@ bool SaveOption::load(const wchar_t* path)
 
 const wchar_t* SaveOption::getString(const wchar_t* key)
 {
-    lastString_ = key ? tree_.get<std::wstring>(key, L"") : std::wstring();
+    const std::wstring value = key ? tree_.get<std::wstring>(key, std::wstring()) : std::wstring();
+    // Copied into the reserved buffer rather than moved, so earlier pointers
+    // keep pointing at the latest text.
+    lastString_.assign(value.data(), value.size());
     return lastString_.c_str();
 }
 
