@@ -1,5 +1,8 @@
 // The FreeType GUI font on the null driver: metrics, caching, the glyph cache
 // that keeps FreeType out of drawing, a glyph that fails, a missing font file.
+#include "core/EngineBlock.h"
+#include "core/lang/I_MultiLanguage.h"
+#include "core/plug/Plug.h"
 #include "engine/font/FontCache.h"
 #include "engine/font/FontNotice.h"
 #include "engine/font/GuiFreetypeFont.h"
@@ -184,16 +187,33 @@ TEST_F(FontTest, GlyphThatFailsToRenderAdvancesAndIsTriedAgain)
     face->drop();
 }
 
+namespace {
+class FakeLanguage : public I_MultiLanguage {
+public:
+    int init() override { return 1; }
+    const wchar_t* getText(const wchar_t* key) override
+    {
+        return std::wstring(key) == fontnotice::kMissingFontKey ? L"请重新安装" : L"";
+    }
+};
+} // namespace
+
 TEST_F(FontTest, MissingFontShowsTheLocalisedNoticeAndDrawsWithTheBuiltInFont)
 {
+    PlugContext* ctx = Plug::context();
+    ASSERT_NE(ctx, nullptr);
+    FakeLanguage lang;
+    Plug::publish("MultiLanguage", &lang);
+    EngineBlock block;
+    EngineBlock* saved = ctx->engineBlock;
+    ctx->engineBlock = &block;
     std::vector<std::wstring> shown;
-    fontnotice::setHooks(
-        [](const wchar_t* key) { return std::wstring(key) == fontnotice::kMissingFontKey ? L"请重新安装" : L""; },
-        [&](const std::wstring& text) { shown.push_back(text); });
+    block.showTip = [&](const wchar_t* text) { shown.push_back(text); };
     platform::setResourceRoot(testsupport::makeTempDir() + "/");
 
     CGUIFreetypeFont* f = font(14);
-    fontnotice::setHooks({}, {});
+    ctx->engineBlock = saved;
+    Plug::publish("MultiLanguage", nullptr);
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->hasFace());
     ASSERT_EQ(shown.size(), 1u);
