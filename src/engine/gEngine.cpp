@@ -9,7 +9,10 @@
 
 #include <irrlicht.h>
 
+#include <GL/gl.h>
+
 #include <cmath>
+#include <vector>
 
 using namespace irr;
 
@@ -377,7 +380,25 @@ video::IImage* gEngine::createScreenShot()
 {
     if (!driver_)
         return nullptr;
-    return driver_->createScreenShot();
+    if (driver_->getDriverType() != video::EDT_OPENGL)
+        return driver_->createScreenShot();
+    // The engine reads the front buffer, which software GLX does not keep after
+    // a swap; the back buffer still holds the frame just shown.
+    const core::dimension2du size = driver_->getScreenSize();
+    video::IImage* image = driver_->createImage(video::ECF_A8R8G8B8, size);
+    if (!image)
+        return nullptr;
+    std::vector<u8> rgba(static_cast<size_t>(size.Width) * size.Height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, static_cast<GLsizei>(size.Width), static_cast<GLsizei>(size.Height), GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+    for (u32 y = 0; y < size.Height; ++y) {
+        const u8* row = &rgba[static_cast<size_t>(size.Height - 1 - y) * size.Width * 4];
+        for (u32 x = 0; x < size.Width; ++x, row += 4)
+            image->setPixel(x, y, video::SColor(255, row[0], row[1], row[2]));
+    }
+    return image;
 }
 
 void gEngine::writeImage(video::IImage* image, const wchar_t* path, int width, int height)
