@@ -1,10 +1,10 @@
 #include "core/KeyState.h"
 
 #include "core/EngineBlock.h"
+#include "core/config/I_Config.h"
 #include "core/plug/Plug.h"
 #include "engine/I_EventReceiver.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cwchar>
 
@@ -12,17 +12,9 @@ PLUG_REGISTER_MODULE(KeyState, I_KeyState)
 
 namespace {
 
-double steadySeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 constexpr double kDoubleKeySeconds = 0.1;
 
 } // namespace
-
-KeyState::KeyState() : clock_(&steadySeconds) {}
 
 void KeyState::init()
 {
@@ -31,6 +23,9 @@ void KeyState::init()
     initialised_ = true;
     PlugContext* ctx = Plug::context();
     engineBlock_ = ctx ? ctx->engineBlock : nullptr;
+    // Typed commands are a developer's console: off unless the build says otherwise.
+    if (auto* config = Plug::find<I_Config>("Config"))
+        typedCommandsAllowed_ = config->getConf() && config->getConf()->develop;
     if (engineBlock_ && engineBlock_->eventReceiver) {
         engineBlock_->eventReceiver->regUserEvent([this](int id, int value) { return onUserEvent(id, value); });
         engineBlock_->eventReceiver->regKeyEvent([this](const xEvent::xKeyInput& k) { return onKey(k); });
@@ -99,7 +94,6 @@ void KeyState::regKeyCombo(std::function<void()> callback, bool enabled, int key
     c.down[2] = down3;
     c.down[3] = down4;
     std::lock_guard<std::mutex> lock(comboMutex_);
-    c.started = clock_();
     combos_.push_back(std::move(c));
 }
 
@@ -120,7 +114,7 @@ bool KeyState::onUserEvent(int id, int)
         return false;
     std::lock_guard<std::mutex> lock(comboMutex_);
     for (auto& c : combos_) {
-        if (!c.fresh && clock_() - c.started < c.intervalSeconds)
+        if (!c.fresh && c.stopwatch.elapsed() < c.intervalSeconds)
             continue;
         bool wanted = true;
         for (int i = 0; i < 4 && wanted; ++i)
@@ -130,7 +124,7 @@ bool KeyState::onUserEvent(int id, int)
             continue;
         if (c.callback)
             c.callback();
-        c.started = clock_();
+        c.stopwatch.restart();
         c.fresh = false;
     }
     return false;
@@ -148,17 +142,17 @@ bool KeyState::onKey(const xEvent::xKeyInput& key)
     case 0:
         if (press) {
             k.state = 1;
-            k.started = clock_();
+            k.stopwatch.restart();
         }
         break;
     case 1:
         if (press)
-            k.started = clock_(); // key repeat while held
+            k.stopwatch.restart(); // key repeat while held
         else
             k.state = 2;
         break;
     default:
-        if (clock_() - k.started > kDoubleKeySeconds) {
+        if (k.stopwatch.elapsed() > kDoubleKeySeconds) {
             k.state = 0; // too late: this event does not start a new sequence
         } else if (press) {
             k.handlers();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/I_KeyState.h"
+#include "core/util/high_resolution_timer.h"
 #include "engine/xEvent.h"
 
 #include <boost/signals2/signal.hpp>
@@ -16,11 +17,7 @@ struct EngineBlock;
 
 class KeyState : public I_KeyState {
 public:
-    // Seconds on a monotonic clock; tests drive their own.
-    using Clock = std::function<double()>;
-
-    KeyState();
-    void setClock(Clock clock) { clock_ = std::move(clock); }
+    // init takes this from the build's development flag ("conf.develop").
     void setTypedCommandsAllowed(bool allowed) { typedCommandsAllowed_ = allowed; }
 
     void init() override;
@@ -39,7 +36,7 @@ public:
 private:
     struct KeyCombo {
         std::function<void()> callback;
-        double started = 0; // restarted at registration and after each run
+        util::high_resolution_timer stopwatch; // restarted at registration and after each run
         bool fresh = true;  // the first run does not wait for the interval
         double intervalSeconds = 0;
         bool enabled = true;
@@ -49,11 +46,10 @@ private:
     struct DoubleKeyState {
         boost::signals2::signal<void()> handlers;
         int state = 0; // 0 idle, 1 first press held, 2 released after it
-        double started = 0;
+        util::high_resolution_timer stopwatch; // the first press, or its last repeat
     };
 
     EngineBlock* engineBlock_ = nullptr;
-    Clock clock_;
     bool initialised_ = false;
     bool typedCommandsAllowed_ = false;
 

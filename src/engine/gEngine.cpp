@@ -112,8 +112,10 @@ bool gEngine::init(int width, int height, const wchar_t* title, bool fullScreen)
     device_ = createDeviceEx(p);
     if (!device_)
         return false;
-    if (title)
+    if (title) {
+        title_ = title;
         device_->setWindowCaption(title);
+    }
 
     driver_ = device_->getVideoDriver();
     sceneManager_ = device_->getSceneManager();

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace irr {
@@ -85,6 +86,7 @@ public:
     irr::scene::ISceneNode* skyBox() const { return skyBox_; }
     irr::scene::ILightSceneNode* skyLight() const { return skyLights_[0]; }
     MakeWater* water() const { return water_.get(); }
+    const std::wstring& windowTitle() const { return title_; }
     // What drawFrame runs first to deliver platform events (the run-loop pump).
     void setRunLoopPump(std::function<void()> pump) { pump_ = std::move(pump); }
 
@@ -116,6 +118,7 @@ private:
     bool rebuildPending_ = false;
     std::unique_ptr<MakeWater> water_;
 
+    std::wstring title_;
     std::function<void()> pump_;
     WindowLifecycle lifecycle_;
     // While the game is paused no frames run, so a small thread asks the main

@@ -2,6 +2,7 @@
 #include "core/KeyState.h"
 #include "core/plug/Plug.h"
 #include "engine/EventReceiver.h"
+#include "support/ManualClock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,15 @@
 namespace {
 
 struct KeyStateTest : ::testing::Test {
-    void SetUp() override { keys.setClock([this] { return now; }); }
+    // Steps the hand-driven clock every stopwatch reads.
+    struct Now {
+        testsupport::ManualWallClock clock;
+        Now& operator+=(double seconds)
+        {
+            clock.advanceUs(static_cast<long long>(seconds * 1e6 + 0.5));
+            return *this;
+        }
+    };
 
     xEvent::xKeyInput key(int code, bool down)
     {
@@ -23,7 +32,7 @@ struct KeyStateTest : ::testing::Test {
         return k;
     }
 
-    double now = 100.0;
+    Now now; // before keys: its stopwatches start on this clock
     KeyState keys;
 };
 
