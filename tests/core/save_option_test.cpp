@@ -149,6 +149,14 @@ TEST(SaveOption, AMalformedFileIsSetAsideAndReadsAsMissing)
     EXPECT_TRUE(again.load(wide(dir + "/broken.xml").c_str()));
     EXPECT_EQ(7, again.getInt(L"set.visibility"));
 
+    // Nor is a file far too big to be options: it is not read at all.
+    const std::string huge = dir + "/huge.xml";
+    writeFile(huge, "<set>");
+    ASSERT_EQ(0, ::truncate(huge.c_str(), 17 << 20));
+    SaveOption h;
+    EXPECT_FALSE(h.load(wide(huge).c_str()));
+    EXPECT_TRUE(exists(huge));
+
     // A folder of that name is not a damaged file: it is left alone.
     ASSERT_EQ(0, ::mkdir((dir + "/folder.xml").c_str(), 0700));
     SaveOption f;

@@ -335,6 +335,23 @@ TEST(DelayCalls, DestroyingTheFactoryDropsPendingCallsUnrun)
     EXPECT_EQ(0, ran);
 }
 
+TEST(Timers, ATimerThatOutlivesItsFactoryDoesNothing)
+{
+    ManualWallClock clock;
+    std::shared_ptr<I_Timer> t;
+    {
+        TimerFactory f;
+        t = f.createTimer();
+        t->setCallback([] {}, "late");
+    }
+    t->setInterval(5);
+    t->start();
+    t->stop();
+    t->remove();
+    t->setCallback([] {}, "again");
+    t.reset();
+}
+
 TEST(TimerFactoryModule, IsRegisteredAndCreatable)
 {
     EXPECT_TRUE(testsupport::isRegistered("TimerFactory"));

@@ -29,7 +29,8 @@ bool toUtf8Path(const wchar_t* path, std::size_t maxBytes, std::string& out)
 bool readRegularFile(const std::string& path, std::string& bytes)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) > kMaxFileBytes)
         return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -17,7 +17,11 @@ constexpr std::size_t kOptionPathBytes = 4095;
 // another file.
 bool toUtf8Path(const wchar_t* path, std::size_t maxBytes, std::string& out);
 
-// Reads a regular file whole; false for a missing file, a folder or a read error.
+// Largest option file or data table read whole; anything bigger is no table of ours.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
+
+// Reads a regular file whole; false for a missing file, a folder, a file over
+// kMaxFileBytes or a read error.
 bool readRegularFile(const std::string& path, std::string& bytes);
 
 // Sends a diagnostic line to the engine block's log when one is installed,

@@ -16,17 +16,17 @@ int g_delayPassCounter = 0;
 
 std::shared_ptr<I_Timer> TimerFactory::createTimer()
 {
-    return std::make_shared<Timer>(&groupA_);
+    return std::make_shared<Timer>(groupA_);
 }
 
 std::shared_ptr<I_Timer> TimerFactory::createTimerB()
 {
-    return std::make_shared<Timer>(&groupB_);
+    return std::make_shared<Timer>(groupB_);
 }
 
 void TimerFactory::update()
 {
-    groupA_.run();
+    groupA_->run();
     if (delayed_.empty())
         return;
     if (g_delayPassCounter >= 6) {
@@ -47,7 +47,7 @@ void TimerFactory::update()
         fn();
 }
 
-void TimerFactory::updateB() { groupB_.run(); }
+void TimerFactory::updateB() { groupB_->run(); }
 
 int TimerFactory::addDelayCall(std::function<void()> fn, int delayMs)
 {

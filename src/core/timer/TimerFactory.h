@@ -32,7 +32,7 @@ private:
         std::function<void()> callback;
     };
 
-    TimerGroup groupA_;
-    TimerGroup groupB_;
+    std::shared_ptr<TimerGroup> groupA_ = std::make_shared<TimerGroup>();
+    std::shared_ptr<TimerGroup> groupB_ = std::make_shared<TimerGroup>();
     std::vector<DelayCall> delayed_;
 };

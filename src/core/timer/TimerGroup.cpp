@@ -62,23 +62,30 @@ void TimerGroup::run()
     }
 }
 
+TimerEntry* Timer::entry()
+{
+    auto group = group_.lock();
+    return group && id_ ? group->find(id_) : nullptr;
+}
+
 void Timer::setCallback(std::function<void()> fn, const char* name)
 {
-    if (!fn)
+    auto group = group_.lock();
+    if (!fn || !group)
         return;
-    id_ = group_->add(intervalMs_, name, std::move(fn));
+    id_ = group->add(intervalMs_, name, std::move(fn));
 }
 
 void Timer::setInterval(int ms)
 {
     intervalMs_ = ms;
-    if (TimerEntry* e = id_ ? group_->find(id_) : nullptr)
+    if (TimerEntry* e = entry())
         e->intervalMs = ms;
 }
 
 void Timer::start()
 {
-    if (TimerEntry* e = id_ ? group_->find(id_) : nullptr) {
+    if (TimerEntry* e = entry()) {
         e->enabled = true;
         e->stopwatch.restart();
     }
@@ -86,7 +93,7 @@ void Timer::start()
 
 void Timer::stop()
 {
-    if (TimerEntry* e = id_ ? group_->find(id_) : nullptr) {
+    if (TimerEntry* e = entry()) {
         e->enabled = false;
         e->stopwatch.restart();
     }
@@ -94,6 +101,7 @@ void Timer::stop()
 
 void Timer::remove()
 {
-    if (id_)
-        group_->erase(id_);
+    auto group = group_.lock();
+    if (group && id_)
+        group->erase(id_);
 }

@@ -38,9 +38,11 @@ private:
     bool inCallback_ = false;
 };
 
+// A timer only refers to its group: when the factory is gone first (as at
+// exit), the timer's operations find nothing instead of touching freed memory.
 class Timer final : public I_Timer {
 public:
-    explicit Timer(TimerGroup* group) : group_(group) {}
+    explicit Timer(std::weak_ptr<TimerGroup> group) : group_(std::move(group)) {}
     ~Timer() { remove(); }
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
@@ -52,7 +54,9 @@ public:
     void remove() override;
 
 private:
-    TimerGroup* group_;
+    TimerEntry* entry();
+
+    std::weak_ptr<TimerGroup> group_;
     int id_ = 0;
     int intervalMs_ = 0;
 };
