@@ -408,7 +408,7 @@ void gEngine::writeImage(video::IImage* image, const wchar_t* path, int width, i
     if (!image)
         return;
     if (driver_ && path) {
-        if (width != 0 && height != 0 && width > 0 && height > 0) {
+        if (width > 0 && height > 0) {
             video::IImage* scaled = driver_->createImage(
                 image->getColorFormat(), core::dimension2du(static_cast<u32>(width), static_cast<u32>(height)));
             if (scaled) {
