@@ -71,14 +71,15 @@ TEST_F(AudioKit, PlayedSoundComesOutCentredAtItsVolume)
     // Silence before anything plays.
     EXPECT_EQ(0u, nonZeroSamples(render(2000)));
 
-    double rms[3];
-    const float volumes[3] = {1.0f, 0.5f, 2.0f};
-    for (int i = 0; i < 3; ++i) {
+    double rms[4];
+    const float volumes[4] = {1.0f, 0.5f, 2.0f, -1.0f};
+    for (int i = 0; i < 4; ++i) {
         audio::Channel ch;
         ASSERT_EQ(audio::OK, sys_->playSound(s, &ch));
         ASSERT_EQ(audio::OK, ch.setVolume(volumes[i]));
         auto mix = render(4410);
-        EXPECT_GT(nonZeroSamples(mix), mix.size() / 2);
+        if (volumes[i] > 0)
+            EXPECT_GT(nonZeroSamples(mix), mix.size() / 2);
         // Plain channels: a mono sound sits in the middle.
         EXPECT_NEAR(channelRms(mix, 0), channelRms(mix, 1), 1.0);
         rms[i] = channelRms(mix, 0);
@@ -93,6 +94,7 @@ TEST_F(AudioKit, PlayedSoundComesOutCentredAtItsVolume)
     EXPECT_GT(rms[0], 1000.0);
     EXPECT_NEAR(0.5, rms[1] / rms[0], 0.03);
     EXPECT_NEAR(2.0, rms[2] / rms[0], 0.06);
+    EXPECT_EQ(0.0, rms[3]) << "a volume below zero is silence";
 }
 
 TEST_F(AudioKit, StereoFilesKeepTheirSides)
@@ -225,7 +227,6 @@ TEST_F(AudioKit, FailuresAnswerTheirCodesAndLeaveOutValues)
     s = load(good);
     audio::Channel ch;
     ASSERT_EQ(audio::OK, sys_->playSound(s, &ch));
-    EXPECT_EQ(audio::ERR_INVALID_PARAM, ch.setVolume(-1.0f));
     EXPECT_EQ(audio::ERR_INVALID_PARAM, ch.setVolume(std::nanf("")));
     EXPECT_EQ(audio::ERR_INVALID_PARAM, ch.setPriority(257));
     EXPECT_EQ(audio::ERR_INVALID_PARAM, ch.setPriority(-1));

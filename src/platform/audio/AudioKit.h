@@ -45,7 +45,8 @@ constexpr int kPriorityMost = 0;
 constexpr int kPriorityDefault = 128;
 constexpr int kPriorityLeast = 256;
 
-// Volumes are gains: 1 plays the file as it is, 0 is silence; above 4 is capped.
+// Volumes are gains: 1 plays the file as it is, 0 (or less) is silence; above 4
+// is capped.
 constexpr float kMaxVolume = 4.0f;
 
 // Where new systems send their mix.

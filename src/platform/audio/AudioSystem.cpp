@@ -189,9 +189,9 @@ Result Channel::setVolume(float volume)
     ChannelSlot* s = st ? st->slotFor(index_, generation_) : nullptr;
     if (!s)
         return ERR_INVALID_HANDLE;
-    if (!(volume >= 0.0f)) // also catches NaN
+    if (std::isnan(volume))
         return ERR_INVALID_PARAM;
-    alSourcef(s->source, AL_GAIN, std::min(volume, kMaxVolume));
+    alSourcef(s->source, AL_GAIN, std::clamp(volume, 0.0f, kMaxVolume));
     return OK;
 }
 

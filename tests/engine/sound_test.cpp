@@ -1,0 +1,446 @@
+#include "core/text/TextConv.h"
+#include "engine/sound/FModSound.h"
+#include "engine/sound/I_StepSound.h"
+#include "platform/Platform.h"
+#include "platform/audio/AudioKit.h"
+#include "support/TestSounds.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using testsupport::channelRms;
+using testsupport::nonZeroSamples;
+
+namespace {
+
+// Each test sound is a sine of its own pitch, so the mix tells which file played.
+double pitchOf(const std::vector<std::int16_t>& mix)
+{
+    size_t frames = mix.size() / 2, ups = 0;
+    for (size_t i = 1; i < frames; ++i)
+        ups += mix[(i - 1) * 2] < 0 && mix[i * 2] >= 0;
+    return double(ups) * audio::kLoopbackRate / double(frames);
+}
+
+struct FakeTimer {
+    int intervalMs = 0;
+    std::function<void()> fn;
+};
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        audio::setDefaultOutput(audio::Output::Loopback);
+        savedRoot_ = platform::resourceRoot();
+        root_ = testsupport::makeTempDir() + "/";
+        platform::setResourceRoot(root_);
+    }
+    void TearDown() override
+    {
+        sound_.reset();
+        platform::setResourceRoot(savedRoot_);
+        audio::setDefaultOutput(audio::Output::Device);
+    }
+
+    // A short OGG/Vorbis sine under the resource root.
+    void put(const std::string& rel, double pitch, int frames = 4410)
+    {
+        testsupport::Tone t;
+        t.rate = 22050;
+        t.frames = frames;
+        t.freq = pitch;
+        t.left = 0.3;
+        t.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        ASSERT_TRUE(testsupport::writeTone(root_ + rel, t)) << rel;
+    }
+
+    SoundHooks hooks()
+    {
+        SoundHooks h;
+        h.readVolumes = [this](int* s, int* m) {
+            *s = optSound;
+            *m = optMusic;
+        };
+        h.startTimer = [this](int ms, std::function<void()> fn) {
+            timers.push_back({ms, std::move(fn)});
+            return std::make_shared<int>(0);
+        };
+        h.seedRandom = [] {};
+        h.random = [this] {
+            if (randoms.empty())
+                return 0;
+            int r = randoms.front();
+            randoms.pop_front();
+            return r;
+        };
+        h.nowMs = [this] { return nowMs; };
+        return h;
+    }
+
+    FModSound& make()
+    {
+        sound_ = std::make_unique<FModSound>(hooks());
+        return *sound_;
+    }
+
+    std::vector<std::int16_t> render(int frames)
+    {
+        std::vector<std::int16_t> mix(size_t(frames) * 2);
+        EXPECT_EQ(audio::OK, sound_->audioSystem()->renderLoopback(mix.data(), frames));
+        return mix;
+    }
+
+    // The opening of what starts now, then the rest drained so the next starts clean.
+    std::vector<std::int16_t> hear(const std::function<void()>& start)
+    {
+        start();
+        auto mix = render(4410);
+        render(44100);
+        return mix;
+    }
+
+    double pitch(const std::function<void()>& start) { return pitchOf(hear(start)); }
+
+    int optSound = 50;
+    int optMusic = 50;
+    std::deque<int> randoms;
+    std::int64_t nowMs = 1000000;
+    std::vector<FakeTimer> timers;
+    std::string root_;
+    std::string savedRoot_;
+    std::unique_ptr<FModSound> sound_;
+};
+
+} // namespace
+
+TEST(SoundModule, IsRegistered)
+{
+    EXPECT_TRUE(testsupport::isRegistered("FModSound"));
+}
+
+TEST_F(SoundTest, VolumesComeFromTheOptionsAndScaleTheEffects)
+{
+    put("media/sound/random/pop.ogg", 600);
+    optSound = 50;
+    optMusic = 100;
+    FModSound& s = make();
+    EXPECT_FLOAT_EQ(1.0f, s.soundVolume());
+    EXPECT_FLOAT_EQ(2.0f, s.musicVolume());
+
+    double full = channelRms(hear([&] { s.playById(4); }), 0);
+    EXPECT_GT(full, 1000.0);
+    s.setSoundVolume(25);
+    double half = channelRms(hear([&] { s.playById(4); }), 0);
+    EXPECT_NEAR(0.5, half / full, 0.05);
+    s.setSoundVolume(100);
+    double twice = channelRms(hear([&] { s.playById(4); }), 0);
+    EXPECT_NEAR(2.0, twice / full, 0.1);
+}
+
+// Every kind of effect stays silent when the effect volume is 0 (an absent
+// option reads 0); hits used to ignore the volume.
+TEST_F(SoundTest, MutedEffectsStaySilent)
+{
+    put("media/sound/random/pop.ogg", 600);
+    for (int i = 1; i <= 4; ++i)
+        put("media/sound/GameSound/打击/打击" + std::to_string(i) + ".ogg", 400);
+    put("media/sound/dig/gravel2.ogg", 500);
+    put("media/sound/dig/stone4.ogg", 500);
+    put("media/sound/dig/wood1.ogg", 500);
+    put("media/sound/step/grass1.ogg", 500);
+    put("media/sound/step/grass2.ogg", 500);
+    put("media/file.ogg", 500);
+    optSound = 0;
+    FModSound& s = make();
+    EXPECT_FLOAT_EQ(0.0f, s.soundVolume());
+    I_StepSound* steps = nullptr;
+    ASSERT_EQ(1, s.initStepSound(&steps));
+
+    std::wstring file = utf8ToWide(root_ + "media/file.ogg");
+    const std::pair<const char*, std::function<void()>> plays[] = {
+        {"playById", [&] { s.playById(4); }},
+        {"playHit", [&] { s.playHit(); }},
+        {"playDig", [&] { s.playDig(-1); }},
+        {"playDigWood", [&] { s.playDigWood(); }},
+        {"playFile", [&] { s.playFile(file.c_str()); }},
+        {"playStep", [&] { EXPECT_TRUE(steps->playStep(2)); }},
+    };
+    for (const auto& p : plays)
+        EXPECT_EQ(0u, nonZeroSamples(hear(p.second))) << p.first;
+
+    // The same calls are heard once the volume is up.
+    s.setSoundVolume(50);
+    nowMs += 1000;
+    for (const auto& p : plays)
+        EXPECT_GT(nonZeroSamples(hear(p.second)), 1000u) << p.first;
+}
+
+TEST_F(SoundTest, HitsTakeTurnsAtTheEffectVolume)
+{
+    for (int i = 1; i <= 4; ++i)
+        put("media/sound/GameSound/打击/打击" + std::to_string(i) + ".ogg", 200.0 * i);
+    FModSound& s = make();
+    const double want[] = {200, 400, 600, 800, 200};
+    for (double w : want)
+        EXPECT_NEAR(w, pitch([&] { s.playHit(); }), 25.0);
+
+    double full = channelRms(hear([&] { s.playHit(); }), 0);
+    s.setSoundVolume(25);
+    double half = channelRms(hear([&] { s.playHit(); }), 0);
+    EXPECT_NEAR(0.5, half / full, 0.05);
+}
+
+TEST_F(SoundTest, NumberedEffectsPickOneVariantForTheWholeRun)
+{
+    put("media/sound/GameSound/鸡/声音1.ogg", 300);
+    put("media/sound/GameSound/鸡/声音2.ogg", 600);
+    put("media/sound/GameSound/鸡/声音3.ogg", 900);
+    put("media/sound/damage/siwang.ogg", 450);
+    put("media/sound/GameSound/吃东西/eat1.ogg", 700);
+    FModSound& s = make();
+
+    // The shuffle draws j = r % (i + 1) for i = 2, 1: [1 2 3] -> [3 2 1] -> [2 3 1].
+    randoms = {0, 0};
+    EXPECT_NEAR(600, pitch([&] { s.playById(6); }), 25.0);
+    randoms = {2, 1};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(600, pitch([&] { s.playById(6); }), 25.0);
+
+    EXPECT_NEAR(450, pitch([&] { s.playById(2); }), 25.0);
+    // Eating: only the first variant exists here; with no draws left the
+    // shuffle leaves eat1 first.
+    EXPECT_NEAR(700, pitch([&] { s.playById(21); }), 25.0);
+
+    for (int id : {22, -1, 1000})
+        EXPECT_EQ(0u, nonZeroSamples(hear([&] { s.playById(id); }))) << id;
+}
+
+TEST_F(SoundTest, DigPlaceAndFileSounds)
+{
+    put("media/sound/dig/gravel2.ogg", 300);
+    put("media/sound/dig/stone4.ogg", 600);
+    put("media/sound/dig/wood1.ogg", 900);
+    put("media/音效/门.ogg", 450);
+    FModSound& s = make();
+    EXPECT_EQ(1, s.playDig(-1));
+    render(44100);
+    EXPECT_NEAR(600, pitch([&] { s.playDig(-1); }), 25.0);
+    EXPECT_NEAR(300, pitch([&] { s.playDig(0); }), 25.0);
+    EXPECT_NEAR(300, pitch([&] { s.playDig(7); }), 25.0);
+    EXPECT_NEAR(900, pitch([&] { s.playDigWood(); }), 25.0);
+
+    // A path with Chinese folder names is opened as UTF-8, and is loaded once:
+    // it still plays after the file is gone.
+    std::string path = root_ + "media/音效/门.ogg";
+    std::wstring wide = utf8ToWide(path);
+    EXPECT_NEAR(450, pitch([&] { s.playFile(wide.c_str()); }), 25.0);
+    std::remove(path.c_str());
+    EXPECT_NEAR(450, pitch([&] { s.playFile(wide.c_str()); }), 25.0);
+    EXPECT_EQ(0u, nonZeroSamples(hear([&] { s.playFile(L"/no/such/file.ogg"); })));
+    s.playFile(nullptr);
+}
+
+TEST_F(SoundTest, EffectsOverlapOnTheirOwnChannels)
+{
+    put("media/sound/dig/gravel2.ogg", 300, 22050);
+    put("media/sound/dig/stone4.ogg", 900, 22050);
+    FModSound& s = make();
+    s.playDig(0);
+    double alone = channelRms(render(2205), 0);
+    s.playDig(-1);
+    double both = channelRms(render(2205), 0);
+    EXPECT_NEAR(std::sqrt(2.0), both / alone, 0.1);
+}
+
+TEST_F(SoundTest, MusicFolderIsWalkedForOggFilesAndEveryTrackCanBePicked)
+{
+    put("media/sound/bgm/a.ogg", 300);
+    put("media/sound/bgm/夜/b.ogg", 600);
+    put("media/sound/bgm/c.OGG", 900);
+    std::ofstream(root_ + "media/sound/bgm/notes.txt") << "x";
+    FModSound& s = make();
+
+    randoms = {1};
+    s.playBgm();
+    ASSERT_EQ(2u, s.musicFiles().size());
+    EXPECT_EQ(utf8ToWide(root_ + "media/sound/bgm/a.ogg"), s.musicFiles()[0]);
+    EXPECT_EQ(utf8ToWide(root_ + "media/sound/bgm/夜/b.ogg"), s.musicFiles()[1]);
+    // The last track of the list is reachable.
+    EXPECT_EQ(s.musicFiles()[1], s.currentMusic());
+    EXPECT_NEAR(600, pitchOf(render(4410)), 25.0);
+
+    ASSERT_EQ(1u, timers.size());
+    EXPECT_EQ(3000, timers[0].intervalMs);
+}
+
+TEST_F(SoundTest, MusicMovesToTheNextTrackWhenOneEnds)
+{
+    put("media/sound/bgm/a.ogg", 300, 22050);
+    put("media/sound/bgm/b.ogg", 600, 22050);
+    optMusic = 25;
+    FModSound& s = make();
+    randoms = {0};
+    s.playBgm();
+    ASSERT_EQ(1u, timers.size());
+    EXPECT_NEAR(300, pitchOf(render(4410)), 25.0);
+
+    // While the track plays the timer leaves it alone.
+    randoms = {1};
+    timers[0].fn();
+    EXPECT_NEAR(300, pitchOf(render(4410)), 25.0);
+    EXPECT_EQ(1u, randoms.size());
+
+    render(44100); // past the end of the track
+    EXPECT_EQ(0u, nonZeroSamples(render(1000)));
+    timers[0].fn();
+    auto mix = render(4410);
+    EXPECT_NEAR(600, pitchOf(mix), 25.0);
+    EXPECT_EQ(s.musicFiles()[1], s.currentMusic());
+    double quiet = channelRms(mix, 0);
+
+    // The music volume applies at once; the first call made the only timer.
+    s.setMusicVolume(50);
+    render(100); // the gain change is smoothed over a few samples
+    double full = channelRms(render(4410), 0);
+    EXPECT_NEAR(2.0, full / quiet, 0.1);
+    s.playBgm();
+    EXPECT_EQ(1u, timers.size());
+}
+
+TEST_F(SoundTest, MusicVolumeStartsMusicOnlyAfterATrackEnded)
+{
+    put("media/sound/bgm/a.ogg", 300, 2205);
+    FModSound& s = make();
+    s.setMusicVolume(40);
+    EXPECT_FLOAT_EQ(0.8f, s.musicVolume());
+    EXPECT_TRUE(timers.empty());
+    EXPECT_EQ(0u, nonZeroSamples(render(4410)));
+
+    s.playBgm();
+    render(44100);
+    s.setMusicVolume(50); // the track ended: the next one starts
+    EXPECT_GT(nonZeroSamples(render(2000)), 1000u);
+}
+
+TEST_F(SoundTest, MusicSurvivesABurstOfEffects)
+{
+    put("media/sound/bgm/a.ogg", 300, 22050);
+    put("media/sound/random/pop.ogg", 900, 22050);
+    FModSound& s = make();
+    s.setSoundVolume(0);
+    s.playBgm();
+    for (int i = 0; i < 3 * FModSound::kChannels; ++i)
+        s.playById(4);
+    EXPECT_NEAR(300, pitchOf(render(4410)), 25.0);
+}
+
+TEST_F(SoundTest, NothingToPlayIsQuiet)
+{
+    FModSound& s = make(); // an empty resource tree
+    I_StepSound* steps = nullptr;
+    s.initStepSound(&steps);
+    s.playBgm();
+    s.playById(5);
+    s.playHit();
+    s.playDig(0);
+    s.playDigWood();
+    EXPECT_TRUE(steps->playStep(2));
+    EXPECT_TRUE(s.musicFiles().empty());
+    EXPECT_EQ(1u, timers.size());
+    timers[0].fn();
+    EXPECT_EQ(0u, nonZeroSamples(render(4410)));
+}
+
+namespace {
+
+class FootstepTest : public SoundTest {
+protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        const std::pair<const char*, int> banks[] = {{"grass", 6}, {"stone", 6}, {"sand", 5},
+                                                     {"wood", 6},  {"gravel", 4}, {"water", 4},
+                                                     {"snow", 4}};
+        int k = 0;
+        for (const auto& b : banks)
+            for (int n = 1; n <= b.second; ++n)
+                put(std::string("media/sound/step/") + b.first + std::to_string(n) + ".ogg",
+                    pitchFor(k++));
+        make().initStepSound(&steps);
+        ASSERT_NE(nullptr, steps);
+    }
+
+    // Step file k (0..34, banks in order) plays at its own pitch.
+    static double pitchFor(int k) { return 200.0 + 60.0 * k; }
+
+    // Plays a step at the given clock and returns the heard pitch (0 if silent).
+    double stepAt(std::int64_t ms, int type, bool* accepted = nullptr)
+    {
+        nowMs = ms;
+        bool ok = false;
+        double p = pitchOf(hear([&] { ok = steps->playStep(type); }));
+        if (accepted)
+            *accepted = ok;
+        return p;
+    }
+
+    I_StepSound* steps = nullptr;
+};
+
+const int kSandFirst = 12; // grass 6 + stone 6
+const int kWoodFirst = 17;
+const int kStoneFirst = 6;
+
+} // namespace
+
+TEST_F(FootstepTest, StepsAreSpacedAtLeast400ms)
+{
+    bool ok = false;
+    EXPECT_NEAR(pitchFor(0), stepAt(10000, 2, &ok), 25.0);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(0.0, stepAt(10399, 2, &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_NEAR(pitchFor(1), stepAt(10400, 2, &ok), 25.0);
+    EXPECT_TRUE(ok);
+
+    // A type without footsteps still uses up the interval.
+    EXPECT_EQ(0.0, stepAt(11000, 6, &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(0.0, stepAt(11399, 2, &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_NEAR(pitchFor(2), stepAt(11400, 2, &ok), 25.0);
+}
+
+TEST_F(FootstepTest, BanksPlayTheirFilesInTurnAndAreSharedByTheirTypes)
+{
+    const int sand[] = {0, 1, 2, 3, 4, 0, 1};
+    std::int64_t t = 20000;
+    for (int n : sand) {
+        EXPECT_NEAR(pitchFor(kSandFirst + n), stepAt(t, 12), 25.0);
+        t += 400;
+    }
+    EXPECT_NEAR(pitchFor(kWoodFirst), stepAt(t += 400, 3041), 25.0);
+    EXPECT_NEAR(pitchFor(kStoneFirst), stepAt(t += 400, 4), 25.0);
+    EXPECT_NEAR(pitchFor(kStoneFirst + 1), stepAt(t += 400, 53), 25.0);
+    EXPECT_NEAR(pitchFor(kSandFirst + 2), stepAt(t += 400, 13), 25.0);
+}
+
+TEST_F(FootstepTest, StepsPlayAtTheEffectVolumeFromThePlayersOwnPlace)
+{
+    nowMs = 50000;
+    std::vector<std::int16_t> full = hear([&] { steps->playStep(7); });
+    sound_->setSoundVolume(25);
+    nowMs += 400;
+    std::vector<std::int16_t> half = hear([&] { steps->playStep(7); });
+    EXPECT_GT(channelRms(full, 0), 1000.0);
+    EXPECT_NEAR(0.5, channelRms(half, 0) / channelRms(full, 0), 0.05);
+    // Footsteps are not placed in space: both ears hear them alike.
+    EXPECT_NEAR(channelRms(full, 0), channelRms(full, 1), 1.0);
+}
