@@ -444,3 +444,35 @@ TEST_F(FootstepTest, StepsPlayAtTheEffectVolumeFromThePlayersOwnPlace)
     // Footsteps are not placed in space: both ears hear them alike.
     EXPECT_NEAR(channelRms(full, 0), channelRms(full, 1), 1.0);
 }
+
+// The generated resource tree has every file the module and the footsteps
+// name, in a form the kit plays.
+TEST_F(SoundTest, GeneratedSoundsCoverEverythingTheModuleNames)
+{
+    std::string tree = testsupport::resourceDir();
+    if (tree.empty())
+        tree = platform::getResourceDir(); // the build's own tree
+    platform::setResourceRoot(tree + "/");
+    FModSound& s = make();
+    for (int id = 0; id <= 21; ++id)
+        EXPECT_GT(nonZeroSamples(hear([&] { s.playById(id); })), 1000u) << "id " << id;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(nonZeroSamples(hear([&] { s.playHit(); })), 1000u) << "hit " << i;
+    EXPECT_GT(nonZeroSamples(hear([&] { s.playDig(-1); })), 1000u);
+    EXPECT_GT(nonZeroSamples(hear([&] { s.playDig(0); })), 1000u);
+    EXPECT_GT(nonZeroSamples(hear([&] { s.playDigWood(); })), 1000u);
+
+    I_StepSound* steps = nullptr;
+    s.initStepSound(&steps);
+    const std::pair<int, int> banks[] = {{2, 6}, {4, 6}, {12, 5}, {5, 6}, {3, 4}, {8, 4}, {7, 4}};
+    for (auto [type, files] : banks)
+        for (int n = 0; n < files; ++n) {
+            nowMs += 400;
+            EXPECT_GT(nonZeroSamples(hear([&] { steps->playStep(type); })), 500u)
+                << "type " << type << " step " << n;
+        }
+
+    s.playBgm();
+    EXPECT_GE(s.musicFiles().size(), 3u);
+    EXPECT_GT(nonZeroSamples(render(44100)), 40000u);
+}
