@@ -126,7 +126,7 @@ Buf renderTrack(const Track& tr)
             addStereo(st, padNote(freqOf(tr.tonic, voices[v]), bar), t0, 0.10, -0.5 + 0.5 * v);
         for (int half = 0; half < 2; ++half)
             addStereo(st, bassNote(freqOf(tr.tonic, c.root - 24), 2 * beat), t0 + half * 2 * beat,
-                      0.22, 0.0);
+                      0.14, 0.0);
 
         if (tr.arpeggio) {
             const int arp[8] = {0, 7, 12, third + 12, 7, 12, third, 7};
@@ -157,7 +157,7 @@ Buf renderTrack(const Track& tr)
                         mel += (mel > 6) ? -1 : 1;
             }
             addStereo(st, bellNote(freqOf(tr.tonic, semisOf(mel)), len * beat * 0.9), t0 + t * beat,
-                      0.16, -0.2);
+                      0.22, -0.2);
             t += len;
         }
     }
