@@ -16,12 +16,8 @@ struct LoopbackSound {
     {
         audio::setDefaultOutput(audio::Output::Loopback);
         platform::setResourceRoot(platform::getResourceDir() + "/");
-        SoundHooks h = defaultSoundHooks();
-        h.readVolumes = [](int* s, int* m) {
-            *s = 50;
-            *m = 50;
-        };
-        sound = std::make_unique<FModSound>(h);
+        sound = std::make_unique<FModSound>();
+        sound->setSoundVolume(50);
     }
     ~LoopbackSound() { audio::setDefaultOutput(audio::Output::Device); }
     std::unique_ptr<FModSound> sound;

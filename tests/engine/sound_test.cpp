@@ -1,18 +1,23 @@
+#include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
+#include "core/timer/TimerFactory.h"
 #include "engine/sound/FModSound.h"
 #include "engine/sound/I_StepSound.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioKit.h"
+#include "support/ManualClock.h"
 #include "support/TestSounds.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 using testsupport::channelRms;
 using testsupport::nonZeroSamples;
@@ -28,11 +33,6 @@ double pitchOf(const std::vector<std::int16_t>& mix)
     return double(ups) * audio::kLoopbackRate / double(frames);
 }
 
-struct FakeTimer {
-    int intervalMs = 0;
-    std::function<void()> fn;
-};
-
 class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,10 +41,20 @@ protected:
         savedRoot_ = platform::resourceRoot();
         root_ = testsupport::makeTempDir() + "/";
         platform::setResourceRoot(root_);
+        // The user's options live in a writable folder of our own.
+        docs_ = testsupport::makeTempDir() + "/";
+        PlugContext* ctx = Plug::context();
+        std::wcsncpy(savedDocs_, ctx->writableDir, 511);
+        std::wstring wdocs = utf8ToWide(docs_);
+        std::wcsncpy(ctx->writableDir, wdocs.c_str(), 511);
+        savedTimers_ = Plug::lookup("TimerFactory");
+        Plug::publish("TimerFactory", static_cast<I_TimerFactory*>(&timers));
     }
     void TearDown() override
     {
         sound_.reset();
+        Plug::publish("TimerFactory", savedTimers_);
+        std::wcsncpy(Plug::context()->writableDir, savedDocs_, 511);
         platform::setResourceRoot(savedRoot_);
         audio::setDefaultOutput(audio::Output::Device);
     }
@@ -61,17 +71,21 @@ protected:
         ASSERT_TRUE(testsupport::writeTone(root_ + rel, t)) << rel;
     }
 
+    // "user_option.xml" with the two volumes; a negative value leaves its key out.
+    void writeOptions(int sounds, int music)
+    {
+        std::ofstream f(docs_ + "user_option.xml");
+        f << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set>\n  <language>cn</language>\n";
+        if (sounds >= 0)
+            f << "  <游戏声音>" << sounds << "</游戏声音>\n";
+        if (music >= 0)
+            f << "  <背景声音>" << music << "</背景声音>\n";
+        f << "</set>\n";
+    }
+
     SoundHooks hooks()
     {
         SoundHooks h;
-        h.readVolumes = [this](int* s, int* m) {
-            *s = optSound;
-            *m = optMusic;
-        };
-        h.startTimer = [this](int ms, std::function<void()> fn) {
-            timers.push_back({ms, std::move(fn)});
-            return std::make_shared<int>(0);
-        };
         h.seedRandom = [] {};
         h.random = [this] {
             if (randoms.empty())
@@ -80,12 +94,12 @@ protected:
             randoms.pop_front();
             return r;
         };
-        h.nowMs = [this] { return nowMs; };
         return h;
     }
 
     FModSound& make()
     {
+        writeOptions(optSound, optMusic);
         sound_ = std::make_unique<FModSound>(hooks());
         return *sound_;
     }
@@ -111,9 +125,12 @@ protected:
     int optSound = 50;
     int optMusic = 50;
     std::deque<int> randoms;
-    std::int64_t nowMs = 1000000;
-    std::vector<FakeTimer> timers;
+    testsupport::ManualWallClock clock;
+    TimerFactory timers;
     std::string root_;
+    std::string docs_;
+    wchar_t savedDocs_[512] = {0};
+    void* savedTimers_ = nullptr;
     std::string savedRoot_;
     std::unique_ptr<FModSound> sound_;
 };
@@ -123,6 +140,32 @@ protected:
 TEST(SoundModule, IsRegistered)
 {
     EXPECT_TRUE(testsupport::isRegistered("FModSound"));
+}
+
+// Starting the sound reads the user's options and leaves the file as it was.
+TEST_F(SoundTest, OptionsAreOnlyRead)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\n<!-- mine -->\n<set><游戏声音> 40 </游戏声音>"
+                             "<背景声音>75</背景声音><x>1</x></set>\n";
+    const std::string path = docs_ + "user_option.xml";
+    sound_ = std::make_unique<FModSound>(hooks()); // without writeOptions
+    EXPECT_FLOAT_EQ(0.0f, sound_->soundVolume()) << "no file: both volumes 0";
+    EXPECT_FLOAT_EQ(0.0f, sound_->musicVolume());
+
+    std::ofstream(path) << text;
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &before));
+    sound_ = std::make_unique<FModSound>(hooks());
+    sound_->init();
+    EXPECT_FLOAT_EQ(0.8f, sound_->soundVolume());
+    EXPECT_FLOAT_EQ(1.5f, sound_->musicVolume());
+    std::string after;
+    ASSERT_TRUE(platform::readWholeFile(path, after));
+    EXPECT_EQ(text, after);
+    struct stat now {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &now));
+    EXPECT_EQ(before.st_ino, now.st_ino) << "not replaced by a rewrite";
+    EXPECT_EQ(before.st_mtim.tv_nsec, now.st_mtim.tv_nsec);
 }
 
 TEST_F(SoundTest, VolumesComeFromTheOptionsAndScaleTheEffects)
@@ -157,7 +200,7 @@ TEST_F(SoundTest, MutedEffectsStaySilent)
     put("media/sound/step/grass1.ogg", 500);
     put("media/sound/step/grass2.ogg", 500);
     put("media/file.ogg", 500);
-    optSound = 0;
+    optSound = -1; // an absent key reads 0
     FModSound& s = make();
     EXPECT_FLOAT_EQ(0.0f, s.soundVolume());
     I_StepSound* steps = nullptr;
@@ -177,7 +220,7 @@ TEST_F(SoundTest, MutedEffectsStaySilent)
 
     // The same calls are heard once the volume is up.
     s.setSoundVolume(50);
-    nowMs += 1000;
+    clock.advanceMs(1000);
     for (const auto& p : plays)
         EXPECT_GT(nonZeroSamples(hear(p.second)), 1000u) << p.first;
 }
@@ -275,9 +318,6 @@ TEST_F(SoundTest, MusicFolderIsWalkedForOggFilesAndEveryTrackCanBePicked)
     // The last track of the list is reachable.
     EXPECT_EQ(s.musicFiles()[1], s.currentMusic());
     EXPECT_NEAR(600, pitchOf(render(4410)), 25.0);
-
-    ASSERT_EQ(1u, timers.size());
-    EXPECT_EQ(3000, timers[0].intervalMs);
 }
 
 TEST_F(SoundTest, MusicMovesToTheNextTrackWhenOneEnds)
@@ -288,30 +328,33 @@ TEST_F(SoundTest, MusicMovesToTheNextTrackWhenOneEnds)
     FModSound& s = make();
     randoms = {0};
     s.playBgm();
-    ASSERT_EQ(1u, timers.size());
     EXPECT_NEAR(300, pitchOf(render(4410)), 25.0);
 
     // While the track plays the timer leaves it alone.
     randoms = {1};
-    timers[0].fn();
+    clock.advanceMs(3000);
+    timers.update();
     EXPECT_NEAR(300, pitchOf(render(4410)), 25.0);
     EXPECT_EQ(1u, randoms.size());
 
     render(44100); // past the end of the track
     EXPECT_EQ(0u, nonZeroSamples(render(1000)));
-    timers[0].fn();
+    // The timer looks every 3000 ms from its last run.
+    clock.advanceMs(2999);
+    timers.update();
+    EXPECT_EQ(0u, nonZeroSamples(render(1000)));
+    clock.advanceMs(1);
+    timers.update();
     auto mix = render(4410);
     EXPECT_NEAR(600, pitchOf(mix), 25.0);
     EXPECT_EQ(s.musicFiles()[1], s.currentMusic());
     double quiet = channelRms(mix, 0);
 
-    // The music volume applies at once; the first call made the only timer.
+    // The music volume applies at once.
     s.setMusicVolume(50);
     render(100); // the gain change is smoothed over a few samples
     double full = channelRms(render(4410), 0);
     EXPECT_NEAR(2.0, full / quiet, 0.1);
-    s.playBgm();
-    EXPECT_EQ(1u, timers.size());
 }
 
 TEST_F(SoundTest, MusicVolumeStartsMusicOnlyAfterATrackEnded)
@@ -320,7 +363,9 @@ TEST_F(SoundTest, MusicVolumeStartsMusicOnlyAfterATrackEnded)
     FModSound& s = make();
     s.setMusicVolume(40);
     EXPECT_FLOAT_EQ(0.8f, s.musicVolume());
-    EXPECT_TRUE(timers.empty());
+    EXPECT_EQ(0u, nonZeroSamples(render(4410)));
+    clock.advanceMs(3000);
+    timers.update(); // no timer yet either
     EXPECT_EQ(0u, nonZeroSamples(render(4410)));
 
     s.playBgm();
@@ -353,8 +398,8 @@ TEST_F(SoundTest, NothingToPlayIsQuiet)
     s.playDigWood();
     EXPECT_TRUE(steps->playStep(2));
     EXPECT_TRUE(s.musicFiles().empty());
-    EXPECT_EQ(1u, timers.size());
-    timers[0].fn();
+    clock.advanceMs(3000);
+    timers.update();
     EXPECT_EQ(0u, nonZeroSamples(render(4410)));
 }
 
@@ -383,7 +428,8 @@ protected:
     // Plays a step at the given clock and returns the heard pitch (0 if silent).
     double stepAt(std::int64_t ms, int type, bool* accepted = nullptr)
     {
-        nowMs = ms;
+        clock.advanceMs(ms - elapsedMs_);
+        elapsedMs_ = ms;
         bool ok = false;
         double p = pitchOf(hear([&] { ok = steps->playStep(type); }));
         if (accepted)
@@ -392,6 +438,7 @@ protected:
     }
 
     I_StepSound* steps = nullptr;
+    std::int64_t elapsedMs_ = 0; // of the manual clock since the test began
 };
 
 const int kSandFirst = 12; // grass 6 + stone 6
@@ -434,10 +481,10 @@ TEST_F(FootstepTest, BanksPlayTheirFilesInTurnAndAreSharedByTheirTypes)
 
 TEST_F(FootstepTest, StepsPlayAtTheEffectVolumeFromThePlayersOwnPlace)
 {
-    nowMs = 50000;
+    clock.advanceMs(50000);
     std::vector<std::int16_t> full = hear([&] { steps->playStep(7); });
     sound_->setSoundVolume(25);
-    nowMs += 400;
+    clock.advanceMs(400);
     std::vector<std::int16_t> half = hear([&] { steps->playStep(7); });
     EXPECT_GT(channelRms(full, 0), 1000.0);
     EXPECT_NEAR(0.5, channelRms(half, 0) / channelRms(full, 0), 0.05);
@@ -467,7 +514,7 @@ TEST_F(SoundTest, GeneratedSoundsCoverEverythingTheModuleNames)
     const std::pair<int, int> banks[] = {{2, 6}, {4, 6}, {12, 5}, {5, 6}, {3, 4}, {8, 4}, {7, 4}};
     for (auto [type, files] : banks)
         for (int n = 0; n < files; ++n) {
-            nowMs += 400;
+            clock.advanceMs(400);
             EXPECT_GT(nonZeroSamples(hear([&] { steps->playStep(type); })), 500u)
                 << "type " << type << " step " << n;
         }

@@ -1,7 +1,9 @@
 #include "engine/sound/FModSound.h"
 
+#include "core/config/I_SaveOption.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
+#include "core/timer/I_TimerFactory.h"
 #include "engine/sound/StepSound.h"
 #include "platform/Platform.h"
 
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <sys/time.h>
 #include <utility>
 
 PLUG_REGISTER_MODULE(FModSound, I_FModSound)
@@ -58,26 +59,13 @@ const wchar_t* const kHitFiles[] = {
 
 std::wstring wideRoot() { return utf8ToWide(platform::resourceRoot()); }
 
-std::int64_t wallClockMs()
-{
-    timeval tv{};
-    ::gettimeofday(&tv, nullptr);
-    return std::int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
-}
-
 } // namespace
 
 SoundHooks defaultSoundHooks()
 {
     SoundHooks h;
-    h.readVolumes = [](int* sounds, int* music) {
-        *sounds = 0;
-        *music = 0;
-    };
-    h.startTimer = [](int, std::function<void()>) { return std::shared_ptr<void>(); };
     h.seedRandom = [] { std::srand(unsigned(std::time(nullptr))); };
     h.random = [] { return std::rand(); };
-    h.nowMs = wallClockMs;
     return h;
 }
 
@@ -120,10 +108,15 @@ audio::Sound* FModSound::load(const std::wstring& path)
 
 void FModSound::init()
 {
-    // Only read the options here: nothing in them changes.
+    // Only read the user's options here: nothing in them changes.
     int sounds = 0, music = 0;
-    if (hooks_.readVolumes)
-        hooks_.readVolumes(&sounds, &music);
+    PlugContext* ctx = Plug::context();
+    if (auto opt = Plug::createPrivate<I_SaveOption>("SaveOption"); opt && ctx) {
+        std::wstring path = std::wstring(ctx->writableDir) + L"user_option.xml";
+        opt->load(path.c_str());
+        sounds = opt->getInt(L"set.游戏声音");
+        music = opt->getInt(L"set.背景声音");
+    }
     setMusicVolume(music);
     setSoundVolume(sounds);
 
@@ -148,8 +141,7 @@ int FModSound::initStepSound(I_StepSound** out)
 {
     if (!system_)
         init();
-    auto player = std::make_unique<StepSound>(system_, platform::resourceRoot(), levels_,
-                                              hooks_.nowMs ? hooks_.nowMs : wallClockMs);
+    auto player = std::make_unique<StepSound>(system_, platform::resourceRoot(), levels_);
     if (out)
         *out = player.get();
     stepPlayers_.push_back(std::move(player));
@@ -244,8 +236,12 @@ void FModSound::playBgm()
         musicCollected_ = true;
         collectMusic();
         // Checks every few seconds whether the track ended, for the rest of the run.
-        if (hooks_.startTimer)
-            bgmTimer_ = hooks_.startTimer(kBgmCheckMs, [this] { playBgm(); });
+        if (auto* timers = Plug::find<I_TimerFactory>("TimerFactory")) {
+            bgmTimer_ = timers->createTimer();
+            bgmTimer_->setInterval(kBgmCheckMs);
+            bgmTimer_->setCallback([this] { playBgm(); }, "bgm");
+            bgmTimer_->start();
+        }
     }
     if (!system_)
         init();

@@ -12,6 +12,7 @@
 #include <vector>
 
 class StepSound;
+class I_Timer;
 
 class FModSound : public I_FModSound {
 public:
@@ -72,7 +73,7 @@ private:
     std::vector<std::wstring> musicFiles_;
     audio::Sound* music_ = nullptr;
     std::wstring currentMusic_;
-    std::shared_ptr<void> bgmTimer_;
+    std::shared_ptr<I_Timer> bgmTimer_;
 
     std::vector<std::unique_ptr<StepSound>> stepPlayers_;
 };

@@ -1,23 +1,13 @@
-// What the sound module takes from the rest of the program: the user's
-// volumes, a repeating timer, randomness and the wall clock. The defaults use
-// the option file, the shared timer factory and the C library; tests swap them.
+// The random source of the sound module (which music track, which variant of
+// an effect). The default is the C library's, seeded with the time; tests put
+// in their own draws.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <memory>
 
 struct SoundHooks {
-    // Reads the effect and music volumes (option values) of the user options.
-    std::function<void(int* sounds, int* music)> readVolumes;
-    // Starts a repeating timer; it runs until the returned handle is dropped.
-    // An empty handle means no timer could be made.
-    std::function<std::shared_ptr<void>(int intervalMs, std::function<void()> fn)> startTimer;
-    // Re-seeds and draws from the random source (draws are >= 0).
     std::function<void()> seedRandom;
-    std::function<int()> random;
-    // Wall-clock milliseconds, for the spacing of footsteps.
-    std::function<std::int64_t()> nowMs;
+    std::function<int()> random; // draws are >= 0
 };
 
 SoundHooks defaultSoundHooks();

@@ -1,5 +1,7 @@
 #include "engine/sound/StepSound.h"
 
+#include "core/util/high_resolution_timer.h"
+
 #include <initializer_list>
 
 namespace {
@@ -25,9 +27,8 @@ const Material kMaterials[] = {
 } // namespace
 
 StepSound::StepSound(std::shared_ptr<audio::System> system, const std::string& root,
-                     std::shared_ptr<const SoundLevels> levels,
-                     std::function<std::int64_t()> nowMs)
-    : system_(std::move(system)), levels_(std::move(levels)), nowMs_(std::move(nowMs))
+                     std::shared_ptr<const SoundLevels> levels)
+    : system_(std::move(system)), levels_(std::move(levels))
 {
     for (const Material& m : kMaterials) {
         auto bank = std::make_shared<Bank>();
@@ -45,7 +46,10 @@ StepSound::StepSound(std::shared_ptr<audio::System> system, const std::string& r
 
 bool StepSound::playStep(int cubeType)
 {
-    std::int64_t now = nowMs_();
+    util::WallTime wall;
+    if (!util::readWallClock(wall))
+        return false;
+    std::int64_t now = wall.sec * 1000 + wall.usec / 1000;
     if (now - lastStepMs_ < kMinStepMs)
         return false;
     // An unmapped type still uses up the interval.

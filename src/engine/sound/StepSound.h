@@ -7,7 +7,6 @@
 #include "platform/audio/AudioKit.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,8 +19,7 @@ public:
     // Loads every bank from root + "media/sound/step/" (root is UTF-8 with a
     // trailing "/").
     StepSound(std::shared_ptr<audio::System> system, const std::string& root,
-              std::shared_ptr<const SoundLevels> levels,
-              std::function<std::int64_t()> nowMs);
+              std::shared_ptr<const SoundLevels> levels);
 
     bool playStep(int cubeType) override;
     int init() override { return 1; }
@@ -38,5 +36,4 @@ private:
     std::int64_t lastStepMs_ = 0;
     std::map<int, std::shared_ptr<Bank>> banks_;
     std::shared_ptr<const SoundLevels> levels_;
-    std::function<std::int64_t()> nowMs_;
 };
