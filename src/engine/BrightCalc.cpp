@@ -399,7 +399,9 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
                 const int offer = (v == 0 || v >= NoValue) ? NoValue : v + 1;
                 best = std::min(best, offer);
             }
-            if (best < cur) {
+            // Borrowed light obeys the same limit as spread light, so a chunk
+            // border comes out the same whichever side was lit first.
+            if (best < cur && best < SpreadStop) {
                 setLevel(*k.c, level, best);
                 queue.push_back({k.x, k.y, k.z, k.c});
             }
