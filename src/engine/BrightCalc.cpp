@@ -20,6 +20,16 @@ constexpr int Neighbours[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, 
 constexpr int CubesPerX = chunkfmt::SizeY * chunkfmt::SizeZ;
 constexpr int CubesPerY = chunkfmt::SizeZ;
 
+// The same neighbours as steps through one chunk's cube array.
+constexpr int NeighbourStep[6] = {CubesPerX, -CubesPerX, 1, -1, CubesPerY, -CubesPerY};
+
+// True when all six neighbours of the cube lie in its own chunk.
+inline bool interior(int x, int y, int z)
+{
+    const int lx = x & 15, lz = z & 15;
+    return lx > 0 && lx < 15 && lz > 0 && lz < 15 && y > 0 && y < chunkfmt::SizeY - 1;
+}
+
 std::mutex& processLock()
 {
     static std::mutex m;
@@ -184,11 +194,13 @@ public:
             const int next = levelOf(*e.c, level) + 1;
             if (next >= SpreadStop)
                 continue;
-            for (const auto& d : Neighbours) {
+            const bool inside = interior(e.x, e.y, e.z);
+            for (int i = 0; i < 6; ++i) {
+                const auto& d = Neighbours[i];
                 const int nx = e.x + d[0], ny = e.y + d[1], nz = e.z + d[2];
                 if (nx < 0 || ny < 0 || nz < 0)
                     continue;
-                oCube* n = region.at(nx, ny, nz);
+                oCube* n = inside ? e.c + NeighbourStep[i] : region.at(nx, ny, nz);
                 if (!n || !passable(*n, cache))
                     continue;
                 if (level == Level::Sky && n->directBeam())
@@ -226,6 +238,15 @@ private:
 };
 
 } // namespace
+
+struct BrightCalc::Work {
+    std::vector<Candidate> candidates;
+    std::vector<Entry> queue;
+    std::vector<Entry> lamps;
+};
+
+BrightCalc::BrightCalc() : work_(std::make_unique<Work>()) {}
+BrightCalc::~BrightCalc() = default;
 
 void BrightCalc::init() {}
 
@@ -321,17 +342,19 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
     if (pass.cancelled())
         return;
 
-    std::vector<Candidate> candidates;
-    std::vector<Entry> queue;
-    std::vector<Entry> lamps;
+    std::vector<Candidate>& candidates = work_->candidates;
+    std::vector<Entry>& queue = work_->queue;
+    std::vector<Entry>& lamps = work_->lamps;
+    candidates.clear();
+    queue.clear();
+    lamps.clear();
     TypeCache& seedCache = seedTransCache();
 
     // 1. Seeding: reset both levels, note where light may enter, light the lamps.
     for (I_Chunk* chunk : batch) {
         const pos_t<short> p = chunk->getPos();
         const int wx = p.x * 16, wz = p.z * 16;
-        oCube* base = chunk->getCube(0, 0, 0);
-        oCube* c = base;
+        oCube* c = chunk->getCube(0, 0, 0);
         for (int x = 0; x < 16; ++x)
             for (int y = 0; y < 160; ++y)
                 for (int z = 0; z < 16; ++z, ++c) {
@@ -343,19 +366,14 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
                         candidates.push_back({wx + x, y, wz + z, c, band});
                     c->b[4] = open ? 0 : std::uint8_t(Dark);
                     c->b[0] &= std::uint8_t(~oCube::Reserved);
-                }
-        c = base;
-        for (int x = 0; x < 16; ++x)
-            for (int y = 0; y < 160; ++y)
-                for (int z = 0; z < 16; ++z, ++c) {
-                    if (pass.cancelled())
-                        return;
-                    if (!c->present())
-                        continue;
-                    const int lvl = pass.lightLevel(c->type());
-                    if (lvl > 0) {
-                        c->setBlockLight(lvl);
-                        lamps.push_back({wx + x, y, wz + z, c});
+                    // The lamp sweep, folded into the same visit: it touches only
+                    // this cube and keeps the same order.
+                    if (c->present()) {
+                        const int lvl = pass.lightLevel(c->type());
+                        if (lvl > 0) {
+                            c->setBlockLight(lvl);
+                            lamps.push_back({wx + x, y, wz + z, c});
+                        }
                     }
                 }
     }
@@ -391,11 +409,14 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
             if (cur == 0 || cur >= NoValue)
                 cur = Dark;
             int best = NoValue;
-            for (const auto& d : Neighbours) {
+            const bool inside = interior(k.x, k.y, k.z);
+            for (int i = 0; i < 6; ++i) {
+                const auto& d = Neighbours[i];
                 const int ny = k.y + d[1];
                 if (ny < 0)
                     continue;
-                int v = levelOf(pass.read(region, k.x + d[0], ny, k.z + d[2]), level);
+                const oCube& n = inside ? k.c[NeighbourStep[i]] : pass.read(region, k.x + d[0], ny, k.z + d[2]);
+                const int v = levelOf(n, level);
                 const int offer = (v == 0 || v >= NoValue) ? NoValue : v + 1;
                 best = std::min(best, offer);
             }

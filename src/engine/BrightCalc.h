@@ -3,10 +3,13 @@
 #include "engine/I_BrightCalc.h"
 #include "world/oCube.h"
 
+#include <memory>
 #include <vector>
 
 class BrightCalc : public I_BrightCalc {
 public:
+    BrightCalc();
+    ~BrightCalc() override;
     void init() override;
     void calcBright(I_Chunk* chunk) override;
     void addChunk(I_Chunk* chunk) override;
@@ -23,6 +26,7 @@ public:
 
 private:
     struct Region;
+    struct Work;
     void lightBatch(const std::vector<I_Chunk*>& batch);
     void calcCore(const std::vector<I_Chunk*>& batch, Region& region);
 
@@ -32,4 +36,6 @@ private:
     I_LuaApi* api_ = nullptr;
     std::vector<I_Chunk*> pending_;
     oCube fallback_{{1, 0, 0, 0, 0}};
+    std::unique_ptr<Work> work_; // lists kept between computations, so a batch allocates nothing
+
 };
