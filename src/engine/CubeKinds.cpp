@@ -1,5 +1,8 @@
 #include "engine/CubeKinds.h"
 
+#include "core/config/ConfigLoader.h"
+#include "core/text/TextConv.h"
+#include "platform/Platform.h"
 #include "script/I_LuaApi.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -290,6 +293,12 @@ CubeKinds::LoadReport CubeKinds::load(const wptree& root)
         }
     }
     return report;
+}
+
+CubeKinds::LoadReport CubeKinds::loadFile()
+{
+    const std::wstring path = utf8ToWide(platform::resourceRoot()) + L"config/terrain.jml";
+    return load(loadConfigFile(path.c_str()));
 }
 
 void CubeKinds::applySubNodes(I_LuaApi* api)

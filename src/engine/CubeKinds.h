@@ -43,6 +43,8 @@ public:
     // Reads every child of the root's "terrain" element as one kind; a row
     // with a missing or malformed field is left out alone.
     LoadReport load(const boost::property_tree::wptree& root);
+    // The same from "config/terrain.jml" under the resource root.
+    LoadReport loadFile();
     // Lets the script interface reshape kinds and add parts.
     void applySubNodes(I_LuaApi* api);
 

@@ -1,13 +1,14 @@
+#include "core/CoreFixtures.h"
 #include "core/text/TextConv.h"
 #include "engine/CubeKinds.h"
-#include "script/I_LuaApi.h"
+#include "script/NodeTableLuaApi.h"
+#include "support/TestSupport.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -255,24 +256,27 @@ TEST(CubeKinds, SubNodesReshapeAndAddParts)
 
 TEST(CubeKinds, OurTerrainTableLoadsWhole)
 {
-    const std::string path = std::string(CUBECLIENT_TEST_SOURCE_DIR) + "/../res/Bin/config/terrain.jml.xml";
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::wstring wide = utf8ToWide(utf8);
-    std::wistringstream ws(wide);
-    wptree t;
-    boost::property_tree::read_xml(ws, t, boost::property_tree::xml_parser::trim_whitespace);
+    std::string root = testsupport::resourceDir();
+    if (root.empty())
+        root = CUBECLIENT_DEFAULT_RESOURCES;
+    coretest::ScopedResourceRoot scoped(root + "/");
     CubeKinds k;
-    auto report = k.load(t);
+    auto report = k.loadFile(); // the packed "config/terrain.jml" of the build
     for (const auto& e : report.errors)
         ADD_FAILURE() << wideToUtf8(e);
-    EXPECT_GE(report.rows, 40);
-    const int special[] = {8, 20, 59, 60, 61, 81};
+    EXPECT_GE(report.rows, 70);
+    const int special[] = {1, 8, 20, 59, 60, 61, 81};
     for (int id : special)
         EXPECT_NE(nullptr, k.meshParts(id)) << id;
     for (int id = 1000; id <= 1021; ++id)
         EXPECT_NE(nullptr, k.meshParts(id)) << id;
-    EXPECT_TRUE(k.nodeAttributes().at(8).trans);
-    EXPECT_EQ(0, k.nodeAttributes().at(1).lightLevel);
+
+    NodeTableLuaApi nodes;
+    for (const auto& kv : k.nodeAttributes())
+        nodes.setNode(kv.first, {kv.second.trans, kv.second.lightLevel});
+    EXPECT_TRUE(nodes.isTrans(8));
+    EXPECT_TRUE(nodes.isTrans(18));
+    EXPECT_FALSE(nodes.isTrans(1));
+    EXPECT_EQ(2, nodes.getLightLevel(85));
+    EXPECT_EQ(0, nodes.getLightLevel(1));
 }
