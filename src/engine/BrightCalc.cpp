@@ -90,11 +90,46 @@ struct BrightCalc::Region {
     std::vector<Cell> cells;
     mutable const Cell* last = nullptr;
 
+    // A direct table over the cells' bounding square, when it is small (it
+    // is for the batches the renderer and the map hand in).
+    std::vector<oCube*> grid;
+    int minCx = 0, minCz = 0, gridW = 0, gridH = 0;
+
+    void index()
+    {
+        grid.clear();
+        if (cells.empty())
+            return;
+        int maxCx = cells[0].cx, maxCz = cells[0].cz;
+        minCx = maxCx;
+        minCz = maxCz;
+        for (const Cell& c : cells) {
+            minCx = std::min(minCx, c.cx);
+            minCz = std::min(minCz, c.cz);
+            maxCx = std::max(maxCx, c.cx);
+            maxCz = std::max(maxCz, c.cz);
+        }
+        gridW = maxCx - minCx + 1;
+        gridH = maxCz - minCz + 1;
+        if (gridW * gridH > 4096)
+            return;
+        grid.assign(std::size_t(gridW * gridH), nullptr);
+        for (const Cell& c : cells)
+            grid[std::size_t((c.cz - minCz) * gridW + (c.cx - minCx))] = c.base;
+    }
+
     oCube* at(int x, int y, int z) const
     {
         if (x < 0 || z < 0 || y < 0 || y >= chunkfmt::SizeY)
             return nullptr;
         const int cx = x >> 4, cz = z >> 4;
+        if (!grid.empty()) {
+            const unsigned gx = unsigned(cx - minCx), gz = unsigned(cz - minCz);
+            if (gx >= unsigned(gridW) || gz >= unsigned(gridH))
+                return nullptr;
+            oCube* base = grid[gz * unsigned(gridW) + gx];
+            return base ? base + (x & 15) * CubesPerX + y * CubesPerY + (z & 15) : nullptr;
+        }
         if (!last || last->cx != cx || last->cz != cz) {
             const Cell* hit = nullptr;
             for (const Cell& c : cells)
@@ -125,11 +160,28 @@ struct Entry {
     oCube* c;
 };
 
-struct Candidate {
+// A cube of the batch where light may enter, packed small because a batch
+// has tens of thousands: the batch chunk's index and the cube's index in it.
+using Candidate = std::uint32_t;
+
+struct BatchChunk {
+    oCube* base;
+    int wx, wz; // world coordinates of its cube (0, 0, 0)
+};
+
+struct Unpacked {
     int x, y, z;
     oCube* c;
     bool band;
 };
+
+inline Unpacked unpack(Candidate k, const std::vector<BatchChunk>& chunks)
+{
+    const BatchChunk& b = chunks[k >> 16];
+    const int i = int(k & 0xFFFF);
+    const int lx = i / CubesPerX, rest = i % CubesPerX, y = rest / CubesPerY, lz = rest % CubesPerY;
+    return {b.wx + lx, y, b.wz + lz, b.base + i, inBand(lx) || inBand(lz)};
+}
 
 class Pass {
 public:
@@ -241,6 +293,7 @@ private:
 
 struct BrightCalc::Work {
     std::vector<Candidate> candidates;
+    std::vector<BatchChunk> chunks;
     std::vector<Entry> queue;
     std::vector<Entry> lamps;
 };
@@ -317,6 +370,7 @@ void BrightCalc::lightBatch(const std::vector<I_Chunk*>& batch)
                 }
         }
     }
+    region.index();
     std::vector<I_Chunk*> order = held;
     std::sort(order.begin(), order.end(),
               [](I_Chunk* a, I_Chunk* b) { return a->getKey() < b->getKey(); });
@@ -343,9 +397,11 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
         return;
 
     std::vector<Candidate>& candidates = work_->candidates;
+    std::vector<BatchChunk>& chunks = work_->chunks;
     std::vector<Entry>& queue = work_->queue;
     std::vector<Entry>& lamps = work_->lamps;
     candidates.clear();
+    chunks.clear();
     queue.clear();
     lamps.clear();
     TypeCache& seedCache = seedTransCache();
@@ -354,7 +410,10 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
     for (I_Chunk* chunk : batch) {
         const pos_t<short> p = chunk->getPos();
         const int wx = p.x * 16, wz = p.z * 16;
-        oCube* c = chunk->getCube(0, 0, 0);
+        oCube* base = chunk->getCube(0, 0, 0);
+        oCube* c = base;
+        const Candidate tag = Candidate(chunks.size()) << 16;
+        chunks.push_back({base, wx, wz});
         for (int x = 0; x < 16; ++x)
             for (int y = 0; y < 160; ++y)
                 for (int z = 0; z < 16; ++z, ++c) {
@@ -363,7 +422,7 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
                     const bool open = c->directBeam();
                     const bool band = inBand(x) || inBand(z);
                     if (pass.passable(*c, seedCache) && (!open || band))
-                        candidates.push_back({wx + x, y, wz + z, c, band});
+                        candidates.push_back(tag | Candidate(c - base));
                     c->b[4] = open ? 0 : std::uint8_t(Dark);
                     c->b[0] &= std::uint8_t(~oCube::Reserved);
                     // The lamp sweep, folded into the same visit: it touches only
@@ -379,7 +438,8 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
     }
 
     // 2. Sky edge: a closed cube beside (or under) an open one gets level 1.
-    for (const Candidate& k : candidates) {
+    for (Candidate packed : candidates) {
+        const Unpacked k = unpack(packed, chunks);
         if (k.c->directBeam())
             continue;
         for (int i = 0; i < 5; ++i) {
@@ -400,9 +460,10 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
     // 5 and 6: take up what the neighbours (also those of other chunks) already hold.
     auto borrow = [&](Level level, bool bandOnly) {
         queue.clear();
-        for (const Candidate& k : candidates) {
+        for (Candidate packed : candidates) {
             if (pass.cancelled())
                 return false;
+            const Unpacked k = unpack(packed, chunks);
             if (level == Level::Sky ? k.c->directBeam() : (bandOnly && !k.band))
                 continue;
             int cur = levelOf(*k.c, level);

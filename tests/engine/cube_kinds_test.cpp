@@ -150,7 +150,7 @@ TEST(CubeKinds, ABrokenRowIsLeftOutAlone)
     EXPECT_NE(nullptr, k.meshParts(2));
     EXPECT_EQ(nullptr, k.meshParts(20));
     EXPECT_EQ(nullptr, k.meshParts(21));
-    EXPECT_EQ(1u, k.boxTable().size() - 1);
+    EXPECT_EQ(2u, k.boxTable().size());
 
     CubeKinds none;
     EXPECT_EQ(1u, none.load(wptree()).errors.size());
