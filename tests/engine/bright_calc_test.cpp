@@ -1,3 +1,4 @@
+#include "core/plug/Plug.h"
 #include "engine/BrightCalc.h"
 #include "script/I_LuaApi.h"
 #include "support/TestSupport.h"
@@ -373,4 +374,27 @@ TEST_F(Light, ConcurrentComputationsOnNeighboursDoNotDeadlock)
     }
     t.join();
     EXPECT_EQ(0, a->getCube(3, 70, 3)->skyLight());
+}
+
+TEST_F(Light, WithoutItsOwnScriptInterfaceItAsksThePublishedOne)
+{
+    ASSERT_NE(nullptr, Plug::context());
+    BrightCalc plain; // no setScriptApi: the "LuaApi" service answers
+    world.wire(plain);
+    Chunk* c = world.add(0, 0);
+    World::fill(c, 140);
+    for (int x = 1; x <= 6; ++x)
+        World::air(c->getCube(x, 50, 8));
+    World::solid(c->getCube(1, 50, 8), 59);
+    World::solid(c->getCube(2, 50, 8), Leaves);
+    world.markSky();
+
+    plain.calcBright(c); // nothing published: leaves block, and the answer is not kept
+    EXPECT_EQ(0, c->getCube(3, 50, 8)->blockLight());
+
+    Plug::publish("LuaApi", static_cast<I_LuaApi*>(&script));
+    plain.calcBright(c);
+    Plug::publish("LuaApi", nullptr);
+    EXPECT_EQ(2, c->getCube(2, 50, 8)->blockLight());
+    EXPECT_EQ(3, c->getCube(3, 50, 8)->blockLight());
 }
