@@ -2,7 +2,10 @@
 // particle effects, and its GUI font, on the null driver.
 #include "EngineFixture.h"
 
+#include "core/input/TxtFrame.h"
 #include "core/input/TxtInput.h"
+#include "engine/I_EventReceiver.h"
+#include "engine/xEvent.h"
 #include "engine/font/FontCache.h"
 #include "engine/font/GuiFreetypeFont.h"
 #include "engine/gui/EditBox.h"
@@ -138,4 +141,50 @@ TEST_F(EngineGuiTest, TheTextInputModuleListensWithoutTakingUserEventsAway)
     engine_->postUserEvent(7, 0);
     // Its handler answers 888888, and every listener still sees every event.
     EXPECT_EQ(seen, (std::vector<int>{888888, 7}));
+}
+
+TEST_F(EngineGuiTest, KeysTypedIntoAFieldDoNotReachTheGame)
+{
+    std::vector<wchar_t> gameKeys;
+    block_.eventReceiver->regKeyEvent([&](const xEvent::xKeyInput& k) {
+        if (k.PressedDown)
+            gameKeys.push_back(k.Char);
+        return false;
+    });
+    auto press = [&](EKEY_CODE code, wchar_t ch) {
+        SEvent e{};
+        e.EventType = EET_KEY_INPUT_EVENT;
+        e.KeyInput.Key = code;
+        e.KeyInput.Char = ch;
+        e.KeyInput.PressedDown = true;
+        engine_->device()->postEventFromUser(e);
+    };
+    std::vector<std::wstring> done;
+    auto field = Plug::createPrivate<I_TxtFrame>("TxtFrame");
+    ASSERT_NE(field, nullptr);
+    field->onTxtDone = [&](const wchar_t* t) { done.push_back(t); };
+    field->init(RECT_IOS{10, 600, 400, 40});
+    field->creatTextFrame(); // the desktop view, on the engine's device
+
+    press(KEY_KEY_W, L'w');
+    EXPECT_EQ(gameKeys, std::vector<wchar_t>{L'w'});
+    field->activeKeyboard();
+    EXPECT_TRUE(platform::textFieldHasFocus());
+    press(KEY_KEY_W, L'w');
+    press(KEY_KEY_A, L'a');
+    press(KEY_RETURN, L'\r');
+    EXPECT_EQ(done, std::vector<std::wstring>{L"wa"});
+    EXPECT_EQ(gameKeys, std::vector<wchar_t>{L'w'});
+    EXPECT_FALSE(platform::textFieldHasFocus()); // return closed the keyboard
+    press(KEY_KEY_D, L'd');
+    EXPECT_EQ(gameKeys, (std::vector<wchar_t>{L'w', L'd'}));
+
+    // Hiding or freeing a focused field gives the keys back too.
+    field->activeKeyboard();
+    field->setVisible(false);
+    EXPECT_FALSE(platform::textFieldHasFocus());
+    field->setVisible(true);
+    field->activeKeyboard();
+    field.reset();
+    EXPECT_FALSE(platform::textFieldHasFocus());
 }

@@ -1,11 +1,18 @@
 #include "platform/text/TextFieldElement.h"
 
 #include "core/text/TextConv.h"
+#include "platform/text/TextView.h"
 
 #include <algorithm>
 #include <vector>
 
 using namespace irr;
+
+namespace {
+const TextFieldElement* g_focused = nullptr;
+} // namespace
+
+bool platform::textFieldHasFocus() { return g_focused != nullptr; }
 
 TextFieldElement::TextFieldElement(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const core::rect<s32>& rect)
     : IGUIElement(gui::EGUIET_ELEMENT, env, parent, -1, rect)
@@ -19,6 +26,8 @@ TextFieldElement::TextFieldElement(gui::IGUIEnvironment* env, gui::IGUIElement* 
 
 TextFieldElement::~TextFieldElement()
 {
+    if (g_focused == this)
+        g_focused = nullptr;
     if (m_font)
         m_font->drop();
 }
@@ -50,6 +59,12 @@ bool TextFieldElement::OnEvent(const SEvent& event)
 {
     // A handler may remove this field while it runs.
     grab();
+    if (event.EventType == EET_GUI_EVENT && event.GUIEvent.Caller == this) {
+        if (event.GUIEvent.EventType == gui::EGET_ELEMENT_FOCUSED)
+            g_focused = this;
+        else if (event.GUIEvent.EventType == gui::EGET_ELEMENT_FOCUS_LOST && g_focused == this)
+            g_focused = nullptr;
+    }
     bool handled = false;
     if (isEnabled() && IsVisible) {
         switch (event.EventType) {

@@ -62,4 +62,9 @@ std::unique_ptr<TextView> makeTextView(const RectF& frame);
 // Pixels per point of the main screen: 1 on the desktop.
 double mainScreenScale();
 
+// True while a text field has the keyboard. On the phone typed keys never
+// reach the game; here the event receiver keeps them from the game's key
+// handlers while this is true.
+bool textFieldHasFocus();
+
 } // namespace platform
