@@ -107,6 +107,37 @@ TEST_F(TextFieldTest, TypedAndPastedTextReachesTheCallbackOnReturn)
     EXPECT_EQ(field->getText(), L"Hi中文é");
 }
 
+TEST_F(TextFieldTest, APasteThatArrivesLaterIsTakenOnTheNextFrames)
+{
+    std::vector<std::wstring> done;
+    auto field = makeField(done);
+    TextFieldElement* el = view->element();
+    // The X11 clipboard answers a request during the next frame's event pump.
+    std::vector<std::string> answers{"", "", "中文"};
+    size_t asked = 0;
+    el->clipboard = [&] { return asked < answers.size() ? answers[asked++] : std::string(); };
+    field->activeKeyboard();
+    key(KEY_KEY_V, L'v', true);
+    EXPECT_TRUE(el->pastePending());
+    EXPECT_EQ(field->getText(), L"");
+    el->OnPostRender(5000);
+    EXPECT_EQ(field->getText(), L"");
+    el->OnPostRender(5016);
+    EXPECT_EQ(field->getText(), L"中文");
+    EXPECT_FALSE(el->pastePending());
+
+    // An empty clipboard is given up after a second.
+    key(KEY_KEY_V, L'v', true);
+    el->OnPostRender(6000);
+    EXPECT_TRUE(el->pastePending());
+    el->OnPostRender(7001);
+    EXPECT_FALSE(el->pastePending());
+    const size_t calls = asked;
+    el->OnPostRender(7017);
+    EXPECT_EQ(asked, calls);
+    EXPECT_EQ(field->getText(), L"中文");
+}
+
 TEST_F(TextFieldTest, ClickingBeginsEditingAndAPastedLineBreakIsReturn)
 {
     std::vector<std::wstring> done;

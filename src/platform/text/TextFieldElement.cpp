@@ -133,10 +133,14 @@ bool TextFieldElement::onKey(const SEvent::SKeyInput& key)
         break;
     }
     if (key.Control && key.Key == KEY_KEY_V) {
-        std::string pasted = clipboard ? clipboard() : std::string();
-        std::wstring wide = utf8ToWide(pasted);
-        if (!wide.empty())
+        std::wstring wide = utf8ToWide(clipboard ? clipboard() : std::string());
+        if (!wide.empty()) {
+            m_pastePending = false;
             propose(wide);
+        } else {
+            m_pastePending = true;
+            m_pasteDeadline = 0;
+        }
         return true;
     }
     if (key.Control || key.Key == KEY_TAB || key.Key == KEY_ESCAPE)
@@ -157,6 +161,22 @@ void TextFieldElement::propose(const std::wstring& text)
         m_caret = m_value.size();
     m_value.insert(m_caret, text);
     m_caret += text.size();
+}
+
+void TextFieldElement::OnPostRender(u32 timeMs)
+{
+    grab();
+    if (m_pastePending) {
+        if (m_pasteDeadline == 0)
+            m_pasteDeadline = timeMs + 1000;
+        std::wstring wide = utf8ToWide(clipboard ? clipboard() : std::string());
+        if (!wide.empty() || timeMs > m_pasteDeadline || !isFocused() || !m_editable)
+            m_pastePending = false;
+        if (!wide.empty() && isFocused() && m_editable)
+            propose(wide);
+    }
+    IGUIElement::OnPostRender(timeMs);
+    drop();
 }
 
 void TextFieldElement::draw()

@@ -18,7 +18,9 @@ public:
 
     std::function<void()> onBeginEditing;
     std::function<bool(const std::wstring& replacement)> onChange;
-    // Where pastes come from; by default the device's clipboard (UTF-8).
+    // Where pastes come from; by default the device's clipboard (UTF-8). The
+    // X11 clipboard answers later: an empty answer is asked again on the
+    // following frames, for up to a second.
     std::function<std::string()> clipboard;
 
     void setValue(const std::wstring& text);
@@ -32,6 +34,8 @@ public:
 
     bool OnEvent(const irr::SEvent& event) override;
     void draw() override;
+    void OnPostRender(irr::u32 timeMs) override;
+    bool pastePending() const { return m_pastePending; }
 
 private:
     bool onKey(const irr::SEvent::SKeyInput& key);
@@ -44,4 +48,6 @@ private:
     irr::video::SColor m_background{255, 255, 255, 255};
     bool m_editable = true;
     int m_alignment = 0;
+    bool m_pastePending = false;
+    irr::u32 m_pasteDeadline = 0; // 0: not started
 };
