@@ -194,19 +194,26 @@ void TextFieldElement::draw()
     // overflow the field; the caret's line stays in view.
     const s32 width = AbsoluteRect.getWidth() - 4;
     const s32 lineHeight = static_cast<s32>(font->getDimension(L"").Height);
+    // One pass over the text, so that a long paste costs little per frame.
     std::vector<std::pair<size_t, size_t>> lines; // [begin, end) in m_value
     size_t begin = 0;
+    s32 lineWidth = 0;
+    wchar_t one[2] = {0, 0};
     for (size_t i = 0; i <= m_value.size(); ++i) {
         if (i == m_value.size() || m_value[i] == L'\n') {
             lines.emplace_back(begin, i);
             begin = i + 1;
+            lineWidth = 0;
             continue;
         }
-        std::wstring candidate = m_value.substr(begin, i + 1 - begin);
-        if (i > begin && static_cast<s32>(font->getDimension(candidate.c_str()).Width) > width) {
+        one[0] = m_value[i];
+        const s32 w = static_cast<s32>(font->getDimension(one).Width);
+        if (i > begin && lineWidth + w > width) {
             lines.emplace_back(begin, i);
             begin = i;
+            lineWidth = 0;
         }
+        lineWidth += w;
     }
     size_t caretLine = 0;
     for (size_t l = 0; l < lines.size(); ++l)
