@@ -1,0 +1,40 @@
+// Small helpers of the network tests.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace nettest {
+
+// Runs `pump` until `done` holds or the deadline passes (the link's I/O thread
+// works meanwhile); a deadline, not a timing decision.
+inline bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& pump = {},
+                      int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (pump)
+            pump();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A loopback port with no listener behind it.
+int closedPort();
+
+// Little-endian building blocks for expected frames.
+std::string le32(int v);
+std::string le16(int v);
+std::string bytesOf(const void* p, std::size_t n);
+// A wide text as UTF-16LE units followed by one 0 unit (the JSON command payload).
+std::string utf16z(const std::wstring& text);
+// A client message body: id, payload length, payload.
+std::string body(int id, const std::string& payload);
+
+} // namespace nettest
