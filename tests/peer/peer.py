@@ -92,6 +92,13 @@ def message_body(msg_id, payload):
     return struct.pack("<Bi", msg_id, len(payload)) + payload
 
 
+def blob(key, data):
+    """A byte field for the log: whole when small, else its head and digest."""
+    if len(data) <= HEX_LIMIT:
+        return {key: data.hex()}
+    return {key + "_head": data[:64].hex(), key + "_sha256": hashlib.sha256(data).hexdigest()}
+
+
 def frame(body):
     return struct.pack("<I", len(body)) + body
 
@@ -245,7 +252,7 @@ def dec_named(r):
     data = r.take(data_len)
     tail = r.rest()
     return "named message", {"name_len": name_len, "name": name_raw.decode("gbk", errors="replace"),
-                             "nul": nul, "gap": gap, "data_len": data_len, "data": data.hex(),
+                             "nul": nul, "gap": gap, "data_len": data_len, **blob("data", data),
                              "tail_len": len(tail), "tail_zero": tail == b"\0" * len(tail)}
 
 
@@ -274,11 +281,7 @@ DECODERS = {
 def decode_body(body):
     """One client frame body as an event dictionary."""
     ev = {"ev": "frame", "size": len(body)}
-    if len(body) <= HEX_LIMIT:
-        ev["hex"] = body.hex()
-    else:
-        ev["hex_head"] = body[:64].hex()
-        ev["sha256"] = hashlib.sha256(body).hexdigest()
+    ev.update(blob("hex", body))
     if len(body) < 5:
         ev["name"] = "too short for a message"
         return ev
