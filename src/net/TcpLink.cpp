@@ -179,7 +179,8 @@ bool TcpLink::setListener(I_NetEvent* listener)
 
 bool TcpLink::connect(const char* host, int port)
 {
-    if (!host || port < 0 || port > 65535)
+    // One link serves one attempt: a second connect would race the I/O thread.
+    if (!host || port < 0 || port > 65535 || io_->thread.joinable())
         return false;
     tcp::endpoint endpoint;
     {
