@@ -2,6 +2,7 @@
 
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
+#include "core/timer/I_TimerFactory.h"
 #include "net/I_TcpLayer.h"
 #include "net/I_Zlibs.h"
 #include "net/NetLog.h"
@@ -33,6 +34,7 @@ NetClient::NetClient()
 
 NetClient::~NetClient()
 {
+    pumpTimer_.reset();
     // The transport's own close reports a loss into its queue, which dies with it.
     transport_.reset();
 }
@@ -40,6 +42,14 @@ NetClient::~NetClient()
 bool NetClient::init()
 {
     initProcFun();
+    if (timerFactory_ && !pumpTimer_) {
+        // Pumps the transport while the frame loop does not (from a link loss
+        // until the reconnection has an outcome); stopped until then.
+        pumpTimer_ = timerFactory_->createTimer();
+        pumpTimer_->setCallback([this] { update(); }, "");
+        pumpTimer_->setInterval(kPumpIntervalMs);
+        pumpTimer_->stop();
+    }
     return transport_ != nullptr;
 }
 
@@ -125,6 +135,8 @@ void NetClient::onNamedMessage(void* payload, int len)
 void NetClient::OnDisconnectDeal()
 {
     running_ = false;
+    if (pumpTimer_)
+        pumpTimer_->start();
     if (onDisconnect)
         onDisconnect();
     dispatcher_.fireText(L"断线", L"");

@@ -21,6 +21,7 @@ public:
     static constexpr int kChatMaxText = 1958;      // 2048-byte chat line less its 90 fixed bytes
     static constexpr int kRecipeMaxEntries = 21;   // 268-byte crafting request
     static constexpr int kBoardMaxText = 479;      // 512-byte sign text record
+    static constexpr int kPumpIntervalMs = 20;
     static constexpr int kSendRetryStepMs = 5;
     static constexpr int kSendRetryLimitMs = 5000;
 
@@ -94,6 +95,7 @@ public:
     const std::wstring& serverKey() const { return serverKey_; }
     const std::wstring& account() const { return account_; }
     bool running() const { return running_; }
+    I_Timer* pumpTimer() const { return pumpTimer_.get(); }
     // How a refused frame waits for room: the sleep used between tries and the
     // longest total wait before the frame is dropped (tests shorten both).
     void setSendRetry(std::function<void(int ms)> sleep, int limitMs);

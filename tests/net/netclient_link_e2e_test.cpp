@@ -1,9 +1,13 @@
 // The game-server client's receive path, link loss and bounded send retry,
 // against the protocol test peer.
+#include "core/timer/TimerFactory.h"
 #include "net/I_TcpLayer.h"
 #include "net/NetClient.h"
+#include "net/NetHeartbeat.h"
+#include "net/TcpLayer.h"
 #include "net/NetTestUtil.h"
 #include "net/PeerProcess.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +174,73 @@ TEST(NetClientLink, TheSendRetryEndsAtOnceWhenTheLinkHasFailed)
     EXPECT_TRUE(s.client.running());
     EXPECT_FALSE(s.client.sendMsg22(99));
     EXPECT_EQ(0, sleeps);
+}
+
+TEST(NetClientLink, TheHeartbeatGoesOutEveryFiveSecondsAfterLogin)
+{
+    testsupport::ManualWallClock clock;
+    TimerFactory timers;
+    Session s;
+    s.client.setTimerFactory(&timers);
+    ASSERT_TRUE(s.connect());
+    ASSERT_TRUE(s.client.login(L"10086"));
+    NetHeartbeat heartbeat(timers, s.client);
+    heartbeat.start();
+
+    int marker = 0;
+    auto step = [&](int ms) {
+        clock.advanceMs(ms);
+        timers.update();
+        s.client.sendMsg20(++marker);
+    };
+    step(4999); // not yet
+    step(1);    // 5000 ms
+    step(4999);
+    step(1);    // 10000 ms
+    heartbeat.stop();
+    step(5000); // stopped
+    auto frames = s.peer.framesUntil([&](const nlohmann::json& f) {
+        return f.value("id", 0) == 20 && f["fields"].value("id", 0) == marker;
+    });
+    std::vector<int> ids;
+    for (auto& f : frames)
+        ids.push_back(f.value("id", 0));
+    EXPECT_EQ((std::vector<int>{5, 20, 11, 20, 20, 11, 20, 20}), ids);
+    EXPECT_EQ("0b00000000", frames[2]["hex"]);
+}
+
+TEST(NetClientLink, TheTwentyMillisecondTimerPumpsTheTransportOnlyAfterALinkLoss)
+{
+    testsupport::ManualWallClock clock;
+    TimerFactory timers;
+    Session s;
+    s.client.setTimerFactory(&timers);
+    s.client.init();
+    ASSERT_TRUE(s.connect());
+    int frames = 0, lost = 0;
+    s.client.dispatcher_.addId(200, [&](void*) { ++frames; });
+    s.client.onDisconnect = [&] { ++lost; };
+    auto* layer = dynamic_cast<TcpLayer*>(s.client.transport_.get());
+    ASSERT_TRUE(layer);
+
+    std::string raw;
+    for (int i = 0; i < 25; ++i)
+        raw += le32(5) + std::string("\xc8\0\0\0\0", 5);
+    s.peer.command("raw " + testpeer::hex(raw));
+    ASSERT_TRUE(pumpUntil([&] { return layer->queuedFrames() == 25; }));
+    clock.advanceMs(100);
+    timers.update(); // the link stands: the frame loop pumps, not the timer
+    EXPECT_EQ(0, frames);
+
+    s.peer.command("close");
+    ASSERT_TRUE(pumpUntil([&] { return layer->linkDown(); }));
+    s.client.update(); // the loss, then 20 frames
+    EXPECT_EQ(1, lost);
+    EXPECT_EQ(20, frames);
+    clock.advanceMs(19);
+    timers.update();
+    EXPECT_EQ(20, frames);
+    clock.advanceMs(1);
+    timers.update();
+    EXPECT_EQ(25, frames);
 }
