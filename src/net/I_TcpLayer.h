@@ -13,7 +13,8 @@ public:
     virtual void update() = 0;
     // False when the link refuses (no link, empty frame, or the queue is full).
     virtual bool send(const void* data, int len) = 0;
-    // True once the link has reported a failed connect or a loss (any thread).
+    // True once the link has reported a failed connect or a loss (any thread),
+    // and always when the layer has no link.
     virtual bool linkDown() const = 0;
     virtual ~I_TcpLayer() = default;
 

@@ -30,7 +30,8 @@ bool TcpLayer::close() { return link_ && link_->close(); }
 
 bool TcpLayer::send(const void* data, int len) { return link_ && link_->send(data, len); }
 
-bool TcpLayer::linkDown() const { return linkDown_.load(); }
+// Without a link nothing can ever be sent.
+bool TcpLayer::linkDown() const { return !link_ || linkDown_.load(); }
 
 void TcpLayer::update()
 {
