@@ -1,5 +1,8 @@
 #include "net/NetTestUtil.h"
 
+#include <algorithm>
+#include <fstream>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,6 +24,13 @@ int closedPort()
         port = ntohs(a.sin_port);
     ::close(s);
     return port;
+}
+
+std::size_t stallingFrameSize()
+{
+    std::size_t wmemMin = 0, wmemDefault = 0, wmemMax = 4u << 20;
+    std::ifstream("/proc/sys/net/ipv4/tcp_wmem") >> wmemMin >> wmemDefault >> wmemMax;
+    return std::min<std::size_t>(std::max<std::size_t>(16u << 20, 2 * wmemMax + (4u << 20)), 512u << 20);
 }
 
 std::string le32(int v)

@@ -28,6 +28,13 @@ inline bool pumpUntil(const std::function<bool()>& done, const std::function<voi
 // A loopback port with no listener behind it.
 int closedPort();
 
+// A frame size that cannot fit into the sender's socket buffer and a stalled
+// peer's window together, whatever the machine's TCP buffer limits are.
+std::size_t stallingFrameSize();
+// The peer's fixed receive window for stall tests (above one loopback segment,
+// so that reading resumes at full speed).
+inline const char* smallWindow() { return "262144"; }
+
 // Little-endian building blocks for expected frames.
 std::string le32(int v);
 std::string le16(int v);

@@ -127,14 +127,14 @@ TEST(NetClientLink, LinkLossIsDeliveredOnceOnTheMainThread)
 
 TEST(NetClientLink, TheSendRetryOnAStalledLinkEndsAfterABoundedWait)
 {
-    Session s({"--rcvbuf", "262144"}, "stall");
+    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
     int sleeps = 0;
     s.client.setSendRetry([&](int ms) {
         EXPECT_EQ(5, ms);
         ++sleeps;
     }, 100);
     ASSERT_TRUE(s.connect());
-    std::vector<char> big(16u << 20, 'q');
+    std::vector<char> big(nettest::stallingFrameSize(), 'q');
     ASSERT_TRUE(s.client.sendNamedMsg(L"big", big.data(), int(big.size())));
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(s.client.sendCmd(L"心跳", nullptr)) << i;
@@ -160,11 +160,11 @@ TEST(NetClientLink, TheSendRetryOnAStalledLinkEndsAfterABoundedWait)
 
 TEST(NetClientLink, TheSendRetryEndsAtOnceWhenTheLinkHasFailed)
 {
-    Session s({"--rcvbuf", "262144"}, "stall");
+    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
     int sleeps = 0;
     s.client.setSendRetry([&](int) { ++sleeps; }, 1000000);
     ASSERT_TRUE(s.connect());
-    std::vector<char> big(16u << 20, 'q');
+    std::vector<char> big(nettest::stallingFrameSize(), 'q');
     ASSERT_TRUE(s.client.sendNamedMsg(L"big", big.data(), int(big.size())));
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(s.client.sendMsg22(i));

@@ -49,11 +49,6 @@ struct Recorder {
     }
 };
 
-// The peer's fixed receive window (small, yet above one loopback segment so
-// that reading resumes at full speed), and a frame far larger than what the
-// client's send buffer (at most 4 MiB here) and that window hold together.
-const char* const kSmallWindow = "262144";
-const std::size_t kStallingFrame = 16u << 20;
 
 
 struct Connected {
@@ -198,10 +193,10 @@ TEST(Transport, ARefusedConnectionReportsTheFailureAndNoLoss)
 
 TEST(Transport, LinkLossIsReportedOnceWhenReadAndWriteBothFail)
 {
-    Connected c({"--rcvbuf", kSmallWindow}, "stall");
+    Connected c({"--rcvbuf", nettest::smallWindow()}, "stall");
     ASSERT_TRUE(c.connect());
     // A write that cannot finish, then the peer goes away with unread data.
-    std::vector<char> big(kStallingFrame, 'z');
+    std::vector<char> big(nettest::stallingFrameSize(), 'z');
     ASSERT_TRUE(c.layer->send(big.data(), int(big.size())));
     c.peer.command("close");
     ASSERT_TRUE(c.peer.waitEvent("closed"));
@@ -215,10 +210,10 @@ TEST(Transport, LinkLossIsReportedOnceWhenReadAndWriteBothFail)
 
 TEST(Transport, AStalledPeerFillsTheSendQueueAndTheFortySecondPendingFrameIsRefused)
 {
-    Connected c({"--rcvbuf", kSmallWindow}, "stall");
+    Connected c({"--rcvbuf", nettest::smallWindow()}, "stall");
     ASSERT_TRUE(c.connect());
     // Far more than the socket buffers hold: this frame stays in the queue.
-    std::vector<char> big(kStallingFrame, 'b');
+    std::vector<char> big(nettest::stallingFrameSize(), 'b');
     ASSERT_TRUE(c.layer->send(big.data(), int(big.size())));
     for (int i = 1; i <= 40; ++i)
         ASSERT_TRUE(c.layer->send(&i, 4)) << "pending frame " << i + 1;
@@ -228,7 +223,7 @@ TEST(Transport, AStalledPeerFillsTheSendQueueAndTheFortySecondPendingFrameIsRefu
     c.peer.command("resume");
     auto frames = c.peer.framesUntil([](const nlohmann::json& f) { return f.value("hex", "") == "28000000"; }, 20000);
     ASSERT_EQ(41u, frames.size());
-    EXPECT_EQ(kStallingFrame, frames[0]["size"].get<std::size_t>());
+    EXPECT_EQ(nettest::stallingFrameSize(), frames[0]["size"].get<std::size_t>());
     EXPECT_EQ("01000000", frames[1]["hex"]);
     // Drained, the queue takes frames again, and the refused one never left.
     ASSERT_TRUE(c.layer->send("z", 1));
