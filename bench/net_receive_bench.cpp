@@ -94,8 +94,9 @@ void BM_ReceivePath(benchmark::State& state)
 }
 BENCHMARK(BM_ReceivePath);
 
-// A chunk of 16 x 160 x 16 five-byte cubes: ground layers, caves, ores, air.
-std::vector<unsigned char> chunkRecord()
+// A chunk of 16 x 160 x 16 five-byte cubes: ground layers, caves, ores, air;
+// `noisy` also scatters data values and light as a built-over chunk has them.
+std::vector<unsigned char> chunkRecord(bool noisy)
 {
     std::vector<unsigned char> chunk;
     chunk.reserve(16 * 160 * 16 * 5);
@@ -114,11 +115,16 @@ std::vector<unsigned char> chunkRecord()
                     type = 2; // grass
                 if (type && (seed >> 20) % 50 == 0)
                     type = 0; // a cave pocket
-                const int light = y > ground ? 15 : 0;
+                int light = y > ground ? 15 : 0;
+                int data = 0;
+                if (noisy) {
+                    light = int((seed >> 12) % 16);
+                    data = int((seed >> 4) % 16);
+                }
                 chunk.push_back(type ? 1 : 0);
                 chunk.push_back(static_cast<unsigned char>(type & 0xFF));
                 chunk.push_back(static_cast<unsigned char>(type >> 8));
-                chunk.push_back(0);
+                chunk.push_back(static_cast<unsigned char>(data));
                 chunk.push_back(static_cast<unsigned char>(light << 4));
             }
     return chunk;
@@ -127,7 +133,7 @@ std::vector<unsigned char> chunkRecord()
 void BM_ChunkInflate(benchmark::State& state)
 {
     auto z = Plug::createPrivate<I_Zlibs>("Zlibs");
-    const auto chunk = chunkRecord();
+    const auto chunk = chunkRecord(state.range(0) != 0);
     std::vector<char> packed(chunk.size() + 1024);
     int packedLen = int(packed.size());
     z->compress(packed.data(), &packedLen, chunk.data(), int(chunk.size()));
@@ -142,6 +148,6 @@ void BM_ChunkInflate(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(chunk.size()));
     state.counters["packed_bytes"] = packedLen;
 }
-BENCHMARK(BM_ChunkInflate);
+BENCHMARK(BM_ChunkInflate)->Arg(0)->Arg(1);
 
 } // namespace
