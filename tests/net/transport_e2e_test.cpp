@@ -278,3 +278,15 @@ TEST(TcpLinkAlone, QueuesFortyOneFramesBeforeItConnects)
     EXPECT_FALSE(link.send(&v, 4));
     EXPECT_EQ(41u, link.queuedFrames());
 }
+
+TEST(Transport, FramesSentBeforeTheConnectionStandsLeaveOnceItDoes)
+{
+    Connected c;
+    ASSERT_TRUE(c.peer.ok());
+    ASSERT_TRUE(c.layer->send("early", 5));
+    ASSERT_TRUE(c.connect());
+    ASSERT_TRUE(c.layer->send("late", 4));
+    auto frames = c.peer.framesUntil([](const nlohmann::json& f) { return f.value("hex", "") == "6c617465"; });
+    ASSERT_EQ(2u, frames.size());
+    EXPECT_EQ("6561726c79", frames[0]["hex"]);
+}
