@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Protocol test peer: a stand-in game server for end-to-end tests.
 
-Written from the wire description of the game-server protocol, independently
+Written from the wire formats of the game-server protocol, independently
 of the client's code. It listens on a loopback port, accepts the client,
 decodes every frame the client sends, and sends whatever frames a test
 scripts, well-formed or not.
