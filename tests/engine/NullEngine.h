@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 
 namespace enginetest {
 
@@ -64,7 +65,21 @@ protected:
     // One animation pass of the whole scene at time ms.
     void step(irr::u32 ms) { smgr->getRootSceneNode()->OnAnimate(ms); }
 
-    std::string media(const char* rel) const { return testsupport::resourceDir() + "/media/" + rel; }
+    std::string media(const char* rel) const { return binDir() + "/media/" + rel; }
+
+    // The built resource tree: as the environment names it, else <build>/Bin
+    // beside the test binary's folder (<build>/tests).
+    static std::string binDir()
+    {
+        std::string dir = testsupport::resourceDir();
+        if (!dir.empty())
+            return dir;
+        char exe[4096] = {0};
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
+        path = path.substr(0, path.find_last_of('/')); // <build>/tests
+        return path.substr(0, path.find_last_of('/')) + "/Bin";
+    }
 
     irr::IrrlichtDevice* device = nullptr;
     irr::scene::ISceneManager* smgr = nullptr;
