@@ -1,0 +1,29 @@
+// The option-file module "SaveOption": one XML file in a wide property tree.
+#pragma once
+
+#include "core/config/I_SaveOption.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <string>
+
+class SaveOption : public I_SaveOption {
+public:
+    // Room for typical texts, so getString rewrites one buffer in place.
+    SaveOption() { lastString_.reserve(255); }
+
+    bool load(const wchar_t* path) override;
+    const wchar_t* getString(const wchar_t* key) override;
+    int setString(const wchar_t* key, const wchar_t* value) override;
+    int getInt(const wchar_t* key) override;
+    int setInt(const wchar_t* key, int value) override;
+    double getFloat(const wchar_t* key) override;
+    int setFloat(const wchar_t* key, double value) override;
+    int save() override;
+    int removeKey(const wchar_t* key) override;
+
+private:
+    std::string path_; // UTF-8; empty until a load was given a usable path
+    boost::property_tree::wptree tree_;
+    std::wstring lastString_;
+};

@@ -1,0 +1,38 @@
+// The timer factory module "TimerFactory": two timer groups and the pending
+// one-shot delayed calls, all run by polling on the main thread.
+#pragma once
+
+#include "core/timer/I_TimerFactory.h"
+#include "core/timer/TimerGroup.h"
+#include "core/util/high_resolution_timer.h"
+
+#include <vector>
+
+class TimerFactory : public I_TimerFactory {
+public:
+    TimerFactory() = default;
+    ~TimerFactory() override = default;
+    TimerFactory(const TimerFactory&) = delete;
+    TimerFactory& operator=(const TimerFactory&) = delete;
+
+    std::shared_ptr<I_Timer> createTimer() override;
+    std::shared_ptr<I_Timer> createTimerB() override;
+    void update() override;
+    void updateB() override;
+    int addDelayCall(std::function<void()> fn, int delayMs) override;
+    void cancelDelayCall(int id) override;
+
+    std::size_t pendingDelayCalls() const { return delayed_.size(); }
+
+private:
+    struct DelayCall {
+        int id;
+        util::high_resolution_timer stopwatch;
+        int delayMs;
+        std::function<void()> callback;
+    };
+
+    std::shared_ptr<TimerGroup> groupA_ = std::make_shared<TimerGroup>();
+    std::shared_ptr<TimerGroup> groupB_ = std::make_shared<TimerGroup>();
+    std::vector<DelayCall> delayed_;
+};

@@ -1,0 +1,98 @@
+#include "core/lang/MultiLanguage.h"
+#include "core/config/SaveOption.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
+#include "CoreFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using coretest::ScopedEngineBlock;
+using coretest::ScopedResourceRoot;
+using coretest::writeFile;
+
+namespace {
+
+// Every text key the program looks up so far.
+const wchar_t* const kKeysInUse[] = {L"set.游戏名"};
+
+struct ResetTable {
+    ResetTable() { MultiLanguage::resetTable(); }
+    ~ResetTable() { MultiLanguage::resetTable(); }
+};
+
+std::string makeRoot()
+{
+    const std::string root = testsupport::makeTempDir() + "/";
+    ::mkdir((root + "config").c_str(), 0700);
+    ::mkdir((root + "config/local").c_str(), 0700);
+    writeFile(root + "config/local/cn.xml", "<set><游戏名>方块</游戏名><确定>确定</确定></set>");
+    writeFile(root + "config/local/en.xml", "<set><游戏名>Cubes</游戏名><确定>OK</确定></set>");
+    return root;
+}
+
+} // namespace
+
+TEST(MultiLanguage, LooksUpTheTableOfTheLanguageAtTheFirstCall)
+{
+    ResetTable reset;
+    ScopedResourceRoot root(makeRoot());
+    ScopedEngineBlock eb;
+    eb.block.language = 1;
+    MultiLanguage a, b;
+    EXPECT_EQ(1, a.init());
+    const wchar_t* first = a.getText(L"set.游戏名");
+    EXPECT_STREQ(L"Cubes", first);
+    eb.block.language = 0; // too late: the table is loaded for the process
+    EXPECT_STREQ(L"OK", b.getText(L"set.确定")); // shared by every instance
+    EXPECT_STREQ(L"OK", first); // the last result is one shared text
+    const wchar_t* missing = a.getText(L"set.没有这个");
+    ASSERT_NE(nullptr, missing);
+    EXPECT_STREQ(L"", missing);
+}
+
+TEST(MultiLanguage, ChineseByDefaultAndEmptyTextsWithoutATable)
+{
+    {
+        ResetTable reset;
+        ScopedResourceRoot root(makeRoot());
+        ScopedEngineBlock eb;
+        MultiLanguage m;
+        EXPECT_STREQ(L"方块", m.getText(L"set.游戏名"));
+    }
+    {
+        ResetTable reset;
+        ScopedResourceRoot root(testsupport::makeTempDir() + "/");
+        ScopedEngineBlock eb;
+        MultiLanguage m;
+        EXPECT_STREQ(L"", m.getText(L"set.游戏名"));
+    }
+    {
+        ResetTable reset;
+        ScopedResourceRoot root(makeRoot());
+        ScopedEngineBlock eb;
+        eb.block.language = 2; // no table for that: the root folder itself is "loaded"
+        MultiLanguage m;
+        EXPECT_STREQ(L"", m.getText(L"set.游戏名"));
+    }
+}
+
+TEST(MultiLanguage, TheShippedTablesHoldEveryKeyInUse)
+{
+    EXPECT_TRUE(testsupport::isRegistered("MultiLanguage"));
+    const std::string root = testsupport::resourceDir() + "/";
+    for (const char* table : {"config/local/cn.xml", "config/local/en.xml"}) {
+        SaveOption o;
+        ASSERT_TRUE(o.load(utf8ToWide(root + table).c_str())) << table;
+        for (const wchar_t* key : kKeysInUse)
+            EXPECT_STRNE(L"", o.getString(key)) << table << " " << wideToUtf8(key);
+    }
+    ResetTable reset;
+    ScopedResourceRoot scoped(root);
+    ScopedEngineBlock eb;
+    auto m = Plug::createPrivate<I_MultiLanguage>("MultiLanguage");
+    ASSERT_TRUE(m);
+    EXPECT_STREQ(L"cubeclient", m->getText(L"set.游戏名"));
+}

@@ -1,0 +1,188 @@
+#include "core/config/SaveOption.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
+#include "CoreFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+using coretest::readFile;
+using coretest::writeFile;
+
+namespace {
+
+std::wstring wide(const std::string& s) { return utf8ToWide(s); }
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+const char* kOptions =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<set><language>cn</language><visibility> 7 </visibility><bad>12abc</bad>"
+    "<scale>2.5</scale><角色名>玩家一号</角色名>"
+    "<auto_testing><enabled>1</enabled></auto_testing></set>";
+
+} // namespace
+
+TEST(SaveOption, TypedLookupsReturnTheirDefaultsForAbsentOrNonNumericKeys)
+{
+    const std::string dir = testsupport::makeTempDir();
+    writeFile(dir + "/o.xml", kOptions);
+    SaveOption o;
+    ASSERT_TRUE(o.load(wide(dir + "/o.xml").c_str()));
+
+    struct IntCase { const wchar_t* key; int expected; };
+    for (const IntCase& c : {IntCase{L"set.visibility", 7}, IntCase{L"set.auto_testing.enabled", 1},
+                             IntCase{L"set.language", 0}, IntCase{L"set.bad", 0},
+                             IntCase{L"set.missing", 0}, IntCase{L"other.visibility", 0}})
+        EXPECT_EQ(c.expected, o.getInt(c.key)) << c.key;
+    EXPECT_DOUBLE_EQ(2.5, o.getFloat(L"set.scale"));
+    EXPECT_DOUBLE_EQ(0.0, o.getFloat(L"set.language"));
+    EXPECT_DOUBLE_EQ(0.0, o.getFloat(L"set.missing"));
+
+    const wchar_t* missing = o.getString(L"set.missing");
+    ASSERT_NE(nullptr, missing);
+    EXPECT_STREQ(L"", missing);
+    const wchar_t* first = o.getString(L"set.language");
+    EXPECT_STREQ(L"cn", first);
+    o.getString(L"set.角色名");
+    EXPECT_STREQ(L"玩家一号", first); // the first pointer now shows the second value
+}
+
+TEST(SaveOption, RoundTripsChineseTextAndNestedKeysThroughSave)
+{
+    const std::string dir = testsupport::makeTempDir();
+    const std::string path = dir + "/user_option.xml";
+    SaveOption o;
+    EXPECT_FALSE(o.load(wide(path).c_str())); // missing: empty tree, path kept
+    EXPECT_EQ(1, o.setInt(L"set.auto_testing.enabled", 1));
+    EXPECT_EQ(1, o.setString(L"set.角色名", L"玩家一号 «Ünïcødé»"));
+    EXPECT_EQ(1, o.setFloat(L"set.视角速度", 0.75));
+    EXPECT_EQ(1, o.setInt(L"set.游戏声音", -3));
+    EXPECT_EQ(1, o.save());
+
+    const std::string text = readFile(path);
+    EXPECT_EQ(0u, text.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
+    EXPECT_NE(std::string::npos, text.find("<set><auto_testing><enabled>1</enabled></auto_testing>"));
+    EXPECT_NE(std::string::npos, text.find("玩家一号"));
+
+    SaveOption back;
+    ASSERT_TRUE(back.load(wide(path).c_str()));
+    EXPECT_EQ(1, back.getInt(L"set.auto_testing.enabled"));
+    EXPECT_STREQ(L"玩家一号 «Ünïcødé»", back.getString(L"set.角色名"));
+    EXPECT_DOUBLE_EQ(0.75, back.getFloat(L"set.视角速度"));
+    EXPECT_EQ(-3, back.getInt(L"set.游戏声音"));
+}
+
+TEST(SaveOption, SaveReplacesTheFileAtomicallyAndFailsWithoutAPath)
+{
+    const std::string dir = testsupport::makeTempDir();
+    const std::string path = dir + "/user_option.xml";
+    writeFile(path, kOptions);
+    // A second name for the old file: a write in place would change it too.
+    ASSERT_EQ(0, ::link(path.c_str(), (dir + "/old.xml").c_str()));
+
+    SaveOption o;
+    ASSERT_TRUE(o.load(wide(path).c_str()));
+    o.setString(L"set.language", L"en");
+    ASSERT_EQ(1, o.save());
+    EXPECT_EQ(std::string(kOptions), readFile(dir + "/old.xml"));
+    EXPECT_NE(std::string::npos, readFile(path).find("<language>en</language>"));
+
+    SaveOption fresh;
+    fresh.setInt(L"set.x", 1);
+    EXPECT_EQ(0, fresh.save()); // nothing loaded: no path
+
+    SaveOption noFolder;
+    noFolder.load(wide(dir + "/missing/dir/o.xml").c_str());
+    EXPECT_EQ(0, noFolder.save());
+}
+
+TEST(SaveOption, RemoveKeyRemovesOnlyRootLevelChildrenOfThatExactName)
+{
+    const std::string dir = testsupport::makeTempDir();
+    writeFile(dir + "/o.xml", kOptions);
+    SaveOption o;
+    ASSERT_TRUE(o.load(wide(dir + "/o.xml").c_str()));
+    o.removeKey(L"set.language");
+    EXPECT_STREQ(L"cn", o.getString(L"set.language"));
+    o.removeKey(L"set");
+    EXPECT_STREQ(L"", o.getString(L"set.language"));
+    EXPECT_EQ(0, o.getInt(L"set.visibility"));
+}
+
+// A damaged file used to end the process at every start. It now reads as
+// missing, and is moved aside so the next start begins from defaults.
+TEST(SaveOption, AMalformedFileIsSetAsideAndReadsAsMissing)
+{
+    const std::string dir = testsupport::makeTempDir();
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"unclosed element", "<set><language>en</language><visibility>5</set>"},
+        {"half written", std::string(kOptions).substr(0, 60)},
+        {"not XML", "language = en"},
+        {"invalid UTF-8", "<set><language>\xff\xfe</language></set>"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/user_option.xml";
+        writeFile(path, c.bytes);
+        SaveOption o;
+        EXPECT_FALSE(o.load(wide(path).c_str())) << c.name;
+        EXPECT_STREQ(L"", o.getString(L"set.language")) << c.name;
+        EXPECT_FALSE(exists(path)) << c.name;
+        EXPECT_EQ(c.bytes, readFile(path + ".bad")) << c.name;
+    }
+
+    // A failed load keeps what an earlier load read, and a later save writes a
+    // sound file where the damaged one was.
+    const std::string good = dir + "/good.xml";
+    writeFile(good, kOptions);
+    SaveOption o;
+    ASSERT_TRUE(o.load(wide(good).c_str()));
+    writeFile(dir + "/broken.xml", "<set>");
+    EXPECT_FALSE(o.load(wide(dir + "/broken.xml").c_str()));
+    EXPECT_STREQ(L"cn", o.getString(L"set.language"));
+    ASSERT_EQ(1, o.save());
+    SaveOption again;
+    EXPECT_TRUE(again.load(wide(dir + "/broken.xml").c_str()));
+    EXPECT_EQ(7, again.getInt(L"set.visibility"));
+
+    // Nor is a file far too big to be options: it is not read at all.
+    const std::string huge = dir + "/huge.xml";
+    writeFile(huge, "<set>");
+    ASSERT_EQ(0, ::truncate(huge.c_str(), 17 << 20));
+    SaveOption h;
+    EXPECT_FALSE(h.load(wide(huge).c_str()));
+    EXPECT_TRUE(exists(huge));
+
+    // A folder of that name is not a damaged file: it is left alone.
+    ASSERT_EQ(0, ::mkdir((dir + "/folder.xml").c_str(), 0700));
+    SaveOption f;
+    EXPECT_FALSE(f.load(wide(dir + "/folder.xml").c_str()));
+    EXPECT_TRUE(exists(dir + "/folder.xml"));
+}
+
+TEST(SaveOption, RefusesPathsThatWouldBeCut)
+{
+    const std::string dir = testsupport::makeTempDir();
+    std::string longPath = dir + "/";
+    while (longPath.size() <= 4095)
+        longPath += "长"; // three bytes each
+    longPath += ".xml";
+    SaveOption o;
+    EXPECT_FALSE(o.load(wide(longPath).c_str()));
+    o.setInt(L"set.x", 1);
+    EXPECT_EQ(0, o.save()); // never writes to a cut path
+    EXPECT_FALSE(o.load(nullptr));
+    EXPECT_FALSE(o.load(L""));
+}
+
+TEST(SaveOptionModule, IsRegisteredAndCreatable)
+{
+    EXPECT_TRUE(testsupport::isRegistered("SaveOption"));
+    auto o = Plug::createPrivate<I_SaveOption>("SaveOption");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(0, o->getInt(L"set.anything"));
+}
