@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 
 namespace enginetest {
 
@@ -65,21 +64,7 @@ protected:
     // One animation pass of the whole scene at time ms.
     void step(irr::u32 ms) { smgr->getRootSceneNode()->OnAnimate(ms); }
 
-    std::string media(const char* rel) const { return binDir() + "/media/" + rel; }
-
-    // The built resource tree: as the environment names it, else <build>/Bin
-    // beside the test binary's folder (<build>/tests).
-    static std::string binDir()
-    {
-        std::string dir = testsupport::resourceDir();
-        if (!dir.empty())
-            return dir;
-        char exe[4096] = {0};
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
-        path = path.substr(0, path.find_last_of('/')); // <build>/tests
-        return path.substr(0, path.find_last_of('/')) + "/Bin";
-    }
+    std::string media(const char* rel) const { return testsupport::resourceDir() + "/media/" + rel; }
 
     irr::IrrlichtDevice* device = nullptr;
     irr::scene::ISceneManager* smgr = nullptr;

@@ -155,13 +155,25 @@ TEST_F(MeshSecTest, RootHandleRemovesOnlyItself)
     child->remove();
 }
 
-TEST(EnginePath, CutsAtACharacterBoundaryWithin250Bytes)
+TEST(EnginePath, RefusesWhatWouldBeCut)
 {
     EXPECT_EQ(engine::toEnginePath(L"media/\u4e2d.png"), "media/\xe4\xb8\xad.png");
     EXPECT_EQ(engine::toEnginePath(nullptr), "");
-    std::wstring longPath(83, L'\u4e2d'); // 249 bytes in UTF-8, then one more character
-    longPath += L"\u4e2d";
-    EXPECT_EQ(engine::toEnginePath(longPath.c_str()).size(), 249u);
+    std::wstring path(83, L'\u4e2d'); // 249 bytes in UTF-8
+    EXPECT_EQ(engine::toEnginePath(path.c_str()).size(), 249u);
+    path += L"\u4e2d"; // 252: too long for the engine
+    EXPECT_EQ(engine::toEnginePath(path.c_str()), "");
+}
+
+TEST_F(MeshSecTest, OverlongPathLoadsNothing)
+{
+    // Too long for the engine: refused whole rather than cut to another name.
+    std::wstring path = wide(media("test_figure/figure.x"));
+    path += std::wstring(260, L'x');
+    auto* mesh = new MeshSec(block);
+    EXPECT_TRUE(mesh->load(path.c_str()));
+    EXPECT_EQ(mesh->getNode(), nullptr);
+    mesh->remove();
 }
 
 } // namespace
