@@ -2,7 +2,11 @@
 // turns, joints, carried items, brightness, moves and the busy period.
 #include "NullEngine.h"
 
+#include "core/plug/Plug.h"
+#include "core/timer/TimerFactory.h"
+#include "engine/spirit/SharedDelayCall.h"
 #include "engine/spirit/Spirit.h"
+#include "support/ManualClock.h"
 
 #include <functional>
 #include <string>
@@ -233,6 +237,30 @@ TEST_F(SpiritTest, DelayCallAfterRemovalTouchesNothing)
     s->remove();
     ASSERT_EQ(delayed.size(), 1u);
     delayed[0].first(); // the spirit is gone; this must not reach it
+}
+
+TEST_F(SpiritTest, BusyPeriodOnTheSharedTimerFactory)
+{
+    testsupport::ManualWallClock clock;
+    TimerFactory timers;
+    Plug::publish("TimerFactory", &timers);
+    auto* s = new Spirit(block, engine::sharedTimerDelayCall());
+    s->load(wide(media("test_figure/figure.x")).c_str());
+    s->addAnimation(500);
+    clock.advanceUs(499 * 1000);
+    timers.update();
+    EXPECT_FALSE(s->isMoveFinished());
+    clock.advanceUs(2 * 1000);
+    timers.update();
+    EXPECT_TRUE(s->isMoveFinished());
+
+    // A call still pending when the spirit goes finds nothing to touch.
+    s->addAnimation(500);
+    s->remove();
+    clock.advanceUs(600 * 1000);
+    timers.update();
+    EXPECT_EQ(timers.pendingDelayCalls(), 0u);
+    Plug::publish("TimerFactory", nullptr);
 }
 
 TEST_F(SpiritTest, MovesAndWalks)
