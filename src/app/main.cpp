@@ -68,6 +68,9 @@ int main(int argc, char** argv)
     case platform::StartResult::NoGameMain:
         std::fprintf(stderr, "cubeclient: the game could not be created\n");
         return 1;
+    case platform::StartResult::InitFailed:
+        return 1; // the game has said why
+
     }
 
     platform::mainLoop();

@@ -113,7 +113,8 @@ StartResult startUp()
     auto* game = Plug::create<I_GameMain>("GameMain");
     if (!game)
         return StartResult::NoGameMain;
-    game->init(0);
+    if (game->init(0) == 0)
+        return StartResult::InitFailed;
     return StartResult::Ok;
 }
 

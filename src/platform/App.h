@@ -31,8 +31,9 @@ void postPlatformEvent(std::function<void()> event);
 // events keep arriving.
 void pumpRunLoop();
 
-// Outcome of start-up; anything but Ok means no game was created.
-enum class StartResult { Ok, BadResourceDir, BadDocumentsDir, NoGameMain };
+// Outcome of start-up; anything but Ok means no game runs. InitFailed: the game
+// could not start (no window, say) and has already told the player why.
+enum class StartResult { Ok, BadResourceDir, BadDocumentsDir, NoGameMain, InitFailed };
 StartResult startUp();
 
 // Turns the loop until quit is requested (the phone's loop never ends; on a

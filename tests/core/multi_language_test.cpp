@@ -16,7 +16,7 @@ using coretest::writeFile;
 namespace {
 
 // Every text key the program looks up so far.
-const wchar_t* const kKeysInUse[] = {L"set.游戏名"};
+const wchar_t* const kKeysInUse[] = {L"set.游戏名", L"set.检查DirectX9"};
 
 struct ResetTable {
     ResetTable() { MultiLanguage::resetTable(); }

@@ -66,13 +66,19 @@ TEST(StartUp, PreparesDirectoriesFromOverrides)
     writeFile(res + "/config/user_option.xml", "<set/>");
     std::string data = dir + "/数据";
 
+    // Only the directories matter here: take the game out of the registry.
+    Plug::CreateModuleFn create = nullptr;
+    Plug::FreeModuleFn free = nullptr;
+    ASSERT_EQ(1, Plug::g_manager->findModule("GameMain", &create, &free));
+    Plug::g_manager->unregisterModule("GameMain");
+
     platform::setResourceDirOverride(res);
     platform::setDataDirOverride(data);
     auto result = platform::startUp();
     platform::setResourceDirOverride("");
     platform::setDataDirOverride("");
+    Plug::g_manager->registerModule("GameMain", create, free);
 
-    // No GameMain is linked into the unit tests.
     EXPECT_EQ(platform::StartResult::NoGameMain, result);
     EXPECT_EQ(res + "/", platform::resourceRoot());
     EXPECT_EQ(std::wstring(L"/tmp/") + std::wstring(Plug::context()->writableDir).substr(5),

@@ -1,0 +1,164 @@
+#include "core/KeyState.h"
+
+#include "core/EngineBlock.h"
+#include "core/config/I_Config.h"
+#include "core/plug/Plug.h"
+#include "engine/I_EventReceiver.h"
+
+#include <cstdlib>
+#include <cwchar>
+
+PLUG_REGISTER_MODULE(KeyState, I_KeyState)
+
+namespace {
+
+constexpr double kDoubleKeySeconds = 0.1;
+
+} // namespace
+
+void KeyState::init()
+{
+    if (initialised_)
+        return;
+    initialised_ = true;
+    PlugContext* ctx = Plug::context();
+    engineBlock_ = ctx ? ctx->engineBlock : nullptr;
+    // Typed commands are a developer's console: off unless the build says otherwise.
+    if (auto* config = Plug::find<I_Config>("Config"))
+        typedCommandsAllowed_ = config->getConf() && config->getConf()->develop;
+    if (engineBlock_ && engineBlock_->eventReceiver) {
+        engineBlock_->eventReceiver->regUserEvent([this](int id, int value) { return onUserEvent(id, value); });
+        engineBlock_->eventReceiver->regKeyEvent([this](const xEvent::xKeyInput& k) { return onKey(k); });
+    }
+    // Ends at once, saving nothing, as the console command always has.
+    regKeyCmd(L"shutdown", [](const wchar_t*) { std::_Exit(0); });
+}
+
+bool KeyState::isKeyDown(int)
+{
+    return false;
+}
+
+void KeyState::regKeyCmd(const wchar_t* name, std::function<void(const wchar_t*)> handler)
+{
+    if (!name)
+        return;
+    std::lock_guard<std::mutex> lock(commandMutex_);
+    auto& sig = commands_[name];
+    if (!sig)
+        sig = std::make_unique<boost::signals2::signal<void(const wchar_t*)>>();
+    sig->connect(0, std::move(handler));
+}
+
+void KeyState::sendKeyCmd(const wchar_t* text)
+{
+    if (!text)
+        return;
+    const std::wstring whole(text);
+    const size_t comma = whole.find(L',');
+    const std::wstring name = comma == std::wstring::npos ? whole : whole.substr(0, comma);
+    const std::wstring args = comma == std::wstring::npos ? whole : whole.substr(comma + 1);
+
+    std::lock_guard<std::mutex> lock(commandMutex_);
+    auto& sig = commands_[name];
+    if (!sig)
+        sig = std::make_unique<boost::signals2::signal<void(const wchar_t*)>>();
+    (*sig)(args.c_str());
+}
+
+bool KeyState::sendTypedCmd(const wchar_t* typed)
+{
+    if (!typed || !typedCommandsAllowed_)
+        return false;
+    if (std::wcsncmp(typed, L"c/", 2) != 0 || typed[2] == L'\0')
+        return false;
+    sendKeyCmd(typed + 2);
+    return true;
+}
+
+void KeyState::regKeyCombo(std::function<void()> callback, bool enabled, int key1, bool down1, int key2, bool down2,
+                           int key3, bool down3, int key4, bool down4, double intervalSeconds)
+{
+    if (key1 == 0)
+        return;
+    KeyCombo c;
+    c.callback = std::move(callback);
+    c.enabled = enabled;
+    c.intervalSeconds = intervalSeconds;
+    c.key[0] = key1;
+    c.key[1] = key2;
+    c.key[2] = key3;
+    c.key[3] = key4;
+    c.down[0] = down1;
+    c.down[1] = down2;
+    c.down[2] = down3;
+    c.down[3] = down4;
+    std::lock_guard<std::mutex> lock(comboMutex_);
+    combos_.push_back(std::move(c));
+}
+
+void KeyState::regDoubleKey(std::function<void()> callback, int key)
+{
+    if (key == 0)
+        return;
+    std::lock_guard<std::mutex> lock(doubleKeyMutex_);
+    auto& entry = doubleKeys_[key];
+    if (!entry)
+        entry = std::make_unique<DoubleKeyState>();
+    entry->handlers.connect(0, std::move(callback));
+}
+
+bool KeyState::onUserEvent(int id, int)
+{
+    if (id != 1) // polled once per drawn frame
+        return false;
+    std::lock_guard<std::mutex> lock(comboMutex_);
+    for (auto& c : combos_) {
+        if (!c.fresh && c.stopwatch.elapsed() < c.intervalSeconds)
+            continue;
+        bool wanted = true;
+        for (int i = 0; i < 4 && wanted; ++i)
+            if (i == 0 || c.key[i] != 0)
+                wanted = isKeyDown(c.key[i]) == c.down[i];
+        if (!wanted)
+            continue;
+        if (c.callback)
+            c.callback();
+        c.stopwatch.restart();
+        c.fresh = false;
+    }
+    return false;
+}
+
+bool KeyState::onKey(const xEvent::xKeyInput& key)
+{
+    std::lock_guard<std::mutex> lock(doubleKeyMutex_);
+    auto it = doubleKeys_.find(key.Key);
+    if (it == doubleKeys_.end())
+        return false;
+    DoubleKeyState& k = *it->second;
+    const bool press = key.PressedDown;
+    switch (k.state) {
+    case 0:
+        if (press) {
+            k.state = 1;
+            k.stopwatch.restart();
+        }
+        break;
+    case 1:
+        if (press)
+            k.stopwatch.restart(); // key repeat while held
+        else
+            k.state = 2;
+        break;
+    default:
+        if (k.stopwatch.elapsed() > kDoubleKeySeconds) {
+            k.state = 0; // too late: this event does not start a new sequence
+        } else if (press) {
+            k.handlers();
+            k.state = 0;
+        }
+        break;
+    }
+    return false;
+}

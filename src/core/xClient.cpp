@@ -1,0 +1,287 @@
+#include "core/xClient.h"
+
+#include "core/I_KeyState.h"
+#include "core/config/I_Config.h"
+#include "core/config/I_SaveOption.h"
+#include "core/lang/I_MultiLanguage.h"
+#include "core/msg/I_LiteMsg.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
+#include "core/timer/I_TimerFactory.h"
+#include "engine/I_gEngine.h"
+#include "net/I_NetClient.h"
+#include "net/I_StartUI.h"
+#include "net/I_URLRequest.h"
+#include "platform/Platform.h"
+#include "ui/I_UI.h"
+#include "world/I_World.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+PLUG_REGISTER_MODULE(xClient, I_xClient)
+
+namespace {
+
+constexpr double kUserEvent2Seconds = 0.05;
+constexpr int kMinFrameMs = 15;
+
+std::wstring resourceRoot()
+{
+    return utf8ToWide(platform::resourceRoot());
+}
+
+} // namespace
+
+xClient::xClient()
+    : sleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
+      reportFatal_([](const std::wstring& text) { std::fprintf(stderr, "%s\n", wideToUtf8(text).c_str()); })
+{
+}
+
+int xClient::init()
+{
+    block_ = EngineBlock{};
+    PlugContext* ctx = Plug::context();
+    if (ctx)
+        ctx->engineBlock = &block_;
+    frame_ = [] { return false; };
+
+    bus_ = Plug::find<I_LiteMsg>("LiteMsg");
+    config_ = Plug::find<I_Config>("Config");
+    if (config_)
+        config_->load();
+
+    const std::wstring root = resourceRoot();
+    auto staticOptions = Plug::createPrivate<I_SaveOption>("SaveOption");
+    auto userOptions = Plug::createPrivate<I_SaveOption>("SaveOption");
+    std::wstring version;
+    bool localPlay = false;
+    int engineChoice = 0;
+    if (staticOptions) {
+        staticOptions->load((root + L"config/option.xml").c_str());
+        block_.autoTesting = staticOptions->getInt(L"set.auto_testing.enabled") != 0;
+        block_.skipRender = staticOptions->getInt(L"set.auto_testing.skip_render") != 0;
+        block_.checkError = staticOptions->getInt(L"set.check_error") != 0;
+        version = staticOptions->getString(L"set.version");
+        noticeHost_ = staticOptions->getString(L"set.announcement_host");
+    }
+    const std::wstring writable = ctx ? ctx->writableDir : L"";
+    if (userOptions) {
+        userOptions->load((writable + L"user_option.xml").c_str());
+        localPlay = userOptions->getInt(L"set.is_local_map") != 0;
+        const std::wstring language = userOptions->getString(L"set.language");
+        if (language == L"en")
+            block_.language = 1;
+        fullScreen_ = userOptions->getInt(L"set.fullscreen") != 0;
+        engineChoice = userOptions->getInt(L"set.gEngine");
+    }
+
+    openLog(writable + L"log.log");
+    const std::wstring media = root + L"media/ui/" + (block_.language == 1 ? L"english/" : L"chinese/");
+    std::wcsncpy(block_.uiMediaPath, media.c_str(), 511);
+    block_.uiMediaPath[511] = L'\0';
+    wchar_t mainName[] = L"主线程";
+    logThreadName(std::this_thread::get_id(), mainName);
+
+    // 0 is this engine; 1 named another engine that this program does not have.
+    engine_ = nullptr;
+    if (engineChoice == 0)
+        engine_ = Plug::create<I_gEngine>("gEngine");
+    else if (engineChoice == 1)
+        engine_ = Plug::create<I_gEngine>("ogreEngine");
+    block_.engine = engine_;
+    Plug::publish("gEngine", engine_);
+
+    void* net = nullptr;
+    if (localPlay) {
+        net = Plug::createModule("LocalGPT");
+    } else {
+        auto* client = Plug::create<I_NetClient>("NetClient");
+        auto* timers = Plug::create<I_TimerFactory>("TimerFactory");
+        Plug::publish("TimerFactory", timers);
+        if (client)
+            client->setTimerFactory(timers);
+        net = client;
+    }
+    Plug::publish("NetClient", net);
+
+    std::wstring title;
+    if (auto* lang = Plug::find<I_MultiLanguage>("MultiLanguage"))
+        title = lang->getText(L"set.游戏名");
+    title += L" " + version;
+    if (!engine_) {
+        fail(L"set.检查DirectX9");
+        return 0;
+    }
+    if (!interGameStart(title))
+        return 0;
+
+    Plug::publish("Sound", Plug::createModule("FModSound"));
+    return 1;
+}
+
+void xClient::fail(const wchar_t* key)
+{
+    std::wstring text;
+    if (auto* lang = Plug::find<I_MultiLanguage>("MultiLanguage"))
+        text = lang->getText(key);
+    if (text.empty())
+        text = key; // without tables the key itself still says what is wrong
+    if (reportFatal_)
+        reportFatal_(text);
+}
+
+bool xClient::interGameStart(const std::wstring& title)
+{
+    int width = 0, height = 0;
+    if (config_ && config_->getConf()) {
+        width = config_->getConf()->screenWidth;
+        height = config_->getConf()->screenHeight;
+    }
+    // A window is what the whole game runs in: without one, stop here.
+    if (!engine_ || !engine_->init(width, height, title.c_str(), fullScreen_)) {
+        fail(L"set.检查DirectX9");
+        return false;
+    }
+
+    block_.log = [this](const wchar_t* text) { writeLog(text); };
+    block_.logThread = [this](std::thread::id id, wchar_t* name) { logThreadName(id, name); };
+    block_.postTask = [this](std::function<void()> task) { postTask(std::move(task)); };
+    block_.runTasks = [this] { return runAllTasks(); };
+    block_.renderMode = 0;
+
+    if (bus_) {
+        boost::any empty;
+        bus_->sendMsg(bus_->getMsgId(L"_msg_client_init_finish"), empty);
+    }
+
+    auto* start = Plug::find<I_StartUI>("StartUI");
+    if (!start) {
+        // No start screen: keep the window alive so it can at least be closed.
+        frame_ = [this] { return engine_->drawFrame(); };
+        return true;
+    }
+    start->start();
+    start->onEnterGame = [this](char* host, int port) {
+        startGame(host, port);
+        frame_ = [this] { return gameFrame(); };
+    };
+    start->onShowNotice = [this](std::function<void()> done) { showNotice(std::move(done)); };
+    frame_ = [start] { return start->pumpOnce(); };
+    return true;
+}
+
+bool xClient::tick()
+{
+    return frame_();
+}
+
+void xClient::startGame(char* host, int port)
+{
+    const std::wstring sky = resourceRoot() + L"media/sky/default/";
+    const std::wstring top = sky + L"top.jpg", down = sky + L"down.jpg", left = sky + L"left.jpg",
+                       right = sky + L"right.jpg", front = sky + L"front.jpg", back = sky + L"back.jpg";
+    if (engine_)
+        engine_->addSkyBox({top.c_str(), down.c_str(), left.c_str(), right.c_str(), front.c_str(), back.c_str()});
+    if (auto* world = Plug::find<I_World>("World"))
+        world->start(host, port);
+    if (auto* ui = Plug::find<I_UI>("UI"))
+        ui->start();
+    if (auto* keys = Plug::find<I_KeyState>("KeyState"))
+        keys->init();
+}
+
+void xClient::showNotice(std::function<void()> done)
+{
+    std::wstring text;
+    if (auto request = Plug::createPrivate<I_URLRequest>("URLRequest")) {
+        const std::wstring host = noticeHost_.empty() ? L"127.0.0.1" : noticeHost_;
+        const std::wstring url = L"http://" + host + L":8080/download/Announcement.txt";
+        if (const wchar_t* body = request->request(url.c_str()))
+            text = body;
+    }
+    auto* ui = Plug::find<I_UI>("UI");
+    if (ui && !text.empty())
+        ui->showBillboard(text, std::move(done));
+    else if (done)
+        done();
+}
+
+bool xClient::gameFrame()
+{
+    if (bus_)
+        bus_->dispatchMsg();
+    frameWatch_.restart();
+    if (eventWatch_.elapsed() > kUserEvent2Seconds) {
+        if (engine_)
+            engine_->postUserEvent(2, static_cast<int>(eventWatch_.elapsed() * 1000));
+        eventWatch_.restart();
+    }
+    runOneTask();
+    if (block_.skipRender)
+        return true;
+    if (!engine_ || !engine_->drawFrame())
+        return false;
+    engine_->postUserEvent(9, 0);
+    for (int i = 0; i < 2; ++i) {
+        const int ms = static_cast<int>(frameWatch_.elapsed() * 1000);
+        if (ms > kMinFrameMs - 1)
+            break;
+        sleep_(kMinFrameMs - ms);
+    }
+    return true;
+}
+
+void xClient::postTask(std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(taskMutex_);
+    tasks_.push_back(std::move(task));
+}
+
+bool xClient::runOneTask()
+{
+    std::function<void()> task;
+    {
+        // Other threads append while we look: test and take under one lock.
+        std::lock_guard<std::mutex> lock(taskMutex_);
+        if (tasks_.empty())
+            return false;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+    }
+    if (task)
+        task();
+    return true;
+}
+
+bool xClient::runAllTasks()
+{
+    while (runOneTask()) {
+    }
+    return false;
+}
+
+void xClient::openLog(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> lock(logMutex_);
+    if (log_.is_open())
+        log_.close();
+    log_.open(wideToUtf8(path), std::ios::binary | std::ios::trunc);
+}
+
+void xClient::writeLog(const wchar_t* text)
+{
+    std::lock_guard<std::mutex> lock(logMutex_);
+    // Accepted and converted, written nowhere: the log stays empty by design.
+    if (text)
+        (void)wideToGbk(text);
+}
+
+void xClient::logThreadName(std::thread::id id, wchar_t* name)
+{
+    std::wostringstream line;
+    line << L"线程：" << id << L" " << (name ? name : L"");
+    writeLog(line.str().c_str());
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/EngineBlock.h"
+#include "core/I_xClient.h"
+#include "core/util/high_resolution_timer.h"
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class I_gEngine;
+class I_Config;
+class I_LiteMsg;
+
+class xClient : public I_xClient {
+public:
+    xClient();
+
+    // Options, engine, network client, window and start screen. 0 when the
+    // game cannot run (no engine, no window); the reason has been shown.
+    int init() override;
+    bool tick() override;
+
+    // Opens the window and hands the frame to the start screen; false without a window.
+    bool interGameStart(const std::wstring& title);
+    void startGame(char* host, int port);
+    bool gameFrame();
+
+    // Callable from any thread; the task runs on the main thread.
+    void postTask(std::function<void()> task);
+    bool runOneTask();
+    bool runAllTasks();
+
+    void writeLog(const wchar_t* text);
+    void logThreadName(std::thread::id id, wchar_t* name);
+    void openLog(const std::wstring& path);
+
+    EngineBlock& engineBlock() { return block_; }
+    I_gEngine* engine() const { return engine_; }
+
+    // Seams for tests and benchmarks: the pacing sleep and where a reason for
+    // not starting is shown (standard error by default).
+    void setSleep(std::function<void(int ms)> sleep) { sleep_ = std::move(sleep); }
+    void setFatalReport(std::function<void(const std::wstring&)> report) { reportFatal_ = std::move(report); }
+
+private:
+    void showNotice(std::function<void()> done);
+    void fail(const wchar_t* key);
+
+    I_gEngine* engine_ = nullptr;
+    EngineBlock block_;
+    I_Config* config_ = nullptr;
+    I_LiteMsg* bus_ = nullptr;
+    std::function<bool()> frame_;
+    std::mutex logMutex_;
+    std::ofstream log_;
+    std::mutex taskMutex_;
+    std::deque<std::function<void()>> tasks_;
+
+    util::high_resolution_timer eventWatch_;
+    util::high_resolution_timer frameWatch_;
+    std::function<void(int)> sleep_;
+    std::function<void(const std::wstring&)> reportFatal_;
+    bool fullScreen_ = false;
+    std::wstring noticeHost_;
+};

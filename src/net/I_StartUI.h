@@ -1,0 +1,18 @@
+// The start screen: signs the player in, shows the server list and hands the
+// chosen server to the client driver. Created by GameMain; start runs once
+// the window is open, pumpOnce is the driver's frame until the game starts.
+#pragma once
+
+#include <functional>
+
+class I_StartUI {
+public:
+    // Installed by the client driver before the start screen runs.
+    std::function<void(char* host, int port)> onEnterGame;
+    std::function<void(std::function<void()> done)> onShowNotice;
+
+    virtual void start() = 0;
+    // One tick before the game: timers, one engine frame, a short sleep.
+    virtual bool pumpOnce() = 0;
+    virtual ~I_StartUI() = default;
+};

@@ -1,0 +1,140 @@
+#include "StandIns.h"
+
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
+#include "engine/I_gEngine.h"
+#include "net/I_NetClient.h"
+#include "net/I_StartUI.h"
+#include "net/I_URLRequest.h"
+#include "sdk/bridge/I_GameSDK.h"
+#include "ui/I_UI.h"
+#include "world/I_World.h"
+
+#include <algorithm>
+
+namespace standins {
+
+Journal& journal()
+{
+    static Journal j;
+    return j;
+}
+
+bool Journal::has(const std::string& call) const
+{
+    return indexOf(call) >= 0;
+}
+
+int Journal::indexOf(const std::string& call) const
+{
+    auto it = std::find(calls.begin(), calls.end(), call);
+    return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
+}
+
+namespace {
+
+void note(const std::string& call)
+{
+    journal().calls.push_back(call);
+}
+
+std::string published(const char* name)
+{
+    return std::string(name) + (Plug::lookup(name) ? "+" : "-");
+}
+
+class GameSDK : public I_GameSDK {
+public:
+    GameSDK() { note("create GameSDK"); }
+    // Records which modules exist when the SDK starts.
+    void initSDK() override
+    {
+        std::string seen = "GameSDK::initSDK";
+        for (const char* n : {"MultiLanguage", "LiteMsg", "xClient", "Config", "UI", "StartUI", "KeyState"})
+            seen += " " + published(n);
+        note(seen);
+        if (journal().onInitSDK)
+            journal().onInitSDK();
+    }
+};
+
+class StartUI : public I_StartUI {
+public:
+    StartUI() { note("create StartUI"); }
+    void start() override { note("StartUI::start"); }
+    bool pumpOnce() override
+    {
+        note("StartUI::pumpOnce");
+        auto* engine = Plug::find<I_gEngine>("gEngine");
+        return journal().startScreenDraws && engine ? engine->drawFrame() : true;
+    }
+};
+
+class NetClient : public I_NetClient {
+public:
+    NetClient() { note("create NetClient"); }
+    void setTimerFactory(I_TimerFactory* timers) override
+    {
+        journal().timers = timers;
+        note(timers ? "NetClient::setTimerFactory" : "NetClient::setTimerFactory null");
+    }
+};
+
+class URLRequest : public I_URLRequest {
+public:
+    URLRequest() { note("create URLRequest"); }
+    ~URLRequest() override { note("free URLRequest"); }
+    const wchar_t* request(const wchar_t* url) override
+    {
+        journal().lastUrl = url ? url : L"";
+        note("URLRequest::request");
+        body_ = journal().announcement;
+        return body_.c_str();
+    }
+
+private:
+    std::wstring body_;
+};
+
+class UI : public I_UI {
+public:
+    UI() { note("create UI"); }
+    void start() override { note("UI::start"); }
+    void showBillboard(std::wstring text, std::function<void()> done) override
+    {
+        journal().billboardText = text;
+        journal().billboardDone = std::move(done);
+        note("UI::showBillboard");
+    }
+};
+
+class World : public I_World {
+public:
+    World() { note("create World"); }
+    void start(char* host, int port) override
+    {
+        note("World::start " + std::string(host ? host : "") + " " + std::to_string(port));
+    }
+};
+
+class I_ChatForm {
+public:
+    virtual ~I_ChatForm() = default;
+};
+
+class ChatForm : public I_ChatForm {
+public:
+    ChatForm() { note("create ChatForm"); }
+};
+
+} // namespace
+} // namespace standins
+
+using namespace standins;
+PLUG_REGISTER_MODULE(GameSDK, I_GameSDK)
+PLUG_REGISTER_MODULE(StartUI, I_StartUI)
+PLUG_REGISTER_MODULE(NetClient, I_NetClient)
+PLUG_REGISTER_MODULE(URLRequest, I_URLRequest)
+PLUG_REGISTER_MODULE(UI, I_UI)
+PLUG_REGISTER_MODULE(World, I_World)
+PLUG_REGISTER_MODULE(ChatForm, I_ChatForm)
