@@ -158,7 +158,7 @@ TEST_F(ClientDriverTest, StartsModulesInOrderAndPublishesTheEngineBlock)
     EXPECT_EQ(std::vector<std::string>{"empty"}, bus);
     for (const char* name : {"KeyState", "ChatForm", "World", "gEngine", "NetClient", "TimerFactory"})
         EXPECT_NE(nullptr, Plug::lookup(name)) << name;
-    EXPECT_EQ(nullptr, Plug::lookup("Sound")); // no sound module yet
+    EXPECT_NE(nullptr, Plug::lookup("Sound")); // "FModSound" published under its service name
     EXPECT_EQ(journal().timers, Plug::lookup("TimerFactory"));
 
     EngineBlock& block = client_->engineBlock();
