@@ -4,6 +4,10 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "engine/MakeWater.h"
+#include "engine/camera/xCamera.h"
+#include "engine/node/MeshSec.h"
+#include "engine/spirit/SharedDelayCall.h"
+#include "engine/spirit/Spirit.h"
 #include "platform/App.h"
 #include "platform/Platform.h"
 
@@ -74,6 +78,11 @@ gEngine::~gEngine()
     *alive_ = false;
     stopWindowWatch();
     water_.reset();
+    // The cameras go while their scene still exists.
+    for (I_Camera* old : oldCameras_)
+        delete old;
+    delete camera_;
+    camera_ = nullptr;
     if (device_) {
         if (engineBlock_ && engineBlock_->device == device_) {
             engineBlock_->device = nullptr;
@@ -345,25 +354,59 @@ I_Camera* gEngine::createCamera()
     keys[3].Action = EKA_STRAFE_RIGHT;
     keys[3].KeyCode = KEY_KEY_D;
     cameraNode_ = sceneManager_->addCameraSceneNodeFPS(nullptr, 90.f, 0.4f, -1, keys, 4, true, 0.f, false, true);
-    // The camera wrapper comes with the camera module; until then the node
-    // alone serves picking and the view.
+    if (!engineBlock_)
+        return nullptr; // the view works; the player's body needs the engine block
+    // The callbacks are copied now: later assignments never reach this camera.
+    auto* camera = new xCamera(*engineBlock_, cameraNode_, isCubePassable, onPlayerFall);
+    if (camera_)
+        oldCameras_.push_back(camera_);
+    camera_ = camera;
     return camera_;
 }
 
-// Wrapper factories: the wrappers arrive with their own modules. Until then
-// these hand out nothing rather than objects that would pretend to work.
-I_MeshSec* gEngine::getRootNode() { return nullptr; }
+// Every wrapper works through the published engine block; without one the
+// engine is not set up and hands out nothing.
+I_MeshSec* gEngine::getRootNode()
+{
+    return engineBlock_ && sceneManager_ ? new MeshSec(*engineBlock_, sceneManager_->getRootSceneNode()) : nullptr;
+}
+
 void* gEngine::getNull() { return nullptr; }
-I_MeshSec* gEngine::createMeshSec() { return nullptr; }
-I_Spirit* gEngine::createSpirit() { return nullptr; }
+
+I_MeshSec* gEngine::createMeshSec()
+{
+    return engineBlock_ && sceneManager_ ? new MeshSec(*engineBlock_) : nullptr;
+}
+
+I_Spirit* gEngine::createSpirit()
+{
+    return engineBlock_ && sceneManager_ ? new Spirit(*engineBlock_, engine::sharedTimerDelayCall()) : nullptr;
+}
+
 I_TextSec* gEngine::createTextSec(const wchar_t*) { return nullptr; }
 I_Text* gEngine::createText(const wchar_t*, Rect2D, I_GUIBase*) { return nullptr; }
 I_Texture* gEngine::createTexture() { return nullptr; }
 void gEngine::drawImage(I_Texture*, int, int) {}
 I_GUIImage* gEngine::createGUIImage(I_GUIBase*) { return nullptr; }
 I_Particle* gEngine::createParticle() { return nullptr; }
-I_MeshSec* gEngine::wrapMeshNode(scene::ISceneNode*) { return nullptr; }
-I_MeshSec* gEngine::createSelectBox() { return nullptr; }
+
+I_MeshSec* gEngine::wrapMeshNode(scene::ISceneNode* node)
+{
+    return engineBlock_ && sceneManager_ ? new MeshSec(*engineBlock_, node) : nullptr;
+}
+
+I_MeshSec* gEngine::createSelectBox()
+{
+    if (!engineBlock_ || !sceneManager_)
+        return nullptr;
+    scene::IMeshSceneNode* box = sceneManager_->addCubeSceneNode(100.5f, nullptr, -1, {0, 0, 0});
+    if (!box)
+        return nullptr;
+    box->setMaterialFlag(video::EMF_LIGHTING, false);
+    box->setMaterialFlag(video::EMF_ZBUFFER, true);
+    box->setMaterialFlag(video::EMF_WIREFRAME, true);
+    return new MeshSec(*engineBlock_, box);
+}
 I_EditBox* gEngine::createEditBox(const wchar_t*, Rect2D, I_GUIBase*) { return nullptr; }
 bool gEngine::addParticleEffect(const ParticleDesc&) { return false; }
 void gEngine::removeParticleEffect(int) {}
