@@ -54,6 +54,8 @@ public:
     virtual bool postUserEvent(int id, int value) = 0;
     virtual void getScreenSize(int& width, int& height) = 0;
     virtual void setCursorVisible(bool visible) = 0;
+    // The camera belongs to the engine (never remove it); other wrappers
+    // belong to the caller and end with their remove().
     virtual I_Camera* getCamera() = 0;
     virtual I_MeshSec* getRootNode() = 0;
     virtual I_Camera* createCamera() = 0;

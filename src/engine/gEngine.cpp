@@ -4,15 +4,19 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "engine/MakeWater.h"
+#include "engine/camera/xCamera.h"
 #include "engine/font/FontCache.h"
 #include "engine/gui/EditBox.h"
 #include "engine/gui/GUIImage.h"
 #include "engine/gui/GuiRect.h"
 #include "engine/gui/Texture.h"
 #include "engine/gui/xText.h"
+#include "engine/node/MeshSec.h"
 #include "engine/node/TextSec.h"
 #include "engine/particle/Particle.h"
 #include "engine/particle/ParticleDesc.h"
+#include "engine/spirit/SharedDelayCall.h"
+#include "engine/spirit/Spirit.h"
 #include "platform/App.h"
 #include "platform/Platform.h"
 
@@ -83,6 +87,11 @@ gEngine::~gEngine()
     *alive_ = false;
     stopWindowWatch();
     water_.reset();
+    // The cameras go while their scene still exists.
+    for (I_Camera* old : oldCameras_)
+        delete old;
+    delete camera_;
+    camera_ = nullptr;
     if (device_) {
         // The cached fonts hold this device's driver and textures.
         fontcache::clear();
@@ -356,19 +365,52 @@ I_Camera* gEngine::createCamera()
     keys[3].Action = EKA_STRAFE_RIGHT;
     keys[3].KeyCode = KEY_KEY_D;
     cameraNode_ = sceneManager_->addCameraSceneNodeFPS(nullptr, 90.f, 0.4f, -1, keys, 4, true, 0.f, false, true);
-    // The camera wrapper comes with the camera module; until then the node
-    // alone serves picking and the view.
+    if (!engineBlock_)
+        return nullptr; // the view works; the player's body needs the engine block
+    // The callbacks are copied now: later assignments never reach this camera.
+    auto* camera = new xCamera(*engineBlock_, cameraNode_, isCubePassable, onPlayerFall);
+    if (camera_)
+        oldCameras_.push_back(camera_);
+    camera_ = camera;
     return camera_;
 }
 
-// Wrapper factories: the wrappers arrive with their own modules. Until then
-// these hand out nothing rather than objects that would pretend to work.
-I_MeshSec* gEngine::getRootNode() { return nullptr; }
+// Every wrapper works through the published engine block; without one the
+// engine is not set up and hands out nothing.
+I_MeshSec* gEngine::getRootNode()
+{
+    return engineBlock_ && sceneManager_ ? new MeshSec(*engineBlock_, sceneManager_->getRootSceneNode()) : nullptr;
+}
+
 void* gEngine::getNull() { return nullptr; }
-I_MeshSec* gEngine::createMeshSec() { return nullptr; }
-I_Spirit* gEngine::createSpirit() { return nullptr; }
-I_MeshSec* gEngine::wrapMeshNode(scene::ISceneNode*) { return nullptr; }
-I_MeshSec* gEngine::createSelectBox() { return nullptr; }
+
+I_MeshSec* gEngine::createMeshSec()
+{
+    return engineBlock_ && sceneManager_ ? new MeshSec(*engineBlock_) : nullptr;
+}
+
+I_Spirit* gEngine::createSpirit()
+{
+    return engineBlock_ && sceneManager_ ? new Spirit(*engineBlock_, engine::sharedTimerDelayCall()) : nullptr;
+}
+
+I_MeshSec* gEngine::wrapMeshNode(scene::ISceneNode* node)
+{
+    return engineBlock_ && sceneManager_ ? new MeshSec(*engineBlock_, node) : nullptr;
+}
+
+I_MeshSec* gEngine::createSelectBox()
+{
+    if (!engineBlock_ || !sceneManager_)
+        return nullptr;
+    scene::IMeshSceneNode* box = sceneManager_->addCubeSceneNode(100.5f, nullptr, -1, {0, 0, 0});
+    if (!box)
+        return nullptr;
+    box->setMaterialFlag(video::EMF_LIGHTING, false);
+    box->setMaterialFlag(video::EMF_ZBUFFER, true);
+    box->setMaterialFlag(video::EMF_WIREFRAME, true);
+    return new MeshSec(*engineBlock_, box);
+}
 
 namespace {
 
@@ -379,9 +421,9 @@ gui::IGUIElement* parentElement(I_GUIBase* parent) { return parent ? parent->gui
 // Without a font the engine makes no text node; callers check for null.
 I_TextSec* gEngine::createTextSec(const wchar_t* text)
 {
-    if (!device_)
+    if (!engineBlock_ || !device_)
         return nullptr;
-    auto* t = new TextSec(sceneManager_, device_->getGUIEnvironment()->getSkin()->getFont(), text);
+    auto* t = new TextSec(*engineBlock_, device_->getGUIEnvironment()->getSkin()->getFont(), text);
     if (!t->hasNode()) {
         t->remove();
         return nullptr;
@@ -417,7 +459,10 @@ I_GUIImage* gEngine::createGUIImage(I_GUIBase* parent)
     return new GUIImage(el, env);
 }
 
-I_Particle* gEngine::createParticle() { return new Particle(sceneManager_); }
+I_Particle* gEngine::createParticle()
+{
+    return engineBlock_ && sceneManager_ ? new Particle(*engineBlock_) : nullptr;
+}
 
 I_EditBox* gEngine::createEditBox(const wchar_t* text, Rect2D rect, I_GUIBase* parent)
 {
@@ -435,9 +480,11 @@ I_EditBox* gEngine::createEditBox(const wchar_t* text, Rect2D rect, I_GUIBase* p
 // burn on unreachable.
 bool gEngine::addParticleEffect(const ParticleDesc& desc)
 {
+    if (!engineBlock_ || !sceneManager_)
+        return false;
     const ParticleDesc copy = desc;
     removeParticleEffect(copy.id);
-    auto* p = new Particle(sceneManager_);
+    auto* p = new Particle(*engineBlock_);
     const bool ok = p->create(&copy);
     effects_[copy.id] = p;
     return ok;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace irr {
 class IrrlichtDevice;
@@ -105,6 +106,7 @@ private:
     irr::scene::ICameraSceneNode* cameraNode_ = nullptr;
     irr::scene::ISceneManager* sceneManager_ = nullptr;
     I_Camera* camera_ = nullptr;
+    std::vector<I_Camera*> oldCameras_; // replaced by a later createCamera
     irr::video::IVideoDriver* driver_ = nullptr;
     irr::scene::ISceneNode* skyBox_ = nullptr;
     int fontSize_ = 0;

@@ -8,6 +8,7 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/xClient.h"
+#include "net/NetClient.h"
 #include "engine/gEngine.h"
 #include "net/I_StartUI.h"
 #include "support/ManualClock.h"
@@ -149,8 +150,6 @@ TEST_F(ClientDriverTest, StartsModulesInOrderAndPublishesTheEngineBlock)
         "create StartUI",
         "create World",
         "create ChatForm",
-        "create NetClient",
-        "NetClient::setTimerFactory",
         "_msg_client_init_finish",
         "StartUI::start",
     };
@@ -159,7 +158,11 @@ TEST_F(ClientDriverTest, StartsModulesInOrderAndPublishesTheEngineBlock)
     for (const char* name : {"KeyState", "ChatForm", "World", "gEngine", "NetClient", "TimerFactory"})
         EXPECT_NE(nullptr, Plug::lookup(name)) << name;
     EXPECT_NE(nullptr, Plug::lookup("Sound")); // "FModSound" published under its service name
-    EXPECT_EQ(journal().timers, Plug::lookup("TimerFactory"));
+    // The real network client gets the shared timer factory for its pump.
+    auto* net = static_cast<NetClient*>(Plug::find<I_NetClient>("NetClient"));
+    ASSERT_NE(nullptr, net);
+    EXPECT_NE(nullptr, Plug::lookup("TimerFactory"));
+    EXPECT_EQ(Plug::lookup("TimerFactory"), net->timerFactory());
 
     EngineBlock& block = client_->engineBlock();
     EXPECT_EQ(&block, Plug::context()->engineBlock);
@@ -227,7 +230,6 @@ TEST_F(ClientDriverTest, UserOptionsChooseLanguageEngineAndNetwork)
     ASSERT_EQ(1, start());
     EXPECT_EQ(nullptr, Plug::lookup("NetClient"));
     EXPECT_EQ(nullptr, Plug::lookup("TimerFactory"));
-    EXPECT_FALSE(journal().has("create NetClient"));
 }
 
 // Without an engine or a window the game cannot run: it says why, in the

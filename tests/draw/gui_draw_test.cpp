@@ -1,6 +1,7 @@
 // Draws the GUI in a real OpenGL window (under Xvfb): Chinese and English text
 // in three sizes, a centred text, an image, a stretched odd-sized texture, an
 // edit box and a 3-D name plate; then checks where the ink landed.
+#include "core/EngineBlock.h"
 #include "core/text/TextConv.h"
 #include "engine/font/FontCache.h"
 #include "engine/font/GuiFreetypeFont.h"
@@ -173,7 +174,9 @@ TEST_F(GuiDrawTest, TextImagesEditBoxAndNamePlateLandWhereTheLayoutSays)
 
     // A name plate in the 3-D scene, in front of the camera.
     smgr->addCameraSceneNode(nullptr, core::vector3df(0, 0, -100), core::vector3df(0, 0, 0));
-    auto* plate = new TextSec(smgr, env->getSkin()->getFont(), L"名牌 Name");
+    EngineBlock block;
+    block.device = device;
+    auto* plate = new TextSec(block, env->getSkin()->getFont(), L"名牌 Name");
     ASSERT_TRUE(plate->hasNode());
     plate->setPosition(0, -60, 0);
     plate->setTextColor(255, 255, 255, 0);

@@ -94,7 +94,7 @@ void addCube(scene::ISceneManager* smgr, int x, int y, int z, s32 id = 1)
 TEST_F(EngineFixture, PickCubeFindsTheCubeAndFaceAlongTheView)
 {
     ASSERT_TRUE(open());
-    EXPECT_EQ(nullptr, engine_->createCamera()); // the wrapper comes later; the node is made
+    ASSERT_NE(nullptr, engine_->createCamera());
     scene::ICameraSceneNode* cam = engine_->cameraNode();
     ASSERT_NE(nullptr, cam);
     EXPECT_EQ(cam, scene()->getActiveCamera());
@@ -276,16 +276,11 @@ TEST_F(EngineFixture, RayTestHitsPickableNodesOnly)
     EXPECT_FALSE(engine_->rayTest(hit, vector3df(0, 50, 50), pos, 100, 0, 0)); // too short
 }
 
-TEST_F(EngineFixture, NodeFactoriesHandOutNothingUntilTheirWrappersExist)
+TEST_F(EngineFixture, ReservedOperationsAndFog)
 {
     ASSERT_TRUE(open());
     EXPECT_EQ(nullptr, engine_->getNull());
     EXPECT_EQ(nullptr, engine_->getCamera());
-    EXPECT_EQ(nullptr, engine_->getRootNode());
-    EXPECT_EQ(nullptr, engine_->createMeshSec());
-    EXPECT_EQ(nullptr, engine_->createSpirit());
-    EXPECT_EQ(nullptr, engine_->createSelectBox());
-    EXPECT_EQ(nullptr, engine_->wrapMeshNode(nullptr));
     engine_->releaseFont(14);
     engine_->removeParticleEffect(3);
     engine_->showTestEffect(); // its files are not part of the game's resources

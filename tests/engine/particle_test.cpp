@@ -1,4 +1,5 @@
 // Particle effects and 3-D texts on the null driver.
+#include "core/EngineBlock.h"
 #include "core/text/TextConv.h"
 #include "engine/font/FontCache.h"
 #include "engine/font/GuiFreetypeFont.h"
@@ -13,6 +14,12 @@ namespace {
 
 class ParticleTest : public NullDeviceTest {
 protected:
+    void SetUp() override
+    {
+        NullDeviceTest::SetUp();
+        block.device = device;
+    }
+    EngineBlock block;
     ParticleDesc flame()
     {
         m_texture = utf8ToWide(testResources()) + L"/media/icon/particle/火苗.png";
@@ -26,7 +33,7 @@ protected:
 
 TEST_F(ParticleTest, CreateBuildsAnAdditiveBoxEmitterWithTheDescription)
 {
-    auto* p = new Particle(smgr);
+    auto* p = new Particle(block);
     EXPECT_EQ(p->getEmitter(), nullptr);
     ParticleDesc d = flame();
     ASSERT_TRUE(p->create(&d));
@@ -74,7 +81,7 @@ TEST_F(ParticleTest, CreateBuildsAnAdditiveBoxEmitterWithTheDescription)
 
 TEST_F(ParticleTest, QuietEmitterAndMissingTextureStillBuild)
 {
-    auto* p = new Particle(smgr);
+    auto* p = new Particle(block);
     ParticleDesc d = flame();
     d.minPerSecond = d.maxPerSecond = 0;
     d.texture = L"/no/such/particle.png";
@@ -93,7 +100,7 @@ TEST_F(ParticleTest, QuietEmitterAndMissingTextureStillBuild)
 
 TEST_F(ParticleTest, BaseNodeOperationsActOnTheNode)
 {
-    auto* p = new Particle(smgr);
+    auto* p = new Particle(block);
     // Nothing to act on before create: no crash, neutral answers.
     p->setPosition(1, 2, 3);
     EXPECT_EQ(p->getPosition(), core::vector3df());
@@ -127,7 +134,7 @@ TEST_F(ParticleTest, BaseNodeOperationsActOnTheNode)
 TEST_F(ParticleTest, TextSecShowsItsTextInTheGameFont)
 {
     gui::IGUIFont* font = fontcache::getFont(device, 14);
-    auto* t = new TextSec(smgr, font, L"玩家 Player");
+    auto* t = new TextSec(block, font, L"玩家 Player");
     ASSERT_TRUE(t->hasNode());
     EXPECT_EQ(t->textNode()->getParent(), smgr->getRootSceneNode());
     EXPECT_EQ(t->getPosition(), core::vector3df(0, 0, 0));
@@ -142,7 +149,7 @@ TEST_F(ParticleTest, TextSecShowsItsTextInTheGameFont)
     EXPECT_TRUE(smgr->getRootSceneNode()->getChildren().empty());
 
     // Without a font the engine makes no node.
-    auto* none = new TextSec(smgr, nullptr, L"x");
+    auto* none = new TextSec(block, nullptr, L"x");
     EXPECT_FALSE(none->hasNode());
     none->setText(L"y");
     none->remove();

@@ -1,150 +1,167 @@
-// The I_BaseNode operations, written once for every 3-D wrapper: a wrapper
-// derives from BaseNodeImpl<its interface> and binds its node with bindNode.
-// The wrapper holds a reference on its node, so a node that the scene drops
-// (a delete animator, a cleared scene) never leaves it pointing at freed memory.
+// The node operations shared by every 3-D wrapper. Each wrapper keeps its
+// scene node (with a reference of its own, so a node the scene has already
+// dropped stays valid until the wrapper lets go) and the animator of its last
+// addCollision.
 #pragma once
 
 #include "core/EngineBlock.h"
-#include "core/plug/Plug.h"
 #include "engine/node/I_BaseNode.h"
 
 #include <irrlicht.h>
 
 #include <string>
 
+namespace engine {
+
 template <class Iface>
 class BaseNodeImpl : public Iface {
 public:
     void setName(const wchar_t* name) override
     {
-        if (!m_node)
-            return;
-        std::string narrow;
-        for (const wchar_t* p = name; p && *p; ++p)
-            narrow.push_back(static_cast<char>(static_cast<unsigned>(*p) & 0xFFu));
-        m_node->setName(narrow.c_str());
+        if (node_ && name)
+            node_->setName(narrowName(name).c_str());
     }
-
     const wchar_t* getName() override
     {
-        m_nameBuf.clear();
-        if (m_node) {
-            for (const char* p = m_node->getName(); p && *p; ++p)
-                m_nameBuf.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
-        }
-        return m_nameBuf.c_str();
+        nameBuf_ = node_ ? widenName(node_->getName()) : std::wstring();
+        return nameBuf_.c_str();
     }
-
     void setPosition(float x, float y, float z) override
     {
-        if (m_node)
-            m_node->setPosition(irr::core::vector3df(x, y, z));
+        if (node_)
+            node_->setPosition({x, y, z});
     }
-    irr::core::vector3df getPosition() override { return m_node ? m_node->getPosition() : irr::core::vector3df(); }
+    irr::core::vector3df getPosition() override { return node_ ? node_->getPosition() : irr::core::vector3df(); }
     void setRotation(float x, float y, float z) override
     {
-        if (m_node)
-            m_node->setRotation(irr::core::vector3df(x, y, z));
+        if (node_)
+            node_->setRotation({x, y, z});
     }
-    irr::core::vector3df getRotation() override { return m_node ? m_node->getRotation() : irr::core::vector3df(); }
+    irr::core::vector3df getRotation() override { return node_ ? node_->getRotation() : irr::core::vector3df(); }
     void setScale(float x, float y, float z) override
     {
-        if (m_node)
-            m_node->setScale(irr::core::vector3df(x, y, z));
+        if (node_)
+            node_->setScale({x, y, z});
     }
-    irr::core::vector3df getScale() override { return m_node ? m_node->getScale() : irr::core::vector3df(); }
+    irr::core::vector3df getScale() override { return node_ ? node_->getScale() : irr::core::vector3df(1, 1, 1); }
     void setVisible(bool visible) override
     {
-        if (m_node)
-            m_node->setVisible(visible);
+        if (node_)
+            node_->setVisible(visible);
     }
     void setParent(I_BaseNode* parent) override
     {
-        if (m_node && parent && parent->getNode())
-            m_node->setParent(parent->getNode());
+        if (node_ && parent && parent->getNode())
+            node_->setParent(parent->getNode());
     }
-    irr::scene::ISceneNode* getNode() override { return m_node; }
-    bool isVisible() override { return m_node && m_node->isVisible(); }
+    irr::scene::ISceneNode* getNode() override { return node_; }
+    bool isVisible() override { return node_ && node_->isVisible(); }
     irr::core::vector3df getSize() override
     {
-        if (!m_node)
-            return irr::core::vector3df();
-        return m_node->getBoundingBox().getExtent();
+        if (!node_)
+            return {};
+        const auto& box = node_->getBoundingBox();
+        return box.MaxEdge - box.MinEdge;
     }
     void remove() override
     {
-        if (m_node)
-            m_node->remove();
-        bindNode(nullptr);
+        if (node_)
+            node_->remove();
         delete this;
     }
     irr::scene::ITriangleSelector* getTriangleSelector() override
     {
-        return m_node ? m_node->getTriangleSelector() : nullptr;
+        return node_ ? node_->getTriangleSelector() : nullptr;
     }
-    void addCollision(irr::core::vector3df& radius, irr::core::vector3df& gravity,
-                      irr::core::vector3df& translation) override
+    void addCollision(const irr::core::vector3df& radius, const irr::core::vector3df& gravity,
+                      const irr::core::vector3df& translation) override
     {
-        EngineBlock* eb = Plug::context() ? Plug::context()->engineBlock : nullptr;
-        if (!m_node || !eb || !eb->device || !eb->worldSelector)
+        auto* smgr = sceneManager();
+        if (!smgr || !node_)
             return;
-        irr::scene::ISceneNodeAnimatorCollisionResponse* anim =
-            eb->device->getSceneManager()->createCollisionResponseAnimator(
-                eb->worldSelector, m_node, radius, gravity, translation, 0.0005f);
+        auto* anim = smgr->createCollisionResponseAnimator(block_.worldSelector, node_, radius, gravity,
+                                                           translation, 0.0005f);
         if (!anim)
             return;
-        m_collision = anim; // the creator's reference stays with the wrapper
-        m_node->addAnimator(anim);
+        // An earlier animator stays on the node; only our reference moves on.
+        if (collision_)
+            collision_->drop();
+        collision_ = anim;
+        node_->addAnimator(anim);
     }
     void addDeleteAnimator(int ms) override
     {
-        if (!m_node)
+        auto* smgr = sceneManager();
+        if (!smgr || !node_)
             return;
-        irr::scene::ISceneNodeAnimator* anim =
-            m_node->getSceneManager()->createDeleteAnimator(static_cast<irr::u32>(ms));
-        if (anim) {
-            m_node->addAnimator(anim);
+        if (auto* anim = smgr->createDeleteAnimator(static_cast<irr::u32>(ms))) {
+            node_->addAnimator(anim);
             anim->drop();
         }
     }
     void setGravity(float x, float y, float z) override
     {
-        if (m_collision)
-            m_collision->setGravity(irr::core::vector3df(x, y, z));
+        if (collision_)
+            collision_->setGravity({x, y, z});
     }
     void flyStraight(int ms, float sx, float sy, float sz, float ex, float ey, float ez) override
     {
-        if (!m_node)
+        auto* smgr = sceneManager();
+        if (!smgr || !node_)
             return;
-        irr::scene::ISceneNodeAnimator* anim = m_node->getSceneManager()->createFlyStraightAnimator(
-            irr::core::vector3df(sx, sy, sz), irr::core::vector3df(ex, ey, ez), static_cast<irr::u32>(ms),
-            false, false);
-        if (anim) {
-            m_node->addAnimator(anim);
+        if (auto* anim = smgr->createFlyStraightAnimator({sx, sy, sz}, {ex, ey, ez},
+                                                         static_cast<irr::u32>(ms), false, false)) {
+            node_->addAnimator(anim);
             anim->drop();
         }
     }
 
-protected:
-    virtual ~BaseNodeImpl()
+    // Node names are narrow: each wide character keeps its low byte.
+    static std::string narrowName(const wchar_t* name)
     {
-        if (m_node)
-            m_node->drop();
+        std::string out;
+        for (; *name; ++name)
+            out.push_back(static_cast<char>(static_cast<unsigned>(*name) & 0xFF));
+        return out;
+    }
+    static std::wstring widenName(const char* name)
+    {
+        std::wstring out;
+        for (; name && *name; ++name)
+            out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*name)));
+        return out;
     }
 
-    // Makes `node` the wrapper's node (null: none), moving the reference.
+protected:
+    BaseNodeImpl(EngineBlock& block, irr::scene::ISceneNode* node) : block_(block) { bindNode(node); }
+    ~BaseNodeImpl() override
+    {
+        bindNode(nullptr);
+        if (collision_)
+            collision_->drop();
+    }
+    BaseNodeImpl(const BaseNodeImpl&) = delete;
+    BaseNodeImpl& operator=(const BaseNodeImpl&) = delete;
+
     void bindNode(irr::scene::ISceneNode* node)
     {
         if (node)
             node->grab();
-        if (m_node)
-            m_node->drop();
-        m_node = node;
+        if (node_)
+            node_->drop();
+        node_ = node;
+    }
+    irr::scene::ISceneManager* sceneManager() const
+    {
+        return block_.device ? block_.device->getSceneManager() : nullptr;
     }
 
-    irr::scene::ISceneNode* m_node = nullptr;
-    irr::scene::ISceneNodeAnimatorCollisionResponse* m_collision = nullptr;
+    EngineBlock& block_;
+    irr::scene::ISceneNode* node_ = nullptr;
+    irr::scene::ISceneNodeAnimatorCollisionResponse* collision_ = nullptr;
 
 private:
-    std::wstring m_nameBuf;
+    std::wstring nameBuf_;
 };
+
+} // namespace engine

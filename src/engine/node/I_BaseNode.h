@@ -1,11 +1,15 @@
-// What every 3-D object placed through the engine facade offers: name, place,
-// turn, size, visibility, parent, removal, picking and three animators.
-// Particles, 3-D texts, meshes, animated meshes and the camera implement it.
+// The handle every 3-D object in the world is reached through (meshes, the
+// camera, animated figures, particles, 3-D texts). Gameplay modules get these
+// from the engine facade and never touch the scene graph themselves. A handle
+// ends through remove(), which also takes its node out of the scene.
 #pragma once
 
 #include <vector3d.h>
 
-namespace irr { namespace scene { class ISceneNode; class ITriangleSelector; } }
+namespace irr { namespace scene {
+class ISceneNode;
+class ITriangleSelector;
+} } // namespace irr::scene
 
 class I_BaseNode {
 public:
@@ -24,12 +28,13 @@ public:
     virtual irr::core::vector3df getSize() = 0;
     virtual void remove() = 0;
     virtual irr::scene::ITriangleSelector* getTriangleSelector() = 0;
-    virtual void addCollision(irr::core::vector3df& radius, irr::core::vector3df& gravity,
-                              irr::core::vector3df& translation) = 0;
+    virtual void addCollision(const irr::core::vector3df& radius, const irr::core::vector3df& gravity,
+                              const irr::core::vector3df& translation) = 0;
     virtual void addDeleteAnimator(int ms) = 0;
     virtual void setGravity(float x, float y, float z) = 0;
     virtual void flyStraight(int ms, float sx, float sy, float sz, float ex, float ey, float ez) = 0;
 
 protected:
-    ~I_BaseNode() = default;
+    // Handles are ended with remove(), never deleted from outside.
+    virtual ~I_BaseNode() = default;
 };

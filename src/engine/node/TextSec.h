@@ -5,15 +5,15 @@
 
 namespace irr {
 namespace gui { class IGUIFont; }
-namespace scene { class ISceneManager; class ITextSceneNode; }
+namespace scene { class ITextSceneNode; }
 } // namespace irr
 
 // I_TextSec on an engine text scene node.
-class TextSec : public BaseNodeImpl<I_TextSec> {
+class TextSec : public engine::BaseNodeImpl<I_TextSec> {
 public:
-    // A text node at the origin of the scene, coloured (100, 255, 255, 255);
-    // without a font the engine makes no node (see hasNode).
-    TextSec(irr::scene::ISceneManager* smgr, irr::gui::IGUIFont* font, const wchar_t* text);
+    // A text node at the origin of the engine block's scene, coloured
+    // (100, 255, 255, 255); without a font the engine makes no node (hasNode).
+    TextSec(EngineBlock& block, irr::gui::IGUIFont* font, const wchar_t* text);
 
     void setText(const wchar_t* text) override;
     void setTextColor(int a, int r, int g, int b) override;

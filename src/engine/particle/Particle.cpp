@@ -7,13 +7,14 @@
 
 using namespace irr;
 
-Particle::Particle(scene::ISceneManager* smgr) : m_smgr(smgr) {}
+Particle::Particle(EngineBlock& block) : BaseNodeImpl(block, nullptr) {}
 
 bool Particle::create(const ParticleDesc* desc)
 {
-    if (!desc || !m_smgr)
+    scene::ISceneManager* smgr = sceneManager();
+    if (!desc || !smgr)
         return false;
-    scene::IParticleSystemSceneNode* ps = m_smgr->addParticleSystemSceneNode(
+    scene::IParticleSystemSceneNode* ps = smgr->addParticleSystemSceneNode(
         false, nullptr, -1, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0), core::vector3df(1, 1, 1));
     bindNode(ps);
     if (!ps)
@@ -48,7 +49,7 @@ bool Particle::create(const ParticleDesc* desc)
 
     char path[251];
     wcsToUtf8(desc->texture ? desc->texture : L"", path, sizeof path);
-    video::ITexture* tex = path[0] ? m_smgr->getVideoDriver()->getTexture(path) : nullptr;
+    video::ITexture* tex = path[0] ? smgr->getVideoDriver()->getTexture(path) : nullptr;
     ps->setMaterialTexture(0, tex);
     ps->setMaterialType(video::EMT_TRANSPARENT_ADD_COLOR);
     return true;
@@ -56,8 +57,8 @@ bool Particle::create(const ParticleDesc* desc)
 
 bool Particle::stop()
 {
-    if (m_node) {
-        m_node->remove();
+    if (node_) {
+        node_->remove();
         bindNode(nullptr);
     }
     return true;

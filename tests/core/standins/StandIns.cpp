@@ -70,15 +70,6 @@ public:
     }
 };
 
-class NetClient : public I_NetClient {
-public:
-    NetClient() { note("create NetClient"); }
-    void setTimerFactory(I_TimerFactory* timers) override
-    {
-        journal().timers = timers;
-        note(timers ? "NetClient::setTimerFactory" : "NetClient::setTimerFactory null");
-    }
-};
 
 class URLRequest : public I_URLRequest {
 public:
@@ -133,7 +124,6 @@ public:
 using namespace standins;
 PLUG_REGISTER_MODULE(GameSDK, I_GameSDK)
 PLUG_REGISTER_MODULE(StartUI, I_StartUI)
-PLUG_REGISTER_MODULE(NetClient, I_NetClient)
 PLUG_REGISTER_MODULE(URLRequest, I_URLRequest)
 PLUG_REGISTER_MODULE(UI, I_UI)
 PLUG_REGISTER_MODULE(World, I_World)

@@ -18,7 +18,6 @@ struct Journal {
     std::wstring announcement;   // URLRequest::request
     bool startScreenDraws = true; // StartUI::pumpOnce draws an engine frame
     // What they were given.
-    I_TimerFactory* timers = nullptr;
     std::wstring lastUrl;
     std::wstring billboardText;
     std::function<void()> billboardDone;

@@ -1,0 +1,25 @@
+// The transport between a TCP link and a protocol client: the link's reports
+// (connect outcome, received frames, loss) wait in queues until the owner pumps
+// them on the main thread with update(), so protocol code never needs a lock.
+#pragma once
+
+#include <functional>
+
+class I_TcpLayer {
+public:
+    virtual bool connect(const char* host, int port) = 0;
+    virtual bool close() = 0;
+    // Main-thread pump: every queued event, then at most 20 frames.
+    virtual void update() = 0;
+    // False when the link refuses (no link, empty frame, or the queue is full).
+    virtual bool send(const void* data, int len) = 0;
+    // True once the link has reported a failed connect or a loss (any thread),
+    // and always when the layer has no link.
+    virtual bool linkDown() const = 0;
+    virtual ~I_TcpLayer() = default;
+
+    // Assigned by the owner before connect and left alone while the link runs.
+    std::function<void(bool connected)> connectCallback;
+    std::function<void()> disconnectCallback;
+    std::function<void(char* data, int len)> receiveCallback; // data valid during the call
+};

@@ -1,0 +1,38 @@
+#include "net/JsonText.h"
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <sstream>
+
+namespace netjson {
+namespace {
+
+std::wstring writeTwoMembers(const wchar_t* k1, const std::wstring& v1, const wchar_t* k2,
+                             const std::wstring& v2, bool pretty)
+{
+    boost::property_tree::wptree tree;
+    // push_back keeps the members in this order (put would too, but says less).
+    tree.push_back({k1, boost::property_tree::wptree(v1)});
+    tree.push_back({k2, boost::property_tree::wptree(v2)});
+    std::wostringstream out;
+    boost::property_tree::write_json(out, tree, pretty);
+    std::wstring text = out.str();
+    if (!pretty && !text.empty() && text.back() == L'\n')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::wstring commandText(const std::wstring& cmdType, const std::wstring& context)
+{
+    return writeTwoMembers(L"cmdType", cmdType, L"context", context, true);
+}
+
+std::wstring keyValText(const std::wstring& key, const std::wstring& val, bool pretty)
+{
+    return writeTwoMembers(L"key", key, L"val", val, pretty);
+}
+
+} // namespace netjson

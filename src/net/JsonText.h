@@ -1,0 +1,16 @@
+// JSON texts of the game server's commands, written the way the server reads
+// them: the property-tree JSON writer (Latin-1 kept, everything else \uXXXX).
+#pragma once
+
+#include <string>
+
+namespace netjson {
+
+// {"cmdType": name, "context": context}, pretty-printed with its final line break.
+std::wstring commandText(const std::wstring& cmdType, const std::wstring& context);
+
+// {"key": key, "val": val}; pretty as commandText, or compact without spaces
+// and without a final line break.
+std::wstring keyValText(const std::wstring& key, const std::wstring& val, bool pretty);
+
+} // namespace netjson

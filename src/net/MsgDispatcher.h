@@ -1,0 +1,37 @@
+// The game-server client's handler tables: raw handlers of named messages (a
+// list per name plus replaceable handlers keyed by id), text handlers of JSON
+// commands and local events, and handlers by message id. Main thread only.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+
+class MsgDispatcher {
+public:
+    using RawFn = std::function<void(void* data, int len)>;
+    using TextFn = std::function<void(const wchar_t* text)>;
+    using IdFn = std::function<void(void* payload)>;
+
+    // id <= 0 appends to the name's list; id > 0 stores under (name, id),
+    // replacing what was there.
+    void add(const std::wstring& name, RawFn fn, int id);
+    void remove(const std::wstring& name, int id);
+    void addText(const std::wstring& name, TextFn fn);
+    void addId(int id, IdFn fn);
+
+    // Handlers added while a firing runs wait for the next firing.
+    void fireId(int id, void* payload);
+    void fireNamed(const std::wstring& name, void* data, int len);
+    void fireText(const std::wstring& name, const wchar_t* text);
+
+    bool hasNamed(const std::wstring& name) const;
+
+private:
+    // Deques: appending never moves a handler that is running.
+    std::map<std::wstring, std::deque<RawFn>> nameList_;
+    std::map<std::wstring, std::map<int, RawFn>> nameById_;
+    std::map<std::wstring, std::deque<TextFn>> text_;
+    std::map<int, std::deque<IdFn>> id_;
+};

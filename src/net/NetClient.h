@@ -1,0 +1,127 @@
+#pragma once
+
+#include "net/NetClientBase.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class I_TcpLayer;
+class I_Zlibs;
+class I_Timer;
+
+class NetClient : public NetClientBase {
+public:
+    static constexpr int kProtocolVersion = 104;
+    static constexpr int kChunkBufferSize = 819200;
+    static constexpr int kJsonMaxChars = 255;      // 512-byte payload of 16-bit units, one 0 unit
+    static constexpr int kChatMaxText = 1958;      // 2048-byte chat line less its 90 fixed bytes
+    static constexpr int kRecipeMaxEntries = 21;   // 268-byte crafting request
+    static constexpr int kBoardMaxText = 479;      // 512-byte sign text record
+    static constexpr int kPumpIntervalMs = 20;
+    static constexpr int kSendRetryStepMs = 5;
+    static constexpr int kSendRetryLimitMs = 5000;
+
+    using ProcFn = std::function<void(void* payload, int len)>;
+
+    NetClient();
+    ~NetClient() override;
+    NetClient(const NetClient&) = delete;
+    NetClient& operator=(const NetClient&) = delete;
+
+    // I_NetClient
+    bool sendNamedMsg(const wchar_t* name, const void* data, int len) override;
+    bool init() override;
+    bool start(const char* host, int port) override;
+    bool insertCube(const ins_cube* cube, bool flag) override;
+    bool insertCubes(const ins_cube* cubes, int count, bool flag) override;
+    bool digCube(pos_t<int> cube, bool flag) override;
+    bool modifyCube(modif_cube cube) override;
+    bool operateCube(pos_t<int> cube) override;
+    bool requestChunk(pos_t<short> chunk) override;
+    void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) override;
+    bool sendCmd(const wchar_t* name, const wchar_t* text) override;
+    void update() override;
+    bool login(const wchar_t* account) override;
+    bool sendShot(const shootArrowInfo* shot) override;
+    bool sendMsg20(int playerId) override;
+    bool sendMsg22(int creatureId) override;
+    bool changeProperty(const wchar_t* key, const wchar_t* val) override;
+    bool sendRecord30(message_talk* record) override;
+    bool completeMainTask(int task) override;
+    bool addToActivityCopy(int activity) override;
+    bool selectOpenActivity() override;
+    bool addScore(int score) override;
+    bool reduceScore(int score) override;
+    void setTimerFactory(I_TimerFactory* factory) override;
+    bool getOnlineReward(int reward) override;
+    bool selectOnlineReward() override;
+
+    // Senders that other modules reach through the client's item, store and
+    // scene interfaces.
+    virtual bool enterMap(const wchar_t* key, const wchar_t* val);
+    virtual bool sendPlayerState(const void* record); // 32 bytes
+    virtual bool checkBoxPassword(int boxId, const std::int32_t* code);
+    virtual bool changeBoxPassword(int boxId, const std::int32_t* oldCode, const std::int32_t* newCode);
+    virtual bool setStartPos();
+    virtual bool sendBillBoardContent(pos_t<int> cube, const wchar_t* text);
+    virtual bool sendMsg26(const void* record); // 80-byte CopyMapInfo
+    virtual bool sendMsg27(const void* record);
+    virtual bool increaseSilver(int amount);
+    virtual bool totalSilver();
+    virtual bool openBox(pos_t<int> cube);
+    virtual bool useProp(int item);
+    virtual bool sendMsg178(const void* record); // 8 bytes
+    virtual bool sendMsg179(int item, int recipe, const void* entries, int n);
+    virtual bool compoundItem(int a, int b);
+    virtual bool moveItemStack(ItemPos from, ItemPos to, const std::int32_t* code);
+    virtual bool moveItemLoose(ItemPos from, ItemPos to, int count, const std::int32_t* code);
+    virtual bool pickupItem(int dropId);
+    virtual bool sendGiftCode(const wchar_t* code);
+    virtual bool sendMsg34(int ownerId);
+    virtual bool allowedOptMap(int playerId, int value);
+    virtual bool buyMallProp(int a, int b);
+    virtual bool buyFamilyItem(int a, int b, int c);
+
+    // The transport's callbacks.
+    void parseMsg(char* data, int total);
+    void OnDisconnectDeal();
+    // Announces a re-established link to the server and to the local listeners.
+    void reconnect();
+
+    const std::wstring& serverKey() const { return serverKey_; }
+    const std::wstring& account() const { return account_; }
+    bool running() const { return running_; }
+    I_Timer* pumpTimer() const { return pumpTimer_.get(); }
+    I_TimerFactory* timerFactory() const { return timerFactory_; }
+    // How a refused frame waits for room: the sleep used between tries and the
+    // longest total wait before the frame is dropped (tests shorten both).
+    void setSendRetry(std::function<void(int ms)> sleep, int limitMs);
+
+protected:
+    bool sendMsg(int id, const void* payload, int len);
+    bool sendJson(const std::wstring& name, const std::wstring& context);
+    void initProcFun();
+    void onNamedMessage(void* payload, int len);
+
+    std::array<ProcFn, 256> procTable_;
+    std::unique_ptr<char[]> chunkBuffer_;
+    std::shared_ptr<I_TcpLayer> transport_;
+    std::shared_ptr<I_Zlibs> zlib_;
+    int port_ = 0;
+    bool running_ = true;
+    bool relogin_ = false;
+    std::array<unsigned char, 32> lastPlayerState_{};
+    std::string host_;
+    std::wstring account_;
+    I_TimerFactory* timerFactory_ = nullptr;
+    std::wstring serverKey_;
+    std::shared_ptr<I_Timer> pumpTimer_;
+    std::array<unsigned char, 140> savedMapEntry_{};
+    std::vector<char> sendBuffer_;
+    std::function<void(int)> retrySleep_;
+    int retryLimitMs_ = kSendRetryLimitMs;
+};

@@ -1,0 +1,119 @@
+#include "net/TcpLayer.h"
+
+#include "core/plug/Plug.h"
+#include "net/I_TcpLink.h"
+
+#include <cstring>
+
+PLUG_REGISTER_MODULE(TcpLayer, I_TcpLayer)
+
+TcpLayer::TcpLayer() : link_(Plug::createPrivate<I_TcpLink>("TcpLink"))
+{
+    if (link_)
+        link_->setListener(static_cast<I_NetEvent*>(this));
+}
+
+TcpLayer::~TcpLayer()
+{
+    // The disconnect this close reports lands in our queue and is never run.
+    if (link_)
+        link_->close();
+    link_.reset();
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+    packets_.clear();
+}
+
+bool TcpLayer::connect(const char* host, int port) { return link_ && link_->connect(host, port); }
+
+bool TcpLayer::close() { return link_ && link_->close(); }
+
+bool TcpLayer::send(const void* data, int len) { return link_ && link_->send(data, len); }
+
+// Without a link nothing can ever be sent.
+bool TcpLayer::linkDown() const { return !link_ || linkDown_.load(); }
+
+void TcpLayer::update()
+{
+    // Events first, all of them, including those queued by the events themselves.
+    for (;;) {
+        std::function<void()> event;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (events_.empty())
+                break;
+            event = std::move(events_.front());
+            events_.pop_front();
+        }
+        if (event)
+            event();
+    }
+    // Then a bounded number of frames, so one pump never stalls the frame loop.
+    for (int delivered = 0; delivered < kFramesPerUpdate; ++delivered) {
+        Frame frame;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (packets_.empty())
+                break;
+            frame = std::move(packets_.front());
+            packets_.pop_front();
+        }
+        if (receiveCallback)
+            receiveCallback(frame.data.get(), frame.len);
+    }
+}
+
+std::size_t TcpLayer::queuedFrames() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return packets_.size();
+}
+
+void TcpLayer::queueConnectOutcome(bool connected)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::function<void(bool)> cb = connectCallback;
+    events_.push_back([cb, connected] {
+        if (cb)
+            cb(connected);
+    });
+}
+
+bool TcpLayer::onConnected()
+{
+    queueConnectOutcome(true);
+    return true;
+}
+
+bool TcpLayer::onConnectFailed()
+{
+    linkDown_.store(true);
+    queueConnectOutcome(false);
+    return true;
+}
+
+bool TcpLayer::onReceive(const void* data, int len)
+{
+    if (len < 0)
+        return true;
+    Frame frame{std::unique_ptr<char[]>(new char[std::size_t(len) + 1]), len};
+    if (len > 0)
+        std::memcpy(frame.data.get(), data, std::size_t(len));
+    std::lock_guard<std::mutex> lock(mutex_);
+    packets_.push_back(std::move(frame));
+    return true;
+}
+
+bool TcpLayer::onDisconnected()
+{
+    linkDown_.store(true);
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(disconnectCallback);
+    return true;
+}
+
+bool TcpLayer::onIdle()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return true;
+}

@@ -1,0 +1,47 @@
+// Small helpers of the network tests.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace nettest {
+
+// Runs `pump` until `done` holds or the deadline passes (the link's I/O thread
+// works meanwhile); a deadline, not a timing decision.
+inline bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& pump = {},
+                      int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (pump)
+            pump();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A loopback port with no listener behind it.
+int closedPort();
+
+// A frame size that cannot fit into the sender's socket buffer and a stalled
+// peer's window together, whatever the machine's TCP buffer limits are.
+std::size_t stallingFrameSize();
+// The peer's fixed receive window for stall tests (above one loopback segment,
+// so that reading resumes at full speed).
+inline const char* smallWindow() { return "262144"; }
+
+// Little-endian building blocks for expected frames.
+std::string le32(int v);
+std::string le16(int v);
+std::string bytesOf(const void* p, std::size_t n);
+// A wide text as UTF-16LE units followed by one 0 unit (the JSON command payload).
+std::string utf16z(const std::wstring& text);
+// A client message body: id, payload length, payload.
+std::string body(int id, const std::string& payload);
+
+} // namespace nettest

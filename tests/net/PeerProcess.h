@@ -1,0 +1,55 @@
+// Runs the protocol test peer (tests/peer/peer.py) as a child process on a free
+// loopback port: commands go to its standard input, its JSON events come back
+// from its standard output.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testpeer {
+
+class PeerProcess {
+public:
+    explicit PeerProcess(const std::vector<std::string>& extraArgs = {});
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    bool ok() const { return port_ > 0; }
+    int port() const { return port_; }
+
+    void command(const std::string& line);
+
+    // The next event (after the last one returned) that matches, reading the
+    // peer's output until the deadline. `idle` runs between reads: tests pump
+    // the client's main-thread delivery there.
+    std::optional<nlohmann::json> waitFor(const std::function<bool(const nlohmann::json&)>& match,
+                                          int timeoutMs = 5000, const std::function<void()>& idle = {});
+    std::optional<nlohmann::json> waitEvent(const std::string& ev, int timeoutMs = 5000,
+                                            const std::function<void()>& idle = {});
+    // Every frame event from the cursor on, up to and including the first one
+    // that matches (the client sends a marker frame last: frames keep their order).
+    std::vector<nlohmann::json> framesUntil(const std::function<bool(const nlohmann::json&)>& last,
+                                            int timeoutMs = 5000, const std::function<void()>& idle = {});
+
+private:
+    bool readSome(int waitMs);
+
+    int pid_ = -1;
+    int in_ = -1;  // the peer's standard input
+    int out_ = -1; // the peer's standard output
+    int port_ = 0;
+    std::string partial_;
+    std::vector<nlohmann::json> events_;
+    std::size_t cursor_ = 0;
+};
+
+// Body bytes as lowercase hex, the peer's notation.
+std::string hex(const void* data, std::size_t len);
+std::string hex(const std::string& bytes);
+
+} // namespace testpeer

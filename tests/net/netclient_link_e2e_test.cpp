@@ -1,0 +1,246 @@
+// The game-server client's receive path, link loss and bounded send retry,
+// against the protocol test peer.
+#include "core/timer/TimerFactory.h"
+#include "net/I_TcpLayer.h"
+#include "net/NetClient.h"
+#include "net/NetHeartbeat.h"
+#include "net/TcpLayer.h"
+#include "net/NetTestUtil.h"
+#include "net/PeerProcess.h"
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using nettest::le32;
+using nettest::pumpUntil;
+using testpeer::PeerProcess;
+
+namespace {
+
+// The client with its transport and handler tables in reach of the tests.
+class OpenClient : public NetClient {
+public:
+    using NetClient::dispatcher_;
+    using NetClient::transport_;
+};
+
+struct Session {
+    PeerProcess peer;
+    OpenClient client;
+    bool connected = false;
+
+    explicit Session(const std::vector<std::string>& peerArgs = {}, const char* before = nullptr) : peer(peerArgs)
+    {
+        if (before)
+            peer.command(before);
+        client.onConnect = [this](bool ok) { connected = ok; };
+        client.init();
+    }
+    bool connect()
+    {
+        return peer.ok() && client.start("127.0.0.1", peer.port()) &&
+               pumpUntil([&] { return connected; }, [&] { client.update(); }) &&
+               peer.waitEvent("accepted").has_value();
+    }
+};
+
+std::string msgHex(int id, const std::string& payload)
+{
+    return std::to_string(id) + " " + testpeer::hex(payload);
+}
+
+} // namespace
+
+TEST(NetClientLink, ReceivedFramesReachTheHandlersByIdAndByNameInOrder)
+{
+    Session s;
+    ASSERT_TRUE(s.connect());
+    std::vector<std::string> calls;
+    s.client.dispatcher_.addId(200, [&](void* p) { calls.push_back(p ? "200:" + std::string(static_cast<char*>(p), 3) : "200:null"); });
+    s.client.dispatcher_.addId(201, [&](void* p) { calls.push_back(p ? "201:payload" : "201:null"); });
+    auto rec = [&](const char* tag) {
+        return [&calls, tag](void* d, int n) { calls.push_back(std::string(tag) + ":" + std::string(static_cast<char*>(d), std::size_t(n))); };
+    };
+    s.client.regNetCallback(L"好友信息数据", rec("f1"), 0);
+    s.client.regNetCallback(L"好友信息数据", rec("f2"), 7);
+    s.client.regNetCallback(L"好友信息数据", rec("f3"), 2);
+    s.client.regNetCallback(L"好友信息数据", rec("f4"), 0);
+
+    s.peer.command("msg " + msgHex(200, "abc"));
+    s.peer.command("msg 201 ");                                       // empty payload: null pointer
+    s.peer.command("raw " + testpeer::hex(le32(12) + "\xc8" + le32(10) + "abcdefg")); // payload does not fit
+    s.peer.command("raw " + testpeer::hex(le32(5) + "\xc8" + le32(-3)));             // negative payload length
+    s.peer.command("raw " + testpeer::hex(le32(4) + "\xc8" + "abc"));                // shorter than a header
+    s.peer.command("raw " + testpeer::hex(le32(20) + "\xc8" + le32(3) + "xyz" + std::string(12, '!'))); // trailing bytes
+    s.peer.command("named 好友信息数据 " + testpeer::hex(std::string("ok")));
+    s.peer.command("named 无人 " + testpeer::hex(std::string("no")));
+    ASSERT_TRUE(pumpUntil([&] { return calls.size() >= 7; }, [&] { s.client.update(); }));
+    for (int i = 0; i < 10; ++i)
+        s.client.update();
+    EXPECT_EQ((std::vector<std::string>{"200:abc", "201:null", "200:xyz", "f1:ok", "f4:ok", "f3:ok", "f2:ok"}), calls);
+}
+
+TEST(NetClientLink, AMalformedNamedMessageIsDroppedAndTheNextOneHandled)
+{
+    Session s;
+    ASSERT_TRUE(s.connect());
+    std::vector<std::string> got;
+    s.client.regNetCallback(L"ok", [&](void* d, int n) { got.push_back(std::string(static_cast<char*>(d), std::size_t(n))); }, 0);
+    const std::string name = "ok";
+    // Data length reaching past the payload; a name length past it; then a good one.
+    const std::string badData = le32(2) + name + std::string(1, '\0') + le32(0) + le32(500) + "zz" + std::string(19, '\0');
+    const std::string badName = le32(900) + name + std::string(1, '\0') + le32(0) + le32(0) + std::string(19, '\0');
+    s.peer.command("msg 38 " + testpeer::hex(badData));
+    s.peer.command("msg 38 " + testpeer::hex(badName));
+    s.peer.command("named ok " + testpeer::hex(std::string("fine")));
+    ASSERT_TRUE(pumpUntil([&] { return !got.empty(); }, [&] { s.client.update(); }));
+    EXPECT_EQ(std::vector<std::string>{"fine"}, got);
+}
+
+TEST(NetClientLink, LinkLossIsDeliveredOnceOnTheMainThread)
+{
+    Session s;
+    ASSERT_TRUE(s.connect());
+    int lost = 0, events = 0;
+    std::thread::id where;
+    s.client.onDisconnect = [&] {
+        ++lost;
+        where = std::this_thread::get_id();
+    };
+    s.client.regJsonCallback(L"断线", [&](const wchar_t* text) {
+        ++events;
+        EXPECT_STREQ(L"", text);
+    });
+    s.peer.command("close");
+    ASSERT_TRUE(pumpUntil([&] { return lost > 0; }, [&] { s.client.update(); }));
+    for (int i = 0; i < 20; ++i)
+        s.client.update();
+    EXPECT_EQ(1, lost);
+    EXPECT_EQ(1, events);
+    EXPECT_EQ(std::this_thread::get_id(), where);
+    EXPECT_FALSE(s.client.running());
+}
+
+TEST(NetClientLink, TheSendRetryOnAStalledLinkEndsAfterABoundedWait)
+{
+    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
+    int sleeps = 0;
+    s.client.setSendRetry([&](int ms) {
+        EXPECT_EQ(5, ms);
+        ++sleeps;
+    }, 100);
+    ASSERT_TRUE(s.connect());
+    std::vector<char> big(nettest::stallingFrameSize(), 'q');
+    ASSERT_TRUE(s.client.sendNamedMsg(L"big", big.data(), int(big.size())));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(s.client.sendCmd(L"心跳", nullptr)) << i;
+    EXPECT_EQ(0, sleeps);
+    // The 42nd pending frame: tried every 5 ms for 100 ms, then dropped.
+    EXPECT_FALSE(s.client.sendMsg20(42));
+    EXPECT_EQ(20, sleeps);
+
+    s.peer.command("resume");
+    // Everything queued arrives, then the next frame; the dropped one never does.
+    std::size_t seen = 0;
+    auto frames = s.peer.framesUntil([&](const nlohmann::json&) { return ++seen == 41; }, 20000);
+    ASSERT_EQ(41u, frames.size());
+    EXPECT_EQ(38, frames[0]["id"]);
+    for (std::size_t i = 1; i <= 40; ++i)
+        EXPECT_EQ(11, frames[i]["id"]);
+    // The peer has read them all, so the queue is empty again.
+    ASSERT_TRUE(s.client.sendMsg20(43));
+    auto next = s.peer.waitEvent("frame");
+    ASSERT_TRUE(next);
+    EXPECT_EQ("14040000002b000000", (*next)["hex"]);
+}
+
+TEST(NetClientLink, TheSendRetryEndsAtOnceWhenTheLinkHasFailed)
+{
+    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
+    int sleeps = 0;
+    s.client.setSendRetry([&](int) { ++sleeps; }, 1000000);
+    ASSERT_TRUE(s.connect());
+    std::vector<char> big(nettest::stallingFrameSize(), 'q');
+    ASSERT_TRUE(s.client.sendNamedMsg(L"big", big.data(), int(big.size())));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(s.client.sendMsg22(i));
+    // The peer goes away; its loss notice waits in the transport unpumped.
+    s.peer.command("close");
+    ASSERT_TRUE(pumpUntil([&] { return s.client.transport_->linkDown(); }));
+    EXPECT_TRUE(s.client.running());
+    EXPECT_FALSE(s.client.sendMsg22(99));
+    EXPECT_EQ(0, sleeps);
+}
+
+TEST(NetClientLink, TheHeartbeatGoesOutEveryFiveSecondsAfterLogin)
+{
+    testsupport::ManualWallClock clock;
+    TimerFactory timers;
+    Session s;
+    s.client.setTimerFactory(&timers);
+    ASSERT_TRUE(s.connect());
+    ASSERT_TRUE(s.client.login(L"10086"));
+    NetHeartbeat heartbeat(timers, s.client);
+    heartbeat.start();
+
+    int marker = 0;
+    auto step = [&](int ms) {
+        clock.advanceMs(ms);
+        timers.update();
+        s.client.sendMsg20(++marker);
+    };
+    step(4999); // not yet
+    step(1);    // 5000 ms
+    step(4999);
+    step(1);    // 10000 ms
+    heartbeat.stop();
+    step(5000); // stopped
+    auto frames = s.peer.framesUntil([&](const nlohmann::json& f) {
+        return f.value("id", 0) == 20 && f["fields"].value("id", 0) == marker;
+    });
+    std::vector<int> ids;
+    for (auto& f : frames)
+        ids.push_back(f.value("id", 0));
+    EXPECT_EQ((std::vector<int>{5, 20, 11, 20, 20, 11, 20, 20}), ids);
+    EXPECT_EQ("0b00000000", frames[2]["hex"]);
+}
+
+TEST(NetClientLink, TheTwentyMillisecondTimerPumpsTheTransportOnlyAfterALinkLoss)
+{
+    testsupport::ManualWallClock clock;
+    TimerFactory timers;
+    Session s;
+    s.client.setTimerFactory(&timers);
+    s.client.init();
+    ASSERT_TRUE(s.connect());
+    int frames = 0, lost = 0;
+    s.client.dispatcher_.addId(200, [&](void*) { ++frames; });
+    s.client.onDisconnect = [&] { ++lost; };
+    auto* layer = dynamic_cast<TcpLayer*>(s.client.transport_.get());
+    ASSERT_TRUE(layer);
+
+    std::string raw;
+    for (int i = 0; i < 25; ++i)
+        raw += le32(5) + std::string("\xc8\0\0\0\0", 5);
+    s.peer.command("raw " + testpeer::hex(raw));
+    ASSERT_TRUE(pumpUntil([&] { return layer->queuedFrames() == 25; }));
+    clock.advanceMs(100);
+    timers.update(); // the link stands: the frame loop pumps, not the timer
+    EXPECT_EQ(0, frames);
+
+    s.peer.command("close");
+    ASSERT_TRUE(pumpUntil([&] { return layer->linkDown(); }));
+    s.client.update(); // the loss, then 20 frames
+    EXPECT_EQ(1, lost);
+    EXPECT_EQ(20, frames);
+    clock.advanceMs(19);
+    timers.update();
+    EXPECT_EQ(20, frames);
+    clock.advanceMs(1);
+    timers.update();
+    EXPECT_EQ(25, frames);
+}

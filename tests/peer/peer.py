@@ -1,0 +1,458 @@
+#!/usr/bin/env python3
+"""Protocol test peer: a stand-in game server for end-to-end tests.
+
+Written from the wire formats of the game-server protocol, independently
+of the client's code. It listens on a loopback port, accepts the client,
+decodes every frame the client sends, and sends whatever frames a test
+scripts, well-formed or not.
+
+Driving it: one command per line on standard input; one JSON event per line on
+standard output. A readable log of every frame goes to --log (or stderr).
+
+Commands:
+  frame HEX        send one frame: length field + the body given in hex
+  msg ID HEX       send one message: a frame whose body is id, payload length, payload
+  named NAME HEX   send named message 38 with a UTF-8 NAME (sent as GBK) and data
+  raw HEX          send the bytes as they are (malformed frames, split frames)
+  stall            stop reading from the client (its send queue fills up)
+  resume           read again
+  close            close the client's connection
+  ping TAG         answer {"ev": "pong", "tag": TAG} once all earlier commands ran
+  quit             end the peer
+
+Events: listening {port}, accepted, frame {size, hex, id, len, name, fields, ...},
+pong, sent, closed, error.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+
+MAX_BODY = 512000          # longest frame body the client accepts
+HEX_LIMIT = 65536          # bodies above this are logged by size and digest
+
+
+# ---------------------------------------------------------------- wire helpers
+
+class Reader:
+    """Little-endian reads from a payload; a read past the end sets `short`."""
+
+    def __init__(self, data, pos=0):
+        self.data = data
+        self.pos = pos
+        self.short = False
+
+    def take(self, n):
+        if self.pos + n > len(self.data):
+            self.short = True
+            self.pos = len(self.data)
+            return b"\0" * n
+        out = self.data[self.pos:self.pos + n]
+        self.pos += n
+        return out
+
+    def i8(self):
+        return struct.unpack("<b", self.take(1))[0]
+
+    def u8(self):
+        return self.take(1)[0]
+
+    def i16(self):
+        return struct.unpack("<h", self.take(2))[0]
+
+    def u16(self):
+        return struct.unpack("<H", self.take(2))[0]
+
+    def i32(self):
+        return struct.unpack("<i", self.take(4))[0]
+
+    def u32(self):
+        return struct.unpack("<I", self.take(4))[0]
+
+    def rest(self):
+        return self.take(len(self.data) - self.pos)
+
+
+def cstr(raw):
+    """Bytes up to the first NUL."""
+    end = raw.find(b"\0")
+    return raw if end < 0 else raw[:end]
+
+
+def gbk(raw):
+    return cstr(raw).decode("gbk", errors="replace")
+
+
+def message_body(msg_id, payload):
+    return struct.pack("<Bi", msg_id, len(payload)) + payload
+
+
+def blob(key, data):
+    """A byte field for the log: whole when small, else its head and digest."""
+    if len(data) <= HEX_LIMIT:
+        return {key: data.hex()}
+    return {key + "_head": data[:64].hex(), key + "_sha256": hashlib.sha256(data).hexdigest()}
+
+
+def frame(body):
+    return struct.pack("<I", len(body)) + body
+
+
+def named_payload(name, data):
+    raw = name.encode("gbk")
+    return (struct.pack("<i", len(raw)) + raw + b"\0" + b"\0" * 4 +
+            struct.pack("<i", len(data)) + data + b"\0" * 19)
+
+
+# ---------------------------------------------------- client message decoders
+
+def pos_int(r):
+    return {"x": r.i32(), "y": r.i32(), "z": r.i32()}
+
+
+def ins_cube(r):
+    return {"x": r.i32(), "y": r.i32(), "z": r.i32(), "type": r.i32(),
+            "flag1": r.u8(), "flag2": r.u8(), "direction": r.u8(), "data": r.i32()}
+
+
+def dec_chunk_request(r):
+    return "chunk request", {"x": r.i16(), "y": r.i16(), "z": r.i16()}
+
+
+def dec_version(r):
+    return "protocol version", {"version": r.i32()}
+
+
+def dec_player_state(r):
+    raw = r.take(32)
+    return "player state", {"hex": raw.hex(), "ints": list(struct.unpack("<8i", raw))}
+
+
+def dec_heartbeat(r):
+    return "heartbeat", {}
+
+
+def dec_insert(r):
+    return "insert cube", ins_cube(r)
+
+
+def dec_dig(r):
+    return "dig cube", pos_int(r)
+
+
+def dec_insert_many(r):
+    n = r.i32()
+    cubes = [ins_cube(r) for _ in range(max(0, min(n, 10000)))]
+    return "insert cubes", {"count": n, "cubes": cubes}
+
+
+def dec_shot(r):
+    v = [r.i32() for _ in range(11)]
+    return "shot", {"start": v[0:3], "end": v[3:6], "rotation": v[6:9],
+                    "flight": v[9], "ammo": v[10]}
+
+
+def dec_hit_player(r):
+    return "hit player", {"id": r.i32()}
+
+
+def dec_hit_creature(r):
+    return "hit creature", {"id": r.i32()}
+
+
+def dec_json(r):
+    raw = r.rest()
+    units = [struct.unpack_from("<H", raw, i)[0] for i in range(0, len(raw) - 1, 2)]
+    fields = {"terminated": bool(units) and units[-1] == 0}
+    if fields["terminated"]:
+        units = units[:-1]
+    text = "".join(chr(u) for u in units)
+    fields["text"] = text
+    try:
+        obj = json.loads(text)
+        fields["cmdType"] = obj.get("cmdType")
+        fields["context"] = obj.get("context")
+        try:
+            inner = json.loads(obj.get("context") or "")
+            if isinstance(inner, dict):
+                fields["context_json"] = inner
+        except (ValueError, TypeError):
+            pass
+    except ValueError as e:
+        fields["parse_error"] = str(e)
+    return "json command", fields
+
+
+def dec_modify(r):
+    return "modify cube", {"x": r.i32(), "y": r.i32(), "z": r.i32(), "type": r.i32(),
+                           "direction": r.u8(), "data": r.i32()}
+
+
+def dec_copy_map(label):
+    def dec(r):
+        head = r.i32()
+        pos = pos_int(r)
+        raw = r.take(64)
+        chars = []
+        for i in range(0, 64, 4):
+            c = struct.unpack_from("<I", raw, i)[0]
+            if c == 0:
+                break
+            chars.append(chr(c) if c < 0x110000 else "?")
+        return label, {"head": head, "pos": pos, "name": "".join(chars)}
+    return dec
+
+
+def dec_chat(r):
+    head = r.u16()
+    sender = r.i32()
+    reserved = r.i32()
+    channel = r.i32()
+    text_len = r.u16()
+    name = gbk(r.take(64))
+    r.take(8)
+    text_raw = r.rest()
+    return "chat line", {"head": head, "sender": sender, "reserved": reserved,
+                         "channel": channel, "text_len_field": text_len, "name": name,
+                         "text": gbk(text_raw), "text_bytes": len(cstr(text_raw))}
+
+
+def dec_operate(r):
+    return "operate cube", pos_int(r)
+
+
+def dec_apply_home(r):
+    return "apply to home", {"zero": r.i32(), "owner": r.i32()}
+
+
+def dec_board(r):
+    zero = r.u32()
+    pos = pos_int(r)
+    n = r.i32()
+    text_raw = r.rest()
+    return "sign text", {"zero": zero, "pos": pos, "n": n, "text": gbk(text_raw),
+                         "text_bytes": len(cstr(text_raw))}
+
+
+def dec_named(r):
+    name_len = r.i32()
+    if name_len < 0 or 13 + name_len > len(r.data):
+        return "named message", {"error": "bad name length", "name_len": name_len}
+    name_raw = r.take(name_len)
+    nul = r.u8()
+    gap = r.u32()
+    data_len = r.i32()
+    if data_len < 0 or 13 + name_len + data_len > len(r.data):
+        return "named message", {"error": "bad data length", "data_len": data_len}
+    data = r.take(data_len)
+    tail = r.rest()
+    return "named message", {"name_len": name_len, "name": name_raw.decode("gbk", errors="replace"),
+                             "nul": nul, "gap": gap, "data_len": data_len, **blob("data", data),
+                             "tail_len": len(tail), "tail_zero": tail == b"\0" * len(tail)}
+
+
+def dec_use_slot(r):
+    return "use up hotbar item", {"zero": r.u16(), "slot": r.u16(), "minus_one": r.i32()}
+
+
+def dec_craft(r):
+    item = r.i32()
+    recipe = r.i32()
+    n = r.i32()
+    entries = [{"item": r.i32(), "count": r.i32(), "zero": r.i32()} for _ in range(max(0, min(n, 100)))]
+    return "craft", {"item": item, "recipe": recipe, "n": n, "entries": entries}
+
+
+DECODERS = {
+    2: dec_chunk_request, 5: dec_version, 7: dec_player_state, 11: dec_heartbeat,
+    12: dec_insert, 35: dec_insert, 13: dec_dig, 18: dec_dig, 15: dec_insert_many,
+    36: dec_insert_many, 19: dec_shot, 20: dec_hit_player, 21: dec_json, 22: dec_hit_creature,
+    23: dec_modify, 26: dec_copy_map("create copy map"), 27: dec_copy_map("go to copy map"),
+    29: dec_version, 30: dec_chat, 33: dec_operate, 34: dec_apply_home, 37: dec_board,
+    38: dec_named, 178: dec_use_slot, 179: dec_craft,
+}
+
+
+def decode_body(body):
+    """One client frame body as an event dictionary."""
+    ev = {"ev": "frame", "size": len(body)}
+    ev.update(blob("hex", body))
+    if len(body) < 5:
+        ev["name"] = "too short for a message"
+        return ev
+    msg_id, length = struct.unpack_from("<Bi", body, 0)
+    ev["id"] = msg_id
+    ev["len"] = length
+    ev["len_ok"] = length == len(body) - 5
+    payload = body[5:5 + max(0, length)]
+    decoder = DECODERS.get(msg_id)
+    if decoder is None:
+        ev["name"] = "unknown"
+        return ev
+    r = Reader(payload)
+    try:
+        name, fields = decoder(r)
+    except Exception as e:  # a peer that crashes on odd input tests nothing
+        name, fields = "undecodable", {"error": repr(e)}
+    ev["name"] = name
+    ev["fields"] = fields
+    ev["short"] = r.short
+    return ev
+
+
+# ------------------------------------------------------------------ the peer
+
+class Peer:
+    def __init__(self, args):
+        self.out_lock = threading.Lock()
+        self.log = open(args.log, "a", encoding="utf-8") if args.log else sys.stderr
+        self.conn = None
+        self.conn_lock = threading.Lock()
+        self.reading = threading.Event()
+        self.reading.set()
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if args.rcvbuf:
+            # A small fixed window makes a stalled peer push back at once.
+            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, args.rcvbuf)
+        self.listener.bind(("127.0.0.1", args.port))
+        self.listener.listen(4)
+
+    def emit(self, ev):
+        line = json.dumps(ev, ensure_ascii=True)
+        with self.out_lock:
+            try:
+                sys.stdout.write(line + "\n")
+                sys.stdout.flush()
+            except (BrokenPipeError, OSError):
+                os._exit(0)  # the test that drove us is gone
+            text = ev.get("ev")
+            if text == "frame":
+                self.log.write("frame id=%s len=%s size=%s %s %s\n" % (
+                    ev.get("id"), ev.get("len"), ev.get("size"), ev.get("name"),
+                    json.dumps(ev.get("fields"), ensure_ascii=False)))
+            else:
+                self.log.write(line + "\n")
+            self.log.flush()
+
+    # ---- client side
+    def accept_loop(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with self.conn_lock:
+                old, self.conn = self.conn, conn
+            if old is not None:
+                old.close()
+            self.emit({"ev": "accepted"})
+            threading.Thread(target=self.read_loop, args=(conn,), daemon=True).start()
+
+    def recv_exact(self, conn, n):
+        buf = bytearray()
+        while len(buf) < n:
+            while not self.reading.wait(0.05):
+                if self.conn is not conn:
+                    return None  # closed while stalled
+            try:
+                chunk = conn.recv(min(n - len(buf), 1 << 20))
+            except OSError:
+                return None
+            if not chunk:
+                return None
+            buf += chunk
+        return bytes(buf)
+
+    def read_loop(self, conn):
+        while True:
+            head = self.recv_exact(conn, 4)
+            if head is None:
+                break
+            (length,) = struct.unpack("<I", head)
+            body = self.recv_exact(conn, length)
+            if body is None:
+                break
+            self.emit(decode_body(body))
+        with self.conn_lock:
+            if self.conn is conn:
+                self.conn = None
+        self.emit({"ev": "closed"})
+
+    def send_bytes(self, data):
+        with self.conn_lock:
+            conn = self.conn
+        if conn is None:
+            self.emit({"ev": "error", "what": "no client"})
+            return
+        try:
+            conn.sendall(data)
+            self.emit({"ev": "sent", "bytes": len(data)})
+        except OSError as e:
+            self.emit({"ev": "error", "what": str(e)})
+
+    # ---- commands
+    def command(self, line):
+        words = line.split()
+        if not words:
+            return True
+        cmd, args = words[0], words[1:]
+        try:
+            if cmd == "frame":
+                self.send_bytes(frame(bytes.fromhex(args[0] if args else "")))
+            elif cmd == "msg":
+                payload = bytes.fromhex(args[1]) if len(args) > 1 else b""
+                self.send_bytes(frame(message_body(int(args[0]), payload)))
+            elif cmd == "named":
+                data = bytes.fromhex(args[1]) if len(args) > 1 else b""
+                self.send_bytes(frame(message_body(38, named_payload(args[0], data))))
+            elif cmd == "raw":
+                self.send_bytes(bytes.fromhex(args[0] if args else ""))
+            elif cmd == "stall":
+                self.reading.clear()
+            elif cmd == "resume":
+                self.reading.set()
+            elif cmd == "close":
+                with self.conn_lock:
+                    conn, self.conn = self.conn, None
+                if conn is not None:
+                    try:
+                        conn.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+                    conn.close()
+            elif cmd == "ping":
+                self.emit({"ev": "pong", "tag": args[0] if args else ""})
+            elif cmd == "quit":
+                return False
+            else:
+                self.emit({"ev": "error", "what": "unknown command " + cmd})
+        except (ValueError, IndexError) as e:
+            self.emit({"ev": "error", "what": "bad command: %s (%s)" % (line.strip(), e)})
+        return True
+
+    def run(self):
+        self.emit({"ev": "listening", "port": self.listener.getsockname()[1]})
+        threading.Thread(target=self.accept_loop, daemon=True).start()
+        for line in sys.stdin:
+            if not self.command(line):
+                break
+        self.listener.close()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("role", nargs="?", default="game", choices=["game"])
+    ap.add_argument("--port", type=int, default=0, help="loopback port, 0 for a free one")
+    ap.add_argument("--rcvbuf", type=int, default=0, help="receive buffer size of the listener")
+    ap.add_argument("--log", help="readable frame log (default: standard error)")
+    Peer(ap.parse_args()).run()
+
+
+if __name__ == "__main__":
+    main()
