@@ -166,7 +166,7 @@ TEST_F(GuiWrapperTest, TextureLoadsFromTheResourceTreeAndReleases)
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
     tex->getSize(nullptr, nullptr);
-    // A path longer than the engine's 250 bytes is cut between characters.
+    // A path longer than the engine's 250 bytes is not opened at all.
     const std::wstring longPath = L"/tmp/" + std::wstring(200, L'长') + L".png";
     EXPECT_FALSE(tex->load(longPath.c_str()));
 

@@ -1,6 +1,6 @@
 #include "engine/gui/Texture.h"
 
-#include "core/text/TextConv.h"
+#include "engine/node/EnginePath.h"
 
 #include <irrlicht.h>
 
@@ -10,9 +10,8 @@ Texture::Texture(video::IVideoDriver* driver) : m_driver(driver) {}
 
 bool Texture::load(const wchar_t* path)
 {
-    char narrow[251];
-    wcsToUtf8(path ? path : L"", narrow, sizeof narrow);
-    video::ITexture* found = (m_driver && narrow[0]) ? m_driver->getTexture(narrow) : nullptr;
+    const std::string narrow = engine::toEnginePath(path);
+    video::ITexture* found = (m_driver && !narrow.empty()) ? m_driver->getTexture(narrow.c_str()) : nullptr;
     // Our own reference: another wrapper's release of the same path must not
     // leave this one pointing at a freed texture.
     if (found)

@@ -1,6 +1,6 @@
 #include "engine/particle/Particle.h"
 
-#include "core/text/TextConv.h"
+#include "engine/node/EnginePath.h"
 #include "engine/particle/ParticleDesc.h"
 
 #include <irrlicht.h>
@@ -47,9 +47,8 @@ bool Particle::create(const ParticleDesc* desc)
     ps->setMaterialFlag(video::EMF_LIGHTING, false);
     ps->setMaterialFlag(video::EMF_ZWRITE_ENABLE, false);
 
-    char path[251];
-    wcsToUtf8(desc->texture ? desc->texture : L"", path, sizeof path);
-    video::ITexture* tex = path[0] ? smgr->getVideoDriver()->getTexture(path) : nullptr;
+    const std::string path = engine::toEnginePath(desc->texture);
+    video::ITexture* tex = path.empty() ? nullptr : smgr->getVideoDriver()->getTexture(path.c_str());
     ps->setMaterialTexture(0, tex);
     ps->setMaterialType(video::EMT_TRANSPARENT_ADD_COLOR);
     return true;
