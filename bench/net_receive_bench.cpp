@@ -68,7 +68,7 @@ void BM_ReceivePath(benchmark::State& state)
     client.init();
     Counters c;
     for (int id : {141, 166, 143, 161, 220})
-        client.dispatcher_.addId(id, [&c](void*) { ++c.ids; });
+        client.dispatcher_.addId(id, [&c](void*, int) { ++c.ids; });
     client.regNetCallback(L"钱币数量同步", [&c](void*, int) { ++c.named; }, 0);
 
     TcpLayer layer; // never connected: the benchmark plays the link's part

@@ -15,7 +15,7 @@ public:
     {
         init();
         for (int id = 0; id < 256; ++id)
-            dispatcher_.addId(id, [this](void* p) { sink_ ^= p ? *static_cast<unsigned char*>(p) : 0; });
+            dispatcher_.addId(id, [this](void* p, int) { sink_ ^= p ? *static_cast<unsigned char*>(p) : 0; });
         regNetCallback(L"钱币数量同步", [this](void* d, int n) { touch(d, n); }, 0);
         regNetCallback(L"a", [this](void* d, int n) { touch(d, n); }, 3);
     }
