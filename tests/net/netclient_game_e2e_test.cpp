@@ -27,11 +27,47 @@ public:
     bool start(const char* host, int port) override { return !failStart && NetClient::start(host, port); }
 };
 
+// The shared timers, with a record of whether each timer made runs.
+class WatchedTimers : public I_TimerFactory {
+public:
+    struct Watched : I_Timer {
+        std::shared_ptr<I_Timer> inner;
+        bool running = false;
+        void setCallback(std::function<void()> fn, const char* name) override { inner->setCallback(std::move(fn), name); }
+        void setInterval(int ms) override { inner->setInterval(ms); }
+        void start() override { running = true, inner->start(); }
+        void stop() override { running = false, inner->stop(); }
+        void remove() override { running = false, inner->remove(); }
+    };
+    std::shared_ptr<I_Timer> createTimer() override
+    {
+        auto t = std::make_shared<Watched>();
+        t->inner = real.createTimer();
+        made.push_back(t);
+        return t;
+    }
+    std::shared_ptr<I_Timer> createTimerB() override { return real.createTimerB(); }
+    void update() override { real.update(); }
+    void updateB() override { real.updateB(); }
+    int addDelayCall(std::function<void()> fn, int delayMs) override { return real.addDelayCall(std::move(fn), delayMs); }
+    void cancelDelayCall(int id) override { real.cancelDelayCall(id); }
+    bool anyRunning() const
+    {
+        for (const auto& w : made)
+            if (auto t = w.lock(); t && t->running)
+                return true;
+        return false;
+    }
+
+    TimerFactory real;
+    std::vector<std::weak_ptr<Watched>> made;
+};
+
 // The client as the world drives it: a timer factory on a hand-driven clock,
 // login once connected, the map entry kept.
 struct Game {
     testsupport::ManualWallClock clock;
-    TimerFactory timers;
+    WatchedTimers timers;
     PeerProcess peer;
     OpenClient client;
     std::vector<std::string> events;
@@ -172,6 +208,7 @@ TEST(NetClientGame, ALostLinkIsReconnectedAfterEightSecondsAndThePlayerPutBack)
         g.peer.command("close");
         ASSERT_TRUE(g.until([&] { return g.has("断线"); }));
         EXPECT_EQ(NetClient::LinkState::Lost, g.client.linkState());
+        EXPECT_TRUE(g.timers.anyRunning()); // the 20 ms pump
         g.advance(8000);
         EXPECT_EQ(NetClient::LinkState::Lost, g.client.linkState());
         g.advance(1); // delayed calls run once their time has passed
@@ -192,6 +229,7 @@ TEST(NetClientGame, ALostLinkIsReconnectedAfterEightSecondsAndThePlayerPutBack)
         EXPECT_EQ((std::vector<std::string>{"断线", "重连"}), g.events);
         EXPECT_EQ(NetClient::LinkState::Connected, g.client.linkState());
         EXPECT_FALSE(g.client.relogin());
+        EXPECT_FALSE(g.timers.anyRunning());
     }
 }
 
@@ -207,6 +245,7 @@ TEST(NetClientGame, AFailedReconnectionIsReportedAndSendsAreRefused)
     EXPECT_EQ((std::vector<std::string>{"connected", "断线", "not connected", "reconnect failed"}), g.events);
     EXPECT_EQ(NetClient::LinkState::Failed, g.client.linkState());
     EXPECT_FALSE(g.client.sendMsg20(1));
+    EXPECT_FALSE(g.timers.anyRunning());
 }
 
 TEST(NetClientGame, AReconnectionWhoseConnectCannotStartFailsAtOnce)
@@ -219,6 +258,7 @@ TEST(NetClientGame, AReconnectionWhoseConnectCannotStartFailsAtOnce)
     EXPECT_EQ((std::vector<std::string>{"connected", "断线", "not connected", "reconnect failed"}), g.events);
     EXPECT_EQ(NetClient::LinkState::Failed, g.client.linkState());
     EXPECT_FALSE(g.client.sendMsg20(1));
+    EXPECT_FALSE(g.timers.anyRunning());
 }
 
 TEST(NetClientGame, ARefusedVersionIsShownAndNoReconnectionFollows)
