@@ -180,7 +180,6 @@ void NetClient::refuse(const std::wstring& text)
     if (showTip_)
         showTip_(text.c_str());
     state_ = LinkState::Refused;
-    relogin_ = false;
     if (transport_)
         transport_->close();
 }
