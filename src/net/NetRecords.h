@@ -4,17 +4,13 @@
 // fields are NUL-terminated within the field by the time anyone reads them.
 #pragma once
 
+#include "world/Pos.h"
+
 #include <cstdint>
 
 #pragma pack(push, 1)
 
-// A cube position (int) or a chunk position (short).
-template <class T>
-struct pos_t {
-    T x = 0;
-    T y = 0;
-    T z = 0;
-};
+// Positions are the world's (cube or engine units as int, chunks as short).
 static_assert(sizeof(pos_t<int>) == 12, "cube position is 12 bytes on the wire");
 static_assert(sizeof(pos_t<short>) == 6, "chunk position is 6 bytes on the wire");
 

@@ -1,12 +1,15 @@
 // The game-server client against the protocol test peer playing the game
 // server: the login handshake, chunks, a scripted scene, link loss with the
 // whole reconnection, a refused version and malformed frames of every kind.
+#include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/TimerFactory.h"
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
 #include "net/PeerProcess.h"
 #include "support/ManualClock.h"
+#include "world/I_BaseData.h"
+#include "world/I_Chunk.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,20 @@ TEST(NetClientGame, TheHandshakeRunsInOrderAndChunksArriveAsRequested)
     EXPECT_EQ(2, chunk[grass + 1]);
     EXPECT_EQ(0, chunk[grass + 80]);
     EXPECT_EQ(0x0F, chunk[grass + 80 + 4]);
+
+    // The world's chunk reads what the peer wrote.
+    auto factory = Plug::createPrivate<I_BaseData>("BaseData");
+    ASSERT_TRUE(factory);
+    I_Chunk* c = nullptr;
+    factory->createChunk(&c);
+    ASSERT_NE(nullptr, c);
+    c->deserialize(chunk.data(), chunkSize);
+    EXPECT_EQ(1, c->getPos().x);
+    EXPECT_EQ(2, c->getPos().z);
+    EXPECT_TRUE(c->getCube(0, 63, 0)->present());
+    EXPECT_EQ(2, c->getCube(0, 63, 0)->type());
+    EXPECT_FALSE(c->getCube(0, 64, 0)->present());
+    c->release();
 }
 
 TEST(NetClientGame, AScriptedSceneReachesEveryRegistration)
