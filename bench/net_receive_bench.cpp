@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +21,14 @@ std::string le32(int v)
 {
     const unsigned u = static_cast<unsigned>(v);
     return {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
+}
+
+std::string utf16(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += {char(c & 0xFF), char((c >> 8) & 0xFF)};
+    return out + std::string(2, '\0');
 }
 
 std::string message(int id, const std::string& payload)
@@ -41,6 +50,10 @@ std::vector<std::string> mixedBodies()
         out.push_back(message(38, le32(int(name.size())) + name + std::string(5, '\0') + le32(4) + le32(i) +
                                       std::string(19, '\0')));
         out.push_back(message(191, ""));                                      // server heartbeat
+        out.push_back(message(173, std::string(2, '\0') + le32(i) + le32(0) + le32(1) + std::string(2, '\0') +
+                                       "walker" + std::string(58 + 8, '\0') + "hello there" + std::string(1, '\0')));
+        if (i % 4 == 0)
+            out.push_back(message(160, utf16(L"{\"cmdType\":\"服务器时间\",\"context\":\"12:00\"}")));
         if (i % 10 == 0)
             out.push_back(message(220, std::string(52 * 40, char(i))));      // a larger record array
     }
@@ -67,8 +80,14 @@ void BM_ReceivePath(benchmark::State& state)
     OpenClient client;
     client.init();
     Counters c;
-    for (int id : {141, 166, 143, 161, 220})
-        client.dispatcher_.addId(id, [&c](void*) { ++c.ids; });
+    // The registrations the world and the panels make for this traffic.
+    client.regOnRecvMulPos([&c](playerPos* p, int n) { c.ids += n + p[0].heading; });
+    client.regOnRecvMulSpiritMove([&c](SpriteMove* m, int n) { c.ids += n + m[0].speed; });
+    client.regOnCubeChanged([&c](const modif_cube* m) { c.ids += m->type; });
+    client.regOnKnapsackProp([&c](const Prop* p) { c.ids += p->count; });
+    client.onMsg220 = [&c](const void*, int n) { c.ids += n; };
+    client.onTalk = [&c](message_talk* m) { c.ids += m->senderId; };
+    client.regJsonCallback(L"服务器时间", [&c](const wchar_t* t) { c.named += t[0]; });
     client.regNetCallback(L"钱币数量同步", [&c](void*, int) { ++c.named; }, 0);
 
     TcpLayer layer; // never connected: the benchmark plays the link's part
@@ -149,5 +168,38 @@ void BM_ChunkInflate(benchmark::State& state)
     state.counters["packed_bytes"] = packedLen;
 }
 BENCHMARK(BM_ChunkInflate)->Arg(0)->Arg(1);
+
+// From a chunk frame's arrival to the chunk in the map's hands: the parser,
+// the inflation into the client's buffer and the receiver's copy.
+void BM_ChunkFrameToHandOff(benchmark::State& state)
+{
+    auto z = Plug::createPrivate<I_Zlibs>("Zlibs");
+    std::vector<unsigned char> record = {7, 1, 0, 0, 0, 2, 0};
+    const auto cubes = chunkRecord(state.range(0) != 0);
+    record.insert(record.end(), cubes.begin(), cubes.end());
+    std::vector<char> packed(record.size() + 1024);
+    int packedLen = int(packed.size());
+    z->compress(packed.data(), &packedLen, record.data(), int(record.size()));
+    const std::string frame = message(129, std::string(packed.data(), std::size_t(packedLen)));
+    std::string buffer = frame;
+
+    NetClient client;
+    client.init();
+    std::vector<char> chunk(record.size());
+    std::int64_t delivered = 0;
+    client.onRecvChunk = [&](void* data, int len) {
+        std::memcpy(chunk.data(), data, std::min(std::size_t(len), chunk.size()));
+        ++delivered;
+    };
+    for (auto _ : state) {
+        client.parseMsg(&buffer[0], int(buffer.size()));
+        benchmark::DoNotOptimize(chunk.data());
+    }
+    if (delivered != std::int64_t(state.iterations()))
+        state.SkipWithError("a chunk was not delivered");
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frame_bytes"] = double(frame.size());
+}
+BENCHMARK(BM_ChunkFrameToHandOff)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

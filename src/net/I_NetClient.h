@@ -9,6 +9,9 @@
 #include <functional>
 
 class I_TimerFactory;
+class I_BACK_PACK;
+class I_SHOP;
+class I_SCENE;
 
 // Raw handlers of named server messages (message 38).
 class I_RegNetCallback {
@@ -36,6 +39,8 @@ public:
     virtual bool modifyCube(modif_cube cube) = 0;
     virtual bool operateCube(pos_t<int> cube) = 0;
     virtual bool requestChunk(pos_t<short> chunk) = 0;
+    // Message 143 (a cube changed); registrations last for the client's life.
+    virtual void regOnCubeChanged(std::function<void(const modif_cube*)> fn) = 0;
     // A JSON command name or a local event name; fn receives the context text.
     virtual void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) = 0;
     virtual bool sendCmd(const wchar_t* name, const wchar_t* text) = 0;
@@ -45,7 +50,13 @@ public:
     virtual bool sendMsg20(int playerId) = 0;
     virtual bool sendMsg22(int creatureId) = 0;
     virtual bool changeProperty(const wchar_t* key, const wchar_t* val) = 0;
+    // The value of a property the server synchronises ("synproperty").
+    virtual void regOnPropertyInit(const wchar_t* key, std::function<void(const wchar_t* val)> fn) = 0;
     virtual bool sendRecord30(message_talk* record) = 0;
+    // Views for the inventory, the store and the scene; they live as long as the client.
+    virtual I_BACK_PACK* getBackPack() = 0;
+    virtual I_SHOP* getShop() = 0;
+    virtual I_SCENE* getScene() = 0;
     virtual bool completeMainTask(int task) = 0;
     virtual bool addToActivityCopy(int activity) = 0;
     virtual bool selectOpenActivity() = 0;
@@ -54,11 +65,40 @@ public:
     virtual void setTimerFactory(I_TimerFactory* factory) = 0;
     virtual bool getOnlineReward(int reward) = 0;
     virtual bool selectOnlineReward() = 0;
+    // Named messages "注册结果" and "改名结果"; fn gets the data.
+    virtual void regOnRegisterPlayer(std::function<void(const void* data)> fn) = 0;
+    virtual void regOnChangeName(std::function<void(const void* data)> fn) = 0;
     virtual ~I_NetClient() = default;
 
     // Assigned directly by the modules that want them; empty ones are skipped.
+    // Pointers handed to them are valid only during the call.
+    std::function<void(void* data, int length)> onRecvChunk; // 129, inflated
+    std::function<void(int x, int y, int z)> onNoChunk;      // 130
+    std::function<void(pos_t<int>, int state)> onMsg140;     // furnace fire
+    std::function<void(pos_t<int>)> onCubeRemoved;           // 139
+    std::function<void(ins_cube)> onCubeInserted;            // 138
+    std::function<void(ins_cube*, int count)> onCubesInserted; // 142
+    std::function<void()> onIdOnline;                        // "ID已经在线"
+    std::function<void(const ProtectedLot*)> onMsg176;
     std::function<void(bool connected)> onConnect;
     std::function<void()> onDisconnect;
     std::function<void()> onReconnect;
     std::function<void()> onReconnectFail;
+    std::function<void(pos_t<int>, int playerId)> onMsg133;
+    std::function<void(const wchar_t* key, const wchar_t* val)> onSynProperty;
+    std::function<void(ObjStat)> onMsg157;
+    std::function<void(shootArrowInfo)> onShot;              // 156
+    std::function<void(int playerId)> onMsg159;              // a player was hurt
+    std::function<void(int id1, int id2)> onHurtByAnim;
+    std::function<void(const LocPlyAtt&)> onLocPlyAtt;       // never called by the client
+    std::function<void(message_talk*)> onTalk;               // 173
+    std::function<void(MsgBackCode)> onMsgBack;              // 181
+    std::function<void(int)> onPlayerTask;
+    std::function<void(int amount)> onMsg210;                // experience gained
+    std::function<void(const void* records, int count)> onMsg220;
+    std::function<void(int)> onTotalScore;
+    std::function<void(Msg_player_die*)> onMsg190;
+    std::function<void(OnlineReward*, int count)> onMsg230;
+    std::function<void(int rewardKey)> onMsg231;
+    std::function<void(int playerId, const wchar_t* familyName, int playerLv)> onOtherPlayerAttr;
 };

@@ -35,4 +35,22 @@ std::wstring keyValText(const std::wstring& key, const std::wstring& val, bool p
     return writeTwoMembers(L"key", key, L"val", val, pretty);
 }
 
+bool readMembers(const std::wstring& text, std::initializer_list<std::pair<const wchar_t*, std::wstring*>> members)
+{
+    boost::property_tree::wptree tree;
+    try {
+        std::wistringstream in(text);
+        boost::property_tree::read_json(in, tree);
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (const auto& m : members) {
+        auto child = tree.get_child_optional(boost::property_tree::wptree::path_type(m.first, L'\0'));
+        if (!child || !child->empty())
+            return false; // missing, or an object where a text belongs
+        *m.second = child->data();
+    }
+    return true;
+}
+
 } // namespace netjson

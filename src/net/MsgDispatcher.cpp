@@ -19,7 +19,7 @@ void MsgDispatcher::addText(const std::wstring& name, TextFn fn) { text_[name].p
 
 void MsgDispatcher::addId(int id, IdFn fn) { id_[id].push_back(std::move(fn)); }
 
-void MsgDispatcher::fireId(int id, void* payload)
+void MsgDispatcher::fireId(int id, void* payload, int len)
 {
     auto it = id_.find(id);
     if (it == id_.end())
@@ -28,7 +28,7 @@ void MsgDispatcher::fireId(int id, void* payload)
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i)
         if (list[i])
-            list[i](payload);
+            list[i](payload, len);
 }
 
 void MsgDispatcher::fireNamed(const std::wstring& name, void* data, int len)

@@ -12,7 +12,7 @@ class MsgDispatcher {
 public:
     using RawFn = std::function<void(void* data, int len)>;
     using TextFn = std::function<void(const wchar_t* text)>;
-    using IdFn = std::function<void(void* payload)>;
+    using IdFn = std::function<void(void* payload, int len)>;
 
     // id <= 0 appends to the name's list; id > 0 stores under (name, id),
     // replacing what was there.
@@ -22,7 +22,7 @@ public:
     void addId(int id, IdFn fn);
 
     // Handlers added while a firing runs wait for the next firing.
-    void fireId(int id, void* payload);
+    void fireId(int id, void* payload, int len);
     void fireNamed(const std::wstring& name, void* data, int len);
     void fireText(const std::wstring& name, const wchar_t* text);
 

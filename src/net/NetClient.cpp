@@ -1,11 +1,14 @@
 #include "net/NetClient.h"
 
+#include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
 #include "net/I_TcpLayer.h"
 #include "net/I_Zlibs.h"
+#include "net/IncomingCheck.h"
 #include "net/NetLog.h"
+#include "net/WireReader.h"
 
 #include <chrono>
 #include <cstring>
@@ -13,27 +16,25 @@
 
 PLUG_REGISTER_MODULE(NetClient, I_NetClient)
 
-namespace {
-
-std::int32_t readI32(const char* p)
-{
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<std::int32_t>(std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 |
-                                     std::uint32_t(u[2]) << 16 | std::uint32_t(u[3]) << 24);
-}
-
-} // namespace
-
 NetClient::NetClient()
-    : chunkBuffer_(new char[kChunkBufferSize]),
+    : showTip_([](const wchar_t* text) {
+          PlugContext* ctx = Plug::context();
+          if (ctx && ctx->engineBlock && ctx->engineBlock->showTip)
+              ctx->engineBlock->showTip(text);
+      }),
+      chunkBuffer_(new char[kChunkBufferSize]),
       transport_(Plug::createPrivate<I_TcpLayer>("TcpLayer")),
       zlib_(Plug::createPrivate<I_Zlibs>("Zlibs")),
       retrySleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {
+    jsonText_.reserve(256);
 }
 
 NetClient::~NetClient()
 {
+    // A pending reconnection must not run on a dead client.
+    if (reconnectCallId_ && timerFactory_)
+        timerFactory_->cancelDelayCall(reconnectCallId_);
     pumpTimer_.reset();
     // The transport's own close reports a loss into its queue, which dies with it.
     transport_.reset();
@@ -41,7 +42,10 @@ NetClient::~NetClient()
 
 bool NetClient::init()
 {
-    initProcFun();
+    if (!procTable_[38]) {
+        initProcFun();
+        initJsonReg();
+    }
     if (timerFactory_ && !pumpTimer_) {
         // Pumps the transport while the frame loop does not (from a link loss
         // until the reconnection has an outcome); stopped until then.
@@ -55,9 +59,18 @@ bool NetClient::init()
 
 void NetClient::setTimerFactory(I_TimerFactory* factory) { timerFactory_ = factory; }
 
-void NetClient::initProcFun()
+void NetClient::installConnectCallback()
 {
-    procTable_[38] = [this](void* payload, int len) { onNamedMessage(payload, len); };
+    // The member is copied now: a later change of onConnect does not reach
+    // this transport, and a callback installed by a reconnection stays.
+    if (transport_->connectCallback)
+        return;
+    std::function<void(bool)> cb = onConnect;
+    transport_->connectCallback = [this, cb](bool connected) {
+        state_ = connected ? LinkState::Connected : LinkState::Failed;
+        if (cb)
+            cb(connected);
+    };
 }
 
 bool NetClient::start(const char* host, int port)
@@ -70,14 +83,18 @@ bool NetClient::start(const char* host, int port)
             c = L'_';
     if (!transport_) {
         netLog(L"game server: no transport, cannot connect");
+        state_ = LinkState::Failed;
         return false;
     }
-    // A connect callback installed before (by a reconnection) stays.
-    if (!transport_->connectCallback)
-        transport_->connectCallback = onConnect;
+    installConnectCallback();
     transport_->disconnectCallback = [this] { OnDisconnectDeal(); };
     transport_->receiveCallback = [this](char* data, int len) { parseMsg(data, len); };
-    return transport_->connect(host_.c_str(), port);
+    if (state_ != LinkState::Reconnecting)
+        state_ = LinkState::Connecting;
+    const bool started = transport_->connect(host_.c_str(), port);
+    if (!started && state_ == LinkState::Connecting)
+        state_ = LinkState::Failed;
+    return started;
 }
 
 void NetClient::update()
@@ -97,8 +114,11 @@ void NetClient::parseMsg(char* data, int total)
 {
     if (!data || total < 5)
         return;
-    const int id = static_cast<unsigned char>(data[0]);
-    const std::int32_t len = readI32(data + 1);
+    if (state_ == LinkState::Refused)
+        return; // the session is over; frames still queued are not acted on
+    WireReader head(data, total);
+    const int id = head.u8();
+    const std::int32_t len = head.i32();
     if (len < 0)
         return; // a negative length would reach the handlers as a negative size
     char* payload = nullptr;
@@ -107,48 +127,14 @@ void NetClient::parseMsg(char* data, int total)
             return;
         payload = data + 5;
     }
+    if (!checkIncoming(id, payload, len)) {
+        netLog(L"game server: message " + std::to_wstring(id) + L" with a malformed payload of " +
+               std::to_wstring(len) + L" bytes dropped");
+        return;
+    }
     if (procTable_[id])
         procTable_[id](payload, len);
-    dispatcher_.fireId(id, payload);
-}
-
-void NetClient::onNamedMessage(void* payload, int len)
-{
-    // i32 nameLen, name, NUL, 4 bytes, i32 dataLen, data
-    const char* p = static_cast<const char*>(payload);
-    if (!p || len < 13)
-        return;
-    const std::int32_t nameLen = readI32(p);
-    if (nameLen < 0 || std::int64_t(nameLen) + 13 > len) {
-        netLog(L"game server: named message with a bad name length dropped");
-        return;
-    }
-    const std::int32_t dataLen = readI32(p + 9 + nameLen);
-    if (dataLen < 0 || std::int64_t(nameLen) + 13 + dataLen > len) {
-        netLog(L"game server: named message with a bad data length dropped");
-        return;
-    }
-    const std::string gbk(p + 4, strnlen(p + 4, std::size_t(nameLen)));
-    dispatcher_.fireNamed(gbkToWide(gbk), const_cast<char*>(p) + 13 + nameLen, dataLen);
-}
-
-void NetClient::OnDisconnectDeal()
-{
-    running_ = false;
-    if (pumpTimer_)
-        pumpTimer_->start();
-    if (onDisconnect)
-        onDisconnect();
-    dispatcher_.fireText(L"断线", L"");
-}
-
-void NetClient::reconnect()
-{
-    const std::int32_t version = kProtocolVersion;
-    sendMsg(29, &version, 4);
-    if (onReconnect)
-        onReconnect();
-    dispatcher_.fireText(L"重连", L"");
+    dispatcher_.fireId(id, payload, len);
 }
 
 void NetClient::setSendRetry(std::function<void(int)> sleep, int limitMs)
@@ -161,6 +147,10 @@ bool NetClient::sendMsg(int id, const void* payload, int len)
 {
     if (len < 0 || !transport_)
         return false;
+    if (state_ == LinkState::Failed || state_ == LinkState::Refused) {
+        netLog(L"game server: message " + std::to_wstring(id) + L" not sent, the client is not connected");
+        return false;
+    }
     std::vector<char> body(std::size_t(len) + 5, 0);
     body[0] = static_cast<char>(id);
     const std::uint32_t n = static_cast<std::uint32_t>(len);
@@ -182,4 +172,14 @@ bool NetClient::sendMsg(int id, const void* payload, int len)
         waitedMs += kSendRetryStepMs;
     }
     return true;
+}
+
+void NetClient::refuse(const std::wstring& text)
+{
+    netLog(L"game server: " + text);
+    if (showTip_)
+        showTip_(text.c_str());
+    state_ = LinkState::Refused;
+    if (transport_)
+        transport_->close();
 }

@@ -24,6 +24,15 @@ public:
     static constexpr int kPumpIntervalMs = 20;
     static constexpr int kSendRetryStepMs = 5;
     static constexpr int kSendRetryLimitMs = 5000;
+    static constexpr int kReconnectDelayMs = 8000;
+    static constexpr int kJsonTextChars = 409600;
+    // The refusal shown to the player: head, the server's text, tail.
+    static constexpr const wchar_t* kRefusedHead = L"网络协议不匹配！ ";
+    static constexpr const wchar_t* kRefusedTail = L" 请重新下载新版!";
+
+    // Where the link stands. Sends are refused once a connection failed for
+    // good or the server refused the client.
+    enum class LinkState { Idle, Connecting, Connected, Lost, Reconnecting, Failed, Refused };
 
     using ProcFn = std::function<void(void* payload, int len)>;
 
@@ -59,32 +68,36 @@ public:
     void setTimerFactory(I_TimerFactory* factory) override;
     bool getOnlineReward(int reward) override;
     bool selectOnlineReward() override;
+    void regOnRegisterPlayer(std::function<void(const void*)> fn) override;
+    void regOnChangeName(std::function<void(const void*)> fn) override;
 
     // Senders that other modules reach through the client's item, store and
     // scene interfaces.
-    virtual bool enterMap(const wchar_t* key, const wchar_t* val);
-    virtual bool sendPlayerState(const void* record); // 32 bytes
-    virtual bool checkBoxPassword(int boxId, const std::int32_t* code);
-    virtual bool changeBoxPassword(int boxId, const std::int32_t* oldCode, const std::int32_t* newCode);
-    virtual bool setStartPos();
-    virtual bool sendBillBoardContent(pos_t<int> cube, const wchar_t* text);
-    virtual bool sendMsg26(const void* record); // 80-byte CopyMapInfo
-    virtual bool sendMsg27(const void* record);
-    virtual bool increaseSilver(int amount);
-    virtual bool totalSilver();
-    virtual bool openBox(pos_t<int> cube);
-    virtual bool useProp(int item);
-    virtual bool sendMsg178(const void* record); // 8 bytes
-    virtual bool sendMsg179(int item, int recipe, const void* entries, int n);
-    virtual bool compoundItem(int a, int b);
-    virtual bool moveItemStack(ItemPos from, ItemPos to, const std::int32_t* code);
-    virtual bool moveItemLoose(ItemPos from, ItemPos to, int count, const std::int32_t* code);
-    virtual bool pickupItem(int dropId);
-    virtual bool sendGiftCode(const wchar_t* code);
-    virtual bool sendMsg34(int ownerId);
-    virtual bool allowedOptMap(int playerId, int value);
-    virtual bool buyMallProp(int a, int b);
-    virtual bool buyFamilyItem(int a, int b, int c);
+    bool enterMap(const wchar_t* key, const wchar_t* val) override;
+    bool sendPlayerState(const void* record) override; // 32 bytes
+    bool checkBoxPassword(int boxId, const std::int32_t* code) override;
+    bool changeBoxPassword(int boxId, const std::int32_t* oldCode, const std::int32_t* newCode) override;
+    bool setStartPos() override;
+    bool sendBillBoardContent(pos_t<int> cube, const wchar_t* text) override;
+    bool sendMsg26(const void* record) override; // 80-byte CopyMapInfo
+    bool sendMsg27(const void* record) override;
+    bool increaseSilver(int amount) override;
+    bool totalSilver() override;
+    bool openBox(pos_t<int> cube) override;
+    bool useProp(int item) override;
+    bool sendMsg178(const void* record) override; // 8 bytes
+    bool sendMsg179(int item, int recipe, const void* entries, int n) override;
+    bool compoundItem(int a, int b) override;
+    bool moveItemStack(ItemPos from, ItemPos to, const std::int32_t* code) override;
+    bool moveItemLoose(ItemPos from, ItemPos to, int count, const std::int32_t* code) override;
+    bool pickupItem(int dropId) override;
+    bool sendGiftCode(const wchar_t* code) override;
+    bool sendMsg34(int ownerId) override;
+    bool allowedOptMap(int playerId, int value) override;
+    bool buyMallProp(int a, int b) override;
+    bool buyFamilyItem(int a, int b, int c) override;
+    // The map entry is saved first; fn gets the saved copy.
+    void regOnEnterMapInfo(std::function<void(const MapInitInfor*)> fn) override;
 
     // The transport's callbacks.
     void parseMsg(char* data, int total);
@@ -92,6 +105,8 @@ public:
     // Announces a re-established link to the server and to the local listeners.
     void reconnect();
 
+    LinkState linkState() const { return state_; }
+    bool relogin() const { return relogin_; }
     const std::wstring& serverKey() const { return serverKey_; }
     const std::wstring& account() const { return account_; }
     bool running() const { return running_; }
@@ -104,8 +119,24 @@ public:
 protected:
     bool sendMsg(int id, const void* payload, int len);
     bool sendJson(const std::wstring& name, const std::wstring& context);
-    void initProcFun();
+    bool initProcFun();
+    bool initJsonReg();
     void onNamedMessage(void* payload, int len);
+    void dispatchJson(void* payload, int len);
+    void onRecvChunkData(void* payload, int len);
+    void deliverBatch(int recordId, void* payload, int recordSize);
+    void onIsLogined();
+    void storeUserId(const wchar_t* context);
+    // The server refused the client's version or login: the player is told,
+    // the link is closed and no reconnection follows.
+    void refuse(const std::wstring& text);
+    void scheduleReconnect();
+    void reconnectStep();
+    void onReconnectOutcome(bool connected);
+    void installConnectCallback();
+
+    // Shows a tip to the player (the engine block's tip by default).
+    std::function<void(const wchar_t*)> showTip_;
 
     std::array<ProcFn, 256> procTable_;
     std::unique_ptr<char[]> chunkBuffer_;
@@ -120,8 +151,11 @@ protected:
     I_TimerFactory* timerFactory_ = nullptr;
     std::wstring serverKey_;
     std::shared_ptr<I_Timer> pumpTimer_;
-    std::array<unsigned char, 140> savedMapEntry_{};
+    MapInitInfor savedMapEntry_{};
     std::vector<char> sendBuffer_;
     std::function<void(int)> retrySleep_;
     int retryLimitMs_ = kSendRetryLimitMs;
+    LinkState state_ = LinkState::Idle;
+    int reconnectCallId_ = 0;
+    std::wstring jsonText_;
 };

@@ -1,5 +1,6 @@
 // libFuzzer target: one received frame body through the game-server client's
-// parser and its named-message decoder, with handlers on the common routes.
+// parser, its size rules and every decoder, with receivers that read all that
+// their records promise (so the sanitizer sees a length or count that lies).
 #include "net/NetClient.h"
 
 #include <cstddef>
@@ -14,12 +15,35 @@ public:
     FuzzClient()
     {
         init();
+        showTip_ = nullptr;
+        setSendRetry(nullptr, 0); // answers the handlers send are dropped, never waited for
         for (int id = 0; id < 256; ++id)
-            dispatcher_.addId(id, [this](void* p) { sink_ ^= p ? *static_cast<unsigned char*>(p) : 0; });
+            dispatcher_.addId(id, [this](void* d, int n) { touch(d, n); });
         regNetCallback(L"钱币数量同步", [this](void* d, int n) { touch(d, n); }, 0);
         regNetCallback(L"a", [this](void* d, int n) { touch(d, n); }, 3);
+        onRecvChunk = [this](void* d, int n) { touch(d, n); };
+        onCubesInserted = [this](ins_cube* c, int n) { touch(c, n * int(sizeof *c)); };
+        onTalk = [this](message_talk* m) {
+            const char* text = m->text;
+            touch(m->name, int(strnlen(m->name, sizeof m->name)));
+            touch(text, int(std::strlen(text)));
+        };
+        onMsg176 = [this](const ProtectedLot* l) { touch(l->regions(), l->count * int(sizeof(ProtectedRegion))); };
+        onMsg190 = [this](Msg_player_die* d) { touch(d, sizeof *d); };
+        onMsg220 = [this](const void* r, int n) { touch(r, n * 52); };
+        onMsg230 = [this](OnlineReward* r, int n) { touch(r, n * int(sizeof *r)); };
+        regOnRecvMulPos([this](playerPos* p, int n) { touch(p, n * int(sizeof *p)); });
+        regOnRecvMulSpiritMove([this](SpriteMove* m, int n) { touch(m, n * int(sizeof *m)); });
+        regOnBillBoardContentInit([this](const BillBoardContent* b) { touch(b->text(), b->length); });
+        regOnVisitorLog([this](int, playerInfo* p) { touch(p->name, int(std::strlen(p->name))); });
+        regOnPlayerEnter([this](playerEnterInfo p) { touch(p.name, int(std::strlen(p.name))); });
+        regOnBoxInit([this](const BoxInfo* b) { touch(b, sizeof *b); });
+        regOnKnapsackProp([this](const Prop* p) { touch(p, sizeof *p); });
+        regOnEnterMapInfo([this](const MapInitInfor* m) { touch(m, sizeof *m); });
     }
-    void touch(void* d, int n)
+    // A refusal ends a session; every input starts a fresh one.
+    void reset() { state_ = LinkState::Connected; }
+    void touch(const void* d, int n)
     {
         // Reading every byte lets the sanitizer see a length that lies.
         const unsigned char* p = static_cast<const unsigned char*>(d);
@@ -34,6 +58,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static FuzzClient client;
+    client.reset();
     // An exact-size copy, as the transport hands it over.
     std::vector<char> frame(data, data + size);
     client.parseMsg(frame.empty() ? nullptr : frame.data(), static_cast<int>(frame.size()));

@@ -101,7 +101,7 @@ TEST(NetClientCore, TheParserCallsTheProcEntryThenTheIdHandlersAndDropsFramesTha
                         "/" + std::to_string(len));
     };
     c.procTable_[99] = [&](void* p, int len) { note("proc", p, len); };
-    c.dispatcher_.addId(99, [&](void* p) { calls.push_back(p ? "id" : "id:null"); });
+    c.dispatcher_.addId(99, [&](void* p, int) { calls.push_back(p ? "id" : "id:null"); });
 
     struct Frame {
         const char* what;

@@ -60,8 +60,8 @@ TEST(NetClientLink, ReceivedFramesReachTheHandlersByIdAndByNameInOrder)
     Session s;
     ASSERT_TRUE(s.connect());
     std::vector<std::string> calls;
-    s.client.dispatcher_.addId(200, [&](void* p) { calls.push_back(p ? "200:" + std::string(static_cast<char*>(p), 3) : "200:null"); });
-    s.client.dispatcher_.addId(201, [&](void* p) { calls.push_back(p ? "201:payload" : "201:null"); });
+    s.client.dispatcher_.addId(200, [&](void* p, int) { calls.push_back(p ? "200:" + std::string(static_cast<char*>(p), 3) : "200:null"); });
+    s.client.dispatcher_.addId(201, [&](void* p, int) { calls.push_back(p ? "201:payload" : "201:null"); });
     auto rec = [&](const char* tag) {
         return [&calls, tag](void* d, int n) { calls.push_back(std::string(tag) + ":" + std::string(static_cast<char*>(d), std::size_t(n))); };
     };
@@ -218,7 +218,7 @@ TEST(NetClientLink, TheTwentyMillisecondTimerPumpsTheTransportOnlyAfterALinkLoss
     s.client.init();
     ASSERT_TRUE(s.connect());
     int frames = 0, lost = 0;
-    s.client.dispatcher_.addId(200, [&](void*) { ++frames; });
+    s.client.dispatcher_.addId(200, [&](void*, int) { ++frames; });
     s.client.onDisconnect = [&] { ++lost; };
     auto* layer = dynamic_cast<TcpLayer*>(s.client.transport_.get());
     ASSERT_TRUE(layer);

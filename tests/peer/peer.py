@@ -9,6 +9,12 @@ scripts, well-formed or not.
 Driving it: one command per line on standard input; one JSON event per line on
 standard output. A readable log of every frame goes to --log (or stderr).
 
+With --serve it plays the game server on its own: it answers the version
+(message 5, or refuses it with --refuse-version N), the JSON "login" and
+"relogin" with "isLogined", "EnterMap" with the map entry (message 183),
+chunk requests with chunks of a small generated world (format 7, zlib) or
+with "no chunk" (130) outside it, and the reconnect message 29.
+
 Commands:
   frame HEX        send one frame: length field + the body given in hex
   msg ID HEX       send one message: a frame whose body is id, payload length, payload
@@ -17,11 +23,20 @@ Commands:
   stall            stop reading from the client (its send queue fills up)
   resume           read again
   close            close the client's connection
+  unlisten         stop accepting connections (a reconnection then fails)
+  json CMD TEXT    send JSON command 160 {"cmdType": CMD, "context": TEXT}
+  cube ins|dig|set X Y Z [TYPE]   a cube placed (138), removed (139) or changed (143)
+  player enter ID NAME X Y Z | leave ID | pos ID X Y Z HEADING
+  creature enter ID TYPE X Y Z | leave ID | move ID X Y Z TX TY TZ SPEED | die ID KILLER
+  item ID COUNT SLOT            an item record (161)
+  drop ID ITEM X Y Z COUNT      a dropped item (175)
+  chat SENDER NAME TEXT         a chat line (173)
+  script           a short game scene of all of the above, in order
   ping TAG         answer {"ev": "pong", "tag": TAG} once all earlier commands ran
   quit             end the peer
 
 Events: listening {port}, accepted, frame {size, hex, id, len, name, fields, ...},
-pong, sent, closed, error.
+pong, sent, closed, error, served {what, ...}.
 """
 
 import argparse
@@ -32,6 +47,7 @@ import socket
 import struct
 import sys
 import threading
+import zlib
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -107,6 +123,83 @@ def named_payload(name, data):
     raw = name.encode("gbk")
     return (struct.pack("<i", len(raw)) + raw + b"\0" + b"\0" * 4 +
             struct.pack("<i", len(data)) + data + b"\0" * 19)
+
+
+# -------------------------------------------------------------- the world
+
+CHUNK_W, CHUNK_H = 16, 160
+CUBE_BYTES = 5
+CHUNK_CUBES = CHUNK_W * CHUNK_H * CHUNK_W * CUBE_BYTES  # 204,800
+PRESENT, DIRECT_BEAM, OPAQUE = 0x01, 0x04, 0x10
+STONE, DIRT, GRASS = 1, 3, 2
+
+
+def cube_bytes(present, cube_type=0, flags=0, direction=0, sub_id=0, sky=0, block=0):
+    """One 5-byte cube: flags and direction, 16-bit type, data word (subId, light)."""
+    byte0 = (PRESENT if present else 0) | flags | ((direction & 7) << 5)
+    word = (sub_id & 0xF) | ((sky & 0xF) << 8) | ((block & 0xF) << 12)
+    return struct.pack("<BHH", byte0, cube_type, word)
+
+
+def ground_height(x, z):
+    """Rolling ground between 60 and 67 cubes high."""
+    return 60 + (x * 7 + z * 3) % 5 + (x // 5 + z // 7) % 3
+
+
+def encode_chunk(cx, cy, cz):
+    """Format 7: the format byte, the chunk position as three int16, then the
+    cubes with x outermost, height next and z innermost."""
+    body = bytearray(CHUNK_CUBES)
+    air_lit = cube_bytes(False, sky=15)
+    for lx in range(CHUNK_W):
+        for lz in range(CHUNK_W):
+            h = ground_height(cx * CHUNK_W + lx, cz * CHUNK_W + lz)
+            for y in range(CHUNK_H):
+                if y < h - 3:
+                    cube = cube_bytes(True, STONE, OPAQUE)
+                elif y < h - 1:
+                    cube = cube_bytes(True, DIRT, OPAQUE)
+                elif y == h - 1:
+                    cube = cube_bytes(True, GRASS, OPAQUE | DIRECT_BEAM, sky=15)
+                else:
+                    cube = air_lit
+                at = lx * CHUNK_H * CHUNK_W * CUBE_BYTES + y * CHUNK_W * CUBE_BYTES + lz * CUBE_BYTES
+                body[at:at + CUBE_BYTES] = cube
+    return struct.pack("<Bhhh", 7, cx, cy, cz) + bytes(body)
+
+
+class World:
+    """Chunks 0 .. size-1 in x and z, height chunk 0 only; encoded on first use."""
+
+    def __init__(self, size):
+        self.size = size
+        self.cache = {}
+        self.lock = threading.Lock()
+
+    def has(self, cx, cy, cz):
+        return 0 <= cx < self.size and cy == 0 and 0 <= cz < self.size
+
+    def compressed(self, cx, cy, cz):
+        with self.lock:
+            key = (cx, cy, cz)
+            if key not in self.cache:
+                self.cache[key] = zlib.compress(encode_chunk(cx, cy, cz))
+            return self.cache[key]
+
+
+def json_payload(cmd_type, context):
+    text = json.dumps({"cmdType": cmd_type, "context": context}, ensure_ascii=False)
+    units = text.encode("utf-16-le")
+    return units + b"\0\0"
+
+
+def map_entry(map_type, home):
+    return struct.pack("<ii", map_type, home) + bytes(132)
+
+
+def gbk_field(text, size):
+    raw = text.encode("gbk")[:size - 1]
+    return raw + b"\0" * (size - len(raw))
 
 
 # ---------------------------------------------------- client message decoders
@@ -322,6 +415,12 @@ class Peer:
             self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, args.rcvbuf)
         self.listener.bind(("127.0.0.1", args.port))
         self.listener.listen(4)
+        self.serve = args.serve
+        self.refuse_version = args.refuse_version
+        self.refuse_reconnect = args.refuse_reconnect
+        self.map_type = args.map_type
+        self.home = args.home
+        self.world = World(args.world)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -378,7 +477,10 @@ class Peer:
             body = self.recv_exact(conn, length)
             if body is None:
                 break
-            self.emit(decode_body(body))
+            ev = decode_body(body)
+            self.emit(ev)
+            if self.serve:
+                self.answer(ev)
         with self.conn_lock:
             if self.conn is conn:
                 self.conn = None
@@ -395,6 +497,88 @@ class Peer:
             self.emit({"ev": "sent", "bytes": len(data)})
         except OSError as e:
             self.emit({"ev": "error", "what": str(e)})
+
+    def send_msg(self, msg_id, payload):
+        self.send_bytes(frame(message_body(msg_id, payload)))
+
+    def send_json(self, cmd_type, context):
+        self.send_msg(160, json_payload(cmd_type, context))
+
+    # ---- the game server's own answers
+    def answer(self, ev):
+        msg_id = ev.get("id")
+        fields = ev.get("fields") or {}
+        if msg_id == 5:
+            status = self.refuse_version
+            self.send_msg(5, struct.pack("<i", status))
+            self.emit({"ev": "served", "what": "version", "status": status})
+        elif msg_id == 29:
+            status = self.refuse_reconnect
+            self.send_msg(29, struct.pack("<i", status))
+            self.emit({"ev": "served", "what": "reconnect", "status": status})
+        elif msg_id == 21:
+            cmd = fields.get("cmdType")
+            if cmd in ("login", "relogin"):
+                self.send_json("isLogined", "")
+                self.emit({"ev": "served", "what": cmd, "account": fields.get("context")})
+            elif cmd == "EnterMap":
+                self.send_msg(183, map_entry(self.map_type, self.home))
+                self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
+        elif msg_id == 2 and not ev.get("short"):
+            cx, cy, cz = fields["x"], fields["y"], fields["z"]
+            if self.world.has(cx, cy, cz):
+                self.send_msg(129, self.world.compressed(cx, cy, cz))
+                self.emit({"ev": "served", "what": "chunk", "x": cx, "y": cy, "z": cz})
+            else:
+                self.send_msg(130, struct.pack("<hhh", cx, cy, cz))
+                self.emit({"ev": "served", "what": "no chunk", "x": cx, "y": cy, "z": cz})
+
+    # ---- scripted game events
+    def game_event(self, cmd, a):
+        i = [int(v) for v in a if v.lstrip("-").isdigit()]
+        if cmd == "cube":
+            kind = a[0]
+            if kind == "ins":
+                self.send_msg(138, struct.pack("<4iBBBi", i[0], i[1], i[2], i[3], 0, 0, 0, 0))
+            elif kind == "dig":
+                self.send_msg(139, struct.pack("<3i", i[0], i[1], i[2]))
+            else:
+                self.send_msg(143, struct.pack("<4iBi", i[0], i[1], i[2], i[3], 0, 0))
+        elif cmd == "player":
+            kind = a[0]
+            if kind == "enter":
+                self.send_msg(134, struct.pack("<i", int(a[1])) + gbk_field(a[2], 32) +
+                              struct.pack("<10ii3i", *([0] * 10), 0, int(a[3]), int(a[4]), int(a[5])))
+            elif kind == "leave":
+                self.send_msg(136, struct.pack("<i", i[0]))
+            else:
+                self.send_msg(141, struct.pack("<i", 1) + struct.pack("<8i", i[0], 0, i[1], i[2], i[3], 0, i[4], 0))
+        elif cmd == "creature":
+            kind = a[0]
+            if kind == "enter":
+                self.send_msg(164, struct.pack("<5i", *i[:5]))
+            elif kind == "leave":
+                self.send_msg(165, struct.pack("<i", i[0]))
+            elif kind == "move":
+                self.send_msg(166, struct.pack("<i", 1) + struct.pack("<11i", i[0], 0, 1, i[7], *i[1:7], 0))
+            else:
+                self.send_msg(168, struct.pack("<3i", i[0], i[1], 0))
+        elif cmd == "item":
+            self.send_msg(161, struct.pack("<hhiiii", 0, i[2], 0, i[0], i[1], 0))
+        elif cmd == "drop":
+            self.send_msg(175, struct.pack("<7i", i[0], i[2], i[3], i[4], i[1], i[5], 0))
+        elif cmd == "chat":
+            text = " ".join(a[2:]).encode("gbk")
+            self.send_msg(173, struct.pack("<Hiiih", 0, int(a[0]), 0, 1, len(text) + 1) +
+                          gbk_field(a[1], 64) + bytes(8) + text + b"\0")
+
+    SCRIPT = [
+        "cube ins 5 70 5 2", "cube dig 5 70 5", "cube set 6 65 6 3",
+        "player enter 7 walker 500 7000 500", "player pos 7 600 7000 600 90",
+        "creature enter 20 4 800 6500 800", "creature move 20 800 6500 800 900 6500 900 35",
+        "creature die 20 7", "creature leave 20", "item 4001 3 2", "drop 31 4001 500 6600 500 1",
+        "chat 7 walker hello", "named 钱币数量同步 2a000000", "json 服务器时间 12:00", "player leave 7",
+    ]
 
     # ---- commands
     def command(self, line):
@@ -426,6 +610,20 @@ class Peer:
                     except OSError:
                         pass
                     conn.close()
+            elif cmd == "unlisten":
+                # shutdown wakes the blocked accept; close alone would leave it listening
+                try:
+                    self.listener.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                self.listener.close()
+            elif cmd == "json":
+                self.send_json(args[0], " ".join(args[1:]))
+            elif cmd in ("cube", "player", "creature", "item", "drop", "chat"):
+                self.game_event(cmd, args)
+            elif cmd == "script":
+                for step in self.SCRIPT:
+                    self.command(step)
             elif cmd == "ping":
                 self.emit({"ev": "pong", "tag": args[0] if args else ""})
             elif cmd == "quit":
@@ -451,6 +649,12 @@ def main():
     ap.add_argument("--port", type=int, default=0, help="loopback port, 0 for a free one")
     ap.add_argument("--rcvbuf", type=int, default=0, help="receive buffer size of the listener")
     ap.add_argument("--log", help="readable frame log (default: standard error)")
+    ap.add_argument("--serve", action="store_true", help="answer the handshake, map entry and chunks")
+    ap.add_argument("--refuse-version", type=int, default=0, help="status of the reply to message 5")
+    ap.add_argument("--refuse-reconnect", type=int, default=0, help="status of the reply to message 29")
+    ap.add_argument("--map-type", type=int, default=1, help="map type of the map entry (1 a home)")
+    ap.add_argument("--home", type=int, default=3021, help="home number of the map entry")
+    ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     Peer(ap.parse_args()).run()
 
 

@@ -1,0 +1,79 @@
+// Link loss and the one automatic reconnection that follows it.
+#include "net/NetClient.h"
+
+#include "core/plug/Plug.h"
+#include "core/timer/I_TimerFactory.h"
+#include "net/I_TcpLayer.h"
+#include "net/NetLog.h"
+
+void NetClient::OnDisconnectDeal()
+{
+    running_ = false;
+    // A refused client was closed on purpose: the server would refuse it again.
+    const bool refused = state_ == LinkState::Refused;
+    if (!refused) {
+        state_ = LinkState::Lost;
+        if (pumpTimer_)
+            pumpTimer_->start();
+        scheduleReconnect();
+    }
+    if (onDisconnect)
+        onDisconnect();
+    dispatcher_.fireText(L"断线", L"");
+}
+
+void NetClient::scheduleReconnect()
+{
+    if (!timerFactory_) {
+        netLog(L"game server: link lost and no timer to reconnect with");
+        return;
+    }
+    if (reconnectCallId_)
+        timerFactory_->cancelDelayCall(reconnectCallId_);
+    reconnectCallId_ = timerFactory_->addDelayCall([this] { reconnectStep(); }, kReconnectDelayMs);
+}
+
+void NetClient::reconnectStep()
+{
+    reconnectCallId_ = 0;
+    running_ = true;
+    state_ = LinkState::Reconnecting;
+    // Dropping the old transport closes its link; what it still queued goes with it.
+    transport_.reset();
+    transport_ = Plug::createPrivate<I_TcpLayer>("TcpLayer");
+    if (!transport_) {
+        onReconnectOutcome(false);
+        return;
+    }
+    transport_->connectCallback = [this](bool connected) { onReconnectOutcome(connected); };
+    // No outcome will ever come for a connect that did not start (the host no
+    // longer resolves): that is a failed reconnection too.
+    if (!start(host_.c_str(), port_))
+        onReconnectOutcome(false);
+}
+
+void NetClient::onReconnectOutcome(bool connected)
+{
+    if (pumpTimer_)
+        pumpTimer_->stop();
+    if (connected) {
+        state_ = LinkState::Connected;
+        reconnect();
+        return;
+    }
+    state_ = LinkState::Failed;
+    netLog(L"game server: reconnection failed");
+    if (onConnect)
+        onConnect(false);
+    if (onReconnectFail)
+        onReconnectFail();
+}
+
+void NetClient::reconnect()
+{
+    const std::int32_t version = kProtocolVersion;
+    sendMsg(29, &version, 4);
+    if (onReconnect)
+        onReconnect();
+    dispatcher_.fireText(L"重连", L"");
+}

@@ -1,0 +1,185 @@
+// JSON commands from the server (message 160), the client's own handlers of
+// them, property registrations and the refusal of the client's version.
+#include "core/config/I_SaveOption.h"
+#include "core/plug/Plug.h"
+#include "core/plug/PlugContext.h"
+#include "core/text/TextConv.h"
+#include "net/NetClient.h"
+#include "net/NetTestUtil.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+using nettest::le32;
+
+namespace {
+
+class OpenClient : public NetClient {
+public:
+    using NetClient::serverKey_;
+    using NetClient::showTip_;
+};
+
+std::string units(const std::wstring& text, bool nul = true)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += nettest::le16(int(c));
+    if (nul)
+        out += nettest::le16(0);
+    return out;
+}
+
+std::wstring escaped(const std::wstring& s)
+{
+    std::wstring out;
+    for (wchar_t c : s) {
+        if (c == L'"' || c == L'\\')
+            out += L'\\';
+        out += c;
+    }
+    return out;
+}
+
+void command(NetClient& c, const std::wstring& cmdType, const std::wstring& context)
+{
+    std::string body = nettest::body(160, units(L"{\"cmdType\":\"" + cmdType + L"\",\"context\":\"" + escaped(context) + L"\"}"));
+    c.parseMsg(body.data(), int(body.size()));
+}
+
+} // namespace
+
+TEST(NetClientJson, CommandsReachTheirHandlersWhateverTheirCharacters)
+{
+    OpenClient c;
+    c.init();
+    std::vector<std::wstring> got;
+    for (const wchar_t* name : {L"视野中其他玩家属性", L"申请用户ID_x", L"plain"})
+        c.regJsonCallback(name, [&got, name](const wchar_t* t) { got.push_back(std::wstring(name) + L"=" + t); });
+    command(c, L"视野中其他玩家属性", L"a");
+    command(c, L"申请用户ID_x", L"b");
+    command(c, L"nobody", L"c");
+
+    // A payload of 5 bytes holds 2 units; the odd byte is ignored. Without a
+    // NUL unit the text ends with the last whole unit.
+    std::string odd = nettest::body(160, units(L"{\"cmdType\":\"plain\",\"context\":\"d\"}", false) + "}");
+    c.parseMsg(odd.data(), int(odd.size()));
+    std::string broken = nettest::body(160, units(L"{\"cmdType\": plain"));
+    c.parseMsg(broken.data(), int(broken.size()));
+    command(c, L"plain", L"e");
+    EXPECT_EQ((std::vector<std::wstring>{L"视野中其他玩家属性=a", L"申请用户ID_x=b", L"plain=d", L"plain=e"}), got);
+}
+
+TEST(NetClientJson, TheClientsOwnCommandsDecodeTheirContexts)
+{
+    OpenClient c;
+    c.init();
+    std::vector<std::wstring> got;
+    auto note = [&](const std::wstring& s) { got.push_back(s); };
+    c.onPlayerTask = [&](int v) { note(L"task " + std::to_wstring(v)); };
+    c.onTotalScore = [&](int v) { note(L"score " + std::to_wstring(v)); };
+    c.onHurtByAnim = [&](int a, int b) { note(L"hurt " + std::to_wstring(a) + L"," + std::to_wstring(b)); };
+    c.onIdOnline = [&] { note(L"online"); };
+    c.onSynProperty = [&](const wchar_t* k, const wchar_t* v) { note(std::wstring(L"syn ") + k + L"=" + v); };
+    c.onOtherPlayerAttr = [&](int id, const wchar_t* family, int lv) {
+        note(L"attr " + std::to_wstring(id) + L" " + family + L" " + std::to_wstring(lv));
+    };
+    c.regOnPickupItem([&](int id) { note(L"pickup " + std::to_wstring(id)); });
+    c.regOnItemVanish([&](int id) { note(L"vanish " + std::to_wstring(id)); });
+
+    command(c, L"playertask", L"12");
+    command(c, L"playertask", L"x12");
+    command(c, L"playertask", L"99999999999");
+    command(c, L"totalScore", L"-7");
+    command(c, L"hurtByAnim", L"{\"id1\": 5, \"id2\": 9}");
+    command(c, L"hurtByAnim", L"{\"id1\": 5}");
+    command(c, L"ID已经在线", L"");
+    command(c, L"synproperty", L"{\"key\":\"family_id\",\"val\":\"88\"}");
+    command(c, L"synproperty", L"not json");
+    command(c, L"视野中其他玩家属性", L"{\"playerId\":\"4\",\"familyName\":\"龙\",\"playerLv\":\"30\"}");
+    command(c, L"视野中其他玩家属性", L"{\"playerId\":\"4x\",\"familyName\":\"龙\",\"playerLv\":\"30\"}");
+    command(c, L"物品拾取", L"42");
+    command(c, L"物品拾取", L"4x2");
+    command(c, L"物品消失", L"+3");
+    EXPECT_EQ((std::vector<std::wstring>{L"task 12", L"score -7", L"hurt 5,9", L"online", L"syn family_id=88",
+                                         L"attr 4 龙 30", L"pickup 42", L"vanish 3"}),
+              got);
+}
+
+TEST(NetClientJson, EachPropertyRunsOncePerCommandHoweverManyKeysAreRegistered)
+{
+    OpenClient c;
+    c.init();
+    std::vector<std::wstring> got;
+    c.onSynProperty = [&](const wchar_t* k, const wchar_t*) { got.push_back(std::wstring(L"member ") + k); };
+    c.regOnPropertyInit(L"family_id", [&](const wchar_t* v) { got.push_back(std::wstring(L"family a ") + v); });
+    c.regOnPropertyInit(L"hunger", [&](const wchar_t* v) { got.push_back(std::wstring(L"hunger ") + v); });
+    c.regOnPropertyInit(L"family_id", [&](const wchar_t* v) { got.push_back(std::wstring(L"family b ") + v); });
+    c.regOnPropertyInit(L"x", nullptr);
+    command(c, L"synproperty", L"{\"key\":\"family_id\",\"val\":\"12\"}");
+    command(c, L"synproperty", L"{\"key\":\"unknown\",\"val\":\"1\"}");
+    command(c, L"synproperty", L"{\"key\":\"hunger\"}");
+    EXPECT_EQ((std::vector<std::wstring>{L"member family_id", L"family a 12", L"family b 12", L"member unknown"}), got);
+}
+
+TEST(NetClientJson, TheAssignedUserIdIsStoredUnderTheServerKey)
+{
+    PlugContext* ctx = Plug::context();
+    ASSERT_NE(nullptr, ctx);
+    wchar_t saved[512];
+    std::wmemcpy(saved, ctx->writableDir, 512);
+    const std::string dir = testsupport::makeTempDir() + "/";
+    const std::wstring wdir = utf8ToWide(dir);
+    std::wcsncpy(ctx->writableDir, wdir.c_str(), 511);
+
+    OpenClient c;
+    c.init();
+    c.serverKey_ = L"s10_0_0_5-8000";
+    command(c, L"申请用户ID", L"77");
+    command(c, L"申请用户ID", L"7x7"); // not a number: nothing written
+
+    auto options = Plug::createPrivate<I_SaveOption>("SaveOption");
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(options->load((wdir + L"user_option.xml").c_str()));
+    EXPECT_EQ(77, options->getInt(L"set.net.id.s10_0_0_5-8000"));
+    std::wmemcpy(ctx->writableDir, saved, 512);
+}
+
+TEST(NetClientJson, ARefusedVersionIsShownToThePlayerAndEndsTheSession)
+{
+    struct Case {
+        const char* what;
+        int id;
+        std::string payload;
+        std::wstring tip;
+    };
+    const std::wstring head = NetClient::kRefusedHead, tail = NetClient::kRefusedTail;
+    const std::vector<Case> cases = {
+        {"login reply", 5, le32(7), head + tail},
+        {"reconnect reply", 29, le32(1), head + tail},
+        {"command", 160, units(L"{\"cmdType\":\"网络协议不匹配！\",\"context\":\"105\"}"), head + L"105" + tail},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        OpenClient c;
+        c.init();
+        std::vector<std::wstring> tips;
+        c.showTip_ = [&](const wchar_t* t) { tips.push_back(t); };
+        int later = 0;
+        c.onMsg159 = [&](int) { ++later; };
+        std::string body = nettest::body(k.id, k.payload);
+        c.parseMsg(body.data(), int(body.size()));
+        EXPECT_EQ(std::vector<std::wstring>{k.tip}, tips);
+        EXPECT_EQ(NetClient::LinkState::Refused, c.linkState());
+        EXPECT_FALSE(c.relogin());
+        EXPECT_FALSE(c.sendMsg20(1)); // nothing goes out any more
+        std::string next = nettest::body(159, le32(1));
+        c.parseMsg(next.data(), int(next.size()));
+        EXPECT_EQ(0, later);
+    }
+}
