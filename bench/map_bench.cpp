@@ -257,6 +257,6 @@ void BM_MapSoak(benchmark::State& state)
         util::setWallClock(nullptr);
     }
 }
-BENCHMARK(BM_MapSoak)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapSoak)->Arg(20)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -113,16 +113,15 @@ bool Map::request_force(MapInfo* window)
 void Map::requestPass()
 {
     log(L"NetMap::request_thread----->2");
-    for (int i = 0; i < window_.width; ++i)
-        for (int j = 0; j < window_.depth; ++j) {
-            const long long cx = (long long)window_.x + i;
-            const long long cz = (long long)window_.z + j;
-            // The grid has no cells past 999 (or below 0): nothing to ask for there.
-            if (cx < 0 || cz < 0 || cx >= GridSide || cz >= GridSide)
-                continue;
+    // The grid has no cells below 0 or past 999: nothing to ask for there.
+    const long long x0 = std::max<long long>(window_.x, 0);
+    const long long x1 = std::min<long long>((long long)window_.x + window_.width, GridSide);
+    const long long z0 = std::max<long long>(window_.z, 0);
+    const long long z1 = std::min<long long>((long long)window_.z + window_.depth, GridSide);
+    for (long long cx = x0; cx < x1; ++cx)
+        for (long long cz = z0; cz < z1; ++cz)
             if (cell(int(cx), int(cz)) == 0)
                 pending_.emplace(requestKey(int(cx), 0, int(cz)), pos_t<short>{short(cx), 0, short(cz)});
-        }
     log(L"NetMap::request_thread----->3");
     if (pending_.empty())
         requestBusy_ = false;

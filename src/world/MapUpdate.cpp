@@ -108,6 +108,13 @@ void MapUpdate::cameraCell(float x, float z, int& ccx, int& ccz) const
     ccz = unitsToChunk(z);
 }
 
+void MapUpdate::noteCamera(int ccx, int ccz)
+{
+    seenCcx_.store(ccx, std::memory_order_relaxed);
+    seenCcz_.store(ccz, std::memory_order_relaxed);
+    seenRadius_.store(radius(), std::memory_order_relaxed);
+}
+
 bool MapUpdate::handed(int cx, int cz) const
 {
     return Map::inGrid(cx, cz) && handed_[std::size_t(cx) * Map::GridSide + std::size_t(cz)];
@@ -191,10 +198,11 @@ void MapUpdate::frameTick()
     float X, Y, Z;
     if (!camera(X, Y, Z))
         return;
+    int ccx, ccz;
+    cameraCell(X, Z, ccx, ccz);
+    noteCamera(ccx, ccz);
 
     if (threadedRender() && !releaseQueue_.empty()) {
-        int ccx, ccz;
-        cameraCell(X, Z, ccx, ccz);
         const int limit = radius() + 2;
         for (auto it = releaseQueue_.begin(); it != releaseQueue_.end(); ++it) {
             const pos_t<short> p = it->second.chunk->getPos();
@@ -262,6 +270,7 @@ void MapUpdate::map_update2()
         return;
     int ccx, ccz;
     cameraCell(X, Z, ccx, ccz);
+    noteCamera(ccx, ccz);
     const int r = radius();
     try {
         for (auto it = unloadCandidates_.begin(); it != unloadCandidates_.end();) {
@@ -438,11 +447,21 @@ pos_t<short> MapUpdate::cameraChunk()
 
 bool MapUpdate::isInKeepRange(int cx, int, int cz)
 {
-    float X = 0, Y = 0, Z = 0;
-    camera(X, Y, Z);
-    int ccx, ccz;
-    cameraCell(X, Z, ccx, ccz);
-    const int r = radius();
+    int ccx, ccz, r;
+    if (std::this_thread::get_id() == mainThread_) {
+        float X = 0, Y = 0, Z = 0;
+        camera(X, Y, Z);
+        cameraCell(X, Z, ccx, ccz);
+        noteCamera(ccx, ccz);
+        r = radius();
+    } else {
+        // The camera belongs to the main thread's scene.
+        r = seenRadius_.load(std::memory_order_relaxed);
+        if (r < 0)
+            return true; // nothing seen yet: keep everything
+        ccx = seenCcx_.load(std::memory_order_relaxed);
+        ccz = seenCcz_.load(std::memory_order_relaxed);
+    }
     return !far(ccx, cx, r) && !far(ccz, cz, r);
 }
 
@@ -455,10 +474,12 @@ bool MapUpdate::checkMemory()
     if (!mb || int(*mb) < MemoryLimitMB) {
         platform::clearMemoryWarning();
         memoryCut_ = 0;
+        seenRadius_.store(radius(), std::memory_order_relaxed);
         return false;
     }
     if (platform::memoryWarning()) {
         memoryCut_ = 2;
+        seenRadius_.store(radius(), std::memory_order_relaxed);
         return true;
     }
     return false;

@@ -11,12 +11,14 @@
 #include "world/Pos.h"
 #include "world/PosOrder.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace irr { namespace scene { class ISceneNode; } }
@@ -59,6 +61,8 @@ public:
     bool isChunkShown(pos_t<short> p) const;
     bool showChunk(pos_t<short> p);
     pos_t<short> cameraChunk();
+    // Also called by the renderer on its own thread; there it answers from the
+    // camera chunk and radius the main thread saw last.
     bool isInKeepRange(int cx, int cy, int cz);
     bool checkMemory();
     void clear();
@@ -92,6 +96,7 @@ private:
     bool handed(int cx, int cz) const;
     void setHanded(int cx, int cz, bool on, std::int64_t ms);
     void log(const wchar_t* text);
+    void noteCamera(int ccx, int ccz);
 
     int selectorCamera_[3] = {0, 0, 0};
     std::int64_t lastTickMs_ = 0;
@@ -111,4 +116,6 @@ private:
     // Posted tasks and timer callbacks hold this weakly.
     std::shared_ptr<MapUpdate*> self_;
     bool alive_ = false;
+    std::thread::id mainThread_ = std::this_thread::get_id();
+    std::atomic<int> seenCcx_{0}, seenCcz_{0}, seenRadius_{-1};
 };

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace worldtest;
 
@@ -345,4 +347,35 @@ TEST_F(Updater, ClearLetsGoOfEverything)
     EXPECT_EQ(0u, up.shownCount());
     EXPECT_EQ(0u, up.releaseQueueSize());
     EXPECT_EQ(0u, up.unloadCandidateCount());
+}
+
+TEST_F(Updater, TheRenderThreadAsksTheKeepRangeWithoutTouchingTheCamera)
+{
+    start(20, 20);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> foreignCameraReads{0};
+    up.cameraPosition = [&](float& x, float& y, float& z) {
+        if (std::this_thread::get_id() != mainThread)
+            ++foreignCameraReads;
+        x = camX;
+        y = camY;
+        z = camZ;
+        return true;
+    };
+    frame();
+    bool near = false, beyond = true;
+    std::thread renderThread([&] {
+        near = up.isInKeepRange(23, 0, 20);
+        beyond = up.isInKeepRange(24, 0, 20);
+    });
+    renderThread.join();
+    EXPECT_TRUE(near);
+    EXPECT_FALSE(beyond);
+    EXPECT_EQ(0, foreignCameraReads.load());
+
+    cameraAtChunk(21, 20); // the main thread sees the move at once, and so does the render thread after it
+    EXPECT_TRUE(up.isInKeepRange(24, 0, 20));
+    std::thread later([&] { beyond = up.isInKeepRange(24, 0, 20); });
+    later.join();
+    EXPECT_TRUE(beyond);
 }
