@@ -1,5 +1,7 @@
 #include "engine/EventReceiver.h"
 
+#include "platform/text/TextView.h"
+
 #include <irrlicht.h>
 
 namespace {
@@ -48,7 +50,8 @@ bool EventReceiver::OnEvent(const irr::SEvent& event)
         onMouse(event.MouseInput);
         break;
     case irr::EET_KEY_INPUT_EVENT:
-        if (keyEnabled_ && !keySignal_.empty()) {
+        // Keys typed into a text field are the field's, not the game's.
+        if (keyEnabled_ && !keySignal_.empty() && !platform::textFieldHasFocus()) {
             xEvent::xKeyInput k;
             k.Char = event.KeyInput.Char;
             k.Key = event.KeyInput.Key;

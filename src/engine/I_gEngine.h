@@ -4,6 +4,8 @@
 // "gEngine"); init runs when the game window opens, drawFrame once per frame.
 #pragma once
 
+#include "engine/gui/Rect2D.h"
+
 #include <vector3d.h>
 
 #include <functional>
@@ -26,13 +28,6 @@ class I_Particle;
 class I_EditBox;
 struct ParticleDesc;
 
-// A screen rectangle in pixels: upper-left (x1, y1), lower-right (x2, y2).
-struct Rect2D {
-    int x1 = 0;
-    int y1 = 0;
-    int x2 = 0;
-    int y2 = 0;
-};
 
 // The six sky pictures, in this order.
 struct SkyBoxPaths {

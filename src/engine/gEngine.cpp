@@ -5,7 +5,16 @@
 #include "core/text/TextConv.h"
 #include "engine/MakeWater.h"
 #include "engine/camera/xCamera.h"
+#include "engine/font/FontCache.h"
+#include "engine/gui/EditBox.h"
+#include "engine/gui/GUIImage.h"
+#include "engine/gui/GuiRect.h"
+#include "engine/gui/Texture.h"
+#include "engine/gui/xText.h"
 #include "engine/node/MeshSec.h"
+#include "engine/node/TextSec.h"
+#include "engine/particle/Particle.h"
+#include "engine/particle/ParticleDesc.h"
 #include "engine/spirit/SharedDelayCall.h"
 #include "engine/spirit/Spirit.h"
 #include "platform/App.h"
@@ -84,6 +93,8 @@ gEngine::~gEngine()
     delete camera_;
     camera_ = nullptr;
     if (device_) {
+        // The cached fonts hold this device's driver and textures.
+        fontcache::clear();
         if (engineBlock_ && engineBlock_->device == device_) {
             engineBlock_->device = nullptr;
             engineBlock_->eventReceiver = nullptr;
@@ -135,8 +146,8 @@ bool gEngine::init(int width, int height, const wchar_t* title, bool fullScreen)
         engineBlock_->worldSelector = sceneManager_->createMetaTriangleSelector();
     }
     water_ = std::make_unique<MakeWater>(device_, &receiver_);
-    // The GUI's own font stays until the game's font is built at this size.
     fontSize_ = 14;
+    fontcache::installSkinFont(device_, fontSize_);
     if (g_driverType != video::EDT_NULL)
         startWindowWatch();
     return true;
@@ -383,13 +394,6 @@ I_Spirit* gEngine::createSpirit()
     return engineBlock_ && sceneManager_ ? new Spirit(*engineBlock_, engine::sharedTimerDelayCall()) : nullptr;
 }
 
-I_TextSec* gEngine::createTextSec(const wchar_t*) { return nullptr; }
-I_Text* gEngine::createText(const wchar_t*, Rect2D, I_GUIBase*) { return nullptr; }
-I_Texture* gEngine::createTexture() { return nullptr; }
-void gEngine::drawImage(I_Texture*, int, int) {}
-I_GUIImage* gEngine::createGUIImage(I_GUIBase*) { return nullptr; }
-I_Particle* gEngine::createParticle() { return nullptr; }
-
 I_MeshSec* gEngine::wrapMeshNode(scene::ISceneNode* node)
 {
     return engineBlock_ && sceneManager_ ? new MeshSec(*engineBlock_, node) : nullptr;
@@ -407,11 +411,96 @@ I_MeshSec* gEngine::createSelectBox()
     box->setMaterialFlag(video::EMF_WIREFRAME, true);
     return new MeshSec(*engineBlock_, box);
 }
-I_EditBox* gEngine::createEditBox(const wchar_t*, Rect2D, I_GUIBase*) { return nullptr; }
-bool gEngine::addParticleEffect(const ParticleDesc&) { return false; }
-void gEngine::removeParticleEffect(int) {}
-// No font faces are cached before the game's font exists.
-void gEngine::releaseFont(int) {}
+
+namespace {
+
+gui::IGUIElement* parentElement(I_GUIBase* parent) { return parent ? parent->guiElement() : nullptr; }
+
+} // namespace
+
+// Without a font the engine makes no text node; callers check for null.
+I_TextSec* gEngine::createTextSec(const wchar_t* text)
+{
+    if (!engineBlock_ || !device_)
+        return nullptr;
+    auto* t = new TextSec(*engineBlock_, device_->getGUIEnvironment()->getSkin()->getFont(), text);
+    if (!t->hasNode()) {
+        t->remove();
+        return nullptr;
+    }
+    return t;
+}
+
+I_Text* gEngine::createText(const wchar_t* text, Rect2D rect, I_GUIBase* parent)
+{
+    if (!device_)
+        return nullptr;
+    gui::IGUIStaticText* el = device_->getGUIEnvironment()->addStaticText(L"", toEngineRect(rect), false, true,
+                                                                        parentElement(parent), -1, false);
+    auto* t = new xText(el, device_, [this] { return fontSize_; });
+    t->setText(text);
+    return t;
+}
+
+I_Texture* gEngine::createTexture() { return new Texture(driver_); }
+
+void gEngine::drawImage(I_Texture* texture, int x, int y)
+{
+    if (driver_ && texture && texture->engineTexture())
+        driver_->draw2DImage(texture->engineTexture(), core::position2d<s32>(x, y));
+}
+
+I_GUIImage* gEngine::createGUIImage(I_GUIBase* parent)
+{
+    if (!device_)
+        return nullptr;
+    gui::IGUIEnvironment* env = device_->getGUIEnvironment();
+    gui::IGUIImage* el = env->addImage(core::rect<s32>(0, 0, 0, 0), parentElement(parent), -1, nullptr, true);
+    return new GUIImage(el, env);
+}
+
+I_Particle* gEngine::createParticle()
+{
+    return engineBlock_ && sceneManager_ ? new Particle(*engineBlock_) : nullptr;
+}
+
+I_EditBox* gEngine::createEditBox(const wchar_t* text, Rect2D rect, I_GUIBase* parent)
+{
+    if (!device_)
+        return nullptr;
+    gui::IGUIEditBox* el = device_->getGUIEnvironment()->addEditBox(L"", core::rect<s32>(0, 0, 0, 0), true,
+                                                                    parentElement(parent), -1);
+    auto* box = new EditBox(el);
+    box->setText(text);
+    box->setRect(rect);
+    return box;
+}
+
+// An id already in use: the earlier effect goes first, so that it does not
+// burn on unreachable.
+bool gEngine::addParticleEffect(const ParticleDesc& desc)
+{
+    if (!engineBlock_ || !sceneManager_)
+        return false;
+    const ParticleDesc copy = desc;
+    removeParticleEffect(copy.id);
+    auto* p = new Particle(*engineBlock_);
+    const bool ok = p->create(&copy);
+    effects_[copy.id] = p;
+    return ok;
+}
+
+void gEngine::removeParticleEffect(int id)
+{
+    auto it = effects_.find(id);
+    if (it == effects_.end())
+        return;
+    it->second->stop();
+    it->second->remove();
+    effects_.erase(it);
+}
+
+void gEngine::releaseFont(int pixelSize) { fontcache::releaseFont(pixelSize, fontSize_); }
 
 void* gEngine::getVideoData()
 {

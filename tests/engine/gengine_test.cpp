@@ -276,17 +276,11 @@ TEST_F(EngineFixture, RayTestHitsPickableNodesOnly)
     EXPECT_FALSE(engine_->rayTest(hit, vector3df(0, 50, 50), pos, 100, 0, 0)); // too short
 }
 
-TEST_F(EngineFixture, FactoriesHandOutNothingUntilTheirWrappersExist)
+TEST_F(EngineFixture, ReservedOperationsAndFog)
 {
     ASSERT_TRUE(open());
     EXPECT_EQ(nullptr, engine_->getNull());
     EXPECT_EQ(nullptr, engine_->getCamera());
-    EXPECT_EQ(nullptr, engine_->createTextSec(L"x"));
-    EXPECT_EQ(nullptr, engine_->createText(L"x", Rect2D{0, 0, 10, 10}, nullptr));
-    EXPECT_EQ(nullptr, engine_->createTexture());
-    EXPECT_EQ(nullptr, engine_->createGUIImage(nullptr));
-    EXPECT_EQ(nullptr, engine_->createParticle());
-    EXPECT_EQ(nullptr, engine_->createEditBox(L"x", Rect2D{}, nullptr));
     engine_->releaseFont(14);
     engine_->removeParticleEffect(3);
     engine_->showTestEffect(); // its files are not part of the game's resources

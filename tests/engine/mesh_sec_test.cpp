@@ -3,6 +3,7 @@
 
 #include "engine/node/EnginePath.h"
 #include "engine/node/MeshSec.h"
+#include "engine/gui/Texture.h"
 #include "engine/node/TextureLookup.h"
 
 #include <string>
@@ -129,19 +130,28 @@ TEST_F(MeshSecTest, DeleteAnimatorTakesTheNodeOutLater)
     mesh->remove();
 }
 
-TEST_F(MeshSecTest, TextureComesThroughTheLookup)
+TEST_F(MeshSecTest, TextureComesFromTheTextureHandle)
 {
     auto* mesh = new MeshSec(block);
     mesh->load(wide(media("test_figure/item.x")).c_str());
-    irr::video::ITexture* tex = device->getVideoDriver()->getTexture(media("test_figure/figure.png").c_str());
-    ASSERT_NE(tex, nullptr);
-    auto* handle = reinterpret_cast<I_Texture*>(&tex);
-    engine::setTextureLookup([&](I_Texture* t) { return t == handle ? tex : nullptr; });
+    auto* handle = new Texture(device->getVideoDriver());
+    ASSERT_TRUE(handle->load(wide(media("test_figure/figure.png")).c_str()));
     EXPECT_TRUE(mesh->setTexture(handle));
-    EXPECT_EQ(mesh->getNode()->getMaterial(0).getTexture(0), tex);
-    engine::setTextureLookup(nullptr);
+    EXPECT_EQ(mesh->getNode()->getMaterial(0).getTexture(0), handle->engineTexture());
+
+    // A lookup installed in its place decides instead; a handle without a
+    // texture clears the layer.
+    engine::setTextureLookup([](I_Texture*) { return static_cast<irr::video::ITexture*>(nullptr); });
     EXPECT_TRUE(mesh->setTexture(handle));
     EXPECT_EQ(mesh->getNode()->getMaterial(0).getTexture(0), nullptr);
+    engine::setTextureLookup(nullptr);
+    auto* empty = new Texture(device->getVideoDriver());
+    EXPECT_TRUE(mesh->setTexture(handle));
+    EXPECT_NE(mesh->getNode()->getMaterial(0).getTexture(0), nullptr);
+    EXPECT_TRUE(mesh->setTexture(empty));
+    EXPECT_EQ(mesh->getNode()->getMaterial(0).getTexture(0), nullptr);
+    empty->release();
+    delete handle;
     mesh->remove();
 }
 

@@ -1,5 +1,7 @@
 #include "engine/node/TextureLookup.h"
 
+#include "engine/gui/I_Texture.h"
+
 #include <utility>
 
 namespace engine {
@@ -20,9 +22,9 @@ void setTextureLookup(TextureLookup lookup)
 irr::video::ITexture* engineTextureOf(I_Texture* texture)
 {
     auto& lookup = lookupSlot();
-    if (!texture || !lookup)
+    if (!texture)
         return nullptr;
-    return lookup(texture);
+    return lookup ? lookup(texture) : texture->engineTexture();
 }
 
 } // namespace engine

@@ -1,6 +1,5 @@
-// How a node wrapper reaches the driver texture behind an I_Texture handle.
-// The texture wrapper installs the lookup; until then a handle resolves to no
-// texture (the layer is cleared).
+// How a node wrapper reaches the driver texture behind an I_Texture handle:
+// the handle's own engine texture, unless a test installs another lookup.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,350 @@
+#include "engine/font/GuiFreetypeFont.h"
+
+#include "core/text/TextConv.h"
+#include "engine/font/FontNotice.h"
+#include "platform/Platform.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace irr;
+
+namespace {
+
+FT_Library g_library = nullptr;
+
+// Smallest power of two strictly greater than n (1 for 0).
+int powerAbove(int n)
+{
+    int p = 1;
+    while (p <= n)
+        p <<= 1;
+    return p;
+}
+
+} // namespace
+
+int CGUITTFace::countClassObjects = 0;
+
+// ---------------------------------------------------------------- glyph
+
+void CGUITTGlyph::cache(unsigned index, CGUIFreetypeFont& font)
+{
+    CGUITTFace* owner = font.m_face;
+    if (!owner || !owner->handle() || index == 0)
+        return;
+    if (index <= font.m_mainCount)
+        renderFrom(owner->handle(), index, index, font);
+    else if (owner->latinHandle())
+        renderFrom(owner->latinHandle(), index - font.m_mainCount, index, font);
+}
+
+bool CGUITTGlyph::renderFrom(FT_Face face, unsigned localIndex, unsigned index, CGUIFreetypeFont& font)
+{
+    FontStats& st = font.m_stats;
+
+    st.freetypeCalls++;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+    font.m_lowest = std::max(font.m_lowest, size);
+
+    st.freetypeCalls++;
+    if (FT_Load_Glyph(face, localIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
+        st.glyphFailures++;
+        return false;
+    }
+    FT_GlyphSlot slot = face->glyph;
+    st.freetypeCalls++;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        st.glyphFailures++;
+        return false;
+    }
+    const FT_Bitmap& bits = slot->bitmap;
+    const int width = static_cast<int>(bits.width);
+    const int rows = static_cast<int>(bits.rows);
+    // Only 8-bit grey bitmaps are expected from the normal render mode.
+    if ((width > 0 && bits.pixel_mode != FT_PIXEL_MODE_GRAY) || bits.pitch < 0
+        || (rows > 0 && bits.pitch < width) || (rows > 0 && !bits.buffer)) {
+        st.glyphFailures++;
+        return false;
+    }
+
+    top = slot->bitmap_top;
+    left = slot->bitmap_left;
+    imgw = width;
+    imgh = rows;
+    const int side = std::max(powerAbove(width), powerAbove(rows));
+    texw = side;
+    texh = side;
+    font.m_widest = std::max(font.m_widest, left + width);
+    font.m_lowest = std::max(font.m_lowest, rows + size - top);
+
+    video::IVideoDriver* driver = font.m_driver;
+    video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(side, side));
+    if (!image) {
+        st.glyphFailures++;
+        return false;
+    }
+    auto* dst = static_cast<u32*>(image->lock());
+    std::memset(dst, 0, static_cast<size_t>(side) * side * 4);
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* src = bits.buffer + static_cast<size_t>(y) * bits.pitch;
+        for (int x = 0; x < width; ++x) {
+            if (src[x] > 0)
+                dst[y * side + x] = video::SColor(src[x], 255, 255, 255).color;
+        }
+    }
+    image->unlock();
+
+    char name[128];
+    std::snprintf(name, sizeof name, "ttf%u_%d_%p", index, size, static_cast<void*>(&font));
+    const bool was16 = driver->getTextureCreationFlag(video::ETCF_ALWAYS_16_BIT);
+    const bool was32 = driver->getTextureCreationFlag(video::ETCF_ALWAYS_32_BIT);
+    const bool wasMip = driver->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
+    driver->setTextureCreationFlag(video::ETCF_ALWAYS_16_BIT, false);
+    driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, true);
+    driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, false);
+    texture = driver->addTexture(name, image);
+    driver->setTextureCreationFlag(video::ETCF_ALWAYS_16_BIT, was16);
+    driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, was32);
+    driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, wasMip);
+    image->drop();
+    if (!texture) {
+        st.glyphFailures++;
+        return false;
+    }
+    cached = true;
+    st.glyphsRendered++;
+    return true;
+}
+
+// ---------------------------------------------------------------- font
+
+CGUIFreetypeFont::CGUIFreetypeFont(video::IVideoDriver* driver, gui::IGUIFont* fallback)
+    : m_driver(driver), m_fallback(fallback)
+{
+    if (m_driver)
+        m_driver->grab();
+    if (m_fallback)
+        m_fallback->grab();
+}
+
+CGUIFreetypeFont::~CGUIFreetypeFont()
+{
+    // Nobody can draw these glyphs any more: give their textures back.
+    releaseGlyphs();
+    if (m_fallback)
+        m_fallback->drop();
+    if (m_driver)
+        m_driver->drop();
+}
+
+void CGUIFreetypeFont::releaseGlyphs()
+{
+    for (CGUITTGlyph& g : m_glyphs) {
+        if (g.texture && m_driver)
+            m_driver->removeTexture(g.texture);
+        g.texture = nullptr;
+    }
+    m_glyphs.clear();
+    m_charIndex.clear();
+}
+
+bool CGUIFreetypeFont::attach(CGUITTFace* face, int size)
+{
+    if (!face || !face->handle() || !m_driver || size <= 0)
+        return false;
+    m_face = face;
+    m_size = size;
+    m_lowest = std::max(m_lowest, size);
+    releaseGlyphs();
+    const long count = std::max(0L, face->handle()->num_glyphs);
+    const long latin = face->latinHandle() ? std::max(0L, face->latinHandle()->num_glyphs) : 0L;
+    m_mainCount = static_cast<unsigned>(count);
+    m_glyphs.assign(static_cast<size_t>(count + latin), CGUITTGlyph());
+    for (CGUITTGlyph& g : m_glyphs)
+        g.size = size;
+    // A capital, a descender and a bracket set the extents from the start.
+    for (wchar_t c : {L'A', L'g', L'.', L'('})
+        getGlyphByChar(c);
+    return true;
+}
+
+void CGUIFreetypeFont::detachFace(const CGUITTFace* face)
+{
+    if (m_face == face)
+        m_face = nullptr;
+}
+
+unsigned CGUIFreetypeFont::getGlyphByChar(wchar_t c) const
+{
+    unsigned index;
+    auto it = m_charIndex.find(c);
+    if (it != m_charIndex.end()) {
+        index = it->second;
+    } else {
+        if (!m_face || !m_face->handle())
+            return 0;
+        m_stats.freetypeCalls++;
+        index = FT_Get_Char_Index(m_face->handle(), static_cast<FT_ULong>(c));
+        if (index > m_mainCount)
+            index = 0;
+        if (index == 0 && m_face->latinHandle()) {
+            m_stats.freetypeCalls++;
+            unsigned local = FT_Get_Char_Index(m_face->latinHandle(), static_cast<FT_ULong>(c));
+            if (local > 0 && m_mainCount + local <= m_glyphs.size())
+                index = m_mainCount + local;
+        }
+        m_charIndex.emplace(c, index);
+    }
+    if (index == 0)
+        return 0;
+    CGUITTGlyph& g = m_glyphs[index - 1];
+    if (g.cached)
+        m_stats.glyphHits++;
+    else
+        g.cache(index, const_cast<CGUIFreetypeFont&>(*this));
+    return index;
+}
+
+const CGUITTGlyph* CGUIFreetypeFont::glyphOf(wchar_t c) const
+{
+    unsigned index = getGlyphByChar(c);
+    return index ? &m_glyphs[index - 1] : nullptr;
+}
+
+int CGUIFreetypeFont::advance(wchar_t c) const { return advanceOf(c, getGlyphByChar(c)); }
+
+int CGUIFreetypeFont::advanceOf(wchar_t c, unsigned index) const
+{
+    if (index) {
+        const CGUITTGlyph& g = m_glyphs[index - 1];
+        int a = g.left + g.imgw;
+        if (a > 0)
+            return a;
+    }
+    return static_cast<u32>(c) < 0x2000 ? m_size / 2 : m_size;
+}
+
+void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& position,
+                            video::SColor color, bool hcenter, bool vcenter,
+                            const core::rect<s32>* clip)
+{
+    if (!m_face && m_glyphs.empty()) {
+        if (m_fallback)
+            m_fallback->draw(text, position, color, hcenter, vcenter, clip);
+        return;
+    }
+    s32 x = position.UpperLeftCorner.X;
+    s32 y = position.UpperLeftCorner.Y;
+    if (hcenter || vcenter) {
+        core::dimension2d<u32> dim = getDimension(text.c_str());
+        if (hcenter)
+            x += (position.getWidth() - static_cast<s32>(dim.Width)) >> 1;
+        if (vcenter)
+            y += (position.getHeight() - static_cast<s32>(dim.Height)) >> 1;
+    }
+    color.setAlpha(255);
+    for (u32 i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        unsigned index = getGlyphByChar(c);
+        if (index) {
+            const CGUITTGlyph& g = m_glyphs[index - 1];
+            if (g.cached && g.texture) {
+                m_driver->draw2DImage(g.texture, core::position2d<s32>(x + g.left, y + m_size - g.top),
+                                      core::rect<s32>(0, 0, g.imgw, g.imgh), clip, color, true);
+            }
+        }
+        x += advanceOf(c, index);
+    }
+}
+
+core::dimension2d<u32> CGUIFreetypeFont::getDimension(const wchar_t* text) const
+{
+    if (!m_face && m_glyphs.empty() && m_fallback)
+        return m_fallback->getDimension(text ? text : L"");
+    s64 width = 0;
+    for (const wchar_t* p = text; p && *p; ++p)
+        width += advance(*p);
+    const int height = std::max(m_size, m_lowest);
+    return core::dimension2d<u32>(static_cast<u32>(width), static_cast<u32>(height));
+}
+
+s32 CGUIFreetypeFont::getCharacterFromPos(const wchar_t* text, s32 pixel_x) const
+{
+    if (!m_face && m_glyphs.empty() && m_fallback)
+        return m_fallback->getCharacterFromPos(text ? text : L"", pixel_x);
+    s64 sum = 0;
+    s32 i = 0;
+    for (const wchar_t* p = text; p && *p; ++p, ++i) {
+        sum += advance(*p);
+        if (sum >= pixel_x)
+            return i;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- face
+
+namespace {
+
+std::string resourcePath(const wchar_t* relative)
+{
+    std::string root(platform::resourceRoot());
+    if (root.size() > 255)
+        root.resize(255);
+    std::wstring wide = utf8ToWide(root) + relative;
+    char path[251];
+    wcsToUtf8(wide.c_str(), path, sizeof path);
+    return path;
+}
+
+} // namespace
+
+std::string CGUITTFace::defaultFontPath() { return resourcePath(L"media/DroidSansFallbackFull.ttf"); }
+
+std::string CGUITTFace::defaultLatinFontPath() { return resourcePath(L"media/DejaVuSans.ttf"); }
+
+CGUITTFace::CGUITTFace(IrrlichtDevice* device, int size, const std::string& path, const std::string& latinPath)
+{
+    ++countClassObjects;
+    if (!g_library && FT_Init_FreeType(&g_library) != 0)
+        g_library = nullptr;
+    FT_Face face = nullptr;
+    if (!g_library || FT_New_Face(g_library, path.c_str(), 0, &face) != 0)
+        face = nullptr;
+    m_face = face;
+    if (!m_face)
+        fontnotice::missingFont(path);
+    // Without the Latin face the game font still draws its own characters.
+    FT_Face latin = nullptr;
+    if (m_face && !latinPath.empty() && FT_New_Face(g_library, latinPath.c_str(), 0, &latin) != 0)
+        latin = nullptr;
+    m_latin = latin;
+
+    video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+    gui::IGUIFont* fallback = nullptr;
+    if (device && device->getGUIEnvironment())
+        fallback = device->getGUIEnvironment()->getBuiltInFont();
+    m_font = new CGUIFreetypeFont(driver, fallback);
+    m_font->attach(this, size);
+}
+
+CGUITTFace::~CGUITTFace()
+{
+    if (m_font) {
+        m_font->detachFace(this);
+        m_font->drop();
+    }
+    if (m_latin)
+        FT_Done_Face(m_latin);
+    if (m_face)
+        FT_Done_Face(m_face);
+    if (--countClassObjects == 0 && g_library) {
+        FT_Done_FreeType(g_library);
+        g_library = nullptr;
+    }
+}

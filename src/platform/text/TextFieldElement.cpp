@@ -1,0 +1,245 @@
+#include "platform/text/TextFieldElement.h"
+
+#include "core/text/TextConv.h"
+#include "platform/text/TextView.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace irr;
+
+namespace {
+const TextFieldElement* g_focused = nullptr;
+} // namespace
+
+bool platform::textFieldHasFocus() { return g_focused != nullptr; }
+
+TextFieldElement::TextFieldElement(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const core::rect<s32>& rect)
+    : IGUIElement(gui::EGUIET_ELEMENT, env, parent, -1, rect)
+{
+    setTabStop(true);
+    clipboard = [env]() -> std::string {
+        const c8* text = env && env->getOSOperator() ? env->getOSOperator()->getTextFromClipboard() : nullptr;
+        return text ? text : "";
+    };
+}
+
+TextFieldElement::~TextFieldElement()
+{
+    if (g_focused == this)
+        g_focused = nullptr;
+    if (m_font)
+        m_font->drop();
+}
+
+void TextFieldElement::setValue(const std::wstring& text)
+{
+    m_value = text;
+    m_caret = m_value.size();
+}
+
+void TextFieldElement::setFont(gui::IGUIFont* font)
+{
+    if (font)
+        font->grab();
+    if (m_font)
+        m_font->drop();
+    m_font = font;
+}
+
+void TextFieldElement::setColors(video::SColor text, video::SColor background)
+{
+    m_textColor = text;
+    m_background = background;
+}
+
+bool TextFieldElement::isFocused() const { return Environment && Environment->hasFocus(const_cast<TextFieldElement*>(this)); }
+
+bool TextFieldElement::OnEvent(const SEvent& event)
+{
+    // A handler may remove this field while it runs.
+    grab();
+    if (event.EventType == EET_GUI_EVENT && event.GUIEvent.Caller == this) {
+        if (event.GUIEvent.EventType == gui::EGET_ELEMENT_FOCUSED)
+            g_focused = this;
+        else if (event.GUIEvent.EventType == gui::EGET_ELEMENT_FOCUS_LOST && g_focused == this)
+            g_focused = nullptr;
+    }
+    bool handled = false;
+    if (isEnabled() && IsVisible) {
+        switch (event.EventType) {
+        case EET_GUI_EVENT:
+            if (event.GUIEvent.Caller == this && event.GUIEvent.EventType == gui::EGET_ELEMENT_FOCUSED
+                && m_editable && onBeginEditing) {
+                auto begin = onBeginEditing; // the handler may clear it
+                begin();
+            }
+            break;
+        case EET_KEY_INPUT_EVENT:
+            handled = isFocused() && onKey(event.KeyInput);
+            break;
+        case EET_MOUSE_INPUT_EVENT:
+            if (event.MouseInput.Event == EMIE_LMOUSE_PRESSED_DOWN) {
+                if (!isFocused())
+                    Environment->setFocus(this);
+                handled = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (!handled)
+        handled = IGUIElement::OnEvent(event);
+    drop();
+    return handled;
+}
+
+bool TextFieldElement::onKey(const SEvent::SKeyInput& key)
+{
+    if (!key.PressedDown)
+        return false;
+    if (!m_editable)
+        return key.Key != KEY_TAB && key.Key != KEY_ESCAPE;
+    switch (key.Key) {
+    case KEY_RETURN:
+        propose(L"\n");
+        return true;
+    case KEY_BACK:
+        if (m_caret > 0) {
+            m_value.erase(m_caret - 1, 1);
+            --m_caret;
+        }
+        return true;
+    case KEY_DELETE:
+        if (m_caret < m_value.size())
+            m_value.erase(m_caret, 1);
+        return true;
+    case KEY_LEFT:
+        if (m_caret > 0)
+            --m_caret;
+        return true;
+    case KEY_RIGHT:
+        if (m_caret < m_value.size())
+            ++m_caret;
+        return true;
+    case KEY_HOME:
+        m_caret = 0;
+        return true;
+    case KEY_END:
+        m_caret = m_value.size();
+        return true;
+    default:
+        break;
+    }
+    if (key.Control && key.Key == KEY_KEY_V) {
+        std::wstring wide = utf8ToWide(clipboard ? clipboard() : std::string());
+        if (!wide.empty()) {
+            m_pastePending = false;
+            propose(wide);
+        } else {
+            m_pastePending = true;
+            m_pasteDeadline = 0;
+        }
+        return true;
+    }
+    if (key.Control || key.Key == KEY_TAB || key.Key == KEY_ESCAPE)
+        return false;
+    if (key.Char >= 32 && key.Char != 127) {
+        propose(std::wstring(1, key.Char));
+        return true;
+    }
+    return false;
+}
+
+void TextFieldElement::propose(const std::wstring& text)
+{
+    auto change = onChange; // the handler may clear it, or free the field's owner
+    if (change && !change(text))
+        return;
+    if (m_caret > m_value.size())
+        m_caret = m_value.size();
+    m_value.insert(m_caret, text);
+    m_caret += text.size();
+}
+
+void TextFieldElement::OnPostRender(u32 timeMs)
+{
+    grab();
+    if (m_pastePending) {
+        if (m_pasteDeadline == 0)
+            m_pasteDeadline = timeMs + 1000;
+        std::wstring wide = utf8ToWide(clipboard ? clipboard() : std::string());
+        if (!wide.empty() || timeMs > m_pasteDeadline || !isFocused() || !m_editable)
+            m_pastePending = false;
+        if (!wide.empty() && isFocused() && m_editable)
+            propose(wide);
+    }
+    IGUIElement::OnPostRender(timeMs);
+    drop();
+}
+
+void TextFieldElement::draw()
+{
+    if (!IsVisible)
+        return;
+    video::IVideoDriver* driver = Environment->getVideoDriver();
+    gui::IGUIFont* font = m_font ? m_font : Environment->getSkin()->getFont();
+    if (m_background.getAlpha() > 0)
+        driver->draw2DRectangle(m_background, AbsoluteRect, &AbsoluteClippingRect);
+    if (!font)
+        return;
+
+    // Lay the text out in lines: at line breaks and where a line would
+    // overflow the field; the caret's line stays in view.
+    const s32 width = AbsoluteRect.getWidth() - 4;
+    const s32 lineHeight = static_cast<s32>(font->getDimension(L"").Height);
+    // One pass over the text, so that a long paste costs little per frame.
+    std::vector<std::pair<size_t, size_t>> lines; // [begin, end) in m_value
+    size_t begin = 0;
+    s32 lineWidth = 0;
+    wchar_t one[2] = {0, 0};
+    for (size_t i = 0; i <= m_value.size(); ++i) {
+        if (i == m_value.size() || m_value[i] == L'\n') {
+            lines.emplace_back(begin, i);
+            begin = i + 1;
+            lineWidth = 0;
+            continue;
+        }
+        one[0] = m_value[i];
+        const s32 w = static_cast<s32>(font->getDimension(one).Width);
+        if (i > begin && lineWidth + w > width) {
+            lines.emplace_back(begin, i);
+            begin = i;
+            lineWidth = 0;
+        }
+        lineWidth += w;
+    }
+    size_t caretLine = 0;
+    for (size_t l = 0; l < lines.size(); ++l)
+        if (m_caret >= lines[l].first && m_caret <= lines[l].second)
+            caretLine = l;
+    const s32 visibleLines = lineHeight > 0 ? std::max(1, (AbsoluteRect.getHeight() - 4) / lineHeight) : 1;
+    const size_t first = caretLine >= static_cast<size_t>(visibleLines) ? caretLine + 1 - visibleLines : 0;
+
+    const bool focused = isFocused();
+    s32 y = AbsoluteRect.UpperLeftCorner.Y + 2;
+    for (size_t l = first; l < lines.size() && y < AbsoluteRect.LowerRightCorner.Y; ++l, y += lineHeight) {
+        std::wstring line = m_value.substr(lines[l].first, lines[l].second - lines[l].first);
+        const s32 lineWidth = static_cast<s32>(font->getDimension(line.c_str()).Width);
+        s32 x = AbsoluteRect.UpperLeftCorner.X + 2;
+        if (m_alignment == 1)
+            x += (width - lineWidth) / 2;
+        else if (m_alignment == 2)
+            x += width - lineWidth;
+        font->draw(line.c_str(), core::rect<s32>(x, y, x + lineWidth + 1, y + lineHeight), m_textColor, false, false,
+                   &AbsoluteClippingRect);
+        if (focused && l == caretLine) {
+            std::wstring before = m_value.substr(lines[l].first, m_caret - lines[l].first);
+            const s32 cx = x + static_cast<s32>(font->getDimension(before.c_str()).Width);
+            driver->draw2DRectangle(m_textColor, core::rect<s32>(cx, y + 1, cx + 1, y + lineHeight - 1),
+                                    &AbsoluteClippingRect);
+        }
+    }
+    IGUIElement::draw();
+}
