@@ -161,6 +161,8 @@ void BM_MapUpdaterPass(benchmark::State& state)
 BENCHMARK(BM_MapUpdaterPass)->Unit(benchmark::kMicrosecond);
 
 // Resident memory added per loaded chunk (with 64 solid layers, as terrain has).
+// Run it alone (--benchmark_filter=MapMemory): memory freed by the benchmarks
+// before it is reused and hides the grid and part of the chunks.
 void BM_MapMemoryPerChunk(benchmark::State& state)
 {
     const int side = int(state.range(0));
