@@ -1,0 +1,324 @@
+#include "world/Map.h"
+
+#include "core/EngineBlock.h"
+#include "core/plug/Plug.h"
+#include "core/timer/I_TimerFactory.h"
+#include "engine/I_BrightCalc.h"
+#include "engine/I_gEngine.h"
+#include "engine/camera/I_Camera.h"
+#include "engine/render/I_Render.h"
+#include "net/I_NetClient.h"
+#include "world/I_BaseData.h"
+#include "world/I_Chunk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t CellCount = std::size_t(Map::GridSide) * Map::GridSide;
+// The network client delivers at most this much per record; a format-7 chunk is 204,807.
+constexpr int MaxRecordBytes = 819200;
+
+std::int64_t requestKey(int cx, int cy, int cz)
+{
+    return std::int64_t(cx) * (std::int64_t(1) << 32) + std::int64_t(cy) * (std::int64_t(1) << 16) + cz;
+}
+
+EngineBlock* engineBlock()
+{
+    PlugContext* ctx = Plug::context();
+    return ctx ? ctx->engineBlock : nullptr;
+}
+
+bool engineCamera(float& x, float& y, float& z)
+{
+    EngineBlock* eb = engineBlock();
+    I_Camera* cam = (eb && eb->engine) ? eb->engine->getCamera() : nullptr;
+    if (!cam)
+        return false;
+    const irr::core::vector3df p = cam->getPosition();
+    x = p.X;
+    y = p.Y;
+    z = p.Z;
+    return true;
+}
+
+// Camera chunk coordinate as the request pass computes it, kept inside int16.
+short cameraChunk(float units)
+{
+    const float c = units / 100.0f * 0.0625f;
+    if (!(c > -32768.0f))
+        return -32768;
+    if (!(c < 32767.0f))
+        return 32767;
+    return short(int(c));
+}
+
+} // namespace
+
+Map::Map() : grid_(new std::atomic<std::uintptr_t>[CellCount]), self_(std::make_shared<Map*>(this))
+{
+    for (std::size_t i = 0; i < CellCount; ++i)
+        grid_[i].store(0, std::memory_order_relaxed);
+    factory_ = Plug::createPrivate<I_BaseData>("BaseData");
+    bright_ = Plug::createPrivate<I_BrightCalc>("BrightCalc");
+    if (bright_) {
+        bright_->setCancelFlag(&brightCancel_);
+        bright_->setCubeFn([this](int x, int y, int z) { return getCube(x, y, z); });
+        // Neighbours reached through the grid are locked with the chunk being lit.
+        bright_->setChunkFn([this](pos_t<short> p) { return getChunkByPos(p); });
+        bright_->init();
+    }
+    timers_ = Plug::find<I_TimerFactory>("TimerFactory");
+    camera_ = engineCamera;
+}
+
+Map::~Map() = default; // chunks still in the grid are left to the process's end
+
+void Map::log(const wchar_t* text)
+{
+    EngineBlock* eb = engineBlock();
+    if (eb && eb->log)
+        eb->log(text);
+}
+
+// ---- requests
+
+bool Map::request_move(MapInfo* window)
+{
+    log(L"NetMap::request_move----->开始");
+    if (requestBusy_ || !window)
+        return false;
+    requestBusy_ = true;
+    window_ = *window;
+    requestPass();
+    log(L"NetMap::request_move----->结束");
+    return true;
+}
+
+bool Map::request_force(MapInfo* window)
+{
+    if (!window)
+        return false;
+    requestBusy_ = true;
+    window_ = *window;
+    requestPass();
+    return true;
+}
+
+void Map::requestPass()
+{
+    log(L"NetMap::request_thread----->2");
+    // The grid has no cells below 0 or past 999: nothing to ask for there.
+    const long long x0 = std::max<long long>(window_.x, 0);
+    const long long x1 = std::min<long long>((long long)window_.x + window_.width, GridSide);
+    const long long z0 = std::max<long long>(window_.z, 0);
+    const long long z1 = std::min<long long>((long long)window_.z + window_.depth, GridSide);
+    for (long long cx = x0; cx < x1; ++cx)
+        for (long long cz = z0; cz < z1; ++cz)
+            if (cell(int(cx), int(cz)) == 0)
+                pending_.emplace(requestKey(int(cx), 0, int(cz)), pos_t<short>{short(cx), 0, short(cz)});
+    log(L"NetMap::request_thread----->3");
+    if (pending_.empty())
+        requestBusy_ = false;
+
+    float X = 0, Y = 0, Z = 0;
+    if (!camera_ || !camera_(X, Y, Z))
+        X = Y = Z = 0;
+    const int ccx = cameraChunk(X), ccz = cameraChunk(Z);
+
+    struct Entry {
+        int distance;
+        pos_t<short> pos;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(pending_.size());
+    for (const auto& kv : pending_) {
+        const long long dx = std::llabs((long long)kv.second.x - ccx);
+        const long long dz = std::llabs((long long)kv.second.z - ccz);
+        entries.push_back({int(std::sqrt(double(dx * dx + dz * dz))), kv.second});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
+
+    I_NetClient* net = net_ ? net_ : Plug::find<I_NetClient>("NetClient");
+    if (!net) {
+        if (!entries.empty())
+            log(L"NetMap: no network client for chunk requests");
+        return;
+    }
+    for (const Entry& e : entries)
+        net->requestChunk(e.pos);
+}
+
+void Map::donePending(int cx, int cy, int cz)
+{
+    auto it = pending_.find(requestKey(cx, cy, cz));
+    if (it == pending_.end())
+        return;
+    pending_.erase(it);
+    if (pending_.empty())
+        requestBusy_ = false;
+}
+
+// ---- answers
+
+void Map::on_rec_chunk(void* data, int len)
+{
+    if (!data || len <= 0 || len > MaxRecordBytes) {
+        log(L"NetMap: chunk record of a bad size dropped");
+        return;
+    }
+    // The network client reuses its buffer: keep a copy for the deferred parse.
+    auto bytes = std::make_shared<std::vector<char>>(static_cast<const char*>(data),
+                                                     static_cast<const char*>(data) + len);
+    if (!timers_)
+        timers_ = Plug::find<I_TimerFactory>("TimerFactory");
+    if (!timers_) {
+        parseRecord(bytes);
+        return;
+    }
+    std::weak_ptr<Map*> self = self_;
+    timers_->addDelayCall(
+        [self, bytes] {
+            if (auto s = self.lock())
+                (*s)->parseRecord(bytes);
+        },
+        1);
+}
+
+void Map::parseRecord(const std::shared_ptr<std::vector<char>>& bytes)
+{
+    if (!factory_) {
+        log(L"NetMap: no chunk factory");
+        return;
+    }
+    I_Chunk* chunk = nullptr;
+    factory_->createChunk(&chunk);
+    if (!chunk)
+        return;
+    const int ok = chunk->deserialize(bytes->data(), int(bytes->size()));
+    bytes->clear();
+    bytes->shrink_to_fit();
+    if (!ok) {
+        // An unknown format or a cut record carries no position we can trust.
+        log(L"NetMap: chunk record of an unknown format or cut short dropped");
+        chunk->release();
+        return;
+    }
+    storeChunk(chunk);
+}
+
+void Map::storeChunk(I_Chunk* chunk)
+{
+    if (!chunk)
+        return;
+    const pos_t<short> pos = chunk->getPos();
+    if (pos.y != 0 || !inGrid(pos.x, pos.z)) {
+        log(L"NetMap: chunk outside the grid dropped");
+        chunk->release();
+        return;
+    }
+    if (cell(pos.x, pos.z) != 0) {
+        donePending(pos.x, pos.y, pos.z);
+        chunk->release();
+        return;
+    }
+    setCell(pos.x, pos.z, reinterpret_cast<std::uintptr_t>(chunk));
+    EngineBlock* eb = engineBlock();
+    I_Render* render = Plug::find<I_Render>("Render");
+    if (eb && eb->threadedRender && render)
+        render->justBright(pos);
+    else if (bright_)
+        bright_->calcBright(chunk);
+    donePending(pos.x, pos.y, pos.z);
+}
+
+void Map::markNoChunk(int cx, int cy, int cz)
+{
+    if (cy != 0 || !inGrid(cx, cz)) {
+        log(L"NetMap: no-chunk answer outside the grid dropped");
+        return;
+    }
+    // The server never answers "no chunk" for a chunk it delivered; a cell
+    // that holds one keeps it (and keeps it drawn).
+    if (cell(cx, cz) != 0 && cell(cx, cz) != NoChunk)
+        return;
+    setCell(cx, cz, NoChunk);
+    donePending(cx, cy, cz);
+}
+
+// ---- lookups
+
+oCube* Map::getCube(int x, int y, int z)
+{
+    if (y < 0 || x < 0 || z < 0 || y >= 160)
+        return &fallbackCube_;
+    const int cx = x / 16, cz = z / 16;
+    if (cx >= GridSide || cz >= GridSide)
+        return &fallbackCube_;
+    const std::uintptr_t c = cell(cx, cz);
+    if (c == 0 || c == NoChunk)
+        return &fallbackCube_;
+    return reinterpret_cast<I_Chunk*>(c)->getCube(x % 16, y, z % 16);
+}
+
+I_Chunk* Map::getChunk(int cx, int cy, int cz)
+{
+    if (cy != 0 || !inGrid(cx, cz))
+        return nullptr;
+    const std::uintptr_t c = cell(cx, cz);
+    if (c == 0 || c == NoChunk)
+        return nullptr;
+    return reinterpret_cast<I_Chunk*>(c);
+}
+
+I_Chunk* Map::getChunkAt(pos_t<int> p)
+{
+    // A negative coordinate lies in no chunk: truncating division would put
+    // cubes -15..-1 into chunk 0, where the fallback cube would be answered for them.
+    if (p.x < 0 || p.y < 0 || p.z < 0)
+        return nullptr;
+    return getChunk(p.x / 16, p.y / 160, p.z / 16);
+}
+
+I_Chunk* Map::getChunkByPos(pos_t<short> p) { return getChunk(p.x, p.y, p.z); }
+
+void Map::getRequestArea(MapInfo* out)
+{
+    if (out)
+        *out = window_;
+}
+
+void Map::resetChunk(pos_t<short> p)
+{
+    if (p.y == 0 && inGrid(p.x, p.z))
+        setCell(p.x, p.z, 0);
+}
+
+bool Map::isChunkMissing(int cx, int cy, int cz) { return getChunk(cx, cy, cz) == nullptr; }
+
+void Map::clearChunks()
+{
+    I_Render* render = Plug::find<I_Render>("Render");
+    for (int cx = 0; cx < GridSide; ++cx)
+        for (int cz = 0; cz < GridSide; ++cz) {
+            const std::uintptr_t c = cell(cx, cz);
+            if (c == 0)
+                continue;
+            setCell(cx, cz, 0);
+            if (c == NoChunk)
+                continue;
+            auto* chunk = reinterpret_cast<I_Chunk*>(c);
+            if (render)
+                render->removeChunk(chunk->getPos());
+            chunk->clearNodes();
+            chunk->release();
+        }
+}
+
+PLUG_REGISTER_MODULE(Map, I_Map)

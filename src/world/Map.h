@@ -1,0 +1,83 @@
+#pragma once
+
+#include "world/I_Map.h"
+#include "world/oCube.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class I_BaseData;
+class I_BrightCalc;
+class I_NetClient;
+class I_TimerFactory;
+
+class Map : public I_Map {
+public:
+    static constexpr int GridSide = 1000;
+
+    Map();
+    ~Map() override;
+
+    void on_rec_chunk(void* data, int len) override;
+    void markNoChunk(int cx, int cy, int cz) override;
+    void clearChunks() override;
+    bool request_move(MapInfo* window) override;
+    bool request_force(MapInfo* window) override;
+    oCube* getCube(int x, int y, int z) override;
+    I_Chunk* getChunkAt(pos_t<int> cube) override;
+    I_Chunk* getChunk(int cx, int cy, int cz) override;
+    I_Chunk* getChunkByPos(pos_t<short> chunk) override;
+    void getRequestArea(MapInfo* out) override;
+    void resetChunk(pos_t<short> chunk) override;
+    bool isChunkMissing(int cx, int cy, int cz) override;
+
+    // Stores a chunk made elsewhere (takes over its reference), as a parsed
+    // record is stored: a chunk for an occupied, marked or foreign cell is released.
+    void storeChunk(I_Chunk* chunk);
+
+    // Where the camera stands (engine units); false without a camera. The
+    // default asks the engine facade of the engine block.
+    using CameraFn = std::function<bool(float& x, float& y, float& z)>;
+    void setCameraSource(CameraFn fn) { camera_ = std::move(fn); }
+    // The client that sends the requests; default: the "NetClient" service.
+    void setNetClient(I_NetClient* client) { net_ = client; }
+
+    // True when (cx, cz) is a cell of the grid.
+    static bool inGrid(int cx, int cz) { return cx >= 0 && cz >= 0 && cx < GridSide && cz < GridSide; }
+
+private:
+    static constexpr std::uintptr_t NoChunk = ~std::uintptr_t(0);
+
+    void requestPass();
+    void parseRecord(const std::shared_ptr<std::vector<char>>& bytes);
+    void donePending(int cx, int cy, int cz);
+    std::uintptr_t cell(int cx, int cz) const
+    {
+        return grid_[std::size_t(cx) * GridSide + std::size_t(cz)].load(std::memory_order_acquire);
+    }
+    void setCell(int cx, int cz, std::uintptr_t v)
+    {
+        grid_[std::size_t(cx) * GridSide + std::size_t(cz)].store(v, std::memory_order_release);
+    }
+    void log(const wchar_t* text);
+
+    oCube fallbackCube_{{oCube::Present, 0, 0, 0, 0}};
+    bool requestBusy_ = false;
+    std::shared_ptr<I_BaseData> factory_;
+    // The render thread looks cubes up while the main thread stores and drops
+    // chunks, so cells are atomic words (a plain load on x86).
+    std::unique_ptr<std::atomic<std::uintptr_t>[]> grid_;
+    MapInfo window_;
+    std::map<std::int64_t, pos_t<short>> pending_;
+    std::shared_ptr<I_BrightCalc> bright_;
+    std::atomic<bool> brightCancel_{false};
+    I_TimerFactory* timers_ = nullptr;
+    I_NetClient* net_ = nullptr;
+    CameraFn camera_;
+    // Delayed parses hold this weakly, so a parse never outlives the map.
+    std::shared_ptr<Map*> self_;
+};

@@ -1,0 +1,512 @@
+#include "world/MapUpdate.h"
+
+#include "core/EngineBlock.h"
+#include "core/plug/Plug.h"
+#include "core/timer/I_TimerFactory.h"
+#include "core/util/high_resolution_timer.h"
+#include "engine/I_gEngine.h"
+#include "engine/camera/I_Camera.h"
+#include "engine/node/I_MeshSec.h"
+#include "engine/render/I_Render.h"
+#include "platform/App.h"
+#include "platform/Platform.h"
+#include "world/I_Chunk.h"
+#include "world/I_Map.h"
+#include "world/Map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int ChunkUnits = 1600; // 16 cubes of 100 units
+constexpr std::size_t CellCount = std::size_t(Map::GridSide) * Map::GridSide;
+
+std::int64_t nowMs()
+{
+    util::WallTime t;
+    if (!util::readWallClock(t))
+        return 0;
+    return t.sec * 1000 + t.usec / 1000;
+}
+
+EngineBlock* engineBlock()
+{
+    PlugContext* ctx = Plug::context();
+    return ctx ? ctx->engineBlock : nullptr;
+}
+
+bool threadedRender()
+{
+    EngineBlock* eb = engineBlock();
+    return eb && eb->threadedRender;
+}
+
+std::int64_t chunkKey(int cx, int cz) { return std::int64_t(cx) * (std::int64_t(1) << 32) + cz; }
+
+// Engine units to a whole chunk, as int(X) / 1600 with the float kept in range.
+int unitsToChunk(float units)
+{
+    if (!(units > -2.0e9f))
+        return -2000000000 / ChunkUnits;
+    if (!(units < 2.0e9f))
+        return 2000000000 / ChunkUnits;
+    return int(units) / ChunkUnits;
+}
+
+bool far(int a, int b, int limit) { return std::abs(a - b) > limit; }
+
+} // namespace
+
+MapUpdate::MapUpdate()
+    : handed_(CellCount, 0), handedMs_(CellCount, 0), self_(std::make_shared<MapUpdate*>(this))
+{
+    lastTickMs_ = nowMs();
+    cameraPosition = [](float& x, float& y, float& z) {
+        EngineBlock* eb = engineBlock();
+        I_Camera* cam = (eb && eb->engine) ? eb->engine->getCamera() : nullptr;
+        if (!cam)
+            return false;
+        const irr::core::vector3df p = cam->getPosition();
+        x = p.X;
+        y = p.Y;
+        z = p.Z;
+        return true;
+    };
+    hideNode = [](irr::scene::ISceneNode* node) {
+        EngineBlock* eb = engineBlock();
+        if (!node || !eb || !eb->engine)
+            return;
+        if (I_MeshSec* wrap = eb->engine->wrapMeshNode(node)) {
+            wrap->setVisible(false);
+            wrap->remove();
+        }
+    };
+    residentMemoryMB = [] { return platform::getResidentMemoryMB(); };
+    alive_ = true;
+}
+
+MapUpdate::~MapUpdate()
+{
+    if (selectorTimer_)
+        selectorTimer_->stop();
+}
+
+void MapUpdate::log(const wchar_t* text)
+{
+    EngineBlock* eb = engineBlock();
+    if (eb && eb->log)
+        eb->log(text);
+}
+
+bool MapUpdate::camera(float& x, float& y, float& z) { return cameraPosition && cameraPosition(x, y, z); }
+
+void MapUpdate::cameraCell(float x, float z, int& ccx, int& ccz) const
+{
+    ccx = unitsToChunk(x);
+    ccz = unitsToChunk(z);
+}
+
+void MapUpdate::noteCamera(int ccx, int ccz)
+{
+    seenCcx_.store(ccx, std::memory_order_relaxed);
+    seenCcz_.store(ccz, std::memory_order_relaxed);
+    seenRadius_.store(radius(), std::memory_order_relaxed);
+}
+
+bool MapUpdate::handed(int cx, int cz) const
+{
+    return Map::inGrid(cx, cz) && handed_[std::size_t(cx) * Map::GridSide + std::size_t(cz)];
+}
+
+void MapUpdate::setHanded(int cx, int cz, bool on, std::int64_t ms)
+{
+    if (!Map::inGrid(cx, cz))
+        return;
+    const std::size_t i = std::size_t(cx) * Map::GridSide + std::size_t(cz);
+    handed_[i] = on ? 1 : 0;
+    if (on)
+        handedMs_[i] = ms;
+}
+
+// ---- set-up
+
+void MapUpdate::init(int range, pos_t<int> position)
+{
+    keepSpan_ = range + 2;
+    initialChunkCount = (range + 4) * (range + 4);
+    const int side = range + 6;
+    window_ = {position.x / ChunkUnits - side / 2, position.z / ChunkUnits - side / 2, side, side};
+    if (m_context.on_new_request)
+        m_context.on_new_request(&window_);
+
+    if (!selectorTimer_) {
+        if (auto* timers = Plug::find<I_TimerFactory>("TimerFactory")) {
+            selectorTimer_ = timers->createTimer();
+            std::weak_ptr<MapUpdate*> self = self_;
+            selectorTimer_->setCallback(
+                [self] {
+                    if (auto s = self.lock())
+                        (*s)->updateSelectors();
+                },
+                "");
+        }
+    }
+    if (selectorTimer_) {
+        selectorTimer_->setInterval(600);
+        selectorTimer_->start();
+    }
+}
+
+// ---- collision data near the camera
+
+void MapUpdate::updateSelectors()
+{
+    float X, Y, Z;
+    if (!camera(X, Y, Z))
+        return;
+    if (std::fabs(X - float(selectorCamera_[0])) <= 100 && std::fabs(Z - float(selectorCamera_[2])) <= 100)
+        return;
+    selectorCamera_[0] = int(X);
+    selectorCamera_[1] = int(Y);
+    selectorCamera_[2] = int(Z);
+    if (!render || !map)
+        return;
+    for (const pos_t<short>& p : shown_) {
+        I_Chunk* chunk = map->getChunk(p.x, p.y, p.z);
+        if (!chunk)
+            continue;
+        const float centreX = float(p.x) * ChunkUnits + 800, centreZ = float(p.z) * ChunkUnits + 800;
+        if (std::fabs(X - centreX) > 1279 || std::fabs(Z - centreZ) > 1279)
+            render->removeSelectors(chunk);
+        else
+            render->addSelectors(chunk);
+    }
+}
+
+// ---- per frame
+
+void MapUpdate::frameTick()
+{
+    if (stopped)
+        return;
+    const std::int64_t now = nowMs();
+    if (now - lastTickMs_ < 200)
+        return;
+    lastTickMs_ = now;
+    float X, Y, Z;
+    if (!camera(X, Y, Z))
+        return;
+    int ccx, ccz;
+    cameraCell(X, Z, ccx, ccz);
+    noteCamera(ccx, ccz);
+
+    if (threadedRender() && !releaseQueue_.empty()) {
+        const int limit = radius() + 2;
+        for (auto it = releaseQueue_.begin(); it != releaseQueue_.end(); ++it) {
+            const pos_t<short> p = it->second.chunk->getPos();
+            if (far(p.x, ccx, limit) || far(p.z, ccz, limit) || now - it->second.queuedMs >= 10000) {
+                I_Chunk* chunk = it->second.chunk;
+                releaseQueue_.erase(it);
+                chunk->release();
+                break; // one per tick
+            }
+        }
+    }
+
+    if (!initialLoad) {
+        if (std::fabs(X - windowCamera_[0]) > 600) {
+            movedX_ = true;
+            windowCamera_[0] = X;
+        }
+        if (std::fabs(Z - windowCamera_[2]) > 600) {
+            movedZ_ = true;
+            windowCamera_[2] = Z;
+        }
+        if (!movedX_ && !movedZ_)
+            return;
+        movedX_ = movedZ_ = false;
+    }
+    map_update();
+}
+
+void MapUpdate::map_update()
+{
+    if (stopped)
+        return;
+    float X, Y, Z;
+    if (!camera(X, Y, Z))
+        return;
+    window_.x = unitsToChunk(X) - window_.width / 2;
+    window_.z = unitsToChunk(Z) - window_.depth / 2;
+    try {
+        if (m_context.on_new_request)
+            m_context.on_new_request(&window_);
+    } catch (...) {
+        log(L"MapUpdate::map_update->m_context.on_new_request出错");
+    }
+    map_update2();
+}
+
+void MapUpdate::refresh()
+{
+    float X, Y, Z;
+    if (camera(X, Y, Z)) {
+        windowCamera_[0] = X;
+        windowCamera_[1] = Y;
+        windowCamera_[2] = Z;
+    }
+    movedX_ = movedZ_ = false;
+    map_update2();
+}
+
+void MapUpdate::map_update2()
+{
+    if (stopped || !map)
+        return;
+    float X, Y, Z;
+    if (!camera(X, Y, Z))
+        return;
+    int ccx, ccz;
+    cameraCell(X, Z, ccx, ccz);
+    noteCamera(ccx, ccz);
+    const int r = radius();
+    try {
+        for (auto it = unloadCandidates_.begin(); it != unloadCandidates_.end();) {
+            const pos_t<short> p = it->second;
+            if (!far(p.x, ccx, r + 2) && !far(p.z, ccz, r + 2)) {
+                ++it;
+                continue;
+            }
+            I_Chunk* chunk = map->getChunk(p.x, p.y, p.z);
+            if ((chunk && handed(p.x, p.z)) || shown_.count(p) || (chunk && releaseQueue_.count(chunk))) {
+                ++it;
+                continue;
+            }
+            if (chunk) {
+                unloadChunk(chunk, p);
+                chunk->release();
+            }
+            it = unloadCandidates_.erase(it);
+        }
+
+        EngineBlock* eb = engineBlock();
+        for (auto it = shown_.begin(); it != shown_.end();) {
+            const pos_t<short> p = *it;
+            if (!far(p.x, ccx, r) && !far(p.z, ccz, r)) {
+                ++it;
+                continue;
+            }
+            setHanded(p.x, p.z, false, 0);
+            std::weak_ptr<MapUpdate*> self = self_;
+            auto task = [self, p] {
+                if (auto s = self.lock())
+                    (*s)->unloadShown(p);
+            };
+            if (eb && eb->postTask)
+                eb->postTask(task);
+            else
+                task();
+            it = shown_.erase(it);
+        }
+    } catch (...) {
+        log(L"删除可视范围以外chunk出错");
+    }
+}
+
+void MapUpdate::unloadChunk(I_Chunk* chunk, pos_t<short> p)
+{
+    if (forgetChunk)
+        forgetChunk(chunk);
+    if (render)
+        render->removeSelectors(chunk);
+    for (int i = 0; i < chunk->nodeCount(); ++i)
+        if (hideNode)
+            hideNode(chunk->getNode(i));
+    chunk->clearNodes();
+    if (map)
+        map->resetChunk(p);
+}
+
+void MapUpdate::unloadShown(pos_t<short> p)
+{
+    if (!map)
+        return;
+    I_Chunk* chunk = map->getChunk(p.x, p.y, p.z);
+    if (!chunk)
+        return;
+    unloadChunk(chunk, p);
+    // The render thread may still hold it: the grid's reference waits here.
+    releaseQueue_[chunk] = {nowMs(), chunk};
+}
+
+// ---- handing chunks to the renderer
+
+void MapUpdate::renderPass()
+{
+    if (stopped || !map)
+        return;
+    float X, Y, Z;
+    if (!camera(X, Y, Z))
+        return;
+    int ccx, ccz;
+    cameraCell(X, Z, ccx, ccz);
+    const std::int64_t now = nowMs();
+    const int k = keep();
+    const int r = radius();
+
+    std::vector<pos_t<short>> candidates;
+    if (k >= 1) {
+        const int half = (k - 1) / 2;
+        const int x0 = std::max(0, ccx - half), z0 = std::max(0, ccz - half);
+        for (int x = x0; x < x0 + k; ++x)
+            for (int z = z0; z < z0 + k; ++z) {
+                if (!Map::inGrid(x, z))
+                    continue;
+                const pos_t<short> p{short(x), 0, short(z)};
+                if (handed(x, z)) {
+                    const std::int64_t ms = handedMs_[std::size_t(x) * Map::GridSide + std::size_t(z)];
+                    if (now - ms < 15000 || shown_.count(p))
+                        continue; // handed and still expected (or on screen)
+                }
+                candidates.push_back(p);
+            }
+    }
+
+    const int side = k + 9;
+    const int x1 = std::max(0, ccx - (side - 1) / 2), z1 = std::max(0, ccz - (side - 1) / 2);
+    for (int x = x1; x < x1 + side; ++x)
+        for (int z = z1; z < z1 + side; ++z) {
+            if (!Map::inGrid(x, z) || (!far(x, ccx, r) && !far(z, ccz, r)) || handed(x, z))
+                continue;
+            if (map->getChunk(x, 0, z))
+                unloadCandidates_.emplace(chunkKey(x, z), pos_t<short>{short(x), 0, short(z)});
+        }
+
+    if (candidates.empty() && initialLoad) {
+        initialLoad = false;
+        if (m_context.on_push_chunk)
+            m_context.on_push_chunk({-2, -2, -2}); // the end-of-load marker
+        return;
+    }
+    if (checkMemory() && initialLoad) {
+        initialLoad = false;
+        if (m_context.on_push_chunk)
+            m_context.on_push_chunk({-2, -2, -2});
+        return;
+    }
+
+    auto dist = [&](const pos_t<short>& p) {
+        const long long dx = p.x - ccx, dz = p.z - ccz;
+        return int(std::sqrt(double(dx * dx + dz * dz)));
+    };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const pos_t<short>& a, const pos_t<short>& b) { return dist(a) < dist(b); });
+    const bool paused = alive_ && platform::memoryWarning() && !threadedRender();
+    for (const pos_t<short>& p : candidates) {
+        // A mesh needs its four neighbours.
+        if (!map->getChunk(p.x, 0, p.z) || !map->getChunk(p.x + 1, 0, p.z) || !map->getChunk(p.x - 1, 0, p.z) ||
+            !map->getChunk(p.x, 0, p.z + 1) || !map->getChunk(p.x, 0, p.z - 1))
+            continue;
+        unloadCandidates_.erase(chunkKey(p.x, p.z));
+        if (paused)
+            continue;
+        if (m_context.on_push_chunk)
+            m_context.on_push_chunk(p);
+        setHanded(p.x, p.z, true, now);
+    }
+}
+
+// ---- queries
+
+void MapUpdate::markShown(pos_t<short> p) { shown_.insert(p); }
+
+bool MapUpdate::isChunkShown(pos_t<short> p) const { return shown_.count(p) != 0; }
+
+bool MapUpdate::showChunk(pos_t<short> p)
+{
+    if (!shown_.count(p) || !map)
+        return false;
+    I_Chunk* chunk = map->getChunk(p.x, p.y, p.z);
+    if (!chunk)
+        return false;
+    if (render)
+        render->addSelectors(chunk);
+    return true;
+}
+
+pos_t<short> MapUpdate::cameraChunk()
+{
+    float X = 0, Y = 0, Z = 0;
+    camera(X, Y, Z);
+    int ccx, ccz;
+    cameraCell(X, Z, ccx, ccz);
+    return {short(std::clamp(ccx, -32768, 32767)), 0, short(std::clamp(ccz, -32768, 32767))};
+}
+
+bool MapUpdate::isInKeepRange(int cx, int, int cz)
+{
+    int ccx, ccz, r;
+    if (std::this_thread::get_id() == mainThread_) {
+        float X = 0, Y = 0, Z = 0;
+        camera(X, Y, Z);
+        cameraCell(X, Z, ccx, ccz);
+        noteCamera(ccx, ccz);
+        r = radius();
+    } else {
+        // The camera belongs to the main thread's scene.
+        r = seenRadius_.load(std::memory_order_relaxed);
+        if (r < 0)
+            return true; // nothing seen yet: keep everything
+        ccx = seenCcx_.load(std::memory_order_relaxed);
+        ccz = seenCcz_.load(std::memory_order_relaxed);
+    }
+    return !far(ccx, cx, r) && !far(ccz, cz, r);
+}
+
+bool MapUpdate::checkMemory()
+{
+    if (!alive_)
+        return false;
+    // A query that fails tells nothing: it must not count as memory pressure.
+    std::optional<double> mb = residentMemoryMB ? residentMemoryMB() : std::nullopt;
+    if (!mb || int(*mb) < MemoryLimitMB) {
+        platform::clearMemoryWarning();
+        memoryCut_ = 0;
+        seenRadius_.store(radius(), std::memory_order_relaxed);
+        return false;
+    }
+    if (platform::memoryWarning()) {
+        memoryCut_ = 2;
+        seenRadius_.store(radius(), std::memory_order_relaxed);
+        return true;
+    }
+    return false;
+}
+
+void MapUpdate::clear()
+{
+    selectorCamera_[0] = selectorCamera_[1] = selectorCamera_[2] = 0;
+    for (const pos_t<short>& p : shown_) {
+        setHanded(p.x, p.z, false, 0);
+        I_Chunk* chunk = map ? map->getChunk(p.x, p.y, p.z) : nullptr;
+        if (chunk) {
+            unloadChunk(chunk, p);
+            chunk->release();
+        }
+    }
+    shown_.clear();
+    for (auto& kv : releaseQueue_)
+        kv.second.chunk->release();
+    releaseQueue_.clear();
+    for (auto& kv : unloadCandidates_) {
+        const pos_t<short> p = kv.second;
+        I_Chunk* chunk = map ? map->getChunk(p.x, p.y, p.z) : nullptr;
+        if (chunk) {
+            map->resetChunk(p);
+            chunk->release();
+        }
+    }
+    unloadCandidates_.clear();
+}

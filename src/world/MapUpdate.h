@@ -1,0 +1,121 @@
+// Keeps the world around the camera in step with it: moves the map's request
+// window when the camera has moved far enough, hands loaded chunks to the
+// renderer nearest first, attaches collision data near the camera, unloads
+// chunks out of range (releasing those that were on screen only later, when
+// the render thread can no longer hold them) and narrows the kept square after
+// a low-memory warning. Not a module: the map layer makes the one instance,
+// wires it and publishes it as "MapUpdate". Main thread only.
+#pragma once
+
+#include "world/MapInfo.h"
+#include "world/Pos.h"
+#include "world/PosOrder.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace irr { namespace scene { class ISceneNode; } }
+
+class I_Chunk;
+class I_Map;
+class I_Render;
+class I_Timer;
+
+class MapUpdate {
+public:
+    struct Context {
+        std::function<bool(MapInfo*)> on_new_request;    // the map's request_move
+        std::function<void(pos_t<short>)> on_push_chunk; // the edit queue's pushChunk
+    } m_context;
+
+    // What the map layer wires in.
+    I_Map* map = nullptr;
+    I_Render* render = nullptr;                    // may stay null (no renderer)
+    std::function<void(I_Chunk*)> forgetChunk;     // the edit queue's forgetChunk
+
+    // Edges to the engine and the platform; the defaults use the engine
+    // facade's camera and wrappers and the platform's memory query.
+    std::function<bool(float& x, float& y, float& z)> cameraPosition;
+    std::function<void(irr::scene::ISceneNode*)> hideNode; // takes a chunk's mesh node out of the scene
+    std::function<std::optional<double>()> residentMemoryMB;
+
+    MapUpdate();
+    ~MapUpdate();
+    MapUpdate(const MapUpdate&) = delete;
+    MapUpdate& operator=(const MapUpdate&) = delete;
+
+    void init(int range, pos_t<int> position);
+    void frameTick();
+    void map_update();
+    void map_update2();
+    void refresh();
+    void renderPass();
+    void markShown(pos_t<short> p);
+    bool isChunkShown(pos_t<short> p) const;
+    bool showChunk(pos_t<short> p);
+    pos_t<short> cameraChunk();
+    // Also called by the renderer on its own thread; there it answers from the
+    // camera chunk and radius the main thread saw last.
+    bool isInKeepRange(int cx, int cy, int cz);
+    bool checkMemory();
+    void clear();
+    void updateSelectors();
+
+    bool initialLoad = true;
+    std::int32_t initialChunkCount = 0;
+    bool stopped = false;
+
+    // Read by tests and the benchmarks.
+    int keep() const { return keepSpan_ - memoryCut_; }
+    int radius() const { return keep() / 2; }
+    int memoryCut() const { return memoryCut_; }
+    const MapInfo& window() const { return window_; }
+    std::size_t releaseQueueSize() const { return releaseQueue_.size(); }
+    std::size_t unloadCandidateCount() const { return unloadCandidates_.size(); }
+    std::size_t shownCount() const { return shown_.size(); }
+
+    static constexpr int MemoryLimitMB = 170;
+
+private:
+    struct Released {
+        std::int64_t queuedMs;
+        I_Chunk* chunk;
+    };
+
+    bool camera(float& x, float& y, float& z);
+    void cameraCell(float x, float z, int& ccx, int& ccz) const;
+    void unloadChunk(I_Chunk* chunk, pos_t<short> p);
+    void unloadShown(pos_t<short> p);
+    bool handed(int cx, int cz) const;
+    void setHanded(int cx, int cz, bool on, std::int64_t ms);
+    void log(const wchar_t* text);
+    void noteCamera(int ccx, int ccz);
+
+    int selectorCamera_[3] = {0, 0, 0};
+    std::int64_t lastTickMs_ = 0;
+    bool movedX_ = false, movedZ_ = false;
+    MapInfo window_;
+    float windowCamera_[3] = {0, 0, 0};
+    int keepSpan_ = 0;
+    int memoryCut_ = 0;
+    std::set<pos_t<short>, ChunkPosLess> shown_;
+    std::map<std::int64_t, pos_t<short>> unloadCandidates_;
+    // Per grid cell: handed to the renderer (non-zero) and when. Flat tables,
+    // so the per-cell state needs no lookup structure.
+    std::vector<std::uint8_t> handed_;
+    std::vector<std::int64_t> handedMs_;
+    std::map<I_Chunk*, Released> releaseQueue_;
+    std::shared_ptr<I_Timer> selectorTimer_;
+    // Posted tasks and timer callbacks hold this weakly.
+    std::shared_ptr<MapUpdate*> self_;
+    bool alive_ = false;
+    std::thread::id mainThread_ = std::this_thread::get_id();
+    std::atomic<int> seenCcx_{0}, seenCcz_{0}, seenRadius_{-1};
+};

@@ -1,0 +1,143 @@
+// Chunk requests leave through the real network client, nearest first, and
+// the protocol test peer records them.
+#include "net/NetClient.h"
+#include "net/NetTestUtil.h"
+#include "net/PeerProcess.h"
+#include "world/Map.h"
+#include "world/WorldFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+using namespace worldtest;
+using nettest::body;
+using nettest::le32;
+using nettest::pumpUntil;
+using testpeer::PeerProcess;
+
+namespace {
+
+using Cell = std::tuple<int, int, int>;
+
+struct Requests : ::testing::Test, Clocked {
+    Engine engine;
+    FakeRender render;
+    ScopedPublish publishRender{"Render", static_cast<I_Render*>(&render)};
+    PeerProcess peer;
+    NetClient client;
+    Map map;
+    bool connected = false;
+    int tag = 100;
+    float camX = 0, camZ = 0;
+
+    void SetUp() override
+    {
+        client.onConnect = [this](bool ok) { connected = ok; };
+        client.init();
+        ASSERT_TRUE(peer.ok());
+        ASSERT_TRUE(client.start("127.0.0.1", peer.port()));
+        ASSERT_TRUE(pumpUntil([&] { return connected; }, [&] { client.update(); }));
+        ASSERT_TRUE(peer.waitEvent("accepted").has_value());
+        map.setNetClient(&client);
+        map.setCameraSource([this](float& x, float& y, float& z) {
+            x = camX;
+            y = 0;
+            z = camZ;
+            return true;
+        });
+    }
+    void cameraAtChunk(int cx, int cz)
+    {
+        camX = float(cx * 1600 + 800);
+        camZ = float(cz * 1600 + 800);
+    }
+    // The chunk requests the peer received since the last call, in order.
+    std::vector<Cell> requests()
+    {
+        const int marker = ++tag;
+        client.sendMsg20(marker);
+        const std::string hex = testpeer::hex(body(20, le32(marker)));
+        auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == hex; });
+        std::vector<Cell> out;
+        for (const auto& f : frames)
+            if (f.value("id", 0) == 2)
+                out.emplace_back(f["fields"].value("x", -9), f["fields"].value("y", -9), f["fields"].value("z", -9));
+        EXPECT_FALSE(frames.empty()) << "marker not seen";
+        return out;
+    }
+    static std::set<Cell> asSet(const std::vector<Cell>& v) { return {v.begin(), v.end()}; }
+    void receive(short cx, short cz)
+    {
+        std::vector<char> bytes = record(cx, cz);
+        map.on_rec_chunk(bytes.data(), int(bytes.size()));
+    }
+};
+
+std::set<Cell> square(int x0, int z0, int w, int d)
+{
+    std::set<Cell> s;
+    for (int x = x0; x < x0 + w; ++x)
+        for (int z = z0; z < z0 + d; ++z)
+            s.emplace(x, 0, z);
+    return s;
+}
+
+} // namespace
+
+TEST_F(Requests, APassAsksForEveryEmptyCellNearestFirst)
+{
+    cameraAtChunk(11, 21);
+    MapInfo w{10, 20, 3, 3};
+    ASSERT_TRUE(map.request_move(&w));
+    std::vector<Cell> sent = requests();
+    ASSERT_EQ(9u, sent.size());
+    EXPECT_EQ(Cell(11, 0, 21), sent[0]);
+    EXPECT_EQ(square(10, 20, 3, 3), asSet(sent));
+
+    // Busy: a move asks for nothing; a forced pass asks again for every unanswered cell.
+    EXPECT_FALSE(map.request_move(&w));
+    EXPECT_TRUE(requests().empty());
+    MapInfo other{50, 50, 1, 1};
+    ASSERT_TRUE(map.request_force(&other));
+    sent = requests();
+    ASSERT_EQ(10u, sent.size());
+    EXPECT_EQ(Cell(11, 0, 21), sent[0]);
+    EXPECT_EQ(Cell(50, 0, 50), sent.back()) << "the farthest cell goes last";
+    MapInfo area;
+    map.getRequestArea(&area);
+    EXPECT_EQ(50, area.x);
+    EXPECT_EQ(1, area.depth);
+
+    // Answers: chunks for some cells, "no chunk" for the rest.
+    for (const Cell& c : square(10, 20, 3, 2))
+        receive(short(std::get<0>(c)), short(std::get<2>(c)));
+    tick(40);
+    for (int x = 10; x < 13; ++x)
+        map.markNoChunk(x, 0, 22);
+    EXPECT_FALSE(map.request_move(&w)) << "(50, 50) is still unanswered";
+    map.markNoChunk(50, 0, 50);
+    EXPECT_TRUE(map.request_move(&w)) << "the last answer ended the pass";
+    EXPECT_TRUE(requests().empty()) << "every cell is loaded or has no chunk";
+    EXPECT_TRUE(map.request_move(&w)) << "a pass that finds nothing to ask for is not left busy";
+
+    // Clearing forgets the no-chunk marks: those cells are asked for again.
+    map.clearChunks();
+    ASSERT_TRUE(map.request_move(&w));
+    EXPECT_EQ(square(10, 20, 3, 3), asSet(requests()));
+}
+
+TEST_F(Requests, CellsOutsideTheGridAreNeverAskedFor)
+{
+    cameraAtChunk(999, 0);
+    MapInfo w{998, -1, 4, 3};
+    ASSERT_TRUE(map.request_move(&w));
+    std::vector<Cell> sent = requests();
+    EXPECT_EQ(square(998, 0, 2, 2), asSet(sent));
+    EXPECT_EQ(4u, sent.size());
+
+    MapInfo huge{2147483600, 2147483600, 100, 100}; // past the end of int as well as the grid
+    EXPECT_TRUE(map.request_force(&huge));
+    EXPECT_EQ(4u, requests().size()) << "only the four cells still unanswered";
+}

@@ -1,0 +1,198 @@
+// The map grid: chunk records in, no-chunk answers, bounded lookups, clearing.
+#include "support/TestSupport.h"
+#include "world/Map.h"
+#include "world/WorldFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace worldtest;
+
+namespace {
+
+struct MapFixture : ::testing::Test, Clocked {
+    Engine engine;
+    FakeRender render;
+    ScopedPublish publishRender{"Render", static_cast<I_Render*>(&render)};
+    Map map;
+
+    MapFixture()
+    {
+        map.setCameraSource([](float& x, float& y, float& z) {
+            x = y = z = 0;
+            return true;
+        });
+    }
+    void receive(std::vector<char> bytes) { map.on_rec_chunk(bytes.data(), int(bytes.size())); }
+};
+
+} // namespace
+
+TEST(MapModules, AreRegistered)
+{
+    EXPECT_TRUE(testsupport::isRegistered("Map"));
+    EXPECT_TRUE(testsupport::isRegistered("OptCube"));
+    EXPECT_TRUE(testsupport::isRegistered("xOptCube"));
+}
+
+TEST_F(MapFixture, ARecordIsStoredOnTheNextTimerTickAndLitThere)
+{
+    std::vector<char> bytes = record(4, 7, 3);
+    map.on_rec_chunk(bytes.data(), int(bytes.size()));
+    std::memset(bytes.data(), 0, bytes.size()); // the network client reuses its buffer
+    EXPECT_EQ(nullptr, map.getChunk(4, 0, 7)) << "parsed on the timer, not inside the network pump";
+
+    engine.block.threadedRender = true;
+    tick();
+    I_Chunk* c = map.getChunk(4, 0, 7);
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(3, map.getCube(4 * 16 + 2, 0, 7 * 16 + 9)->type());
+    EXPECT_EQ(c, map.getChunkAt({4 * 16 + 15, 159, 7 * 16}));
+    EXPECT_FALSE(map.isChunkMissing(4, 0, 7));
+    ASSERT_EQ(1u, render.brightened.size()); // light goes to the render thread once it runs
+    EXPECT_EQ((pos_t<short>{4, 0, 7}), render.brightened[0]);
+
+    // While the world loads, the map lights the chunk itself.
+    engine.block.threadedRender = false;
+    receive(record(5, 7));
+    tick();
+    EXPECT_NE(nullptr, map.getChunk(5, 0, 7));
+    EXPECT_EQ(1u, render.brightened.size());
+}
+
+TEST_F(MapFixture, BadRecordsAreDroppedAndNothingIsStored)
+{
+    std::vector<char> unknown = record(0, 0);
+    unknown[0] = 5;
+    std::vector<char> cut = record(3, 3);
+    cut.resize(cut.size() - 1);
+    std::vector<char> format6Cut(100, 0);
+    format6Cut[0] = 6;
+    const struct {
+        const char* what;
+        std::vector<char> bytes;
+    } cases[] = {
+        {"unknown format", unknown},
+        {"cut short", cut},
+        {"format 6 cut short", format6Cut},
+        {"x past the grid", record(1000, 5)},
+        {"z past the grid", record(5, 1000)},
+        {"negative x", record(-1, 5)},
+        {"negative z", record(5, -32768)},
+    };
+    const int live = Chunk::liveCount();
+    for (const auto& c : cases) {
+        receive(c.bytes);
+        tick();
+        EXPECT_EQ(live, Chunk::liveCount()) << c.what;
+    }
+    std::vector<char> raised = record(2, 2);
+    raised[3] = 1; // chunk y 1: the world is one chunk high
+    receive(raised);
+    map.on_rec_chunk(nullptr, 10);
+    map.on_rec_chunk(raised.data(), 0);
+    map.on_rec_chunk(raised.data(), -5);
+    tick();
+    EXPECT_EQ(live, Chunk::liveCount());
+    EXPECT_TRUE(map.isChunkMissing(0, 0, 0)) << "an unknown format must not become a chunk at (0, 0, 0)";
+    EXPECT_TRUE(map.isChunkMissing(2, 0, 2));
+}
+
+TEST_F(MapFixture, ASecondChunkForAnOccupiedOrMarkedCellIsReleased)
+{
+    receive(record(6, 6, 1));
+    tick();
+    I_Chunk* first = map.getChunk(6, 0, 6);
+    ASSERT_NE(nullptr, first);
+    const int live = Chunk::liveCount();
+    receive(record(6, 6, 2));
+    tick();
+    EXPECT_EQ(first, map.getChunk(6, 0, 6));
+    EXPECT_EQ(1, map.getCube(6 * 16, 0, 6 * 16)->type());
+    EXPECT_EQ(live, Chunk::liveCount());
+
+    map.markNoChunk(8, 0, 8);
+    receive(record(8, 8));
+    tick();
+    EXPECT_EQ(nullptr, map.getChunk(8, 0, 8));
+    EXPECT_EQ(live, Chunk::liveCount());
+}
+
+TEST_F(MapFixture, NoChunkAnswersForLoadedOrForeignCellsChangeNothing)
+{
+    receive(record(9, 9, 4));
+    tick();
+    I_Chunk* c = map.getChunk(9, 0, 9);
+    ASSERT_NE(nullptr, c);
+    map.markNoChunk(9, 0, 9); // the chunk stays loaded and drawn
+    EXPECT_EQ(c, map.getChunk(9, 0, 9));
+    EXPECT_EQ(4, map.getCube(9 * 16, 0, 9 * 16)->type());
+
+    for (auto p : {pos_t<int>{-1, 0, 3}, pos_t<int>{1000, 0, 3}, pos_t<int>{3, 0, 1000}, pos_t<int>{3, 1, 3},
+                   pos_t<int>{3, -1, 3}, pos_t<int>{70000, 0, 0}})
+        map.markNoChunk(p.x, p.y, p.z);
+    receive(record(3, 3));
+    tick();
+    EXPECT_NE(nullptr, map.getChunk(3, 0, 3)) << "an answer for another cell must not mark (3, 0, 3)";
+}
+
+TEST_F(MapFixture, LookupsOutsideLoadedChunksAnswerTheSharedFallbackOrNull)
+{
+    receive(record(3, 4, 7));
+    receive(record(999, 999, 7));
+    tick();
+    oCube* fallback = map.getCube(5, 160, 5);
+    EXPECT_TRUE(fallback->present());
+    EXPECT_EQ(0, fallback->type());
+    const pos_t<int> outside[] = {{-1, 5, 5},    {5, -1, 5},       {5, 5, -1},         {5, 5, 5},
+                                  {16000, 5, 5}, {5, 5, 16000},    {2147483647, 0, 0}, {-2147483647 - 1, 0, 0},
+                                  {0, 0, 2147483647}, {0, 2147483647, 0}};
+    for (const auto& p : outside)
+        EXPECT_EQ(fallback, map.getCube(p.x, p.y, p.z)) << p.x << "," << p.y << "," << p.z;
+    EXPECT_EQ(7, map.getCube(999 * 16 + 15, 0, 999 * 16 + 15)->type());
+
+    EXPECT_EQ(nullptr, map.getChunk(3, 1, 3));
+    EXPECT_EQ(nullptr, map.getChunk(3, 1, 4)) << "only height 0 holds chunks";
+    EXPECT_NE(nullptr, map.getChunk(3, 0, 4));
+    EXPECT_EQ(nullptr, map.getChunk(1000, 0, 0));
+    EXPECT_EQ(nullptr, map.getChunk(0, 0, 1000));
+    EXPECT_EQ(nullptr, map.getChunk(-1, 0, 4));
+    EXPECT_EQ(nullptr, map.getChunkByPos({3, 0, -4}));
+    EXPECT_EQ(nullptr, map.getChunkAt({3 * 16 + 2, 160, 4 * 16}));
+    // Cubes -15..-1 truncate to chunk 0 but lie in no chunk.
+    receive(record(0, 0));
+    tick();
+    EXPECT_EQ(nullptr, map.getChunkAt({-3, 5, 5}));
+    EXPECT_EQ(nullptr, map.getChunkAt({3, -5, 5}));
+    EXPECT_NE(nullptr, map.getChunkAt({3, 5, 5}));
+    EXPECT_EQ(nullptr, map.getChunkAt({16 * 1000, 5, 5}));
+    EXPECT_TRUE(map.isChunkMissing(1000, 0, 3));
+    EXPECT_TRUE(map.isChunkMissing(-1, 0, 3));
+}
+
+TEST_F(MapFixture, ClearChunksDropsEveryChunkAndMark)
+{
+    const int live = Chunk::liveCount();
+    receive(record(1, 2));
+    receive(record(3, 4));
+    tick();
+    map.markNoChunk(5, 0, 6);
+    ASSERT_EQ(live + 2, Chunk::liveCount());
+    map.clearChunks();
+    EXPECT_EQ(live, Chunk::liveCount());
+    ASSERT_EQ(2u, render.removed.size());
+    EXPECT_EQ((pos_t<short>{1, 0, 2}), render.removed[0]);
+    EXPECT_EQ((pos_t<short>{3, 0, 4}), render.removed[1]);
+    receive(record(5, 6));
+    tick();
+    EXPECT_NE(nullptr, map.getChunk(5, 0, 6)) << "the no-chunk mark went with the clear";
+
+    // resetChunk empties the cell and leaves the reference to the caller.
+    I_Chunk* c = map.getChunk(5, 0, 6);
+    map.resetChunk({5, 0, 6});
+    EXPECT_TRUE(map.isChunkMissing(5, 0, 6));
+    c->release();
+    map.resetChunk({-1, 0, 6}); // outside the grid: nothing
+    map.resetChunk({1000, 0, 6});
+}

@@ -1,0 +1,381 @@
+// The map updater on an injected clock and camera: window moves, handing
+// chunks to the renderer, unloading, delayed release, collision data and the
+// low-memory rule.
+#include "platform/App.h"
+#include "world/Map.h"
+#include "world/MapUpdate.h"
+#include "world/WorldFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace worldtest;
+
+namespace {
+
+struct Updater : ::testing::Test, Clocked {
+    Engine engine;
+    FakeRender render;
+    ScopedPublish publishRender{"Render", static_cast<I_Render*>(&render)};
+    Map map;
+    MapUpdate up;
+    float camX = 0, camY = 0, camZ = 0;
+    std::vector<MapInfo> windows;
+    std::vector<pos_t<short>> pushed;
+    std::vector<I_Chunk*> forgotten;
+    std::optional<double> memoryMB = 100.0;
+
+    Updater()
+    {
+        platform::clearMemoryWarning();
+        map.setCameraSource([](float&, float&, float&) { return false; });
+        up.map = &map;
+        up.render = &render;
+        up.forgetChunk = [this](I_Chunk* c) { forgotten.push_back(c); };
+        up.cameraPosition = [this](float& x, float& y, float& z) {
+            x = camX;
+            y = camY;
+            z = camZ;
+            return true;
+        };
+        up.residentMemoryMB = [this] { return memoryMB; };
+        up.m_context.on_new_request = [this](MapInfo* w) {
+            windows.push_back(*w);
+            return true;
+        };
+        up.m_context.on_push_chunk = [this](pos_t<short> p) { pushed.push_back(p); };
+    }
+    ~Updater() override
+    {
+        up.clear();
+        map.clearChunks();
+        platform::clearMemoryWarning();
+    }
+    void cameraAtChunk(int cx, int cz)
+    {
+        camX = float(cx * 1600 + 800);
+        camZ = float(cz * 1600 + 800);
+    }
+    void load(int cx, int cz)
+    {
+        const bool saved = engine.block.threadedRender;
+        engine.block.threadedRender = true; // light goes to the fake renderer
+        map.storeChunk(chunkAt(short(cx), short(cz)));
+        engine.block.threadedRender = saved;
+    }
+    void loadSquare(int x0, int z0, int side)
+    {
+        for (int x = x0; x < x0 + side; ++x)
+            for (int z = z0; z < z0 + side; ++z)
+                load(x, z);
+    }
+    void frame()
+    {
+        clock.advanceMs(200);
+        up.frameTick();
+    }
+    // Starts at a place with range 4 (keep 6, radius 3) and ends the initial load.
+    void start(int cx, int cz)
+    {
+        cameraAtChunk(cx, cz);
+        up.init(4, {cx * 1600 + 800, 0, cz * 1600 + 800});
+        up.initialLoad = false;
+        up.refresh();
+        windows.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(Updater, InitAsksForTheFirstWindow)
+{
+    up.init(4, {16000, 0, 16000});
+    ASSERT_EQ(1u, windows.size());
+    EXPECT_EQ(5, windows[0].x);
+    EXPECT_EQ(5, windows[0].z);
+    EXPECT_EQ(10, windows[0].width);
+    EXPECT_EQ(10, windows[0].depth);
+    EXPECT_EQ(64, up.initialChunkCount);
+    EXPECT_EQ(6, up.keep());
+    EXPECT_EQ(3, up.radius());
+}
+
+TEST_F(Updater, TheWindowFollowsTheCameraAfterMoreThan600Units)
+{
+    start(20, 20);
+    camX += 600;
+    frame();
+    EXPECT_TRUE(windows.empty());
+    camX += 1;
+    clock.advanceMs(199);
+    up.frameTick();
+    EXPECT_TRUE(windows.empty()) << "at most one tick every 200 ms";
+    frame();
+    ASSERT_EQ(1u, windows.size());
+    EXPECT_EQ(int(camX) / 1600 - 5, windows[0].x);
+    EXPECT_EQ(20 - 5, windows[0].z);
+
+    // While the initial load runs, every tick moves the window.
+    up.initialLoad = true;
+    frame();
+    frame();
+    EXPECT_EQ(3u, windows.size());
+    up.stopped = true;
+    frame();
+    EXPECT_EQ(3u, windows.size());
+}
+
+TEST_F(Updater, ChunksGoToTheRendererNearestFirstOnlyWithTheirFourNeighbours)
+{
+    start(20, 20);
+    loadSquare(16, 16, 9); // 16..24: every cell of the kept square 18..23 has its neighbours
+    up.renderPass();
+    ASSERT_EQ(36u, pushed.size());
+    EXPECT_EQ((pos_t<short>{20, 0, 20}), pushed[0]);
+    auto dist = [](pos_t<short> p) { return int(std::sqrt(double((p.x - 20) * (p.x - 20) + (p.z - 20) * (p.z - 20)))); };
+    for (std::size_t i = 1; i < pushed.size(); ++i)
+        EXPECT_LE(dist(pushed[i - 1]), dist(pushed[i]));
+
+    // Handed chunks are not handed again until 15 s have passed without the renderer attaching them.
+    pushed.clear();
+    up.markShown({20, 0, 20});
+    up.renderPass();
+    EXPECT_TRUE(pushed.empty()) << "nothing left to hand over, and no load to end";
+}
+
+TEST_F(Updater, AChunkWithAMissingNeighbourWaits)
+{
+    const struct {
+        const char* what;
+        int missX, missZ;
+    } cases[] = {{"(x, z - 1) missing", 20, 19}, {"(x + 1, z) missing", 21, 20}, {"nothing missing", -1, -1}};
+    for (const auto& c : cases) {
+        up.clear();
+        map.clearChunks();
+        pushed.clear();
+        start(20, 20);
+        for (auto p : {std::pair<int, int>{20, 20}, {21, 20}, {19, 20}, {20, 21}, {20, 19}})
+            if (p.first != c.missX || p.second != c.missZ)
+                load(p.first, p.second);
+        up.renderPass();
+        const bool handed = std::count(pushed.begin(), pushed.end(), pos_t<short>{20, 0, 20}) == 1;
+        EXPECT_EQ(c.missX < 0, handed) << c.what;
+    }
+}
+
+TEST_F(Updater, TheInitialLoadEndsOnceWithTheMarker)
+{
+    cameraAtChunk(20, 20);
+    up.init(4, {20 * 1600 + 800, 0, 20 * 1600 + 800});
+    loadSquare(17, 17, 8);
+    up.renderPass();
+    EXPECT_TRUE(up.initialLoad);
+    pushed.clear();
+    up.renderPass(); // everything handed: the load is over
+    up.renderPass();
+    ASSERT_EQ(1u, pushed.size());
+    EXPECT_EQ((pos_t<short>{-2, -2, -2}), pushed[0]);
+    EXPECT_FALSE(up.initialLoad);
+}
+
+TEST_F(Updater, ShownChunksOutOfRangeAreUnloadedAndReleasedLater)
+{
+    engine.block.threadedRender = true;
+    start(20, 20);
+    load(24, 20); // 4 chunks away along x: beyond radius 3
+    load(23, 20); // 3 away: stays
+    load(20, 26); // will be 6 away
+    up.markShown({24, 0, 20});
+    up.markShown({23, 0, 20});
+    up.markShown({20, 0, 26});
+    I_Chunk* four = map.getChunk(24, 0, 20);
+    const int live = Chunk::liveCount();
+
+    up.map_update2();
+    EXPECT_FALSE(up.isChunkShown({24, 0, 20}));
+    EXPECT_TRUE(up.isChunkShown({23, 0, 20}));
+    ASSERT_EQ(2u, engine.tasks.size()) << "unloading runs as a main-thread task";
+    EXPECT_NE(nullptr, map.getChunk(24, 0, 20));
+    engine.runTasks();
+    EXPECT_EQ(nullptr, map.getChunk(24, 0, 20)) << "the cell can be asked for again";
+    EXPECT_EQ(nullptr, map.getChunk(20, 0, 26));
+    EXPECT_EQ(2u, up.releaseQueueSize());
+    EXPECT_EQ(live, Chunk::liveCount()) << "the render thread may still hold them";
+    EXPECT_NE(forgotten.end(), std::find(forgotten.begin(), forgotten.end(), four));
+    EXPECT_NE(render.selectorsRemoved.end(),
+              std::find(render.selectorsRemoved.begin(), render.selectorsRemoved.end(), four));
+
+    // Camera moves so that (24, 20) is 3 away and (20, 26) is 6 away (beyond radius + 2).
+    cameraAtChunk(21, 20);
+    frame();
+    EXPECT_EQ(live - 1, Chunk::liveCount()) << "the far one goes at the next tick";
+    frame();
+    EXPECT_EQ(live - 1, Chunk::liveCount()) << "the near one waits";
+    clock.advanceMs(9400);
+    frame();
+    EXPECT_EQ(live - 2, Chunk::liveCount()) << "after 10 s it goes too";
+    EXPECT_EQ(0u, up.releaseQueueSize());
+}
+
+TEST_F(Updater, NothingIsReleasedWhileTheWorldLoads)
+{
+    engine.block.threadedRender = false;
+    start(20, 20);
+    load(30, 20);
+    up.markShown({30, 0, 20});
+    up.map_update2();
+    engine.runTasks();
+    ASSERT_EQ(1u, up.releaseQueueSize());
+    const int live = Chunk::liveCount();
+    clock.advanceMs(20000);
+    frame();
+    frame();
+    EXPECT_EQ(live, Chunk::liveCount());
+    EXPECT_EQ(1u, up.releaseQueueSize());
+    up.clear();
+    EXPECT_EQ(live - 1, Chunk::liveCount());
+}
+
+TEST_F(Updater, FarChunksNeverHandedOverAreUnloadedAtOnce)
+{
+    start(20, 20);
+    load(27, 20); // beyond radius (3) in the scanned square (15 x 15): a candidate for unloading
+    load(25, 20); // 5 away: a candidate, but within radius + 2
+    up.renderPass();
+    EXPECT_EQ(2u, up.unloadCandidateCount());
+    const int live = Chunk::liveCount();
+    cameraAtChunk(19, 20); // now 8 and 6 away
+    up.map_update2();
+    EXPECT_EQ(live - 2, Chunk::liveCount());
+    EXPECT_EQ(nullptr, map.getChunk(27, 0, 20));
+    EXPECT_EQ(0u, up.unloadCandidateCount());
+}
+
+TEST_F(Updater, TheGridsEdgesAreNeverPassed)
+{
+    for (auto cell : {std::pair<int, int>{999, 999}, {0, 0}, {999, 0}, {0, 999}}) {
+        start(cell.first, cell.second);
+        loadSquare(std::max(0, cell.first - 3), std::max(0, cell.second - 3), 4);
+        up.markShown({short(cell.first), 0, short(cell.second)});
+        up.renderPass();
+        frame();
+        up.map_update2();
+        engine.runTasks();
+        for (const pos_t<short>& p : pushed) {
+            EXPECT_TRUE(Map::inGrid(p.x, p.z) || p.x == -2);
+            EXPECT_FALSE(p.x == 999 || p.z == 999) << "an edge chunk lacks a neighbour";
+        }
+        up.clear();
+        map.clearChunks();
+        pushed.clear();
+    }
+    camX = -50000; // the camera off the grid altogether
+    camZ = 2.0e12f;
+    up.renderPass();
+    up.map_update();
+    EXPECT_TRUE(pushed.empty() || pushed[0].x == -2);
+}
+
+TEST_F(Updater, CollisionDataFollowsTheCameraEvery600Ms)
+{
+    start(20, 20);
+    load(20, 20);
+    load(22, 20);
+    up.markShown({20, 0, 20});
+    up.markShown({22, 0, 20});
+    clock.advanceMs(600);
+    timers.update();
+    ASSERT_EQ(1u, render.selectorsAdded.size());
+    EXPECT_EQ(map.getChunk(20, 0, 20), render.selectorsAdded[0]);
+    ASSERT_EQ(1u, render.selectorsRemoved.size()) << "1279 units from the centre at most";
+    EXPECT_EQ(map.getChunk(22, 0, 20), render.selectorsRemoved[0]);
+
+    camX += 100; // not more than 100 units: nothing recomputed
+    clock.advanceMs(600);
+    timers.update();
+    EXPECT_EQ(1u, render.selectorsAdded.size());
+    camX += 2100; // now 2200 from (20)'s centre and 1000 from (22)'s
+    clock.advanceMs(600);
+    timers.update();
+    EXPECT_EQ(2u, render.selectorsRemoved.size());
+    EXPECT_EQ(map.getChunk(22, 0, 20), render.selectorsAdded.back());
+
+    EXPECT_TRUE(up.showChunk({20, 0, 20}));
+    EXPECT_FALSE(up.showChunk({21, 0, 20}));
+}
+
+TEST_F(Updater, LowMemoryNarrowsTheKeptSquareAndAFailedQueryIsNotPressure)
+{
+    start(20, 20);
+    memoryMB = 200.0;
+    EXPECT_FALSE(up.checkMemory()) << "high use without a warning";
+    platform::applicationDidReceiveMemoryWarning();
+    EXPECT_TRUE(up.checkMemory());
+    EXPECT_EQ(4, up.keep());
+    memoryMB = 150.0;
+    EXPECT_FALSE(up.checkMemory());
+    EXPECT_FALSE(platform::memoryWarning());
+    EXPECT_EQ(6, up.keep());
+
+    platform::applicationDidReceiveMemoryWarning();
+    memoryMB.reset(); // the platform could not tell
+    EXPECT_FALSE(up.checkMemory());
+    EXPECT_EQ(6, up.keep());
+    EXPECT_FALSE(platform::memoryWarning()) << "an unknown reading must not stall a load";
+}
+
+TEST_F(Updater, ClearLetsGoOfEverything)
+{
+    engine.block.threadedRender = true;
+    start(20, 20);
+    const int live = Chunk::liveCount();
+    loadSquare(18, 18, 5);
+    load(30, 20);
+    load(27, 20);
+    up.renderPass();
+    up.markShown({20, 0, 20});
+    up.markShown({30, 0, 20});
+    up.map_update2();
+    engine.runTasks();
+    up.clear();
+    map.clearChunks();
+    EXPECT_EQ(live, Chunk::liveCount());
+    EXPECT_EQ(0u, up.shownCount());
+    EXPECT_EQ(0u, up.releaseQueueSize());
+    EXPECT_EQ(0u, up.unloadCandidateCount());
+}
+
+TEST_F(Updater, TheRenderThreadAsksTheKeepRangeWithoutTouchingTheCamera)
+{
+    start(20, 20);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> foreignCameraReads{0};
+    up.cameraPosition = [&](float& x, float& y, float& z) {
+        if (std::this_thread::get_id() != mainThread)
+            ++foreignCameraReads;
+        x = camX;
+        y = camY;
+        z = camZ;
+        return true;
+    };
+    frame();
+    bool near = false, beyond = true;
+    std::thread renderThread([&] {
+        near = up.isInKeepRange(23, 0, 20);
+        beyond = up.isInKeepRange(24, 0, 20);
+    });
+    renderThread.join();
+    EXPECT_TRUE(near);
+    EXPECT_FALSE(beyond);
+    EXPECT_EQ(0, foreignCameraReads.load());
+
+    cameraAtChunk(21, 20); // the main thread sees the move at once, and so does the render thread after it
+    EXPECT_TRUE(up.isInKeepRange(24, 0, 20));
+    std::thread later([&] { beyond = up.isInKeepRange(24, 0, 20); });
+    later.join();
+    EXPECT_TRUE(beyond);
+}
