@@ -1,24 +1,17 @@
 // A 3-D position: cube or engine-unit coordinates as pos_t<int>, chunk
-// coordinates as pos_t<short>. One cube is 100 engine units. The template
-// itself lives with the wire records (the same bytes travel to the server);
-// the world adds comparison and the 64-bit packing here.
+// coordinates as pos_t<short>. One cube is 100 engine units.
 #pragma once
-
-#include "net/NetRecords.h"
 
 #include <cstdint>
 
 template <class T>
-bool operator==(const pos_t<T>& a, const pos_t<T>& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-template <class T>
-bool operator!=(const pos_t<T>& a, const pos_t<T>& b)
-{
-    return !(a == b);
-}
+struct pos_t {
+    T x = 0;
+    T y = 0;
+    T z = 0;
+    bool operator==(const pos_t& o) const { return x == o.x && y == o.y && z == o.z; }
+    bool operator!=(const pos_t& o) const { return !(*this == o); }
+};
 
 // Chunk positions that travel as one 64-bit value: x in bits 0-15, y in 16-31, z in 32-47.
 inline std::uint64_t packChunkPos(pos_t<short> p)
