@@ -140,6 +140,26 @@ public:
         }
     }
 
+    // The extra records of the listed cubes, as the light computation re-lists them.
+    void makeExtras()
+    {
+        for (auto& kv : chunks) {
+            Chunk* c = kv.second;
+            const pos_t<short> p = c->getPos();
+            for (int x = 0; x < 16; ++x)
+                for (int y = 0; y < 160; ++y)
+                    for (int z = 0; z < 16; ++z)
+                        if (c->getCube(x, y, z)->hasExtra()) {
+                            ChunkExtra e;
+                            e.x = (p.x * 16 + x) * 100;
+                            e.y = y * 100;
+                            e.z = (p.z * 16 + z) * 100;
+                            e.state = std::int16_t(c->getCube(x, y, z)->type());
+                            c->setExtra(&e);
+                        }
+        }
+    }
+
     bool exposed(int x, int y, int z, int type)
     {
         const int d[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};

@@ -233,21 +233,7 @@ TEST_F(MesherTest, TwoThreadsBuildingAtOnceGetTheSameGeometry)
     testterrain::World terrain;
     terrain.generate(2);
     ctx.getCube = [&terrain](int x, int y, int z) { return terrain.cube(x, y, z); };
-    // Extra records come from the flags, as the light computation makes them.
-    for (auto& kv : terrain.chunks) {
-        Chunk* c = kv.second;
-        for (int x = 0; x < 16; ++x)
-            for (int y = 0; y < 160; ++y)
-                for (int z = 0; z < 16; ++z)
-                    if (c->getCube(x, y, z)->hasExtra()) {
-                        ChunkExtra e;
-                        e.x = (c->getPos().x * 16 + x) * 100;
-                        e.y = y * 100;
-                        e.z = (c->getPos().z * 16 + z) * 100;
-                        e.state = std::int16_t(c->getCube(x, y, z)->type());
-                        c->setExtra(&e);
-                    }
-    }
+    terrain.makeExtras();
     Chunk* a = terrain.at(0, 0);
     Chunk* b = terrain.at(1, 1);
     auto reference = [&](Chunk* c) {
