@@ -15,7 +15,7 @@ namespace testterrain {
 
 enum Kind { Air = 0, Stone = 1, Grass = 2, Dirt = 3, Bedrock = 7, Water = 8, Sand = 12, Lamp = 60 };
 
-constexpr int WaterLevel = 60;
+constexpr int WaterLevel = 58;
 
 class World {
 public:
@@ -62,12 +62,12 @@ public:
         // A pond south-west of the hill.
         const double px = (x - 12) / 5.0, pz = (z - 16) / 4.0;
         if (px * px + pz * pz < 1.0)
-            h = std::min(h, 57.0);
+            h = std::min(h, 55.0);
         return int(h);
     }
 
     // The cave: a room dug into the hill's south face, open towards -z.
-    static bool inCave(int x, int y, int z) { return x >= 20 && x <= 27 && y >= 61 && y <= 64 && z >= 30 && z <= 40; }
+    static bool inCave(int x, int y, int z) { return x >= 20 && x <= 27 && y >= 61 && y <= 64 && z >= 30 && z <= 44; }
 
     // Generates n x n chunks from chunk (0, 0), then flags them.
     void generate(int n)
@@ -97,10 +97,9 @@ public:
                         }
                     }
             }
-        // A lamp on the ground beside the pond, and one at the cave's back wall.
+        // A lamp on the ground beside the pond, and one just inside the cave's mouth.
         placeLamp(18, 24);
-        const int back = 41;
-        set(cube(23, 61, back - 1), Lamp);
+        set(cube(20, 61, 32), Lamp);
         flag();
     }
 
