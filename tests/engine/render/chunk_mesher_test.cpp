@@ -32,11 +32,12 @@ TEST_P(FaceCulling, SharedFacesHideOnlyBehindFullOrSameCubes)
 }
 
 INSTANTIATE_TEST_SUITE_P(MeshBuilder, FaceCulling,
-                         ::testing::Values(FaceCase{"same type, not full", 3, false, 16},
-                                           FaceCase{"full other type", 5, true, 16},
-                                           FaceCase{"other type, not full", 5, false, 24},
-                                           FaceCase{"water", 8, false, 24},
-                                           FaceCase{"a thin layer kind, full", 1020, true, 24}));
+                         ::testing::Values(FaceCase{"SameTypeNotFull", 3, false, 16},
+                                           FaceCase{"FullOtherType", 5, true, 16},
+                                           FaceCase{"OtherTypeNotFull", 5, false, 24},
+                                           FaceCase{"Water", 8, false, 24},
+                                           FaceCase{"ThinLayerKindFull", 1020, true, 24}),
+                         [](const ::testing::TestParamInfo<FaceCase>& i) { return std::string(i.param.what); });
 
 TEST_F(MesherTest, ACubeHiddenOnAllSidesAddsNothing)
 {
