@@ -105,26 +105,37 @@ void CubeBatch::add(s32 x, s32 y, s32 z, const video::S3DVertex* v, u32 vertexCo
     slot.vertexCount = s16(vertexCount);
 
     const core::vector3df at{f32(x), f32(y), f32(z)};
-    pendingVertices.resize(before + vertexCount);
+    pendingVertices.insert(pendingVertices.end(), v, v + vertexCount);
     video::S3DVertex* out = pendingVertices.data() + before;
-    for (u32 i = 0; i < vertexCount; ++i) {
-        out[i] = v[i];
+    for (u32 i = 0; i < vertexCount; ++i)
         out[i].Pos += at;
-    }
     const std::size_t i0 = pendingIndices.size();
-    pendingIndices.resize(i0 + indexCount);
-    for (u32 i = 0; i < indexCount; ++i)
-        pendingIndices[i0 + i] = u16(idx[i] + before);
+    pendingIndices.insert(pendingIndices.end(), idx, idx + indexCount);
+    for (std::size_t i = i0; i < pendingIndices.size(); ++i)
+        pendingIndices[i] = u16(pendingIndices[i] + before);
 }
 
 void CubeBatch::commit()
 {
     SMeshBuffer* mb = buffer();
-    if (mb && !pendingVertices.empty())
-        mb->append(pendingVertices.data(), u32(pendingVertices.size()), pendingIndices.data(),
-                   u32(pendingIndices.size()));
-    pendingVertices.clear();
-    pendingIndices.clear();
+    if (mb && !pendingVertices.empty()) {
+        // The engine's append, in bulk: indices move by the buffer's vertex
+        // count and the box grows by every new vertex.
+        const u32 base = mb->Vertices.size(), n = u32(pendingVertices.size());
+        mb->Vertices.set_used(base + n);
+        std::copy(pendingVertices.begin(), pendingVertices.end(), mb->Vertices.pointer() + base);
+        for (const video::S3DVertex& v : pendingVertices)
+            mb->BoundingBox.addInternalPoint(v.Pos);
+        const u32 ibase = mb->Indices.size(), m = u32(pendingIndices.size());
+        mb->Indices.set_used(ibase + m);
+        u16* out = mb->Indices.pointer() + ibase;
+        for (u32 i = 0; i < m; ++i)
+            out[i] = u16(pendingIndices[i] + base);
+        mb->setDirty();
+    }
+    // The geometry now lives in the buffer: give the staging memory back.
+    std::vector<video::S3DVertex>().swap(pendingVertices);
+    std::vector<u16>().swap(pendingIndices);
 }
 
 void CubeBatch::weld()

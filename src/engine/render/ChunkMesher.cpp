@@ -115,6 +115,29 @@ int faceOfNormal(const irr::core::vector3df& n)
     return -1;
 }
 
+// Colours by (sky, lamp) darkness for the light level and tint in force:
+// most vertices of a chunk share a few dozen pairs. One table per thread.
+std::uint32_t cachedColour(int sky, int lamp, const MeshContext& ctx)
+{
+    struct Table {
+        int level = -1;
+        int tint[3] = {-1, -1, -1};
+        std::uint32_t colour[100 * 100] = {};
+    };
+    thread_local Table t;
+    if (t.level != ctx.lightLevel || t.tint[0] != ctx.tint[0] || t.tint[1] != ctx.tint[1] || t.tint[2] != ctx.tint[2]) {
+        t.level = ctx.lightLevel;
+        std::copy(ctx.tint, ctx.tint + 3, t.tint);
+        std::fill(std::begin(t.colour), std::end(t.colour), 0u);
+    }
+    if (sky < 0 || sky > 99 || lamp < 0 || lamp > 99)
+        return ChunkMesher::lightColour(sky, lamp, ctx.lightLevel, ctx.tint);
+    std::uint32_t& c = t.colour[sky * 100 + lamp];
+    if (c == 0) // every colour is opaque, so 0 marks "not yet known"
+        c = ChunkMesher::lightColour(sky, lamp, ctx.lightLevel, ctx.tint);
+    return c;
+}
+
 // Smooth light of one vertex: the face cube and, at a face corner, the two
 // edge cubes and the corner cube of the layer across the face.
 void shadeVertex(S3DVertex& v, const int c[3], const Reader& rd, bool ownLight, const MeshContext& ctx)
@@ -170,7 +193,7 @@ void shadeVertex(S3DVertex& v, const int c[3], const Reader& rd, bool ownLight, 
     int lampDark = ownLight ? 5 : std::min(99, int(double((l[0] + l[1] + l[2] + l[3]) / 4) * 6.27 + 23.73));
     skyDark = darken(skyDark, f);
     lampDark = darken(lampDark, f);
-    v.Color.color = ChunkMesher::lightColour(skyDark, lampDark, ctx.lightLevel, ctx.tint);
+    v.Color.color = cachedColour(skyDark, lampDark, ctx);
 }
 
 // Scratch geometry of the cube being built; one per thread, so the render
