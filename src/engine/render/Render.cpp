@@ -363,8 +363,15 @@ void Render::threadRender(I_Chunk* chunk)
         log(L"group time : " + std::to_wstring(took));
     chunk->addRef();
     irr::scene::ISceneNode* root = root_;
-    postMain([this, chunk, root, nodes] {
-        attachNodes(chunk, root, nodes);
+    std::weak_ptr<bool> alive = alive_;
+    postMain([this, alive, chunk, root, nodes] {
+        auto a = alive.lock();
+        if (a && *a) {
+            attachNodes(chunk, root, nodes);
+        } else {
+            for (BigSceneNode* n : nodes) // the renderer is gone: nothing to attach them to
+                n->drop();
+        }
         chunk->release();
     });
 }

@@ -51,6 +51,7 @@ protected:
 
     void TearDown() override
     {
+        runMain();
         render.reset();
         runMain();
         Plug::context()->engineBlock = saved_;
