@@ -256,6 +256,19 @@ TEST_F(RenderTest, OnlyBuildsSlowerThan60msAreLogged)
     world.at(0, 0)->clearNodes();
 }
 
+TEST_F(RenderTest, AFinishedChunkWhoseRendererIsGoneIsNotAttached)
+{
+    world.addEmpty(0, 0);
+    stage({{0, 0, 0}}, 1);
+    render->threadCycle();
+    render->threadCycle();
+    ASSERT_EQ(1u, mainQueued());
+    render.reset();
+    EXPECT_EQ(1, runMain());
+    EXPECT_EQ(0, world.at(0, 0)->nodeCount());
+    EXPECT_TRUE(rendered.empty());
+}
+
 TEST_F(RenderTest, APauseThrowsWorkAwayAndAnswersOnce)
 {
     world.addEmpty(0, 0);
