@@ -485,4 +485,35 @@ TEST_F(RenderSceneTest, ADugCubeLeavesTheMeshAndItsNeighboursShowTheirFaces)
     c->clearNodes();
 }
 
+TEST_F(RenderSceneTest, APlacedCubeIsAddedToTheFirstNodeInPlace)
+{
+    Chunk* c = world.at(0, 0);
+    render->attachNodes(c, scene()->getRootSceneNode(), build(c));
+    auto* first = dynamic_cast<irr::scene::BigSceneNode*>(c->getNode(0));
+    const int h = testterrain::World::groundHeight(5, 5) + 1;
+    testterrain::World::set(world.cube(5, h, 5), testterrain::Stone);
+    world.cube(5, h, 5)->setFlag(oCube::HasExtra, true);
+    ChunkExtra placed;
+    placed.x = 500;
+    placed.y = h * 100;
+    placed.z = 500;
+    placed.state = testterrain::Stone;
+    c->setExtra(&placed);
+    const std::uint64_t xy = std::uint64_t(500) | (std::uint64_t(std::uint32_t(h * 100)) << 32);
+    const auto key = irr::scene::cubeKey(500, h * 100, 500);
+
+    render->refreshCube(xy, 500, {0, 0, 0}, 0); // skipped while rendering is off
+    EXPECT_EQ(0u, first->drawn.slots.count(key));
+    render->skipRender = 0;
+    irr::scene::ITriangleSelector* before = first->getTriangleSelector();
+    render->refreshCube(xy, 500, {0, 0, 0}, 0);
+    ASSERT_EQ(1u, first->drawn.slots.count(key));
+    EXPECT_GE(first->drawn.slots.at(key).vertexCount, 4);
+    EXPECT_NE(before, first->getTriangleSelector());
+    EXPECT_EQ(unsigned(c->nodeCount()), worldSelectors());
+    EXPECT_EQ(irr::scene::EHM_NEVER, first->getDrawnMesh()->getMeshBuffer(0)->getHardwareMappingHint_Vertex());
+    render->removeChunk({0, 0, 0});
+    c->clearNodes();
+}
+
 } // namespace
