@@ -515,6 +515,12 @@ void Render::setChunkState(pos_t<short> p, std::int32_t priority)
 void Render::clearChunkState()
 {
     std::lock_guard<std::mutex> g(renderLock_);
+    if (paused_.load()) {
+        // The paused thread sleeps instead of emptying the classes every
+        // cycle, so work staged now is thrown away here.
+        staging_.clear();
+        return;
+    }
     for (const auto& kv : staging_)
         sets_.add(kv.first, kv.second);
     staging_.clear();
@@ -552,6 +558,8 @@ void Render::justBright(pos_t<short> p)
 
 bool Render::postTask(std::function<void()> task)
 {
+    if (paused_.load())
+        return true; // no task runs while paused
     {
         std::lock_guard<std::mutex> g(taskLock_);
         tasks_.push_back(std::move(task));

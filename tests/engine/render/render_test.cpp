@@ -282,8 +282,13 @@ TEST_F(RenderTest, APauseThrowsWorkAwayAndAnswersOnce)
     EXPECT_EQ(1, pausedCalls);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(render->isBusy());
+    // Work that arrives during the pause is thrown away too.
+    render->postTask([&] { ran = true; });
+    stage({{0, 0, 0}}, 2);
     render->resume();
+    EXPECT_FALSE(render->isBusy());
     EXPECT_EQ(Render::Cycle::Idle, render->threadCycle());
+    EXPECT_FALSE(ran);
     // A pause that ends before the thread looks is still answered.
     render->pause();
     render->resume();
