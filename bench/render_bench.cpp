@@ -52,10 +52,23 @@ struct LitTerrain {
     }
 };
 
+// The solid form of full cubes, as the renderer makes it from kind 4.
+irr::scene::SMeshBuffer* templateBuffer()
+{
+    static irr::scene::SMeshBuffer* t = [] {
+        auto* b = new irr::scene::SMeshBuffer();
+        const bool all[6] = {true, true, true, true, true, true};
+        kinds().meshParts(4)->front().cube->build(0, all, *b);
+        return b;
+    }();
+    return t;
+}
+
 MeshContext contextFor(testterrain::World& world, LightKinds& lights)
 {
     MeshContext ctx;
     ctx.kinds = &kinds();
+    ctx.templateBuffer = templateBuffer();
     ctx.lightKinds = &lights;
     ctx.getCube = [&world](int x, int y, int z) { return world.cube(x, y, z); };
     ctx.hasCamera = true; // far away: no collision selectors, as for most chunks
@@ -64,7 +77,7 @@ MeshContext contextFor(testterrain::World& world, LightKinds& lights)
 }
 
 struct Sizes {
-    std::size_t vertexBytes = 0, indexBytes = 0, vertices = 0;
+    std::size_t vertexBytes = 0, indexBytes = 0, vertices = 0, drawnBytes = 0;
 };
 
 Sizes sizesOf(const std::vector<irr::scene::BigSceneNode*>& nodes)
@@ -77,6 +90,8 @@ Sizes sizesOf(const std::vector<irr::scene::BigSceneNode*>& nodes)
     };
     for (auto* n : nodes) {
         s.vertices += n->getDrawnMesh()->getMeshBuffer(0)->getVertexCount();
+        s.drawnBytes += n->getDrawnMesh()->getMeshBuffer(0)->getVertexCount() * sizeof(irr::video::S3DVertex)
+                      + n->getDrawnMesh()->getMeshBuffer(0)->getIndexCount() * sizeof(irr::u16);
         add(n->getDrawnMesh());
         add(n->getSolidMesh());
         add(n->getPickMesh());
@@ -109,6 +124,7 @@ void meshChunk(benchmark::State& state, testterrain::World& world, Chunk* chunk,
     state.counters["vertices"] = double(sizes.vertices);
     state.counters["vertex_bytes"] = double(sizes.vertexBytes);
     state.counters["index_bytes"] = double(sizes.indexBytes);
+    state.counters["drawn_bytes"] = double(sizes.drawnBytes);
 }
 
 void BM_MeshTerrainChunk(benchmark::State& state)

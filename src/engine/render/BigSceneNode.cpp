@@ -51,6 +51,40 @@ int quadFace(const video::S3DVertex* q, const CubeSlot& s)
     return 0;
 }
 
+// Staging arrays are handed back to a per-thread pool after each commit, so
+// the render thread builds chunk after chunk without fresh pages every time.
+struct PendingPool {
+    std::vector<std::vector<video::S3DVertex>> vertices;
+    std::vector<std::vector<u16>> indices;
+};
+
+PendingPool& pendingPool()
+{
+    thread_local PendingPool pool;
+    return pool;
+}
+
+constexpr std::size_t PoolArrays = 4;
+constexpr std::size_t PoolArrayBytes = 2u << 20;
+
+template <class T>
+void takeFromPool(std::vector<T>& v, std::vector<std::vector<T>>& pool)
+{
+    if (v.capacity() == 0 && !pool.empty()) {
+        v.swap(pool.back());
+        pool.pop_back();
+    }
+}
+
+template <class T>
+void giveToPool(std::vector<T>& v, std::vector<std::vector<T>>& pool)
+{
+    v.clear();
+    if (pool.size() < PoolArrays && v.capacity() * sizeof(T) <= PoolArrayBytes)
+        pool.push_back(std::move(v));
+    std::vector<T>().swap(v);
+}
+
 bool is32Bit(video::ITexture* t) { return t && t->getColorFormat() == video::ECF_A8R8G8B8; }
 
 } // namespace
@@ -96,6 +130,8 @@ void CubeBatch::add(s32 x, s32 y, s32 z, const video::S3DVertex* v, u32 vertexCo
     if (!mesh)
         return;
     SMeshBuffer* mb = buffer();
+    takeFromPool(pendingVertices, pendingPool().vertices);
+    takeFromPool(pendingIndices, pendingPool().indices);
     const u32 before = u32(pendingVertices.size());
     CubeSlot& slot = slots[cubeKey(x, y, z)];
     slot.x = x;
@@ -133,9 +169,9 @@ void CubeBatch::commit()
             out[i] = u16(pendingIndices[i] + base);
         mb->setDirty();
     }
-    // The geometry now lives in the buffer: give the staging memory back.
-    std::vector<video::S3DVertex>().swap(pendingVertices);
-    std::vector<u16>().swap(pendingIndices);
+    // The geometry now lives in the buffer: the staging memory goes back.
+    giveToPool(pendingVertices, pendingPool().vertices);
+    giveToPool(pendingIndices, pendingPool().indices);
 }
 
 void CubeBatch::weld()
