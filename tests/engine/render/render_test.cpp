@@ -511,10 +511,12 @@ TEST_F(RenderSceneTest, APlacedCubeIsAddedToTheFirstNodeInPlace)
     EXPECT_EQ(0u, first->drawn.slots.count(key));
     render->skipRender = 0;
     irr::scene::ITriangleSelector* before = first->getTriangleSelector();
+    before->grab(); // kept alive, so a new selector cannot reuse its address
     render->refreshCube(xy, 500, {0, 0, 0}, 0);
     ASSERT_EQ(1u, first->drawn.slots.count(key));
     EXPECT_GE(first->drawn.slots.at(key).vertexCount, 4);
     EXPECT_NE(before, first->getTriangleSelector());
+    before->drop();
     EXPECT_EQ(unsigned(c->nodeCount()), worldSelectors());
     EXPECT_EQ(irr::scene::EHM_NEVER, first->getDrawnMesh()->getMeshBuffer(0)->getHardwareMappingHint_Vertex());
     render->removeChunk({0, 0, 0});
