@@ -92,8 +92,8 @@ void Render::stopThread()
 
 void Render::init()
 {
+    // block_ stays as the constructor found it: the render thread reads it.
     PlugContext* ctx = Plug::context();
-    block_ = ctx ? ctx->engineBlock : nullptr;
     cubeFn_ = getCubeFn;
     chunkAtFn_ = getChunkAtFn;
     wantedFn_ = isChunkWanted;
