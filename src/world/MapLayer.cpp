@@ -43,7 +43,6 @@ MapLayer::~MapLayer()
     self_.reset();
     if (renderPassTimer_)
         renderPassTimer_->remove();
-    vice_.reset();
     // The render thread reads chunks through the map: stop it before anything goes.
     if (auto* r = dynamic_cast<Render*>(render_.get()))
         r->stopThread();
@@ -55,6 +54,7 @@ MapLayer::~MapLayer()
     if (render_ && Plug::lookup("Render") == static_cast<void*>(render_.get()))
         Plug::publish("Render", nullptr);
     render_.reset();
+    vice_.reset(); // after the updater, which reports unloaded chunks to it
     if (map_ && Plug::lookup("Map") == static_cast<void*>(map_))
         Plug::publish("Map", nullptr);
     mapOwner_.reset();

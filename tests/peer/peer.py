@@ -132,7 +132,7 @@ def named_payload(name, data):
 CHUNK_W, CHUNK_H = 16, 160
 CUBE_BYTES = 5
 CHUNK_CUBES = CHUNK_W * CHUNK_H * CHUNK_W * CUBE_BYTES  # 204,800
-PRESENT, DIRECT_BEAM, OPAQUE = 0x01, 0x04, 0x10
+PRESENT, LISTED, DIRECT_BEAM, OPAQUE = 0x01, 0x02, 0x04, 0x10
 STONE, DIRT, GRASS = 1, 3, 2
 
 
@@ -155,20 +155,31 @@ def encode_chunk(cx, cy, cz, edits=None):
     body = bytearray(CHUNK_CUBES)
     air_lit = cube_bytes(False, sky=15)
     stone, dirt = cube_bytes(True, STONE, OPAQUE), cube_bytes(True, DIRT, OPAQUE)
-    grass = cube_bytes(True, GRASS, OPAQUE | DIRECT_BEAM, sky=15)
+    grass = cube_bytes(True, GRASS, OPAQUE | DIRECT_BEAM | LISTED, sky=15)
+    # Cubes that touch air are listed (they carry an extra record and are drawn).
+    listed = {STONE: cube_bytes(True, STONE, OPAQUE | LISTED), DIRT: cube_bytes(True, DIRT, OPAQUE | LISTED)}
     plane = CHUNK_H * CHUNK_W * CUBE_BYTES
     for lx in range(CHUNK_W):
         # Each column as its cubes bottom up, then the x plane row by row.
         cols = []
         for lz in range(CHUNK_W):
-            h = ground_height(cx * CHUNK_W + lx, cz * CHUNK_W + lz)
-            cols.append([stone] * (h - 3) + [dirt] * 2 + [grass] + [air_lit] * (CHUNK_H - h))
+            x, z = cx * CHUNK_W + lx, cz * CHUNK_W + lz
+            h = ground_height(x, z)
+            col = [stone] * (h - 3) + [dirt] * 2 + [grass] + [air_lit] * (CHUNK_H - h)
+            low = min(ground_height(x + 1, z), ground_height(x - 1, z), ground_height(x, z + 1), ground_height(x, z - 1))
+            for y in range(max(0, low), h - 1):
+                col[y] = listed[STONE if y < h - 3 else DIRT]
+            cols.append(col)
         body[lx * plane:(lx + 1) * plane] = b"".join(b"".join(row) for row in zip(*cols))
     for (x, y, z), kind in (edits or {}).items():
         if x // CHUNK_W != cx or z // CHUNK_W != cz or not 0 <= y < CHUNK_H:
             continue
         at = (x % CHUNK_W) * CHUNK_H * CHUNK_W * CUBE_BYTES + y * CHUNK_W * CUBE_BYTES + (z % CHUNK_W) * CUBE_BYTES
-        body[at:at + CUBE_BYTES] = cube_bytes(True, kind, OPAQUE) if kind else air_lit
+        body[at:at + CUBE_BYTES] = cube_bytes(True, kind, OPAQUE | LISTED) if kind else air_lit
+        if not kind and y > 0:  # the cube below now touches air
+            below = at - CHUNK_W * CUBE_BYTES
+            if body[below] & PRESENT:
+                body[below] |= LISTED
     return struct.pack("<Bhhh", 7, cx, cy, cz) + bytes(body)
 
 
