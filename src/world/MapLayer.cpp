@@ -197,7 +197,9 @@ void MapLayer::FirstLeapToPos(pos_t<int> position, int)
     if (!timers_)
         return;
     renderPassTimer_ = timers_->createTimer();
-    renderPassTimer_->setInterval(2000);
+    // While a load waits for it the pass runs often: the load ends only at a
+    // pass that finds every chunk of the square handed over.
+    renderPassTimer_->setInterval(LoadPassMs);
     std::weak_ptr<MapLayer*> weak = self_;
     renderPassTimer_->setCallback([weak] {
         if (auto s = weak.lock())
@@ -208,6 +210,8 @@ void MapLayer::FirstLeapToPos(pos_t<int> position, int)
 
 void MapLayer::onMapLoaded()
 {
+    if (renderPassTimer_)
+        renderPassTimer_->setInterval(PassMs);
     if (leaping_) {
         updater_->initialLoad = false;
         leaping_ = false;
@@ -230,6 +234,8 @@ void MapLayer::leapToPos(int x, int z)
     if (map_)
         map_->request_force(&w);
     vice_->renderedCount = 0;
+    if (renderPassTimer_)
+        renderPassTimer_->setInterval(LoadPassMs);
 }
 
 void MapLayer::clearMap(std::function<void()> done)

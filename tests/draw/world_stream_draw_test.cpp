@@ -189,11 +189,25 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     ASSERT_NE(nullptr, render);
     std::map<std::pair<int, int>, int> meshed;
     bool counting = true;
+    Clock::time_point firstMesh, lastMesh, lastArrival;
+    int arrivals = 0;
     auto rendered = render->onChunkRendered;
     render->onChunkRendered = [&, rendered](pos_t<short> p) {
-        if (counting && p.x >= 0)
+        if (counting && p.x >= 0) {
+            if (meshed.empty())
+                firstMesh = Clock::now();
+            lastMesh = Clock::now();
             ++meshed[{p.x, p.z}];
+        }
         rendered(p);
+    };
+    auto received = client.onRecvChunk;
+    client.onRecvChunk = [&, received](void* data, int len) {
+        if (counting) {
+            ++arrivals;
+            lastArrival = Clock::now();
+        }
+        received(data, len);
     };
 
     client.onMsg133 = [&](pos_t<int> at, int) {
@@ -225,6 +239,9 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     std::printf("first load of the 9 x 9 area: %.0f ms from the first request; %zu chunks meshed %d times "
                 "(%.2f per chunk)\n",
                 loadMs, meshed.size(), builds, meshed.empty() ? 0.0 : double(builds) / double(meshed.size()));
+    auto since = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - requested).count(); };
+    std::printf("  %d chunks received, the last at %.0f ms; meshes attached from %.0f ms to %.0f ms\n", arrivals,
+                since(lastArrival), since(firstMesh), since(lastMesh));
     EXPECT_GE(meshed.size(), 81u);
     for (int x = 8; x <= 16; ++x)
         for (int z = 8; z <= 16; ++z)
