@@ -17,6 +17,7 @@
 #include "world/OptCube.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -80,6 +81,11 @@ void ChunkRenderTick::tick()
 Vice::Vice() : renderTick_(std::make_unique<ChunkRenderTick>()), self_(std::make_shared<Vice*>(this))
 {
     sound_ = Plug::find<I_Sound>("Sound");
+    steadyMs = [] {
+        return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+    };
     cameraPosition = [this](float& x, float& y, float& z) {
         I_Camera* cam = (engineBlock_ && engineBlock_->engine) ? engineBlock_->engine->getCamera() : nullptr;
         if (!cam)
@@ -454,8 +460,21 @@ int Vice::runNextTask()
 
 void Vice::mapLoadTimer()
 {
+    // Frames keep being drawn between ticks; within one tick a load may use
+    // up to loadBudgetMs, so that a load is not paced by the frame rate.
+    const std::int64_t start = steadyMs ? steadyMs() : 0;
+    while (loadOne()) {
+        if (loadBudgetMs <= 0 || !steadyMs || steadyMs() - start >= loadBudgetMs)
+            break;
+    }
+}
+
+// Renders the front of the load list; false when the list is empty or the
+// end marker was taken.
+bool Vice::loadOne()
+{
     if (loadList_.empty())
-        return;
+        return false;
     const pos_t<short> p = loadList_.front();
     loadList_.pop_front();
     // Only the end marker is special; x = 0 is a real column of the world.
@@ -476,11 +495,12 @@ void Vice::mapLoadTimer()
             timers_->addDelayCall(done, 1);
         else
             done();
-        return;
+        return false;
     }
     ++renderedCount;
     if (engineBlock_ && !engineBlock_->threadedRender && engineBlock_->progress)
         engineBlock_->progress(settings_.initialCount ? double(renderedCount * 100 / settings_.initialCount) : 0.0);
     if (render)
         render->renderChunk(p, true);
+    return true;
 }

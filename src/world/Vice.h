@@ -88,6 +88,10 @@ public:
     std::function<bool(float& x, float& y, float& z)> cameraPosition;
     // Wall-clock milliseconds of the delayed rebuilds.
     std::function<std::uint64_t()> nowMs;
+    // A load tick renders chunks until this much time has passed (at least
+    // one; 0: exactly one per tick), measured on steadyMs.
+    int loadBudgetMs = 40;
+    std::function<std::int64_t()> steadyMs;
 
     Vice();
     ~Vice();
@@ -135,6 +139,7 @@ private:
     bool putLocalCube(ins_cube record);
     void flushChangedChunks(int priority, bool deferred);
     void mapLoadTimer();
+    bool loadOne();
     void echoTick();
     bool camera(int& cx, int& cy, int& cz);
     bool isNear(pos_t<int> cube);

@@ -257,6 +257,7 @@ TEST_F(Edits, TheLoadFeedRendersEveryColumnReportsProgressAndEndsAtTheMarker)
     engine.block.progress = [&](double p) { progress.push_back(p); };
     engine.block.threadedRender = false;
     Vice& v = layer->vice();
+    v.loadBudgetMs = 0; // one chunk per tick
     v.setInitialCount(36);
     for (short i = 0; i < 9; ++i)
         v.pushChunk({0, 0, i}); // x = 0 is a real column
@@ -283,6 +284,18 @@ TEST_F(Edits, TheLoadFeedRendersEveryColumnReportsProgressAndEndsAtTheMarker)
     EXPECT_EQ(1, leaps);
     EXPECT_EQ(1, firstLoads);
     EXPECT_FALSE(layer->leaping());
+
+    // With a time budget, a tick renders chunks until the budget is spent.
+    std::int64_t steady = 0;
+    v.steadyMs = [&] { return steady += 15; };
+    v.loadBudgetMs = 40;
+    render.reset();
+    for (short i = 0; i < 5; ++i)
+        v.pushChunk({3, 0, i});
+    run(50, 50); // one tick
+    EXPECT_EQ(3u, render.rendered.size()) << "15, 30, 45 ms: the third passes the budget";
+    run(50, 50);
+    EXPECT_EQ(5u, render.rendered.size());
 }
 
 TEST(ChunkRenderTick, AnEarlierDeadlineStillAheadWins)
