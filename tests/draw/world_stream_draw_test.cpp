@@ -327,6 +327,18 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     before->drop();
     after->drop();
 
+    // A crack on the placed cube, turned a quarter (direction 2): the texture
+    // of the face it shows (3) is looked up, the nodes get the face hit (0).
+    layer.getCube(putX, putY, putZ)->setDirection(2);
+    std::vector<int> looked;
+    const std::wstring crack = utf8ToWide(sky) + L"top.png";
+    layer.showCrack({putX, putY, putZ}, 0, 2, [&](int face) {
+        looked.push_back(face);
+        return crack.c_str();
+    });
+    EXPECT_EQ(std::vector<int>{3}, looked);
+    frame();
+
     // A walk across the world at walking speed: chunks stream in ahead and out behind.
     frameMs.clear();
     const float speed = 430.f; // units per second, a brisk walk

@@ -355,3 +355,22 @@ TEST_F(Edits, BoxesLightAndCracks)
     EXPECT_TRUE(has(render.rendered, {0, 0, 0}));
     EXPECT_TRUE(has(render.rendered, {5, 0, 5}));
 }
+
+TEST_F(Edits, ClearingTheMapWaitsForThePausedRendererAndRunsOnce)
+{
+    engine.block.threadedRender = true;
+    layer->digCube({165, 63, 165}, false);
+    layer->vice().onNetCubeRemoved({166, 63, 166});
+    int done = 0;
+    layer->clearMap([&] { ++done; });
+    EXPECT_TRUE(layer->updater()->stopped) << "the updater waits for the renderer";
+    EXPECT_NE(nullptr, layer->map()->getChunk(10, 0, 10));
+    ASSERT_TRUE(render.onPaused);
+    render.onPaused(); // the paused renderer's post
+    render.onPaused(); // and its repeats
+    EXPECT_EQ(1, done);
+    EXPECT_EQ(nullptr, layer->map()->getChunk(10, 0, 10));
+    EXPECT_FALSE(layer->updater()->stopped);
+    EXPECT_TRUE(layer->vice().removalEchoes().empty());
+    EXPECT_TRUE(layer->vice().renderTick().entries().empty());
+}
