@@ -160,7 +160,7 @@ TEST(NetClientGame, TheHandshakeRunsInOrderAndChunksArriveAsRequested)
     // Ground at local (0, 0) of chunk (1, 2) is 64 cubes high: grass at height
     // 63, lit open air above it.
     const std::size_t grass = 7 + 63 * 80;
-    EXPECT_EQ(0x15, static_cast<unsigned char>(chunk[grass])); // present, open to the sky, opaque
+    EXPECT_EQ(0x17, static_cast<unsigned char>(chunk[grass])); // present, listed (it touches air), open to the sky, opaque
     EXPECT_EQ(2, chunk[grass + 1]);
     EXPECT_EQ(0, chunk[grass + 80]);
     EXPECT_EQ(0x0F, chunk[grass + 80 + 4]);

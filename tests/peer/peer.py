@@ -13,7 +13,9 @@ With --serve it plays the game server on its own: it answers the version
 (message 5, or refuses it with --refuse-version N), the JSON "login" and
 "relogin" with "isLogined", "EnterMap" with the map entry (message 183),
 chunk requests with chunks of a small generated world (format 7, zlib) or
-with "no chunk" (130) outside it, and the reconnect message 29.
+with "no chunk" (130) outside it, and the reconnect message 29. It echoes the
+client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
+in its world; with --place it places the player (133) after the map entry.
 
 Commands:
   frame HEX        send one frame: length field + the body given in hex
@@ -130,7 +132,7 @@ def named_payload(name, data):
 CHUNK_W, CHUNK_H = 16, 160
 CUBE_BYTES = 5
 CHUNK_CUBES = CHUNK_W * CHUNK_H * CHUNK_W * CUBE_BYTES  # 204,800
-PRESENT, DIRECT_BEAM, OPAQUE = 0x01, 0x04, 0x10
+PRESENT, LISTED, DIRECT_BEAM, OPAQUE = 0x01, 0x02, 0x04, 0x10
 STONE, DIRT, GRASS = 1, 3, 2
 
 
@@ -146,25 +148,38 @@ def ground_height(x, z):
     return 60 + (x * 7 + z * 3) % 5 + (x // 5 + z // 7) % 3
 
 
-def encode_chunk(cx, cy, cz):
+def encode_chunk(cx, cy, cz, edits=None):
     """Format 7: the format byte, the chunk position as three int16, then the
-    cubes with x outermost, height next and z innermost."""
+    cubes with x outermost, height next and z innermost. `edits` maps cube
+    positions to a placed type, or to 0 for a removed cube."""
     body = bytearray(CHUNK_CUBES)
     air_lit = cube_bytes(False, sky=15)
+    stone, dirt = cube_bytes(True, STONE, OPAQUE), cube_bytes(True, DIRT, OPAQUE)
+    grass = cube_bytes(True, GRASS, OPAQUE | DIRECT_BEAM | LISTED, sky=15)
+    # Cubes that touch air are listed (they carry an extra record and are drawn).
+    listed = {STONE: cube_bytes(True, STONE, OPAQUE | LISTED), DIRT: cube_bytes(True, DIRT, OPAQUE | LISTED)}
+    plane = CHUNK_H * CHUNK_W * CUBE_BYTES
     for lx in range(CHUNK_W):
+        # Each column as its cubes bottom up, then the x plane row by row.
+        cols = []
         for lz in range(CHUNK_W):
-            h = ground_height(cx * CHUNK_W + lx, cz * CHUNK_W + lz)
-            for y in range(CHUNK_H):
-                if y < h - 3:
-                    cube = cube_bytes(True, STONE, OPAQUE)
-                elif y < h - 1:
-                    cube = cube_bytes(True, DIRT, OPAQUE)
-                elif y == h - 1:
-                    cube = cube_bytes(True, GRASS, OPAQUE | DIRECT_BEAM, sky=15)
-                else:
-                    cube = air_lit
-                at = lx * CHUNK_H * CHUNK_W * CUBE_BYTES + y * CHUNK_W * CUBE_BYTES + lz * CUBE_BYTES
-                body[at:at + CUBE_BYTES] = cube
+            x, z = cx * CHUNK_W + lx, cz * CHUNK_W + lz
+            h = ground_height(x, z)
+            col = [stone] * (h - 3) + [dirt] * 2 + [grass] + [air_lit] * (CHUNK_H - h)
+            low = min(ground_height(x + 1, z), ground_height(x - 1, z), ground_height(x, z + 1), ground_height(x, z - 1))
+            for y in range(max(0, low), h - 1):
+                col[y] = listed[STONE if y < h - 3 else DIRT]
+            cols.append(col)
+        body[lx * plane:(lx + 1) * plane] = b"".join(b"".join(row) for row in zip(*cols))
+    for (x, y, z), kind in (edits or {}).items():
+        if x // CHUNK_W != cx or z // CHUNK_W != cz or not 0 <= y < CHUNK_H:
+            continue
+        at = (x % CHUNK_W) * CHUNK_H * CHUNK_W * CUBE_BYTES + y * CHUNK_W * CUBE_BYTES + (z % CHUNK_W) * CUBE_BYTES
+        body[at:at + CUBE_BYTES] = cube_bytes(True, kind, OPAQUE | LISTED) if kind else air_lit
+        if not kind and y > 0:  # the cube below now touches air
+            below = at - CHUNK_W * CUBE_BYTES
+            if body[below] & PRESENT:
+                body[below] |= LISTED
     return struct.pack("<Bhhh", 7, cx, cy, cz) + bytes(body)
 
 
@@ -174,6 +189,7 @@ class World:
     def __init__(self, size):
         self.size = size
         self.cache = {}
+        self.edits = {}
         self.lock = threading.Lock()
 
     def has(self, cx, cy, cz):
@@ -183,8 +199,14 @@ class World:
         with self.lock:
             key = (cx, cy, cz)
             if key not in self.cache:
-                self.cache[key] = zlib.compress(encode_chunk(cx, cy, cz))
+                self.cache[key] = zlib.compress(encode_chunk(cx, cy, cz, self.edits))
             return self.cache[key]
+
+    def edit(self, x, y, z, kind):
+        """A cube placed (kind > 0) or removed (0): later chunk answers carry it."""
+        with self.lock:
+            self.edits[(x, y, z)] = kind
+            self.cache.pop((x // CHUNK_W, 0, z // CHUNK_W), None)
 
 
 def json_payload(cmd_type, context):
@@ -421,6 +443,7 @@ class Peer:
         self.map_type = args.map_type
         self.home = args.home
         self.world = World(args.world)
+        self.place = args.place
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -524,6 +547,10 @@ class Peer:
             elif cmd == "EnterMap":
                 self.send_msg(183, map_entry(self.map_type, self.home))
                 self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
+                if self.place:
+                    # 133: player id, 4 unread bytes, the position in world units
+                    self.send_msg(133, struct.pack("<ii3i", 1, 0, *self.place))
+                    self.emit({"ev": "served", "what": "place", "pos": self.place})
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):
@@ -532,6 +559,28 @@ class Peer:
             else:
                 self.send_msg(130, struct.pack("<hhh", cx, cy, cz))
                 self.emit({"ev": "served", "what": "no chunk", "x": cx, "y": cy, "z": cz})
+
+        elif msg_id in (12, 35) and not ev.get("short"):
+            # The server echoes a placement to the map (138) and keeps it.
+            c = fields
+            self.world.edit(c["x"], c["y"], c["z"], c["type"] or 1)
+            self.send_msg(138, struct.pack("<4iBBBi", c["x"], c["y"], c["z"], c["type"],
+                                           c["flag1"], c["flag2"], c["direction"], c["data"]))
+            self.emit({"ev": "served", "what": "insert echo", "x": c["x"], "y": c["y"], "z": c["z"]})
+        elif msg_id in (13, 18) and not ev.get("short"):
+            c = fields
+            self.world.edit(c["x"], c["y"], c["z"], 0)
+            self.send_msg(139, struct.pack("<3i", c["x"], c["y"], c["z"]))
+            self.emit({"ev": "served", "what": "dig echo", "x": c["x"], "y": c["y"], "z": c["z"]})
+        elif msg_id in (15, 36) and not ev.get("short"):
+            cubes = fields.get("cubes", [])
+            payload = struct.pack("<i", len(cubes))
+            for c in cubes:
+                self.world.edit(c["x"], c["y"], c["z"], c["type"] or 1)
+                payload += struct.pack("<4iBBBi", c["x"], c["y"], c["z"], c["type"],
+                                       c["flag1"], c["flag2"], c["direction"], c["data"])
+            self.send_msg(142, payload)
+            self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
 
     # ---- scripted game events
     def game_event(self, cmd, a):
@@ -654,6 +703,8 @@ def main():
     ap.add_argument("--refuse-reconnect", type=int, default=0, help="status of the reply to message 29")
     ap.add_argument("--map-type", type=int, default=1, help="map type of the map entry (1 a home)")
     ap.add_argument("--home", type=int, default=3021, help="home number of the map entry")
+    ap.add_argument("--place", type=int, nargs=3, metavar=("X", "Y", "Z"),
+                    help="after the map entry, place the player there (133, world units)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     Peer(ap.parse_args()).run()
 

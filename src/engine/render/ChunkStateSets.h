@@ -4,22 +4,12 @@
 #pragma once
 
 #include "world/Pos.h"
+#include "world/PosOrder.h"
 
 #include <cstddef>
 #include <map>
 #include <mutex>
 #include <vector>
-
-struct ChunkPosLess {
-    bool operator()(const pos_t<short>& a, const pos_t<short>& b) const
-    {
-        if (a.x != b.x)
-            return a.x < b.x;
-        if (a.y != b.y)
-            return a.y < b.y;
-        return a.z < b.z;
-    }
-};
 
 class ChunkStateSets {
 public:

@@ -1,0 +1,376 @@
+// The map layer and its edit queue: the edit filter, the height limits, what
+// goes on the wire, local application and redraws, the server's echoes, the
+// load feed and the delayed chunk rebuilds.
+#include "world/LayerFixture.h"
+
+#include <algorithm>
+
+using namespace layertest;
+
+namespace {
+
+ins_cube placement(int x, int y, int z, int type = 1, int direction = 0, int data = 0)
+{
+    ins_cube r;
+    r.x = x;
+    r.y = y;
+    r.z = z;
+    r.type = type;
+    r.direction = std::uint8_t(direction);
+    r.data = data;
+    return r;
+}
+
+bool has(const std::vector<pos_t<short>>& v, pos_t<short> p) { return std::find(v.begin(), v.end(), p) != v.end(); }
+
+struct Edits : Layer {
+    void SetUp() override
+    {
+        Layer::SetUp();
+        loadAround(10, 10, 2);
+        layer->updater()->init(7, {int(camX), int(camY), int(camZ)});
+        render.reset();
+    }
+};
+
+} // namespace
+
+TEST(MapLayerModule, IsRegistered) { EXPECT_TRUE(testsupport::isRegistered("MapLayer")); }
+
+TEST_F(Edits, TheFilterIsAskedForEveryEditAndAnEmptyFilterRefusesThemAll)
+{
+    const ins_cube three[3] = {placement(170, 64, 170), placement(171, 64, 170), placement(172, 64, 170)};
+    const pos_t<int> digs[3] = {{170, 63, 170}, {171, 63, 170}, {172, 63, 170}};
+
+    layer->OnOptCube = nullptr; // no filter: nothing may pass
+    EXPECT_FALSE(layer->digCube({170, 63, 170}, true));
+    EXPECT_FALSE(layer->insertCube(&three[0], true, true));
+    EXPECT_FALSE(layer->insertCubes(three, 3));
+    EXPECT_FALSE(layer->digCubes(digs, 3));
+    layer->modifyCube({170, 63, 170}, 5, 0, 0);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(layer->getCube(170, 63, 170)->present());
+    EXPECT_EQ(1, layer->getCube(170, 63, 170)->type());
+
+    std::vector<pos_t<int>> asked;
+    layer->OnOptCube = [&](pos_t<int> p) {
+        asked.push_back(p);
+        return asked.size() != 2;
+    };
+    EXPECT_FALSE(layer->insertCubes(three, 3));
+    EXPECT_EQ(2u, asked.size()) << "stops at the first refusal";
+    asked.clear();
+    EXPECT_FALSE(layer->digCubes(digs, 3)) << "a batch dig asks the filter too";
+    EXPECT_EQ(2u, asked.size());
+    EXPECT_TRUE(layer->getCube(170, 63, 170)->present()) << "a refused batch changes nothing";
+    EXPECT_TRUE(sent().empty());
+
+    layer->OnOptCube = [](pos_t<int>) { return true; };
+    EXPECT_TRUE(layer->digCubes(digs, 3));
+    EXPECT_FALSE(layer->getCube(172, 63, 170)->present());
+    EXPECT_TRUE(sent().empty()) << "batch digs are local only";
+    EXPECT_TRUE(sound.digs.empty());
+}
+
+TEST_F(Edits, HeightLimitsTipsSoundsAndMessages)
+{
+    struct Case {
+        bool dig;
+        int y;
+        bool flag;
+        bool result;
+        int id;           // message sent, 0 none
+        const wchar_t* tip;
+    } cases[] = {
+        {true, 2, true, true, 0, L"最底下一块了，不能挖了!!!"},
+        {true, 3, true, true, 13, nullptr},
+        {true, 4, false, true, 18, nullptr},
+        {true, 158, true, true, 13, nullptr},
+        {true, 159, true, false, 0, L"不能再挖了，已经到顶了!!"},
+        {false, 158, true, true, 12, nullptr},
+        {false, 157, false, true, 35, nullptr},
+        {false, 159, true, false, 0, L"不能再垒了，已经到顶了!!"},
+    };
+    for (const Case& c : cases) {
+        tips.clear();
+        sound.digs.clear();
+        const ins_cube r = placement(165, c.y, 166, 1, 2, 0x13);
+        const bool got = c.dig ? layer->digCube({165, c.y, 166}, c.flag) : layer->insertCube(&r, true, c.flag);
+        SCOPED_TRACE(std::string(c.dig ? "dig " : "place ") + std::to_string(c.y));
+        EXPECT_EQ(c.result, got);
+        std::vector<Sent> s = sent();
+        if (c.id) {
+            ASSERT_EQ(1u, s.size());
+            EXPECT_EQ(c.id, s[0].id);
+            EXPECT_EQ(c.y, s[0].fields.value("y", -1));
+            if (!c.dig) {
+                EXPECT_EQ(1, s[0].fields.value("flag1", -1)) << "stone casts a shadow";
+                EXPECT_EQ(1, s[0].fields.value("flag2", -1)) << "and is opaque";
+                EXPECT_EQ(2, s[0].fields.value("direction", -1));
+                EXPECT_EQ(0x13, s[0].fields.value("data", -1));
+                EXPECT_TRUE(layer->getCube(165, c.y, 166)->present());
+            } else {
+                EXPECT_FALSE(layer->getCube(165, c.y, 166)->present());
+            }
+        } else {
+            EXPECT_TRUE(s.empty());
+        }
+        if (c.tip) {
+            ASSERT_EQ(1u, tips.size());
+            EXPECT_EQ(std::wstring(c.tip), tips[0]);
+        } else {
+            EXPECT_TRUE(tips.empty());
+        }
+        if (c.dig && c.y == 2)
+            EXPECT_EQ(std::vector<int>{-1}, sound.digs);
+        if (c.dig && c.result && c.y > 2)
+            EXPECT_EQ(c.flag ? std::vector<int>{0} : std::vector<int>{}, sound.digs);
+    }
+    EXPECT_FALSE(layer->getCube(165, 159, 166)->present()) << "nothing placed over the top";
+}
+
+TEST_F(Edits, NearCubesRedrawAtOnceAndChunksStageByDistance)
+{
+    // Camera cube (168, 65, 168).
+    layer->digCube({168, 53, 168}, false); // 12 below: near
+    EXPECT_EQ(1u, render.updated.size());
+    ASSERT_FALSE(render.staged.empty());
+    EXPECT_EQ(2, render.staged[0].priority);
+    render.reset();
+    layer->digCube({168, 52, 168}, false); // 13 below, horizontally 0
+    EXPECT_TRUE(render.updated.empty());
+    ASSERT_FALSE(render.staged.empty());
+    EXPECT_EQ(2, render.staged[0].priority);
+    render.reset();
+    layer->digCube({156, 63, 168}, false); // 12 away horizontally
+    EXPECT_EQ(2, render.staged.at(0).priority);
+    render.reset();
+    layer->digCube({155, 63, 168}, false); // 13 away
+    EXPECT_TRUE(render.updated.empty());
+    EXPECT_EQ(4, render.staged.at(0).priority);
+    EXPECT_EQ(1, render.cleared);
+
+    // A cube on a chunk border changes both chunks; each is staged once.
+    render.reset();
+    layer->digCube({160, 63, 168}, false);
+    std::vector<pos_t<short>> staged;
+    for (auto& s : render.staged)
+        staged.push_back(s.p);
+    EXPECT_TRUE(has(staged, {10, 0, 10}));
+    EXPECT_TRUE(has(staged, {9, 0, 10}));
+    std::sort(staged.begin(), staged.end(), ChunkPosLess());
+    EXPECT_TRUE(std::adjacent_find(staged.begin(), staged.end()) == staged.end());
+}
+
+TEST_F(Edits, EchoesWhileLoadingWaitForTheFiveSecondPassAndKeepTheirDirection)
+{
+    engine.block.threadedRender = false;
+    load(30, 30); // loaded, far outside the request window
+    const ins_cube echo = placement(30 * 16 + 3, 70, 30 * 16 + 4, 1, 3, 2);
+    layer->vice().onNetCubeInserted(echo);
+    layer->vice().onNetCubeInserted(placement(160, 70, 160, 1, 2)); // window's own chunk
+    layer->vice().onNetCubeInserted(placement(50 * 16, 70, 50 * 16)); // not loaded
+    layer->vice().onNetCubeRemoved({165, 63, 165});
+    ASSERT_EQ(4u, layer->vice().delayedOps().size());
+    EXPECT_EQ(3, layer->vice().delayedOps()[0].direction) << "the direction survives the wait";
+    EXPECT_FALSE(layer->getCube(echo.x, 70, echo.z)->present());
+
+    run(5000);
+    EXPECT_TRUE(layer->vice().delayedOps().empty());
+    EXPECT_TRUE(layer->getCube(echo.x, 70, echo.z)->present()) << "applied: its chunk is loaded";
+    EXPECT_EQ(3, layer->getCube(echo.x, 70, echo.z)->direction());
+    EXPECT_EQ(2, layer->getCube(160, 70, 160)->direction());
+    EXPECT_FALSE(layer->getCube(165, 63, 165)->present());
+}
+
+TEST_F(Edits, TheRequestWindowIncludesItsFirstColumnAndRow)
+{
+    MapInfo w;
+    layer->map()->getRequestArea(&w);
+    ASSERT_GT(w.width, 0);
+    Vice& v = layer->vice();
+    EXPECT_TRUE(v.inRequestArea({short(w.x), 0, short(w.z)}));
+    EXPECT_TRUE(v.inRequestArea({short(w.x + w.width - 1), 0, short(w.z + w.depth - 1)}));
+    EXPECT_FALSE(v.inRequestArea({short(w.x - 1), 0, short(w.z)}));
+    EXPECT_FALSE(v.inRequestArea({short(w.x), 0, short(w.z + w.depth)}));
+}
+
+TEST_F(Edits, ServerEchoesWithTheMapReadyAreAppliedAndTheirChunksDeferred)
+{
+    engine.block.threadedRender = true;
+    layer->vice().onNetCubeRemoved({165, 63, 165});
+    EXPECT_TRUE(layer->getCube(165, 63, 165)->present());
+    run(200);
+    EXPECT_FALSE(layer->getCube(165, 63, 165)->present()) << "applied within 200 ms";
+    EXPECT_EQ(1u, render.updated.size()) << "a near cube is redrawn at once";
+    EXPECT_TRUE(render.staged.empty()) << "its chunk waits";
+
+    layer->vice().onNetCubeInserted(placement(166, 64, 166, 1, 1));
+    EXPECT_TRUE(layer->getCube(166, 64, 166)->present());
+    EXPECT_EQ(1u, render.refreshed.size());
+    EXPECT_TRUE(render.staged.empty());
+    run(1500, 100);
+    ASSERT_FALSE(render.staged.empty()) << "the camera's chunk is rebuilt a second later";
+    EXPECT_TRUE(has(std::vector<pos_t<short>>{render.staged[0].p}, {10, 0, 10}));
+
+    // The real round trip: the peer echoes the client's own dig.
+    render.reset();
+    EXPECT_TRUE(layer->digCube({167, 63, 167}, true));
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "dig echo"; }).has_value());
+    ASSERT_TRUE(nettest::pumpUntil([&] { return !layer->vice().removalEchoes().empty(); }, [&] { client.update(); }));
+}
+
+TEST_F(Edits, ACubeChangeFromTheServerKeepsTheOtherBitsOfTheCube)
+{
+    oCube* c = layer->getCube(161, 40, 162);
+    c->setFlag(oCube::Opaque, true);
+    c->setData(std::uint16_t(0x0F00 | 0x5));
+    modif_cube m;
+    m.x = 161;
+    m.y = 40;
+    m.z = 162;
+    m.type = 0x10007;
+    m.direction = 9;
+    m.data = 0x3A;
+    layer->onCubeChanged(&m);
+    EXPECT_EQ(7, c->type());
+    EXPECT_EQ(1, c->direction());
+    EXPECT_TRUE(c->present());
+    EXPECT_EQ(0x0F0A, c->data());
+    ASSERT_EQ(1u, render.rendered.size());
+    EXPECT_TRUE(render.rendered[0] == (pos_t<short>{10, 0, 10}));
+
+    m.x = 50 * 16; // no chunk there: ignored
+    layer->onCubeChanged(&m);
+    EXPECT_EQ(1u, render.rendered.size());
+
+    layer->modifyCube({161, 41, 162}, 9, 2, 1);
+    std::vector<Sent> s = sent();
+    ASSERT_EQ(1u, s.size());
+    EXPECT_EQ(23, s[0].id);
+    EXPECT_EQ(9, layer->getCube(161, 41, 162)->type());
+}
+
+TEST_F(Edits, TheLoadFeedRendersEveryColumnReportsProgressAndEndsAtTheMarker)
+{
+    std::vector<double> progress;
+    engine.block.progress = [&](double p) { progress.push_back(p); };
+    engine.block.threadedRender = false;
+    Vice& v = layer->vice();
+    v.loadBudgetMs = 0; // one chunk per tick
+    v.setInitialCount(36);
+    for (short i = 0; i < 9; ++i)
+        v.pushChunk({0, 0, i}); // x = 0 is a real column
+    v.pushChunk({-2, -2, -2});
+    run(90);
+    EXPECT_EQ(9u, render.rendered.size());
+    ASSERT_EQ(9u, progress.size());
+    EXPECT_EQ(25.0, progress.back());
+    EXPECT_EQ(0, firstLoads);
+    run(30);
+    EXPECT_EQ(1, firstLoads);
+
+    // A leap: the 5 x 5 chunks around the target are forced, and its load ends in onLeapDone.
+    layer->leapToPos(16000, 3200);
+    MapInfo w;
+    layer->map()->getRequestArea(&w);
+    EXPECT_EQ(8, w.x);
+    EXPECT_EQ(0, w.z);
+    EXPECT_EQ(5, w.width);
+    EXPECT_EQ(5, w.depth);
+    EXPECT_EQ(0, v.renderedCount);
+    v.pushChunk({-2, -2, -2});
+    run(200);
+    EXPECT_EQ(1, leaps);
+    EXPECT_EQ(1, firstLoads);
+    EXPECT_FALSE(layer->leaping());
+
+    // With a time budget, a tick renders chunks until the budget is spent.
+    std::int64_t steady = 0;
+    v.steadyMs = [&] { return steady += 15; };
+    v.loadBudgetMs = 40;
+    render.reset();
+    for (short i = 0; i < 5; ++i)
+        v.pushChunk({3, 0, i});
+    run(50, 50); // one tick
+    EXPECT_EQ(3u, render.rendered.size()) << "15, 30, 45 ms: the third passes the budget";
+    run(50, 50);
+    EXPECT_EQ(5u, render.rendered.size());
+}
+
+TEST(ChunkRenderTick, AnEarlierDeadlineStillAheadWins)
+{
+    ChunkRenderTick t;
+    std::uint64_t now = 0;
+    pos_t<short> camera{10, 0, 10};
+    t.nowMs = [&] { return now; };
+    t.isLoaded = [](pos_t<short>) { return true; };
+    t.isInKeepRange = [](pos_t<short>) { return true; };
+    t.cameraChunk = [&] { return camera; };
+    const pos_t<short> p{12, 0, 10};
+    t.schedule(p, 4); // 2 chunks away: due at 2000
+    now = 500;
+    camera = {11, 0, 10};
+    t.schedule(p, 4); // 1 away: 1500 left is not below 1000, replaced: due at 1500
+    EXPECT_EQ(1500u, t.entries().begin()->second.scheduledMs + t.entries().begin()->second.delayMs);
+    now = 1000;
+    camera = {10, 0, 10};
+    t.schedule(p, 4); // 500 left is below 2000: stays
+    EXPECT_EQ(1500u, t.entries().begin()->second.scheduledMs + t.entries().begin()->second.delayMs);
+    now = 1600;
+    t.schedule(p, 2); // due already: replaced
+    EXPECT_EQ(1600u + 2000u, t.entries().begin()->second.scheduledMs + t.entries().begin()->second.delayMs);
+    camera = {40, 0, 40};
+    t.schedule({41, 0, 40}, 4);
+    EXPECT_EQ(1000u, t.entries().at(ChunkRenderTick::key({41, 0, 40})).delayMs);
+    t.schedule({40, 0, 43}, 4);
+    EXPECT_EQ(5000u, t.entries().at(ChunkRenderTick::key({40, 0, 43})).delayMs);
+}
+
+TEST_F(Edits, BoxesLightAndCracks)
+{
+    render.hasBox = true;
+    render.boxCorner = {10, 0, 20};
+    render.boxSize = {0.3f, 1, 0.5f};
+    layer->getCube(161, 40, 162)->setDirection(1);
+    float a[3], b[3];
+    ASSERT_TRUE(layer->getCubeBox({16150, 4050, 16250}, a, b));
+    EXPECT_FLOAT_EQ(60, a[0]);
+    EXPECT_FLOAT_EQ(30, a[2]);
+    EXPECT_FLOAT_EQ(0.3f, b[0]);
+    layer->getCube(161, 40, 162)->setDirection(2);
+    ASSERT_TRUE(layer->getCubeBox({16150, 4050, 16250}, a, b));
+    EXPECT_FLOAT_EQ(20, a[0]);
+    EXPECT_FLOAT_EQ(60, a[2]);
+    EXPECT_FLOAT_EQ(0.5f, b[0]);
+    EXPECT_FLOAT_EQ(0.3f, b[2]);
+    render.hasBox = false;
+    EXPECT_FALSE(layer->getCubeBox({16150, 4050, 16250}, a, b));
+
+    layer->visibility = 4;
+    camX = camZ = 800; // camera chunk (0, 0): the square is clamped at 0
+    layer->setLight(40, false, 255, 255, 255);
+    EXPECT_EQ(40, layer->getLight());
+    EXPECT_EQ(36u, render.rendered.size());
+    EXPECT_TRUE(has(render.rendered, {0, 0, 0}));
+    EXPECT_TRUE(has(render.rendered, {5, 0, 5}));
+}
+
+TEST_F(Edits, ClearingTheMapWaitsForThePausedRendererAndRunsOnce)
+{
+    engine.block.threadedRender = true;
+    layer->digCube({165, 63, 165}, false);
+    layer->vice().onNetCubeRemoved({166, 63, 166});
+    int done = 0;
+    layer->clearMap([&] { ++done; });
+    EXPECT_TRUE(layer->updater()->stopped) << "the updater waits for the renderer";
+    EXPECT_NE(nullptr, layer->map()->getChunk(10, 0, 10));
+    ASSERT_TRUE(render.onPaused);
+    render.onPaused(); // the paused renderer's post
+    render.onPaused(); // and its repeats
+    EXPECT_EQ(1, done);
+    EXPECT_EQ(nullptr, layer->map()->getChunk(10, 0, 10));
+    EXPECT_FALSE(layer->updater()->stopped);
+    EXPECT_TRUE(layer->vice().removalEchoes().empty());
+    EXPECT_TRUE(layer->vice().renderTick().entries().empty());
+}
