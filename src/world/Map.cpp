@@ -1,5 +1,6 @@
 #include "world/Map.h"
 
+#include "world/EngineCamera.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/timer/I_TimerFactory.h"
@@ -36,15 +37,7 @@ EngineBlock* engineBlock()
 
 bool engineCamera(float& x, float& y, float& z)
 {
-    EngineBlock* eb = engineBlock();
-    I_Camera* cam = (eb && eb->engine) ? eb->engine->getCamera() : nullptr;
-    if (!cam)
-        return false;
-    const irr::core::vector3df p = cam->getPosition();
-    x = p.X;
-    y = p.Y;
-    z = p.Z;
-    return true;
+    return engineCameraPosition(engineBlock(), x, y, z);
 }
 
 // Camera chunk coordinate as the request pass computes it, kept inside int16.

@@ -1,5 +1,6 @@
 #include "world/MapUpdate.h"
 
+#include "world/EngineCamera.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/timer/I_TimerFactory.h"
@@ -64,15 +65,7 @@ MapUpdate::MapUpdate()
 {
     lastTickMs_ = nowMs();
     cameraPosition = [](float& x, float& y, float& z) {
-        EngineBlock* eb = engineBlock();
-        I_Camera* cam = (eb && eb->engine) ? eb->engine->getCamera() : nullptr;
-        if (!cam)
-            return false;
-        const irr::core::vector3df p = cam->getPosition();
-        x = p.X;
-        y = p.Y;
-        z = p.Z;
-        return true;
+        return engineCameraPosition(engineBlock(), x, y, z);
     };
     hideNode = [](irr::scene::ISceneNode* node) {
         EngineBlock* eb = engineBlock();

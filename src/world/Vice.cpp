@@ -1,5 +1,6 @@
 #include "world/Vice.h"
 
+#include "world/EngineCamera.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
@@ -30,8 +31,6 @@ std::uint64_t wallMs()
         return 0;
     return std::uint64_t(t.sec) * 1000 + std::uint64_t(t.usec) / 1000;
 }
-
-pos_t<short> chunkOfCube(int x, int y, int z) { return {short(x / 16), short(y / 160), short(z / 16)}; }
 
 } // namespace
 
@@ -87,14 +86,7 @@ Vice::Vice() : renderTick_(std::make_unique<ChunkRenderTick>()), self_(std::make
                                 .count());
     };
     cameraPosition = [this](float& x, float& y, float& z) {
-        I_Camera* cam = (engineBlock_ && engineBlock_->engine) ? engineBlock_->engine->getCamera() : nullptr;
-        if (!cam)
-            return false;
-        const irr::core::vector3df p = cam->getPosition();
-        x = p.X;
-        y = p.Y;
-        z = p.Z;
-        return true;
+        return engineCameraPosition(engineBlock_, x, y, z);
     };
 }
 
