@@ -3,7 +3,7 @@
 // ("config/terrain.jml") names get their own designs; every other cell gets a
 // distinct plain tile with its number in a bit strip, so no two cells match.
 // Usage: atlasgen <out.png>
-#include <png.h>
+#include "common/PngWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -652,27 +652,11 @@ std::map<std::pair<int, int>, Design> designs()
     return d;
 }
 
+static_assert(sizeof(Rgba) == 4, "the picture is written as packed RGBA bytes");
+
 bool writePng(const char* path)
 {
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, Size, Size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < Size; ++y)
-        png_write_row(png, reinterpret_cast<png_const_bytep>(&g_image[std::size_t(y) * Size]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return writeRgbaPng(path, Size, Size, reinterpret_cast<const unsigned char*>(g_image.data()));
 }
 
 bool cellsEqual(int a, int b)

@@ -2,7 +2,7 @@
 // 64 x 64 pictures, transparent but for dark cracks that spread from the
 // centre, each stage holding the previous one's cracks and more.
 // Usage: crackgen <out dir>   (writes 1.png .. 10.png)
-#include <png.h>
+#include "common/PngWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -28,25 +28,7 @@ struct Picture {
 
 bool write(const std::string& path, const Picture& pic)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, Size, Size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < Size; ++y)
-        png_write_row(png, const_cast<png_bytep>(&pic.rgba[std::size_t(y * Size * 4)]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return writeRgbaPng(path.c_str(), Size, Size, pic.rgba.data());
 }
 
 } // namespace
