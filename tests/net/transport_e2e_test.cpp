@@ -246,10 +246,12 @@ TEST(Transport, DestroyingALayerDropsItsQueuedFrames)
 }
 
 namespace {
-// A layer that notes the most bytes it ever held, right after each frame it took.
+// A layer that notes the most bytes it ever held, right after each frame it
+// took, and whether it ever asked its link to stop reading.
 class WatchedLayer : public TcpLayer {
 public:
     std::atomic<std::size_t> peak{0};
+    std::atomic<bool> held{false};
     bool onReceive(const void* data, int len) override
     {
         const bool more = TcpLayer::onReceive(data, len);
@@ -257,6 +259,8 @@ public:
         std::size_t seen = peak.load();
         while (now > seen && !peak.compare_exchange_weak(seen, now)) {
         }
+        if (!more)
+            held = true;
         return more;
     }
 };
@@ -281,13 +285,17 @@ TEST(Transport, AServerFasterThanThePumpIsHeldAtTheBoundAndEveryFrameStillArrive
     // Far more than the bound and the sockets' buffers together.
     const int frames = 60;
     c.peer.command("flood " + std::to_string(frames) + " " + std::to_string(TcpLink::kMaxBody));
+    // Nothing is pumped: the link must stop reading once the next largest
+    // frame could pass the bound.
+    ASSERT_TRUE(pumpUntil([&] { return layer->held.load(); }, {}, 20000)) << "the link never stopped reading";
     const std::size_t largest = TcpLink::kMaxBody + TcpLayer::kFrameCost;
-    ASSERT_TRUE(pumpUntil([&] { return layer->queuedBytes() + largest > TcpLayer::kMaxQueuedBytes; }, {}, 20000));
-    // Held back from reading, the link still writes.
+    EXPECT_GT(layer->queuedBytes() + largest, TcpLayer::kMaxQueuedBytes);
+    // Held back from reading, the link still writes, and takes no more frames.
     ASSERT_TRUE(c.layer->send("ping", 4));
     auto ping = c.peer.waitEvent("frame", 10000);
     ASSERT_TRUE(ping);
     EXPECT_EQ("70696e67", (*ping)["hex"]);
+    EXPECT_LE(layer->queuedBytes(), TcpLayer::kMaxQueuedBytes);
 
     // A slow pump drains it; nothing is dropped or reordered.
     ASSERT_TRUE(pumpUntil([&] { return int(got.size()) == frames; }, [&] { c.layer->update(); }, 60000));
