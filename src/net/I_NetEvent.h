@@ -6,7 +6,8 @@ class I_NetEvent {
 public:
     virtual bool onConnected() = 0;
     virtual bool onConnectFailed() = 0;
-    // One frame body; data is valid only during the call.
+    // One frame body; data is valid only during the call. False asks the link
+    // to read nothing more until its resumeReceive().
     virtual bool onReceive(const void* data, int len) = 0;
     // At most once per link.
     virtual bool onDisconnected() = 0;

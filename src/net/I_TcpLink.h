@@ -18,5 +18,7 @@ public:
     // from inside a listener report.
     virtual bool close() = 0;
     virtual void setQueueLimit(int limit) = 0;
+    // Reads again after the listener's onReceive answered false (any thread).
+    virtual void resumeReceive() = 0;
     virtual ~I_TcpLink() = default;
 };

@@ -35,8 +35,36 @@ std::wstring keyValText(const std::wstring& key, const std::wstring& val, bool p
     return writeTwoMembers(L"key", key, L"val", val, pretty);
 }
 
+bool nestingWithin(const std::wstring& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const wchar_t c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == L'\\')
+                escaped = true;
+            else if (c == L'"')
+                inString = false;
+        } else if (c == L'"') {
+            inString = true;
+        } else if (c == L'{' || c == L'[') {
+            if (++depth > maxDepth)
+                return false;
+        } else if ((c == L'}' || c == L']') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool readMembers(const std::wstring& text, std::initializer_list<std::pair<const wchar_t*, std::wstring*>> members)
 {
+    // The property-tree parser recurses once per level: a deep text would
+    // exhaust the stack.
+    if (!nestingWithin(text))
+        return false;
     boost::property_tree::wptree tree;
     try {
         std::wistringstream in(text);

@@ -15,9 +15,17 @@ std::wstring commandText(const std::wstring& cmdType, const std::wstring& contex
 // and without a final line break.
 std::wstring keyValText(const std::wstring& key, const std::wstring& val, bool pretty);
 
+// The deepest nesting of objects and arrays any command needs, with room to
+// spare; deeper texts are refused before the recursive parser sees them.
+constexpr int kMaxDepth = 64;
+
+// True when no object or array in text is nested deeper than maxDepth
+// (brackets inside strings do not count). A linear scan without recursion.
+bool nestingWithin(const std::wstring& text, int maxDepth = kMaxDepth);
+
 // Parses text as one JSON object and copies the named members' texts (numbers
-// as written). False, with nothing trusted, when the text is not JSON or a
-// member is missing.
+// as written). False, with nothing trusted, when the text is not JSON, is
+// nested deeper than kMaxDepth, or a member is missing.
 bool readMembers(const std::wstring& text, std::initializer_list<std::pair<const wchar_t*, std::wstring*>> members);
 
 } // namespace netjson

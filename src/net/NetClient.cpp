@@ -114,8 +114,6 @@ void NetClient::parseMsg(char* data, int total)
 {
     if (!data || total < 5)
         return;
-    if (state_ == LinkState::Refused)
-        return; // the session is over; frames still queued are not acted on
     WireReader head(data, total);
     const int id = head.u8();
     const std::int32_t len = head.i32();
@@ -147,7 +145,7 @@ bool NetClient::sendMsg(int id, const void* payload, int len)
 {
     if (len < 0 || !transport_)
         return false;
-    if (state_ == LinkState::Failed || state_ == LinkState::Refused) {
+    if (state_ == LinkState::Failed) {
         netLog(L"game server: message " + std::to_wstring(id) + L" not sent, the client is not connected");
         return false;
     }
@@ -174,12 +172,10 @@ bool NetClient::sendMsg(int id, const void* payload, int len)
     return true;
 }
 
-void NetClient::refuse(const std::wstring& text)
+void NetClient::showMismatch(const std::wstring& serverText)
 {
+    const std::wstring text = printableText(kRefusedHead + serverText + kRefusedTail);
     netLog(L"game server: " + text);
     if (showTip_)
         showTip_(text.c_str());
-    state_ = LinkState::Refused;
-    if (transport_)
-        transport_->close();
 }

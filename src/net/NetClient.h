@@ -26,13 +26,12 @@ public:
     static constexpr int kSendRetryLimitMs = 5000;
     static constexpr int kReconnectDelayMs = 8000;
     static constexpr int kJsonTextChars = 409600;
-    // The refusal shown to the player: head, the server's text, tail.
+    // The protocol-mismatch tip shown to the player: head, the server's text, tail.
     static constexpr const wchar_t* kRefusedHead = L"网络协议不匹配！ ";
     static constexpr const wchar_t* kRefusedTail = L" 请重新下载新版!";
 
-    // Where the link stands. Sends are refused once a connection failed for
-    // good or the server refused the client.
-    enum class LinkState { Idle, Connecting, Connected, Lost, Reconnecting, Failed, Refused };
+    // Where the link stands. Sends are refused once a connection failed for good.
+    enum class LinkState { Idle, Connecting, Connected, Lost, Reconnecting, Failed };
 
     using ProcFn = std::function<void(void* payload, int len)>;
 
@@ -127,9 +126,9 @@ protected:
     void deliverBatch(int recordId, void* payload, int recordSize);
     void onIsLogined();
     void storeUserId(const wchar_t* context);
-    // The server refused the client's version or login: the player is told,
-    // the link is closed and no reconnection follows.
-    void refuse(const std::wstring& text);
+    // The server does not take this client's version (or its login): the
+    // player is told, and the link stays as it is (no login, no relogin).
+    void showMismatch(const std::wstring& serverText);
     void scheduleReconnect();
     void reconnectStep();
     void onReconnectOutcome(bool connected);

@@ -26,7 +26,7 @@ bool NetClient::initJsonReg()
         dispatcher_.addText(name, std::move(fn));
     };
     reg(L"申请用户ID", [this](const wchar_t* text) { storeUserId(text); });
-    reg(L"网络协议不匹配！", [this](const wchar_t* text) { refuse(kRefusedHead + std::wstring(text) + kRefusedTail); });
+    reg(L"网络协议不匹配！", [this](const wchar_t* text) { showMismatch(text); });
     reg(L"ID已经在线", [this](const wchar_t*) {
         if (onIdOnline)
             onIdOnline();
@@ -70,6 +70,11 @@ void NetClient::dispatchJson(void* payload, int len)
         if (c == 0)
             break;
         jsonText_.push_back(c);
+    }
+    if (!netjson::nestingWithin(jsonText_)) {
+        netLog(L"game server: a JSON command nested deeper than " + std::to_wstring(netjson::kMaxDepth) +
+               L" levels dropped");
+        return;
     }
     std::wstring cmdType, context;
     if (!netjson::readMembers(jsonText_, {{L"cmdType", &cmdType}, {L"context", &context}})) {

@@ -9,14 +9,10 @@
 void NetClient::OnDisconnectDeal()
 {
     running_ = false;
-    // A refused client was closed on purpose: the server would refuse it again.
-    const bool refused = state_ == LinkState::Refused;
-    if (!refused) {
-        state_ = LinkState::Lost;
-        if (pumpTimer_)
-            pumpTimer_->start();
-        scheduleReconnect();
-    }
+    state_ = LinkState::Lost;
+    if (pumpTimer_)
+        pumpTimer_->start();
+    scheduleReconnect();
     if (onDisconnect)
         onDisconnect();
     dispatcher_.fireText(L"断线", L"");

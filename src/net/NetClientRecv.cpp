@@ -36,14 +36,14 @@ bool NetClient::initProcFun()
         if (firstI32(p) == 0)
             sendJson(L"login", account_);
         else
-            refuse(std::wstring(kRefusedHead) + kRefusedTail);
+            showMismatch(L"");
     };
     t[29] = [this](void* p, int) {
         if (firstI32(p) == 0) {
             relogin_ = true;
             sendJson(L"relogin", account_);
         } else {
-            refuse(std::wstring(kRefusedHead) + kRefusedTail);
+            showMismatch(L"");
         }
     };
     t[130] = [this](void* p, int len) {

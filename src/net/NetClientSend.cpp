@@ -2,6 +2,8 @@
 // named messages (message 38).
 #include "net/NetClient.h"
 
+#include "core/data/I_DataCenter.h"
+#include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "net/GbkCut.h"
 #include "net/JsonText.h"
@@ -134,13 +136,22 @@ bool NetClient::sendRecord30(message_talk* record)
 {
     if (!record)
         return false;
+    // The sender is always this player, whatever the record says.
+    I_DataCenter* data = Plug::find<I_DataCenter>("DataCenter");
+    if (!data) {
+        netLog(L"game server: chat line not sent, the player's own id is not known yet");
+        return false;
+    }
+    const std::int32_t self = data->getLocPlayerInfo().playerId;
     char line[2048] = {0};
     const char* text = record->text ? record->text : "";
     const std::size_t textLen = gbkCutLength(text, std::strlen(text), kChatMaxText);
     if (textLen < std::strlen(text))
         netLog(L"game server: chat text cut to fit its line");
-    // Header bytes 0 to 13 as the chat input filled them: sender id, channel.
+    // Header bytes 0 to 13 as the chat input filled them (the channel among
+    // them), then the sender.
     std::memcpy(line, record, 14);
+    putI32(line + 2, self);
     putU16(line + 14, static_cast<std::uint16_t>(textLen + 1));
     const std::size_t nameLen = gbkCutLength(record->name, strnlen(record->name, sizeof record->name),
                                              sizeof record->name - 1);

@@ -2,10 +2,15 @@
 
 #include "core/plug/Plug.h"
 #include "net/I_TcpLink.h"
+#include "net/TcpLink.h"
 
 #include <cstring>
 
 PLUG_REGISTER_MODULE(TcpLayer, I_TcpLayer)
+
+// A bound below one largest frame would hold the link with nothing to deliver.
+static_assert(TcpLayer::kMaxQueuedBytes >= std::size_t(TcpLink::kMaxBody) + TcpLayer::kFrameCost,
+              "the receive bound holds at least one frame of the largest size");
 
 TcpLayer::TcpLayer() : link_(Plug::createPrivate<I_TcpLink>("TcpLink"))
 {
@@ -51,13 +56,21 @@ void TcpLayer::update()
     // Then a bounded number of frames, so one pump never stalls the frame loop.
     for (int delivered = 0; delivered < kFramesPerUpdate; ++delivered) {
         Frame frame;
+        bool resume = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (packets_.empty())
                 break;
             frame = std::move(packets_.front());
             packets_.pop_front();
+            queuedBytes_ -= cost(frame.len);
+            if (readHeld_ && roomForAnyFrameLocked()) {
+                readHeld_ = false;
+                resume = true;
+            }
         }
+        if (resume && link_)
+            link_->resumeReceive();
         if (receiveCallback)
             receiveCallback(frame.data.get(), frame.len);
     }
@@ -67,6 +80,17 @@ std::size_t TcpLayer::queuedFrames() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return packets_.size();
+}
+
+std::size_t TcpLayer::queuedBytes() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queuedBytes_;
+}
+
+bool TcpLayer::roomForAnyFrameLocked() const
+{
+    return queuedBytes_ + cost(TcpLink::kMaxBody) <= kMaxQueuedBytes;
 }
 
 void TcpLayer::queueConnectOutcome(bool connected)
@@ -100,7 +124,12 @@ bool TcpLayer::onReceive(const void* data, int len)
     if (len > 0)
         std::memcpy(frame.data.get(), data, std::size_t(len));
     std::lock_guard<std::mutex> lock(mutex_);
+    queuedBytes_ += cost(len);
     packets_.push_back(std::move(frame));
+    if (!roomForAnyFrameLocked()) {
+        readHeld_ = true;
+        return false;
+    }
     return true;
 }
 

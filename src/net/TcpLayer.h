@@ -15,6 +15,13 @@ class I_TcpLink;
 class TcpLayer : public I_TcpLayer, public I_NetEvent {
 public:
     static constexpr int kFramesPerUpdate = 20;
+    // What one link may hold for the main thread: every queued frame counts
+    // its body and kFrameCost more (empty frames are not free). Once the next
+    // frame of the largest size could pass it, the link stops reading until
+    // update() has made room, so a fast server slows down instead of filling
+    // memory, and nothing is dropped.
+    static constexpr std::size_t kMaxQueuedBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kFrameCost = 64;
 
     TcpLayer();
     ~TcpLayer() override;
@@ -35,6 +42,8 @@ public:
 
     bool hasLink() const { return link_ != nullptr; }
     std::size_t queuedFrames() const;
+    // Bytes held for the main thread, as the bound counts them.
+    std::size_t queuedBytes() const;
 
 private:
     struct Frame {
@@ -42,9 +51,14 @@ private:
         int len;
     };
     void queueConnectOutcome(bool connected);
+    static std::size_t cost(int len) { return std::size_t(len) + kFrameCost; }
+    // True when a frame of the largest size still fits under the bound.
+    bool roomForAnyFrameLocked() const;
 
     mutable std::mutex mutex_;
     std::deque<Frame> packets_;
+    std::size_t queuedBytes_ = 0; // guarded by mutex_
+    bool readHeld_ = false;       // the link waits for room; guarded by mutex_
     std::deque<std::function<void()>> events_;
     std::atomic<bool> linkDown_{false};
     std::shared_ptr<I_TcpLink> link_;

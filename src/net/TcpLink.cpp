@@ -4,6 +4,7 @@
 #include "net/I_NetEvent.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,10 @@ struct TcpLink::Io {
     std::deque<std::vector<char>> queue; // whole frames: length field + body
     bool connected = false;              // guarded by queueMutex
     bool writing = false;                // one write in flight; guarded by queueMutex
+    bool readHeld = false;               // the listener asked for a pause; I/O thread only
+    // Keeps the loop alive while no read is pending, so that the resume and
+    // later writes still find a running thread.
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> heldWork;
 
     void runIo()
     {
@@ -106,8 +112,25 @@ struct TcpLink::Io {
             owner->notifyDisconnected();
             return;
         }
+        bool more = true;
         if (I_NetEvent* l = owner->listener_)
-            l->onReceive(recv.get(), int(n));
+            more = l->onReceive(recv.get(), int(n));
+        if (!more) {
+            // Unread bytes stay in the socket, so the peer's sending slows down
+            // to what the listener takes; writing goes on meanwhile.
+            readHeld = true;
+            heldWork.emplace(ctx.get_executor());
+            return;
+        }
+        readHead();
+    }
+
+    void resumeRead()
+    {
+        if (!readHeld)
+            return;
+        readHeld = false;
+        heldWork.reset();
         readHead();
     }
 
@@ -237,6 +260,13 @@ bool TcpLink::close()
 }
 
 void TcpLink::setQueueLimit(int limit) { queueLimit_.store(limit); }
+
+void TcpLink::resumeReceive()
+{
+    // The pause was taken on the I/O thread, inside the report that asked for
+    // it, so a resume posted there always finds it.
+    boost::asio::post(io_->ctx, [io = io_.get()] { io->resumeRead(); });
+}
 
 std::size_t TcpLink::queuedFrames() const
 {

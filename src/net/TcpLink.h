@@ -23,6 +23,7 @@ public:
     bool send(const void* data, int len) override;
     bool close() override;
     void setQueueLimit(int limit) override;
+    void resumeReceive() override;
 
     // Frames waiting in the send queue, the one being written included.
     std::size_t queuedFrames() const;

@@ -104,8 +104,8 @@ void UpdateInfo::onTimer()
     float pos[3], rot[3];
     if (!camera_ || !camera_(pos, rot))
         return;
-    // Moving means both x and z changed; a walk along one axis counts as standing.
-    if (pos[0] != lastPos_[0] && pos[2] != lastPos_[2]) {
+    // Moving is any change of x or z; a height change alone (a jump, a fall) is not.
+    if (pos[0] != lastPos_[0] || pos[2] != lastPos_[2]) {
         stillTicks_ = 0;
         state_ = 2;
     } else if (state_ == 2) {

@@ -1,10 +1,11 @@
 // The game-server client against the protocol test peer playing the game
 // server: the login handshake, chunks, a scripted scene, link loss with the
-// whole reconnection, a refused version and malformed frames of every kind.
+// whole reconnection, a protocol mismatch and malformed frames of every kind.
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/TimerFactory.h"
 #include "net/NetClient.h"
+#include "net/NetHeartbeat.h"
 #include "net/NetTestUtil.h"
 #include "net/PeerProcess.h"
 #include "support/ManualClock.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -278,20 +281,69 @@ TEST(NetClientGame, AReconnectionWhoseConnectCannotStartFailsAtOnce)
     EXPECT_FALSE(g.timers.anyRunning());
 }
 
-TEST(NetClientGame, ARefusedVersionIsShownAndNoReconnectionFollows)
+TEST(NetClientGame, AProtocolMismatchIsShownAndTheLinkStaysOpenWithItsHeartbeat)
 {
-    Game g({"--refuse-version", "3"});
-    ASSERT_TRUE(g.peer.ok());
-    ASSERT_TRUE(g.client.start("127.0.0.1", g.peer.port()));
-    ASSERT_TRUE(g.until([&] { return !g.tips.empty(); }));
-    EXPECT_EQ(std::vector<std::wstring>{std::wstring(NetClient::kRefusedHead) + NetClient::kRefusedTail}, g.tips);
-    ASSERT_TRUE(g.peer.waitEvent("closed", 10000));
-    ASSERT_TRUE(g.until([&] { return g.has("断线"); }));
-    g.advance(8000);
-    g.advance(8000);
-    EXPECT_EQ(NetClient::LinkState::Refused, g.client.linkState());
-    EXPECT_FALSE(g.peer.waitEvent("accepted", 0));
-    EXPECT_FALSE(g.entered);
+    const std::wstring head = NetClient::kRefusedHead, tail = NetClient::kRefusedTail;
+    struct Case {
+        const char* what;
+        std::vector<std::string> peerArgs;
+        std::function<bool(Game&)> reach; // runs until the mismatch is shown
+        std::wstring tip;
+    };
+    const std::vector<Case> cases = {
+        {"version refused", {"--refuse-version", "3"},
+         [](Game& g) { return g.client.start("127.0.0.1", g.peer.port()) && g.until([&] { return !g.tips.empty(); }); },
+         head + tail},
+        {"relogin refused", {"--refuse-reconnect", "1"},
+         [](Game& g) {
+             if (!g.enter())
+                 return false;
+             g.peer.framesUntil([](const nlohmann::json& f) { return isJson(f, "EnterMap"); });
+             g.peer.command("close");
+             if (!g.until([&] { return g.has("断线"); }) || !g.peer.waitEvent("closed"))
+                 return false;
+             g.advance(8001);
+             return pumpUntil([&] { return !g.tips.empty(); },
+                              [&] {
+                                  g.advance(20);
+                                  g.pump();
+                              },
+                              10000);
+         },
+         head + tail},
+        {"mismatch command", {},
+         [](Game& g) {
+             if (!g.enter())
+                 return false;
+             g.peer.framesUntil([](const nlohmann::json& f) { return isJson(f, "EnterMap"); });
+             g.peer.command("json 网络协议不匹配！ 105");
+             return g.until([&] { return !g.tips.empty(); });
+         },
+         head + L"105" + tail},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Game g(k.peerArgs);
+        ASSERT_TRUE(g.peer.ok());
+        ASSERT_TRUE(k.reach(g));
+        EXPECT_EQ(std::vector<std::wstring>{k.tip}, g.tips);
+        const auto losses = std::count(g.events.begin(), g.events.end(), "断线");
+
+        // Nothing more of the login goes out, the heartbeat does, and the link stands.
+        NetHeartbeat heartbeat(g.timers, g.client);
+        heartbeat.start();
+        g.advance(NetHeartbeat::kIntervalMs);
+        auto frames = g.peer.framesUntil([](const nlohmann::json& f) { return f.value("id", 0) == 11; }, 10000,
+                                         [&] { g.pump(); });
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(11, frames.back().value("id", 0));
+        for (const auto& f : frames)
+            EXPECT_FALSE(isJson(f, "login") || isJson(f, "relogin")) << f.dump();
+        g.pump();
+        EXPECT_EQ(losses, std::count(g.events.begin(), g.events.end(), "断线"));
+        EXPECT_EQ(NetClient::LinkState::Connected, g.client.linkState());
+        EXPECT_FALSE(g.client.relogin());
+    }
 }
 
 TEST(NetClientGame, MalformedFramesOfEveryKindAreDroppedAndTheLinkCarriesOn)

@@ -1,5 +1,6 @@
 // JSON commands from the server (message 160), the client's own handlers of
-// them, property registrations and the refusal of the client's version.
+// them, property registrations and the protocol-mismatch notices.
+#include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
@@ -46,6 +47,24 @@ std::wstring escaped(const std::wstring& s)
     return out;
 }
 
+// Collects the lines the network modules log while it lives.
+class LogCapture {
+public:
+    explicit LogCapture(std::vector<std::wstring>& lines) : ctx_(Plug::context()), saved_(ctx_->engineBlock)
+    {
+        block_.log = [&lines](const wchar_t* t) { lines.push_back(t); };
+        ctx_->engineBlock = &block_;
+    }
+    ~LogCapture() { ctx_->engineBlock = saved_; }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+private:
+    PlugContext* ctx_;
+    EngineBlock* saved_;
+    EngineBlock block_;
+};
+
 void command(NetClient& c, const std::wstring& cmdType, const std::wstring& context)
 {
     std::string body = nettest::body(160, units(L"{\"cmdType\":\"" + cmdType + L"\",\"context\":\"" + escaped(context) + L"\"}"));
@@ -73,6 +92,49 @@ TEST(NetClientJson, CommandsReachTheirHandlersWhateverTheirCharacters)
     c.parseMsg(broken.data(), int(broken.size()));
     command(c, L"plain", L"e");
     EXPECT_EQ((std::vector<std::wstring>{L"视野中其他玩家属性=a", L"申请用户ID_x=b", L"plain=d", L"plain=e"}), got);
+}
+
+TEST(NetClientJson, TextsNestedDeeperThanTheLimitAreDroppedBeforeTheyAreParsed)
+{
+    const auto open = [](int n) { return std::wstring(std::size_t(n), L'['); };
+    const auto nested = [&](int n) { return open(n) + std::wstring(std::size_t(n), L']'); };
+    const std::wstring head = L"{\"cmdType\":\"plain\",\"context\":\"x\",";
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool handled;
+    };
+    // The object itself is the first level.
+    const std::vector<Case> cases = {
+        {"64 levels", head + L"\"pad\":" + nested(63) + L"}", true},
+        {"65 levels", head + L"\"pad\":" + nested(64) + L"}", false},
+        {"brackets inside a text", head + L"\"pad\":\"" + open(200) + L"\"}", true},
+        {"an escaped quote keeps the text open", head + L"\"pad\":\"\\\"" + open(200) + L"\"}", true},
+        {"an escaped backslash ends before the quote", head + L"\"pad\":\"a\\\\\",\"q\":" + nested(64) + L"}",
+         false},
+        {"130,000 arrays that never close", head + L"\"pad\":" + open(130000), false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        OpenClient c;
+        c.init();
+        std::vector<std::wstring> got;
+        c.regJsonCallback(L"plain", [&](const wchar_t* t) { got.push_back(t); });
+        std::string deep = nettest::body(160, units(k.text));
+        c.parseMsg(deep.data(), int(deep.size()));
+        EXPECT_EQ(k.handled ? 1u : 0u, got.size());
+        command(c, L"plain", L"next");
+        EXPECT_EQ(L"next", got.empty() ? L"" : got.back());
+    }
+
+    // A context that holds JSON is parsed again by its handler: the same limit.
+    OpenClient c;
+    c.init();
+    int hurt = 0;
+    c.onHurtByAnim = [&](int, int) { ++hurt; };
+    command(c, L"hurtByAnim", open(130000));
+    command(c, L"hurtByAnim", L"{\"id1\": 5, \"id2\": 9, \"pad\": " + nested(63) + L"}");
+    EXPECT_EQ(1, hurt);
 }
 
 TEST(NetClientJson, TheClientsOwnCommandsDecodeTheirContexts)
@@ -150,7 +212,7 @@ TEST(NetClientJson, TheAssignedUserIdIsStoredUnderTheServerKey)
     std::wmemcpy(ctx->writableDir, saved, 512);
 }
 
-TEST(NetClientJson, ARefusedVersionIsShownToThePlayerAndEndsTheSession)
+TEST(NetClientJson, AProtocolMismatchIsShownAndTheSessionGoesOn)
 {
     struct Case {
         const char* what;
@@ -163,23 +225,31 @@ TEST(NetClientJson, ARefusedVersionIsShownToThePlayerAndEndsTheSession)
         {"login reply", 5, le32(7), head + tail},
         {"reconnect reply", 29, le32(1), head + tail},
         {"command", 160, units(L"{\"cmdType\":\"网络协议不匹配！\",\"context\":\"105\"}"), head + L"105" + tail},
+        // Terminal escapes, line breaks and C1 controls never reach the log or
+        // the tip; the characters around them stay.
+        {"command with control characters", 160,
+         units(L"{\"cmdType\":\"网络协议不匹配！\",\"context\":"
+               L"\"\\u001b[2J1\\r\\n0\\u009b5\\u007f\\t\\u0080\\u009f\\u001f\\u00a0~\"}"),
+         head + L"[2J105\u00a0~" + tail},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         OpenClient c;
         c.init();
-        std::vector<std::wstring> tips;
+        std::vector<std::wstring> tips, log;
         c.showTip_ = [&](const wchar_t* t) { tips.push_back(t); };
+        LogCapture capture(log);
         int later = 0;
         c.onMsg159 = [&](int) { ++later; };
+        const auto before = c.linkState();
         std::string body = nettest::body(k.id, k.payload);
         c.parseMsg(body.data(), int(body.size()));
         EXPECT_EQ(std::vector<std::wstring>{k.tip}, tips);
-        EXPECT_EQ(NetClient::LinkState::Refused, c.linkState());
+        EXPECT_EQ(std::vector<std::wstring>{L"game server: " + k.tip}, log);
+        EXPECT_EQ(before, c.linkState());
         EXPECT_FALSE(c.relogin());
-        EXPECT_FALSE(c.sendMsg20(1)); // nothing goes out any more
         std::string next = nettest::body(159, le32(1));
         c.parseMsg(next.data(), int(next.size()));
-        EXPECT_EQ(0, later);
+        EXPECT_EQ(1, later);
     }
 }

@@ -1,5 +1,7 @@
 // Every client message of the game-server protocol, sent by the real client to
 // the protocol test peer and compared byte for byte.
+#include "core/data/DataCenter.h"
+#include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
@@ -65,6 +67,25 @@ std::wstring command(const std::wstring& cmdType, const std::wstring& context)
     return L"{\n    \"cmdType\": \"" + cmdType + L"\",\n    \"context\": \"" + context + L"\"\n}\n";
 }
 
+// The shared store holding the local player's record, published while it lives.
+class OwnPlayer {
+public:
+    explicit OwnPlayer(int id) : saved_(Plug::lookup("DataCenter"))
+    {
+        LocPlayerInfo info{};
+        info.playerId = id;
+        data_.setLocPlayerInfo(&info);
+        Plug::publish("DataCenter", static_cast<I_DataCenter*>(&data_));
+    }
+    ~OwnPlayer() { Plug::publish("DataCenter", saved_); }
+    OwnPlayer(const OwnPlayer&) = delete;
+    OwnPlayer& operator=(const OwnPlayer&) = delete;
+
+private:
+    void* saved_;
+    DataCenter data_;
+};
+
 struct Case {
     const char* what;
     std::function<bool(NetClient&)> send;
@@ -75,6 +96,7 @@ struct Case {
 
 TEST(NetClientOutgoing, EveryMessageArrivesByteExact)
 {
+    OwnPlayer self(42);
     Session s;
     ASSERT_TRUE(s.connect());
 
@@ -240,6 +262,7 @@ TEST(NetClientOutgoing, ThePeerReadsTheCommandsTheClientMeant)
 
 TEST(NetClientOutgoing, TextsLongerThanTheirFieldsAreCutOnACharacterOrRefused)
 {
+    OwnPlayer self(1);
     Session s;
     ASSERT_TRUE(s.connect());
 
@@ -280,4 +303,26 @@ TEST(NetClientOutgoing, TextsLongerThanTheirFieldsAreCutOnACharacterOrRefused)
     EXPECT_EQ(512, frames[3]["len"]);
     EXPECT_EQ(179, frames[4]["id"]);
     EXPECT_EQ(12 + 12 * 21, frames[4]["len"]);
+}
+
+TEST(NetClientOutgoing, AChatLineAlwaysCarriesThePlayersOwnId)
+{
+    Session s;
+    ASSERT_TRUE(s.connect());
+    message_talk talk;
+    talk.senderId = 7; // someone else
+    talk.channel = 2;
+    talk.text = "hi";
+    // Before the world knows who the player is, no chat line goes out.
+    EXPECT_FALSE(s.client.sendRecord30(&talk));
+
+    OwnPlayer self(42);
+    ASSERT_TRUE(s.client.sendRecord30(&talk));
+    auto frames = s.framesThroughMarker(1);
+    ASSERT_EQ(1u, frames.size());
+    EXPECT_EQ(42, frames[0]["fields"]["sender"]);
+    EXPECT_EQ(2, frames[0]["fields"]["channel"]);
+    EXPECT_EQ("hi", frames[0]["fields"]["text"]);
+    const int recordSender = talk.senderId; // a packed field: read by value
+    EXPECT_EQ(7, recordSender);            // the caller's record is left alone
 }

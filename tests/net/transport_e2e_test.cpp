@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using nettest::le32;
@@ -240,6 +243,70 @@ TEST(Transport, DestroyingALayerDropsItsQueuedFrames)
     ASSERT_TRUE(pumpUntil([&] { return c.layer->queuedFrames() == 2; }));
     c.layer.reset();
     EXPECT_EQ((std::vector<std::string>{"connect:1"}), c.rec.log);
+}
+
+namespace {
+// A layer that notes the most bytes it ever held, right after each frame it
+// took, and whether it ever asked its link to stop reading.
+class WatchedLayer : public TcpLayer {
+public:
+    std::atomic<std::size_t> peak{0};
+    std::atomic<bool> held{false};
+    bool onReceive(const void* data, int len) override
+    {
+        const bool more = TcpLayer::onReceive(data, len);
+        const std::size_t now = queuedBytes();
+        std::size_t seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
+        if (!more)
+            held = true;
+        return more;
+    }
+};
+} // namespace
+
+TEST(Transport, AServerFasterThanThePumpIsHeldAtTheBoundAndEveryFrameStillArrives)
+{
+    Connected c;
+    auto watched = std::make_unique<WatchedLayer>();
+    WatchedLayer* layer = watched.get();
+    c.layer = std::move(watched);
+    c.rec.attach(*c.layer);
+    std::vector<std::pair<int, int>> got; // (index, length)
+    c.layer->receiveCallback = [&](char* d, int n) {
+        int index = -1;
+        if (n >= 4)
+            std::memcpy(&index, d, 4);
+        got.emplace_back(index, n);
+    };
+    ASSERT_TRUE(c.connect());
+
+    // Far more than the bound and the sockets' buffers together.
+    const int frames = 60;
+    c.peer.command("flood " + std::to_string(frames) + " " + std::to_string(TcpLink::kMaxBody));
+    // Nothing is pumped: the link must stop reading once the next largest
+    // frame could pass the bound.
+    ASSERT_TRUE(pumpUntil([&] { return layer->held.load(); }, {}, 20000)) << "the link never stopped reading";
+    const std::size_t largest = TcpLink::kMaxBody + TcpLayer::kFrameCost;
+    EXPECT_GT(layer->queuedBytes() + largest, TcpLayer::kMaxQueuedBytes);
+    // Held back from reading, the link still writes, and takes no more frames.
+    ASSERT_TRUE(c.layer->send("ping", 4));
+    auto ping = c.peer.waitEvent("frame", 10000);
+    ASSERT_TRUE(ping);
+    EXPECT_EQ("70696e67", (*ping)["hex"]);
+    EXPECT_LE(layer->queuedBytes(), TcpLayer::kMaxQueuedBytes);
+
+    // A slow pump drains it; nothing is dropped or reordered.
+    ASSERT_TRUE(pumpUntil([&] { return int(got.size()) == frames; }, [&] { c.layer->update(); }, 60000));
+    ASSERT_TRUE(c.peer.waitEvent("flooded", 10000));
+    for (int i = 0; i < frames; ++i) {
+        EXPECT_EQ(i, got[std::size_t(i)].first);
+        EXPECT_EQ(TcpLink::kMaxBody, got[std::size_t(i)].second);
+    }
+    EXPECT_LE(layer->peak.load(), TcpLayer::kMaxQueuedBytes);
+    EXPECT_EQ(0u, layer->queuedBytes());
+    EXPECT_EQ(0, c.rec.disconnects);
 }
 
 namespace {

@@ -86,17 +86,31 @@ TEST(UpdateInfo, SendsOnlyWhenSomethingChangedAndOnlyWhileStarted)
     EXPECT_EQ(4u, r.sent.size());
 }
 
-TEST(UpdateInfo, WalkingAlongOneAxisIsNotMoving)
+TEST(UpdateInfo, AChangeOfXOrZIsMovingAndAHeightChangeAloneIsNot)
 {
-    Rig r;
-    r.info.setState(2);
-    r.info.startTimer();
-    std::vector<int> states;
-    for (int i = 1; i <= 5; ++i) {
-        r.pos[0] = float(i * 10); // z stays
-        r.tick();
-        states.push_back(r.sent.back()[1]);
+    struct Case {
+        const char* what;
+        float dx, dy, dz;
+        int state;
+    };
+    const Case cases[] = {
+        {"along x", 10, 0, 0, 2},
+        {"along z", 0, 0, -10, 2},
+        {"diagonal", 10, 0, 10, 2},
+        {"up only", 0, 50, 0, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Rig r;
+        r.info.setState(1);
+        r.info.startTimer();
+        std::vector<int> states;
+        for (int i = 1; i <= 3; ++i) {
+            r.pos[0] += k.dx, r.pos[1] += k.dy, r.pos[2] += k.dz;
+            r.tick();
+            states.push_back(r.sent.empty() ? -1 : r.sent.back()[1]);
+        }
+        EXPECT_EQ(std::vector<int>(3, k.state), states);
+        EXPECT_EQ(3u, r.sent.size()); // the new position goes out every tick
     }
-    EXPECT_EQ((std::vector<int>{2, 2, 2, 1, 1}), states);
-    EXPECT_EQ(5u, r.sent.size()); // the new x still goes out every tick
 }

@@ -22,6 +22,8 @@ Commands:
   msg ID HEX       send one message: a frame whose body is id, payload length, payload
   named NAME HEX   send named message 38 with a UTF-8 NAME (sent as GBK) and data
   raw HEX          send the bytes as they are (malformed frames, split frames)
+  flood N SIZE     send N frames of SIZE body bytes as fast as the client takes
+                   them: the frame index (i32), then SIZE - 4 bytes of index & 255
   stall            stop reading from the client (its send queue fills up)
   resume           read again
   close            close the client's connection
@@ -38,7 +40,7 @@ Commands:
   quit             end the peer
 
 Events: listening {port}, accepted, frame {size, hex, id, len, name, fields, ...},
-pong, sent, closed, error, served {what, ...}.
+pong, sent, flooded {frames}, closed, error, served {what, ...}.
 """
 
 import argparse
@@ -521,6 +523,21 @@ class Peer:
         except OSError as e:
             self.emit({"ev": "error", "what": str(e)})
 
+    def flood(self, count, size):
+        with self.conn_lock:
+            conn = self.conn
+        if conn is None:
+            self.emit({"ev": "error", "what": "no client"})
+            return
+        for k in range(count):
+            body = struct.pack("<i", k) + bytes([k & 0xFF]) * max(0, size - 4)
+            try:
+                conn.sendall(frame(body))
+            except OSError as e:
+                self.emit({"ev": "error", "what": str(e)})
+                return
+        self.emit({"ev": "flooded", "frames": count})
+
     def send_msg(self, msg_id, payload):
         self.send_bytes(frame(message_body(msg_id, payload)))
 
@@ -646,6 +663,8 @@ class Peer:
                 self.send_bytes(frame(message_body(38, named_payload(args[0], data))))
             elif cmd == "raw":
                 self.send_bytes(bytes.fromhex(args[0] if args else ""))
+            elif cmd == "flood":
+                self.flood(int(args[0]), int(args[1]))
             elif cmd == "stall":
                 self.reading.clear()
             elif cmd == "resume":
