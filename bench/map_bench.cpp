@@ -195,12 +195,8 @@ void BM_MapSoak(benchmark::State& state)
     const int laps = int(state.range(0));
     for (auto _ : state) {
         // The updater reads this clock from its construction on.
-        auto now = std::make_shared<util::WallTime>();
-        now->sec = 1700000000;
-        util::setWallClock([now](util::WallTime& t) {
-            t = *now;
-            return true;
-        });
+        auto now = std::make_shared<std::int64_t>(std::int64_t(86400) * 1000000);
+        util::setSteadyClock([now] { return *now; });
         World w;
         MapUpdate up;
         float camX = 300 * 1600 + 800, camZ = 300 * 1600 + 800;
@@ -236,9 +232,7 @@ void BM_MapSoak(benchmark::State& state)
             for (int dir : {1, -1})
                 for (int step = 0; step < 40 * 16; ++step) { // 100 units a frame
                     camX += dir * 100.0f;
-                    now->usec += 200000;
-                    now->sec += now->usec / 1000000;
-                    now->usec %= 1000000;
+                    *now += 200000;
                     up.frameTick();
                     if (++frames % 10 == 0)
                         up.renderPass();
@@ -256,7 +250,7 @@ void BM_MapSoak(benchmark::State& state)
         state.counters["frames"] = double(frames);
         state.counters["release_queue_end"] = double(up.releaseQueueSize());
         up.clear();
-        util::setWallClock(nullptr);
+        util::setSteadyClock(nullptr);
     }
 }
 BENCHMARK(BM_MapSoak)->Arg(20)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);

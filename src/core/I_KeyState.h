@@ -11,7 +11,7 @@ public:
     virtual void init() = 0;
     // This platform keeps no key state: every key reads as up.
     virtual bool isKeyDown(int key) = 0;
-    // A handler must not register or send commands itself (the table is locked while it runs).
+    // Handlers run in registration order and may themselves register or send commands.
     virtual void regKeyCmd(const wchar_t* name, std::function<void(const wchar_t*)> handler) = 0;
     virtual void sendKeyCmd(const wchar_t* text) = 0;
     virtual void regKeyCombo(std::function<void()> callback, bool enabled, int key1, bool down1, int key2,

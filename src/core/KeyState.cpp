@@ -44,10 +44,7 @@ void KeyState::regKeyCmd(const wchar_t* name, std::function<void(const wchar_t*)
     if (!name)
         return;
     std::lock_guard<std::mutex> lock(commandMutex_);
-    auto& sig = commands_[name];
-    if (!sig)
-        sig = std::make_unique<boost::signals2::signal<void(const wchar_t*)>>();
-    sig->connect(0, std::move(handler));
+    commands_[name].push_back(std::move(handler));
 }
 
 void KeyState::sendKeyCmd(const wchar_t* text)
@@ -59,11 +56,17 @@ void KeyState::sendKeyCmd(const wchar_t* text)
     const std::wstring name = comma == std::wstring::npos ? whole : whole.substr(0, comma);
     const std::wstring args = comma == std::wstring::npos ? whole : whole.substr(comma + 1);
 
-    std::lock_guard<std::mutex> lock(commandMutex_);
-    auto& sig = commands_[name];
-    if (!sig)
-        sig = std::make_unique<boost::signals2::signal<void(const wchar_t*)>>();
-    (*sig)(args.c_str());
+    std::vector<std::function<void(const wchar_t*)>> handlers;
+    {
+        std::lock_guard<std::mutex> lock(commandMutex_);
+        auto it = commands_.find(name);
+        if (it == commands_.end())
+            return;
+        handlers = it->second;
+    }
+    for (auto& handler : handlers)
+        if (handler)
+            handler(args.c_str());
 }
 
 bool KeyState::sendTypedCmd(const wchar_t* typed)
@@ -112,32 +115,56 @@ bool KeyState::onUserEvent(int id, int)
 {
     if (id != 1) // polled once per drawn frame
         return false;
-    std::lock_guard<std::mutex> lock(comboMutex_);
-    for (auto& c : combos_) {
-        if (!c.fresh && c.stopwatch.elapsed() < c.intervalSeconds)
-            continue;
-        bool wanted = true;
-        for (int i = 0; i < 4 && wanted; ++i)
-            if (i == 0 || c.key[i] != 0)
-                wanted = isKeyDown(c.key[i]) == c.down[i];
-        if (!wanted)
-            continue;
-        if (c.callback)
-            c.callback();
-        c.stopwatch.restart();
-        c.fresh = false;
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(comboMutex_);
+        count = combos_.size(); // combinations added by a callback wait for the next poll
+    }
+    // Combinations are only ever appended, so an index stays valid across the
+    // unlocked callback.
+    for (std::size_t n = 0; n < count; ++n) {
+        std::function<void()> callback;
+        {
+            std::lock_guard<std::mutex> lock(comboMutex_);
+            KeyCombo& c = combos_[n];
+            if (!c.fresh && c.stopwatch.elapsed() < c.intervalSeconds)
+                continue;
+            bool wanted = true;
+            for (int i = 0; i < 4 && wanted; ++i)
+                if (i == 0 || c.key[i] != 0)
+                    wanted = isKeyDown(c.key[i]) == c.down[i];
+            if (!wanted)
+                continue;
+            callback = c.callback;
+        }
+        if (callback)
+            callback();
+        std::lock_guard<std::mutex> lock(comboMutex_);
+        combos_[n].stopwatch.restart(); // the next interval counts from the callback's end
+        combos_[n].fresh = false;
     }
     return false;
 }
 
 bool KeyState::onKey(const xEvent::xKeyInput& key)
 {
-    std::lock_guard<std::mutex> lock(doubleKeyMutex_);
-    auto it = doubleKeys_.find(key.Key);
-    if (it == doubleKeys_.end())
-        return false;
-    DoubleKeyState& k = *it->second;
-    const bool press = key.PressedDown;
+    DoubleKeyState* fire = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(doubleKeyMutex_);
+        auto it = doubleKeys_.find(key.Key);
+        if (it == doubleKeys_.end())
+            return false;
+        fire = step(*it->second, key.PressedDown) ? it->second.get() : nullptr;
+    }
+    // Entries are never removed, and the signal may be called while another
+    // thread connects to it.
+    if (fire)
+        fire->handlers();
+    return false;
+}
+
+bool KeyState::step(DoubleKeyState& k, bool press)
+{
     switch (k.state) {
     case 0:
         if (press) {
@@ -155,8 +182,8 @@ bool KeyState::onKey(const xEvent::xKeyInput& key)
         if (k.stopwatch.elapsed() > kDoubleKeySeconds) {
             k.state = 0; // too late: this event does not start a new sequence
         } else if (press) {
-            k.handlers();
             k.state = 0;
+            return true;
         }
         break;
     }

@@ -6,6 +6,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,17 +45,22 @@ private:
         bool down[4] = {false, false, false, false};
     };
     struct DoubleKeyState {
-        boost::signals2::signal<void()> handlers;
+        boost::signals2::signal<void()> handlers; // kept for the module's life
         int state = 0; // 0 idle, 1 first press held, 2 released after it
         util::high_resolution_timer stopwatch; // the first press, or its last repeat
     };
+
+    // One key event through the double-press states; true when it completes a double press.
+    static bool step(DoubleKeyState& k, bool press);
 
     EngineBlock* engineBlock_ = nullptr;
     bool initialised_ = false;
     bool typedCommandsAllowed_ = false;
 
+    // Handlers run outside the locks (commands on a copy of the name's list), so
+    // a handler may register or send commands, combinations and double keys.
     std::mutex commandMutex_;
-    std::unordered_map<std::wstring, std::unique_ptr<boost::signals2::signal<void(const wchar_t*)>>> commands_;
+    std::unordered_map<std::wstring, std::vector<std::function<void(const wchar_t*)>>> commands_;
     std::mutex comboMutex_;
     std::vector<KeyCombo> combos_;
     std::mutex doubleKeyMutex_;

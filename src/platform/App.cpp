@@ -4,6 +4,7 @@
 #include "core/I_xClient.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
+#include "platform/MemoryWatch.h"
 #include "platform/Platform.h"
 
 #include <atomic>
@@ -121,8 +122,10 @@ StartResult startUp()
 void mainLoop(const std::function<bool()>& keepRunning)
 {
     auto* client = Plug::find<I_xClient>("xClient");
+    MemoryWatch memory;
     while (!g_quit && (!keepRunning || keepRunning())) {
         pumpRunLoop();
+        memory.poll();
         if (g_active) {
             if (client)
                 client->tick();

@@ -24,13 +24,7 @@ namespace {
 constexpr int ChunkUnits = 1600; // 16 cubes of 100 units
 constexpr std::size_t CellCount = std::size_t(Map::GridSide) * Map::GridSide;
 
-std::int64_t nowMs()
-{
-    util::WallTime t;
-    if (!util::readWallClock(t))
-        return 0;
-    return t.sec * 1000 + t.usec / 1000;
-}
+std::int64_t nowMs() { return util::steadyMillis(); }
 
 EngineBlock* engineBlock()
 {

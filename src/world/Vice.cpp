@@ -24,13 +24,7 @@
 
 namespace {
 
-std::uint64_t wallMs()
-{
-    util::WallTime t;
-    if (!util::readWallClock(t))
-        return 0;
-    return std::uint64_t(t.sec) * 1000 + std::uint64_t(t.usec) / 1000;
-}
+std::uint64_t monoMs() { return std::uint64_t(util::steadyMillis()); }
 
 } // namespace
 
@@ -40,7 +34,7 @@ void ChunkRenderTick::schedule(pos_t<short> p, int priority)
 {
     if (!isLoaded || !isLoaded(p) || !isInKeepRange || !isInKeepRange(p))
         return;
-    const std::uint64_t now = nowMs ? nowMs() : wallMs();
+    const std::uint64_t now = nowMs ? nowMs() : monoMs();
     const pos_t<short> cc = cameraChunk ? cameraChunk() : pos_t<short>{};
     const int dx = cc.x - p.x, dz = cc.z - p.z;
     const int dc = int(std::sqrt(double(dx * dx + dz * dz)));
@@ -56,7 +50,7 @@ void ChunkRenderTick::cancel(pos_t<short> p) { entries_.erase(key(p)); }
 
 void ChunkRenderTick::tick()
 {
-    const std::uint64_t now = nowMs ? nowMs() : wallMs();
+    const std::uint64_t now = nowMs ? nowMs() : monoMs();
     int handed = 0;
     for (auto it = entries_.begin(); it != entries_.end();) {
         const Entry& e = it->second;
@@ -108,7 +102,7 @@ void Vice::init(ViceSettings settings, std::function<void()> onLoaded)
     renderTick_->isLoaded = [this](pos_t<short> p) { return chunkOf(p) != nullptr; };
     renderTick_->isInKeepRange = [this](pos_t<short> p) { return keep(p); };
     renderTick_->cameraChunk = [this] { return updater ? updater->cameraChunk() : pos_t<short>{}; };
-    renderTick_->nowMs = [this] { return nowMs ? nowMs() : wallMs(); };
+    renderTick_->nowMs = [this] { return nowMs ? nowMs() : monoMs(); };
     if (!timers_)
         return;
 

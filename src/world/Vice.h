@@ -86,7 +86,7 @@ public:
     I_NetClient* net = nullptr;
     // The camera in engine units; the default asks the engine facade.
     std::function<bool(float& x, float& y, float& z)> cameraPosition;
-    // Wall-clock milliseconds of the delayed rebuilds.
+    // Monotonic milliseconds of the delayed rebuilds.
     std::function<std::uint64_t()> nowMs;
     // A load tick renders chunks until this much time has passed (at least
     // one; 0: exactly one per tick), measured on steadyMs.

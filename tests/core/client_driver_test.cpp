@@ -114,7 +114,7 @@ protected:
 
     int count(const std::string& event) const { return static_cast<int>(std::count(events_.begin(), events_.end(), event)); }
 
-    testsupport::ManualWallClock clock_; // before any stopwatch is made
+    testsupport::ManualClock clock_; // before any stopwatch is made
     std::string root_, docs_;
     std::unique_ptr<coretest::ScopedResourceRoot> rootScope_;
     EngineBlock* savedBlock_ = nullptr;

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,7 +20,7 @@ namespace {
 struct KeyStateTest : ::testing::Test {
     // Steps the hand-driven clock every stopwatch reads.
     struct Now {
-        testsupport::ManualWallClock clock;
+        testsupport::ManualClock clock;
         Now& operator+=(double seconds)
         {
             clock.advanceUs(static_cast<long long>(seconds * 1e6 + 0.5));
@@ -201,4 +205,109 @@ TEST_F(KeyStateTest, ShutdownEndsTheProcessWithStatusZero)
             keys.sendKeyCmd(L"shutdown");
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Intervals follow the monotonic clock: setting the time of day back or ahead
+// (by hand or NTP) neither stalls a combination nor stretches or shrinks the
+// double-press window.
+TEST_F(KeyStateTest, TheTimeOfDayMovesNoKeyTiming)
+{
+    testsupport::ManualWallClock wall;
+    int combo = 0;
+    keys.regKeyCombo([&] { ++combo; }, true, 16, false, 0, false, 0, false, 0, false, 0.5);
+    keys.onUserEvent(1, 0);
+    wall.stepSeconds(-3600);
+    now += 0.5;
+    keys.onUserEvent(1, 0);
+    EXPECT_EQ(2, combo);
+
+    int fired = 0;
+    keys.regDoubleKey([&] { ++fired; }, 87);
+    const struct {
+        long long wallStepSeconds;
+        double seconds; // between the release and the second press
+        int fires;
+    } cases[] = {
+        {-3600, 0.5, 0},  // half a second is too late, whatever the time of day says
+        {+3600, 0.05, 1}, // and a twentieth is in time
+    };
+    for (const auto& c : cases) {
+        fired = 0;
+        keys.onKey(key(87, true));
+        keys.onKey(key(87, false));
+        wall.stepSeconds(c.wallStepSeconds);
+        now += c.seconds;
+        keys.onKey(key(87, true));
+        EXPECT_EQ(c.fires, fired) << c.wallStepSeconds;
+        keys.onKey(key(87, false)); // back to idle for the next case
+        now += 1.0;
+        keys.onKey(key(87, true));
+        keys.onKey(key(87, false));
+    }
+}
+
+namespace {
+
+// Runs `fn` on a thread of its own; false when it has not finished within a
+// generous deadline (a deadlock). The thread is then left blocked, so whatever
+// it uses must outlive the test.
+bool finishes(std::function<void()> fn)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread t([fn = std::move(fn), done] {
+        fn();
+        done->set_value();
+    });
+    if (finished.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        t.detach();
+        return false;
+    }
+    t.join();
+    return true;
+}
+
+} // namespace
+
+// Handlers run outside the tables' locks: a command handler may send and
+// register commands, a combination may register combinations and a double key
+// may register double keys.
+TEST(KeyStateHandlers, MayUseTheTablesThemselves)
+{
+    testsupport::ManualClock clock;
+    // Left alive when a call deadlocks: the blocked thread still holds it.
+    auto* keys = new KeyState;
+    auto log = std::make_shared<std::vector<std::wstring>>();
+    keys->regKeyCmd(L"goto", [keys, log](const wchar_t* args) {
+        log->push_back(std::wstring(L"goto ") + args);
+        keys->regKeyCmd(L"tip", [log](const wchar_t* a) { log->push_back(std::wstring(L"tip ") + a); });
+        keys->sendKeyCmd(L"tip,arrived");
+    });
+    auto combos = std::make_shared<int>(0);
+    keys->regKeyCombo([keys, combos] {
+        ++*combos;
+        keys->regKeyCombo([combos] { *combos += 10; }, true, 17, false, 0, false, 0, false, 0, false, 0);
+    }, true, 16, false, 0, false, 0, false, 0, false, 1000);
+    auto doubles = std::make_shared<int>(0);
+    keys->regDoubleKey([keys, doubles] {
+        ++*doubles;
+        keys->regDoubleKey([doubles] { *doubles += 10; }, 87);
+    }, 87);
+
+    xEvent::xKeyInput press, release;
+    press.Key = release.Key = 87;
+    press.PressedDown = true;
+    release.PressedDown = false;
+    const bool ok = finishes([&] {
+        keys->sendKeyCmd(L"goto,1|2|3");
+        keys->onUserEvent(1, 0); // the combination added now waits for the next poll
+        keys->onUserEvent(1, 0);
+        for (const auto* e : {&press, &release, &press, &press, &release, &press})
+            keys->onKey(*e);
+    });
+    ASSERT_TRUE(ok) << "a handler that uses its own table deadlocked";
+    EXPECT_EQ((std::vector<std::wstring>{L"goto 1|2|3", L"tip arrived"}), *log);
+    EXPECT_EQ(11, *combos);
+    EXPECT_EQ(12, *doubles); // 1, then 1 + 10: the second double press runs the added callback too
+    delete keys;
 }

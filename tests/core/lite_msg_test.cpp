@@ -1,25 +1,12 @@
 #include "core/msg/LiteMsg.h"
 #include "core/plug/Plug.h"
+#include "support/ManualClock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-namespace {
-
-// A processor clock the test moves by hand.
-struct FakeCpuClock {
-    std::clock_t now = 1000;
-    LiteMsg::ProcessClock fn()
-    {
-        return [this] { return now; };
-    }
-    void advanceSeconds(double s) { now += static_cast<std::clock_t>(s * CLOCKS_PER_SEC); }
-};
-
-} // namespace
 
 TEST(LiteMsg, NamesGetIdsInOrderOfFirstRegistration)
 {
@@ -84,8 +71,8 @@ TEST(LiteMsg, TheStoredDisconnectStopsExactlyOneHandler)
 
 TEST(LiteMsg, PostsAreDeliveredWhenStrictlyDueInPostingOrder)
 {
-    FakeCpuClock cpu;
-    LiteMsg bus(cpu.fn());
+    testsupport::ManualClock clock;
+    LiteMsg bus;
     std::vector<int> got;
     const int id = bus.regMsg(L"m", [&](boost::any& a) { got.push_back(get<int>(a)); }, 0, false, nullptr);
 
@@ -96,28 +83,28 @@ TEST(LiteMsg, PostsAreDeliveredWhenStrictlyDueInPostingOrder)
     p = 3;
     bus.postMsg(id, p, 0.0);
     p = 99; // posts hold their own copy
-    bus.dispatchMsg(); // no processor time has passed
+    bus.dispatchMsg(); // no time has passed
     EXPECT_TRUE(got.empty());
 
-    cpu.now += 1;
+    clock.advanceUs(1);
     bus.dispatchMsg();
     EXPECT_EQ((std::vector<int>{1, 3}), got);
-    cpu.advanceSeconds(0.5);
+    clock.advanceMs(500);
     bus.dispatchMsg();
     EXPECT_EQ((std::vector<int>{1, 3, 2}), got);
     EXPECT_EQ(0u, bus.pendingPosts());
 
     boost::any none;
     bus.postMsg(bus.getMsgId(L"nobody"), none, 0.0); // delivered to no one, then gone
-    cpu.now += 1;
+    clock.advanceUs(1);
     bus.dispatchMsg();
     EXPECT_EQ(0u, bus.pendingPosts());
 }
 
 TEST(LiteMsg, HandlersMaySendAndPostFurtherMessages)
 {
-    FakeCpuClock cpu;
-    LiteMsg bus(cpu.fn());
+    testsupport::ManualClock clock;
+    LiteMsg bus;
     std::vector<std::string> log;
     const int camera = bus.getMsgId(L"_msg_game_camera_start");
     const int items = bus.regMsg(L"_msg_world_items_update", [&](boost::any&) { log.push_back("items"); }, 0, false, nullptr);
@@ -143,13 +130,13 @@ TEST(LiteMsg, HandlersMaySendAndPostFurtherMessages)
     log.clear();
     boost::any two = 2;
     bus.postMsg(echo, two, 0.0);
-    cpu.now += 1;
+    clock.advanceUs(1);
     bus.dispatchMsg(); // the repost is not yet due (no time passed since it was made)
     EXPECT_EQ(std::vector<std::string>{"echo 2"}, log);
     EXPECT_EQ(1u, bus.pendingPosts());
-    cpu.now += 1;
+    clock.advanceUs(1);
     bus.dispatchMsg();
-    cpu.now += 1;
+    clock.advanceUs(1);
     bus.dispatchMsg();
     EXPECT_EQ((std::vector<std::string>{"echo 2", "echo 1", "echo 0"}), log);
     EXPECT_EQ(0u, bus.pendingPosts());

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
+using testsupport::ManualClock;
 using testsupport::ManualWallClock;
 
 namespace {
@@ -16,7 +18,7 @@ namespace {
 // The delayed-call pass counter is shared by the whole process. Run updates on
 // a throwaway factory with due calls until one update runs none: the counter
 // is then back at 0, so the next six busy updates scan and the seventh skips.
-void resetPassCounter(ManualWallClock& clock)
+void resetPassCounter(ManualClock& clock)
 {
     TimerFactory f;
     int ran = 0;
@@ -34,33 +36,52 @@ void resetPassCounter(ManualWallClock& clock)
 
 } // namespace
 
-TEST(Stopwatch, MeasuresTheInjectedClockAndReportsAFailingClock)
+TEST(Stopwatch, MeasuresTheMonotonicClockWhateverTheTimeOfDayDoes)
 {
-    ManualWallClock clock;
+    ManualClock clock;
+    ManualWallClock wall;
     util::high_resolution_timer sw;
     clock.advanceUs(1500250);
+    wall.stepSeconds(-3600);
     EXPECT_DOUBLE_EQ(1.50025, sw.elapsed());
     sw.restart();
+    wall.stepSeconds(7200);
     EXPECT_DOUBLE_EQ(0.0, sw.elapsed());
+    wall.setFailing(true); // an unreadable time of day does not stop it either
+    clock.advanceMs(2);
+    EXPECT_DOUBLE_EQ(0.002, sw.elapsed());
+    sw.restart();
+    EXPECT_DOUBLE_EQ(0.0, sw.elapsed());
+}
 
-    clock.setFailing(true);
-    try {
-        sw.elapsed();
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("Couldn't get current time", e.what());
+// On the real monotonic clock: the time of day set back an hour (by hand or
+// NTP) after the timers started must not hold any of them back.
+TEST(Timers, ATimeOfDaySetBackStallsNothing)
+{
+    ManualWallClock wall;
+    TimerFactory f;
+    util::high_resolution_timer sw;
+    int ticks = 0, delayed = 0;
+    auto t = f.createTimer();
+    t->setInterval(1);
+    t->setCallback([&] { ++ticks; }, "tick");
+    t->start();
+    f.addDelayCall([&] { ++delayed; }, 1);
+    wall.stepSeconds(-3600);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((ticks < 2 || delayed < 1) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        f.update();
     }
-    try {
-        sw.restart();
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("Couldn't initialize start_time", e.what());
-    }
+    EXPECT_GE(ticks, 2);
+    EXPECT_EQ(1, delayed);
+    EXPECT_GT(sw.elapsed(), 0.001);
 }
 
 TEST(Timers, RunWhenTheirPeriodHasPassedMeasuredFromTheEndOfTheLastRun)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     TimerFactory f;
     int fast = 0, slow = 0;
     auto t0 = f.createTimer();
@@ -95,7 +116,7 @@ TEST(Timers, RunWhenTheirPeriodHasPassedMeasuredFromTheEndOfTheLastRun)
 
 TEST(Timers, DoNothingUntilTheyHaveACallbackAndAreStarted)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     TimerFactory f;
     int runs = 0;
     auto noCallback = f.createTimer();
@@ -116,7 +137,7 @@ TEST(Timers, DoNothingUntilTheyHaveACallbackAndAreStarted)
 
 TEST(Timers, StartAndStopRestartThePeriodAndSetIntervalRetimes)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     TimerFactory f;
     int runs = 0;
     auto t = f.createTimer();
@@ -146,7 +167,7 @@ TEST(Timers, StartAndStopRestartThePeriodAndSetIntervalRetimes)
 
 TEST(Timers, CallbacksMayChangeTheirGroupDuringThePass)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     TimerFactory f;
     std::vector<std::string> order;
     std::shared_ptr<I_Timer> a = f.createTimer(), b = f.createTimer(), c = f.createTimer(),
@@ -187,7 +208,7 @@ TEST(Timers, CallbacksMayChangeTheirGroupDuringThePass)
 
 TEST(Timers, GroupBRunsOnlyInUpdateB)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     TimerFactory f;
     int a = 0, b = 0;
     auto ta = f.createTimer();
@@ -206,7 +227,7 @@ TEST(Timers, GroupBRunsOnlyInUpdateB)
 
 TEST(DelayCalls, RunOncePerUpdateInOrderOfAdditionWhenStrictlyDue)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     resetPassCounter(clock);
     TimerFactory f;
     std::vector<int> ran;
@@ -227,7 +248,7 @@ TEST(DelayCalls, RunOncePerUpdateInOrderOfAdditionWhenStrictlyDue)
 
 TEST(DelayCalls, EverySeventhBusyUpdateSkipsAcrossFactories)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     resetPassCounter(clock);
     TimerFactory f1, f2;
     int ran = 0;
@@ -247,7 +268,7 @@ TEST(DelayCalls, EverySeventhBusyUpdateSkipsAcrossFactories)
 
 TEST(DelayCalls, IdsRiseAcrossFactoriesAndCancelOnlyTouchesPendingCalls)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     resetPassCounter(clock);
     TimerFactory f1, f2;
     const int a = f1.addDelayCall([] {}, 0);
@@ -277,7 +298,7 @@ TEST(DelayCalls, IdsRiseAcrossFactoriesAndCancelOnlyTouchesPendingCalls)
 
 TEST(DelayCalls, ACallMayAddCancelAndUpdateFromInside)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     resetPassCounter(clock);
     TimerFactory f;
     std::vector<std::string> ran;
@@ -326,7 +347,7 @@ TEST(DelayCalls, ACallMayAddCancelAndUpdateFromInside)
 
 TEST(DelayCalls, DestroyingTheFactoryDropsPendingCallsUnrun)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     int ran = 0;
     {
         TimerFactory f;
@@ -337,7 +358,7 @@ TEST(DelayCalls, DestroyingTheFactoryDropsPendingCallsUnrun)
 
 TEST(Timers, ATimerThatOutlivesItsFactoryDoesNothing)
 {
-    ManualWallClock clock;
+    ManualClock clock;
     std::shared_ptr<I_Timer> t;
     {
         TimerFactory f;
@@ -357,7 +378,7 @@ TEST(TimerFactoryModule, IsRegisteredAndCreatable)
     EXPECT_TRUE(testsupport::isRegistered("TimerFactory"));
     auto f = Plug::createPrivate<I_TimerFactory>("TimerFactory");
     ASSERT_TRUE(f);
-    ManualWallClock clock;
+    ManualClock clock;
     int runs = 0;
     {
         auto t = f->createTimer();

@@ -125,7 +125,7 @@ protected:
     int optSound = 50;
     int optMusic = 50;
     std::deque<int> randoms;
-    testsupport::ManualWallClock clock;
+    testsupport::ManualClock clock;
     TimerFactory timers;
     std::string root_;
     std::string docs_;
@@ -463,6 +463,22 @@ TEST_F(FootstepTest, StepsAreSpacedAtLeast400ms)
     EXPECT_EQ(0.0, stepAt(11399, 2, &ok));
     EXPECT_FALSE(ok);
     EXPECT_NEAR(pitchFor(2), stepAt(11400, 2, &ok), 25.0);
+}
+
+// The spacing is real time: setting the time of day back an hour does not
+// silence the steps, and setting it ahead does not let them come early.
+TEST_F(FootstepTest, SpacingIgnoresTheTimeOfDay)
+{
+    testsupport::ManualWallClock wall;
+    bool ok = false;
+    stepAt(10000, 2, &ok);
+    ASSERT_TRUE(ok);
+    wall.stepSeconds(-3600);
+    EXPECT_NEAR(pitchFor(1), stepAt(10400, 2, &ok), 25.0);
+    EXPECT_TRUE(ok);
+    wall.stepSeconds(7200);
+    EXPECT_EQ(0.0, stepAt(10500, 2, &ok));
+    EXPECT_FALSE(ok);
 }
 
 TEST_F(FootstepTest, BanksPlayTheirFilesInTurnAndAreSharedByTheirTypes)

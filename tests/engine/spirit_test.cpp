@@ -241,7 +241,7 @@ TEST_F(SpiritTest, DelayCallAfterRemovalTouchesNothing)
 
 TEST_F(SpiritTest, BusyPeriodOnTheSharedTimerFactory)
 {
-    testsupport::ManualWallClock clock;
+    testsupport::ManualClock clock;
     TimerFactory timers;
     Plug::publish("TimerFactory", &timers);
     auto* s = new Spirit(block, engine::sharedTimerDelayCall());

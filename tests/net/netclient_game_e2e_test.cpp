@@ -72,7 +72,7 @@ public:
 // The client as the world drives it: a timer factory on a hand-driven clock,
 // login once connected, the map entry kept.
 struct Game {
-    testsupport::ManualWallClock clock;
+    testsupport::ManualClock clock;
     WatchedTimers timers;
     PeerProcess peer;
     OpenClient client;

@@ -178,7 +178,7 @@ TEST(NetClientLink, TheSendRetryEndsAtOnceWhenTheLinkHasFailed)
 
 TEST(NetClientLink, TheHeartbeatGoesOutEveryFiveSecondsAfterLogin)
 {
-    testsupport::ManualWallClock clock;
+    testsupport::ManualClock clock;
     TimerFactory timers;
     Session s;
     s.client.setTimerFactory(&timers);
@@ -193,6 +193,8 @@ TEST(NetClientLink, TheHeartbeatGoesOutEveryFiveSecondsAfterLogin)
         timers.update();
         s.client.sendMsg20(++marker);
     };
+    testsupport::ManualWallClock wall;
+    wall.stepSeconds(-3600); // the time of day set back an hour does not delay it
     step(4999); // not yet
     step(1);    // 5000 ms
     step(4999);
@@ -211,7 +213,7 @@ TEST(NetClientLink, TheHeartbeatGoesOutEveryFiveSecondsAfterLogin)
 
 TEST(NetClientLink, TheTwentyMillisecondTimerPumpsTheTransportOnlyAfterALinkLoss)
 {
-    testsupport::ManualWallClock clock;
+    testsupport::ManualClock clock;
     TimerFactory timers;
     Session s;
     s.client.setTimerFactory(&timers);

@@ -14,7 +14,7 @@
 namespace {
 
 struct Rig {
-    testsupport::ManualWallClock clock;
+    testsupport::ManualClock clock;
     TimerFactory timers;
     float pos[3] = {0, 0, 0};
     float rot[3] = {0, 0, 0};

@@ -59,7 +59,7 @@ private:
 };
 
 struct Clocked {
-    testsupport::ManualWallClock clock;
+    testsupport::ManualClock clock;
     TimerFactory timers;
     ScopedPublish publishTimers{"TimerFactory", static_cast<I_TimerFactory*>(&timers)};
 

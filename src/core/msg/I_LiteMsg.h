@@ -41,8 +41,8 @@ public:
     virtual int getMsgId(const wchar_t* name) = 0;
     // Runs every handler of the id with the payload before returning.
     virtual void sendMsg(int id, boost::any& payload) = 0;
-    // Queues a copy of the payload for delivery once delaySeconds of processor
-    // time have passed.
+    // Queues a copy of the payload for delivery once more than delaySeconds
+    // have passed on the monotonic clock.
     virtual void postMsg(int id, boost::any& payload, double delaySeconds) = 0;
     // Delivers every due post, in posting order.
     virtual void dispatchMsg() = 0;

@@ -1,14 +1,7 @@
 #include "core/msg/LiteMsg.h"
 
 #include "core/plug/Plug.h"
-
-LiteMsg::LiteMsg() : LiteMsg(ProcessClock()) {}
-
-LiteMsg::LiteMsg(ProcessClock clock) : clock_(std::move(clock))
-{
-    if (!clock_)
-        clock_ = [] { return std::clock(); };
-}
+#include "core/util/high_resolution_timer.h"
 
 LiteMsg::~LiteMsg()
 {
@@ -52,15 +45,16 @@ void LiteMsg::sendMsg(int id, boost::any& payload)
 
 void LiteMsg::postMsg(int id, boost::any& payload, double delaySeconds)
 {
-    posted_.push_back(PostedMsg{id, clock_(), delaySeconds, payload});
+    posted_.push_back(PostedMsg{id, util::steadyMicros(), delaySeconds, payload});
 }
 
 void LiteMsg::dispatchMsg()
 {
+    // Delays are real time: processor time would hold posts back while the
+    // main thread sleeps between frames.
     std::size_t i = 0;
     while (i < posted_.size()) {
-        const double waited =
-            static_cast<double>(clock_() - posted_[i].ticks) / static_cast<double>(CLOCKS_PER_SEC);
+        const double waited = static_cast<double>(util::steadyMicros() - posted_[i].postedUs) / 1000000.0;
         if (!(posted_[i].delaySeconds < waited)) {
             ++i;
             continue;

@@ -5,7 +5,7 @@
 
 #include <boost/signals2/signal.hpp>
 
-#include <ctime>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,12 +13,7 @@
 
 class LiteMsg : public I_LiteMsg {
 public:
-    // The processor clock that times posts; the C library's clock() unless a
-    // test hands in its own.
-    using ProcessClock = std::function<std::clock_t()>;
-
-    LiteMsg();
-    explicit LiteMsg(ProcessClock clock);
+    LiteMsg() = default;
     ~LiteMsg() override;
     LiteMsg(const LiteMsg&) = delete;
     LiteMsg& operator=(const LiteMsg&) = delete;
@@ -38,7 +33,7 @@ private:
 
     struct PostedMsg {
         int id;
-        std::clock_t ticks;
+        std::int64_t postedUs; // on the monotonic clock
         double delaySeconds;
         boost::any payload;
     };
@@ -48,5 +43,4 @@ private:
     int lastId_ = 0;
     std::map<int, Signal> signals_;
     std::vector<PostedMsg> posted_;
-    ProcessClock clock_;
 };

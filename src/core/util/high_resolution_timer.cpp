@@ -1,12 +1,18 @@
 #include "core/util/high_resolution_timer.h"
 
-#include <stdexcept>
+#include <chrono>
 #include <sys/time.h>
 
 namespace util {
 namespace {
 
-WallClock& clockSlot()
+SteadyClock& steadySlot()
+{
+    static SteadyClock clock;
+    return clock;
+}
+
+WallClock& wallSlot()
 {
     static WallClock clock;
     return clock;
@@ -14,11 +20,25 @@ WallClock& clockSlot()
 
 } // namespace
 
-void setWallClock(WallClock clock) { clockSlot() = std::move(clock); }
+void setSteadyClock(SteadyClock clock) { steadySlot() = std::move(clock); }
+
+std::int64_t steadyMicros()
+{
+    const SteadyClock& clock = steadySlot();
+    if (clock)
+        return clock();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t steadyMillis() { return steadyMicros() / 1000; }
+
+void setWallClock(WallClock clock) { wallSlot() = std::move(clock); }
 
 bool readWallClock(WallTime& now)
 {
-    const WallClock& clock = clockSlot();
+    const WallClock& clock = wallSlot();
     if (clock)
         return clock(now);
     timeval tv{};
@@ -31,19 +51,11 @@ bool readWallClock(WallTime& now)
 
 high_resolution_timer::high_resolution_timer() { restart(); }
 
-void high_resolution_timer::restart()
-{
-    if (!readWallClock(start_))
-        throw std::runtime_error("Couldn't initialize start_time");
-}
+void high_resolution_timer::restart() { startUs_ = steadyMicros(); }
 
 double high_resolution_timer::elapsed() const
 {
-    WallTime now;
-    if (!readWallClock(now))
-        throw std::runtime_error("Couldn't get current time");
-    return static_cast<double>(now.sec - start_.sec) +
-           static_cast<double>(now.usec - start_.usec) / 1000000.0;
+    return static_cast<double>(steadyMicros() - startUs_) / 1000000.0;
 }
 
 } // namespace util

@@ -1,13 +1,23 @@
-// A wall-clock stopwatch (seconds and microseconds, as the time-of-day call
-// gives them) used by timers, key bindings, frame pacing and game logic.
-// The clock it reads is process-wide and can be replaced, so tests drive time
-// by hand instead of sleeping.
+// Time for the program. Every interval (timers, delayed calls, key bindings,
+// frame pacing, game logic) is measured on a monotonic clock, which setting the
+// time of day (by hand or by NTP) never moves; the time of day is kept for the
+// places that show or send a real date. Both clocks are process-wide and can
+// be replaced, so tests drive time by hand instead of sleeping.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 namespace util {
+
+// Microseconds on the monotonic clock; only differences mean anything.
+using SteadyClock = std::function<std::int64_t()>;
+
+// Replaces the monotonic clock; an empty function restores
+// std::chrono::steady_clock. Main thread only (tests install theirs before use).
+void setSteadyClock(SteadyClock clock);
+std::int64_t steadyMicros();
+std::int64_t steadyMillis();
 
 struct WallTime {
     std::int64_t sec = 0;
@@ -17,25 +27,23 @@ struct WallTime {
 // Fills `now`; false when the clock cannot be read.
 using WallClock = std::function<bool(WallTime& now)>;
 
-// Replaces the clock every stopwatch reads; an empty function restores the
-// system's time of day. Main thread only (tests install theirs before use).
+// Replaces the time of day; an empty function restores the system's.
+// Main thread only, as above. Never use it to measure an interval.
 void setWallClock(WallClock clock);
 bool readWallClock(WallTime& now);
 
+// A stopwatch on the monotonic clock.
 class high_resolution_timer {
 public:
     // Started at construction.
     high_resolution_timer();
 
-    // Throws std::runtime_error "Couldn't initialize start_time" when the
-    // clock cannot be read.
     void restart();
-    // Seconds since the last restart, microsecond resolution. Throws
-    // std::runtime_error "Couldn't get current time" when the clock fails.
+    // Seconds since the last restart, microsecond resolution.
     double elapsed() const;
 
 private:
-    WallTime start_;
+    std::int64_t startUs_ = 0;
 };
 
 } // namespace util

@@ -46,10 +46,7 @@ StepSound::StepSound(std::shared_ptr<audio::System> system, const std::string& r
 
 bool StepSound::playStep(int cubeType)
 {
-    util::WallTime wall;
-    if (!util::readWallClock(wall))
-        return false;
-    std::int64_t now = wall.sec * 1000 + wall.usec / 1000;
+    const std::int64_t now = util::steadyMillis();
     if (now - lastStepMs_ < kMinStepMs)
         return false;
     // An unmapped type still uses up the interval.

@@ -33,7 +33,7 @@ private:
 
     std::shared_ptr<audio::System> system_;
     audio::Channel channel_;
-    std::int64_t lastStepMs_ = 0;
+    std::int64_t lastStepMs_ = 0; // monotonic milliseconds of the last accepted step
     std::map<int, std::shared_ptr<Bank>> banks_;
     std::shared_ptr<const SoundLevels> levels_;
 };
