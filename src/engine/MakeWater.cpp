@@ -1,7 +1,7 @@
 #include "engine/MakeWater.h"
 
 #include "engine/I_EventReceiver.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <irrlicht.h>
 

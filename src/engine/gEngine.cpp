@@ -18,7 +18,7 @@
 #include "engine/spirit/SharedDelayCall.h"
 #include "engine/spirit/Spirit.h"
 #include "platform/App.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <irrlicht.h>
 

@@ -11,12 +11,12 @@
 #include "engine/render/Render.h"
 #include "engine/xEvent.h"
 #include "net/I_NetClient.h"
-#include "world/I_Chunk.h"
+#include "base/I_Chunk.h"
 #include "world/I_Map.h"
 #include "world/I_OptCube.h"
 #include "world/Map.h"
 #include "world/MapUpdate.h"
-#include "world/oCube.h"
+#include "base/oCube.h"
 
 #include <ISceneNode.h>
 

@@ -7,9 +7,9 @@
 #include "engine/I_BrightCalc.h"
 #include "engine/I_EventReceiver.h"
 #include "engine/render/BigSceneNode.h"
-#include "platform/Platform.h"
-#include "script/NodeTableLuaApi.h"
-#include "world/I_Chunk.h"
+#include "base/Platform.h"
+#include "engine/NodeTableLuaApi.h"
+#include "base/I_Chunk.h"
 
 #include <irrlicht.h>
 

@@ -1,6 +1,6 @@
-#include "core/xClient.h"
+#include "app/xClient.h"
 
-#include "core/I_KeyState.h"
+#include "engine/input/I_KeyState.h"
 #include "core/config/I_Config.h"
 #include "core/config/I_SaveOption.h"
 #include "core/lang/I_MultiLanguage.h"
@@ -12,7 +12,7 @@
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
 #include "net/I_URLRequest.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "ui/I_UI.h"
 #include "world/I_World.h"
 

@@ -1,4 +1,4 @@
-#include "core/KeyState.h"
+#include "engine/input/KeyState.h"
 
 #include "core/EngineBlock.h"
 #include "core/config/I_Config.h"

@@ -1,4 +1,4 @@
-#include "core/input/TxtInput.h"
+#include "engine/input/TxtInput.h"
 
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
