@@ -6,6 +6,7 @@
 #include "core/plug/PlugContext.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_EventReceiver.h"
+#include "engine/UserEvents.h"
 #include "engine/render/I_BigSceneNode.h"
 #include "engine/render/I_Render.h"
 #include "engine/render/Render.h"
@@ -176,7 +177,7 @@ void MapLayer::init()
 
 bool MapLayer::eventUser(int id, int)
 {
-    if (id != 9)
+    if (id != userevent::FrameDrawn)
         return true;
     if (updater_)
         updater_->frameTick();

@@ -4,6 +4,7 @@
 #include "core/config/I_Config.h"
 #include "core/plug/Plug.h"
 #include "engine/I_EventReceiver.h"
+#include "engine/UserEvents.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -110,7 +111,7 @@ void KeyState::regDoubleKey(std::function<void()> callback, int key)
 
 bool KeyState::onUserEvent(int id, int)
 {
-    if (id != 1) // polled once per drawn frame
+    if (id != userevent::SceneDrawn) // polled once per drawn frame
         return false;
     std::lock_guard<std::mutex> lock(comboMutex_);
     for (auto& c : combos_) {
