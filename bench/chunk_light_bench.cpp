@@ -1,6 +1,6 @@
 // Chunk decode and light computation on generated terrain.
 #include "engine/BrightCalc.h"
-#include "script/I_LuaApi.h"
+#include "engine/I_LuaApi.h"
 #include "world/Chunk.h"
 
 #include <benchmark/benchmark.h>

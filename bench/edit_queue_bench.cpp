@@ -5,7 +5,7 @@
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
 #include "engine/render/I_Render.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "world/Chunk.h"
 #include "world/I_OptCube.h"
 #include "world/Map.h"

@@ -2,7 +2,7 @@
 // FreeType) and the cost of rendering a glyph for the first time.
 #include "engine/font/FontCache.h"
 #include "engine/font/GuiFreetypeFont.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>

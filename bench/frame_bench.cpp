@@ -3,9 +3,9 @@
 // event 1. The pacing sleep and the run-loop pump's idle wait are taken out.
 #include "core/I_GameMain.h"
 #include "core/plug/Plug.h"
-#include "core/xClient.h"
+#include "app/xClient.h"
 #include "engine/gEngine.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>

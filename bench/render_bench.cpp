@@ -10,8 +10,8 @@
 #include "engine/render/BigSceneNode.h"
 #include "engine/render/ChunkMesher.h"
 #include "engine/render/Render.h"
-#include "platform/Platform.h"
-#include "script/NodeTableLuaApi.h"
+#include "base/Platform.h"
+#include "engine/NodeTableLuaApi.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>

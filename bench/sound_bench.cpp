@@ -1,7 +1,7 @@
 // The sound module's hot paths: an effect that is already loaded (the common
 // case in play), the first load of a file, and the mixer pulling a busy mix.
 #include "engine/sound/FModSound.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "platform/audio/AudioKit.h"
 
 #include <benchmark/benchmark.h>

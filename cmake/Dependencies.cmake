@@ -1,4 +1,7 @@
 # Finds every library the client uses and exposes each as an imported target.
+# Some are found ahead of the modules that will use them (Lua host, HTTP fetch,
+# crypto, property lists, picture formats); a target links a library only once
+# its sources include it.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED CONFIG COMPONENTS system filesystem thread date_time locale)

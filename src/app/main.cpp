@@ -2,7 +2,7 @@
 // usage recorder, runs start-up and then the main loop.
 #include "platform/Analytics.h"
 #include "platform/App.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "engine/BrightCalc.h"
 
 #include "core/plug/Plug.h"
-#include "script/I_LuaApi.h"
-#include "world/I_Chunk.h"
+#include "engine/I_LuaApi.h"
+#include "base/I_Chunk.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/I_BrightCalc.h"
-#include "world/oCube.h"
+#include "base/oCube.h"
 
 #include <memory>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "core/config/ConfigLoader.h"
 #include "core/text/TextConv.h"
-#include "platform/Platform.h"
-#include "script/I_LuaApi.h"
+#include "base/Platform.h"
+#include "engine/I_LuaApi.h"
 
 #include <boost/property_tree/ptree.hpp>
 

@@ -16,8 +16,6 @@ class EventReceiver : public irr::IEventReceiver, public I_EventReceiver {
 public:
     static constexpr int kPriorities = 4;
     static constexpr int kUserEventIds = 20;
-    // Never looked up per id: the text input answers it through the signal.
-    static constexpr int kTextInputEvent = 888888;
 
     EventReceiver();
     ~EventReceiver() override;

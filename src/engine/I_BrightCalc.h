@@ -4,7 +4,7 @@
 // the map keeps another for chunks it receives while the world loads.
 #pragma once
 
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 #include <atomic>
 #include <functional>

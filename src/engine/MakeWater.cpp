@@ -1,7 +1,8 @@
 #include "engine/MakeWater.h"
 
 #include "engine/I_EventReceiver.h"
-#include "platform/Platform.h"
+#include "engine/UserEvents.h"
+#include "base/Platform.h"
 
 #include <irrlicht.h>
 
@@ -35,9 +36,9 @@ void MakeWater::loadOverlay()
 
 bool MakeWater::onUserEvent(int id, int value)
 {
-    if (id == 11) {
+    if (id == userevent::InWater) {
         underWater_ = value != 0;
-    } else if (id == 1 && underWater_ && driver_) {
+    } else if (id == userevent::SceneDrawn && underWater_ && driver_) {
         if (!overlay_)
             loadOverlay();
         if (overlay_) {

@@ -4,6 +4,7 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "engine/MakeWater.h"
+#include "engine/UserEvents.h"
 #include "engine/camera/xCamera.h"
 #include "engine/font/FontCache.h"
 #include "engine/gui/EditBox.h"
@@ -18,7 +19,7 @@
 #include "engine/spirit/SharedDelayCall.h"
 #include "engine/spirit/Spirit.h"
 #include "platform/App.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <irrlicht.h>
 
@@ -169,7 +170,7 @@ bool gEngine::drawFrame()
     driver_->beginScene(true, true, video::SColor(0xFF000000));
     driver_->beginScene(true, true, video::SColor(0x64006400));
     sceneManager_->drawAll();
-    postUserEvent(1, 0);
+    postUserEvent(userevent::SceneDrawn, 0);
     device_->getGUIEnvironment()->drawAll();
     driver_->endScene();
     return true;

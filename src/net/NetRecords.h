@@ -4,7 +4,7 @@
 // fields are NUL-terminated within the field by the time anyone reads them.
 #pragma once
 
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 #include <cstdint>
 

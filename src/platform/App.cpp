@@ -4,8 +4,8 @@
 #include "core/I_xClient.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
+#include "base/Platform.h"
 #include "platform/MemoryWatch.h"
-#include "platform/Platform.h"
 
 #include <atomic>
 #include <chrono>

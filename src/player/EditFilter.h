@@ -6,7 +6,7 @@
 // into the map layer's edits. Main thread only.
 #pragma once
 
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/I_Chunk.h"
+#include "base/I_Chunk.h"
 
 #include <atomic>
 #include <cstddef>

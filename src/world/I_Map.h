@@ -7,7 +7,7 @@
 #pragma once
 
 #include "world/MapInfo.h"
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 class I_Chunk;
 struct oCube;

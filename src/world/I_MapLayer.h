@@ -7,7 +7,7 @@
 #pragma once
 
 #include "net/NetRecords.h"
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 #include <functional>
 

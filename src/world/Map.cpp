@@ -10,7 +10,7 @@
 #include "engine/render/I_Render.h"
 #include "net/I_NetClient.h"
 #include "world/I_BaseData.h"
-#include "world/I_Chunk.h"
+#include "base/I_Chunk.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "world/I_Map.h"
-#include "world/oCube.h"
+#include "base/oCube.h"
 
 #include <atomic>
 #include <cstddef>

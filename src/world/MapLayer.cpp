@@ -6,17 +6,18 @@
 #include "core/plug/PlugContext.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_EventReceiver.h"
+#include "engine/UserEvents.h"
 #include "engine/render/I_BigSceneNode.h"
 #include "engine/render/I_Render.h"
 #include "engine/render/Render.h"
 #include "engine/xEvent.h"
 #include "net/I_NetClient.h"
-#include "world/I_Chunk.h"
+#include "base/I_Chunk.h"
 #include "world/I_Map.h"
 #include "world/I_OptCube.h"
 #include "world/Map.h"
 #include "world/MapUpdate.h"
-#include "world/oCube.h"
+#include "base/oCube.h"
 
 #include <ISceneNode.h>
 
@@ -176,7 +177,7 @@ void MapLayer::init()
 
 bool MapLayer::eventUser(int id, int)
 {
-    if (id != 9)
+    if (id != userevent::FrameDrawn)
         return true;
     if (updater_)
         updater_->frameTick();

@@ -10,8 +10,8 @@
 #include "engine/node/I_MeshSec.h"
 #include "engine/render/I_Render.h"
 #include "platform/App.h"
-#include "platform/Platform.h"
-#include "world/I_Chunk.h"
+#include "base/Platform.h"
+#include "base/I_Chunk.h"
 #include "world/I_Map.h"
 #include "world/Map.h"
 

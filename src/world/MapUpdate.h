@@ -8,8 +8,8 @@
 #pragma once
 
 #include "world/MapInfo.h"
-#include "world/Pos.h"
-#include "world/PosOrder.h"
+#include "base/Pos.h"
+#include "base/PosOrder.h"
 
 #include <atomic>
 #include <cstdint>

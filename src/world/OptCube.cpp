@@ -4,7 +4,7 @@
 #include "core/config/DataFiles.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <boost/property_tree/ptree.hpp>
 

@@ -4,8 +4,8 @@
 // lets an edit through. Main thread only.
 #pragma once
 
-#include "world/Pos.h"
-#include "world/PosOrder.h"
+#include "base/Pos.h"
+#include "base/PosOrder.h"
 
 #include <cstdint>
 #include <map>

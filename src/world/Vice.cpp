@@ -11,7 +11,7 @@
 #include "engine/render/I_Render.h"
 #include "engine/sound/I_Sound.h"
 #include "net/I_NetClient.h"
-#include "world/I_Chunk.h"
+#include "base/I_Chunk.h"
 #include "world/I_Map.h"
 #include "world/I_OptCube.h"
 #include "world/MapUpdate.h"

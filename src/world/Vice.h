@@ -9,7 +9,7 @@
 #pragma once
 
 #include "net/NetRecords.h"
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,8 +1,8 @@
 #include "world/xOptCube.h"
 
 #include "core/plug/Plug.h"
-#include "world/ChunkExtra.h"
-#include "world/I_Chunk.h"
+#include "base/ChunkExtra.h"
+#include "base/I_Chunk.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "world/I_xOptCube.h"
-#include "world/PosOrder.h"
-#include "world/oCube.h"
+#include "base/PosOrder.h"
+#include "base/oCube.h"
 
 #include <set>
 

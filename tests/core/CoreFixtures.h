@@ -4,7 +4,7 @@
 
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <boost/property_tree/ptree.hpp>
 

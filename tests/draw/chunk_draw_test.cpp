@@ -9,7 +9,7 @@
 #include "engine/gEngine.h"
 #include "engine/render/BigSceneNode.h"
 #include "engine/render/Render.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "support/TestSupport.h"
 #include "support/TestTerrain.h"
 

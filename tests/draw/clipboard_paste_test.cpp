@@ -1,7 +1,7 @@
 // Chinese reaches a text field by pasting: another X11 program owns the
 // clipboard (xclip here), Ctrl+V in the focused field takes its UTF-8 text.
-#include "platform/Platform.h"
-#include "platform/text/IrrTextView.h"
+#include "base/Platform.h"
+#include "engine/gui/IrrTextView.h"
 #include "platform/text/TextFieldElement.h"
 #include "support/TestSupport.h"
 

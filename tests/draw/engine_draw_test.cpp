@@ -5,7 +5,7 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "engine/gEngine.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,9 @@
 #include "engine/gui/Texture.h"
 #include "engine/gui/xText.h"
 #include "engine/node/TextSec.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "platform/text/CGUIText.h"
-#include "platform/text/IrrTextView.h"
+#include "engine/gui/IrrTextView.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -14,14 +14,14 @@
 #include "engine/render/Render.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "support/TestSupport.h"
-#include "world/I_Chunk.h"
+#include "base/I_Chunk.h"
 #include "world/I_Map.h"
 #include "world/I_OptCube.h"
 #include "world/MapLayer.h"
 #include "world/MapUpdate.h"
-#include "world/oCube.h"
+#include "base/oCube.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>

@@ -6,7 +6,7 @@
 #include "core/plug/Plug.h"
 #include "engine/gEngine.h"
 #include "platform/App.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

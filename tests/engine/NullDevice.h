@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/font/FontCache.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

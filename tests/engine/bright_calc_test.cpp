@@ -1,6 +1,6 @@
 #include "core/plug/Plug.h"
 #include "engine/BrightCalc.h"
-#include "script/I_LuaApi.h"
+#include "engine/I_LuaApi.h"
 #include "support/TestSupport.h"
 #include "world/Chunk.h"
 

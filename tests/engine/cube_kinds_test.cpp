@@ -1,7 +1,7 @@
 #include "core/CoreFixtures.h"
 #include "core/text/TextConv.h"
 #include "engine/CubeKinds.h"
-#include "script/NodeTableLuaApi.h"
+#include "engine/NodeTableLuaApi.h"
 #include "support/TestSupport.h"
 
 #include <boost/property_tree/ptree.hpp>

@@ -2,8 +2,8 @@
 // particle effects, and its GUI font, on the null driver.
 #include "EngineFixture.h"
 
-#include "core/input/TxtFrame.h"
-#include "core/input/TxtInput.h"
+#include "engine/input/TxtFrame.h"
+#include "engine/input/TxtInput.h"
 #include "engine/I_EventReceiver.h"
 #include "engine/xEvent.h"
 #include "engine/font/FontCache.h"

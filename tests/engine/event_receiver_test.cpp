@@ -194,7 +194,7 @@ TEST(EventReceiver, UserEventsBySignalAndById)
     r.regUserEvent([&](int id, int v) { all.emplace_back(-id, v); return true; });
 
     EXPECT_FALSE(r.OnEvent(userEvent(19, 7)));
-    EXPECT_FALSE(r.OnEvent(userEvent(EventReceiver::kTextInputEvent, 3)));
+    EXPECT_FALSE(r.OnEvent(userEvent(888888, 3)));
     EXPECT_FALSE(r.OnEvent(userEvent(20, 4)));  // beyond the table: the signal only
     EXPECT_FALSE(r.OnEvent(userEvent(-1, 5)));
     EXPECT_EQ((std::vector<int>{7}), *byId);

@@ -3,7 +3,7 @@
 #include "core/timer/TimerFactory.h"
 #include "engine/sound/FModSound.h"
 #include "engine/sound/I_StepSound.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "platform/audio/AudioKit.h"
 #include "support/ManualClock.h"
 #include "support/TestSounds.h"

@@ -1,6 +1,6 @@
 // libFuzzer target: what the server hands the map (chunk records, no-chunk
 // answers) and the permission checkers (region lists). The first byte picks one.
-#include "world/I_Chunk.h"
+#include "base/I_Chunk.h"
 #include "world/Map.h"
 #include "world/PermissionChecker.h"
 

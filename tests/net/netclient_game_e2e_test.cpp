@@ -10,7 +10,7 @@
 #include "net/PeerProcess.h"
 #include "support/ManualClock.h"
 #include "world/I_BaseData.h"
-#include "world/I_Chunk.h"
+#include "base/I_Chunk.h"
 
 #include <gtest/gtest.h>
 

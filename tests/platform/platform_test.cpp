@@ -1,7 +1,7 @@
 #include "core/plug/Plug.h"
 #include "platform/Analytics.h"
 #include "platform/App.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The desktop text view: a GUI element in the game font, driven by key events
 // through the device the way the X11 window delivers them.
-#include "core/input/TxtFrame.h"
+#include "engine/input/TxtFrame.h"
 #include "engine/NullDevice.h"
-#include "platform/text/IrrTextView.h"
+#include "engine/gui/IrrTextView.h"
 #include "platform/text/TextFieldElement.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/render/I_Render.h"
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 #include <vector>
 

@@ -14,7 +14,7 @@
 #include "world/MapLayer.h"
 #include "world/MapUpdate.h"
 #include "world/WorldFixtures.h"
-#include "world/oCube.h"
+#include "base/oCube.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/text/TextConv.h"
 #include "engine/font/FontNotice.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

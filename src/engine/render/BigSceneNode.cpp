@@ -3,7 +3,7 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "engine/render/I_ImgCover.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <ISceneManager.h>
 #include <ITexture.h>

@@ -2,8 +2,8 @@
 
 #include "engine/CubeKinds.h"
 #include "engine/render/BigSceneNode.h"
-#include "script/I_LuaApi.h"
-#include "world/I_Chunk.h"
+#include "engine/I_LuaApi.h"
+#include "base/I_Chunk.h"
 
 #include <IMetaTriangleSelector.h>
 #include <ISceneManager.h>

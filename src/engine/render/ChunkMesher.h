@@ -6,7 +6,7 @@
 // cube work runs on the main thread.
 #pragma once
 
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 #include <atomic>
 #include <cstdint>

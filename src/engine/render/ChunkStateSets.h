@@ -3,8 +3,8 @@
 // few at a time from the most urgent class, smallest positions first.
 #pragma once
 
-#include "world/Pos.h"
-#include "world/PosOrder.h"
+#include "base/Pos.h"
+#include "base/PosOrder.h"
 
 #include <cstddef>
 #include <map>

@@ -6,7 +6,7 @@
 // members below before init.
 #pragma once
 
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 #include <vector3d.h>
 

@@ -6,10 +6,11 @@
 #include "core/text/TextConv.h"
 #include "engine/I_BrightCalc.h"
 #include "engine/I_EventReceiver.h"
+#include "engine/UserEvents.h"
 #include "engine/render/BigSceneNode.h"
-#include "platform/Platform.h"
-#include "script/NodeTableLuaApi.h"
-#include "world/I_Chunk.h"
+#include "base/Platform.h"
+#include "engine/NodeTableLuaApi.h"
+#include "base/I_Chunk.h"
 
 #include <irrlicht.h>
 
@@ -61,7 +62,7 @@ Render::Render() : nowMs_(&steadyMs)
         block_->eventReceiver->regKeyEvent([](const xEvent::xKeyInput&) { return false; });
         block_->eventReceiver->regUserEvent([this, alive](int id, int) {
             auto a = alive.lock();
-            if (a && *a && id == 1)
+            if (a && *a && id == userevent::SceneDrawn)
                 publishCameraFromScene();
             return false;
         });

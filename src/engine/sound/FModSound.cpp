@@ -5,7 +5,7 @@
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/sound/StepSound.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "engine/render/MesherFixture.h"
 
-#include "script/NodeTableLuaApi.h"
+#include "engine/NodeTableLuaApi.h"
 
 #include <array>
 #include <thread>

@@ -1,8 +1,8 @@
 // Text fields driven through a scripted text view: begin editing, type,
 // paste, press return; the clear flags, the length cuts and the settings.
 #include "core/EngineBlock.h"
-#include "core/input/TxtFrame.h"
-#include "core/input/TxtInput.h"
+#include "engine/input/TxtFrame.h"
+#include "engine/input/TxtInput.h"
 #include "core/plug/Plug.h"
 #include "support/TestSupport.h"
 

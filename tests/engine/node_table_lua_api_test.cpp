@@ -1,4 +1,4 @@
-#include "script/NodeTableLuaApi.h"
+#include "engine/NodeTableLuaApi.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // cubes and looked up by its extra key.
 #pragma once
 
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "net/UpdateInfo.h"
+#include "world/UpdateInfo.h"
 
 #include "core/plug/Plug.h"
 #include "core/timer/I_TimerFactory.h"

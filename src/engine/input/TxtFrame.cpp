@@ -1,4 +1,4 @@
-#include "core/input/TxtFrame.h"
+#include "engine/input/TxtFrame.h"
 
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"

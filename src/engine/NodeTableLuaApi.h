@@ -3,7 +3,7 @@
 // them from the scripts' own node registrations.
 #pragma once
 
-#include "script/I_LuaApi.h"
+#include "engine/I_LuaApi.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/I_KeyState.h"
+#include "engine/input/I_KeyState.h"
 #include "core/util/high_resolution_timer.h"
 #include "engine/xEvent.h"
 

@@ -1,7 +1,7 @@
 // Ordering of positions by x, then y, then z, for ordered sets and maps.
 #pragma once
 
-#include "world/Pos.h"
+#include "base/Pos.h"
 
 template <class T>
 struct PosLess {

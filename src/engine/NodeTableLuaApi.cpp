@@ -1,4 +1,4 @@
-#include "script/NodeTableLuaApi.h"
+#include "engine/NodeTableLuaApi.h"
 
 void NodeTableLuaApi::setNode(std::int32_t type, Node node)
 {

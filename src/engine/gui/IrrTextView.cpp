@@ -1,4 +1,4 @@
-#include "platform/text/IrrTextView.h"
+#include "engine/gui/IrrTextView.h"
 
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"

@@ -1,7 +1,7 @@
 // The player-state updates: a camera reading every 50 ms becomes message 7
 // when anything in it changed.
 #include "core/timer/TimerFactory.h"
-#include "net/UpdateInfo.h"
+#include "world/UpdateInfo.h"
 #include "support/ManualClock.h"
 #include "support/TestSupport.h"
 

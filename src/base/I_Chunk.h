@@ -5,9 +5,9 @@
 // released by the map when it lets go of it.
 #pragma once
 
-#include "world/ChunkExtra.h"
-#include "world/Pos.h"
-#include "world/oCube.h"
+#include "base/ChunkExtra.h"
+#include "base/Pos.h"
+#include "base/oCube.h"
 
 #include <cstdint>
 

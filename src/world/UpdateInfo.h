@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/I_UpdateInfo.h"
+#include "world/I_UpdateInfo.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "core/EngineBlock.h"
-#include "core/KeyState.h"
+#include "engine/input/KeyState.h"
 #include "core/plug/Plug.h"
 #include "engine/EventReceiver.h"
 #include "support/ManualClock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/input/I_TxtFrame.h"
+#include "engine/input/I_TxtFrame.h"
 
 #include <memory>
 

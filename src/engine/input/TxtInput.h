@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/input/I_TxtInput.h"
+#include "engine/input/I_TxtInput.h"
 
 #include <functional>
 

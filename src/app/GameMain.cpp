@@ -1,4 +1,4 @@
-#include "core/GameMain.h"
+#include "app/GameMain.h"
 
 #include "core/I_xClient.h"
 #include "core/plug/Plug.h"

@@ -1,6 +1,6 @@
-#include "core/xClient.h"
+#include "app/xClient.h"
 
-#include "core/I_KeyState.h"
+#include "engine/input/I_KeyState.h"
 #include "core/config/I_Config.h"
 #include "core/config/I_SaveOption.h"
 #include "core/lang/I_MultiLanguage.h"
@@ -9,10 +9,11 @@
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_gEngine.h"
+#include "engine/UserEvents.h"
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
 #include "net/I_URLRequest.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 #include "ui/I_UI.h"
 #include "world/I_World.h"
 
@@ -216,7 +217,7 @@ bool xClient::gameFrame()
     frameWatch_.restart();
     if (eventWatch_.elapsed() > kUserEvent2Seconds) {
         if (engine_)
-            engine_->postUserEvent(2, static_cast<int>(eventWatch_.elapsed() * 1000));
+            engine_->postUserEvent(userevent::TimeElapsed, static_cast<int>(eventWatch_.elapsed() * 1000));
         eventWatch_.restart();
     }
     runOneTask();
@@ -224,7 +225,7 @@ bool xClient::gameFrame()
         return true;
     if (!engine_ || !engine_->drawFrame())
         return false;
-    engine_->postUserEvent(9, 0);
+    engine_->postUserEvent(userevent::FrameDrawn, 0);
     for (int i = 0; i < 2; ++i) {
         const int ms = static_cast<int>(frameWatch_.elapsed() * 1000);
         if (ms > kMinFrameMs - 1)

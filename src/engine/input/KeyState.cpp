@@ -1,9 +1,10 @@
-#include "core/KeyState.h"
+#include "engine/input/KeyState.h"
 
 #include "core/EngineBlock.h"
 #include "core/config/I_Config.h"
 #include "core/plug/Plug.h"
 #include "engine/I_EventReceiver.h"
+#include "engine/UserEvents.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -113,7 +114,7 @@ void KeyState::regDoubleKey(std::function<void()> callback, int key)
 
 bool KeyState::onUserEvent(int id, int)
 {
-    if (id != 1) // polled once per drawn frame
+    if (id != userevent::SceneDrawn) // polled once per drawn frame
         return false;
     std::size_t count = 0;
     {

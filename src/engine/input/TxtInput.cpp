@@ -1,9 +1,10 @@
-#include "core/input/TxtInput.h"
+#include "engine/input/TxtInput.h"
 
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "engine/I_EventReceiver.h"
 #include "engine/I_gEngine.h"
+#include "engine/UserEvents.h"
 
 PLUG_REGISTER_MODULE(TxtInput, I_TxtInput)
 
@@ -14,8 +15,6 @@ std::function<void(const wchar_t*)>& inputCallback()
     static std::function<void(const wchar_t*)> callback;
     return callback;
 }
-
-constexpr int kTextInputEvent = 888888;
 
 EngineBlock* engineBlock() { return Plug::context() ? Plug::context()->engineBlock : nullptr; }
 
@@ -32,7 +31,7 @@ TxtInput::TxtInput()
     // User event 888888 is the text-input event: answered here, so that it
     // goes no further.
     if (eb->eventReceiver)
-        eb->eventReceiver->regUserEvent([](int id, int) { return id == kTextInputEvent; });
+        eb->eventReceiver->regUserEvent([](int id, int) { return id == userevent::TextInput; });
 }
 
 void TxtInput::setOnInput(std::function<void(const wchar_t*)> onInput) { inputCallback() = std::move(onInput); }
