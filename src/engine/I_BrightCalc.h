@@ -15,7 +15,7 @@ struct oCube;
 
 class I_BrightCalc {
 public:
-    using CubeFn = std::function<oCube*(int x, int y, int z)>; // world cube coordinates
+    using CubeFn = std::function<const oCube*(int x, int y, int z)>; // world cube coordinates
     using ChunkFn = std::function<I_Chunk*(pos_t<short>)>;     // chunk at a chunk position, or null
 
     virtual void init() = 0;

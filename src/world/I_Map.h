@@ -25,9 +25,10 @@ public:
     virtual bool request_move(MapInfo* window) = 0;
     // Starts a request pass regardless.
     virtual bool request_force(MapInfo* window) = 0;
-    // The cube at a world cube position; never null. Where no chunk is loaded
-    // it is a shared read-only record (present, type 0): never write to it.
-    virtual oCube* getCube(int x, int y, int z) = 0;
+    // The cube at a world cube position, for reading; never null. Where no
+    // chunk is loaded it is one shared constant record (present, type 0).
+    // Writers go through the chunk (getChunkAt), under its lock.
+    virtual const oCube* getCube(int x, int y, int z) = 0;
     virtual I_Chunk* getChunkAt(pos_t<int> cube) = 0;
     virtual I_Chunk* getChunk(int cx, int cy, int cz) = 0;
     virtual I_Chunk* getChunkByPos(pos_t<short> chunk) = 0;

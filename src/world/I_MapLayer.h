@@ -32,7 +32,9 @@ public:
     // Local only (nothing is sent); false when the filter refuses any position.
     virtual bool digCubes(const pos_t<int>* list, int count) = 0;
     virtual bool insertCubes(const ins_cube* list, int count) = 0;
-    virtual oCube* getCube(int x, int y, int z) = 0;
+    // For reading; outside the world or without a loaded chunk, the map's
+    // shared constant record (Map::getCube).
+    virtual const oCube* getCube(int x, int y, int z) = 0;
     virtual void modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data) = 0;
     virtual void leapToPos(int x, int z) = 0;
     virtual void emptyHook(int) = 0;

@@ -19,7 +19,7 @@ public:
     std::function<void()> hook; // runs after every report of changed chunks
     std::function<void(pos_t<short>)> onChunkChanged;
     std::function<I_Chunk*(pos_t<int>)> getChunkAt;
-    std::function<oCube*(int x, int y, int z)> getCube;
+    std::function<const oCube*(int x, int y, int z)> getCube;
 
     // Copies onChunkChanged and hook into both edit sets.
     virtual void init() = 0;

@@ -247,16 +247,13 @@ void Map::markNoChunk(int cx, int cy, int cz)
 
 // ---- lookups
 
-oCube* Map::getCube(int x, int y, int z)
+const oCube* Map::getCube(int x, int y, int z)
 {
-    if (y < 0 || x < 0 || z < 0 || y >= 160)
-        return &fallbackCube_;
-    const int cx = x / 16, cz = z / 16;
-    if (cx >= GridSide || cz >= GridSide)
-        return &fallbackCube_;
-    const std::uintptr_t c = cell(cx, cz);
+    if (!inWorld(x, y, z))
+        return &FallbackCube;
+    const std::uintptr_t c = cell(x / 16, z / 16);
     if (c == 0 || c == NoChunk)
-        return &fallbackCube_;
+        return &FallbackCube;
     return reinterpret_cast<I_Chunk*>(c)->getCube(x % 16, y, z % 16);
 }
 
@@ -272,11 +269,9 @@ I_Chunk* Map::getChunk(int cx, int cy, int cz)
 
 I_Chunk* Map::getChunkAt(pos_t<int> p)
 {
-    // A negative coordinate lies in no chunk: truncating division would put
-    // cubes -15..-1 into chunk 0, where the fallback cube would be answered for them.
-    if (p.x < 0 || p.y < 0 || p.z < 0)
+    if (!inWorld(p.x, p.y, p.z))
         return nullptr;
-    return getChunk(p.x / 16, p.y / 160, p.z / 16);
+    return getChunk(p.x / 16, 0, p.z / 16);
 }
 
 I_Chunk* Map::getChunkByPos(pos_t<short> p) { return getChunk(p.x, p.y, p.z); }
@@ -303,12 +298,16 @@ void Map::clearChunks()
             const std::uintptr_t c = cell(cx, cz);
             if (c == 0)
                 continue;
-            setCell(cx, cz, 0);
-            if (c == NoChunk)
+            if (c == NoChunk) {
+                setCell(cx, cz, 0);
                 continue;
+            }
             auto* chunk = reinterpret_cast<I_Chunk*>(c);
+            // The renderer looks the chunk up through this grid: it must
+            // still be there when its nodes are taken out of the scene.
             if (render)
                 render->removeChunk(chunk->getPos());
+            setCell(cx, cz, 0);
             chunk->clearNodes();
             chunk->release();
         }

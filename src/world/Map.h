@@ -27,7 +27,7 @@ public:
     void clearChunks() override;
     bool request_move(MapInfo* window) override;
     bool request_force(MapInfo* window) override;
-    oCube* getCube(int x, int y, int z) override;
+    const oCube* getCube(int x, int y, int z) override;
     I_Chunk* getChunkAt(pos_t<int> cube) override;
     I_Chunk* getChunk(int cx, int cy, int cz) override;
     I_Chunk* getChunkByPos(pos_t<short> chunk) override;
@@ -48,6 +48,13 @@ public:
 
     // True when (cx, cz) is a cell of the grid.
     static bool inGrid(int cx, int cz) { return cx >= 0 && cz >= 0 && cx < GridSide && cz < GridSide; }
+    // True when the world cube position lies in a chunk of the grid. Checked
+    // before dividing: truncation would put -15..-1 and heights below 0 into
+    // a real chunk.
+    static bool inWorld(int x, int y, int z)
+    {
+        return x >= 0 && y >= 0 && z >= 0 && y < 160 && inGrid(x / 16, z / 16);
+    }
 
 private:
     static constexpr std::uintptr_t NoChunk = ~std::uintptr_t(0);
@@ -65,7 +72,9 @@ private:
     }
     void log(const wchar_t* text);
 
-    oCube fallbackCube_{{oCube::Present, 0, 0, 0, 0}};
+    // What getCube answers for every place without a loaded cube. A constant:
+    // a write through it would change every unloaded position at once.
+    static constexpr oCube FallbackCube{{oCube::Present, 0, 0, 0, 0}};
     bool requestBusy_ = false;
     std::shared_ptr<I_BaseData> factory_;
     // The render thread looks cubes up while the main thread stores and drops

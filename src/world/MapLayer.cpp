@@ -22,6 +22,7 @@
 #include <ISceneNode.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -313,11 +314,12 @@ bool MapLayer::insertCubes(const ins_cube* list, int count)
     return vice_->insertCubes(copy.data(), count);
 }
 
-oCube* MapLayer::getCube(int x, int y, int z) { return map_ ? map_->getCube(x, y, z) : nullptr; }
+const oCube* MapLayer::getCube(int x, int y, int z) { return map_ ? map_->getCube(x, y, z) : nullptr; }
 
 void MapLayer::modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data)
 {
-    if (!allowed(cube))
+    // No cube can stand outside the world: nothing to apply or to send.
+    if (!Map::inWorld(cube.x, cube.y, cube.z) || !allowed(cube))
         return;
     modif_cube m;
     m.x = cube.x;
@@ -333,15 +335,21 @@ void MapLayer::modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int
 
 void MapLayer::onCubeChanged(const modif_cube* m)
 {
-    if (!m || !map_)
+    // Server positions are checked before they pick a chunk: divided as they
+    // come, negative or too-high ones would land in a real chunk.
+    if (!m || !map_ || !Map::inWorld(m->x, m->y, m->z))
         return;
-    I_Chunk* chunk = map_->getChunk(short(m->x / 16), short(m->y / 160), short(m->z / 16));
+    I_Chunk* chunk = map_->getChunkAt({m->x, m->y, m->z});
     if (!chunk)
         return;
-    oCube* c = map_->getCube(m->x, m->y, m->z);
-    c->setType(std::uint16_t(m->type));
-    c->setDirection(m->direction & 7);
-    c->setSubId(m->data & 0xF);
+    {
+        // The render thread lights and meshes the chunk under this lock.
+        std::lock_guard<I_Chunk> guard(*chunk);
+        oCube* c = chunk->getCube(m->x % 16, m->y, m->z % 16);
+        c->setType(std::uint16_t(m->type));
+        c->setDirection(m->direction & 7);
+        c->setSubId(m->data & 0xF);
+    }
     if (render_)
         render_->renderChunk(chunk->getPos(), true);
 }

@@ -332,17 +332,14 @@ void Vice::onNetCubesInserted(ins_cube* list, int count)
 
 void Vice::echoTick()
 {
-    if (echoTickCount_ >= 6) {
-        flushChangedChunks(4, true);
-        echoTickCount_ = 0;
-    }
-    if (removalEchoes_.empty())
-        return;
-    ++echoTickCount_;
     auto echoes = std::move(removalEchoes_);
     removalEchoes_.clear();
     for (const pos_t<int>& c : echoes)
         removeLocalCube(c);
+    // Staged at once, with the delay of their distance: a far echo is drawn
+    // only through its chunk, and nothing else may come along to flush it.
+    // Several echoes to one chunk within that delay still cost one rebuild.
+    flushChangedChunks(4, true);
 }
 
 bool Vice::inRequestArea(pos_t<short> p)

@@ -161,6 +161,5 @@ private:
     std::unique_ptr<ChunkRenderTick> renderTick_;
     std::vector<pos_t<short>> changedChunks_;
     std::vector<pos_t<int>> removalEchoes_;
-    int echoTickCount_ = 0;
     std::shared_ptr<Vice*> self_;
 };

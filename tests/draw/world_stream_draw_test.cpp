@@ -329,7 +329,7 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
 
     // A crack on the placed cube, turned a quarter (direction 2): the texture
     // of the face it shows (3) is looked up, the nodes get the face hit (0).
-    layer.getCube(putX, putY, putZ)->setDirection(2);
+    layer.map()->getChunkAt({putX, putY, putZ})->getCube(putX % 16, putY, putZ % 16)->setDirection(2);
     std::vector<int> looked;
     const std::wstring crack = utf8ToWide(sky) + L"top.png";
     layer.showCrack({putX, putY, putZ}, 0, 2, [&](int face) {

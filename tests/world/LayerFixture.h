@@ -151,6 +151,19 @@ struct Layer : ::testing::Test, Clocked {
                 }
         map()->storeChunk(c);
     }
+    // A cube of a loaded chunk, for writing (the map's lookups are read-only).
+    oCube* cubeAt(int x, int y, int z)
+    {
+        I_Chunk* c = layer->map()->getChunk(x / 16, 0, z / 16);
+        return c ? c->getCube(x % 16, y, z % 16) : nullptr;
+    }
+    // A loaded chunk as its format-7 record, to compare before and after.
+    std::vector<char> bytesOf(short cx, short cz)
+    {
+        std::vector<char> out(chunkfmt::Format7Size);
+        layer->map()->getChunk(cx, 0, cz)->serialize(out.data());
+        return out;
+    }
     void loadAround(short cx, short cz, int r = 1)
     {
         for (int x = cx - r; x <= cx + r; ++x)

@@ -4,6 +4,9 @@
 #include "world/LayerFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <thread>
 
 using namespace layertest;
 
@@ -220,9 +223,24 @@ TEST_F(Edits, ServerEchoesWithTheMapReadyAreAppliedAndTheirChunksDeferred)
     ASSERT_TRUE(nettest::pumpUntil([&] { return !layer->vice().removalEchoes().empty(); }, [&] { client.update(); }));
 }
 
+TEST_F(Edits, ALoneFarRemovalEchoIsRedrawnWithoutWaitingForMoreEchoes)
+{
+    engine.block.threadedRender = true;
+    // 18 cubes from the camera cube (168, 65, 168), in the next chunk east.
+    layer->vice().onNetCubeRemoved({186, 63, 168});
+    run(200);
+    EXPECT_FALSE(layer->getCube(186, 63, 168)->present()) << "applied within 200 ms";
+    EXPECT_TRUE(render.updated.empty()) << "too far for a cube-level redraw";
+    run(3000, 100); // no other echo arrives; the chunk one away is due a second later
+    std::vector<pos_t<short>> staged;
+    for (const auto& s : render.staged)
+        staged.push_back(s.p);
+    EXPECT_TRUE(has(staged, {11, 0, 10}));
+}
+
 TEST_F(Edits, ACubeChangeFromTheServerKeepsTheOtherBitsOfTheCube)
 {
-    oCube* c = layer->getCube(161, 40, 162);
+    oCube* c = cubeAt(161, 40, 162);
     c->setFlag(oCube::Opaque, true);
     c->setData(std::uint16_t(0x0F00 | 0x5));
     modif_cube m;
@@ -249,6 +267,108 @@ TEST_F(Edits, ACubeChangeFromTheServerKeepsTheOtherBitsOfTheCube)
     ASSERT_EQ(1u, s.size());
     EXPECT_EQ(23, s[0].id);
     EXPECT_EQ(9, layer->getCube(161, 41, 162)->type());
+}
+
+// Positions that lie in no chunk, picked where plain division would land in a
+// loaded one: -15..-1 and heights below 0 truncate to chunk 0 or to the
+// camera's column, and x / 16 past 32767 wraps to column 0 as a short.
+const pos_t<int> kOutsideTheWorld[] = {
+    {-1, 70, 5},      {5, 70, -15},      {-15, -1, -15},         {165, -1, 165},
+    {165, -159, 165}, {165, 160, 165},   {165, 100000, 165},     {16 * Map::GridSide, 70, 5},
+    {INT_MIN, 70, 5}, {5, INT_MIN, 5},   {65536 * 16 + 5, 70, 5}, {5, 70, 65536 * 16 + 5},
+};
+
+TEST_F(Edits, CubeChangesOutsideTheWorldAreDroppedAndTheSharedCubeStaysUnwritten)
+{
+    load(0, 0);
+    const std::vector<char> column0 = bytesOf(0, 0), camera = bytesOf(10, 10);
+    const oCube* shared = layer->getCube(50 * 16, 70, 50 * 16); // no chunk there
+    for (const pos_t<int>& p : kOutsideTheWorld) {
+        SCOPED_TRACE(std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z));
+        modif_cube m;
+        m.x = p.x;
+        m.y = p.y;
+        m.z = p.z;
+        m.type = 9;
+        m.direction = 3;
+        m.data = 5;
+        layer->onCubeChanged(&m);
+        layer->modifyCube(p, 9, 3, 5);
+        EXPECT_TRUE(shared->present());
+        EXPECT_EQ(0, shared->type());
+        EXPECT_EQ(0, shared->direction());
+        EXPECT_EQ(0, shared->subId());
+    }
+    EXPECT_EQ(shared, layer->getCube(-1, 70, 5)) << "the same shared record answers outside the world";
+    EXPECT_TRUE(column0 == bytesOf(0, 0)) << "no cube of a loaded chunk changed";
+    EXPECT_TRUE(camera == bytesOf(10, 10));
+    EXPECT_TRUE(render.rendered.empty()) << "nothing to redraw";
+    EXPECT_TRUE(sent().empty()) << "a change outside the world is not sent either";
+
+    // The edges of the world still take changes.
+    layer->modifyCube({0, 0, 0}, 9, 3, 5);
+    layer->modifyCube({15, 159, 15}, 9, 3, 5);
+    EXPECT_EQ(9, layer->getCube(0, 0, 0)->type());
+    EXPECT_EQ(9, layer->getCube(15, 159, 15)->type());
+    EXPECT_EQ(2u, sent().size());
+}
+
+TEST_F(Edits, ServerCubeChangesOutsideTheWorldChangeNothingOverTheWire)
+{
+    load(0, 0);
+    const std::vector<char> column0 = bytesOf(0, 0);
+    for (const char* line : {"cube set -1 70 5 9", "cube set 5 70 -15 9", "cube set 165 -1 165 9",
+                             "cube set 5 -159 5 9", "cube set 165 160 165 9", "cube set 1048581 70 5 9"})
+        peer.command(line);
+    peer.command("cube set 161 40 162 7"); // in a loaded chunk, and the last to arrive
+    ASSERT_TRUE(nettest::pumpUntil([&] { return layer->getCube(161, 40, 162)->type() == 7; },
+                                   [&] { client.update(); }, 30000));
+    const oCube* shared = layer->getCube(50 * 16, 70, 50 * 16);
+    EXPECT_TRUE(shared->present());
+    EXPECT_EQ(0, shared->type());
+    EXPECT_TRUE(column0 == bytesOf(0, 0));
+    ASSERT_EQ(1u, render.rendered.size()) << "only the change inside the world is redrawn";
+    EXPECT_TRUE(render.rendered[0] == (pos_t<short>{10, 0, 10}));
+}
+
+namespace {
+
+// A chunk that tells when a thread starts waiting for its lock.
+class WatchedChunk : public Chunk {
+public:
+    std::atomic<bool> lockWanted{false};
+    void lock() override
+    {
+        lockWanted = true;
+        Chunk::lock();
+    }
+};
+
+} // namespace
+
+TEST_F(Edits, ACubeChangeIsWrittenUnderTheChunksLock)
+{
+    auto* c = new WatchedChunk();
+    c->setPos({13, 0, 10});
+    map()->storeChunk(c);
+    c->lock(); // as the render thread holds it while it lights or meshes the chunk
+    c->lockWanted = false;
+    modif_cube m;
+    m.x = 13 * 16 + 2;
+    m.y = 40;
+    m.z = 10 * 16 + 3;
+    m.type = 6;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        layer->onCubeChanged(&m);
+        done = true;
+    });
+    EXPECT_TRUE(nettest::pumpUntil([&] { return c->lockWanted.load() || done.load(); }, {}, 30000));
+    EXPECT_TRUE(c->lockWanted.load()) << "the change waits for the lock";
+    EXPECT_EQ(0, c->getCube(2, 40, 3)->type()) << "nothing is written while another holds the lock";
+    c->unlock();
+    writer.join();
+    EXPECT_EQ(6, c->getCube(2, 40, 3)->type());
 }
 
 TEST_F(Edits, TheLoadFeedRendersEveryColumnReportsProgressAndEndsAtTheMarker)
@@ -332,13 +452,13 @@ TEST_F(Edits, BoxesLightAndCracks)
     render.hasBox = true;
     render.boxCorner = {10, 0, 20};
     render.boxSize = {0.3f, 1, 0.5f};
-    layer->getCube(161, 40, 162)->setDirection(1);
+    cubeAt(161, 40, 162)->setDirection(1);
     float a[3], b[3];
     ASSERT_TRUE(layer->getCubeBox({16150, 4050, 16250}, a, b));
     EXPECT_FLOAT_EQ(60, a[0]);
     EXPECT_FLOAT_EQ(30, a[2]);
     EXPECT_FLOAT_EQ(0.3f, b[0]);
-    layer->getCube(161, 40, 162)->setDirection(2);
+    cubeAt(161, 40, 162)->setDirection(2);
     ASSERT_TRUE(layer->getCubeBox({16150, 4050, 16250}, a, b));
     EXPECT_FLOAT_EQ(20, a[0]);
     EXPECT_FLOAT_EQ(60, a[2]);

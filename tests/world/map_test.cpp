@@ -142,7 +142,7 @@ TEST_F(MapFixture, LookupsOutsideLoadedChunksAnswerTheSharedFallbackOrNull)
     receive(record(3, 4, 7));
     receive(record(999, 999, 7));
     tick();
-    oCube* fallback = map.getCube(5, 160, 5);
+    const oCube* fallback = map.getCube(5, 160, 5);
     EXPECT_TRUE(fallback->present());
     EXPECT_EQ(0, fallback->type());
     const pos_t<int> outside[] = {{-1, 5, 5},    {5, -1, 5},       {5, 5, -1},         {5, 5, 5},

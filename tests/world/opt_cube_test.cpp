@@ -73,7 +73,13 @@ struct Cubes : ::testing::Test {
         c->setPos({short(cx), 0, short(cz)});
         map.storeChunk(c);
     }
-    oCube* at(int x, int y, int z) { return map.getCube(x, y, z); }
+    // A cube of a loaded chunk, writable (the map's lookup is read-only).
+    oCube* at(int x, int y, int z)
+    {
+        I_Chunk* c = map.getChunkAt({x, y, z});
+        EXPECT_NE(nullptr, c) << x << "," << y << "," << z;
+        return c ? c->getCube(x % 16, y, z % 16) : nullptr;
+    }
     void solid(int x, int y, int z, int type = Stone, bool opaque = true)
     {
         oCube* c = at(x, y, z);
@@ -292,7 +298,7 @@ TEST_F(Cubes, AreaAndListRemovals)
 TEST_F(Cubes, EditsOutsideLoadedChunksNeverTouchTheSharedFallback)
 {
     load(0, 0);
-    oCube* fallback = map.getCube(-1, 5, 5);
+    const oCube* fallback = map.getCube(-1, 5, 5);
     std::uint8_t before[5];
     std::memcpy(before, fallback->b, 5);
     ASSERT_TRUE(fallback->present());

@@ -50,7 +50,7 @@ struct MeshContext {
     irr::video::ITexture* atlas = nullptr;
     const CubeKinds* kinds = nullptr;
     LightKinds* lightKinds = nullptr;
-    std::function<oCube*(int, int, int)> getCube;          // world cube coordinates
+    std::function<const oCube*(int, int, int)> getCube;          // world cube coordinates
     std::function<I_Chunk*(pos_t<int>)> getChunkAt;        // chunk holding a world cube
     std::function<bool(int, int, int)> isChunkWanted;      // chunk coordinates
     std::function<bool()> runTasks;                        // the main-thread task queue

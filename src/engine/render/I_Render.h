@@ -21,7 +21,7 @@ public:
     std::uint8_t checkError = 0;
     std::uint8_t skipRender = 1; // while set, updateCube and refreshCube do nothing
     std::int32_t viewRange = 0;  // in chunks
-    std::function<oCube*(int x, int y, int z)> getCubeFn;    // world cube coordinates
+    std::function<const oCube*(int x, int y, int z)> getCubeFn; // world cube coordinates, read only
     std::function<I_Chunk*(pos_t<int>)> getChunkAtFn;        // chunk holding a world cube
     std::function<I_Chunk*(pos_t<short>)> getChunkFn;        // chunk at chunk coordinates, or null
     std::function<void(pos_t<short>)> onChunkChanged;

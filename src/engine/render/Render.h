@@ -112,7 +112,7 @@ private:
     std::map<pos_t<short>, int, ChunkPosLess> staging_; // guarded by renderLock_
     std::atomic<int> level_{0};
     std::atomic<int> tint_[3] = {{255}, {255}, {255}};
-    std::function<oCube*(int, int, int)> cubeFn_;
+    std::function<const oCube*(int, int, int)> cubeFn_;
     std::function<I_Chunk*(pos_t<int>)> chunkAtFn_;
     std::function<bool(int, int, int)> wantedFn_;
 

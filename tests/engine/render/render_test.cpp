@@ -6,6 +6,8 @@
 #include "engine/render/Render.h"
 #include "support/TestSupport.h"
 #include "support/TestTerrain.h"
+#include "world/Map.h"
+#include "world/WorldFixtures.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
@@ -425,6 +427,38 @@ TEST_F(RenderSceneTest, NewNodesReplaceOldOnesAndNoSelectorIsHeldTwice)
     for (irr::scene::ISceneNode* child : sceneRoot->getChildren())
         EXPECT_EQ(nullptr, dynamic_cast<irr::scene::BigSceneNode*>(child));
     c->clearNodes();
+}
+
+TEST_F(RenderSceneTest, ClearingTheMapTakesEveryChunksNodesOutOfTheScene)
+{
+    // The renderer finds the chunks through the map, as the map layer wires it.
+    block.threadedRender = false; // stored chunks are lit at once
+    Map map;
+    render->getChunkFn = [&map](pos_t<short> p) { return map.getChunk(p.x, p.y, p.z); };
+    irr::scene::ISceneNode* sceneRoot = scene()->getRootSceneNode();
+    for (short x = 0; x < 2; ++x) {
+        std::vector<char> bytes(chunkfmt::Format7Size);
+        world.at(x, 0)->serialize(bytes.data());
+        auto* c = new Chunk();
+        ASSERT_EQ(1, c->deserialize(bytes.data(), int(bytes.size())));
+        map.storeChunk(c);
+        ASSERT_EQ(c, map.getChunk(x, 0, 0));
+        render->attachNodes(c, sceneRoot, build(c));
+    }
+    auto chunkNodes = [&] {
+        int n = 0;
+        for (irr::scene::ISceneNode* child : sceneRoot->getChildren())
+            n += dynamic_cast<irr::scene::BigSceneNode*>(child) != nullptr;
+        return n;
+    };
+    ASSERT_GT(chunkNodes(), 0);
+    ASSERT_GT(worldSelectors(), 0u);
+
+    worldtest::ScopedPublish published("Render", static_cast<I_Render*>(render.get()));
+    map.clearChunks();
+    EXPECT_EQ(0, chunkNodes());
+    EXPECT_EQ(0u, worldSelectors());
+    EXPECT_EQ(nullptr, map.getChunk(0, 0, 0));
 }
 
 TEST_F(RenderSceneTest, TheCameraIsPublishedAfterEachSceneDrawAndDecidesWhoGetsSelectors)
