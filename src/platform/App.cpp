@@ -97,7 +97,7 @@ StartResult prepareFolders(std::string* why)
                         const std::string& problem, const char* option) {
         if (why)
             *why = std::string("the ") + what + " folder '" + dir + "' cannot be used: " + problem +
-                   " (choose another with " + option + " DIR)";
+                   "; choose another with " + option + " DIR";
         return result;
     };
 
@@ -109,13 +109,14 @@ StartResult prepareFolders(std::string* why)
     setResourceRoot(resources + "/");
 
     const std::string docs = chosenDocumentsDir();
-    problem = dataDirProblem(docs);
     PlugContext* ctx = Plug::context();
     const std::wstring writable = utf8ToWide(docs) + L"/";
-    if (problem.empty() && writable.size() >= sizeof ctx->writableDir / sizeof(wchar_t))
+    if (writable.size() >= sizeof(PlugContext::writableDir) / sizeof(wchar_t))
         problem = "its path is too long";
-    if (problem.empty() && !ctx)
+    else if (!ctx)
         problem = "the game has no place to keep it";
+    else
+        problem = dataDirProblem(docs);
     if (!problem.empty())
         return refuse(StartResult::BadDocumentsDir, "data", docs, problem, "--data");
     std::wcsncpy(ctx->writableDir, writable.c_str(), 511);

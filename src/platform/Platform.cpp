@@ -164,20 +164,22 @@ std::string resourceDirProblem(const std::string& dir)
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
     for (std::size_t seen = 0; !ec && it != fs::recursive_directory_iterator() && seen < kMaxWalk;
          it.increment(ec), ++seen) {
-        const std::string rel = it->path().string().substr(root.size());
+        const std::string rel = it->path().lexically_relative(dir).string();
         if (rel.size() > longest.size())
             longest = rel;
     }
     if (root.size() + longest.size() > datafiles::kEnginePathBytes)
-        return "its path is too long: the game opens files by paths of at most " +
-               std::to_string(datafiles::kEnginePathBytes) + " bytes, and '" + root + longest +
-               "' takes " + std::to_string(root.size() + longest.size()) +
-               "; move the folder to a shorter path";
+        return "its path is too long: '" + root + longest + "' takes " +
+               std::to_string(root.size() + longest.size()) +
+               " bytes, and the game opens paths of at most " +
+               std::to_string(datafiles::kEnginePathBytes);
     return "";
 }
 
 std::string dataDirProblem(const std::string& dir)
 {
+    if (dir.empty())
+        return "no folder was named";
     std::string cur = dir[0] == '/' ? "/" : "";
     std::stringstream parts(dir);
     std::string part;
@@ -185,8 +187,13 @@ std::string dataDirProblem(const std::string& dir)
         if (part.empty())
             continue;
         cur += part;
-        if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST)
-            return "it cannot be created (" + errorText(errno) + ")";
+        if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) {
+            // Some file systems answer otherwise for a folder that is there.
+            const int error = errno;
+            struct stat there {};
+            if (::stat(cur.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))
+                return "it cannot be created (" + errorText(error) + ")";
+        }
         cur += "/";
     }
     struct stat st {};
@@ -197,6 +204,7 @@ std::string dataDirProblem(const std::string& dir)
     // Permissions alone do not tell (read-only mounts, special file systems,
     // root): write a file and take it away again.
     const std::string probe = dir + "/.write-check-" + std::to_string(::getpid());
+    ::unlink(probe.c_str()); // left by an earlier process with this id
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return "files cannot be written in it (" + errorText(errno) + ")";

@@ -85,6 +85,9 @@ TEST(Program, UnusableFoldersAreNamedWithTheReasonAndNothingIsWritten)
     // The real tree behind a root so long that its deepest files pass 250 bytes.
     const std::string longRoot = pathOfLength(236) + "/Bin";
     ASSERT_EQ(0, ::symlink(res.c_str(), longRoot.c_str()));
+    std::string longData = tmp;
+    for (int i = 0; i < 6; ++i)
+        longData += "/" + std::string(100, 'd'); // more than the game keeps; never made
 
     struct Case { std::string resources; std::string data; std::vector<std::string> said; };
     std::vector<Case> cases = {
@@ -96,6 +99,7 @@ TEST(Program, UnusableFoldersAreNamedWithTheReasonAndNothingIsWritten)
         {res, file + "/sub", {"data folder '" + file + "/sub'", "cannot be created"}},
         {res, "/proc/x", {"data folder '/proc/x'", "cannot be created"}},
         {res, "/proc", {"data folder '/proc'", "cannot be written"}},
+        {res, longData, {"data folder '" + longData + "'", "too long"}},
     };
     if (::geteuid() != 0) { // root writes in a read-only folder all the same
         const std::string readOnly = testsupport::makeTempDir();
@@ -111,7 +115,7 @@ TEST(Program, UnusableFoldersAreNamedWithTheReasonAndNothingIsWritten)
         for (const std::string& words : c.said)
             EXPECT_NE(std::string::npos, out.find(words)) << "wanted: " << words << "\n" << out;
         EXPECT_EQ(std::string::npos, out.find("set.")) << out; // no lookup key
-        if (c.data.empty())
+        if (c.data.empty() || c.data == longData)
             EXPECT_FALSE(exists(data)) << "the data folder was made for " << c.resources;
     }
     EXPECT_EQ("not a folder", [&] {
