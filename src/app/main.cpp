@@ -5,7 +5,6 @@
 #include "base/Platform.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -19,9 +18,11 @@ void printHelp()
         "Usage: cubeclient [options]\n"
         "\n"
         "Options:\n"
-        "  --resources DIR  read the resource tree from DIR (also CUBECLIENT_RESOURCES)\n"
-        "  --data DIR       keep options and account data in DIR (also CUBECLIENT_DATA;\n"
-        "                   default $XDG_DATA_HOME/cubeclient or ~/.local/share/cubeclient)\n"
+        "  --resources DIR  read the resource tree from DIR (also --resources=DIR,\n"
+        "                   or CUBECLIENT_RESOURCES)\n"
+        "  --data DIR       keep options and account data in DIR (also --data=DIR,\n"
+        "                   or CUBECLIENT_DATA; default $XDG_DATA_HOME/cubeclient\n"
+        "                   or ~/.local/share/cubeclient)\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }
@@ -31,46 +32,73 @@ void printHelp()
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
             printHelp();
             return 0;
         }
-        if (!std::strcmp(a, "--version")) {
+        if (a == "--version") {
             std::printf("cubeclient %s\n", CUBECLIENT_VERSION);
             return 0;
         }
-        if ((!std::strcmp(a, "--resources") || !std::strcmp(a, "--data")) && i + 1 < argc) {
-            if (a[2] == 'r')
-                platform::setResourceDirOverride(argv[++i]);
+        // "--data DIR" or "--data=DIR", and the same for --resources.
+        bool matched = false;
+        for (const char* name : {"--resources", "--data"}) {
+            const std::string option = name;
+            std::string value;
+            bool given = false;
+            if (a == option) {
+                // The next word is the folder, unless it is another option.
+                given = i + 1 < argc && argv[i + 1][0] != '-';
+                if (given)
+                    value = argv[++i];
+            } else if (a.compare(0, option.size() + 1, option + "=") == 0) {
+                given = true;
+                value = a.substr(option.size() + 1);
+            } else {
+                continue;
+            }
+            if (!given || value.empty()) {
+                std::fprintf(stderr, "cubeclient: option '%s' needs a folder: %s DIR or %s=DIR\n", name,
+                             name, name);
+                return 2;
+            }
+            if (option == "--resources")
+                platform::setResourceDirOverride(value);
             else
-                platform::setDataDirOverride(argv[++i]);
-            continue;
+                platform::setDataDirOverride(value);
+            matched = true;
+            break;
         }
-        std::fprintf(stderr, "cubeclient: unknown option '%s' (try --help)\n", a);
+        if (matched)
+            continue;
+        std::fprintf(stderr, "cubeclient: unknown option '%s' (try --help)\n", a.c_str());
         return 2;
+    }
+
+    // Nothing is written anywhere (the install id included) before both
+    // folders are known to be usable.
+    std::string why;
+    if (platform::prepareFolders(&why) != platform::StartResult::Ok) {
+        std::fprintf(stderr, "cubeclient: %s\n", why.c_str());
+        return 1;
     }
 
     platform::Analytics::start(kAnalyticsAppId, kAnalyticsChannel);
     platform::Analytics::setAccount(platform::getAdvertisingId());
 
-    switch (platform::startUp()) {
+    switch (platform::startUp(&why)) {
     case platform::StartResult::Ok:
         break;
     case platform::StartResult::BadResourceDir:
-        std::fprintf(stderr, "cubeclient: the resource folder '%s' cannot be used\n",
-                     platform::getResourceDir().c_str());
-        return 1;
     case platform::StartResult::BadDocumentsDir:
-        std::fprintf(stderr, "cubeclient: the data folder '%s' cannot be used\n",
-                     platform::getDocumentsDir().c_str());
+        std::fprintf(stderr, "cubeclient: %s\n", why.c_str());
         return 1;
     case platform::StartResult::NoGameMain:
         std::fprintf(stderr, "cubeclient: the game could not be created\n");
         return 1;
     case platform::StartResult::InitFailed:
         return 1; // the game has said why
-
     }
 
     platform::mainLoop();

@@ -3,7 +3,7 @@
 #include "engine/input/I_KeyState.h"
 #include "core/config/I_Config.h"
 #include "core/config/I_SaveOption.h"
-#include "core/lang/I_MultiLanguage.h"
+#include "core/lang/StartUpText.h"
 #include "core/msg/I_LiteMsg.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
@@ -108,10 +108,7 @@ int xClient::init()
     }
     Plug::publish("NetClient", net);
 
-    std::wstring title;
-    if (auto* lang = Plug::find<I_MultiLanguage>("MultiLanguage"))
-        title = lang->getText(L"set.游戏名");
-    title += L" " + version;
+    std::wstring title = lang::startUpText(L"set.游戏名") + L" " + version;
     if (!engine_) {
         fail(L"set.检查DirectX9");
         return 0;
@@ -125,13 +122,8 @@ int xClient::init()
 
 void xClient::fail(const wchar_t* key)
 {
-    std::wstring text;
-    if (auto* lang = Plug::find<I_MultiLanguage>("MultiLanguage"))
-        text = lang->getText(key);
-    if (text.empty())
-        text = key; // without tables the key itself still says what is wrong
     if (reportFatal_)
-        reportFatal_(text);
+        reportFatal_(lang::startUpText(key));
 }
 
 bool xClient::interGameStart(const std::wstring& title)

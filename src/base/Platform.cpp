@@ -1,14 +1,21 @@
 #include "base/Platform.h"
 
+#include "core/config/DataFiles.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
@@ -22,6 +29,11 @@ bool isDir(const std::string& p)
     struct stat st;
     return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+std::string errorText(int error) { return std::strerror(error); }
+
+// A resource tree is a few thousand files; a folder with far more is not one.
+constexpr std::size_t kMaxWalk = 200000;
 
 std::string stripTrailingSlash(std::string p)
 {
@@ -69,7 +81,7 @@ const char* envOrNull(const char* name)
 void setResourceDirOverride(const std::string& dir) { g_resourceOverride = dir; }
 void setDataDirOverride(const std::string& dir) { g_dataOverride = dir; }
 
-std::string getDocumentsDir()
+std::string chosenDocumentsDir()
 {
     std::string dir;
     if (!g_dataOverride.empty())
@@ -82,7 +94,12 @@ std::string getDocumentsDir()
         dir = std::string(home) + "/.local/share/cubeclient";
     else
         dir = "/tmp/cubeclient-" + std::to_string(::getuid());
-    dir = stripTrailingSlash(dir);
+    return stripTrailingSlash(dir);
+}
+
+std::string getDocumentsDir()
+{
+    std::string dir = chosenDocumentsDir();
     makeDirs(dir);
     return dir;
 }
@@ -105,6 +122,99 @@ std::string getResourceDir()
 #else
     return "Bin";
 #endif
+}
+
+const std::vector<std::string>& requiredResourceFiles()
+{
+    static const std::vector<std::string> files = {
+        "config/global.txt",    "config/strings.txt",   "config/option.xml",
+        "config/user_option.xml", "config/local/cn.xml", "config/local/en.xml",
+        "config/terrain.jml",
+    };
+    return files;
+}
+
+std::string resourceDirProblem(const std::string& dir)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0)
+        return errno == ENOENT ? "it does not exist" : "it cannot be reached (" + errorText(errno) + ")";
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a folder";
+    if (::access(dir.c_str(), R_OK | X_OK) != 0)
+        return "it cannot be read (" + errorText(errno) + ")";
+    for (const std::string& name : requiredResourceFiles()) {
+        const std::string path = dir + "/" + name;
+        if (::stat(path.c_str(), &st) != 0)
+            return "it has no " + name + ", so it is not the game's resource folder";
+        if (!S_ISREG(st.st_mode))
+            return name + " in it is not a file";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return name + " in it cannot be read (" + errorText(errno) + ")";
+        ::close(fd);
+    }
+
+    // Every path the game opens is the root followed by a file of the tree,
+    // and the engine refuses paths longer than its limit: check them all here
+    // rather than fail one file at a time later.
+    const std::string root = dir + "/";
+    std::string longest;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+    for (std::size_t seen = 0; !ec && it != fs::recursive_directory_iterator() && seen < kMaxWalk;
+         it.increment(ec), ++seen) {
+        const std::string rel = it->path().lexically_relative(dir).string();
+        if (rel.size() > longest.size())
+            longest = rel;
+    }
+    if (root.size() + longest.size() > datafiles::kEnginePathBytes)
+        return "its path is too long: '" + root + longest + "' takes " +
+               std::to_string(root.size() + longest.size()) +
+               " bytes, and the game opens paths of at most " +
+               std::to_string(datafiles::kEnginePathBytes);
+    return "";
+}
+
+std::string dataDirProblem(const std::string& dir)
+{
+    if (dir.empty())
+        return "no folder was named";
+    std::string cur = dir[0] == '/' ? "/" : "";
+    std::stringstream parts(dir);
+    std::string part;
+    while (std::getline(parts, part, '/')) {
+        if (part.empty())
+            continue;
+        cur += part;
+        if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) {
+            // Some file systems answer otherwise for a folder that is there.
+            const int error = errno;
+            struct stat there {};
+            if (::stat(cur.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))
+                return "it cannot be created (" + errorText(error) + ")";
+        }
+        cur += "/";
+    }
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0)
+        return "it cannot be reached (" + errorText(errno) + ")";
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a folder";
+    // Permissions alone do not tell (read-only mounts, special file systems,
+    // root): write a file and take it away again.
+    const std::string probe = dir + "/.write-check-" + std::to_string(::getpid());
+    ::unlink(probe.c_str()); // left by an earlier process with this id
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return "files cannot be written in it (" + errorText(errno) + ")";
+    const bool wrote = ::write(fd, "x", 1) == 1;
+    const int writeError = errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (!wrote)
+        return "files cannot be written in it (" + errorText(writeError) + ")";
+    return "";
 }
 
 std::string getAdvertisingId()
@@ -160,14 +270,26 @@ void setResourceRoot(const std::string& root) { g_resourceRoot = root; }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes)
 {
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
+    // The new file takes the old one's permissions (a private file stays
+    // private); a new file gets the user's umask.
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    ::unlink(tmp.c_str()); // a leftover of an earlier process with this id
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(::fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
+    bool ok = !replacing || ::fchmod(fd, old.st_mode & 0777) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
         return false;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -15,11 +16,26 @@ void setDataDirOverride(const std::string& dir);
 // --data, else CUBECLIENT_DATA, else $XDG_DATA_HOME/cubeclient, else
 // ~/.local/share/cubeclient.
 std::string getDocumentsDir();
+// The same folder, neither created nor checked.
+std::string chosenDocumentsDir();
 
 // The resource tree "Bin", UTF-8, no trailing separator: --resources, else
 // CUBECLIENT_RESOURCES, else Bin beside the program, else share/cubeclient/Bin
 // beside its folder, else the build's tree.
 std::string getResourceDir();
+
+// The configuration files, relative to the resource tree, without which the
+// game cannot start.
+const std::vector<std::string>& requiredResourceFiles();
+
+// Start-up checks; each answers "" for a usable folder, else why it is not
+// usable, in words for the player ("it does not exist"). The resource tree
+// must be a readable folder holding requiredResourceFiles(), on a path short
+// enough that every file beneath it stays within the engine's path limit.
+std::string resourceDirProblem(const std::string& dir);
+// The data folder is created when missing, then a file is written in it and
+// removed again; nothing else is written.
+std::string dataDirProblem(const std::string& dir);
 
 // A random UUID made at first start and kept in the writable folder.
 std::string getAdvertisingId();
@@ -35,7 +51,8 @@ std::optional<double> getResidentMemoryMB();
 const char* resourceRoot();
 void setResourceRoot(const std::string& root);
 
-// Writes a file atomically (temporary file in the same folder + rename).
+// Writes a file atomically (temporary file in the same folder + rename). A file
+// it replaces keeps its permissions; a new one gets the user's umask.
 bool writeFileAtomically(const std::string& path, const std::string& bytes);
 bool readWholeFile(const std::string& path, std::string& bytes);
 

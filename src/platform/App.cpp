@@ -90,25 +90,48 @@ bool copyDefaultUserOptions(const std::string& bundleFile, const std::string& do
     return writeFileAtomically(documentsFile, bytes);
 }
 
-StartResult startUp()
+StartResult prepareFolders(std::string* why)
 {
     if (!std::setlocale(LC_ALL, "zh_CN.UTF-8"))
         std::setlocale(LC_ALL, "C.UTF-8");
+    auto refuse = [why](StartResult result, const char* what, const std::string& dir,
+                        const std::string& problem, const char* option) {
+        if (why)
+            *why = std::string("the ") + what + " folder '" + dir + "' cannot be used: " + problem +
+                   "; choose another with " + option + " DIR";
+        return result;
+    };
 
-    std::string root = getResourceDir() + "/";
-    // Modules copy the root into 256-byte buffers: refuse one that would be cut.
-    if (root.size() < 5 || root.size() >= 256)
-        return StartResult::BadResourceDir;
-    setResourceRoot(root);
+    // The resources first: a start that cannot go on writes nothing anywhere.
+    const std::string resources = getResourceDir();
+    std::string problem = resourceDirProblem(resources);
+    if (!problem.empty())
+        return refuse(StartResult::BadResourceDir, "resource", resources, problem, "--resources");
+    setResourceRoot(resources + "/");
 
-    std::string docs = getDocumentsDir();
-    std::wstring writable = utf8ToWide(docs) + L"/";
+    const std::string docs = chosenDocumentsDir();
     PlugContext* ctx = Plug::context();
-    if (writable.size() < 5 || writable.size() >= 512 || !ctx)
-        return StartResult::BadDocumentsDir;
+    const std::wstring writable = utf8ToWide(docs) + L"/";
+    if (writable.size() >= sizeof(PlugContext::writableDir) / sizeof(wchar_t))
+        problem = "its path is too long";
+    else if (!ctx)
+        problem = "the game has no place to keep it";
+    else
+        problem = dataDirProblem(docs);
+    if (!problem.empty())
+        return refuse(StartResult::BadDocumentsDir, "data", docs, problem, "--data");
     std::wcsncpy(ctx->writableDir, writable.c_str(), 511);
     ctx->writableDir[511] = L'\0';
+    return StartResult::Ok;
+}
 
+StartResult startUp(std::string* why)
+{
+    const StartResult folders = prepareFolders(why);
+    if (folders != StartResult::Ok)
+        return folders;
+    const std::string root = resourceRoot();
+    const std::string docs = getDocumentsDir();
     copyDefaultUserOptions(root + "config/user_option.xml", docs + "/user_option.xml");
 
     auto* game = Plug::create<I_GameMain>("GameMain");

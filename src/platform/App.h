@@ -34,7 +34,12 @@ void pumpRunLoop();
 // Outcome of start-up; anything but Ok means no game runs. InitFailed: the game
 // could not start (no window, say) and has already told the player why.
 enum class StartResult { Ok, BadResourceDir, BadDocumentsDir, NoGameMain, InitFailed };
-StartResult startUp();
+// Checks the resource and data folders and installs them as the resource root
+// and the writable folder; writes nothing but the data folder itself when it is
+// missing. For an unusable folder `why` (when given) says which and why.
+StartResult prepareFolders(std::string* why = nullptr);
+// prepareFolders, the first-start copy of the user options, then the game.
+StartResult startUp(std::string* why = nullptr);
 
 // Turns the loop until quit is requested (the phone's loop never ends; on a
 // desktop closing the window ends it). `keepRunning`, when set, is asked before

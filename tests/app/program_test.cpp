@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,4 +40,133 @@ TEST(Program, WithoutADisplaySaysSoAndFails)
                            out);
     EXPECT_NE(0, status) << out;
     EXPECT_NE(std::string::npos, out.find("无法打开游戏窗口")) << out;
+}
+
+namespace {
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Runs the program without a display, so a start that gets past its checks
+// ends at the window.
+int runProgram(const std::string& args, std::string& out)
+{
+    return run("env -u DISPLAY -u WAYLAND_DISPLAY '" CUBECLIENT_PROGRAM "' " + args, out);
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A folder path of exactly `bytes` bytes (no trailing "/") under a fresh
+// temporary folder, with its parents made.
+std::string pathOfLength(std::size_t bytes)
+{
+    std::string path = testsupport::makeTempDir();
+    while (path.size() + 1 < bytes) {
+        const std::size_t part = std::min<std::size_t>(60, bytes - path.size() - 1);
+        path += "/" + std::string(part, 'd');
+        ::mkdir(path.c_str(), 0700);
+    }
+    return path;
+}
+
+} // namespace
+
+// A folder the game cannot use stops the start with a sentence naming the
+// folder and the reason, and a failure status. Nothing is written anywhere
+// first: the install id used to be written before the folders were checked.
+TEST(Program, UnusableFoldersAreNamedWithTheReasonAndNothingIsWritten)
+{
+    const std::string res = testsupport::resourceDir();
+    const std::string tmp = testsupport::makeTempDir();
+    const std::string file = tmp + "/a-file";
+    {
+        std::ofstream(file) << "not a folder";
+    }
+    const std::string emptyDir = testsupport::makeTempDir();
+    // The real tree behind a root so long that its deepest files pass 250 bytes.
+    const std::string longRoot = pathOfLength(236) + "/Bin";
+    ASSERT_EQ(0, ::symlink(res.c_str(), longRoot.c_str()));
+    std::string longData = tmp;
+    for (int i = 0; i < 6; ++i)
+        longData += "/" + std::string(100, 'd'); // more than the game keeps; never made
+
+    struct Case { std::string resources; std::string data; std::vector<std::string> said; };
+    std::vector<Case> cases = {
+        {"/nonexistent", "", {"resource folder '/nonexistent'", "does not exist"}},
+        {file, "", {"resource folder '" + file + "'", "not a folder"}},
+        {emptyDir, "", {"resource folder '" + emptyDir + "'", "has no config/"}},
+        {longRoot, "", {"resource folder '" + longRoot + "'", "too long", "250"}},
+        {res, file, {"data folder '" + file + "'", "not a folder"}},
+        {res, file + "/sub", {"data folder '" + file + "/sub'", "cannot be created"}},
+        {res, "/proc/x", {"data folder '/proc/x'", "cannot be created"}},
+        {res, "/proc", {"data folder '/proc'", "cannot be written"}},
+        {res, longData, {"data folder '" + longData + "'", "too long"}},
+    };
+    if (::geteuid() != 0) { // root writes in a read-only folder all the same
+        const std::string readOnly = testsupport::makeTempDir();
+        ::chmod(readOnly.c_str(), 0500);
+        cases.push_back({res, readOnly, {"data folder '" + readOnly + "'", "cannot be written"}});
+    }
+    for (const Case& c : cases) {
+        const std::string data = c.data.empty() ? testsupport::makeTempDir() + "/fresh" : c.data;
+        std::string out;
+        const int status =
+            runProgram("--resources " + quoted(c.resources) + " --data " + quoted(data), out);
+        EXPECT_EQ(1, status) << out;
+        for (const std::string& words : c.said)
+            EXPECT_NE(std::string::npos, out.find(words)) << "wanted: " << words << "\n" << out;
+        EXPECT_EQ(std::string::npos, out.find("set.")) << out; // no lookup key
+        if (c.data.empty() || c.data == longData)
+            EXPECT_FALSE(exists(data)) << "the data folder was made for " << c.resources;
+    }
+    EXPECT_EQ("not a folder", [&] {
+        std::string s;
+        std::getline(std::ifstream(file), s);
+        return s;
+    }());
+}
+
+// Language tables without the texts of the start (damaged, or from another
+// version) still give the player words, not lookup keys.
+TEST(Program, StartUpTextsHaveBuiltInWording)
+{
+    const std::string res = testsupport::resourceDir();
+    const std::string root = testsupport::makeTempDir();
+    ::mkdir((root + "/config").c_str(), 0700);
+    ::mkdir((root + "/config/local").c_str(), 0700);
+    std::string out;
+    for (const char* name : {"config/global.txt", "config/strings.txt", "config/option.xml",
+                             "config/user_option.xml", "config/terrain.jml"})
+        ASSERT_EQ(0, run("cp '" + res + "/" + name + "' '" + root + "/" + name + "'", out)) << out;
+    for (const char* name : {"config/local/cn.xml", "config/local/en.xml"}) {
+        std::ofstream(root + "/" + name) << "<?xml version=\"1.0\" encoding=\"utf-8\"?><set></set>";
+    }
+    out.clear();
+    const int status = runProgram("--resources " + quoted(root) + " --data " +
+                                      quoted(testsupport::makeTempDir()),
+                                  out);
+    EXPECT_NE(0, status) << out;
+    EXPECT_NE(std::string::npos, out.find("无法打开游戏窗口")) << out;
+    EXPECT_EQ(std::string::npos, out.find("set.")) << out;
+}
+
+TEST(Program, FolderOptionsTakeTheirValueEitherWayAndSayWhenItIsMissing)
+{
+    const std::string res = testsupport::resourceDir();
+    struct Missing { const char* args; const char* option; };
+    for (const Missing& m : {Missing{"--data", "--data"}, Missing{"--resources", "--resources"},
+                             Missing{"--data= --resources /x", "--data"},
+                             Missing{"--data --resources /x", "--data"},
+                             Missing{"--resources=", "--resources"}}) {
+        std::string out;
+        EXPECT_EQ(2, runProgram(m.args, out)) << m.args;
+        EXPECT_NE(std::string::npos, out.find(std::string("option '") + m.option + "' needs a folder"))
+            << m.args << ": " << out;
+        EXPECT_EQ(std::string::npos, out.find("unknown option")) << out;
+    }
+
+    const std::string data = testsupport::makeTempDir() + "/given";
+    std::string out;
+    EXPECT_EQ(1, runProgram("--resources=" + quoted(res) + " --data=" + quoted(data), out)) << out;
+    EXPECT_NE(std::string::npos, out.find("无法打开游戏窗口")) << out; // got as far as the window
+    EXPECT_TRUE(exists(data + "/user_option.xml")) << out;
 }

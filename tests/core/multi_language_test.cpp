@@ -1,4 +1,5 @@
 #include "core/lang/MultiLanguage.h"
+#include "core/lang/StartUpText.h"
 #include "core/config/SaveOption.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
@@ -95,4 +96,43 @@ TEST(MultiLanguage, TheShippedTablesHoldEveryKeyInUse)
     auto m = Plug::createPrivate<I_MultiLanguage>("MultiLanguage");
     ASSERT_TRUE(m);
     EXPECT_STREQ(L"cubeclient", m->getText(L"set.游戏名"));
+}
+
+// What the player reads while the game starts is a sentence, from the tables
+// when they hold it and from built-in wording when they do not; never a key.
+TEST(StartUpText, ComesFromTheTablesElseFromBuiltInWordingInTheSameWords)
+{
+    const wchar_t* const keys[] = {L"set.游戏名", L"set.检查DirectX9", L"set.游戏暂不支持中文路径请重新安装"};
+    const std::string shipped = testsupport::resourceDir() + "/";
+    const char* tables[] = {"config/local/cn.xml", "config/local/en.xml"};
+    for (int language = 0; language < 2; ++language) {
+        SaveOption table;
+        ASSERT_TRUE(table.load(utf8ToWide(shipped + tables[language]).c_str()));
+        for (const wchar_t* key : keys) {
+            ASSERT_NE(nullptr, lang::builtInText(key, language)) << wideToUtf8(key);
+            EXPECT_STREQ(table.getString(key), lang::builtInText(key, language)) << wideToUtf8(key);
+        }
+    }
+
+    void* saved = Plug::lookup("MultiLanguage");
+    MultiLanguage tablesModule;
+    Plug::publish("MultiLanguage", &tablesModule);
+    for (int language = 0; language < 2; ++language) {
+        ResetTable reset;
+        ScopedResourceRoot root(testsupport::makeTempDir() + "/"); // no tables at all
+        ScopedEngineBlock eb;
+        eb.block.language = language;
+        for (const wchar_t* key : keys)
+            EXPECT_EQ(lang::builtInText(key, language), lang::startUpText(key)) << wideToUtf8(key);
+        const std::wstring other = lang::startUpText(L"set.没有这个");
+        EXPECT_FALSE(other.empty());
+        EXPECT_EQ(std::wstring::npos, other.find(L"set.")) << wideToUtf8(other);
+    }
+    {
+        ResetTable reset;
+        ScopedResourceRoot root(makeRoot());
+        ScopedEngineBlock eb;
+        EXPECT_EQ(L"方块", lang::startUpText(L"set.游戏名"));
+    }
+    Plug::publish("MultiLanguage", saved);
 }

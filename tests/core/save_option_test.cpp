@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using coretest::readFile;
+using coretest::ScopedEngineBlock;
 using coretest::writeFile;
 
 namespace {
@@ -125,14 +130,18 @@ TEST(SaveOption, AMalformedFileIsSetAsideAndReadsAsMissing)
         {"not XML", "language = en"},
         {"invalid UTF-8", "<set><language>\xff\xfe</language></set>"},
     };
-    for (const Case& c : cases) {
-        const std::string path = dir + "/user_option.xml";
+    // Each damaged file is kept: a later one takes the next free name.
+    const std::string path = dir + "/user_option.xml";
+    const std::string asides[] = {path + ".bad", path + ".bad.2", path + ".bad.3", path + ".bad.4"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         writeFile(path, c.bytes);
         SaveOption o;
         EXPECT_FALSE(o.load(wide(path).c_str())) << c.name;
         EXPECT_STREQ(L"", o.getString(L"set.language")) << c.name;
         EXPECT_FALSE(exists(path)) << c.name;
-        EXPECT_EQ(c.bytes, readFile(path + ".bad")) << c.name;
+        for (std::size_t k = 0; k <= i; ++k)
+            EXPECT_EQ(cases[k].bytes, readFile(asides[k])) << c.name << ", copy " << k;
     }
 
     // A failed load keeps what an earlier load read, and a later save writes a
@@ -162,6 +171,116 @@ TEST(SaveOption, AMalformedFileIsSetAsideAndReadsAsMissing)
     SaveOption f;
     EXPECT_FALSE(f.load(wide(dir + "/folder.xml").c_str()));
     EXPECT_TRUE(exists(dir + "/folder.xml"));
+}
+
+// The readers recurse once per element: a file nested tens of thousands deep
+// used to overflow the stack at every start. It is now refused as malformed.
+TEST(SaveOption, AFileNestedTooDeepIsSetAsideLikeAnyDamagedFile)
+{
+    auto nested = [](int depth, bool closed) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        text += "1";
+        for (int i = 0; closed && i < depth; ++i)
+            text += "</a>";
+        return text;
+    };
+    struct Case { const char* name; std::string bytes; bool loads; };
+    const Case cases[] = {
+        {"40,000 deep", nested(40000, true), false},
+        {"40,000 opened, none closed", nested(40000, false), false},
+        {"65 deep", nested(65, true), false},
+        {"64 deep", nested(64, true), true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = testsupport::makeTempDir() + "/user_option.xml";
+        writeFile(path, c.bytes);
+        SaveOption o;
+        EXPECT_EQ(c.loads, o.load(wide(path).c_str())) << c.name;
+        EXPECT_EQ(c.loads, exists(path)) << c.name;
+        EXPECT_EQ(!c.loads, exists(path + ".bad")) << c.name;
+        if (c.loads) {
+            std::wstring key = L"a";
+            for (int i = 1; i < 64; ++i)
+                key += L".a";
+            EXPECT_EQ(1, o.getInt(key.c_str()));
+        }
+    }
+}
+
+// A file that is there but cannot be read still holds the player's options:
+// saving the keys set since would lose every other one.
+TEST(SaveOption, AFileThatCannotBeReadIsNeverOverwritten)
+{
+    ScopedEngineBlock eb;
+    std::vector<std::string> logged;
+    eb.block.log = [&](const wchar_t* text) { logged.push_back(wideToUtf8(text)); };
+
+    const std::string dir = testsupport::makeTempDir();
+    const std::string big = dir + "/big.xml"; // over the size cap
+    writeFile(big, kOptions);
+    ASSERT_EQ(0, ::truncate(big.c_str(), 17 << 20));
+    const std::string folder = dir + "/folder.xml"; // a folder in its place
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    writeFile(folder + "/inside", "kept");
+
+    for (const std::string& path : {big, folder}) {
+        struct stat before {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &before));
+        SaveOption o;
+        EXPECT_FALSE(o.load(wide(path).c_str())) << path;
+        o.setString(L"set.language", L"en");
+        logged.clear();
+        EXPECT_EQ(0, o.save()) << path;
+        struct stat after {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino) << path;
+        EXPECT_EQ(before.st_size, after.st_size) << path;
+        ASSERT_FALSE(logged.empty()) << path;
+        EXPECT_NE(std::string::npos, logged.back().find(path)) << logged.back();
+    }
+    EXPECT_EQ(std::string(kOptions), readFile(big).substr(0, std::strlen(kOptions)));
+    EXPECT_EQ("kept", readFile(folder + "/inside"));
+
+    // A later load of a readable file makes the instance save again.
+    SaveOption o;
+    EXPECT_FALSE(o.load(wide(big).c_str()));
+    const std::string fine = dir + "/fine.xml";
+    writeFile(fine, kOptions);
+    ASSERT_TRUE(o.load(wide(fine).c_str()));
+    EXPECT_EQ(1, o.save());
+}
+
+// A save replaces the file; the new one used to get 0666 & ~umask, so a
+// private file became readable by everyone.
+TEST(SaveOption, SaveKeepsTheFilesPermissionsAndNewFilesFollowTheUmask)
+{
+    const std::string dir = testsupport::makeTempDir();
+    for (mode_t mode : {0600, 0640, 0604, 0666}) {
+        const std::string path = dir + "/o.xml";
+        writeFile(path, kOptions);
+        ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+        SaveOption o;
+        ASSERT_TRUE(o.load(wide(path).c_str()));
+        o.setInt(L"set.visibility", 9);
+        ASSERT_EQ(1, o.save());
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &st));
+        EXPECT_EQ(mode, st.st_mode & 07777) << std::oct << mode;
+        EXPECT_NE(std::string::npos, readFile(path).find("<visibility>9</visibility>"));
+    }
+
+    const mode_t saved = ::umask(027);
+    SaveOption fresh;
+    fresh.load(wide(dir + "/new.xml").c_str());
+    fresh.setInt(L"set.x", 1);
+    const int result = fresh.save();
+    ::umask(saved);
+    ASSERT_EQ(1, result);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat((dir + "/new.xml").c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
 }
 
 TEST(SaveOption, RefusesPathsThatWouldBeCut)

@@ -63,7 +63,9 @@ TEST(StartUp, PreparesDirectoriesFromOverrides)
     std::string res = dir + "/Bin";
     ::mkdir(res.c_str(), 0700);
     ::mkdir((res + "/config").c_str(), 0700);
-    writeFile(res + "/config/user_option.xml", "<set/>");
+    ::mkdir((res + "/config/local").c_str(), 0700);
+    for (const std::string& name : platform::requiredResourceFiles())
+        writeFile(res + "/" + name, "<set/>");
     std::string data = dir + "/数据";
 
     // Only the directories matter here: take the game out of the registry.

@@ -3,6 +3,7 @@
 // Packing checks that the source is well-formed XML, so a broken table stops
 // the build instead of reaching the game as an empty one.
 #include "core/config/JmlCodec.h"
+#include "core/config/Nesting.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
@@ -67,6 +68,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (pack) {
+        if (const char* why = datafiles::xmlNestingProblem(bytes)) {
+            std::fprintf(stderr, "jmltool: %s is %s\n", argv[2], why);
+            return 1;
+        }
         try {
             std::istringstream in(bytes);
             boost::property_tree::ptree tree;

@@ -1,6 +1,7 @@
 #include "core/config/Config.h"
 
 #include "core/config/DataFiles.h"
+#include "core/config/Nesting.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "base/Platform.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 namespace pt = boost::property_tree;
 
@@ -20,7 +22,10 @@ bool readInfo(const std::string& path, pt::wptree& tree)
     std::string bytes;
     if (!datafiles::readRegularFile(path, bytes))
         return false;
-    std::wistringstream in(utf8ToWide(bytes));
+    const std::wstring text = utf8ToWide(bytes);
+    if (const char* why = datafiles::infoNestingProblem(text))
+        throw std::runtime_error(why);
+    std::wistringstream in(text);
     pt::read_info(in, tree);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "core/EngineBlock.h"
 #include "core/config/DataFiles.h"
 #include "core/config/JmlCodec.h"
+#include "core/config/Nesting.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 
@@ -43,6 +44,8 @@ pt::wptree parseXml(const std::string& utf8)
     const std::wstring text = utf8ToWide(utf8);
     if (wideToUtf8(text).size() != utf8.size())
         throw std::runtime_error("data file is not valid UTF-8");
+    if (const char* why = datafiles::xmlNestingProblem(utf8))
+        throw std::runtime_error(why);
     std::wistringstream in(text);
     pt::wptree tree;
     pt::read_xml(in, tree);

@@ -1,28 +1,57 @@
 #include "core/config/SaveOption.h"
 
 #include "core/config/DataFiles.h"
+#include "core/config/Nesting.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "base/Platform.h"
 
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pt = boost::property_tree;
 
 namespace {
 
-// A damaged file is kept for inspection and no longer read, so the next start
-// begins from defaults (or a fresh copy of the shipped user options).
-void setAside(const std::string& path, const std::string& why)
+// Moves `from` to `to` unless `to` exists; errno tells why on failure.
+bool renameNoReplace(const std::string& from, const std::string& to)
 {
-    const std::string aside = path + ".bad";
-    const bool moved = std::rename(path.c_str(), aside.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: look first (a race here only loses an old copy).
+    if (::access(to.c_str(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// A damaged file is kept for inspection and no longer read, so the next start
+// begins from defaults (or a fresh copy of the shipped user options). Earlier
+// copies stay: "<file>.bad", then "<file>.bad.2", "<file>.bad.3", ...
+// False when the file is still in place.
+bool setAside(const std::string& path, const std::string& why)
+{
+    std::string aside;
+    bool moved = false;
+    for (int n = 1; n <= 1000 && !moved; ++n) {
+        aside = path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+        moved = renameNoReplace(path, aside);
+        if (!moved && errno != EEXIST)
+            break;
+    }
     datafiles::report(utf8ToWide("option file " + path + " is not valid XML (" + why + "); " +
                                  (moved ? "moved to " + aside : "could not move it aside") +
                                  "; using defaults"));
+    return moved;
 }
 
 } // namespace
@@ -35,12 +64,27 @@ bool SaveOption::load(const wchar_t* path)
         return false;
     }
     path_ = narrow;
+    keepOff_ = false;
     std::string bytes;
-    if (!datafiles::readRegularFile(path_, bytes))
+    if (!datafiles::readRegularFile(path_, bytes)) {
+        // Missing is the first start. Anything else there holds options we could
+        // not read, and a save would replace them with only the keys set since.
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) == 0 || errno != ENOENT) {
+            keepOff_ = true;
+            datafiles::report(utf8ToWide("option file " + path_ +
+                                         " cannot be read (not a regular file, too big or no "
+                                         "access); it will not be overwritten"));
+        }
         return false;
+    }
     const std::wstring text = utf8ToWide(bytes);
     if (wideToUtf8(text).size() != bytes.size()) {
-        setAside(path_, "invalid UTF-8");
+        keepOff_ = !setAside(path_, "invalid UTF-8");
+        return false;
+    }
+    if (const char* why = datafiles::xmlNestingProblem(bytes)) {
+        keepOff_ = !setAside(path_, why);
         return false;
     }
     std::wistringstream in(text);
@@ -48,7 +92,7 @@ bool SaveOption::load(const wchar_t* path)
     try {
         pt::read_xml(in, tree);
     } catch (const pt::ptree_error& e) {
-        setAside(path_, e.what());
+        keepOff_ = !setAside(path_, e.what());
         return false;
     }
     tree_ = std::move(tree);
@@ -99,6 +143,11 @@ int SaveOption::save()
 {
     if (path_.empty())
         return 0;
+    if (keepOff_) {
+        datafiles::report(utf8ToWide("option file " + path_ +
+                                     " was not read, so it is left as it is: the change is not saved"));
+        return 0;
+    }
     std::wostringstream out;
     try {
         pt::write_xml(out, tree_, pt::xml_writer_make_settings<std::wstring>(L' ', 0, L"utf-8"));

@@ -24,6 +24,9 @@ public:
 
 private:
     std::string path_; // UTF-8; empty until a load was given a usable path
+    // The file at path_ exists but could not be read (or set aside): a save
+    // would lose what it holds, so saves are refused.
+    bool keepOff_ = false;
     boost::property_tree::wptree tree_;
     std::wstring lastString_;
 };

@@ -1,7 +1,7 @@
 #include "engine/font/FontNotice.h"
 
 #include "core/EngineBlock.h"
-#include "core/lang/I_MultiLanguage.h"
+#include "core/lang/StartUpText.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 
@@ -11,22 +11,9 @@ namespace fontnotice {
 
 const wchar_t* const kMissingFontKey = L"set.游戏暂不支持中文路径请重新安装";
 
-namespace {
-
-std::wstring lookUp(const wchar_t* key)
-{
-    auto* lang = Plug::find<I_MultiLanguage>("MultiLanguage");
-    const wchar_t* text = lang ? lang->getText(key) : nullptr;
-    return text ? text : L"";
-}
-
-} // namespace
-
 void missingFont(const std::string& path)
 {
-    std::wstring text = lookUp(kMissingFontKey);
-    if (text.empty())
-        text = kMissingFontKey;
+    const std::wstring text = lang::startUpText(kMissingFontKey);
     EngineBlock* eb = Plug::context() ? Plug::context()->engineBlock : nullptr;
     if (eb && eb->showTip)
         eb->showTip(text.c_str());

@@ -1,6 +1,5 @@
 #include "engine/font/GuiFreetypeFont.h"
 
-#include "core/text/TextConv.h"
 #include "engine/font/FontNotice.h"
 #include "base/Platform.h"
 
@@ -291,22 +290,18 @@ s32 CGUIFreetypeFont::getCharacterFromPos(const wchar_t* text, s32 pixel_x) cons
 
 namespace {
 
-std::string resourcePath(const wchar_t* relative)
+// Whole, never cut: start-up refuses a resource root too long for its files,
+// and a cut path would name another file.
+std::string resourcePath(const char* relative)
 {
-    std::string root(platform::resourceRoot());
-    if (root.size() > 255)
-        root.resize(255);
-    std::wstring wide = utf8ToWide(root) + relative;
-    char path[251];
-    wcsToUtf8(wide.c_str(), path, sizeof path);
-    return path;
+    return std::string(platform::resourceRoot()) + relative;
 }
 
 } // namespace
 
-std::string CGUITTFace::defaultFontPath() { return resourcePath(L"media/DroidSansFallbackFull.ttf"); }
+std::string CGUITTFace::defaultFontPath() { return resourcePath("media/DroidSansFallbackFull.ttf"); }
 
-std::string CGUITTFace::defaultLatinFontPath() { return resourcePath(L"media/DejaVuSans.ttf"); }
+std::string CGUITTFace::defaultLatinFontPath() { return resourcePath("media/DejaVuSans.ttf"); }
 
 CGUITTFace::CGUITTFace(IrrlichtDevice* device, int size, const std::string& path, const std::string& latinPath)
 {
