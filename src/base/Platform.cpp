@@ -1,6 +1,6 @@
 #include "base/Platform.h"
 
-#include "core/config/DataFiles.h"
+#include "base/PathLimits.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -168,11 +168,11 @@ std::string resourceDirProblem(const std::string& dir)
         if (rel.size() > longest.size())
             longest = rel;
     }
-    if (root.size() + longest.size() > datafiles::kEnginePathBytes)
+    if (root.size() + longest.size() > pathlimits::kEnginePathBytes)
         return "its path is too long: '" + root + longest + "' takes " +
                std::to_string(root.size() + longest.size()) +
                " bytes, and the game opens paths of at most " +
-               std::to_string(datafiles::kEnginePathBytes);
+               std::to_string(pathlimits::kEnginePathBytes);
     return "";
 }
 

@@ -2,13 +2,15 @@
 // engine wrappers that open files by wide path.
 #pragma once
 
+#include "base/PathLimits.h"
+
 #include <cstddef>
 #include <string>
 
 namespace datafiles {
 
 // Longest UTF-8 path handed to the engine and the data-file loader.
-constexpr std::size_t kEnginePathBytes = 250;
+constexpr std::size_t kEnginePathBytes = pathlimits::kEnginePathBytes;
 // Longest UTF-8 path of an option file.
 constexpr std::size_t kOptionPathBytes = 4095;
 
