@@ -92,6 +92,11 @@ TEST_F(EngineGuiTest, TextsEditBoxesAndImagesAreMadeUnderTheirParents)
 
     panel->remove(); // its texts and edit box go with it
     EXPECT_TRUE(env->getRootGUIElement()->getChildren().empty());
+    // Their wrappers stay usable until their owners end them.
+    EXPECT_STREQ(text->getText(), L"标题");
+    EXPECT_STREQ(edit->getText(), L"名字");
+    text->remove();
+    delete edit;
 }
 
 TEST_F(EngineGuiTest, TextSecsUseTheSkinFont)

@@ -22,6 +22,13 @@ protected:
         t->setText(text);
         return t;
     }
+    GUIImage* makeImage(I_GUIBase* parent)
+    {
+        gui::IGUIImage* el = env->addImage(core::rect<s32>(0, 0, 0, 0), parent ? parent->guiElement() : nullptr, -1,
+                                           nullptr);
+        el->setUseAlphaChannel(true);
+        return new GUIImage(el, env);
+    }
 };
 
 } // namespace
@@ -117,12 +124,6 @@ TEST_F(GuiWrapperTest, EditBoxKeepsTextRectangleAndColour)
 
 TEST_F(GuiWrapperTest, ImagesNestMoveAndLoseTheirChildren)
 {
-    auto makeImage = [&](I_GUIBase* parent) {
-        gui::IGUIImage* el = env->addImage(core::rect<s32>(0, 0, 0, 0), parent ? parent->guiElement() : nullptr, -1,
-                                           nullptr);
-        el->setUseAlphaChannel(true);
-        return new GUIImage(el, env);
-    };
     GUIImage* panel = makeImage(nullptr);
     panel->setRect({100, 100, 300, 200});
     GUIImage* icon = makeImage(panel);
@@ -153,6 +154,52 @@ TEST_F(GuiWrapperTest, ImagesNestMoveAndLoseTheirChildren)
     for (GUIImage* m : more)
         delete m;
     panel->remove();
+}
+
+// A parent's remove or removeChildren takes the children out of the GUI;
+// their wrappers still answer, and end cleanly, afterwards.
+TEST_F(GuiWrapperTest, ChildWrappersOutliveTheirParentsRemoval)
+{
+    for (bool wholeParent : {true, false}) {
+        SCOPED_TRACE(wholeParent ? "remove" : "removeChildren");
+        GUIImage* panel = makeImage(nullptr);
+        panel->setRect({100, 100, 300, 200});
+        const core::rect<s32> r(10, 10, 90, 40);
+        auto* text = new xText(env->addStaticText(L"", r, false, true, panel->element(), -1, false), device);
+        auto* edit = new EditBox(env->addEditBox(L"", r, true, panel->element(), -1));
+        GUIImage* icon = makeImage(panel);
+        GUIImage* grandchild = makeImage(icon);
+        text->setText(L"标题");
+        edit->setText(L"名字");
+
+        if (wholeParent)
+            panel->remove();
+        else
+            panel->removeChildren();
+
+        EXPECT_STREQ(text->getText(), L"标题");
+        text->setRect({1, 2, 3, 4});
+        EXPECT_EQ(text->getRect().x2, 3);
+        text->setFontSize(20);
+        text->bringToFront();
+        EXPECT_STREQ(edit->getText(), L"名字");
+        edit->setOverrideColor(255, 1, 2, 3);
+        EXPECT_EQ(edit->element()->getOverrideColor().color, 0xFF010203u);
+        EXPECT_EQ(icon->element()->getParent(), nullptr);
+        EXPECT_EQ(icon->getParentRect().x2, 0) << "no parent any more";
+        icon->setVisible(false);
+        EXPECT_FALSE(icon->isVisible());
+        icon->bringToFront();
+        EXPECT_EQ(grandchild->element()->getParent(), icon->element()) << "the icon keeps its own child";
+
+        text->remove();
+        delete static_cast<I_EditBox*>(edit); // its owner ends it through the interface
+        grandchild->remove();
+        icon->remove();
+        if (!wholeParent)
+            panel->remove();
+        EXPECT_TRUE(env->getRootGUIElement()->getChildren().empty());
+    }
 }
 
 TEST_F(GuiWrapperTest, TextureLoadsFromTheResourceTreeAndReleases)

@@ -1,12 +1,14 @@
 // The node operations every 3-D wrapper shares, shown on MeshSec.
 #include "NullEngine.h"
 
+#include "core/text/TextConv.h"
 #include "engine/node/EnginePath.h"
 #include "engine/node/MeshSec.h"
 #include "engine/gui/Texture.h"
 #include "engine/node/TextureLookup.h"
 
 #include <string>
+#include <vector>
 
 using namespace enginetest;
 using irr::core::vector3df;
@@ -63,11 +65,26 @@ TEST_F(MeshSecTest, PlacementAndParent)
     parent->remove();
 }
 
-TEST_F(MeshSecTest, LoadAnswersTrueAndAMissingFileLeavesNoNode)
+// A mesh that does not load answers false, leaves no node and logs the path.
+TEST_F(MeshSecTest, LoadAnswersWhetherTheMeshLoaded)
 {
+    std::vector<std::wstring> logged;
+    block.log = [&](const wchar_t* text) { logged.emplace_back(text); };
+    const std::wstring notAMesh = wide(media("test_figure/figure.png"));
+    // Too long for the engine: refused whole rather than cut to another name.
+    const std::wstring overlong = wide(media("test_figure/figure.x")) + std::wstring(260, L'x');
+    const wchar_t* failing[] = {L"/nonexistent/none.x", notAMesh.c_str(), overlong.c_str(), L"", nullptr};
     auto* mesh = new MeshSec(block);
-    EXPECT_TRUE(mesh->load(L"/nonexistent/none.x"));
-    EXPECT_EQ(mesh->getNode(), nullptr);
+    for (const wchar_t* path : failing) {
+        SCOPED_TRACE(path ? wideToUtf8(path) : "null");
+        logged.clear();
+        EXPECT_FALSE(mesh->load(path));
+        EXPECT_EQ(mesh->getNode(), nullptr);
+        ASSERT_EQ(logged.size(), 1u);
+        if (path && *path)
+            EXPECT_NE(logged[0].find(path), std::wstring::npos) << wideToUtf8(logged[0]);
+    }
+    logged.clear();
     // Operations on a wrapper without a node do nothing.
     mesh->setPosition(1, 2, 3);
     EXPECT_EQ(mesh->getPosition(), vector3df());
@@ -84,6 +101,7 @@ TEST_F(MeshSecTest, LoadAnswersTrueAndAMissingFileLeavesNoNode)
     // A second load moves the handle on; the first node stays in the scene.
     EXPECT_TRUE(mesh->load(wide(media("test_figure/item.x")).c_str()));
     EXPECT_EQ(smgr->getRootSceneNode()->getChildren().size(), rootChildren + 2);
+    EXPECT_TRUE(logged.empty());
     mesh->remove();
     EXPECT_EQ(smgr->getRootSceneNode()->getChildren().size(), rootChildren + 1);
 }
@@ -173,17 +191,6 @@ TEST(EnginePath, RefusesWhatWouldBeCut)
     EXPECT_EQ(engine::toEnginePath(path.c_str()).size(), 249u);
     path += L"\u4e2d"; // 252: too long for the engine
     EXPECT_EQ(engine::toEnginePath(path.c_str()), "");
-}
-
-TEST_F(MeshSecTest, OverlongPathLoadsNothing)
-{
-    // Too long for the engine: refused whole rather than cut to another name.
-    std::wstring path = wide(media("test_figure/figure.x"));
-    path += std::wstring(260, L'x');
-    auto* mesh = new MeshSec(block);
-    EXPECT_TRUE(mesh->load(path.c_str()));
-    EXPECT_EQ(mesh->getNode(), nullptr);
-    mesh->remove();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/TimerFactory.h"
@@ -5,6 +6,7 @@
 #include "engine/sound/I_StepSound.h"
 #include "base/Platform.h"
 #include "platform/audio/AudioKit.h"
+#include "support/ChildRun.h"
 #include "support/ManualClock.h"
 #include "support/TestSounds.h"
 #include "support/TestSupport.h"
@@ -386,6 +388,36 @@ TEST_F(SoundTest, MusicSurvivesABurstOfEffects)
     EXPECT_NEAR(300, pitchOf(render(4410)), 25.0);
 }
 
+// Without a sound device the module goes on silently: one log line, nothing
+// on the terminal. OpenAL decides its backend once per process: a child runs it.
+TEST_F(SoundTest, NoSoundDeviceIsOneLogLineAndNothingOnTheTerminal)
+{
+    if (testsupport::inChildTest()) {
+        audio::setDefaultOutput(audio::Output::Device);
+        std::vector<std::wstring> logged;
+        EngineBlock block;
+        block.log = [&](const wchar_t* text) { logged.emplace_back(text); };
+        PlugContext* ctx = Plug::context();
+        EngineBlock* saved = ctx->engineBlock;
+        ctx->engineBlock = &block;
+        FModSound& s = make();
+        ctx->engineBlock = saved;
+        ASSERT_NE(s.audioSystem(), nullptr);
+        if (!s.audioSystem()->isSilent())
+            GTEST_SKIP() << "this machine has a sound device";
+        ASSERT_EQ(1u, logged.size());
+        EXPECT_NE(std::wstring::npos, logged[0].find(L"no sound device")) << wideToUtf8(logged[0]);
+        s.playHit();
+        s.playBgm();
+        return;
+    }
+    // ALSA with a card that does not exist fails as a machine without one does.
+    const testsupport::ChildResult r = testsupport::runChildTest(
+        {{"ALSOFT_DRIVERS", "alsa"}, {"ALSA_CARD", "cubeclient_no_such_card"}}, {"ALSOFT_LOGLEVEL"});
+    EXPECT_EQ(0, r.exitCode) << r.out;
+    EXPECT_EQ("", r.err);
+}
+
 TEST_F(SoundTest, NothingToPlayIsQuiet)
 {
     FModSound& s = make(); // an empty resource tree
@@ -528,12 +560,14 @@ TEST_F(SoundTest, GeneratedSoundsCoverEverythingTheModuleNames)
     I_StepSound* steps = nullptr;
     s.initStepSound(&steps);
     const std::pair<int, int> banks[] = {{2, 6}, {4, 6}, {12, 5}, {5, 6}, {3, 4}, {8, 4}, {7, 4}};
-    for (auto [type, files] : banks)
-        for (int n = 0; n < files; ++n) {
+    for (const auto& bank : banks) {
+        const int type = bank.first;
+        for (int n = 0; n < bank.second; ++n) {
             clock.advanceMs(400);
             EXPECT_GT(nonZeroSamples(hear([&] { steps->playStep(type); })), 500u)
                 << "type " << type << " step " << n;
         }
+    }
 
     s.playBgm();
     EXPECT_GE(s.musicFiles().size(), 3u);

@@ -174,10 +174,14 @@ TEST_F(SpiritTest, CarriesOneItemPerJoint)
     EXPECT_FALSE(item->getMaterial(0).Lighting);
     EXPECT_NE(item->getMaterial(0).getTexture(0), nullptr);
 
-    // A new item replaces the old one.
+    // A new item replaces the old one. Our reference keeps the old node
+    // readable after the joint lets go of it.
+    item->grab();
     s->attachToJoint("you_shou", itemMesh.c_str(), itemTex.c_str(), 0, 0, 0, 0, 0, 0, 1, 1, 1);
     ASSERT_EQ(hand->getChildren().size(), 1u);
-    EXPECT_NE(*hand->getChildren().begin(), item);
+    EXPECT_EQ(item->getParent(), nullptr) << "the old item left the joint";
+    EXPECT_EQ((*hand->getChildren().begin())->getPosition(), vector3df(0, 0, 0));
+    item->drop();
 
     // Empty paths only take the item away.
     s->attachToJoint("you_shou", L"", itemTex.c_str(), 0, 0, 0, 0, 0, 0, 1, 1, 1);
@@ -190,14 +194,35 @@ TEST_F(SpiritTest, CarriesOneItemPerJoint)
     s->remove();
 }
 
-TEST_F(SpiritTest, BrightnessRecoloursTheSharedMesh)
+// Figures loaded from one file keep their own colours: a creature's light
+// level is not every creature's.
+TEST_F(SpiritTest, BrightnessRecoloursOnlyItsOwnFigure)
 {
+    // Every vertex of the figure, as (red, green, blue, alpha) seen through a callback.
+    auto eachVertex = [](Spirit* s, const std::function<void(irr::video::S3DVertex&)>& fn) {
+        irr::scene::IAnimatedMesh* mesh = s->getMesh();
+        ASSERT_NE(mesh, nullptr);
+        for (irr::u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+            irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+            ASSERT_EQ(buffer->getVertexType(), irr::video::EVT_STANDARD);
+            auto* v = static_cast<irr::video::S3DVertex*>(buffer->getVertices());
+            for (irr::u32 i = 0; i < buffer->getVertexCount(); ++i)
+                fn(v[i]);
+        }
+    };
+    auto expectGrey = [&](Spirit* s, irr::u32 channel) {
+        int wrong = 0;
+        eachVertex(s, [&](irr::video::S3DVertex& v) {
+            wrong += v.Color.getRed() != channel || v.Color.getGreen() != channel || v.Color.getBlue() != channel;
+        });
+        EXPECT_EQ(wrong, 0) << "vertices not at " << channel;
+    };
+
     Spirit* a = makeSpirit();
     Spirit* b = makeSpirit();
-    ASSERT_EQ(a->getMesh(), b->getMesh()) << "one cached mesh for one file";
-    irr::scene::IMeshBuffer* buffer = a->getMesh()->getMeshBuffer(0);
-    auto* v = static_cast<irr::video::S3DVertex*>(buffer->getVertices());
-    v[0].Color.setAlpha(77);
+    b->setBrightness(0.25f);
+    auto* first = static_cast<irr::video::S3DVertex*>(a->getMesh()->getMeshBuffer(0)->getVertices());
+    first[0].Color.setAlpha(77);
     const struct {
         float light;
         irr::u32 channel;
@@ -205,16 +230,18 @@ TEST_F(SpiritTest, BrightnessRecoloursTheSharedMesh)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.light);
         a->setBrightness(c.light);
-        for (irr::u32 i = 0; i < buffer->getVertexCount(); ++i) {
-            EXPECT_EQ(v[i].Color.getRed(), c.channel);
-            EXPECT_EQ(v[i].Color.getGreen(), c.channel);
-            EXPECT_EQ(v[i].Color.getBlue(), c.channel);
-        }
-        EXPECT_EQ(v[0].Color.getAlpha(), 77u);
-        EXPECT_EQ(v[1].Color.getAlpha(), 255u);
+        expectGrey(a, c.channel);
+        EXPECT_EQ(first[0].Color.getAlpha(), 77u);
+        EXPECT_EQ(first[1].Color.getAlpha(), 255u);
+        expectGrey(b, 50);
     }
+
+    // A figure loaded afterwards starts from the file's own white.
+    Spirit* c = makeSpirit();
+    expectGrey(c, 255);
     a->remove();
     b->remove();
+    c->remove();
 }
 
 TEST_F(SpiritTest, BusyUntilTheDelayCallRuns)
@@ -226,6 +253,44 @@ TEST_F(SpiritTest, BusyUntilTheDelayCallRuns)
     EXPECT_EQ(delayed[0].second, 500);
     EXPECT_FALSE(s->isMoveFinished());
     delayed[0].first();
+    EXPECT_TRUE(s->isMoveFinished());
+    s->remove();
+}
+
+// Busy lasts while any started period runs, whichever ends first; a reload
+// starts idle, and a period started before it ends nothing after it.
+TEST_F(SpiritTest, OverlappingBusyPeriodsEndWithTheLast)
+{
+    Spirit* s = makeSpirit();
+    const struct {
+        std::vector<int> lengths; // started in this order
+        std::vector<int> fired;   // the calls' order of running
+    } cases[] = {
+        {{500, 800}, {0, 1}},
+        {{800, 300}, {1, 0}},
+        {{500, 500, 500}, {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lengths.size());
+        delayed.clear();
+        for (int ms : c.lengths)
+            s->addAnimation(ms);
+        ASSERT_EQ(delayed.size(), c.lengths.size());
+        for (size_t i = 0; i < c.fired.size(); ++i) {
+            EXPECT_FALSE(s->isMoveFinished()) << "before call " << i;
+            delayed[size_t(c.fired[i])].first();
+        }
+        EXPECT_TRUE(s->isMoveFinished());
+    }
+
+    delayed.clear();
+    s->addAnimation(500);
+    EXPECT_TRUE(s->load(wide(media("test_figure/figure.x")).c_str()));
+    EXPECT_TRUE(s->isMoveFinished()) << "a reload starts idle";
+    s->addAnimation(500);
+    delayed[0].first(); // from before the reload
+    EXPECT_FALSE(s->isMoveFinished());
+    delayed[1].first();
     EXPECT_TRUE(s->isMoveFinished());
     s->remove();
 }
@@ -243,6 +308,7 @@ TEST_F(SpiritTest, BusyPeriodOnTheSharedTimerFactory)
 {
     testsupport::ManualClock clock;
     TimerFactory timers;
+    TimerFactory::resetPassCounter();
     Plug::publish("TimerFactory", &timers);
     auto* s = new Spirit(block, engine::sharedTimerDelayCall());
     s->load(wide(media("test_figure/figure.x")).c_str());
@@ -306,8 +372,12 @@ TEST_F(SpiritTest, CalcRotationGivesPitchAndYaw)
 
 TEST_F(SpiritTest, WithoutANodeEverythingIsQuiet)
 {
+    std::vector<std::wstring> logged;
+    block.log = [&](const wchar_t* text) { logged.emplace_back(text); };
     Spirit* s = makeSpirit(false);
-    EXPECT_TRUE(s->load(L"/nonexistent/none.x"));
+    EXPECT_FALSE(s->load(L"/nonexistent/none.x"));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(L"/nonexistent/none.x"), std::wstring::npos);
     std::function<void()> none;
     s->setFrameLoop(0, 1);
     s->setBrightness(1);

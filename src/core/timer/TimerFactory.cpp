@@ -49,6 +49,8 @@ void TimerFactory::update()
 
 void TimerFactory::updateB() { groupB_->run(); }
 
+void TimerFactory::resetPassCounter() { g_delayPassCounter = 0; }
+
 int TimerFactory::addDelayCall(std::function<void()> fn, int delayMs)
 {
     const int id = g_nextDelayCallId++;

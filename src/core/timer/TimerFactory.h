@@ -24,6 +24,10 @@ public:
 
     std::size_t pendingDelayCalls() const { return delayed_.size(); }
 
+    // The delayed-call pass counter is the whole process's: tests start from
+    // it at 0, so the next six busy updates scan and the seventh skips.
+    static void resetPassCounter();
+
 private:
     struct DelayCall {
         int id;

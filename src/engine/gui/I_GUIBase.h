@@ -9,9 +9,15 @@ public:
     // The wrapped engine element; factories hang new elements under it.
     irr::gui::IGUIElement* guiElement() const { return m_element; }
 
+    I_GUIBase(const I_GUIBase&) = delete;
+    I_GUIBase& operator=(const I_GUIBase&) = delete;
+
 protected:
-    explicit I_GUIBase(irr::gui::IGUIElement* element) : m_element(element) {}
-    ~I_GUIBase() = default;
+    // The wrapper holds a reference of its own: when a parent's removal takes
+    // the element out of the GUI, the wrapper still points at a live element
+    // (one no longer drawn) until the wrapper itself goes.
+    explicit I_GUIBase(irr::gui::IGUIElement* element);
+    ~I_GUIBase();
 
     irr::gui::IGUIElement* m_element;
 };

@@ -8,7 +8,8 @@ class I_Texture;
 
 class I_MeshSec : public I_BaseNode {
 public:
-    // Always true; a file that fails to load leaves the handle without a node.
+    // False when the file does not load (the path is logged); the handle is
+    // then without a node.
     virtual bool load(const wchar_t* path) = 0;
     virtual bool setTexture(I_Texture* texture) = 0;
 };

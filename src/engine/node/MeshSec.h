@@ -17,4 +17,9 @@ namespace engine {
 // Loads the mesh at a wide path through the scene manager's cache and adds an
 // animated-mesh node for it under the root; null when the file does not load.
 irr::scene::IAnimatedMeshSceneNode* addMeshNodeFromFile(irr::scene::ISceneManager* smgr, const wchar_t* path);
+// The same with a mesh of the node's own, loaded past the cache: changes to
+// its vertices show on this node only.
+irr::scene::IAnimatedMeshSceneNode* addOwnMeshNodeFromFile(irr::scene::ISceneManager* smgr, const wchar_t* path);
+// One log line naming the wrapper and the path of a mesh that did not load.
+void logMeshNotLoaded(const EngineBlock& block, const wchar_t* who, const wchar_t* path);
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/sound/FModSound.h"
 
+#include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
@@ -78,9 +79,20 @@ FModSound::FModSound(SoundHooks hooks) : hooks_(std::move(hooks))
         system_.reset();
         return; // the module lives on without sound
     }
-    system_->init(kChannels, 0);
+    const audio::Result opened = system_->init(kChannels, 0);
+    if (opened != audio::OK)
+        log(L"FModSound: no sound output (" + utf8ToWide(audio::resultText(opened)) + L"); sound is off");
+    else if (system_->isSilent())
+        log(L"FModSound: no sound device; sound is off");
     init();
     buildTable();
+}
+
+void FModSound::log(const std::wstring& text)
+{
+    PlugContext* ctx = Plug::context();
+    if (ctx && ctx->engineBlock && ctx->engineBlock->log)
+        ctx->engineBlock->log(text.c_str());
 }
 
 // Sounds stay loaded for the life of the process; the kit frees them with the

@@ -49,6 +49,7 @@ private:
     };
 
     void buildTable();
+    void log(const std::wstring& text);
     void startEffect(audio::Sound* sound);
     audio::Sound* load(const std::wstring& path);
     void collectMusic();

@@ -53,12 +53,18 @@ irr::scene::IBoneSceneNode* Spirit::findJoint(const char* name) const
 
 bool Spirit::load(const wchar_t* path)
 {
-    state_->busy = false;
-    bindAnimatedNode(engine::addMeshNodeFromFile(sceneManager(), path));
-    if (animNode_) {
-        animNode_->setMaterialType(irr::video::EMT_SOLID);
-        animNode_->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+    // Periods started before stay pending, but end nothing after this.
+    ++state_->epoch;
+    state_->busyPeriods = 0;
+    // A mesh of its own: setBrightness recolours vertices, and the cached
+    // mesh of a file is every figure's loaded from it.
+    bindAnimatedNode(engine::addOwnMeshNodeFromFile(sceneManager(), path));
+    if (!animNode_) {
+        engine::logMeshNotLoaded(block_, L"Spirit", path);
+        return false;
     }
+    animNode_->setMaterialType(irr::video::EMT_SOLID);
+    animNode_->setMaterialFlag(irr::video::EMF_LIGHTING, false);
     return true;
 }
 
@@ -166,14 +172,17 @@ void Spirit::removeAfter(int ms)
 
 void Spirit::addAnimation(int ms)
 {
-    state_->busy = true;
+    // Periods overlap: busy lasts until every one started has ended.
+    ++state_->busyPeriods;
     if (!addDelayCall_)
         return;
     std::weak_ptr<State> weak = state_;
+    const unsigned epoch = state_->epoch;
     addDelayCall_(
-        [weak] {
-            if (auto state = weak.lock())
-                state->busy = false;
+        [weak, epoch] {
+            auto state = weak.lock();
+            if (state && state->epoch == epoch && state->busyPeriods > 0)
+                --state->busyPeriods;
         },
         ms);
 }
@@ -221,7 +230,7 @@ void Spirit::walkTo(int ms, posge from, posge to)
 
 bool Spirit::isMoveFinished()
 {
-    if (state_->busy)
+    if (isBusy())
         return false;
     return !moveAnimator_ || moveAnimator_->hasFinished();
 }
@@ -270,7 +279,7 @@ void Spirit::setBrightness(float light)
     irr::u32 c = scaled > 0.f ? (scaled >= 4294967295.f ? 0xFFFFFFFFu : static_cast<irr::u32>(scaled)) : 0u;
     if (c > 255)
         c = 255;
-    // The mesh is the cached one: every node loaded from the same file changes with it.
+    // The figure's own mesh (see load): no other figure changes with it.
     for (irr::u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
         irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
         if (!buffer || buffer->getVertexType() != irr::video::EVT_STANDARD)

@@ -55,7 +55,7 @@ public:
     void turnJointTo(int ms, std::function<void()>& onDone, float startX, float startY, float startZ, float endX,
                      float endY, float endZ) override;
 
-    bool isBusy() const { return state_->busy; }
+    bool isBusy() const { return state_->busyPeriods > 0; }
 
     // The joint that turnJointTo turns.
     static constexpr const char* kHeadJoint = "tou";
@@ -70,7 +70,8 @@ private:
     // Pending delay calls and turn callbacks hold this weakly: one that fires
     // after the spirit is gone finds nothing to touch.
     struct State {
-        bool busy = false;
+        int busyPeriods = 0; // started by addAnimation and not yet ended
+        unsigned epoch = 0;  // moves on with each load
         Spirit* self = nullptr;
     };
     std::shared_ptr<State> state_;

@@ -4,7 +4,8 @@
 // a failed call leaves its out value unchanged. Use from one thread.
 //
 // With no sound device the system still initialises, into a silent output:
-// sounds load and "play" (they never advance), nothing is heard, nothing fails.
+// sounds load and "play" (they never advance), nothing is heard, nothing fails,
+// and nothing is printed (OpenAL's log stays off unless ALSOFT_LOGLEVEL is set).
 // Tests pick the loopback output and pull the mix with renderLoopback.
 #pragma once
 

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <mutex>
 
 namespace audio {
 
@@ -35,6 +38,48 @@ LoopbackApi loopbackApi()
         alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     return api;
 }
+
+// A missing sound device is no error here (the silent output takes over), but
+// OpenAL Soft reports it on the terminal. Its log is off unless the user set a
+// level; it reads the setting once, at its first call.
+void quietOpenAlLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ::setenv("ALSOFT_LOGLEVEL", "0", 0); });
+}
+
+// OpenAL Soft loads ALSA at run time, and ALSA prints every step of a failed
+// open (no card) on the terminal. While we open the device its reports go
+// nowhere; afterwards ALSA reports as usual. Without ALSA there is nothing to do.
+class AlsaReportsMuted {
+public:
+    AlsaReportsMuted()
+    {
+        lib_ = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (lib_)
+            setHandler_ = reinterpret_cast<SetHandler>(::dlsym(lib_, "snd_lib_error_set_handler"));
+        if (setHandler_)
+            setHandler_(&ignore);
+    }
+    ~AlsaReportsMuted()
+    {
+        if (setHandler_)
+            setHandler_(nullptr); // ALSA's own reporter again
+        if (lib_)
+            ::dlclose(lib_);
+    }
+    AlsaReportsMuted(const AlsaReportsMuted&) = delete;
+    AlsaReportsMuted& operator=(const AlsaReportsMuted&) = delete;
+
+private:
+    // snd_lib_error_handler_t and snd_lib_error_set_handler, from <alsa/error.h>.
+    using Handler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+    using SetHandler = int (*)(Handler);
+    static void ignore(const char*, int, const char*, int, const char*, ...) {}
+
+    void* lib_ = nullptr;
+    SetHandler setHandler_ = nullptr;
+};
 
 } // namespace
 
@@ -158,7 +203,10 @@ struct SystemState {
 
     Result openDevice()
     {
-        device = alcOpenDevice(nullptr);
+        {
+            AlsaReportsMuted muted;
+            device = alcOpenDevice(nullptr);
+        }
         if (!device)
             return ERR_OUTPUT;
         context = alcCreateContext(device, nullptr);
@@ -252,6 +300,7 @@ Result System::init(int maxChannels, unsigned flags)
         return ERR_INITIALIZED;
     if (maxChannels < 1 || maxChannels > 256)
         return ERR_INVALID_PARAM;
+    quietOpenAlLog();
 
     Result r = ERR_OUTPUT;
     if (defaultOutput() == Output::Loopback) {
