@@ -267,7 +267,7 @@ public:
     }
 
 private:
-    I_LuaApi* scriptApi() const { return api_ ? api_ : Plug::find<I_LuaApi>("LuaApi"); }
+    I_LuaApi* scriptApi() const { return api_ ? api_ : Plug::find(svc::LuaApi); }
 
     bool trans(int type, TypeCache& cache) const
     {

@@ -134,7 +134,7 @@ StartResult startUp(std::string* why)
     const std::string docs = getDocumentsDir();
     copyDefaultUserOptions(root + "config/user_option.xml", docs + "/user_option.xml");
 
-    auto* game = Plug::create<I_GameMain>("GameMain");
+    auto* game = Plug::create(mod::GameMain);
     if (!game)
         return StartResult::NoGameMain;
     if (game->init(0) == 0)
@@ -144,7 +144,7 @@ StartResult startUp(std::string* why)
 
 void mainLoop(const std::function<bool()>& keepRunning)
 {
-    auto* client = Plug::find<I_xClient>("xClient");
+    auto* client = Plug::find(svc::xClient);
     MemoryWatch memory;
     while (!g_quit && (!keepRunning || keepRunning())) {
         pumpRunLoop();

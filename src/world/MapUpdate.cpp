@@ -129,7 +129,7 @@ void MapUpdate::init(int range, pos_t<int> position)
         m_context.on_new_request(&window_);
 
     if (!selectorTimer_) {
-        if (auto* timers = Plug::find<I_TimerFactory>("TimerFactory")) {
+        if (auto* timers = Plug::find(svc::TimerFactory)) {
             selectorTimer_ = timers->createTimer();
             std::weak_ptr<MapUpdate*> self = self_;
             selectorTimer_->setCallback(

@@ -373,10 +373,9 @@ TEST(Timers, ATimerThatOutlivesItsFactoryDoesNothing)
     t.reset();
 }
 
-TEST(TimerFactoryModule, IsRegisteredAndCreatable)
+TEST(TimerFactoryModule, AnInstanceFromTheManagerRunsItsTimers)
 {
-    EXPECT_TRUE(testsupport::isRegistered("TimerFactory"));
-    auto f = Plug::createPrivate<I_TimerFactory>("TimerFactory");
+    auto f = Plug::createPrivate(mod::TimerFactory);
     ASSERT_TRUE(f);
     ManualClock clock;
     int runs = 0;

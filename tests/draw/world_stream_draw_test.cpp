@@ -15,6 +15,7 @@
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
 #include "base/Platform.h"
+#include "support/ScopedPublish.h"
 #include "support/TestSupport.h"
 #include "base/I_Chunk.h"
 #include "world/I_Map.h"
@@ -65,16 +66,6 @@ struct MainQueue {
             t();
         }
     }
-};
-
-class Publish {
-public:
-    Publish(const char* name, void* p) : name_(name), saved_(Plug::lookup(name)) { Plug::publish(name, p); }
-    ~Publish() { Plug::publish(name_, saved_); }
-
-private:
-    const char* name_;
-    void* saved_;
 };
 
 void writePicture(video::IVideoDriver* driver, const std::string& path, video::SColor fill)
@@ -132,7 +123,7 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     block.threadedRender = false;
     Plug::context()->engineBlock = &block;
     TimerFactory timers;
-    Publish publishTimers("TimerFactory", static_cast<I_TimerFactory*>(&timers));
+    testsupport::ScopedPublish publishTimers(svc::TimerFactory, &timers);
 
     engine.setRunLoopPump([] {});
     ASSERT_TRUE(engine.init(640, 480, L"world stream test", false)) << "no OpenGL window (is DISPLAY set?)";
@@ -157,7 +148,7 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     testpeer::PeerProcess peer({"--serve", "--world", "24", "--place", "19250", "7300", "19250"});
     ASSERT_TRUE(peer.ok());
     NetClient client;
-    Publish publishNet("NetClient", static_cast<I_NetClient*>(&client));
+    testsupport::ScopedPublish publishNet(svc::NetClient, &client);
     bool connected = false;
     client.onConnect = [&](bool ok) { connected = ok; };
     client.init();
@@ -165,8 +156,8 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     for (auto t0 = Clock::now(); !connected && msSince(t0) < 5000;)
         client.update();
     ASSERT_TRUE(connected);
-    auto ops = Plug::createPrivate<I_OptCube>("OptCube");
-    Publish publishOps("OptCube", ops.get());
+    auto ops = Plug::createPrivate(mod::OptCube);
+    testsupport::ScopedPublish publishOps(svc::OptCube, ops.get());
 
     MapLayer layer;
     layer.visibility = 7; // a 9 x 9 kept square

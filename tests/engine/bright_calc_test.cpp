@@ -1,7 +1,6 @@
 #include "core/plug/Plug.h"
 #include "engine/BrightCalc.h"
 #include "engine/I_LuaApi.h"
-#include "support/TestSupport.h"
 #include "world/Chunk.h"
 
 #include <gtest/gtest.h>
@@ -149,8 +148,6 @@ protected:
 };
 
 } // namespace
-
-TEST(BrightCalcModule, IsRegistered) { EXPECT_TRUE(testsupport::isRegistered("BrightCalc")); }
 
 TEST_F(Light, SkyLevelsGrowDownACaveAwayFromTheShaft)
 {
@@ -392,9 +389,9 @@ TEST_F(Light, WithoutItsOwnScriptInterfaceItAsksThePublishedOne)
     plain.calcBright(c); // nothing published: leaves block, and the answer is not kept
     EXPECT_EQ(0, c->getCube(3, 50, 8)->blockLight());
 
-    Plug::publish("LuaApi", static_cast<I_LuaApi*>(&script));
+    Plug::publish(svc::LuaApi, static_cast<I_LuaApi*>(&script));
     plain.calcBright(c);
-    Plug::publish("LuaApi", nullptr);
+    Plug::publish(svc::LuaApi, nullptr);
     EXPECT_EQ(2, c->getCube(2, 50, 8)->blockLight());
     EXPECT_EQ(3, c->getCube(3, 50, 8)->blockLight());
 }

@@ -72,6 +72,7 @@ TEST(StartUp, PreparesDirectoriesFromOverrides)
     Plug::CreateModuleFn create = nullptr;
     Plug::FreeModuleFn free = nullptr;
     ASSERT_EQ(1, Plug::g_manager->findModule("GameMain", &create, &free));
+    const std::type_info* iface = Plug::g_manager->interfaceOf("GameMain");
     Plug::g_manager->unregisterModule("GameMain");
 
     platform::setResourceDirOverride(res);
@@ -79,7 +80,7 @@ TEST(StartUp, PreparesDirectoriesFromOverrides)
     auto result = platform::startUp();
     platform::setResourceDirOverride("");
     platform::setDataDirOverride("");
-    Plug::g_manager->registerModule("GameMain", create, free);
+    Plug::g_manager->registerModule("GameMain", create, free, iface);
 
     EXPECT_EQ(platform::StartResult::NoGameMain, result);
     EXPECT_EQ(res + "/", platform::resourceRoot());

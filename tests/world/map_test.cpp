@@ -1,5 +1,4 @@
 // The map grid: chunk records in, no-chunk answers, bounded lookups, clearing.
-#include "support/TestSupport.h"
 #include "world/Map.h"
 #include "world/WorldFixtures.h"
 
@@ -14,7 +13,7 @@ namespace {
 struct MapFixture : ::testing::Test, Clocked {
     Engine engine;
     FakeRender render;
-    ScopedPublish publishRender{"Render", static_cast<I_Render*>(&render)};
+    ScopedPublish publishRender{svc::Render, &render};
     Map map;
 
     MapFixture()
@@ -28,13 +27,6 @@ struct MapFixture : ::testing::Test, Clocked {
 };
 
 } // namespace
-
-TEST(MapModules, AreRegistered)
-{
-    EXPECT_TRUE(testsupport::isRegistered("Map"));
-    EXPECT_TRUE(testsupport::isRegistered("OptCube"));
-    EXPECT_TRUE(testsupport::isRegistered("xOptCube"));
-}
 
 TEST_F(MapFixture, ARecordIsStoredOnTheNextTimerTickAndLitThere)
 {

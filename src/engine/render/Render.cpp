@@ -107,7 +107,7 @@ void Render::init()
 
     const std::string res = platform::resourceRoot();
     std::string style;
-    if (auto opt = Plug::createPrivate<I_SaveOption>("SaveOption")) {
+    if (auto opt = Plug::createPrivate(mod::SaveOption)) {
         const std::wstring file = std::wstring(ctx ? ctx->writableDir : L"") + L"user_option.xml";
         if (opt->load(file.c_str()))
             style = checkedStyle(opt->getString(L"set.game_style"));
@@ -124,7 +124,7 @@ void Render::init()
     const CubeKinds::LoadReport report = kinds_.loadFile();
     for (const std::wstring& e : report.errors)
         log(L"terrain.jml: " + e);
-    I_LuaApi* api = Plug::find<I_LuaApi>("LuaApi");
+    I_LuaApi* api = Plug::find(svc::LuaApi);
     if (!api) {
         // Until the script host publishes its answers, the kind table's own attributes stand in.
         nodeTable_ = std::make_unique<NodeTableLuaApi>();
@@ -141,7 +141,7 @@ void Render::init()
         (*parts)[0].cube->build(0, all, *template_);
     }
 
-    bright_ = Plug::createPrivate<I_BrightCalc>("BrightCalc");
+    bright_ = Plug::createPrivate(mod::BrightCalc);
     if (bright_) {
         bright_->setCancelFlag(&cancel_);
         bright_->setCubeFn(getCubeFn);

@@ -1,5 +1,5 @@
 // Stand-ins for the modules the client driver calls but later work builds
-// ("GameSDK", "StartUI", "NetClient", "URLRequest", "UI", "World", "ChatForm").
+// ("GameSDK", "StartUI", "URLRequest", "UI", "World", "ChatForm").
 // Registered under those names in the test binary only; every call is written
 // to one journal so tests can check the driver's order.
 #pragma once
@@ -31,5 +31,8 @@ struct Journal {
 };
 
 Journal& journal();
+
+// The module names the stand-ins register.
+inline const char* const kRegisteredNames[] = {"GameSDK", "StartUI", "URLRequest", "UI", "World", "ChatForm"};
 
 } // namespace standins

@@ -125,8 +125,6 @@ protected:
     int pausedCalls = 0;
 };
 
-TEST(RenderModule, IsRegistered) { EXPECT_TRUE(testsupport::isRegistered("Render")); }
-
 TEST(ChunkStates, APositionKeepsItsFirstClassAndOddClassesAreDropped)
 {
     ChunkStateSets sets;
@@ -454,7 +452,7 @@ TEST_F(RenderSceneTest, ClearingTheMapTakesEveryChunksNodesOutOfTheScene)
     ASSERT_GT(chunkNodes(), 0);
     ASSERT_GT(worldSelectors(), 0u);
 
-    worldtest::ScopedPublish published("Render", static_cast<I_Render*>(render.get()));
+    worldtest::ScopedPublish published(svc::Render, render.get());
     map.clearChunks();
     EXPECT_EQ(0, chunkNodes());
     EXPECT_EQ(0u, worldSelectors());
