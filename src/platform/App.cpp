@@ -30,27 +30,56 @@ std::mutex g_eventMutex;
 std::condition_variable g_eventCv;
 std::deque<std::function<void()>> g_events;
 
+// Activity changes under a mutex of their own, so that waitUntilInactive
+// cannot miss one between its check and its wait.
+std::mutex g_activityMutex;
+std::condition_variable g_activityCv;
+
+void changeActive(bool active)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_activityMutex);
+        g_active = active;
+    }
+    g_activityCv.notify_all();
+}
+
 } // namespace
 
 void applicationWillResignActive()
 {
-    g_active = false;
+    changeActive(false);
 }
 
 // Coming back from a system alert without a trip to the background must not
 // leave the game frozen, so becoming active always resumes frames.
-void applicationDidBecomeActive() { g_active = true; }
+void applicationDidBecomeActive() { changeActive(true); }
 
 void applicationDidEnterBackground() {}
 
-void applicationWillEnterForeground() { g_active = true; }
+void applicationWillEnterForeground() { changeActive(true); }
 
 void applicationDidReceiveMemoryWarning() { g_memoryWarning = true; }
 
 void applicationWillTerminate() {}
 
 bool isActive() { return g_active; }
-void setActive(bool active) { g_active = active; }
+void setActive(bool active) { changeActive(active); }
+
+bool waitUntilInactive(const std::function<bool()>& stop)
+{
+    std::unique_lock<std::mutex> lock(g_activityMutex);
+    g_activityCv.wait(lock, [&] { return !g_active || (stop && stop()); });
+    return !(stop && stop());
+}
+
+void wakeActivityWaiters()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_activityMutex);
+    }
+    g_activityCv.notify_all();
+}
 bool memoryWarning() { return g_memoryWarning; }
 void clearMemoryWarning() { g_memoryWarning = false; }
 

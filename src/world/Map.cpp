@@ -10,6 +10,7 @@
 #include "engine/render/I_Render.h"
 #include "net/I_NetClient.h"
 #include "world/I_BaseData.h"
+#include "base/ChunkRef.h"
 #include "base/I_Chunk.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ Map::Map() : grid_(new std::atomic<std::uintptr_t>[CellCount]), self_(std::make_
         bright_->setCancelFlag(&brightCancel_);
         bright_->setCubeFn([this](int x, int y, int z) { return getCube(x, y, z); });
         // Neighbours reached through the grid are locked with the chunk being lit.
-        bright_->setChunkFn([this](pos_t<short> p) { return getChunkByPos(p); });
+        bright_->setChunkFn([this](pos_t<short> p) { return ChunkRef::adopt(acquireChunk(p.x, p.y, p.z)); });
         bright_->init();
     }
     timers_ = Plug::find(svc::TimerFactory);
@@ -275,6 +276,19 @@ I_Chunk* Map::getChunkAt(pos_t<int> p)
 }
 
 I_Chunk* Map::getChunkByPos(pos_t<short> p) { return getChunk(p.x, p.y, p.z); }
+
+I_Chunk* Map::acquireChunk(int cx, int cy, int cz)
+{
+    if (cy != 0 || !inGrid(cx, cz))
+        return nullptr;
+    std::lock_guard<std::mutex> g(cellLock_);
+    const std::uintptr_t c = cell(cx, cz);
+    if (c == 0 || c == NoChunk)
+        return nullptr;
+    auto* chunk = reinterpret_cast<I_Chunk*>(c);
+    chunk->addRef();
+    return chunk;
+}
 
 void Map::getRequestArea(MapInfo* out)
 {

@@ -129,6 +129,7 @@ void MapLayer::init()
         render_->getChunkAtFn = [map](pos_t<int> c) { return map->getChunkAt(c); };
         render_->onChunkRendered = [vice](pos_t<short> p) { vice->onChunkRendered(p); };
         render_->getChunkFn = [map](pos_t<short> p) { return map->getChunk(p.x, p.y, p.z); };
+        render_->acquireChunkFn = [map](pos_t<short> p) { return map->acquireChunk(p.x, p.y, p.z); };
         render_->isChunkWanted = [updater](int x, int y, int z) { return updater->isInKeepRange(x, y, z); };
         render_->onChunkChanged = [vice](pos_t<short> p) { vice->onChunkChanged(p); };
         if (!(block_ && block_->autoTesting))

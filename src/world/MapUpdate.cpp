@@ -324,7 +324,7 @@ void MapUpdate::unloadShown(pos_t<short> p)
     if (!chunk)
         return;
     unloadChunk(chunk, p);
-    // The render thread may still hold it: the grid's reference waits here.
+    // The grid's reference waits here; work of the render thread on it holds its own.
     releaseQueue_[chunk] = {nowMs(), chunk};
 }
 

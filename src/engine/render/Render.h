@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ChunkRef.h"
 #include "engine/CubeKinds.h"
 #include "engine/render/ChunkMesher.h"
 #include "engine/render/ChunkStateSets.h"
@@ -81,7 +82,9 @@ public:
 
 private:
     void threadMain();
-    void threadRender(I_Chunk* chunk);
+    void threadRender(const ChunkRef& chunk);
+    // The chunk at p, held for the caller.
+    ChunkRef take(pos_t<short> p);
     void postMain(std::function<void()> task);
     void postPausedOnce();
     void log(const std::wstring& text);
