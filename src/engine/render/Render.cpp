@@ -257,7 +257,29 @@ void Render::postPausedOnce()
         postMain(onPaused);
 }
 
+bool Render::settled()
+{
+    if (working_.load())
+        return false;
+    {
+        std::lock_guard<std::mutex> g(taskLock_);
+        if (!tasks_.empty())
+            return false;
+    }
+    std::lock_guard<std::mutex> g(renderLock_);
+    return renderQueue_.empty() && sets_.empty() && staging_.empty();
+}
+
 Render::Cycle Render::threadCycle()
+{
+    working_ = true;
+    const Cycle c = cycle();
+    if (c != Cycle::Worked)
+        working_ = false;
+    return c;
+}
+
+Render::Cycle Render::cycle()
 {
     if (paused_.load()) {
         {

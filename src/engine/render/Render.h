@@ -62,6 +62,9 @@ public:
     // What one cycle of the render thread did.
     enum class Cycle { Worked, Idle, Paused };
     Cycle threadCycle();
+    // True when the thread's last cycle found nothing to do and nothing has
+    // been staged or posted for it since (tests and benchmarks wait for it).
+    bool settled();
     // Stops the render thread and waits for it (the destructor does too);
     // tests then drive threadCycle themselves.
     void stopThread();
@@ -82,6 +85,7 @@ public:
 
 private:
     void threadMain();
+    Cycle cycle();
     void threadRender(const ChunkRef& chunk);
     // The chunk at p, held for the caller.
     ChunkRef take(pos_t<short> p);
@@ -105,6 +109,7 @@ private:
     irr::video::IVideoDriver* driver_ = nullptr;
     irr::scene::ISceneNode* root_ = nullptr;
     std::atomic<bool> paused_{false};
+    std::atomic<bool> working_{false}; // from the start of a cycle until one finds nothing to do
     std::atomic<bool> cancel_{false};
     std::atomic<unsigned> pauseGen_{0};
     unsigned postedGen_ = 0; // render thread only
