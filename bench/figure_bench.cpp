@@ -3,7 +3,7 @@
 #include "core/EngineBlock.h"
 #include "engine/node/MeshSec.h"
 #include "engine/spirit/Spirit.h"
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>

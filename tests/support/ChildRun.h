@@ -3,7 +3,7 @@
 // and log level at its first call) and for what a process prints.
 #pragma once
 
-#include "platform/Platform.h"
+#include "base/Platform.h"
 
 #include <gtest/gtest.h>
 
