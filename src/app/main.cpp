@@ -3,6 +3,7 @@
 #include "platform/Analytics.h"
 #include "platform/App.h"
 #include "platform/Platform.h"
+#include "platform/ServerAddress.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,9 @@ void printHelp()
         "  --resources DIR  read the resource tree from DIR (also CUBECLIENT_RESOURCES)\n"
         "  --data DIR       keep options and account data in DIR (also CUBECLIENT_DATA;\n"
         "                   default $XDG_DATA_HOME/cubeclient or ~/.local/share/cubeclient)\n"
+        "  --center HOST:PORT        sign in at this central server instead of the one\n"
+        "                            in config/center_server.jml\n"
+        "  --announcement HOST:PORT  fetch the announcement from this web server\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }
@@ -45,6 +49,16 @@ int main(int argc, char** argv)
                 platform::setResourceDirOverride(argv[++i]);
             else
                 platform::setDataDirOverride(argv[++i]);
+            continue;
+        }
+        if ((!std::strcmp(a, "--center") || !std::strcmp(a, "--announcement")) && i + 1 < argc) {
+            const char* address = argv[++i];
+            const bool ok = a[2] == 'c' ? platform::setCenterServerOverride(address)
+                                        : platform::setAnnouncementServerOverride(address);
+            if (!ok) {
+                std::fprintf(stderr, "cubeclient: '%s' is not HOST:PORT\n", address);
+                return 2;
+            }
             continue;
         }
         std::fprintf(stderr, "cubeclient: unknown option '%s' (try --help)\n", a);
@@ -74,5 +88,5 @@ int main(int argc, char** argv)
     }
 
     platform::mainLoop();
-    return 0;
+    return platform::exitStatus();
 }
