@@ -251,7 +251,10 @@ void StartUI::startLaunchLater()
         const int th = std::min(barH, label_->getTextHeight());
         label_->setRect({(width_ - w) / 2, by1 + (barH - th) / 2, (width_ - w) / 2 + w, by2});
         label_->setTextRestrainedInside(true);
-        label_->setTextAlignment(kAlignCenter, 0);
+        label_->setTextAlignment(kAlignCenter, kAlignCenter);
+        // White on a dark band: the welcome picture's ground behind it is dark and busy.
+        label_->setOverrideColor(255, 255, 255, 255);
+        label_->setBackgroundColor(160, 0, 0, 0);
         label_->setVisible(true);
     }
 
@@ -274,14 +277,17 @@ void StartUI::startLaunchLater()
         tip_->setVisible(false);
     drawFrame();
 
+    // The message shows over the server list: large enough to read, on its own dark band.
     message_ = engine_ ? engine_->createText(L"", {width_ / 2 - 250, height_ / 2 - 200, width_ / 2 + 250,
-                                                   height_ / 2 - 178},
+                                                   height_ / 2 - 164},
                                              nullptr)
                        : nullptr;
     if (message_) {
         message_->setWordWrap(true);
-        // Opaque red: a colour without alpha would draw nothing.
-        message_->setOverrideColor(255, 255, 0, 0);
+        message_->setFontSize(22);
+        // Opaque: a colour without alpha would draw nothing. A light red reads on the band.
+        message_->setOverrideColor(255, 255, 96, 96);
+        message_->setBackgroundColor(255, 24, 24, 24);
         message_->setTextAlignment(kAlignCenter, kAlignCenter);
         message_->setVisible(false);
     }
@@ -358,7 +364,8 @@ void StartUI::setLabel(const std::wstring& content, bool visible)
     if (!label_)
         return;
     label_->setText(content.c_str());
-    label_->setVisible(visible);
+    // An empty line would leave its band on the screen.
+    label_->setVisible(visible && !content.empty());
 }
 
 void StartUI::hideLabel()
@@ -539,13 +546,12 @@ bool StartUI::onServerChosen(int index)
     if (list_)
         list_->setVisible(false);
     drawFrame();
-    if (label_)
-        label_->setVisible(true);
-    drawFrame();
-    drawFrame();
+    // The line's new text before it shows, not the list request's old one.
     setLabel(text(L"set.正在连接游戏服务器"));
     if (label_)
         label_->setFontSize(18);
+    drawFrame();
+    drawFrame();
     for (int i = 0; i < 3; ++i) {
         drawFrame();
         if (sleep_)
