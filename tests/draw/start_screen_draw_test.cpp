@@ -13,6 +13,7 @@
 #include "net/PeerProcess.h"
 #include "net/URLRequest.h"
 #include "net/start/ListUi.h"
+#include "net/start/LoadingBar.h"
 #include "net/start/StartUI.h"
 #include "platform/App.h"
 #include "platform/Platform.h"
@@ -175,17 +176,19 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
 
             // The full server: one click selects it, a second chooses it, and
             // the refusal shows in red over the list.
-            const Rect2D full = list->rowScreenRect(3);
-            for (int i = 0; i < 2; ++i) {
-                for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
-                    SEvent e{};
-                    e.EventType = EET_MOUSE_INPUT_EVENT;
-                    e.MouseInput.Event = kind;
-                    e.MouseInput.X = (full.x1 + full.x2) / 2;
-                    e.MouseInput.Y = (full.y1 + full.y2) / 2;
-                    engine.receiver().OnEvent(e);
+            auto doubleClick = [&](const Rect2D& r) {
+                for (int i = 0; i < 2; ++i) {
+                    for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
+                        SEvent e{};
+                        e.EventType = EET_MOUSE_INPUT_EVENT;
+                        e.MouseInput.Event = kind;
+                        e.MouseInput.X = (r.x1 + r.x2) / 2;
+                        e.MouseInput.Y = (r.y1 + r.y2) / 2;
+                        engine.receiver().OnEvent(e);
+                    }
                 }
-            }
+            };
+            doubleClick(list->rowScreenRect(3));
             EXPECT_TRUE(list->rowSelected(3));
             EXPECT_TRUE(entered.empty());
             ASSERT_TRUE(engine.drawFrame());
@@ -194,6 +197,27 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
             EXPECT_EQ(L"服务器已满，请选择其他服务器。", ui.messageText());
             EXPECT_GT(count(fullShot, {390, 160, 890, 196}, red), 150);
             fullShot->drop();
+
+            // The idle server is entered: the map load shows the loading bar with a tip.
+            doubleClick(list->rowScreenRect(0));
+            ASSERT_EQ((std::vector<std::string>{"127.0.0.1:" + std::to_string(peer.port())}), entered);
+            ASSERT_TRUE(block.progress);
+            block.progress(0);
+            block.progress(40);
+            ASSERT_TRUE(engine.drawFrame());
+            video::IImage* loading = shoot("start_loading.png");
+            ASSERT_NE(nullptr, loading);
+            EXPECT_FALSE(list->isVisible());
+            // The bar's fill reaches 40 % of the way; the tip stands above the bar.
+            int x1, y1, x2, y2;
+            ui.loadingBar()->rect(x1, y1, x2, y2);
+            const int fillEnd = x1 + 6 + (x2 - x1 - 12) * 40 / 100;
+            video::SColor filled = loading->getPixel(u32(fillEnd - 20), u32((y1 + y2) / 2));
+            video::SColor empty = loading->getPixel(u32(fillEnd + 40), u32((y1 + y2) / 2));
+            EXPECT_NE(filled.color, empty.color);
+            EXPECT_EQ(0u, ui.tipText().find(L"小贴士: "));
+            EXPECT_GT(count(loading, {0, y2 - 80, 1280, y1}, white), 100);
+            loading->drop();
         }
         platform::setCenterServerOverride("");
     }

@@ -268,6 +268,9 @@ void StartUI::startLaunchLater()
 
     loadingText_ = makeText(text(L"set.正在加载中请耐心等待"), 18);
     if (loadingText_) {
+        // It lies on the bar: one white line reads on the bar's dark ground and on its fill.
+        loadingText_->setWordWrap(false);
+        loadingText_->setOverrideColor(255, 255, 255, 255);
         const int tw = loadingText_->getTextWidth();
         loadingText_->setRect({(width_ - tw) / 2, by1 + 3, (width_ - tw) / 2 + tw + 100, by2});
         loadingText_->setVisible(false);
@@ -302,10 +305,16 @@ void StartUI::makeTip()
     tip_ = makeText(randomTip(), 24);
     if (!tip_)
         return;
+    // One line, white on a dark band, like the status line: the ground behind it is busy.
+    tip_->setWordWrap(false);
+    tip_->setOverrideColor(255, 255, 255, 255);
+    tip_->setBackgroundColor(160, 0, 0, 0);
     int bx1, by1, bx2, by2;
     bar_->rect(bx1, by1, bx2, by2);
     const int tw = tip_->getTextWidth(), th = tip_->getTextHeight();
-    tip_->setRect({(width_ - tw) / 2, by2 - 2 * th, (width_ - tw) / 2 + tw, by2 - th});
+    const int pad = 8; // the band reaches a little past the letters
+    tip_->setRect({(width_ - tw) / 2 - pad, by2 - 2 * th, (width_ - tw) / 2 + tw + pad, by2 - th});
+    tip_->setTextAlignment(kAlignCenter, kAlignCenter);
 }
 
 void StartUI::startCentral()
@@ -557,6 +566,7 @@ bool StartUI::onServerChosen(int index)
         if (sleep_)
             sleep_(15);
     }
+    showText(nullptr, 0, nullptr); // an earlier refusal no longer applies
     if (onEnterGame) {
         enterHost_ = fieldText(server.host);
         onEnterGame(&enterHost_[0], server.port);
