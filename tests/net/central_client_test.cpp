@@ -94,6 +94,7 @@ protected:
             jml::transform(bytes);
             coretest::writeFile(root_ + "config/center_server.jml", bytes);
         }
+        scope_.reset(); // the previous root goes back before the next is set
         scope_ = std::make_unique<coretest::ScopedResourceRoot>(root_);
     }
     coretest::ScopedEngineBlock block_;

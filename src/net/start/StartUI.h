@@ -4,14 +4,13 @@
 // and the loading bar with a tip until the map's first load is done.
 #pragma once
 
+#include "net/CenSvrRecords.h"
 #include "net/I_StartUI.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "net/CenSvrRecords.h"
 
 class I_CenSvrClient;
 class I_gEngine;
