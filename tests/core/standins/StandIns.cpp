@@ -46,6 +46,19 @@ std::string published(const char* name)
 class GameSDK : public I_GameSDK {
 public:
     GameSDK() { note("create GameSDK"); }
+    bool start() override { return true; }
+    void onLaunch() override {}
+    void login() override { note("GameSDK::login"); }
+    void reserved() override {}
+    void pay(const char*, const char*, const char*, int, int, int, const char*, const char*, int, int, const char*,
+             const char*) override
+    {
+    }
+    void reportPay(const char*, const char*, const char*, const char*, int, const char*, const char*, const char*,
+                   const char*) override
+    {
+    }
+    void setRoleInfo(const char*, const char*) override {}
     // Records which modules exist when the SDK starts.
     void initSDK() override
     {
@@ -62,6 +75,10 @@ class StartUI : public I_StartUI {
 public:
     StartUI() { note("create StartUI"); }
     void start() override { note("StartUI::start"); }
+    void showWelcome(bool) override {}
+    void showConnectState(bool) override {}
+    void finishStart(bool) override {}
+    int getServerNo() override { return 0; }
     bool pumpOnce() override
     {
         note("StartUI::pumpOnce");
@@ -75,6 +92,7 @@ class URLRequest : public I_URLRequest {
 public:
     URLRequest() { note("create URLRequest"); }
     ~URLRequest() override { note("free URLRequest"); }
+    bool init() override { return true; }
     const wchar_t* request(const wchar_t* url) override
     {
         journal().lastUrl = url ? url : L"";
@@ -121,10 +139,26 @@ public:
 } // namespace
 } // namespace standins
 
+namespace standins {
+
+StandInScope::StandInScope()
+{
+    modules_.push_back(std::make_unique<testsupport::ScopedModule>(
+        "GameSDK", [] { return static_cast<void*>(static_cast<I_GameSDK*>(new GameSDK())); },
+        [](void* p) { delete static_cast<I_GameSDK*>(p); }));
+    modules_.push_back(std::make_unique<testsupport::ScopedModule>(
+        "StartUI", [] { return static_cast<void*>(static_cast<I_StartUI*>(new StartUI())); },
+        [](void* p) { delete static_cast<I_StartUI*>(p); }));
+    modules_.push_back(std::make_unique<testsupport::ScopedModule>(
+        "URLRequest", [] { return static_cast<void*>(static_cast<I_URLRequest*>(new URLRequest())); },
+        [](void* p) { delete static_cast<I_URLRequest*>(p); }));
+}
+
+StandInScope::~StandInScope() = default;
+
+} // namespace standins
+
 using namespace standins;
-PLUG_REGISTER_MODULE(GameSDK, I_GameSDK)
-PLUG_REGISTER_MODULE(StartUI, I_StartUI)
-PLUG_REGISTER_MODULE(URLRequest, I_URLRequest)
 PLUG_REGISTER_MODULE(UI, I_UI)
 PLUG_REGISTER_MODULE(World, I_World)
 PLUG_REGISTER_MODULE(ChatForm, I_ChatForm)

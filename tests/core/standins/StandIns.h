@@ -1,10 +1,14 @@
-// Stand-ins for the modules the client driver calls but later work builds
-// ("GameSDK", "StartUI", "NetClient", "URLRequest", "UI", "World", "ChatForm").
-// Registered under those names in the test binary only; every call is written
-// to one journal so tests can check the driver's order.
+// Stand-ins for the modules the client driver calls ("GameSDK", "StartUI",
+// "URLRequest", "UI", "World", "ChatForm"). Those the program does not have
+// yet are registered under their names in the test binary; those it has are
+// put in place of the real ones by a StandInScope. Every call is written to
+// one journal so tests can check the driver's order.
 #pragma once
 
+#include "support/ScopedModule.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,5 +35,15 @@ struct Journal {
 };
 
 Journal& journal();
+
+// While it lives, "GameSDK", "StartUI" and "URLRequest" are the stand-ins.
+class StandInScope {
+public:
+    StandInScope();
+    ~StandInScope();
+
+private:
+    std::vector<std::unique_ptr<testsupport::ScopedModule>> modules_;
+};
 
 } // namespace standins
