@@ -157,7 +157,7 @@ protected:
     static constexpr const char* kNames[] = {"gEngine", "TimerFactory", "MultiLanguage", "GameSDK", "NetClient",
                                              "CenSvrClient"};
 
-    testsupport::ManualWallClock clock_; // before any stopwatch is made
+    testsupport::ManualClock clock_; // before any stopwatch is made
     EngineBlock block_;
     std::string root_;
     std::string docs_;

@@ -286,7 +286,7 @@ TEST(CentralClient, TheServerListCountIsBoundedByThePayloadAndTheLinkClosesFirst
 
 TEST(CentralClient, AnUnansweredConnectOrRequestEndsInOnNoAnswerOnce)
 {
-    testsupport::ManualWallClock clock;
+    testsupport::ManualClock clock;
     Client t;
     int noAnswer = 0;
     t.client.onNoAnswer = [&] { ++noAnswer; };

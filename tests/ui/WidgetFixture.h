@@ -55,7 +55,7 @@ protected:
         EngineFixture::TearDown();
     }
 
-    testsupport::ManualWallClock clock_; // before the factory: its timers read it
+    testsupport::ManualClock clock_; // before the factory: its timers read it
     TimerFactory timers_;
     std::unique_ptr<ScopedPublish> engineScope_;
     std::unique_ptr<ScopedPublish> timerScope_;
