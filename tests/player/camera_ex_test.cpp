@@ -358,6 +358,18 @@ TEST_F(CameraMoves, JumpWhileWalking)
     EXPECT_NEAR(eye().Y, ground, 1.f) << "the dead do not jump";
 }
 
+TEST_F(CameraMoves, FlyingTickDropsTheStoredMoveDirection)
+{
+    standOnFloor();
+    vector3df dir;
+    cam()->setMoveDir(1, 2, 3); // as the ladder and water checks keep it
+    tick();
+    EXPECT_TRUE(cam()->moveDir(dir)) << "kept while walking";
+    camera->setMoveMode(MoveFly);
+    tick();
+    EXPECT_FALSE(cam()->moveDir(dir));
+}
+
 TEST_F(CameraMoves, ToggleFlyAnswersTheHookOrNothing)
 {
     startController();
