@@ -150,7 +150,10 @@ TEST_F(CameraCommands, GotoStandsOnTheHighestCubeOfTheColumn)
 
 TEST_F(CameraCommands, GotoWaitGivesUpAfterItsLimit)
 {
-    startOnGround(true);
+    // A bare scene: the wait draws its 20000 frames.
+    addCube(8, 2, 8);
+    startController();
+    firstLoadDone();
     map.areaReady = [](int, int) { return false; };
     int frames = 0;
     block_.eventReceiver->regUserEvent([&](int id, int) {
@@ -161,7 +164,7 @@ TEST_F(CameraCommands, GotoWaitGivesUpAfterItsLimit)
     EXPECT_EQ(map.areaQueries, CameraEx::kMaxWaitPasses);
     EXPECT_EQ(frames, CameraEx::kMaxWaitPasses);
     EXPECT_EQ(pauses.size(), size_t(CameraEx::kMaxWaitPasses));
-    // The column (8, 8) holds only the floor below layer 3: the height stays.
+    // The column (8, 8) holds a cube only below layer 3: the height stays.
     EXPECT_EQ(eye(), vector3df(850, 2000, 850));
     EXPECT_EQ(startUI.calls.back(), "welcome off");
 }
@@ -301,7 +304,8 @@ TEST_F(CameraCommands, LeapHookMayFreeTheController)
 
 TEST_F(CameraCommands, LeapWaitGivesUpAfterItsLimitAndKeepsTheHeight)
 {
-    startOnGround(false);
+    startController(); // a bare scene: the wait draws its 20000 frames
+    firstLoadDone();
     map.areaReady = [](int, int) { return false; };
     camera->LeapNewMap({1840, 0, 1840}); // nothing loaded there
     camera->onLeapMapDone();
