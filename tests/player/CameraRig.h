@@ -91,7 +91,7 @@ public:
         empty_ = oCube{};
         return &empty_;
     }
-    void modifyCube(pos_t<int>, int, std::uint8_t, int) override {}
+    bool modifyCube(pos_t<int>, int, std::uint8_t, int) override { return false; }
     void leapToPos(int x, int z) override { leaps.push_back({x, 0, z}); }
     void emptyHook(int) override {}
     int getCubeCollision(int type) override { return solidKind(type) ? 1 : 0; }
@@ -128,6 +128,14 @@ public:
     void showHomePraise(int id) override { homePraise.push_back(id); }
     void showFamilyPraise(int id) override { familyPraise.push_back(id); }
     void changeHunger(int delta) override { hunger += delta; }
+    void showDigProgress(int, int, int, bool) override {}
+    void permissionDialog(int) override {}
+    void onMapInit(const MapInitInfor*) override {}
+    void changeOxygen(int) override {}
+    void changeThirst(int) override {}
+    void showFlyTime(int, int) override {}
+    void setFlyState(bool, bool) override {}
+    int getShortcutIndex() override { return 0; }
 };
 
 class RecStartUI : public I_StartUI {
