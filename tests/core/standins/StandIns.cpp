@@ -85,6 +85,8 @@ public:
         auto* engine = Plug::find<I_gEngine>("gEngine");
         return journal().startScreenDraws && engine ? engine->drawFrame() : true;
     }
+    void showWelcome(bool) override {}
+    void finishStart(bool) override {}
 };
 
 
@@ -115,6 +117,21 @@ public:
         journal().billboardDone = std::move(done);
         note("UI::showBillboard");
     }
+    void showTip(const wchar_t*, int, const std::uint32_t*) override {}
+    bool isDead() override { return false; }
+    void setHudVisible(bool) override {}
+    void onTaskEvent(int, int, int, const wchar_t*) override {}
+    void showHomePraise(int) override {}
+    void showFamilyPraise(int) override {}
+    void changeHunger(int) override {}
+    void showDigProgress(int, int, int, bool) override {}
+    void permissionDialog(int) override {}
+    void onMapInit(const MapInitInfor*) override {}
+    void changeOxygen(int) override {}
+    void changeThirst(int) override {}
+    void showFlyTime(int, int) override {}
+    void setFlyState(bool, bool) override {}
+    int getShortcutIndex() override { return 0; }
 };
 
 class World : public I_World {
