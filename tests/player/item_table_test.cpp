@@ -1,11 +1,16 @@
 // The item definitions read from the item side of "terrain.jml".
 #include "player/ItemTable.h"
 
+#include "core/config/ConfigLoader.h"
+#include "core/text/TextConv.h"
+#include "support/TestSupport.h"
+
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <set>
 #include <sstream>
@@ -162,4 +167,42 @@ TEST(ItemTable, FieldsAlwaysEndWithAZero)
         EXPECT_EQ(c.kept, field);
         EXPECT_EQ(L'\0', field[3]);
     }
+}
+
+TEST(ItemTable, OurTableLoadsWholeWithItsGeneratedPictures)
+{
+    std::string root = testsupport::resourceDir();
+    if (root.empty())
+        root = CUBECLIENT_DEFAULT_RESOURCES;
+    const std::wstring wroot = utf8ToWide(root + "/");
+    ItemTable items;
+    const auto report = items.load(loadConfigFile((wroot + L"config/terrain.jml").c_str()), wroot,
+                                   [](const std::wstring& p) {
+                                       std::FILE* f = std::fopen(wideToUtf8(p).c_str(), "rb");
+                                       if (f)
+                                           std::fclose(f);
+                                       return f != nullptr;
+                                   });
+    for (const auto& line : report.skipped)
+        ADD_FAILURE() << wideToUtf8(line);
+    EXPECT_GE(items.size(), 80u);
+    // The ids the player's code gives a meaning of their own.
+    const struct Named {
+        int id, type;
+    } named[] = {{1, 1}, {8, 0}, {3101, 1}, {4000, 1}, {4001, 0}, {4002, 1}, {4003, 1}, {5002, 5}, {5012, 5},
+                 {5022, 5}, {5032, 5}, {5036, 5}, {9000, 1}};
+    for (const Named& n : named) {
+        SItem s;
+        ASSERT_TRUE(items.get(n.id, s)) << n.id;
+        EXPECT_EQ(n.type, s.type) << n.id;
+        EXPECT_NE(L'\0', s.name[0]) << n.id;
+        std::FILE* second = std::fopen(wideToUtf8(s.iconPath2).c_str(), "rb");
+        EXPECT_NE(nullptr, second) << wideToUtf8(s.iconPath2);
+        if (second)
+            std::fclose(second);
+    }
+    std::FILE* fallback = std::fopen((root + "/media/icon/0.png").c_str(), "rb");
+    EXPECT_NE(nullptr, fallback);
+    if (fallback)
+        std::fclose(fallback);
 }
