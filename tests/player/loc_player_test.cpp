@@ -73,6 +73,13 @@ TEST_F(LocPlayerTest, MakesAndPublishesItsInventoryAndScriptModule)
     EXPECT_EQ(nullptr, Plug::lookup("Knapsack"));
     EXPECT_EQ(nullptr, Plug::lookup("LuaApi"));
     EXPECT_FALSE(map.OnOptCube) << "the map refuses edits once the player is gone";
+    // What it registered with modules that keep registrations does nothing now.
+    enterMap(0);
+    command(L"地图安全区设定", L"{\"size\":0}");
+    command(L"被击退", L"{\"x\":1,\"y\":2,\"z\":3}");
+    engine->postUserEvent(userevent::MapFirstLoadDone, 0);
+    EXPECT_FALSE(block.mapReady);
+    EXPECT_EQ(0, ui.mapInits);
 }
 
 TEST_F(LocPlayerTest, WithoutInventoryOrScriptsItSaysSoAndStillEdits)
