@@ -96,10 +96,11 @@ LocPlayer::LocPlayer()
 
 LocPlayer::~LocPlayer()
 {
+    // Hooks left in other modules (the map layer's edit filter among them) now
+    // answer false and do nothing; those modules may already be gone, so they
+    // are not touched here.
     life_.reset();
     g_heldItemIconSource = nullptr;
-    if (mapLayer_ && started_)
-        mapLayer_->OnOptCube = nullptr; // refuses every edit until another filter comes
     for (auto& e : crashEffects_)
         e.first->remove();
     if (crashPreload_)

@@ -68,18 +68,23 @@ TEST_F(LocPlayerTest, MakesAndPublishesItsInventoryAndScriptModule)
     knapsack->onCurItem(4002);
     EXPECT_EQ(4002, player->getCurItem().id);
 
+    enterMap(0);
+    EXPECT_TRUE(map.allowed({1, 1, 1}));
+
     // Gone with the player: nothing left to call into it.
+    const int mapInits = ui.mapInits;
     player.reset();
     EXPECT_EQ(nullptr, Plug::lookup("Knapsack"));
     EXPECT_EQ(nullptr, Plug::lookup("LuaApi"));
-    EXPECT_FALSE(map.OnOptCube) << "the map refuses edits once the player is gone";
+    ASSERT_TRUE(map.OnOptCube);
+    EXPECT_FALSE(map.OnOptCube({1, 1, 1})) << "the map refuses edits once the player is gone";
     // What it registered with modules that keep registrations does nothing now.
     enterMap(0);
     command(L"地图安全区设定", L"{\"size\":0}");
     command(L"被击退", L"{\"x\":1,\"y\":2,\"z\":3}");
     engine->postUserEvent(userevent::MapFirstLoadDone, 0);
     EXPECT_FALSE(block.mapReady);
-    EXPECT_EQ(0, ui.mapInits);
+    EXPECT_EQ(mapInits, ui.mapInits);
 }
 
 TEST_F(LocPlayerTest, WithoutInventoryOrScriptsItSaysSoAndStillEdits)
