@@ -470,7 +470,7 @@ void LocPlayer::onUseItem(int itemId)
 
 int LocPlayer::cubeType(pos_t<int> c)
 {
-    oCube* q = mapLayer_ ? mapLayer_->getCube(c.x, c.y, c.z) : nullptr;
+    const oCube* q = mapLayer_ ? mapLayer_->getCube(c.x, c.y, c.z) : nullptr;
     return q ? q->type() : 0;
 }
 
@@ -501,7 +501,7 @@ bool LocPlayer::placeHook(pos_t<int> p)
         return false;
     const pos_t<int> c = cubeOf(p);
     const int id = heldItem_.id;
-    if (oCube* target = mapLayer_->getCube(c.x, c.y, c.z); target && target->present() && target->type() != 8)
+    if (const oCube* target = mapLayer_->getCube(c.x, c.y, c.z); target && target->present() && target->type() != 8)
         return false;
     if (id == 3101) {
         // The dungeon-copy entrance is announced before it is placed.
@@ -734,8 +734,8 @@ void LocPlayer::onKnockBack(const wchar_t* context)
     const int cx = int(e.X) / 100 + sign(e.X - (*from)[0]);
     const int cy = int(e.Y) / 100;
     const int cz = int(e.Z) / 100 + sign(e.Z - (*from)[2]);
-    oCube* at = mapLayer_->getCube(cx, cy, cz);
-    oCube* above = mapLayer_->getCube(cx, cy + 1, cz);
+    const oCube* at = mapLayer_->getCube(cx, cy, cz);
+    const oCube* above = mapLayer_->getCube(cx, cy + 1, cz);
     if (!at || !above)
         return;
     if (mapLayer_->getCubeCollision(at->type()) == 0 && mapLayer_->getCubeCollision(above->type()) == 0)

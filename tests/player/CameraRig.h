@@ -145,6 +145,8 @@ public:
     void showWelcome(bool show) override { calls.push_back(show ? "welcome on" : "welcome off"); }
     bool pumpOnce() override { return true; }
     void finishStart(bool keep) override { calls.push_back(keep ? "finish keep" : "finish"); }
+    void showConnectState(bool) override {}
+    int getServerNo() override { return 0; }
 };
 
 // Records what the controller sends; every other request is refused.

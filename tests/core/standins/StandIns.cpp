@@ -85,8 +85,6 @@ public:
         auto* engine = Plug::find<I_gEngine>("gEngine");
         return journal().startScreenDraws && engine ? engine->drawFrame() : true;
     }
-    void showWelcome(bool) override {}
-    void finishStart(bool) override {}
 };
 
 
