@@ -68,6 +68,8 @@ public:
         auto* engine = Plug::find<I_gEngine>("gEngine");
         return journal().startScreenDraws && engine ? engine->drawFrame() : true;
     }
+    void showWelcome(bool) override {}
+    void finishStart(bool) override {}
 };
 
 
@@ -97,6 +99,13 @@ public:
         journal().billboardDone = std::move(done);
         note("UI::showBillboard");
     }
+    void showTip(const wchar_t*, int, const std::uint32_t*) override {}
+    bool isDead() override { return false; }
+    void setHudVisible(bool) override {}
+    void onTaskEvent(int, int, int, const wchar_t*) override {}
+    void showHomePraise(int) override {}
+    void showFamilyPraise(int) override {}
+    void changeHunger(int) override {}
 };
 
 class World : public I_World {
