@@ -6,8 +6,17 @@
 #include <functional>
 #include <string>
 
+struct MapInitInfor;
+
 class I_UI {
 public:
+    // Filled by the local player: the personal-home panel reports a granted
+    // or withdrawn permission with the home's id.
+    std::function<void(int)> onPermitAdded;
+    std::function<void(int)> onPermitRemoved;
+    // Filled by the local player: the eat bar has run full for this item id.
+    std::function<void(int)> onUseItem;
+
     virtual void start() = 0;
     // Shows the announcement; runs `done` when the player closes it.
     virtual void showBillboard(std::wstring text, std::function<void()> done) = 0;
@@ -24,5 +33,17 @@ public:
     virtual void showFamilyPraise(int id) = 0;
     // Hunger += delta, at most 100.
     virtual void changeHunger(int delta) = 0;
+    // The dig-progress picture of a stage centred at a screen point; stage 11
+    // or shown false hides it.
+    virtual void showDigProgress(int x, int y, int stage, bool shown) = 0;
+    // Kind 1: the personal home's permission (expansion) dialog, when its panel allows.
+    virtual void permissionDialog(int kind) = 0;
+    // The buttons that depend on the kind of map just entered.
+    virtual void onMapInit(const MapInitInfor* info) = 0;
+    virtual void changeOxygen(int delta) = 0; // oxygen stays within 0..10
+    virtual void changeThirst(int delta) = 0;
+    virtual void showFlyTime(int minutes, int seconds) = 0;
+    virtual void setFlyState(bool flyAllowed, bool flying) = 0;
+    virtual int getShortcutIndex() = 0; // the selected hotbar slot
     virtual ~I_UI() = default;
 };

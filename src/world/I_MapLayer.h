@@ -33,7 +33,8 @@ public:
     virtual bool digCubes(const pos_t<int>* list, int count) = 0;
     virtual bool insertCubes(const ins_cube* list, int count) = 0;
     virtual oCube* getCube(int x, int y, int z) = 0;
-    virtual void modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data) = 0;
+    // False when the filter refuses the position; nothing is changed or sent then.
+    virtual bool modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data) = 0;
     virtual void leapToPos(int x, int z) = 0;
     virtual void emptyHook(int) = 0;
     virtual int getCubeCollision(int type) = 0;

@@ -315,10 +315,10 @@ bool MapLayer::insertCubes(const ins_cube* list, int count)
 
 oCube* MapLayer::getCube(int x, int y, int z) { return map_ ? map_->getCube(x, y, z) : nullptr; }
 
-void MapLayer::modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data)
+bool MapLayer::modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data)
 {
     if (!allowed(cube))
-        return;
+        return false;
     modif_cube m;
     m.x = cube.x;
     m.y = cube.y;
@@ -329,6 +329,7 @@ void MapLayer::modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int
     onCubeChanged(&m);
     if (net_)
         net_->modifyCube(m);
+    return true;
 }
 
 void MapLayer::onCubeChanged(const modif_cube* m)

@@ -106,6 +106,14 @@ public:
     void showHomePraise(int) override {}
     void showFamilyPraise(int) override {}
     void changeHunger(int) override {}
+    void showDigProgress(int, int, int, bool) override {}
+    void permissionDialog(int) override {}
+    void onMapInit(const MapInitInfor*) override {}
+    void changeOxygen(int) override {}
+    void changeThirst(int) override {}
+    void showFlyTime(int, int) override {}
+    void setFlyState(bool, bool) override {}
+    int getShortcutIndex() override { return 0; }
 };
 
 class World : public I_World {
