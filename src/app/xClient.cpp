@@ -15,7 +15,7 @@
 #include "net/I_URLRequest.h"
 #include "base/Platform.h"
 #include "ui/I_UI.h"
-#include "world/I_World.h"
+#include "game/I_World.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,10 +1,14 @@
 // Stand-ins for the modules the client driver calls but later work builds
-// ("GameSDK", "StartUI", "NetClient", "URLRequest", "UI", "World", "ChatForm").
-// Registered under those names in the test binary only; every call is written
-// to one journal so tests can check the driver's order.
+// ("GameSDK", "StartUI", "NetClient", "URLRequest", "UI", "ChatForm").
+// Registered under those names in the test binary only; the "World" stand-in
+// takes the real world's place while a WorldStandIn lives. Every call is
+// written to one journal so tests can check the driver's order.
 #pragma once
 
+#include "support/ScopedModule.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,5 +35,15 @@ struct Journal {
 };
 
 Journal& journal();
+
+// While it lives, "World" is the stand-in.
+class WorldStandIn {
+public:
+    WorldStandIn();
+    ~WorldStandIn();
+
+private:
+    std::unique_ptr<testsupport::ScopedModule> module_;
+};
 
 } // namespace standins
