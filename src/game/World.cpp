@@ -16,6 +16,7 @@
 #include "inventory/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
+#include "net/NetHeartbeat.h"
 #include "net/NetSubInterfaces.h"
 #include "player/I_CameraEx.h"
 #include "player/I_FightBase.h"
@@ -290,19 +291,11 @@ void World::eventConnect2Server(bool connected)
         return;
     net_->login(number.c_str());
 
-    if (!timers_)
-        return;
-    if (!heartbeat_) {
-        heartbeat_ = timers_->createTimer();
-        auto weak = weakSelf();
-        heartbeat_->setCallback([weak] {
-            World* w = live(weak);
-            if (w && w->net_)
-                w->net_->sendCmd(L"心跳", nullptr);
-        }, "");
-    }
-    heartbeat_->setInterval(kHeartbeatMs);
-    heartbeat_->start();
+    // One heartbeat for the process: it keeps beating through a lost link.
+    if (!heartbeat_ && timers_)
+        heartbeat_ = std::make_unique<NetHeartbeat>(*timers_, *net_);
+    if (heartbeat_)
+        heartbeat_->start();
 }
 
 void World::onLocPlayerPos(pos_t<int> pos, int id)

@@ -36,12 +36,12 @@ class I_Timer;
 class I_TimerFactory;
 class I_UI;
 class I_UpdateInfo;
+class NetHeartbeat;
 
 class World : public I_World {
 public:
     // The revival wait inside a dungeon copy ends after this many passes.
     static constexpr int kRevivalPasses = 20000;
-    static constexpr int kHeartbeatMs = 5000;
     static constexpr int kSafeZoneCheckMs = 1000;
     static constexpr int kEnterSceneDelayMs = 3000;
     static constexpr int kTipMs = 3000;
@@ -146,7 +146,7 @@ private:
     std::shared_ptr<I_FightBase> fight_;
     LocPlayerInfo localPlayerInfo_{};
     std::shared_ptr<I_Timer> safeZoneTimer_;
-    std::shared_ptr<I_Timer> heartbeat_;
+    std::unique_ptr<NetHeartbeat> heartbeat_;
     I_Sound* sound_ = nullptr;
     bool soundLooked_ = false;
     std::shared_ptr<CopyRevival> revival_;

@@ -528,30 +528,31 @@ public:
 class Net : public NetClient {
 public:
     explicit Net(Journal& j) : j_(j) {}
+    bool live = false; // also send, to a real server
     bool start(const char* host, int port) override
     {
         j_.add("NetClient::start " + std::string(host ? host : "") + " " + n(port));
-        return true;
+        return !live || NetClient::start(host, port);
     }
     bool login(const wchar_t* text) override
     {
         j_.add("NetClient::login " + w(text));
-        return true;
+        return !live || NetClient::login(text);
     }
     bool sendCmd(const wchar_t* name, const wchar_t* text) override
     {
         j_.add("NetClient::sendCmd " + w(name) + (text ? " " + w(text) : ""));
-        return true;
+        return !live || NetClient::sendCmd(name, text);
     }
     bool sendMsg20(int id) override
     {
         j_.add("NetClient::sendMsg20 " + n(id));
-        return true;
+        return !live || NetClient::sendMsg20(id);
     }
     bool changeProperty(const wchar_t* key, const wchar_t* val) override
     {
         j_.add("NetClient::changeProperty " + w(key) + " " + w(val));
-        return true;
+        return !live || NetClient::changeProperty(key, val);
     }
     bool init() override
     {
@@ -693,6 +694,7 @@ public:
         gEngine::useDriver(irr::video::EDT_OPENGL);
         PlugContext* ctx = Plug::context();
         ctx->engineBlock = savedBlock_;
+        delete block.configCache; // tables a module loaded through the block
         std::wcsncpy(ctx->writableDir, savedWritable_, 511);
         modules_.clear();
         Doubles::current() = savedDoubles_;
