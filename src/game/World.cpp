@@ -1,6 +1,5 @@
 #include "game/World.h"
 
-#include "base/SItem.h"
 #include "core/EngineBlock.h"
 #include "core/config/I_Config.h"
 #include "core/config/I_SaveOption.h"
@@ -17,7 +16,6 @@
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
 #include "net/NetHeartbeat.h"
-#include "net/NetSubInterfaces.h"
 #include "player/I_CameraEx.h"
 #include "player/I_FightBase.h"
 #include "player/I_LocPlayer.h"

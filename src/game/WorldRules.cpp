@@ -74,7 +74,7 @@ bool isHttpsLink(const std::wstring& link)
     if (link.size() <= scheme.size())
         return false;
     for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (std::towlower(link[i]) != scheme[i])
+        if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(link[i]))) != scheme[i])
             return false;
     for (wchar_t c : link)
         if (c <= L' ' || c == 0x7f || std::iswspace(c))

@@ -743,6 +743,8 @@ public:
     }
 
     testsupport::ManualClock clock; // before any stopwatch is made
+    // The built resources: the cube-kind table, the sky pictures.
+    coretest::ScopedResourceRoot root{testsupport::resourceDir() + "/"};
     Doubles d;
     EngineBlock block;
     std::unique_ptr<gEngine> engine;
