@@ -23,7 +23,6 @@
 #include "world/I_OptCube.h"
 
 #include <ICameraSceneNode.h>
-#include <ICursorControl.h>
 #include <ISceneManager.h>
 #include <IrrlichtDevice.h>
 

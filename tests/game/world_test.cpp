@@ -4,7 +4,6 @@
 #include "game/WorldFixture.h"
 
 #include <ICameraSceneNode.h>
-#include <ICursorControl.h>
 
 using namespace worldgame;
 
