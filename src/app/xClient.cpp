@@ -16,7 +16,7 @@
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
 #include "ui/I_UI.h"
-#include "world/I_World.h"
+#include "game/I_World.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include <string>
 
 struct MapInitInfor;
+struct SItem;
 
 class I_UI {
 public:
@@ -16,6 +17,15 @@ public:
     std::function<void(int)> onPermitRemoved;
     // Filled by the local player: the eat bar has run full for this item id.
     std::function<void(int)> onUseItem;
+    // Filled by the world when the game starts; the UI and its panels call them.
+    std::function<void(SItem&)> selectItemHook;          // the player picked an item to hold
+    std::function<void()> hurtHook;                      // the local player was hurt
+    std::function<void()> closeHook;                     // the game is closing
+    std::function<const wchar_t*(int& id)> localPlayerHook; // the local player's name; id set
+    std::function<const wchar_t*(int id)> playerNameHook;   // another player's name
+    std::function<void(int id, SItem&)> itemInfoHook;     // an item's definition
+    std::function<void(const wchar_t*)> renameHook;      // the player took a new role name
+    // The two name hooks' texts stay valid until the same hook is called again.
 
     virtual void start() = 0;
     // Shows the announcement; runs `done` when the player closes it.
@@ -45,5 +55,15 @@ public:
     virtual void showFlyTime(int minutes, int seconds) = 0;
     virtual void setFlyState(bool flyAllowed, bool flying) = 0;
     virtual int getShortcutIndex() = 0; // the selected hotbar slot
+    // Hunger 0 to 100, as the server sets it.
+    virtual void setHunger(int value) = 0;
+    // The death screen's text.
+    virtual void setDeathText(const wchar_t* text) = 0;
+    // The player lives again: hunger full, death screen cleared.
+    virtual void onRevive() = 0;
+    // The red hurt flash (not for a dead player).
+    virtual void showHurt() = 0;
+    // Stops a running eat or return-home bar; true when one was running.
+    virtual bool cancelEatBar() = 0;
     virtual ~I_UI() = default;
 };

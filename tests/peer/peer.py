@@ -15,7 +15,8 @@ With --serve it plays the game server on its own: it answers the version
 chunk requests with chunks of a small generated world (format 7, zlib) or
 with "no chunk" (130) outside it, and the reconnect message 29. It echoes the
 client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
-in its world; with --place it places the player (133) after the map entry.
+in its world; with --place it places the player (133) after the map entry,
+with --locate it tells the client where its player stands (132).
 
 With --central it also plays the central server on a second loopback port:
 it reads the sign-in record (message 3) and answers with the sign-in answer
@@ -642,6 +643,7 @@ class Peer:
         self.central = Central(self, args) if args.central else None
         self.web = Announcement(self, args) if args.web else None
         self.use_stdin = not args.no_stdin
+        self.locate = args.locate
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -764,6 +766,8 @@ class Peer:
                     # 133: player id, 4 unread bytes, the position in world units
                     self.send_msg(133, struct.pack("<ii3i", 1, 0, *self.place))
                     self.emit({"ev": "served", "what": "place", "pos": self.place})
+                if self.locate:
+                    self.locate_player()
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):
@@ -794,6 +798,11 @@ class Peer:
                                        c["flag1"], c["flag2"], c["direction"], c["data"])
             self.send_msg(142, payload)
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
+
+    def locate_player(self):
+        # 132: player id, 4 unread bytes, the position in world units
+        self.send_msg(132, struct.pack("<ii3i", 1, 0, *self.locate))
+        self.emit({"ev": "served", "what": "locate", "pos": self.locate})
 
     # ---- scripted game events
     def game_event(self, cmd, a):
@@ -926,6 +935,8 @@ def main():
     ap.add_argument("--home", type=int, default=3021, help="home number of the map entry")
     ap.add_argument("--place", type=int, nargs=3, metavar=("X", "Y", "Z"),
                     help="after the map entry, place the player there (133, world units)")
+    ap.add_argument("--locate", type=int, nargs=3, metavar=("X", "Y", "Z"),
+                    help="after the map entry, tell the client where its player stands (132, world units)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--central", action="store_true", help="also play the central server")
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],

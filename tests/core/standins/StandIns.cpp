@@ -8,7 +8,7 @@
 #include "net/I_URLRequest.h"
 #include "sdk/bridge/I_GameSDK.h"
 #include "ui/I_UI.h"
-#include "world/I_World.h"
+#include "game/I_World.h"
 
 #include <algorithm>
 
@@ -85,6 +85,10 @@ public:
         auto* engine = Plug::find<I_gEngine>("gEngine");
         return journal().startScreenDraws && engine ? engine->drawFrame() : true;
     }
+    void showWelcome(bool) override {}
+    void showConnectState(bool) override {}
+    void finishStart(bool) override {}
+    int getServerNo() override { return 0; }
 };
 
 
@@ -130,6 +134,11 @@ public:
     void showFlyTime(int, int) override {}
     void setFlyState(bool, bool) override {}
     int getShortcutIndex() override { return 0; }
+    void setHunger(int) override {}
+    void setDeathText(const wchar_t*) override {}
+    void onRevive() override {}
+    void showHurt() override {}
+    bool cancelEatBar() override { return false; }
 };
 
 class World : public I_World {
@@ -139,6 +148,8 @@ public:
     {
         note("World::start " + std::string(host ? host : "") + " " + std::to_string(port));
     }
+    pos_t<int> getStartPos() override { return {}; }
+    void setStartPos(const pos_t<int>*) override {}
 };
 
 class I_ChatForm {
@@ -152,6 +163,16 @@ public:
 };
 
 } // namespace
+
+WorldStandIn::WorldStandIn()
+    : module_(std::make_unique<testsupport::ScopedModule>(
+          "World", [] { return static_cast<void*>(static_cast<I_World*>(new World())); },
+          [](void* p) { delete static_cast<I_World*>(p); }))
+{
+}
+
+WorldStandIn::~WorldStandIn() = default;
+
 } // namespace standins
 
 namespace standins {
@@ -175,5 +196,4 @@ StandInScope::~StandInScope() = default;
 
 using namespace standins;
 PLUG_REGISTER_MODULE(UI, I_UI)
-PLUG_REGISTER_MODULE(World, I_World)
 PLUG_REGISTER_MODULE(ChatForm, I_ChatForm)

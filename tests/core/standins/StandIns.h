@@ -1,8 +1,9 @@
 // Stand-ins for the modules the client driver calls ("GameSDK", "StartUI",
 // "URLRequest", "UI", "World", "ChatForm"). Those the program does not have
 // yet are registered under their names in the test binary; those it has are
-// put in place of the real ones by a StandInScope. Every call is written to
-// one journal so tests can check the driver's order.
+// put in place of the real ones by a StandInScope (the "World" stand-in by a
+// WorldStandIn). Every call is written to one journal so tests can check the
+// driver's order.
 #pragma once
 
 #include "support/ScopedModule.h"
@@ -44,6 +45,16 @@ public:
 
 private:
     std::vector<std::unique_ptr<testsupport::ScopedModule>> modules_;
+};
+
+// While it lives, "World" is the stand-in.
+class WorldStandIn {
+public:
+    WorldStandIn();
+    ~WorldStandIn();
+
+private:
+    std::unique_ptr<testsupport::ScopedModule> module_;
 };
 
 } // namespace standins
