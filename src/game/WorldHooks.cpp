@@ -195,7 +195,7 @@ bool World::isCubePassable(int x, int y, int z)
 {
     if (!mapLayer_)
         return true;
-    oCube* cube = mapLayer_->getCube(x, y, z);
+    const oCube* cube = mapLayer_->getCube(x, y, z);
     const int type = cube ? cube->type() : 0;
     return mapLayer_->getCubeCollision(type) == 0;
 }

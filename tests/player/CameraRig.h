@@ -112,6 +112,11 @@ private:
 
 class RecUI : public I_UI {
 public:
+    void setHunger(int) override {}
+    void setDeathText(const wchar_t*) override {}
+    void onRevive() override {}
+    void showHurt() override {}
+    bool cancelEatBar() override { return false; }
     std::vector<std::pair<std::wstring, int>> tips;
     std::vector<std::array<int, 3>> taskEvents;
     std::vector<int> homePraise, familyPraise;

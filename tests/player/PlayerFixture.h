@@ -123,6 +123,11 @@ private:
 
 class FakeUI : public I_UI {
 public:
+    void setHunger(int) override {}
+    void setDeathText(const wchar_t*) override {}
+    void onRevive() override {}
+    void showHurt() override {}
+    bool cancelEatBar() override { return false; }
     std::vector<std::wstring> tips;
     std::vector<int> dialogs, thirst, oxygen, tasks;
     std::vector<std::string> fly;

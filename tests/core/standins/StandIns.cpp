@@ -85,10 +85,6 @@ public:
         auto* engine = Plug::find<I_gEngine>("gEngine");
         return journal().startScreenDraws && engine ? engine->drawFrame() : true;
     }
-    void showWelcome(bool) override {}
-    void showConnectState(bool) override {}
-    void finishStart(bool) override {}
-    int getServerNo() override { return 0; }
 };
 
 
