@@ -3,6 +3,7 @@
 #include "platform/Analytics.h"
 #include "platform/App.h"
 #include "base/Platform.h"
+#include "platform/ServerAddress.h"
 
 #include <cstdio>
 #include <string>
@@ -23,6 +24,9 @@ void printHelp()
         "  --data DIR       keep options and account data in DIR (also --data=DIR,\n"
         "                   or CUBECLIENT_DATA; default $XDG_DATA_HOME/cubeclient\n"
         "                   or ~/.local/share/cubeclient)\n"
+        "  --center HOST:PORT        sign in at this central server instead of the one\n"
+        "                            in config/center_server.jml\n"
+        "  --announcement HOST:PORT  fetch the announcement from this web server\n"
         "  --help           show this text\n"
         "  --version        show the version\n");
 }
@@ -72,6 +76,16 @@ int main(int argc, char** argv)
         }
         if (matched)
             continue;
+        if ((a == "--center" || a == "--announcement") && i + 1 < argc) {
+            const char* address = argv[++i];
+            const bool ok = a == "--center" ? platform::setCenterServerOverride(address)
+                                            : platform::setAnnouncementServerOverride(address);
+            if (!ok) {
+                std::fprintf(stderr, "cubeclient: '%s' is not HOST:PORT\n", address);
+                return 2;
+            }
+            continue;
+        }
         std::fprintf(stderr, "cubeclient: unknown option '%s' (try --help)\n", a.c_str());
         return 2;
     }
@@ -102,5 +116,5 @@ int main(int argc, char** argv)
     }
 
     platform::mainLoop();
-    return 0;
+    return platform::exitStatus();
 }

@@ -15,8 +15,9 @@
 #include "net/I_StartUI.h"
 #include "net/I_URLRequest.h"
 #include "base/Platform.h"
+#include "platform/ServerAddress.h"
 #include "ui/I_UI.h"
-#include "world/I_World.h"
+#include "game/I_World.h"
 
 #include <chrono>
 #include <cstdio>
@@ -179,6 +180,9 @@ void xClient::startGame(char* host, int port)
                        right = sky + L"right.jpg", front = sky + L"front.jpg", back = sky + L"back.jpg";
     if (engine_)
         engine_->addSkyBox({top.c_str(), down.c_str(), left.c_str(), right.c_str(), front.c_str(), back.c_str()});
+    // The map load begins: the start screen shows its loading bar from here on.
+    if (block_.progress)
+        block_.progress(0.0);
     if (auto* world = Plug::find(svc::World))
         world->start(host, port);
     if (auto* ui = Plug::find(svc::UI))
@@ -191,8 +195,14 @@ void xClient::showNotice(std::function<void()> done)
 {
     std::wstring text;
     if (auto request = Plug::createPrivate(mod::URLRequest)) {
-        const std::wstring host = noticeHost_.empty() ? L"127.0.0.1" : noticeHost_;
-        const std::wstring url = L"http://" + host + L":8080/download/Announcement.txt";
+        // The command line may name the web server; a configured host without a port uses 8080.
+        std::wstring server = utf8ToWide(platform::announcementServerOverride());
+        if (server.empty()) {
+            server = noticeHost_.empty() ? L"127.0.0.1" : noticeHost_;
+            if (server.find(L':') == std::wstring::npos)
+                server += L":8080";
+        }
+        const std::wstring url = L"http://" + server + L"/download/Announcement.txt";
         if (const wchar_t* body = request->request(url.c_str()))
             text = body;
     }

@@ -40,6 +40,9 @@ struct EngineBlock {
     bool threadedRender = false;
     int renderMode = 0;
     bool textInputActive = false;
+    // True while the player stands in a loaded map: set by the first load and
+    // at the end of each leap, cleared while a leap or a map change loads.
+    bool mapReady = false;
     ConfigCache* configCache = nullptr;
     int language = 0; // 0 Chinese, 1 English
     wchar_t uiMediaPath[512] = {0};

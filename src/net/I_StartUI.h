@@ -12,7 +12,16 @@ public:
     std::function<void(std::function<void()> done)> onShowNotice;
 
     virtual void start() = 0;
+    // The welcome picture over the whole screen (the camera shows it while it
+    // leaps to another map), or hides it.
+    virtual void showWelcome(bool show) = 0;
+    // The game-server connection's outcome on the status line.
+    virtual void showConnectState(bool connected) = 0;
     // One tick before the game: timers, one engine frame, a short sleep.
     virtual bool pumpOnce() = 0;
+    // false: removes the loading bar and its tip.
+    virtual void finishStart(bool keep) = 0;
+    // The number under which the player signs in to the game server.
+    virtual int getServerNo() = 0;
     virtual ~I_StartUI() = default;
 };

@@ -25,6 +25,7 @@ namespace {
 std::atomic<bool> g_active{true};
 std::atomic<bool> g_memoryWarning{false};
 std::atomic<bool> g_quit{false};
+std::atomic<int> g_exitStatus{0};
 
 std::mutex g_eventMutex;
 std::condition_variable g_eventCv;
@@ -189,6 +190,18 @@ void mainLoop(const std::function<bool()>& keepRunning)
 
 void requestQuit() { g_quit = true; }
 bool quitRequested() { return g_quit; }
-void resetQuit() { g_quit = false; }
+void resetQuit()
+{
+    g_quit = false;
+    g_exitStatus = 0;
+}
+
+void requestExit(int status)
+{
+    g_exitStatus = status;
+    g_quit = true;
+}
+
+int exitStatus() { return g_exitStatus; }
 
 } // namespace platform

@@ -53,6 +53,9 @@ void mainLoop(const std::function<bool()>& keepRunning = {});
 void requestQuit();
 bool quitRequested();
 void resetQuit();
+// Ends the loop like requestQuit; the program then exits with this status.
+void requestExit(int status);
+int exitStatus();
 
 // Where the first-start copy of the user options goes, and from where.
 bool copyDefaultUserOptions(const std::string& bundleFile, const std::string& documentsFile);

@@ -2,13 +2,68 @@
 // GameMain; start runs when the game starts.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
+struct MapInitInfor;
+struct SItem;
+
 class I_UI {
 public:
+    // Filled by the local player: the personal-home panel reports a granted
+    // or withdrawn permission with the home's id.
+    std::function<void(int)> onPermitAdded;
+    std::function<void(int)> onPermitRemoved;
+    // Filled by the local player: the eat bar has run full for this item id.
+    std::function<void(int)> onUseItem;
+    // Filled by the world when the game starts; the UI and its panels call them.
+    std::function<void(SItem&)> selectItemHook;          // the player picked an item to hold
+    std::function<void()> hurtHook;                      // the local player was hurt
+    std::function<void()> closeHook;                     // the game is closing
+    std::function<const wchar_t*(int& id)> localPlayerHook; // the local player's name; id set
+    std::function<const wchar_t*(int id)> playerNameHook;   // another player's name
+    std::function<void(int id, SItem&)> itemInfoHook;     // an item's definition
+    std::function<void(const wchar_t*)> renameHook;      // the player took a new role name
+    // The two name hooks' texts stay valid until the same hook is called again.
+
     virtual void start() = 0;
     // Shows the announcement; runs `done` when the player closes it.
     virtual void showBillboard(std::wstring text, std::function<void()> done) = 0;
+    // A centred tip for ms milliseconds; argb null for the default colour.
+    virtual void showTip(const wchar_t* text, int ms, const std::uint32_t* argb) = 0;
+    // The death screen is up.
+    virtual bool isDead() = 0;
+    virtual void setHudVisible(bool visible) = 0;
+    // Task progress: kind 2 an item placed, 3 a creature killed, 5 a map
+    // entered after a leap (id -1), 6 an item eaten; name may be null.
+    virtual void onTaskEvent(int kind, int id, int count, const wchar_t* name) = 0;
+    // The like button of the visited home or family territory.
+    virtual void showHomePraise(int id) = 0;
+    virtual void showFamilyPraise(int id) = 0;
+    // Hunger += delta, at most 100.
+    virtual void changeHunger(int delta) = 0;
+    // The dig-progress picture of a stage centred at a screen point; stage 11
+    // or shown false hides it.
+    virtual void showDigProgress(int x, int y, int stage, bool shown) = 0;
+    // Kind 1: the personal home's permission (expansion) dialog, when its panel allows.
+    virtual void permissionDialog(int kind) = 0;
+    // The buttons that depend on the kind of map just entered.
+    virtual void onMapInit(const MapInitInfor* info) = 0;
+    virtual void changeOxygen(int delta) = 0; // oxygen stays within 0..10
+    virtual void changeThirst(int delta) = 0;
+    virtual void showFlyTime(int minutes, int seconds) = 0;
+    virtual void setFlyState(bool flyAllowed, bool flying) = 0;
+    virtual int getShortcutIndex() = 0; // the selected hotbar slot
+    // Hunger 0 to 100, as the server sets it.
+    virtual void setHunger(int value) = 0;
+    // The death screen's text.
+    virtual void setDeathText(const wchar_t* text) = 0;
+    // The player lives again: hunger full, death screen cleared.
+    virtual void onRevive() = 0;
+    // The red hurt flash (not for a dead player).
+    virtual void showHurt() = 0;
+    // Stops a running eat or return-home bar; true when one was running.
+    virtual bool cancelEatBar() = 0;
     virtual ~I_UI() = default;
 };

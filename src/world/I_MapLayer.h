@@ -35,7 +35,9 @@ public:
     // For reading; outside the world or without a loaded chunk, the map's
     // shared constant record (Map::getCube).
     virtual const oCube* getCube(int x, int y, int z) = 0;
-    virtual void modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data) = 0;
+    // False when the position is outside the world or the filter refuses it;
+    // nothing is changed or sent then.
+    virtual bool modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data) = 0;
     virtual void leapToPos(int x, int z) = 0;
     virtual void emptyHook(int) = 0;
     virtual int getCubeCollision(int type) = 0;

@@ -317,11 +317,11 @@ bool MapLayer::insertCubes(const ins_cube* list, int count)
 
 const oCube* MapLayer::getCube(int x, int y, int z) { return map_ ? map_->getCube(x, y, z) : nullptr; }
 
-void MapLayer::modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data)
+bool MapLayer::modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data)
 {
     // No cube can stand outside the world: nothing to apply or to send.
     if (!Map::inWorld(cube.x, cube.y, cube.z) || !allowed(cube))
-        return;
+        return false;
     modif_cube m;
     m.x = cube.x;
     m.y = cube.y;
@@ -332,6 +332,7 @@ void MapLayer::modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int
     onCubeChanged(&m);
     if (net_)
         net_->modifyCube(m);
+    return true;
 }
 
 void MapLayer::onCubeChanged(const modif_cube* m)

@@ -30,7 +30,7 @@ public:
     bool digCubes(const pos_t<int>* list, int count) override;
     bool insertCubes(const ins_cube* list, int count) override;
     const oCube* getCube(int x, int y, int z) override;
-    void modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data) override;
+    bool modifyCube(pos_t<int> cube, int type, std::uint8_t direction, int data) override;
     void leapToPos(int x, int z) override;
     void emptyHook(int) override {}
     int getCubeCollision(int type) override;

@@ -117,6 +117,8 @@ protected:
     int count(const std::string& event) const { return static_cast<int>(std::count(events_.begin(), events_.end(), event)); }
 
     testsupport::ManualClock clock_; // before any stopwatch is made
+    standins::StandInScope standIns_;
+    standins::WorldStandIn world_;  // these tests follow the driver; the game start has its own
     std::string root_, docs_;
     std::unique_ptr<coretest::ScopedResourceRoot> rootScope_;
     EngineBlock* savedBlock_ = nullptr;

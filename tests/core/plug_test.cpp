@@ -154,8 +154,8 @@ TEST(ServiceRegistry, ConcurrentLookupsAndPublishingAreSafe)
     EXPECT_EQ(&v, reg.get("name1"));
 }
 
-// Registration happens before main runs; each subsystem's tests check that
-// their own modules are registered (testsupport::isRegistered).
+// Registration happens before main runs (the services test checks every
+// module of the program; these are the test binary's own).
 TEST(ModuleManager, RegistrarsRunBeforeMain)
 {
     EXPECT_TRUE(testsupport::isRegistered("Probe"));

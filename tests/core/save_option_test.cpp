@@ -209,6 +209,35 @@ TEST(SaveOption, AFileNestedTooDeepIsSetAsideLikeAnyDamagedFile)
     }
 }
 
+// The reader takes a CDATA section beside the root element as text of the
+// file itself; written back as plain text it made the saved file unreadable,
+// so the next start set it aside and every option was lost.
+TEST(SaveOption, WhatASaveWritesReadsBackWithEveryOption)
+{
+    const std::string body = "<set><language>en</language><visibility>9</visibility></set>";
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"CDATA before the root", "<![CDATA[<note> & more]]>" + body},
+        {"CDATA after the root", body + "<![CDATA[x]]>\n"},
+        {"CDATA and a comment around it", "<!-- a --><![CDATA[1]]>" + body + "<![CDATA[2]]>"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = testsupport::makeTempDir() + "/user_option.xml";
+        writeFile(path, c.bytes);
+        SaveOption o;
+        ASSERT_TRUE(o.load(wide(path).c_str())) << c.name;
+        o.setInt(L"set.fullscreen", 1);
+        ASSERT_EQ(1, o.save()) << c.name;
+
+        SaveOption back;
+        ASSERT_TRUE(back.load(wide(path).c_str())) << c.name << ":\n" << readFile(path);
+        EXPECT_FALSE(exists(path + ".bad")) << c.name;
+        EXPECT_STREQ(L"en", back.getString(L"set.language")) << c.name;
+        EXPECT_EQ(9, back.getInt(L"set.visibility")) << c.name;
+        EXPECT_EQ(1, back.getInt(L"set.fullscreen")) << c.name;
+    }
+}
+
 // A file that is there but cannot be read still holds the player's options:
 // saving the keys set since would lose every other one.
 TEST(SaveOption, AFileThatCannotBeReadIsNeverOverwritten)

@@ -312,19 +312,25 @@ TEST_F(SpiritTest, BusyPeriodOnTheSharedTimerFactory)
     Plug::publish(svc::TimerFactory, &timers);
     auto* s = new Spirit(block, engine::sharedTimerDelayCall());
     s->load(wide(media("test_figure/figure.x")).c_str());
+    // Factories skip one pass in seven, counted for the whole process: enough
+    // passes that a due call runs, whatever earlier tests left behind.
+    auto runDue = [&timers] {
+        for (int i = 0; i < 7; ++i)
+            timers.update();
+    };
     s->addAnimation(500);
     clock.advanceUs(499 * 1000);
-    timers.update();
+    runDue();
     EXPECT_FALSE(s->isMoveFinished());
     clock.advanceUs(2 * 1000);
-    timers.update();
+    runDue();
     EXPECT_TRUE(s->isMoveFinished());
 
     // A call still pending when the spirit goes finds nothing to touch.
     s->addAnimation(500);
     s->remove();
     clock.advanceUs(600 * 1000);
-    timers.update();
+    runDue();
     EXPECT_EQ(timers.pendingDelayCalls(), 0u);
     Plug::publish(svc::TimerFactory, nullptr);
 }

@@ -1,5 +1,6 @@
 // libFuzzer target: chunk records as they come off the network.
 #include "world/Chunk.h"
+#include "fuzz/FuzzDefaults.h"
 
 #include <climits>
 #include <cstdint>
@@ -7,6 +8,13 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// Whole records of both formats, and a little more.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzzdefaults::prepend(argc, argv, {"-max_len=262144"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

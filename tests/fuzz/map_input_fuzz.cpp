@@ -3,6 +3,7 @@
 #include "base/I_Chunk.h"
 #include "world/Map.h"
 #include "world/PermissionChecker.h"
+#include "fuzz/FuzzDefaults.h"
 
 #include <climits>
 #include <cstdint>
@@ -15,6 +16,13 @@ namespace {
 short i16(const std::uint8_t* p) { return short(p[0] | (p[1] << 8)); }
 
 } // namespace
+
+// The selector byte and a whole record of either format.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzzdefaults::prepend(argc, argv, {"-max_len=262144"});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

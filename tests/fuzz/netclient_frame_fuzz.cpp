@@ -2,10 +2,19 @@
 // parser, its size rules and every decoder, with receivers that read all that
 // their records promise (so the sanitizer sees a length or count that lies).
 #include "net/NetClient.h"
+#include "fuzz/FuzzDefaults.h"
+
+#include "core/plug/Plug.h"
+#include "core/plug/PlugContext.h"
+#include "core/text/TextConv.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,6 +24,7 @@ public:
     FuzzClient()
     {
         init();
+        serverKey_ = L"s127_0_0_1-4000"; // as start() names a server; no link is made
         showTip_ = nullptr;
         setSendRetry(nullptr, 0); // answers the handlers send are dropped, never waited for
         for (int id = 0; id < 256; ++id)
@@ -54,6 +64,20 @@ public:
 };
 
 } // namespace
+
+// Any frame body the transport hands over.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzzdefaults::prepend(argc, argv, {"-max_len=512000"});
+    // A user id from the server is kept in the option file of the writable folder.
+    static std::string dir = "/tmp/cubeclient-net-fuzz-XXXXXX";
+    if (!::mkdtemp(dir.data()))
+        std::abort();
+    std::atexit([] { std::filesystem::remove_all(dir); });
+    const std::wstring wide = utf8ToWide(dir + "/");
+    std::wcsncpy(Plug::context()->writableDir, wide.c_str(), 511);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

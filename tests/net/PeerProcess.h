@@ -21,6 +21,9 @@ public:
 
     bool ok() const { return port_ > 0; }
     int port() const { return port_; }
+    // The ports of the central and the announcement server (0 when not asked for).
+    int centralPort() const { return listening_.value("central", 0); }
+    int webPort() const { return listening_.value("web", 0); }
 
     void command(const std::string& line);
 
@@ -43,6 +46,7 @@ private:
     int in_ = -1;  // the peer's standard input
     int out_ = -1; // the peer's standard output
     int port_ = 0;
+    nlohmann::json listening_ = nlohmann::json::object();
     std::string partial_;
     std::vector<nlohmann::json> events_;
     std::size_t cursor_ = 0;

@@ -15,7 +15,18 @@ With --serve it plays the game server on its own: it answers the version
 chunk requests with chunks of a small generated world (format 7, zlib) or
 with "no chunk" (130) outside it, and the reconnect message 29. It echoes the
 client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
-in its world; with --place it places the player (133) after the map entry.
+in its world; with --place it places the player (133) after the map entry,
+with --locate it tells the client where its player stands (132).
+
+With --central it also plays the central server on a second loopback port:
+it reads the sign-in record (message 3) and answers with the sign-in answer
+(66) and the account value (67), or refuses with --central-refuse 66|67, or
+never answers with --central-silent; it answers the server-list request (2)
+with the list (65) of --servers, whose entries point at its own game server
+unless they name a host and port. With --web it serves the announcement text
+(--announcement, UTF-8) at /download/Announcement.txt on a third port, or
+answers with --web-status, or never answers with --web-stall. With
+--no-stdin it ignores standard input and runs until it is ended.
 
 Commands:
   frame HEX        send one frame: length field + the body given in hex
@@ -36,15 +47,20 @@ Commands:
   drop ID ITEM X Y Z COUNT      a dropped item (175)
   chat SENDER NAME TEXT         a chat line (173)
   script           a short game scene of all of the above, in order
+  central msg ID HEX   send one message to the central server's client
+  central close    close the central server's connection
   ping TAG         answer {"ev": "pong", "tag": TAG} once all earlier commands ran
   quit             end the peer
 
-Events: listening {port}, accepted, frame {size, hex, id, len, name, fields, ...},
-pong, sent, flooded {frames}, closed, error, served {what, ...}.
+Events: listening {port, central, web}, accepted, frame {size, hex, id, len,
+name, fields, ...}, pong, sent, flooded {frames}, closed, error, served
+{what, ...}; from the central server central accepted, central frame {...},
+central closed; from the web server web request {path, status}.
 """
 
 import argparse
 import hashlib
+import http.server
 import json
 import os
 import socket
@@ -395,7 +411,7 @@ DECODERS = {
 }
 
 
-def decode_body(body):
+def decode_body(body, decoders=None):
     """One client frame body as an event dictionary."""
     ev = {"ev": "frame", "size": len(body)}
     ev.update(blob("hex", body))
@@ -407,7 +423,7 @@ def decode_body(body):
     ev["len"] = length
     ev["len_ok"] = length == len(body) - 5
     payload = body[5:5 + max(0, length)]
-    decoder = DECODERS.get(msg_id)
+    decoder = (DECODERS if decoders is None else decoders).get(msg_id)
     if decoder is None:
         ev["name"] = "unknown"
         return ev
@@ -420,6 +436,183 @@ def decode_body(body):
     ev["fields"] = fields
     ev["short"] = r.short
     return ev
+
+
+# ------------------------------------------------------- the central server
+
+def dec_server_list_request(r):
+    return "server list request", {"text": r.rest().decode("latin-1")}
+
+
+def dec_sign_in(r):
+    ip, device, code, session = r.take(64), r.take(64), r.take(64), r.take(512)
+    return "sign-in record", {"ip": gbk(ip), "device_id": gbk(device), "game_code": gbk(code),
+                              "session": cstr(session).decode("latin-1"),
+                              "fields_terminated": all(b"\0" in f for f in (ip, device, code, session))}
+
+
+def dec_text(r):
+    raw = r.rest()
+    return "text", {"text": gbk(raw), "terminated": raw.endswith(b"\0")}
+
+
+def dec_password_login(r):
+    name, digest, tail = r.take(256), r.take(33), r.rest()
+    return "password sign-in", {"name": gbk(name), "digest": digest[:32].decode("latin-1"),
+                                "digest_nul": digest[32:] == b"\0", "tail_zero": tail == b"\0" * len(tail),
+                                "tail_len": len(tail)}
+
+
+def dec_zipped(r):
+    try:
+        block = zlib.decompress(r.rest())
+    except zlib.error as e:
+        return "zipped record", {"error": str(e)}
+    n = struct.unpack_from("<i", block, 64)[0] if len(block) >= 68 else -1
+    return "zipped record", {"name": gbk(block[:64]), "len": n, **blob("data", block[68:68 + max(0, n)]),
+                             "tail_zero": block[68 + max(0, n):] == b"\0" * 4}
+
+
+CENTRAL_DECODERS = {2: dec_server_list_request, 3: dec_sign_in, 4: dec_text, 5: dec_password_login,
+                    6: dec_zipped}
+
+DEFAULT_SERVERS = [["本地世界", 2], ["新手村", 1], ["维护中", 5], ["人满了", 4], ["内部测试", 6]]
+
+
+def rotl21(v):
+    v &= 0xFFFFFFFF
+    return ((v << 21) | (v >> 11)) & 0xFFFFFFFF
+
+
+def server_record(name, state, host, port):
+    return gbk_field(name, 64) + gbk_field(host, 32) + struct.pack("<ii", port, state) + bytes(12)
+
+
+class Central:
+    """The central server: one client at a time, frames as on the game link."""
+
+    def __init__(self, peer, args):
+        self.peer = peer
+        self.refuse = args.central_refuse
+        self.silent = args.central_silent
+        self.account = args.account
+        self.number = args.account_number
+        self.servers = json.loads(args.servers) if args.servers else DEFAULT_SERVERS
+        self.conn = None
+        self.conn_lock = threading.Lock()
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(4)
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.accept_loop, daemon=True).start()
+
+    def accept_loop(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with self.conn_lock:
+                old, self.conn = self.conn, conn
+            if old is not None:
+                old.close()
+            self.peer.emit({"ev": "central accepted"})
+            threading.Thread(target=self.read_loop, args=(conn,), daemon=True).start()
+
+    def read_loop(self, conn):
+        while True:
+            head = self.peer.recv_exact(conn, 4, lambda: self.conn)
+            if head is None:
+                break
+            body = self.peer.recv_exact(conn, struct.unpack("<I", head)[0], lambda: self.conn)
+            if body is None:
+                break
+            ev = decode_body(body, CENTRAL_DECODERS)
+            ev["ev"] = "central frame"
+            self.peer.emit(ev)
+            if not self.silent:
+                self.answer(ev)
+        with self.conn_lock:
+            if self.conn is conn:
+                self.conn = None
+        self.peer.emit({"ev": "central closed"})
+
+    def send_msg(self, msg_id, payload):
+        with self.conn_lock:
+            conn = self.conn
+        if conn is None:
+            self.peer.emit({"ev": "error", "what": "no central client"})
+            return
+        try:
+            conn.sendall(frame(message_body(msg_id, payload)))
+            self.peer.emit({"ev": "sent", "to": "central", "id": msg_id})
+        except OSError as e:
+            self.peer.emit({"ev": "error", "what": str(e)})
+
+    def answer(self, ev):
+        msg_id = ev.get("id")
+        if msg_id == 3 and not ev.get("short"):
+            accepted = self.refuse != 66
+            self.send_msg(66, struct.pack("<i", 1 if accepted else 0) + self.account.encode("gbk") + b"\0")
+            if accepted:
+                number = 0 if self.refuse == 67 else self.number
+                self.send_msg(67, struct.pack("<I", rotl21(number)))
+            self.peer.emit({"ev": "served", "what": "sign-in answer", "accepted": accepted,
+                            "refused_account": self.refuse == 67})
+        elif msg_id == 2:
+            records = b"".join(server_record(s[0], s[1], s[2] if len(s) > 2 else "127.0.0.1",
+                                             s[3] if len(s) > 3 else self.peer.port) for s in self.servers)
+            self.send_msg(65, struct.pack("<i", len(self.servers)) + records)
+            self.peer.emit({"ev": "served", "what": "server list", "count": len(self.servers)})
+
+    def command(self, args):
+        if args[0] == "msg":
+            self.send_msg(int(args[1]), bytes.fromhex(args[2]) if len(args) > 2 else b"")
+        elif args[0] == "close":
+            with self.conn_lock:
+                conn, self.conn = self.conn, None
+            if conn is not None:
+                try:
+                    conn.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                conn.close()
+
+
+# ---------------------------------------------------- the announcement server
+
+class Announcement:
+    """A small web server for the announcement file."""
+
+    PATH = "/download/Announcement.txt"
+
+    def __init__(self, peer, args):
+        text = args.announcement.encode("utf-8", "surrogateescape")  # raw bytes stay raw
+        status = args.web_status
+        stall = args.web_stall
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if stall:
+                    threading.Event().wait(3600)
+                    return
+                code = status if self.path == Announcement.PATH else 404
+                body = text if code == 200 else ("<html><body>error %d</body></html>" % code).encode()
+                self.send_response(code)
+                self.send_header("Content-Type", "text/plain; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                peer.emit({"ev": "web request", "path": self.path, "status": code})
+
+            def log_message(self, fmt, *a):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
 
 # ------------------------------------------------------------------ the peer
@@ -446,6 +639,11 @@ class Peer:
         self.home = args.home
         self.world = World(args.world)
         self.place = args.place
+        self.port = self.listener.getsockname()[1]
+        self.central = Central(self, args) if args.central else None
+        self.web = Announcement(self, args) if args.web else None
+        self.use_stdin = not args.no_stdin
+        self.locate = args.locate
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -478,11 +676,11 @@ class Peer:
             self.emit({"ev": "accepted"})
             threading.Thread(target=self.read_loop, args=(conn,), daemon=True).start()
 
-    def recv_exact(self, conn, n):
+    def recv_exact(self, conn, n, current=None):
         buf = bytearray()
         while len(buf) < n:
             while not self.reading.wait(0.05):
-                if self.conn is not conn:
+                if (current() if current else self.conn) is not conn:
                     return None  # closed while stalled
             try:
                 chunk = conn.recv(min(n - len(buf), 1 << 20))
@@ -568,6 +766,8 @@ class Peer:
                     # 133: player id, 4 unread bytes, the position in world units
                     self.send_msg(133, struct.pack("<ii3i", 1, 0, *self.place))
                     self.emit({"ev": "served", "what": "place", "pos": self.place})
+                if self.locate:
+                    self.locate_player()
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):
@@ -598,6 +798,11 @@ class Peer:
                                        c["flag1"], c["flag2"], c["direction"], c["data"])
             self.send_msg(142, payload)
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
+
+    def locate_player(self):
+        # 132: player id, 4 unread bytes, the position in world units
+        self.send_msg(132, struct.pack("<ii3i", 1, 0, *self.locate))
+        self.emit({"ev": "served", "what": "locate", "pos": self.locate})
 
     # ---- scripted game events
     def game_event(self, cmd, a):
@@ -692,6 +897,8 @@ class Peer:
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
+            elif cmd == "central" and self.central and args:
+                self.central.command(args)
             elif cmd == "ping":
                 self.emit({"ev": "pong", "tag": args[0] if args else ""})
             elif cmd == "quit":
@@ -703,8 +910,12 @@ class Peer:
         return True
 
     def run(self):
-        self.emit({"ev": "listening", "port": self.listener.getsockname()[1]})
+        self.emit({"ev": "listening", "port": self.port,
+                   "central": self.central.port if self.central else 0,
+                   "web": self.web.port if self.web else 0})
         threading.Thread(target=self.accept_loop, daemon=True).start()
+        if not self.use_stdin:
+            threading.Event().wait()
         for line in sys.stdin:
             if not self.command(line):
                 break
@@ -724,7 +935,21 @@ def main():
     ap.add_argument("--home", type=int, default=3021, help="home number of the map entry")
     ap.add_argument("--place", type=int, nargs=3, metavar=("X", "Y", "Z"),
                     help="after the map entry, place the player there (133, world units)")
+    ap.add_argument("--locate", type=int, nargs=3, metavar=("X", "Y", "Z"),
+                    help="after the map entry, tell the client where its player stands (132, world units)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
+    ap.add_argument("--central", action="store_true", help="also play the central server")
+    ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],
+                    help="refuse the sign-in: 66 with result 0, or 67 with account 0")
+    ap.add_argument("--central-silent", action="store_true", help="the central server never answers")
+    ap.add_argument("--account", default="dev_player", help="account name of the sign-in answer")
+    ap.add_argument("--account-number", type=int, default=10001, help="account number of message 67")
+    ap.add_argument("--servers", help='the server list as JSON: [["name", state(, "host", port)], ...]')
+    ap.add_argument("--web", action="store_true", help="also serve the announcement over HTTP")
+    ap.add_argument("--announcement", default="", help="the announcement text")
+    ap.add_argument("--web-status", type=int, default=200, help="HTTP status of the announcement")
+    ap.add_argument("--web-stall", action="store_true", help="the web server never answers")
+    ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
     Peer(ap.parse_args()).run()
 
 

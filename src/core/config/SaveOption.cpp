@@ -95,6 +95,10 @@ bool SaveOption::load(const wchar_t* path)
         keepOff_ = !setAside(path_, e.what());
         return false;
     }
+    // Text outside every element (a CDATA section beside the root) holds no
+    // option, and written back as it is it would make the file unreadable.
+    tree.data().clear();
+    tree.erase(L"<xmltext>");
     tree_ = std::move(tree);
     return true;
 }

@@ -25,5 +25,9 @@ public:
     virtual void postForwardKey() = 0;
     virtual void clearFallOrigin() = 0;
     virtual void setFallOrigin(float x, float y, float z) = 0;
+    // The movement direction the player code keeps for the camera (on a
+    // ladder, in water); cleared by the camera controller.
+    virtual void setMoveDir(float x, float y, float z) = 0;
+    virtual void clearMoveDir() = 0;
     ~I_Camera() override = default;
 };

@@ -196,3 +196,21 @@ void xCamera::setFallOrigin(float x, float y, float z)
 {
     collisionCb_.setFallOrigin({x, y, z});
 }
+
+void xCamera::setMoveDir(float x, float y, float z)
+{
+    moveDir_ = {x, y, z};
+    hasMoveDir_ = true;
+}
+
+void xCamera::clearMoveDir()
+{
+    moveDir_ = {0, 0, 0};
+    hasMoveDir_ = false;
+}
+
+bool xCamera::moveDir(vector3df& out) const
+{
+    out = moveDir_;
+    return hasMoveDir_;
+}

@@ -32,6 +32,10 @@ public:
     void postForwardKey() override;
     void clearFallOrigin() override;
     void setFallOrigin(float x, float y, float z) override;
+    void setMoveDir(float x, float y, float z) override;
+    void clearMoveDir() override;
+    // The stored movement direction; false when none is stored.
+    bool moveDir(irr::core::vector3df& out) const;
 
     // For the engine and tests: the current player collision body, or null.
     engine::CollisionResponseAnimatorEx* playerCollision() const { return playerCollision_; }
@@ -48,6 +52,8 @@ private:
     void retire(engine::CollisionResponseAnimatorEx* animator);
 
     irr::scene::ICameraSceneNode* camera_;
+    irr::core::vector3df moveDir_;
+    bool hasMoveDir_ = false;
     engine::CollisionResponseAnimatorEx* playerCollision_ = nullptr;
     // Replaced bodies still attached to the node; each holds our callback.
     std::vector<engine::CollisionResponseAnimatorEx*> retired_;

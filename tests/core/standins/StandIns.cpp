@@ -8,7 +8,7 @@
 #include "net/I_URLRequest.h"
 #include "sdk/bridge/I_GameSDK.h"
 #include "ui/I_UI.h"
-#include "world/I_World.h"
+#include "game/I_World.h"
 
 #include <algorithm>
 
@@ -53,6 +53,19 @@ std::string published(Plug::Service<I> key)
 class GameSDK : public I_GameSDK {
 public:
     GameSDK() { note("create GameSDK"); }
+    bool start() override { return true; }
+    void onLaunch() override {}
+    void login() override { note("GameSDK::login"); }
+    void reserved() override {}
+    void pay(const char*, const char*, const char*, int, int, int, const char*, const char*, int, int, const char*,
+             const char*) override
+    {
+    }
+    void reportPay(const char*, const char*, const char*, const char*, int, const char*, const char*, const char*,
+                   const char*) override
+    {
+    }
+    void setRoleInfo(const char*, const char*) override {}
     // Records which modules exist when the SDK starts.
     void initSDK() override
     {
@@ -69,6 +82,10 @@ class StartUI : public I_StartUI {
 public:
     StartUI() { note("create StartUI"); }
     void start() override { note("StartUI::start"); }
+    void showWelcome(bool) override {}
+    void showConnectState(bool) override {}
+    void finishStart(bool) override {}
+    int getServerNo() override { return 0; }
     bool pumpOnce() override
     {
         note("StartUI::pumpOnce");
@@ -82,6 +99,7 @@ class URLRequest : public I_URLRequest {
 public:
     URLRequest() { note("create URLRequest"); }
     ~URLRequest() override { note("free URLRequest"); }
+    bool init() override { return true; }
     const wchar_t* request(const wchar_t* url) override
     {
         journal().lastUrl = url ? url : L"";
@@ -104,6 +122,26 @@ public:
         journal().billboardDone = std::move(done);
         note("UI::showBillboard");
     }
+    void showTip(const wchar_t*, int, const std::uint32_t*) override {}
+    bool isDead() override { return false; }
+    void setHudVisible(bool) override {}
+    void onTaskEvent(int, int, int, const wchar_t*) override {}
+    void showHomePraise(int) override {}
+    void showFamilyPraise(int) override {}
+    void changeHunger(int) override {}
+    void showDigProgress(int, int, int, bool) override {}
+    void permissionDialog(int) override {}
+    void onMapInit(const MapInitInfor*) override {}
+    void changeOxygen(int) override {}
+    void changeThirst(int) override {}
+    void showFlyTime(int, int) override {}
+    void setFlyState(bool, bool) override {}
+    int getShortcutIndex() override { return 0; }
+    void setHunger(int) override {}
+    void setDeathText(const wchar_t*) override {}
+    void onRevive() override {}
+    void showHurt() override {}
+    bool cancelEatBar() override { return false; }
 };
 
 class World : public I_World {
@@ -113,6 +151,8 @@ public:
     {
         note("World::start " + std::string(host ? host : "") + " " + std::to_string(port));
     }
+    pos_t<int> getStartPos() override { return {}; }
+    void setStartPos(const pos_t<int>*) override {}
 };
 
 class ChatForm : public I_ChatForm {
@@ -121,12 +161,37 @@ public:
 };
 
 } // namespace
+
+WorldStandIn::WorldStandIn()
+    : module_(std::make_unique<testsupport::ScopedModule>(
+          "World", [] { return static_cast<void*>(static_cast<I_World*>(new World())); },
+          [](void* p) { delete static_cast<I_World*>(p); }))
+{
+}
+
+WorldStandIn::~WorldStandIn() = default;
+
+} // namespace standins
+
+namespace standins {
+
+StandInScope::StandInScope()
+{
+    modules_.push_back(std::make_unique<testsupport::ScopedModule>(
+        "GameSDK", [] { return static_cast<void*>(static_cast<I_GameSDK*>(new GameSDK())); },
+        [](void* p) { delete static_cast<I_GameSDK*>(p); }));
+    modules_.push_back(std::make_unique<testsupport::ScopedModule>(
+        "StartUI", [] { return static_cast<void*>(static_cast<I_StartUI*>(new StartUI())); },
+        [](void* p) { delete static_cast<I_StartUI*>(p); }));
+    modules_.push_back(std::make_unique<testsupport::ScopedModule>(
+        "URLRequest", [] { return static_cast<void*>(static_cast<I_URLRequest*>(new URLRequest())); },
+        [](void* p) { delete static_cast<I_URLRequest*>(p); }));
+}
+
+StandInScope::~StandInScope() = default;
+
 } // namespace standins
 
 using namespace standins;
-PLUG_REGISTER_MODULE(GameSDK, I_GameSDK)
-PLUG_REGISTER_MODULE(StartUI, I_StartUI)
-PLUG_REGISTER_MODULE(URLRequest, I_URLRequest)
 PLUG_REGISTER_MODULE(UI, I_UI)
-PLUG_REGISTER_MODULE(World, I_World)
 PLUG_REGISTER_MODULE(ChatForm, I_ChatForm)

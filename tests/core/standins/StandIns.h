@@ -1,10 +1,15 @@
-// Stand-ins for the modules the client driver calls but later work builds
-// ("GameSDK", "StartUI", "URLRequest", "UI", "World", "ChatForm").
-// Registered under those names in the test binary only; every call is written
-// to one journal so tests can check the driver's order.
+// Stand-ins for the modules the client driver calls ("GameSDK", "StartUI",
+// "URLRequest", "UI", "World", "ChatForm"). Those the program does not have
+// yet are registered under their names in the test binary; those it has are
+// put in place of the real ones by a StandInScope (the "World" stand-in by a
+// WorldStandIn). Every call is written to one journal so tests can check the
+// driver's order.
 #pragma once
 
+#include "support/ScopedModule.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +37,28 @@ struct Journal {
 
 Journal& journal();
 
-// The module names the stand-ins register.
-inline const char* const kRegisteredNames[] = {"GameSDK", "StartUI", "URLRequest", "UI", "World", "ChatForm"};
+// The module names the stand-ins hold for good in the test binary (modules
+// the program does not have yet).
+inline const char* const kRegisteredNames[] = {"UI", "ChatForm"};
+
+// While it lives, "GameSDK", "StartUI" and "URLRequest" are the stand-ins.
+class StandInScope {
+public:
+    StandInScope();
+    ~StandInScope();
+
+private:
+    std::vector<std::unique_ptr<testsupport::ScopedModule>> modules_;
+};
+
+// While it lives, "World" is the stand-in.
+class WorldStandIn {
+public:
+    WorldStandIn();
+    ~WorldStandIn();
+
+private:
+    std::unique_ptr<testsupport::ScopedModule> module_;
+};
 
 } // namespace standins

@@ -1,0 +1,806 @@
+#include "app/start/StartUI.h"
+
+#include "core/EngineBlock.h"
+#include "core/config/ConfigLoader.h"
+#include "core/config/I_SaveOption.h"
+#include "core/lang/I_MultiLanguage.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
+#include "core/timer/I_TimerFactory.h"
+#include "engine/I_EventReceiver.h"
+#include "engine/I_gEngine.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "engine/gui/I_Texture.h"
+#include "net/I_CenSvrClient.h"
+#include "net/I_NetClient.h"
+#include "net/NetLog.h"
+#include "app/start/ListUi.h"
+#include "app/start/LoadingBar.h"
+#include "platform/App.h"
+#include "base/Platform.h"
+#include "platform/ServerAddress.h"
+#include "sdk/bridge/I_GameSDK.h"
+#include "ui/widgets/UIButton.h"
+
+#include <boost/property_tree/ptree.hpp>
+#include <irrlicht.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+PLUG_REGISTER_MODULE(StartUI, I_StartUI)
+
+namespace {
+
+constexpr int kAlignCenter = 2; // the engine's centred text alignment
+constexpr int kTipCount = 18;
+
+// Reads or changes the user's options; nothing is kept between calls.
+std::shared_ptr<I_SaveOption> userOptions()
+{
+    auto options = Plug::createPrivate(mod::SaveOption);
+    PlugContext* ctx = Plug::context();
+    if (options && ctx)
+        options->load((std::wstring(ctx->writableDir) + L"user_option.xml").c_str());
+    return options;
+}
+
+void removeText(I_Text*& text)
+{
+    if (text)
+        text->remove();
+    text = nullptr;
+}
+
+void removeImage(I_GUIImage*& image, I_Texture*& texture)
+{
+    if (image)
+        image->remove();
+    image = nullptr;
+    if (texture)
+        texture->release();
+    texture = nullptr;
+}
+
+} // namespace
+
+// Handlers registered with the engine and delayed calls outlive nothing: they
+// reach the screen through this token, which the destructor clears.
+struct StartUI::Alive {
+    StartUI* self;
+};
+
+StartUI::StartUI()
+    : alive_(std::make_shared<Alive>(Alive{this})),
+      sleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
+      memoryMB_([] { return platform::getPhysicalMemoryMB(); })
+{
+}
+
+StartUI::~StartUI()
+{
+    alive_.reset();
+    releaseAll();
+    if (central_) {
+        if (Plug::find(svc::CenSvrClient) == central_)
+            Plug::publish(svc::CenSvrClient, nullptr);
+        if (Plug::g_manager)
+            Plug::g_manager->freeInstance(central_);
+    }
+}
+
+std::wstring StartUI::text(const wchar_t* key) const
+{
+    std::wstring out;
+    if (auto* lang = Plug::find(svc::MultiLanguage))
+        out = lang->getText(key);
+    return out.empty() ? std::wstring(key) : out; // a missing table still says something
+}
+
+void StartUI::measure()
+{
+    if (engine_)
+        engine_->getScreenSize(width_, height_);
+    scaleX_ = static_cast<float>(width_) / 1280.f;
+    scaleY_ = static_cast<float>(height_) / 720.f;
+}
+
+void StartUI::drawFrame()
+{
+    if (engine_)
+        engine_->drawFrame();
+}
+
+void StartUI::start()
+{
+    entering_ = false;
+    engine_ = Plug::find(svc::gEngine);
+    PlugContext* ctx = Plug::context();
+    block_ = ctx ? ctx->engineBlock : nullptr;
+    timers_ = Plug::find(svc::TimerFactory);
+    if (!timers_) {
+        // Local play publishes no timer factory; the start screen still needs one.
+        ownTimers_ = Plug::createPrivate(mod::TimerFactory);
+        timers_ = ownTimers_.get();
+    }
+
+    std::weak_ptr<Alive> weak = alive_;
+    if (block_ && block_->eventReceiver) {
+        block_->eventReceiver->regUserEvent([weak](int id, int) {
+            if (auto a = weak.lock())
+                a->self->onUserEvent(id);
+            return false;
+        });
+        // The desktop's mouse already arrives here as touch 0, so the window
+        // takes touches only: a click must not reach it twice.
+        block_->eventReceiver->regTouchEvent(
+            [weak](const xEvent::xTouchInput& t) {
+                auto a = weak.lock();
+                return a && a->self->onTouch(t);
+            },
+            3);
+    }
+    if (auto* sdk = Plug::find(svc::GameSDK))
+        sdk->onLaunch();
+
+    measure();
+    if (engine_) {
+        splashTexture_ = engine_->createTexture();
+        splash_ = engine_->createGUIImage(nullptr);
+        if (splashTexture_)
+            splashTexture_->load((utf8ToWide(platform::resourceRoot()) + L"media/启动画面.jpg").c_str());
+        if (splash_) {
+            splash_->setImage(splashTexture_);
+            splash_->setScaleImage(true);
+            splash_->setRect({0, 0, width_, height_});
+            splash_->setVisible(true);
+        }
+    }
+    if (timers_)
+        timers_->addDelayCall(
+            [weak] {
+                if (auto a = weak.lock()) {
+                    a->self->startLaunchLater();
+                    a->self->centralStarted_ = true;
+                }
+            },
+            kSplashMs);
+}
+
+bool StartUI::pumpOnce()
+{
+    if (timers_)
+        timers_->update();
+    const bool running = engine_ ? engine_->drawFrame() : false;
+    if (centralStarted_ && central_)
+        central_->update();
+    if (sleep_)
+        sleep_(1);
+    return running;
+}
+
+void StartUI::warmUpConfig()
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::u8path(std::string(platform::resourceRoot()) + "config/");
+    std::vector<fs::path> xml, jml;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const std::string ext = it->path().extension().string();
+        if (ext == ".xml")
+            xml.push_back(it->path());
+        else if (ext == ".jml")
+            jml.push_back(it->path());
+    }
+    // File names on this system are UTF-8.
+    for (const auto* list : {&xml, &jml})
+        for (const fs::path& p : *list)
+            loadConfigFile(utf8ToWide(p.u8string()).c_str());
+}
+
+I_Text* StartUI::makeText(const std::wstring& content, int fontSize)
+{
+    I_Text* t = engine_ ? engine_->createText(content.c_str(), {0, 0, 0, 0}, nullptr) : nullptr;
+    if (t && fontSize > 0)
+        t->setFontSize(fontSize);
+    return t;
+}
+
+void StartUI::startLaunchLater()
+{
+    warmUpConfig();
+    removeImage(splash_, splashTexture_);
+
+    std::weak_ptr<Alive> weak = alive_;
+    if (block_)
+        block_->progress = [weak](double percent) {
+            if (auto a = weak.lock())
+                a->self->onLoadProgress(percent);
+        };
+    if (auto* net = Plug::find(svc::NetClient))
+        net->onReconnectFail = [weak] {
+            if (auto a = weak.lock())
+                a->self->onLinkLost();
+        };
+
+    showWelcome(true);
+    measure();
+
+    bar_ = std::make_unique<LoadingBar>();
+    const std::wstring root = utf8ToWide(platform::resourceRoot());
+    bar_->create((root + L"media/ProgressBar/background.png").c_str(), (root + L"media/ProgressBar/mask.png").c_str(),
+                 (root + L"media/ProgressBar/Guandao.png").c_str(), static_cast<int>(886 * scaleX_),
+                 static_cast<int>(24 * scaleY_));
+    bar_->layout(width_, height_);
+    bar_->setVisible(false);
+    int bx1, by1, bx2, by2;
+    bar_->rect(bx1, by1, bx2, by2);
+    const int barH = by2 - by1;
+
+    label_ = makeText(text(L"set.请求连接服务器"), 0);
+    if (label_) {
+        const int w = static_cast<int>(500 * scaleX_);
+        const int th = std::min(barH, label_->getTextHeight());
+        label_->setRect({(width_ - w) / 2, by1 + (barH - th) / 2, (width_ - w) / 2 + w, by2});
+        label_->setTextRestrainedInside(true);
+        label_->setTextAlignment(kAlignCenter, kAlignCenter);
+        // White on a dark band: the welcome picture's ground behind it is dark and busy.
+        label_->setOverrideColor(255, 255, 255, 255);
+        label_->setBackgroundColor(160, 0, 0, 0);
+        label_->setVisible(true);
+    }
+
+    checkMemory(memoryMB_ ? memoryMB_() : 4096);
+
+    setLabel(text(L"set.连接中心服务器成功检查更新"));
+    drawFrame();
+    setLabel(text(L"set.正在连接到中心服务器"));
+    if (label_)
+        label_->setFontSize(18);
+
+    loadingText_ = makeText(text(L"set.正在加载中请耐心等待"), 18);
+    if (loadingText_) {
+        // It lies on the bar: one white line reads on the bar's dark ground and on its fill.
+        loadingText_->setWordWrap(false);
+        loadingText_->setOverrideColor(255, 255, 255, 255);
+        const int tw = loadingText_->getTextWidth();
+        loadingText_->setRect({(width_ - tw) / 2, by1 + 3, (width_ - tw) / 2 + tw + 100, by2});
+        loadingText_->setVisible(false);
+    }
+    makeTip();
+    if (tip_)
+        tip_->setVisible(false);
+    drawFrame();
+
+    // The message shows over the server list: large enough to read, on its own dark band.
+    message_ = engine_ ? engine_->createText(L"", {width_ / 2 - 250, height_ / 2 - 200, width_ / 2 + 250,
+                                                   height_ / 2 - 164},
+                                             nullptr)
+                       : nullptr;
+    if (message_) {
+        message_->setWordWrap(true);
+        message_->setFontSize(22);
+        // Opaque: a colour without alpha would draw nothing. A light red reads on the band.
+        message_->setOverrideColor(255, 255, 96, 96);
+        message_->setBackgroundColor(255, 24, 24, 24);
+        message_->setTextAlignment(kAlignCenter, kAlignCenter);
+        message_->setVisible(false);
+    }
+
+    startCentral();
+}
+
+void StartUI::makeTip()
+{
+    if (tip_ || !bar_)
+        return;
+    tip_ = makeText(randomTip(), 24);
+    if (!tip_)
+        return;
+    // One line, white on a dark band, like the status line: the ground behind it is busy.
+    tip_->setWordWrap(false);
+    tip_->setOverrideColor(255, 255, 255, 255);
+    tip_->setBackgroundColor(160, 0, 0, 0);
+    int bx1, by1, bx2, by2;
+    bar_->rect(bx1, by1, bx2, by2);
+    const int tw = tip_->getTextWidth(), th = tip_->getTextHeight();
+    const int pad = 8; // the band reaches a little past the letters
+    tip_->setRect({(width_ - tw) / 2 - pad, by2 - 2 * th, (width_ - tw) / 2 + tw + pad, by2 - th});
+    tip_->setTextAlignment(kAlignCenter, kAlignCenter);
+}
+
+void StartUI::startCentral()
+{
+    central_ = Plug::create(mod::CenSvrClient);
+    Plug::publish(svc::CenSvrClient, central_);
+    if (!central_) {
+        setLabel(text(L"set.无法连接到中心服务器"));
+        return;
+    }
+    central_->onConnect = [this](bool connected) { onCentralConnect(connected); };
+    central_->onDisconnect = [this] { onCentralLost(); };
+    central_->onLoginBack = [this](_login3sdkCallBack* r) { onLoginBack(r); };
+    central_->onServerList = [this](int count, GSinfo* records) { onServerList(count, records); };
+    central_->onCode67 = [this](int account) { onAccount(account); };
+    central_->onCode67Raw = [this](int v) { signInNumber_ = std::to_string(v); };
+    central_->onNoAnswer = [this] {
+        centralFailed_ = true;
+        setLabel(text(L"set.中心服务器没有响应"));
+    };
+
+    std::string host;
+    int port = 0;
+    const bool started = platform::centerServerOverride(host, port) ? central_->start(host.c_str(), port)
+                                                                     : central_->start(nullptr, 0);
+    if (started)
+        return;
+    centralFailed_ = true;
+    if (central_->lastStartError() == I_CenSvrClient::kNoConfig)
+        fatal(L"set.中心服务器配置无法读取");
+    else
+        setLabel(text(L"set.DNS解析失败"));
+}
+
+void StartUI::fatal(const wchar_t* key)
+{
+    const std::wstring message = text(key);
+    setLabel(message);
+    std::fprintf(stderr, "cubeclient: %s\n", wideToUtf8(message).c_str());
+    netLog(message);
+    // Long enough to be read, then the program ends with a failure status.
+    std::weak_ptr<Alive> weak = alive_;
+    if (timers_)
+        timers_->addDelayCall(
+            [weak] {
+                if (weak.lock())
+                    platform::requestExit(1);
+            },
+            kFatalMessageMs);
+    else
+        platform::requestExit(1);
+}
+
+void StartUI::setLabel(const std::wstring& content, bool visible)
+{
+    if (!label_)
+        return;
+    label_->setText(content.c_str());
+    // An empty line would leave its band on the screen.
+    label_->setVisible(visible && !content.empty());
+}
+
+void StartUI::hideLabel()
+{
+    if (label_)
+        label_->setVisible(false);
+}
+
+std::wstring StartUI::labelText() const
+{
+    return label_ && label_->getText() ? std::wstring(label_->getText()) : std::wstring();
+}
+
+bool StartUI::labelVisible() const
+{
+    return label_ && label_->guiElement() && label_->guiElement()->isVisible();
+}
+
+std::wstring StartUI::messageText() const
+{
+    return message_ && message_->getText() ? std::wstring(message_->getText()) : std::wstring();
+}
+
+bool StartUI::messageVisible() const { return message_ && message_->guiElement()->isVisible(); }
+
+bool StartUI::tipVisible() const { return tip_ && tip_->guiElement()->isVisible(); }
+
+std::wstring StartUI::tipText() const { return tip_ && tip_->getText() ? tip_->getText() : L""; }
+
+// ------------------------------------------------------------ central sign-in
+
+void StartUI::onCentralConnect(bool connected)
+{
+    if (!connected) {
+        centralFailed_ = true;
+        setLabel(text(L"set.无法连接到中心服务器"));
+        return;
+    }
+    setLabel(L"");
+    drawFrame();
+    if (auto* sdk = Plug::find(svc::GameSDK))
+        sdk->login();
+}
+
+void StartUI::onCentralLost()
+{
+    // The list's own close is reported here too, and so is a failure already shown.
+    if (listReceived_ || centralFailed_)
+        return;
+    centralFailed_ = true;
+    setLabel(text(L"set.与中心服务器的连接已断开"));
+}
+
+void StartUI::onLoginBack(_login3sdkCallBack* record)
+{
+    auto* sdk = Plug::find(svc::GameSDK);
+    if (!record)
+        return;
+    if (record->result == 0) {
+        setLabel(text(L"set.账号错误请重新登录"));
+        if (sdk)
+            sdk->login();
+        return;
+    }
+    auto options = userOptions();
+    if (!options)
+        return;
+    const std::wstring account = gbkToWide(record->account);
+    options->setString(L"set.main_account", account.c_str());
+    options->save();
+    const std::wstring role = options->getString(L"set.角色名");
+    if (sdk)
+        sdk->setRoleInfo(wideToUtf8(role).c_str(), "1");
+    if (role == L"匿名玩家") {
+        options->setString(L"set.角色名", (L"玩家" + account).c_str());
+        options->save();
+    }
+}
+
+void StartUI::onAccount(int account)
+{
+    if (account == 0) {
+        setLabel(text(L"set.账号错误请重新登录"));
+        if (auto* sdk = Plug::find(svc::GameSDK))
+            sdk->login();
+        return;
+    }
+    if (central_)
+        central_->requestServerList();
+    setLabel(text(L"set.正在获取游戏服务器列表"));
+    if (auto options = userOptions()) {
+        options->setInt(L"set.main_account", account);
+        options->save();
+    }
+}
+
+void StartUI::onServerList(int count, GSinfo* records)
+{
+    listReceived_ = true;
+    std::vector<GSinfo> shown;
+    auto options = userOptions();
+    const bool showHidden = options && options->getInt(L"隐藏服务器") != 0;
+    for (int i = 0; records && i < count; ++i)
+        if (showHidden || records[i].state != kServerHidden)
+            shown.push_back(records[i]);
+    CreateListUI(static_cast<int>(shown.size()), shown.data());
+
+    std::weak_ptr<Alive> weak = alive_;
+    auto showList = [weak] {
+        if (auto a = weak.lock()) {
+            if (a->self->list_)
+                a->self->list_->setVisible(true);
+            a->self->hideLabel();
+        }
+    };
+    if (onShowNotice)
+        onShowNotice(showList);
+    else
+        showList();
+}
+
+// ---------------------------------------------------------------- server list
+
+std::wstring StartUI::stateWord(int state) const
+{
+    switch (state) {
+    case kServerIdle: return text(L"set.空闲");
+    case kServerNormal: return text(L"set.正常");
+    case kServerBusy: return text(L"set.繁忙");
+    case kServerFull: return text(L"set.爆满");
+    case kServerMaintenance: return text(L"set.维护");
+    default: return L"";
+    }
+}
+
+void StartUI::CreateListUI(int count, GSinfo* records)
+{
+    releaseList(); // a second list replaces the first
+    list_ = std::make_unique<ListUi>();
+    auto options = userOptions();
+    int index = options ? options->getInt(L"默认服务器索引") : 0;
+    if (index < 1) {
+        int best = 100, at = 0;
+        for (int i = 0; i < count; ++i)
+            if (records[i].state < best) {
+                best = records[i].state;
+                at = i;
+            }
+        index = 1 + at;
+        if (options)
+            options->setInt(L"默认服务器索引", index); // not saved: the player has not chosen yet
+    }
+    list_->init(welcome_, std::min(count, index) - 1);
+    list_->setVisible(false);
+    list_->onChoose = [this](int i) { return onServerChosen(i); };
+    servers_.assign(records, records + count);
+    for (int i = 0; i < count; ++i)
+        list_->setItem(i, true, stateWord(records[i].state) + L"  " + gbkToWide(fieldText(records[i].name)));
+}
+
+bool StartUI::onServerChosen(int index)
+{
+    if (index < 0 || index >= static_cast<int>(servers_.size()))
+        return true;
+    if (auto options = userOptions()) {
+        options->setInt(L"默认服务器索引", index + 1);
+        options->save();
+    }
+    const GSinfo server = servers_[std::size_t(index)];
+    if (server.state == kServerMaintenance) {
+        showText(text(L"set.服务器维护中请耐心等待").c_str(), 3000, nullptr);
+        return true;
+    }
+    if (server.state == kServerFull) {
+        showText(text(L"set.服务器爆满请选择其他服务器").c_str(), 3000, nullptr);
+        return true;
+    }
+    if (list_)
+        list_->setVisible(false);
+    drawFrame();
+    // The line's new text before it shows, not the list request's old one.
+    setLabel(text(L"set.正在连接游戏服务器"));
+    if (label_)
+        label_->setFontSize(18);
+    drawFrame();
+    drawFrame();
+    for (int i = 0; i < 3; ++i) {
+        drawFrame();
+        if (sleep_)
+            sleep_(15);
+    }
+    showText(nullptr, 0, nullptr); // an earlier refusal no longer applies
+    if (onEnterGame) {
+        enterHost_ = fieldText(server.host);
+        onEnterGame(&enterHost_[0], server.port);
+        entering_ = true;
+    }
+    return true;
+}
+
+void StartUI::showText(const wchar_t* content, int ms, const unsigned* argb)
+{
+    if (!message_)
+        return;
+    if (argb)
+        message_->setOverrideColor(int(*argb >> 24 & 255), int(*argb >> 16 & 255), int(*argb >> 8 & 255),
+                                   int(*argb & 255));
+    if (!content) {
+        message_->setVisible(false);
+        return;
+    }
+    message_->setText(content);
+    message_->setVisible(true);
+    if (!timers_)
+        return;
+    // A newer message keeps its own time: the older one's hide is cancelled.
+    if (messageHideCall_ >= 0)
+        timers_->cancelDelayCall(messageHideCall_);
+    std::weak_ptr<Alive> weak = alive_;
+    messageHideCall_ = timers_->addDelayCall(
+        [weak] {
+            if (auto a = weak.lock()) {
+                a->self->messageHideCall_ = -1;
+                if (a->self->message_)
+                    a->self->message_->setVisible(false);
+            }
+        },
+        ms);
+}
+
+// ------------------------------------------------------------------- loading
+
+void StartUI::onLoadProgress(double percent)
+{
+    if (!bar_) {
+        measure();
+        bar_ = std::make_unique<LoadingBar>();
+        const std::wstring root = utf8ToWide(platform::resourceRoot());
+        bar_->create((root + L"media/ProgressBar/background.png").c_str(),
+                     (root + L"media/ProgressBar/mask.png").c_str(), (root + L"media/ProgressBar/Guandao.png").c_str(),
+                     static_cast<int>(886 * scaleX_), static_cast<int>(24 * scaleY_));
+        bar_->layout(width_, height_);
+    }
+    if (!tip_) {
+        makeTip();
+        if (tip_)
+            tip_->setVisible(true);
+    }
+    if (!bar_->isVisible()) {
+        hideLabel();
+        bar_->setVisible(true);
+        bar_->max = 100;
+        if (loadingText_)
+            loadingText_->setVisible(true);
+        if (tip_)
+            tip_->setVisible(true);
+    }
+    bar_->setValue(static_cast<int>(std::max(0.0, std::min(100.0, percent)))); // never cast outside 0..100
+}
+
+std::wstring StartUI::randomTip()
+{
+    std::vector<std::wstring> tips;
+    for (int i = 1; i <= kTipCount; ++i)
+        tips.push_back(text((L"set.tips" + std::to_wstring(i)).c_str()));
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    return L"小贴士: " + tips[std::size_t(std::rand() % kTipCount)];
+}
+
+bool StartUI::onUserEvent(int id)
+{
+    if (!active_)
+        return false;
+    if (id == 10) {
+        setLabel(text(L"set.地图加载中") + L"100%");
+        if (bar_)
+            bar_->setValue(bar_->max);
+        drawFrame();
+        if (bar_)
+            bar_->setVisible(false);
+        for (I_Text* t : {tip_, label_, loadingText_})
+            if (t)
+                t->setVisible(false);
+        if (welcome_)
+            welcome_->setVisible(false);
+        if (engine_)
+            engine_->setCursorVisible(false);
+        active_ = false;
+        releaseAll();
+    } else if (id == 5) {
+        measure();
+        if (label_)
+            label_->setRect({width_ / 4, height_ / 4, width_ / 4 + 150, height_ / 4 + 30});
+        if (bar_) {
+            bar_->layout(width_, height_);
+            int bx1, by1, bx2, by2;
+            bar_->rect(bx1, by1, bx2, by2);
+            if (loadingText_)
+                loadingText_->setRect({(width_ - 200) / 2, by1 + 3, (width_ - 200) / 2 + 200, by2 + 3});
+        }
+    }
+    return false;
+}
+
+void StartUI::onLinkLost()
+{
+    setLabel(text(L"set.从服务器断开连接"));
+}
+
+// -------------------------------------------------------------------- touches
+
+bool StartUI::onTouch(const xEvent::xTouchInput& touch)
+{
+    if (!active_ || entering_)
+        return false;
+    const bool pressed = touch.Event != xEvent::TOUCH_LEFT_UP;
+    const bool moving = touch.Event == xEvent::TOUCH_MOVED;
+    const float x = static_cast<float>(touch.X), y = static_cast<float>(touch.Y);
+    if (memButton_ && memButton_->isVisible()) {
+        memButton_->eventTouch(pressed, x, y);
+        return true;
+    }
+    if (list_ && list_->isVisible())
+        list_->onTouch(pressed, moving, x, y);
+    return false;
+}
+
+// ----------------------------------------------------------- screen elements
+
+void StartUI::showWelcome(bool show)
+{
+    if (show) {
+        if (welcome_ || !engine_)
+            return;
+        measure();
+        welcomeTexture_ = engine_->createTexture();
+        if (welcomeTexture_ && block_)
+            welcomeTexture_->load((std::wstring(block_->uiMediaPath) + L"welcome.jpg").c_str());
+        welcome_ = engine_->createGUIImage(nullptr);
+        if (welcome_) {
+            welcome_->setImage(welcomeTexture_);
+            welcome_->setScaleImage(true);
+            welcome_->setRect({0, 0, width_, height_});
+            welcome_->setVisible(true);
+        }
+        return;
+    }
+    releaseList(); // the list hangs on the welcome picture
+    removeImage(welcome_, welcomeTexture_);
+}
+
+void StartUI::showConnectState(bool connected)
+{
+    if (!label_)
+        return;
+    label_->setText(text(connected ? L"set.连接服务器成功" : L"set.地图加载中").c_str());
+    label_->setFontSize(18);
+}
+
+void StartUI::finishStart(bool keep)
+{
+    if (keep)
+        return;
+    if (bar_)
+        bar_->remove();
+    bar_.reset();
+    removeText(tip_);
+}
+
+int StartUI::getServerNo() { return std::atoi(signInNumber_.c_str()); }
+
+void StartUI::checkMemory(int megabytes)
+{
+    if (megabytes < 400) {
+        showMemLow();
+        return;
+    }
+    if (megabytes >= 1000)
+        return;
+    if (auto options = userOptions()) {
+        options->setInt(L"set.visibility", megabytes <= 512 ? 3 : 5);
+        options->save();
+    }
+}
+
+void StartUI::showMemLow()
+{
+    if (!engine_)
+        return;
+    measure();
+    const std::wstring picture = utf8ToWide(platform::resourceRoot()) + L"media/ui/内存不足警告.png";
+    const int hw = static_cast<int>(400 * scaleX_), hh = static_cast<int>(200 * scaleX_);
+    memButton_ = std::make_unique<UIButton>();
+    memButton_->loadFile(picture, picture, nullptr);
+    memButton_->setRect({width_ / 2 - hw, height_ / 2 - hh, width_ / 2 + hw, height_ / 2 + hh});
+    memButton_->setScaleImage(true);
+    memButton_->setVisible(true);
+    memButton_->click = [](bool) { platform::requestExit(0); };
+    memText_ = makeText(text(L"set.内存不足请释放内存"), 24);
+    if (memText_) {
+        memText_->setOverrideColor(255, 255, 255, 255);
+        memText_->setRect({width_ / 2 - static_cast<int>(150 * scaleX_), height_ / 2 - static_cast<int>(50 * scaleX_),
+                           width_ / 2 + static_cast<int>(450 * scaleX_), height_ / 2 + static_cast<int>(200 * scaleX_)});
+        memText_->setVisible(true);
+    }
+}
+
+void StartUI::releaseList()
+{
+    if (list_)
+        list_->release();
+    list_.reset();
+}
+
+void StartUI::releaseAll()
+{
+    releaseList();
+    if (bar_)
+        bar_->remove();
+    bar_.reset();
+    for (I_Text** t : {&label_, &tip_, &loadingText_, &message_, &memText_})
+        removeText(*t);
+    if (memButton_)
+        memButton_->remove();
+    memButton_.reset();
+    removeImage(welcome_, welcomeTexture_);
+    removeImage(splash_, splashTexture_);
+    messageHideCall_ = -1; // its call finds nothing to hide
+}

@@ -1,0 +1,140 @@
+// The start screen "StartUI": splash, welcome picture and status line, the
+// central-server sign-in through the SDK, the server list (after the
+// announcement), the hand-over of the chosen server to the client driver,
+// and the loading bar with a tip until the map's first load is done.
+#pragma once
+
+#include "net/CenSvrRecords.h"
+#include "net/I_StartUI.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class I_CenSvrClient;
+class I_gEngine;
+class I_GameSDK;
+class I_GUIImage;
+class I_MultiLanguage;
+class I_Text;
+class I_Texture;
+class I_TimerFactory;
+class ListUi;
+class LoadingBar;
+class UIButton;
+struct EngineBlock;
+struct _login3sdkCallBack;
+namespace xEvent { struct xTouchInput; }
+
+class StartUI : public I_StartUI {
+public:
+    static constexpr int kSplashMs = 2000;
+    // How long a fatal message stays before the program ends.
+    static constexpr int kFatalMessageMs = 5000;
+
+    StartUI();
+    ~StartUI() override;
+    StartUI(const StartUI&) = delete;
+    StartUI& operator=(const StartUI&) = delete;
+
+    void start() override;
+    void showWelcome(bool show) override;
+    void showConnectState(bool connected) override;
+    bool pumpOnce() override;
+    void finishStart(bool keep) override;
+    int getServerNo() override;
+
+    void showText(const wchar_t* text, int ms, const unsigned* argb);
+    void showMemLow();
+    void CreateListUI(int count, GSinfo* records);
+    bool onServerChosen(int index);
+    void onLoadProgress(double percent);
+    void onLinkLost();
+    std::wstring randomTip();
+    void checkMemory(int megabytes);
+
+    // Seams for tests: the short sleeps between frames and the memory query.
+    void setSleep(std::function<void(int ms)> sleep) { sleep_ = std::move(sleep); }
+    void setMemoryQuery(std::function<int()> query) { memoryMB_ = std::move(query); }
+
+    // What the screen shows, for tests.
+    bool active() const { return active_; }
+    bool entering() const { return entering_; }
+    std::wstring labelText() const;
+    bool labelVisible() const;
+    std::wstring messageText() const;
+    bool messageVisible() const;
+    ListUi* listWindow() const { return list_.get(); }
+    LoadingBar* loadingBar() const { return bar_.get(); }
+    bool hasWelcome() const { return welcome_ != nullptr; }
+    bool hasSplash() const { return splash_ != nullptr; }
+    bool hasMemoryWarning() const { return memButton_ != nullptr; }
+    bool tipVisible() const;
+    std::wstring tipText() const;
+    const std::vector<GSinfo>& servers() const { return servers_; }
+
+private:
+    void startLaunchLater();
+    void warmUpConfig();
+    void startCentral();
+    void setLabel(const std::wstring& text, bool visible = true);
+    void hideLabel();
+    std::wstring text(const wchar_t* key) const;
+    std::wstring stateWord(int state) const;
+    I_Text* makeText(const std::wstring& text, int fontSize);
+    void makeTip();
+    void measure();
+    void drawFrame();
+    void fatal(const wchar_t* key);
+    void releaseAll();
+    void releaseList();
+    bool onUserEvent(int id);
+    bool onTouch(const xEvent::xTouchInput& touch);
+
+    // Central-client callbacks.
+    void onCentralConnect(bool connected);
+    void onCentralLost();
+    void onLoginBack(_login3sdkCallBack* record);
+    void onAccount(int account);
+    void onServerList(int count, GSinfo* records);
+
+    struct Alive;
+    std::shared_ptr<Alive> alive_;
+
+    I_gEngine* engine_ = nullptr;
+    EngineBlock* block_ = nullptr;
+    I_TimerFactory* timers_ = nullptr;
+    std::shared_ptr<I_TimerFactory> ownTimers_;
+    I_CenSvrClient* central_ = nullptr;
+    std::function<void(int)> sleep_;
+    std::function<int()> memoryMB_;
+
+    float scaleX_ = 1.f;
+    float scaleY_ = 1.f;
+    int width_ = 0;
+    int height_ = 0;
+    bool active_ = true;
+    bool entering_ = false;
+    bool centralStarted_ = false;
+    bool listReceived_ = false;
+    bool centralFailed_ = false;
+    int messageHideCall_ = -1;
+
+    std::unique_ptr<ListUi> list_;
+    std::vector<GSinfo> servers_;
+    std::string signInNumber_;
+    std::string enterHost_;
+
+    I_GUIImage* splash_ = nullptr;
+    I_Texture* splashTexture_ = nullptr;
+    I_GUIImage* welcome_ = nullptr;
+    I_Texture* welcomeTexture_ = nullptr;
+    I_Text* label_ = nullptr;
+    I_Text* loadingText_ = nullptr;
+    I_Text* tip_ = nullptr;
+    I_Text* message_ = nullptr;
+    std::unique_ptr<UIButton> memButton_;
+    I_Text* memText_ = nullptr;
+    std::unique_ptr<LoadingBar> bar_;
+};

@@ -1,0 +1,134 @@
+// The camera controller module "CameraEx" (interface in I_CameraEx.h). The
+// movement modes, jumps, the per-tick correction and the special cubes are in
+// CameraEx.cpp; the text commands and the leaps in CameraCommands.cpp.
+#pragma once
+
+#include "player/I_CameraEx.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class I_Camera;
+class I_gEngine;
+class I_MapLayer;
+class I_UI;
+class I_StartUI;
+class I_NetClient;
+class I_DataCenter;
+class I_TimerFactory;
+class I_KeyState;
+class I_StepSound;
+class I_Timer;
+struct EngineBlock;
+
+class CameraEx : public I_CameraEx {
+public:
+    CameraEx();
+    ~CameraEx() override;
+
+    void start() override;
+    void setMoveMode(int mode) override;
+    int getMoveMode() override { return moveMode_; }
+    void jump() override;
+    void flyDown() override;
+    void flyUp() override;
+    int toggleFly() override;
+    void LeapNewMap(pos_t<int> target) override;
+    void onLeapMapDone() override;
+
+    // The pause between two passes of a wait for the map (1 ms after a leap,
+    // 10 ms in goto); tests replace it.
+    std::function<void(int ms)> pauseBetweenPasses;
+
+    // The most passes a wait for the map runs before it goes on without it.
+    static constexpr int kMaxWaitPasses = 20000;
+
+    // The user events the controller handles: 10 shows the camera, 2 ticks.
+    bool eventUser(int id, int value);
+    // Keeps the body out of solid cubes by 3 units a tick; true when it moved.
+    bool pushOutOfCubes();
+    // Registers the text commands; the developer ones only when allowed.
+    void RegisterKeyCommand(bool developer);
+
+private:
+    struct Vec {
+        float x = 0, y = 0, z = 0;
+        bool operator==(const Vec& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct MapBox {
+        int minX = 0, minZ = 0, maxX = 0, maxZ = 0;
+    };
+    enum class WaitEnd { Ready, GaveUp, Superseded, Gone };
+
+    void startCamera();
+    void tick();
+    bool specialCubes(pos_t<int> ground, int groundType, pos_t<int> feet);
+    void registerKeyCombos();
+    void riseForKey();
+    void swimUpStep();
+    void moveTestStep();
+
+    void cmdNoClip();
+    void cmdMoveTest();
+    void cmdGoto(const wchar_t* text);
+    void cmdCopyMap(int message, bool leaving);
+    // Runs frames until the map around (x, z) is ready, at most kMaxWaitPasses.
+    WaitEnd waitForArea(int x, int z, int pauseMs);
+    // Highest occupied cube layer of the column, from 159 down to 3; -1 when none.
+    int groundLayer(int cx, int cz);
+
+    I_Camera* camera();
+    Vec eye();
+    void setEye(const Vec& p);
+    int cubeType(int x, int y, int z);
+    bool solid(int x, int y, int z);
+    bool dead();
+    MapBox mapBox();
+    void tip(const wchar_t* text, int ms);
+    // A callback that does nothing once this controller is gone.
+    std::function<void()> guarded(void (CameraEx::*fn)());
+
+    EngineBlock* block_ = nullptr;
+    I_gEngine* engine_ = nullptr;
+    I_Camera* camera_ = nullptr;
+    I_MapLayer* map_ = nullptr;
+    I_UI* ui_ = nullptr;
+    I_StartUI* startUI_ = nullptr;
+    I_NetClient* net_ = nullptr;
+    I_DataCenter* data_ = nullptr;
+    I_TimerFactory* timers_ = nullptr;
+    I_KeyState* keys_ = nullptr;
+    I_StepSound* steps_ = nullptr;
+
+    bool started_ = false;
+    int moveMode_ = MoveWalk;
+    int restoreMode_ = MoveWalk;
+    Vec savedPos_;
+    bool triggerArmed_ = true;
+    int riseHeight_ = 300;
+    int riseTarget_ = -1;
+    std::shared_ptr<I_Timer> riseTimer_;
+    bool rising_ = false;
+
+    bool leapInProgress_ = false;
+    pos_t<int> leapTarget_;
+    bool skipNextLeapDone_ = false;
+    std::shared_ptr<I_Timer> contactTimer_; // cube kind 105
+    bool contactReported_ = false;
+
+    bool moveTesting_ = false;
+    int moveTestLeg_ = 0;
+    int moveTestSteps_ = 0;
+    std::shared_ptr<I_Timer> moveTestTimer_;
+
+    // Each wait for the map takes the next number; a wait that finds a newer
+    // one running was overtaken by a nested leap or goto and stops.
+    int waitGeneration_ = 0;
+    // Expires with the controller: callbacks and waits check it first.
+    std::shared_ptr<char> life_ = std::make_shared<char>(0);
+};
+
+// Parses goto's "x|y|z" (cube coordinates; spaces anywhere are ignored).
+// False unless all three are decimal integers whose world position fits.
+bool parseGotoText(const wchar_t* text, int& x, int& y, int& z);

@@ -1,0 +1,170 @@
+// The local player module "LocPlayer": the item definitions and the held
+// item, the place and dig hooks and the scripts' cube hooks (all through the
+// map layer, with script notifications for the edited cube and its
+// neighbours), the edit permission of the current map and the safe zone, the
+// player timers, and the game start after the first map load. The camera
+// controller is its body. It creates the inventory ("PhoneKnapsack",
+// published as "Knapsack") and the script module ("LuaApi"); either may be
+// missing, and then what needs it is skipped. Main thread only.
+#pragma once
+
+#include "core/util/high_resolution_timer.h"
+#include "player/I_LocPlayer.h"
+#include "player/ItemTable.h"
+#include "world/PermissionChecker.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+class I_Camera;
+class I_gEngine;
+class I_Knapsack;
+class I_LuaApi;
+class I_MapLayer;
+class I_MeshSec;
+class I_Spirit;
+class I_Texture;
+class I_Timer;
+class I_TimerFactory;
+struct EngineBlock;
+struct MapInitInfor;
+struct ProtectedLot;
+namespace xEvent {
+struct xKeyInput;
+struct xMouseInput;
+}
+
+// Program-wide: the held item's icon path, for the held-item model's generic
+// tool. Set by the player's constructor, emptied by its destructor.
+extern std::function<const wchar_t*()> g_heldItemIconSource;
+
+class LocPlayer : public I_LocPlayer {
+public:
+    LocPlayer();
+    ~LocPlayer() override;
+    LocPlayer(const LocPlayer&) = delete;
+    LocPlayer& operator=(const LocPlayer&) = delete;
+
+    void start() override;
+    void stop() override;
+    void onMapFirstLoadDone() override;
+    bool getInsertPos(pos_t<int>& out) override;
+    void onItemDrop(DropItem item) override;
+    void setCurItem(int itemId) override;
+    bool getItem(int itemId, SItem& out) override;
+    int getItemIdByName(const wchar_t* name) override;
+    SItem& getCurItem() override;
+    void playHandAction(const wchar_t* action) override;
+    bool isOutOfSafeZone() override;
+
+    // The picked cube (world units) and face; always true.
+    bool getPickedCube(pos_t<int>& cube, int& face);
+    // The place hook for a position with x, y and z all above 0.
+    bool placeAt(pos_t<int> p);
+    // Whether a cube (its minimum corner, world units) is clear of the body.
+    bool isClearOfPlayer(pos_t<int> p);
+    // Water in the 5 x 5 cubes around a world point, at its height.
+    bool hasWaterNearby(float x, float y, float z);
+    // Completes a dig: thirst charge, then the picked cube goes.
+    void finishDig(float x, float y, float z);
+    void removeDugCube();
+    // The ticks of the place and dig timers (the touch input's steps).
+    bool preInsertCube();
+    void digStep();
+
+protected:
+    // Start chain, in its order.
+    void initLuaApi();
+    void initCube();
+    void loadTerrainItems();
+    void preloadCrashEffect();
+    void initCubeTimer();
+    void initUserEvent();
+    void initSelectFrame();
+    void initHoeItems();
+    void initNetClient();
+    void registerKeyCmdAndMessage();
+    void flyTimer();
+    void initCubeMapProc();
+    void initCallBack();
+    void initDoubleClickTimer();
+
+    bool onGameStart();
+    bool eventKey(const xEvent::xKeyInput& key);
+    bool onMouse(const xEvent::xMouseInput& mouse);
+    void onUseItem(int itemId);
+
+    // Cube edits; the player's hooks take world units, the scripts' cube coordinates.
+    bool placeHook(pos_t<int> p);
+    bool digHook(pos_t<int> p);
+    bool scriptInsert(ins_cube q, bool flag);
+    bool scriptRemove(pos_t<int> c, bool flag);
+    bool scriptModify(pos_t<int> c, int type, int direction, int data);
+    void walkNeighbours(pos_t<int> c, int type, bool placed);
+    int cubeType(pos_t<int> c);
+
+    void showCrashEffect(const wchar_t* texture, float x, float y, float z);
+
+    // Server messages and the permission hooks.
+    void onEnterMap(const MapInitInfor* info);
+    void onSafeZones(const wchar_t* context);
+    void onLots(const ProtectedLot* lots);
+    void onKnockBack(const wchar_t* context);
+
+    // Timer ticks.
+    void oxygenTick();
+    void tapTick();
+    void flyTick();
+
+    std::shared_ptr<I_Timer> makeTimer(int ms, std::function<void()> tick);
+    void report(const std::wstring& text);
+    const wchar_t* text(const wchar_t* key);
+    template <class F>
+    auto guarded(F f);
+
+    SItem heldItem_;
+    ItemTable items_;
+    EngineBlock* block_ = nullptr;
+    I_gEngine* engine_ = nullptr;
+    I_MeshSec* selectFrame_ = nullptr;
+    I_Texture* selectTexture_ = nullptr;
+    I_Camera* camera_ = nullptr;
+    I_MapLayer* mapLayer_ = nullptr;
+    float hitPoint_[3] = {0, 0, 0};
+    bool instantDig_ = false;
+    bool inWater_ = false;
+    bool digging_ = false;
+    int pickedFace_ = 0;
+    int aimPoint_[2] = {0, 0};
+    pos_t<int> pickedCube_;
+    std::shared_ptr<I_Timer> placeTimer_;
+    std::shared_ptr<I_Timer> digTimer_;
+    std::shared_ptr<I_Knapsack> knapsack_;
+    std::set<int> hoeItems_;
+    std::shared_ptr<I_Timer> oxygenTimer_;
+    std::shared_ptr<I_Timer> drinkTimer_;
+    util::high_resolution_timer digClock_;
+    double lastDigMs_ = 0;
+    CheckerHolder checker_;
+    int tapTicks_ = 0;
+    int flySeconds_ = 0;
+    std::shared_ptr<I_Timer> flyTimer_;
+    std::shared_ptr<I_LuaApi> script_;
+    std::function<bool(pos_t<int>)> digHook_;
+    std::function<bool(pos_t<int>)> placeHook_;
+    bool flying_ = false;
+    bool flyAllowed_ = false;
+    std::shared_ptr<I_Timer> tapTimer_;
+
+    // Crash effects still showing, with the time each was made; they are
+    // removed once their 660 ms are over.
+    std::deque<std::pair<I_Spirit*, std::int64_t>> crashEffects_;
+    I_Spirit* crashPreload_ = nullptr;
+    bool started_ = false;
+    // Handlers given to modules that cannot take them back hold a weak
+    // reference to this and do nothing once the player is gone.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};

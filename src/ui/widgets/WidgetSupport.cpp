@@ -1,0 +1,50 @@
+#include "ui/widgets/WidgetSupport.h"
+
+#include "core/EngineBlock.h"
+#include "core/plug/Plug.h"
+#include "core/timer/I_TimerFactory.h"
+#include "engine/I_gEngine.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Texture.h"
+
+namespace widgets {
+
+I_gEngine* engine() { return Plug::find(svc::gEngine); }
+
+I_TimerFactory* timers() { return Plug::find(svc::TimerFactory); }
+
+std::wstring uiMediaPath()
+{
+    PlugContext* ctx = Plug::context();
+    return (ctx && ctx->engineBlock) ? std::wstring(ctx->engineBlock->uiMediaPath) : std::wstring();
+}
+
+I_GUIImage* makeImage(const std::wstring& path, I_GUIBase* parent)
+{
+    I_gEngine* eng = engine();
+    if (!eng)
+        return nullptr;
+    I_GUIImage* image = eng->createGUIImage(parent);
+    if (!image)
+        return nullptr;
+    if (I_Texture* texture = eng->createTexture()) {
+        texture->load(path.c_str());
+        image->setImage(texture);
+        // The element holds its own reference to the picture; the wrapper is
+        // only the loader. (release() would also drop the driver's cached copy.)
+        delete texture;
+    }
+    return image;
+}
+
+Rect2D parentRect(I_GUIImage* parent) { return parent ? parent->getRect() : Rect2D{}; }
+
+bool inside(const Rect2D& parent, const Rect2D& rect, float x, float y)
+{
+    const float px = x - static_cast<float>(parent.x1);
+    const float py = y - static_cast<float>(parent.y1);
+    return static_cast<float>(rect.x1) < px && px < static_cast<float>(rect.x2) && static_cast<float>(rect.y1) < py &&
+           py < static_cast<float>(rect.y2);
+}
+
+} // namespace widgets

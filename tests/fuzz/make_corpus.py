@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into OUT/<target>/.
+
+The network seeds are what the protocol test peer (tests/peer/peer.py) sends:
+its own encoders run against a recorder instead of a socket, so the seeds
+follow the peer whenever its wire formats change. The option and table seeds
+are the shipped files of res/Bin/config plus a few shapes they do not use.
+
+    make_corpus.py OUT [--res RES_CONFIG_DIR]
+"""
+
+import argparse
+import hashlib
+import os
+import struct
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "peer"))
+import peer  # noqa: E402
+
+
+class Recorder(peer.Peer):
+    """The peer with its sends kept as frame bodies; no socket is opened."""
+
+    def __init__(self):
+        self.bodies = []
+        self.serve = True
+        self.refuse_version = 0
+        self.refuse_reconnect = 0
+        self.map_type = 1
+        self.home = 3021
+        self.world = peer.World(2)
+        self.place = (800, 6600, 800)
+
+    def emit(self, ev):
+        pass
+
+    def send_bytes(self, data):
+        (length,) = struct.unpack_from("<I", data, 0)
+        assert length == len(data) - 4
+        self.bodies.append(data[4:])
+
+    def client_frame(self, msg_id, payload):
+        """The peer's answer to one client frame."""
+        self.answer(peer.decode_body(peer.message_body(msg_id, payload)))
+
+
+def ins(x, y, z, kind, direction=0, data=0):
+    return struct.pack("<4iBBBi", x, y, z, kind, 0, 0, direction, data)
+
+
+def server_frames():
+    """A frame body of every message the server sends."""
+    r = Recorder()
+    # The handshake, the map entry and placement, chunk answers (zlib and none).
+    r.client_frame(5, struct.pack("<i", 104))
+    r.client_frame(29, struct.pack("<i", 104))
+    r.refuse_version = 7
+    r.client_frame(5, struct.pack("<i", 104))
+    r.client_frame(21, peer.json_payload("login", "player1"))
+    r.client_frame(21, peer.json_payload("EnterMap", "Home"))
+    r.client_frame(2, struct.pack("<hhh", 0, 0, 0))
+    r.client_frame(2, struct.pack("<hhh", 5, 0, 5))
+    # Edit echoes: one placement, one removal, a batch of placements.
+    r.client_frame(12, ins(5, 66, 5, 2))
+    r.client_frame(13, struct.pack("<3i", 5, 66, 5))
+    r.client_frame(15, struct.pack("<i", 3) + ins(1, 70, 1, 1) + ins(2, 70, 1, 3) + ins(15, 70, 16, 2))
+    # The peer's scripted scene: cubes, players, creatures, items, chat, named, JSON.
+    r.command("script")
+    r.command("json 网络协议不匹配！ 103")
+    r.command("json synproperty {\"key\":\"hp\",\"val\":\"20\"}")
+    r.command("json 视野中其他玩家属性 {\"playerId\":\"7\",\"familyName\":\"f\",\"playerLv\":\"3\"}")
+    r.command("json 申请用户ID 12345")
+    r.command("json hurtByAnim {\"id1\":\"1\",\"id2\":\"2\"}")
+    r.command("cube set 5 64 5 3")
+    # Messages the peer has no encoder for, from their wire layout.
+    msg = r.send_msg
+    msg(132, struct.pack("<2i3i", 1, 0, 800, 6600, 800))
+    msg(140, struct.pack("<4i", 5, 64, 5, 1))
+    msg(156, struct.pack("<11i", 0, 6600, 0, 100, 6600, 100, 0, 90, 0, 300, 1))
+    msg(157, struct.pack("<4i", 1, 20, 15, 0))
+    msg(158, struct.pack("<i", 7))
+    msg(159, struct.pack("<i", 3))
+    msg(162, struct.pack("<i", 2) + struct.pack("<hhiiii", 0, 1, 0, 4001, 3, 0) * 2)
+    msg(163, struct.pack("<3i", 7, 1, 4001))
+    msg(169, struct.pack("<3i", 800, 6600, 800))
+    msg(170, b"\1\0\0\0" + struct.pack("<i3i", 1, 800, 6600, 800) + peer.gbk_field("副本", 64))
+    msg(176, struct.pack("<i", 1) + struct.pack("<7i", 1, 0, 0, 0, 31, 159, 31))
+    msg(177, struct.pack("<i", 1))
+    msg(180, struct.pack("<i", 1) + struct.pack("<7i", 31, 500, 6600, 500, 4001, 1, 0))
+    msg(181, struct.pack("<i", 0))
+    msg(182, struct.pack("<2i", 9, 5) + bytes(20) + struct.pack("<i", 0))
+    msg(184, struct.pack("<i", 7) + peer.gbk_field("visitor", 76) + struct.pack("<i", 1))
+    text = "欢迎".encode("gbk") + b"\0"
+    msg(185, struct.pack("<i3ii", 0, 5, 64, 5, len(text)) + text)
+    msg(190, struct.pack("<iI", 2, 20))
+    msg(191, b"")
+    msg(210, struct.pack("<i", 1))
+    msg(220, bytes(range(52)))
+    msg(230, struct.pack("<6i", 1, 2, 3, 50, 10, 5) + struct.pack("<10i", 4001, 2, *([-1, 0] * 4)) + b"\0")
+    msg(231, struct.pack("<i", 2))
+    return r.bodies
+
+
+def chunk_records():
+    """Whole chunk records as the map receives them: format 7 from the peer's
+    world (with an edit) and the same cubes in the old 4-byte format 6."""
+    seven = peer.encode_chunk(1, 0, 2, {(20, 70, 35): 2, (17, 60, 33): 0})
+    six = bytearray(struct.pack("<Bhhhh", 6, 0, 1, 0, 2))
+    cubes = seven[7:]
+    for i in range(0, len(cubes), peer.CUBE_BYTES):
+        b0, kind, word = struct.unpack_from("<BHH", cubes, i)
+        f = (b0 & 0x01) | ((b0 >> 1) & 1) << 2 | ((b0 >> 2) & 1) << 1 | ((b0 >> 4) & 1) << 3 | ((b0 >> 5) & 7) << 4
+        six += struct.pack("<BHB", f, kind, word & 0x0F)
+    assert len(seven) == 204807 and len(six) == 163849
+    return {"format7": seven, "format6": bytes(six)}
+
+
+def world_edit_inputs(bodies):
+    """Inputs of world_edits_fuzz: a settings byte, then steps of
+    (op, u16 length, bytes); ops 0-3 deliver messages 138, 139, 142, 143,
+    op 4 lets the timers run for a u16 number of milliseconds."""
+    ops = {138: 0, 139: 1, 142: 2, 143: 3}
+
+    def step(op, data):
+        return struct.pack("<BH", op, len(data)) + data
+
+    def wait(ms):
+        return step(4, struct.pack("<H", ms))
+
+    edits = [b for b in bodies if b[0] in ops]
+    seeds = {}
+    for n, body in enumerate(edits):
+        payload = body[5:]
+        seeds["edit%d-%d" % (n, body[0])] = b"\x01" + step(ops[body[0]], payload) + wait(600)
+    r = Recorder()
+    r.client_frame(12, ins(7, 64, 7, 1))
+    r.client_frame(13, struct.pack("<3i", 7, 63, 7))
+    r.client_frame(13, struct.pack("<3i", 15, 63, 15))
+    r.client_frame(15, struct.pack("<i", 2) + ins(16, 64, 16, 1) + ins(31, 64, 31, 3))
+    r.command("cube set 8 63 8 5")
+    seq = b"".join(step(ops[b[0]], b[5:]) for b in r.bodies)
+    seeds["sequence-threaded"] = b"\x01" + seq + wait(1000) + wait(5000)
+    seeds["sequence-held"] = b"\x00" + seq + wait(5100)
+    seeds["far-camera"] = b"\x03" + seq + wait(5100)
+    return seeds
+
+
+def config_inputs(res):
+    """Inputs of config_files_fuzz: a mode byte (0 ".xml", 1 ".jml",
+    2 option file, 3 "global.txt", 4 "strings.txt"), then the file's text."""
+    seeds = {}
+    if res and os.path.isdir(res):
+        for root, _, files in os.walk(res):
+            for name in sorted(files):
+                with open(os.path.join(root, name), "rb") as f:
+                    text = f.read()
+                if len(text) > 4096:
+                    continue
+                if name.endswith(".txt"):
+                    mode = 4 if name.startswith("strings") else 3
+                    seeds[name] = bytes([mode]) + text
+                elif name.endswith("option.xml"):
+                    seeds[name] = b"\x02" + text
+                elif name.endswith(".xml"):
+                    seeds[name] = (b"\x01" if ".jml." in name else b"\x00") + text
+    shapes = [
+        '<?xml version="1.0"?><!DOCTYPE t [<!ENTITY e "x">]><t a="1" b=\'2\'><!-- c --><![CDATA[<x>]]><u/></t>',
+        "<set><a><b><c>1</c></b></a><a.b>2</a.b><x y='&lt;&amp;'>3</x></set>",
+    ]
+    for n, s in enumerate(shapes):
+        seeds["shape%d" % n] = b"\x00" + s.encode()
+        seeds["option%d" % n] = b"\x02" + s.encode()
+    seeds["info"] = b"\x03" + b'conf\n{\n  location "en"\n  a { b { c 1 } } ; note\n  d "x\\"y"\n}\n'
+    # Close to the nesting bound, so a reader that goes deeper than the check is near.
+    deep = 60
+    seeds["deep-xml"] = b"\x00" + ("<a k='v'>" * deep + "t" + "</a>" * deep).encode()
+    seeds["deep-option"] = b"\x02" + ("<set>" + "<a>" * deep + "1" + "</a>" * deep + "</set>").encode()
+    seeds["deep-info"] = b"\x04" + ("1\n" + "{ a\n" * deep + "}\n" * deep).encode()
+    return seeds
+
+
+def write(out, target, name, data):
+    folder = os.path.join(out, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("out")
+    ap.add_argument("--res", help="the shipped config folder (res/Bin/config)")
+    args = ap.parse_args()
+
+    bodies = server_frames()
+    for body in bodies:
+        digest = hashlib.sha1(body).hexdigest()[:12]
+        write(args.out, "netclient_frame_fuzz", "msg%d-%s" % (body[0], digest), body)
+    records = chunk_records()
+    for name, rec in records.items():
+        write(args.out, "chunk_deserialize_fuzz", name, rec)
+        write(args.out, "map_input_fuzz", name, b"\x00" + rec)
+    write(args.out, "map_input_fuzz", "no-chunk", b"\x01" + struct.pack("<hhh", 3, 0, 4))
+    write(args.out, "map_input_fuzz", "regions",
+          b"\x02" + struct.pack("<i", 2) + struct.pack("<7i", 1, 0, 0, 0, 15, 159, 15) * 2)
+    for name, data in world_edit_inputs(bodies).items():
+        write(args.out, "world_edits_fuzz", name, data)
+    for name, data in config_inputs(args.res).items():
+        write(args.out, "config_files_fuzz", name, data)
+    # A chunk answer inflates to a whole record: keep it checkable here.
+    chunk = [b for b in bodies if b[0] == 129][0]
+    assert len(zlib.decompress(chunk[5:])) == 204807
+
+
+if __name__ == "__main__":
+    main()

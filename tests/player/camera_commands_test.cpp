@@ -1,0 +1,346 @@
+// The camera controller's text commands and its moves to another map or
+// place: who may use which command, goto and its wait for the map, the
+// server's leap from clearing to the drop onto the ground, and the movement
+// test walk.
+#include "player/CameraRig.h"
+
+#include <string>
+#include <vector>
+
+using namespace cameratest;
+using irr::core::vector3df;
+
+namespace {
+
+class CameraCommands : public CameraRig {
+protected:
+    // The controller over a floor at layer 0 with a pillar up to layer 7 at (3, 4).
+    void startOnGround(bool developer)
+    {
+        config.conf.develop = developer;
+        addFloor(0, 0, 9, 0, 9);
+        for (int y = 1; y <= 7; ++y)
+            map.set(3, y, 4, 1);
+        startController({450, 275, 450});
+        firstLoadDone();
+        run(300);
+    }
+};
+
+TEST(GotoText, ParsesThreeIntegersSeparatedByBars)
+{
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+        int x, y, z;
+    } cases[] = {
+        {L"3|5|4", true, 3, 5, 4},
+        {L" 3 | 5 |  4 ", true, 3, 5, 4},
+        {L"-12|0|+7", true, -12, 0, 7},
+        {L"21474835|1|-21474835", true, 21474835, 1, -21474835},
+        {L"21474836|1|1", false, 0, 0, 0}, // its world position would not fit
+        {L"", false, 0, 0, 0},
+        {L"goto", false, 0, 0, 0},
+        {L"1|2", false, 0, 0, 0},
+        {L"1||3", false, 0, 0, 0},
+        {L"1|2|3|4", false, 0, 0, 0},
+        {L"1.5|2|3", false, 0, 0, 0},
+        {L"a|2|3", false, 0, 0, 0},
+        {L"1|2|3x", false, 0, 0, 0},
+        {L"-|2|3", false, 0, 0, 0},
+        {L"99999999999999999999|2|3", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int x = -99, y = -99, z = -99;
+        EXPECT_EQ(parseGotoText(c.text, x, y, z), c.ok) << std::wstring(c.text).size();
+        if (c.ok)
+            EXPECT_EQ(std::vector<int>({x, y, z}), std::vector<int>({c.x, c.y, c.z}));
+        else
+            EXPECT_EQ(std::vector<int>({x, y, z}), std::vector<int>({-99, -99, -99})) << "nothing written";
+    }
+    int x, y, z;
+    EXPECT_FALSE(parseGotoText(nullptr, x, y, z));
+}
+
+TEST_F(CameraCommands, DeveloperCommandsOnlyWhereTheSettingAllowsThem)
+{
+    startOnGround(false);
+    const vector3df at = eye();
+    command(L"穿墙");
+    EXPECT_TRUE(bodyAttached()) << "still solid";
+    command(L"goto,3|5|4");
+    command(L"imovetest");
+    run(200);
+    EXPECT_TRUE(map.leaps.empty());
+    EXPECT_TRUE(startUI.calls.empty());
+    EXPECT_NEAR(eye().X, at.X, 0.01f);
+    EXPECT_NEAR(eye().Y, at.Y, 1.f);
+
+    // What players may use stays.
+    command(L"重生");
+    command(L"newcopy");
+    command(L"tip");
+    ASSERT_EQ(net.commands.size(), 1u);
+    EXPECT_EQ(net.commands[0], std::make_pair(std::wstring(L"重生"), std::wstring(L"(none)")));
+    ASSERT_EQ(net.sceneMessages.size(), 1u);
+    EXPECT_EQ(net.sceneMessages[0].first, 26);
+    ASSERT_EQ(ui.tips.size(), 1u);
+    EXPECT_EQ(ui.tips[0], std::make_pair(std::wstring(L"tip"), 3000));
+}
+
+TEST_F(CameraCommands, NoClipUntilGotoBuildsTheBodyAgain)
+{
+    startOnGround(true);
+    command(L"穿墙");
+    EXPECT_FALSE(bodyAttached());
+    command(L"goto,1|2|1");
+    EXPECT_TRUE(bodyAttached());
+}
+
+TEST_F(CameraCommands, LeavingRequestsSendEightyZeroBytes)
+{
+    startOnGround(false);
+    struct Case {
+        const wchar_t* command;
+        int message;
+        bool clearsMapReady;
+    } cases[] = {{L"newcopy", 26, false}, {L"gotocopy", 27, true}, {L"backmainmap", 27, true}};
+    for (const Case& c : cases) {
+        block_.mapReady = true;
+        net.sceneMessages.clear();
+        command(c.command);
+        ASSERT_EQ(net.sceneMessages.size(), 1u);
+        EXPECT_EQ(net.sceneMessages[0].first, c.message);
+        EXPECT_EQ(net.sceneMessages[0].second, std::vector<unsigned char>(80, 0));
+        EXPECT_EQ(block_.mapReady, !c.clearsMapReady);
+    }
+}
+
+TEST_F(CameraCommands, GotoStandsOnTheHighestCubeOfTheColumn)
+{
+    startOnGround(true);
+    int queries = 0;
+    map.areaReady = [&](int x, int z) {
+        EXPECT_EQ(x, 300);
+        EXPECT_EQ(z, 400);
+        return ++queries == 3;
+    };
+    command(L"goto, 3 | 50 | 4");
+    ASSERT_EQ(map.leaps.size(), 1u);
+    EXPECT_EQ(map.leaps[0], (pos_t<int>{300, 0, 400}));
+    EXPECT_EQ(queries, 3);
+    EXPECT_EQ(pauses, std::vector<int>(3, 10));
+    EXPECT_EQ(taskRuns, 3);
+    EXPECT_EQ(eye(), vector3df(350, 1300, 450)) << "on the pillar, whatever y was asked";
+    EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on", "welcome off"}));
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
+    ASSERT_TRUE(bodyAttached());
+    EXPECT_EQ(cam()->playerCollision()->getGravity(), vector3df(0, -100, 0));
+    EXPECT_FALSE(block_.mapReady) << "goto leaves the map flag alone";
+
+    // The map layer's completion of goto's own load is ignored once.
+    map.areaReady = [](int, int) { return true; };
+    camera->onLeapMapDone();
+    EXPECT_TRUE(net.properties.empty());
+    EXPECT_EQ(ui.hudShown, 0);
+    camera->onLeapMapDone();
+    EXPECT_EQ(ui.hudShown, 1);
+    EXPECT_TRUE(block_.mapReady);
+}
+
+TEST_F(CameraCommands, GotoWaitGivesUpAfterItsLimit)
+{
+    // A bare scene: the wait draws its 20000 frames.
+    addCube(8, 2, 8);
+    startController();
+    firstLoadDone();
+    map.areaReady = [](int, int) { return false; };
+    int frames = 0;
+    block_.eventReceiver->regUserEvent([&](int id, int) {
+        frames += id == 9;
+        return false;
+    });
+    command(L"goto,8|20|8"); // an unloaded column: no cube to stand on
+    EXPECT_EQ(map.areaQueries, CameraEx::kMaxWaitPasses);
+    EXPECT_EQ(frames, CameraEx::kMaxWaitPasses);
+    EXPECT_EQ(pauses.size(), size_t(CameraEx::kMaxWaitPasses));
+    // The column (8, 8) holds a cube only below layer 3: the height stays.
+    EXPECT_EQ(eye(), vector3df(850, 2000, 850));
+    EXPECT_EQ(startUI.calls.back(), "welcome off");
+}
+
+TEST_F(CameraCommands, GotoWaitEndsWhenTheWindowCloses)
+{
+    startOnGround(true);
+    map.areaReady = [](int, int) { return false; };
+    int passes = 0;
+    map.areaReady = [&](int, int) {
+        if (++passes == 5)
+            engine_->device()->closeDevice();
+        return false;
+    };
+    command(L"goto,3|5|4");
+    EXPECT_EQ(passes, 5);
+    EXPECT_EQ(eye().Y, 1300.f) << "and goes on to the drop";
+}
+
+TEST_F(CameraCommands, ControllerFreedDuringTheWaitIsNotTouchedAgain)
+{
+    startOnGround(true);
+    int passes = 0;
+    map.areaReady = [&](int, int) { return ++passes > 100; };
+    block_.eventReceiver->regUserEvent([&](int id, int) {
+        if (id == 9 && passes == 2)
+            camera.reset(); // as if the module were freed by something the frame ran
+        return false;
+    });
+    command(L"goto,3|5|4");
+    EXPECT_EQ(camera, nullptr);
+    EXPECT_EQ(passes, 2) << "the wait stopped with its controller";
+    EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on"}));
+}
+
+TEST_F(CameraCommands, NestedGotoTakesOverTheWait)
+{
+    startOnGround(true);
+    map.set(6, 9, 6, 1);
+    int passes = 0;
+    map.areaReady = [&](int, int) {
+        ++passes;
+        if (passes == 2)
+            command(L"goto,6|1|6"); // typed while the first one waits
+        return passes >= 4;
+    };
+    command(L"goto,3|5|4");
+    EXPECT_EQ(eye(), vector3df(650, 1500, 650)) << "the later goto wins";
+    EXPECT_EQ(startUI.calls,
+              std::vector<std::string>({"welcome on", "welcome on", "welcome off"}))
+        << "the overtaken goto stops where it was";
+    EXPECT_TRUE(bodyAttached());
+    EXPECT_EQ(map.leaps.size(), 2u);
+}
+
+TEST_F(CameraCommands, ServerLeapFromClearingToTheGround)
+{
+    startOnGround(false);
+    block_.mapReady = false; // the world clears it before it calls
+    map.clearAtOnce = false;
+    int leapsDone = 0;
+    camera->onLeapDone = [&] {
+        ++leapsDone;
+        EXPECT_TRUE(block_.mapReady);
+    };
+    data.setMapInitInfo(mapEntry(1, 0, 0, 3200, 3200, 77).data());
+
+    camera->LeapNewMap({340, 0, 460});
+    EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on"}));
+    ASSERT_EQ(net.properties.size(), 1u);
+    EXPECT_EQ(net.properties[0], std::make_pair(std::wstring(L"isloding"), std::wstring(L"0")));
+    EXPECT_EQ(camera->getMoveMode(), MoveFly);
+    EXPECT_EQ(cam()->playerCollision()->getGravity(), vector3df(0, 0, 0));
+
+    camera->LeapNewMap({900, 0, 900}); // while the old map is cleared: ignored
+    ASSERT_TRUE(map.pendingClear);
+    map.pendingClear();
+    ASSERT_EQ(map.leaps.size(), 1u);
+    EXPECT_EQ(map.leaps[0], (pos_t<int>{340, 0, 460}));
+    EXPECT_EQ(eye(), vector3df(340, 15000, 460));
+
+    run(500);
+    EXPECT_NEAR(eye().Y, 15000.f, 1.f) << "hangs without gravity while the map loads";
+
+    camera->onLeapMapDone();
+    EXPECT_TRUE(eye().equals({340, 1300, 460}, 0.5f)) << "dropped over the pillar at (3, 4)";
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
+    EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on", "welcome off", "finish"}));
+    EXPECT_EQ(ui.hudShown, 1);
+    EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(net.properties.back(), std::make_pair(std::wstring(L"isloding"), std::wstring(L"1")));
+    EXPECT_EQ(leapsDone, 1);
+    EXPECT_EQ(ui.homePraise, std::vector<int>({77}));
+    EXPECT_TRUE(ui.familyPraise.empty());
+
+    run(4900);
+    EXPECT_TRUE(ui.taskEvents.empty());
+    run(200);
+    ASSERT_EQ(ui.taskEvents.size(), 1u);
+    EXPECT_EQ(ui.taskEvents[0], (std::array<int, 3>{5, -1, 0}));
+
+    // A new leap is taken again once the last one has cleared.
+    map.clearAtOnce = true;
+    camera->LeapNewMap({900, 0, 900});
+    EXPECT_EQ(map.leaps.size(), 2u);
+}
+
+TEST_F(CameraCommands, LeapIntoAFamilyHomeShowsItsLikeButton)
+{
+    startOnGround(false);
+    data.setMapInitInfo(mapEntry(3, 0, 0, 3200, 3200, 77, 505).data());
+    camera->LeapNewMap({340, 0, 460});
+    camera->onLeapMapDone();
+    EXPECT_EQ(ui.familyPraise, std::vector<int>({505}));
+    EXPECT_TRUE(ui.homePraise.empty());
+}
+
+TEST_F(CameraCommands, LeapCompletesWithoutALeapHook)
+{
+    startOnGround(false);
+    camera->LeapNewMap({340, 0, 460});
+    camera->onLeapMapDone();
+    EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(net.properties.back().second, L"1");
+}
+
+TEST_F(CameraCommands, LeapHookMayFreeTheController)
+{
+    startOnGround(false);
+    camera->onLeapDone = [&] { camera.reset(); };
+    camera->LeapNewMap({340, 0, 460});
+    camera->onLeapMapDone();
+    EXPECT_EQ(camera, nullptr);
+    run(6000); // the delayed task event finds no controller
+    EXPECT_TRUE(ui.taskEvents.empty());
+}
+
+TEST_F(CameraCommands, LeapWaitGivesUpAfterItsLimitAndKeepsTheHeight)
+{
+    startController(); // a bare scene: the wait draws its 20000 frames
+    firstLoadDone();
+    map.areaReady = [](int, int) { return false; };
+    camera->LeapNewMap({1840, 0, 1840}); // nothing loaded there
+    camera->onLeapMapDone();
+    EXPECT_EQ(map.areaQueries, CameraEx::kMaxWaitPasses);
+    EXPECT_EQ(pauses, std::vector<int>(CameraEx::kMaxWaitPasses, 1));
+    EXPECT_NEAR(eye().Y, 15000.f, 1.f);
+    EXPECT_TRUE(block_.mapReady);
+}
+
+TEST_F(CameraCommands, MoveTestWalksASquareAndResumesWhereItStopped)
+{
+    startOnGround(true);
+    const vector3df start = eye();
+    command(L"imovetest");
+    EXPECT_FALSE(bodyAttached()) << "walks through everything";
+    EXPECT_EQ(eye(), start + vector3df(0, 500, 0));
+    runTimers(10000);
+    EXPECT_EQ(eye(), start + vector3df(10000, 500, 0)) << "one side: 1000 steps of 10 along +x";
+    EXPECT_EQ(ui.hunger, 50);
+    runTimers(50);
+    EXPECT_EQ(eye(), start + vector3df(10000, 500, 50)) << "then along +z";
+
+    command(L"imovetest");
+    EXPECT_TRUE(bodyAttached());
+    runTimers(100);
+    const vector3df stopped = eye();
+    EXPECT_EQ(stopped, start + vector3df(10000, 500, 50));
+
+    command(L"imovetest");
+    EXPECT_EQ(eye(), stopped + vector3df(0, 500, 0));
+    runTimers(9950);
+    EXPECT_EQ(eye(), stopped + vector3df(0, 500, 9950));
+    EXPECT_EQ(ui.hunger, 100);
+    runTimers(10);
+    EXPECT_EQ(eye(), stopped + vector3df(-10, 500, 9950)) << "the third side, along -x";
+}
+
+} // namespace

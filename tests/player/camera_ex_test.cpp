@@ -1,0 +1,381 @@
+// The camera controller's body: modes, jumps, flight, the per-tick push out of
+// cubes, the map's border, footsteps and the special cubes underfoot, stepped
+// 10 ms at a time over a floor of cubes.
+#include "player/CameraRig.h"
+
+
+#include <cmath>
+
+using namespace cameratest;
+using irr::core::vector3df;
+
+namespace {
+
+float moveSpeedOf(irr::scene::ICameraSceneNode* node)
+{
+    auto* fps = static_cast<irr::scene::ISceneNodeAnimatorCameraFPS*>(*node->getAnimators().begin());
+    return fps->getMoveSpeed();
+}
+
+class CameraMoves : public CameraRig {
+protected:
+    // A started controller standing on a 10 x 10 floor of `floorKind`, in a
+    // ready map; `special` changes the floor before the player arrives.
+    void standOnFloor(int floorKind = 1, std::function<void()> special = {})
+    {
+        addFloor(0, 0, 9, 0, 9, floorKind);
+        if (special)
+            special();
+        startController({450, 275, 450});
+        firstLoadDone();
+        block_.mapReady = true;
+        run(300); // settle on the floor
+    }
+    // Moves the eye a unit to and fro between ticks, so every tick sees a
+    // new position while the player stays over the same cube.
+    void wander(int ms)
+    {
+        for (int t = 0; t < ms; t += 50) {
+            const auto p = eye();
+            place(p.X + (sign_ *= -1), p.Y, p.Z);
+            run(50);
+        }
+    }
+    float sign_ = 1;
+};
+
+TEST_F(CameraMoves, MadeThroughItsNameItStartsWalking)
+{
+    auto module = Plug::createPrivate(mod::CameraEx);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->getMoveMode(), MoveWalk);
+}
+
+TEST_F(CameraMoves, CameraWaitsHiddenForTheFirstLoad)
+{
+    addFloor(0, 0, 9, 0, 9);
+    startController({450, 500, 450});
+    EXPECT_FALSE(cam()->isVisible());
+    run(500);
+    EXPECT_EQ(eye().Y, 500.f) << "a hidden camera does not fall";
+    EXPECT_TRUE(sound.steps.steps.empty());
+
+    firstLoadDone();
+    EXPECT_TRUE(cam()->isVisible());
+    EXPECT_EQ(cam()->getFarValue(), 38000.f);
+    EXPECT_EQ(cam()->getNearValue(), 10.f);
+    ASSERT_NE(cam()->playerCollision(), nullptr);
+    EXPECT_EQ(cam()->playerCollision()->getGravity(), vector3df(0, -100, 0));
+    run(1000);
+    // Walking mode falls onto the floor; the body may hover up to 4 units
+    // over it, as it holds small drops.
+    EXPECT_GE(eye().Y, 275.f);
+    EXPECT_LT(eye().Y, 279.f);
+}
+
+TEST_F(CameraMoves, EachModeSetsItsGravityAndSpeed)
+{
+    standOnFloor();
+    struct Case {
+        int mode;
+        float gravity, speed;
+    } cases[] = {{MoveFly, 0, 0.8f}, {MoveRun, -100, 0.6f}, {MoveSwim, -0.3f, 0.2f},
+                 {MoveClimb, 0, 0.4f}, {MoveWalk, -100, 0.4f}};
+    for (const Case& c : cases) {
+        camera->setMoveMode(c.mode);
+        EXPECT_EQ(camera->getMoveMode(), c.mode);
+        EXPECT_EQ(cam()->playerCollision()->getGravity(), vector3df(0, c.gravity, 0)) << c.mode;
+        EXPECT_FLOAT_EQ(moveSpeedOf(engine_->cameraNode()), c.speed) << c.mode;
+    }
+    // A number outside the table is only kept.
+    camera->setMoveMode(MoveFly);
+    camera->setMoveMode(7);
+    EXPECT_EQ(camera->getMoveMode(), 7);
+    EXPECT_EQ(cam()->playerCollision()->getGravity(), vector3df(0, 0, 0));
+    EXPECT_FLOAT_EQ(moveSpeedOf(engine_->cameraNode()), 0.8f);
+}
+
+TEST_F(CameraMoves, FootstepsOfTheGroundWhileWalkingNoneStandingStill)
+{
+    standOnFloor(2);
+    sound.steps.steps.clear();
+    run(500, {1, 0, 0});
+    ASSERT_FALSE(sound.steps.steps.empty());
+    for (int kind : sound.steps.steps)
+        EXPECT_EQ(kind, 2);
+    run(100); // the last move is taken in
+    const size_t walked = sound.steps.steps.size();
+    run(500);
+    EXPECT_EQ(sound.steps.steps.size(), walked) << "standing still makes no sound";
+}
+
+// Kinds that report with message 33, and when they may report again.
+struct Reporting {
+    int kind;
+    bool inFeet;  // stood in, rather than stood on
+    int quietMs;  // no second report before this
+    int againMs;  // a second one by then
+};
+
+class ReportingCubes : public CameraMoves, public ::testing::WithParamInterface<Reporting> {};
+
+TEST_P(ReportingCubes, ReportOnceThenAgainAfterTheirPause)
+{
+    const Reporting& c = GetParam();
+    addFloor(0, 0, 9, 0, 9);
+    if (c.inFeet)
+        addCube(4, 1, 4, c.kind);
+    else
+        map.set(4, 0, 4, c.kind);
+    startController({450, 275, 450});
+    firstLoadDone();
+    run(300);
+    block_.mapReady = true;
+    wander(c.quietMs);
+    ASSERT_EQ(net.operated.size(), 1u);
+    EXPECT_EQ(net.operated[0], (pos_t<int>{4, c.inFeet ? 1 : 0, 4}));
+    wander(c.againMs - c.quietMs);
+    EXPECT_EQ(net.operated.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReportingCubes,
+                         ::testing::Values(Reporting{3101, false, 29000, 30500}, Reporting{3103, false, 29000, 30500},
+                                           Reporting{3102, false, 9000, 10500}, Reporting{105, true, 400, 700}),
+                         [](const ::testing::TestParamInfo<Reporting>& i) { return "Kind" + std::to_string(i.param.kind); });
+
+TEST_F(CameraMoves, SteppingOnKind103BreaksIt)
+{
+    standOnFloor(1, [this] { map.set(4, 0, 4, 103); });
+    wander(100);
+    ASSERT_EQ(map.digs.size(), 1u);
+    EXPECT_EQ(map.digs[0], (pos_t<int>{4, 0, 4}));
+}
+
+TEST_F(CameraMoves, SpecialCubesWaitForTheMap)
+{
+    standOnFloor(1, [this] { map.set(4, 0, 4, 3101); });
+    block_.mapReady = false; // as after "backmainmap"
+    wander(1000);
+    EXPECT_TRUE(net.operated.empty());
+    block_.mapReady = true;
+    wander(100);
+    EXPECT_EQ(net.operated.size(), 1u);
+}
+
+TEST_F(CameraMoves, PushedOutOfAWallThreeUnitsATick)
+{
+    standOnFloor();
+    // A wall the collision body does not see (no triangles yet): only the
+    // controller's own check can push the player out.
+    map.set(3, 1, 4, 1);
+    map.set(3, 2, 4, 1);
+    place(410, eye().Y, 450); // 20 units into the wall on the -x side
+    std::vector<float> xs;
+    for (int i = 0; i < 10; ++i) {
+        tick();
+        xs.push_back(eye().X);
+    }
+    const std::vector<float> expected{413, 416, 419, 422, 425, 428, 431, 431, 431, 431};
+    EXPECT_EQ(xs, expected);
+}
+
+// Walls around an eye standing on its own; the body reaches 30 to each side,
+// 5 above the eye and 175 below it.
+struct PushCase {
+    const char* name;
+    vector3df eye;
+    std::vector<Cube> walls;
+    vector3df move;
+};
+
+class PushOut : public CameraMoves, public ::testing::WithParamInterface<PushCase> {};
+
+TEST_P(PushOut, FirstBlockedSideOnlyByThreeUnits)
+{
+    const PushCase& c = GetParam();
+    startController(c.eye);
+    for (const Cube& w : c.walls)
+        map.set(std::get<0>(w), std::get<1>(w), std::get<2>(w), 1);
+    EXPECT_EQ(camera->pushOutOfCubes(), c.move != vector3df());
+    EXPECT_EQ(eye() - c.eye, c.move);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, PushOut,
+    ::testing::Values(PushCase{"MinusX", {420, 250, 450}, {{3, 2, 4}}, {3, 0, 0}},
+                      PushCase{"PlusX", {480, 250, 450}, {{5, 1, 4}}, {-3, 0, 0}},
+                      PushCase{"PlusZ", {450, 250, 480}, {{4, 2, 5}}, {0, 0, -3}},
+                      PushCase{"MinusZ", {450, 250, 420}, {{4, 1, 3}}, {0, 0, 3}},
+                      PushCase{"Above", {450, 296, 450}, {{4, 3, 4}}, {0, -3, 0}},
+                      PushCase{"Below", {450, 250, 450}, {{4, 0, 4}}, {0, 3, 0}},
+                      PushCase{"XBeforeZ", {420, 250, 480}, {{3, 1, 4}, {4, 1, 5}}, {3, 0, 0}},
+                      PushCase{"SidesBeforeAbove", {450, 296, 480}, {{4, 3, 4}, {4, 1, 5}}, {0, 0, -3}},
+                      PushCase{"OwnColumnFromMinusSide", {450, 250, 450}, {{4, 2, 4}}, {3, 0, 0}},
+                      PushCase{"Free", {450, 250, 450}, {{4, 3, 4}, {6, 1, 4}}, {0, 0, 0}}),
+    [](const ::testing::TestParamInfo<PushCase>& i) { return std::string(i.param.name); });
+
+TEST_F(CameraMoves, CrossingTheBorderPullsBack110WithATip)
+{
+    addFloor(0, 28, 33, 3, 5);
+    startController({3150, 275, 450});
+    firstLoadDone();
+    run(300);
+    block_.mapReady = true;
+    place(3205, eye().Y, 450); // a few units past maxX = 3200
+    tick(); // still judged by the last good place, which becomes this one
+    tick();
+    EXPECT_FLOAT_EQ(eye().X, 3095.f);
+    ASSERT_EQ(ui.tips.size(), 1u);
+    EXPECT_EQ(ui.tips[0], std::make_pair(std::wstring(L"地图边界无法通行！"), 1000));
+    tick();
+    EXPECT_EQ(ui.tips.size(), 1u) << "back inside";
+}
+
+TEST_F(CameraMoves, BeforeTheMapIsReadyTheBorderMovesOnlyTheLastGoodPlace)
+{
+    addFloor(0, 28, 33, 3, 5);
+    startController({3150, 275, 450});
+    firstLoadDone();
+    run(300);
+    place(3205, eye().Y, 450);
+    tick();
+    tick();
+    EXPECT_FLOAT_EQ(eye().X, 3205.f);
+    EXPECT_TRUE(ui.tips.empty());
+}
+
+TEST_F(CameraMoves, HeldAtTheLastGoodPlaceUntilTheChunkIsShown)
+{
+    standOnFloor();
+    block_.mapReady = true;
+    run(100);
+    const vector3df good = eye();
+    bool shown = false;
+    map.shown = [&](pos_t<int>) { return shown; };
+    place(good.X + 40, good.Y, good.Z);
+    tick();
+    EXPECT_EQ(eye(), good);
+    shown = true;
+    place(good.X + 40, good.Y, good.Z);
+    tick();
+    EXPECT_FLOAT_EQ(eye().X, good.X + 40);
+}
+
+TEST_F(CameraMoves, DeadPlayerIsNotCorrected)
+{
+    standOnFloor();
+    map.set(3, 2, 4, 1);
+    place(410, eye().Y, 450);
+    ui.deadNow = true;
+    tick();
+    EXPECT_FLOAT_EQ(eye().X, 410.f);
+}
+
+TEST_F(CameraMoves, SwimStrokeRisesThreeHundredInSteps)
+{
+    addFloor(0, 0, 9, 0, 9);
+    for (int y = 1; y < 12; ++y)
+        map.set(4, y, 4, 8); // a deep column of water
+    startController({450, 700, 450});
+    camera->setMoveMode(MoveSwim);
+    camera->jump();
+    runTimers(50);
+    EXPECT_EQ(eye().Y, 800.f) << "20 units every 10 ms";
+    camera->jump(); // a stroke already running goes on unchanged
+    runTimers(200);
+    EXPECT_EQ(eye().Y, 1000.f);
+    runTimers(200);
+    EXPECT_EQ(eye().Y, 1000.f) << "one stroke only";
+
+    // Leaving the water ends a stroke at its next step.
+    camera->jump();
+    runTimers(40);
+    camera->setMoveMode(MoveFly);
+    runTimers(200);
+    EXPECT_EQ(eye().Y, 1100.f);
+}
+
+TEST_F(CameraMoves, SwimJumpAtTheSurfaceLifts)
+{
+    addFloor(0, 0, 9, 0, 9);
+    map.set(4, 1, 4, 8); // water up to the chest, air at the body's layer
+    startController({450, 350, 450});
+    firstLoadDone();
+    camera->setMoveMode(MoveSwim);
+    run(50);
+    const float y = eye().Y;
+    camera->jump();
+    EXPECT_FLOAT_EQ(eye().Y, y + 10);
+    run(50);
+    EXPECT_GT(eye().Y, y + 30) << "and the jump carries on";
+}
+
+TEST_F(CameraMoves, FlyUpAndDownByMode)
+{
+    struct Case {
+        int mode;
+        float up, down;
+    } cases[] = {{MoveWalk, 0, 0}, {MoveFly, 10, -10}, {MoveRun, 0, 0}, {MoveSwim, 0, -10}, {MoveClimb, 0, -5}};
+    addFloor(0, 0, 9, 0, 9);
+    startController({450, 800, 450});
+    for (const Case& c : cases) {
+        camera->setMoveMode(c.mode);
+        const float y = eye().Y;
+        camera->flyUp();
+        EXPECT_FLOAT_EQ(eye().Y, y + c.up) << c.mode;
+        camera->flyDown();
+        EXPECT_FLOAT_EQ(eye().Y, y + c.up + c.down) << c.mode;
+    }
+    // Dead or typing: no flying up; climbing down still works for the dead.
+    camera->setMoveMode(MoveFly);
+    float y = eye().Y;
+    block_.textInputActive = true;
+    camera->flyUp();
+    block_.textInputActive = false;
+    ui.deadNow = true;
+    camera->flyUp();
+    EXPECT_EQ(eye().Y, y);
+    camera->setMoveMode(MoveClimb);
+    camera->flyDown();
+    EXPECT_EQ(eye().Y, y - 5);
+}
+
+TEST_F(CameraMoves, JumpWhileWalking)
+{
+    standOnFloor();
+    const float ground = eye().Y;
+    camera->jump();
+    run(100);
+    EXPECT_GT(eye().Y, ground + 20);
+    run(2000);
+    EXPECT_NEAR(eye().Y, ground, 1.f);
+
+    ui.deadNow = true;
+    camera->jump();
+    run(100);
+    EXPECT_NEAR(eye().Y, ground, 1.f) << "the dead do not jump";
+}
+
+TEST_F(CameraMoves, FlyingTickDropsTheStoredMoveDirection)
+{
+    standOnFloor();
+    vector3df dir;
+    cam()->setMoveDir(1, 2, 3); // as the ladder and water checks keep it
+    tick();
+    EXPECT_TRUE(cam()->moveDir(dir)) << "kept while walking";
+    camera->setMoveMode(MoveFly);
+    tick();
+    EXPECT_FALSE(cam()->moveDir(dir));
+}
+
+TEST_F(CameraMoves, ToggleFlyAnswersTheHookOrNothing)
+{
+    startController();
+    EXPECT_EQ(camera->toggleFly(), 0) << "no hook yet: nothing to call";
+    int calls = 0;
+    camera->onToggleFly = [&] { return ++calls + 40; };
+    EXPECT_EQ(camera->toggleFly(), 41);
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace

@@ -1,0 +1,373 @@
+// Draws the item pictures the local player needs, from our own tables:
+// one icon per entry of the kind table ("config/terrain.jml" source) into
+// media/icon/true_life/ and media/icon/ui_true_life/ under the icon name the
+// entry gives, the fallback icon media/icon/0.png, and the selection frame
+// (media/obj/线框/线框.X, a wire cube of twelve thin beams, and its picture).
+// Cubes are drawn as small isometric cubes from their atlas cells, plants
+// flat from their cell, other items as simple shapes by kind.
+// Usage: itemart <terrain.jml.xml> <atlas.png> <Bin dir>
+#include "common/PngWriter.h"
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr int Icon = 64;
+constexpr int AtlasCell = 64;
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<Rgba> px;
+    Picture(int width = Icon, int height = Icon) : w(width), h(height), px(std::size_t(width) * height) {}
+    Rgba& at(int x, int y) { return px[std::size_t(y) * w + x]; }
+    Rgba get(int x, int y) const
+    {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return px[std::size_t(y) * w + x];
+    }
+    void put(int x, int y, Rgba c)
+    {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            at(x, y) = c;
+    }
+    bool save(const std::string& path) const
+    {
+        return writeRgbaPng(path.c_str(), w, h, reinterpret_cast<const unsigned char*>(px.data()));
+    }
+};
+
+Rgba shade(Rgba c, double f)
+{
+    auto s = [f](int v) { return std::uint8_t(std::clamp(int(v * f), 0, 255)); };
+    return {s(c.r), s(c.g), s(c.b), c.a};
+}
+
+bool readPng(const std::string& path, Picture& out)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    out = Picture(int(image.width), int(image.height));
+    if (!png_image_finish_read(&image, nullptr, out.px.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+void makeDirs(const std::string& path)
+{
+    for (std::size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/')
+            ::mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+// One atlas cell, sampled at (u, v) in 0..1.
+struct Cell {
+    const Picture* atlas = nullptr;
+    int cx = 0, cy = 0;
+    Rgba sample(double u, double v) const
+    {
+        const int x = cx * AtlasCell + std::clamp(int(u * AtlasCell), 0, AtlasCell - 1);
+        const int y = cy * AtlasCell + std::clamp(int(v * AtlasCell), 0, AtlasCell - 1);
+        return atlas->get(x, y);
+    }
+};
+
+// Solves p = o + u * a + v * b for (u, v).
+bool faceUv(double px, double py, double ox, double oy, double ax, double ay, double bx, double by, double& u,
+            double& v)
+{
+    const double det = ax * by - ay * bx;
+    if (std::fabs(det) < 1e-9)
+        return false;
+    const double dx = px - ox, dy = py - oy;
+    u = (dx * by - dy * bx) / det;
+    v = (ax * dy - ay * dx) / det;
+    return u >= 0 && u < 1 && v >= 0 && v < 1;
+}
+
+// An isometric cube: the top face and the two front faces, darker to the sides.
+Picture cubeIcon(const Cell& top, const Cell& left, const Cell& right)
+{
+    Picture p;
+    // Corners: top rhombus back (32,3), right (60,17), front (32,31), left (4,17); edges 29 high.
+    const double bx = 32, by = 3, rx = 60, ry = 17, fx = 32, fy = 31, lx = 4, ly = 17, h = 29;
+    for (int y = 0; y < Icon; ++y)
+        for (int x = 0; x < Icon; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            double u, v;
+            if (faceUv(px, py, lx, ly, bx - lx, by - ly, fx - lx, fy - ly, u, v))
+                p.at(x, y) = top.sample(u, v);
+            else if (faceUv(px, py, lx, ly, fx - lx, fy - ly, 0, h, u, v))
+                p.at(x, y) = shade(left.sample(u, v), 0.8);
+            else if (faceUv(px, py, fx, fy, rx - fx, ry - fy, 0, h, u, v))
+                p.at(x, y) = shade(right.sample(u, v), 0.62);
+        }
+    return p;
+}
+
+Picture flatIcon(const Cell& cell)
+{
+    Picture p;
+    for (int y = 0; y < Icon; ++y)
+        for (int x = 0; x < Icon; ++x)
+            p.at(x, y) = cell.sample((x + 0.5) / Icon, (y + 0.5) / Icon);
+    return p;
+}
+
+void line(Picture& p, double x0, double y0, double x1, double y1, double width, Rgba c)
+{
+    const double len = std::hypot(x1 - x0, y1 - y0);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const double px = x + 0.5 - x0, py = y + 0.5 - y0;
+            const double t = std::clamp((px * (x1 - x0) + py * (y1 - y0)) / (len * len), 0.0, 1.0);
+            const double dx = px - t * (x1 - x0), dy = py - t * (y1 - y0);
+            if (dx * dx + dy * dy <= width * width / 4)
+                p.at(x, y) = c;
+        }
+}
+
+void disc(Picture& p, double cx, double cy, double r, Rgba c)
+{
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r)
+                p.at(x, y) = c;
+}
+
+// A hoe: a wooden handle and a blade in the material's colour.
+Picture hoeIcon(Rgba blade)
+{
+    Picture p;
+    line(p, 14, 54, 44, 14, 6, {120, 82, 44, 255});
+    line(p, 14, 54, 44, 14, 2, {150, 106, 60, 255});
+    line(p, 34, 12, 52, 12, 8, shade(blade, 0.75));
+    line(p, 34, 11, 50, 11, 5, blade);
+    line(p, 52, 12, 52, 22, 7, shade(blade, 0.75));
+    return p;
+}
+
+// The bare hand: a fist.
+Picture handIcon()
+{
+    Picture p;
+    const Rgba skin{226, 178, 140, 255}, dark{186, 138, 104, 255};
+    disc(p, 32, 30, 17, dark);
+    disc(p, 32, 29, 15, skin);
+    for (int k = 0; k < 4; ++k)
+        line(p, 21 + 7.5 * k, 18, 21 + 7.5 * k, 26, 2, dark);
+    line(p, 24, 44, 40, 44, 12, skin);
+    line(p, 24, 52, 40, 52, 6, dark);
+    return p;
+}
+
+// No picture of its own: a framed question mark.
+Picture fallbackIcon()
+{
+    Picture p;
+    const Rgba frame{90, 90, 96, 255}, fill{150, 150, 158, 255}, mark{250, 250, 250, 255};
+    for (int y = 6; y < 58; ++y)
+        for (int x = 6; x < 58; ++x)
+            p.at(x, y) = (x < 10 || y < 10 || x >= 54 || y >= 54) ? frame : fill;
+    line(p, 24, 24, 28, 18, 5, mark);
+    line(p, 28, 18, 37, 18, 5, mark);
+    line(p, 37, 18, 41, 24, 5, mark);
+    line(p, 41, 24, 32, 33, 5, mark);
+    line(p, 32, 33, 32, 38, 5, mark);
+    disc(p, 32, 46, 3.5, mark);
+    return p;
+}
+
+Rgba materialColour(int id)
+{
+    switch (id % 10) {
+    case 2: return id < 5010 ? Rgba{168, 124, 72, 255} : Rgba{150, 150, 150, 255}; // wood, stone
+    case 6: return {110, 230, 230, 255};                                            // diamond
+    default: break;
+    }
+    if (id == 5022)
+        return {220, 220, 226, 255}; // iron
+    if (id == 5032)
+        return {246, 206, 62, 255}; // gold
+    return {150, 150, 150, 255};
+}
+
+Cell cellOf(const boost::property_tree::ptree& textures, const char* face, const Picture& atlas)
+{
+    Cell c;
+    c.atlas = &atlas;
+    c.cx = textures.get<int>(std::string(face) + ".<xmlattr>.x", 0);
+    c.cy = textures.get<int>(std::string(face) + ".<xmlattr>.y", 0);
+    return c;
+}
+
+// ---- the selection frame ----
+
+struct Vec {
+    double x, y, z;
+};
+
+// Twelve beams along the edges of a cube of 100 units (a little larger, so
+// the frame shows on the cube's faces), as one static mesh in the text form of
+// the ".X" format.
+bool writeWireCube(const std::string& path)
+{
+    const double lo = -1.0, hi = 101.0, t = 1.2; // beam thickness
+    std::vector<Vec> pos, nor;
+    std::vector<std::pair<double, double>> uv;
+    std::vector<int> idx;
+    auto box = [&](Vec a, Vec b) {
+        const Vec corner[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
+                               {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
+        // Faces as corner quadruples (outward, clockwise seen from outside for the left-handed engine).
+        const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3}, {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+        const Vec normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+        for (int f = 0; f < 6; ++f) {
+            const int base = int(pos.size());
+            const double us[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+            for (int k = 0; k < 4; ++k) {
+                pos.push_back(corner[faces[f][k]]);
+                nor.push_back(normals[f]);
+                uv.push_back({us[k][0], us[k][1]});
+            }
+            idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+    };
+    for (double u : {lo, hi - t})
+        for (double v : {lo, hi - t}) {
+            box({lo, u, v}, {hi, u + t, v + t}); // along x
+            box({u, lo, v}, {u + t, hi, v + t}); // along y
+            box({u, v, lo}, {u + t, v + t, hi}); // along z
+        }
+    std::ofstream out(path, std::ios::trunc);
+    if (!out)
+        return false;
+    out << "xof 0303txt 0032\n\nFrame WireFrame {\n FrameTransformMatrix {\n  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,"
+           "0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n Mesh Wire {\n  "
+        << pos.size() << ";\n";
+    for (std::size_t i = 0; i < pos.size(); ++i)
+        out << "  " << pos[i].x << ";" << pos[i].y << ";" << pos[i].z << ";" << (i + 1 < pos.size() ? "," : ";")
+            << "\n";
+    const std::size_t tris = idx.size() / 3;
+    out << "  " << tris << ";\n";
+    for (std::size_t i = 0; i < tris; ++i)
+        out << "  3;" << idx[i * 3] << "," << idx[i * 3 + 1] << "," << idx[i * 3 + 2] << ";"
+            << (i + 1 < tris ? "," : ";") << "\n";
+    out << "  MeshNormals {\n   " << nor.size() << ";\n";
+    for (std::size_t i = 0; i < nor.size(); ++i)
+        out << "   " << nor[i].x << ";" << nor[i].y << ";" << nor[i].z << ";" << (i + 1 < nor.size() ? "," : ";")
+            << "\n";
+    out << "   " << tris << ";\n";
+    for (std::size_t i = 0; i < tris; ++i)
+        out << "   3;" << idx[i * 3] << "," << idx[i * 3 + 1] << "," << idx[i * 3 + 2] << ";"
+            << (i + 1 < tris ? "," : ";") << "\n";
+    out << "  }\n  MeshTextureCoords {\n   " << uv.size() << ";\n";
+    for (std::size_t i = 0; i < uv.size(); ++i)
+        out << "   " << uv[i].first << ";" << uv[i].second << ";" << (i + 1 < uv.size() ? "," : ";") << "\n";
+    out << "  }\n  MeshMaterialList {\n   1;\n   " << tris << ";\n";
+    for (std::size_t i = 0; i < tris; ++i)
+        out << "   0" << (i + 1 < tris ? "," : ";") << "\n";
+    out << "   Material {\n    1.0;1.0;1.0;1.0;;\n    0.0;\n    0.0;0.0;0.0;;\n    0.0;0.0;0.0;;\n   }\n  }\n"
+           " }\n}\n";
+    return bool(out);
+}
+
+Picture framePicture()
+{
+    Picture p(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            p.at(x, y) = (x + y) % 4 == 0 ? Rgba{40, 40, 40, 255} : Rgba{20, 20, 20, 255};
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: itemart <terrain.jml.xml> <atlas.png> <Bin dir>\n");
+        return 2;
+    }
+    const std::string bin = argv[3];
+    Picture atlas;
+    if (!readPng(argv[2], atlas)) {
+        std::fprintf(stderr, "itemart: cannot read the atlas %s\n", argv[2]);
+        return 1;
+    }
+    boost::property_tree::ptree table;
+    try {
+        boost::property_tree::read_xml(argv[1], table);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "itemart: %s\n", e.what());
+        return 1;
+    }
+    const std::string iconDir = bin + "/media/icon/true_life/", secondDir = bin + "/media/icon/ui_true_life/";
+    makeDirs(iconDir.substr(0, iconDir.size() - 1));
+    makeDirs(secondDir.substr(0, secondDir.size() - 1));
+    bool ok = fallbackIcon().save(bin + "/media/icon/0.png");
+
+    int drawn = 0;
+    for (const auto& row : table.get_child("terrain")) {
+        if (row.first == "<xmlattr>" || row.first == "<xmlcomment>")
+            continue;
+        const auto& k = row.second;
+        const std::string icon = k.get<std::string>("<xmlattr>.icon", "");
+        const int id = k.get<int>("<xmlattr>.id", 0);
+        if (icon.empty() || id == 0)
+            continue;
+        if (icon.find('/') != std::string::npos || icon.find("..") != std::string::npos) {
+            std::fprintf(stderr, "itemart: icon name %s of id %d is not a plain file name\n", icon.c_str(), id);
+            return 1;
+        }
+        const int shape = k.get<int>("<xmlattr>.形状", 2);
+        const auto textures = k.get_child_optional("纹理位置");
+        Picture p;
+        if (textures && shape == 0)
+            p = cubeIcon(cellOf(*textures, "上", atlas), cellOf(*textures, "前", atlas), cellOf(*textures, "右", atlas));
+        else if (textures && shape == 1)
+            p = flatIcon(cellOf(*textures, "前", atlas));
+        else if (id == 4001)
+            p = handIcon();
+        else if (k.get<int>("<xmlattr>.Type", 0) == 5)
+            p = hoeIcon(materialColour(id));
+        else
+            p = fallbackIcon();
+        ok = p.save(iconDir + icon) && p.save(secondDir + icon) && ok;
+        ++drawn;
+    }
+
+    const std::string frameDir = bin + "/media/obj/线框";
+    makeDirs(frameDir);
+    ok = writeWireCube(frameDir + "/线框.X") && framePicture().save(frameDir + "/线框.png") && ok;
+    if (!ok) {
+        std::fprintf(stderr, "itemart: could not write every picture\n");
+        return 1;
+    }
+    std::printf("itemart: %d item pictures\n", drawn);
+    return 0;
+}
