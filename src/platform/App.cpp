@@ -32,17 +32,26 @@ std::condition_variable g_eventCv;
 std::deque<std::function<void()>> g_events;
 
 // Activity changes under a mutex of their own, so that waitUntilInactive
-// cannot miss one between its check and its wait.
-std::mutex g_activityMutex;
-std::condition_variable g_activityCv;
+// cannot miss one between its check and its wait. Never destroyed: a thread
+// of a module that is never freed may still wait on it when the process ends.
+struct Activity {
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+Activity& activity()
+{
+    static Activity* a = new Activity();
+    return *a;
+}
 
 void changeActive(bool active)
 {
     {
-        std::lock_guard<std::mutex> lock(g_activityMutex);
+        std::lock_guard<std::mutex> lock(activity().mutex);
         g_active = active;
     }
-    g_activityCv.notify_all();
+    activity().changed.notify_all();
 }
 
 } // namespace
@@ -69,17 +78,17 @@ void setActive(bool active) { changeActive(active); }
 
 bool waitUntilInactive(const std::function<bool()>& stop)
 {
-    std::unique_lock<std::mutex> lock(g_activityMutex);
-    g_activityCv.wait(lock, [&] { return !g_active || (stop && stop()); });
+    std::unique_lock<std::mutex> lock(activity().mutex);
+    activity().changed.wait(lock, [&] { return !g_active || (stop && stop()); });
     return !(stop && stop());
 }
 
 void wakeActivityWaiters()
 {
     {
-        std::lock_guard<std::mutex> lock(g_activityMutex);
+        std::lock_guard<std::mutex> lock(activity().mutex);
     }
-    g_activityCv.notify_all();
+    activity().changed.notify_all();
 }
 bool memoryWarning() { return g_memoryWarning; }
 void clearMemoryWarning() { g_memoryWarning = false; }
