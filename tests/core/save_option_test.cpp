@@ -238,6 +238,27 @@ TEST(SaveOption, WhatASaveWritesReadsBackWithEveryOption)
     }
 }
 
+// A character reference can name NUL, which no text file holds. Such a file used
+// to load, and then every save failed: no change of an option was kept again.
+// It is now damaged like any file that is not XML.
+TEST(SaveOption, ACharacterReferenceNoFileCanHoldMakesTheFileDamaged)
+{
+    for (const char* ref : {"&#0;", "&#x0;", "&#;"}) {
+        const std::string path = testsupport::makeTempDir() + "/user_option.xml";
+        const std::string bytes = std::string("<set><角色名>a") + ref + "b</角色名><visibility>9</visibility></set>";
+        writeFile(path, bytes);
+        SaveOption o;
+        EXPECT_FALSE(o.load(wide(path).c_str())) << ref;
+        EXPECT_EQ(bytes, readFile(path + ".bad")) << ref;
+
+        o.setInt(L"set.visibility", 5);
+        ASSERT_EQ(1, o.save()) << ref;
+        SaveOption back;
+        ASSERT_TRUE(back.load(wide(path).c_str())) << ref;
+        EXPECT_EQ(5, back.getInt(L"set.visibility")) << ref;
+    }
+}
+
 // A file that is there but cannot be read still holds the player's options:
 // saving the keys set since would lose every other one.
 TEST(SaveOption, AFileThatCannotBeReadIsNeverOverwritten)

@@ -196,10 +196,12 @@ def main():
     args = ap.parse_args()
 
     bodies = server_frames()
+    records = chunk_records()
+    # The chunk answer of the old format, as the server would compress it.
+    bodies.append(peer.message_body(129, zlib.compress(records["format6"])))
     for body in bodies:
         digest = hashlib.sha1(body).hexdigest()[:12]
         write(args.out, "netclient_frame_fuzz", "msg%d-%s" % (body[0], digest), body)
-    records = chunk_records()
     for name, rec in records.items():
         write(args.out, "chunk_deserialize_fuzz", name, rec)
         write(args.out, "map_input_fuzz", name, b"\x00" + rec)

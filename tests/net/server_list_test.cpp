@@ -18,7 +18,6 @@ protected:
         for (int i = 0; i < rows; ++i)
             list_->setItem(i, true, L"正常  服务器" + std::to_wstring(i + 1));
         list_->setVisible(true);
-        clock_.advanceMs(1000); // the rows' double-tap watches start at creation
         return *list_;
     }
     void press(float x, float y) { list_->onTouch(true, false, x, y); }
@@ -58,6 +57,15 @@ TEST_F(ServerList, RowsLieInTheFramedWindowEvery54Pixels)
     tap(kLeft + 530 - 10, kRowsTop + 300);     // the track
     EXPECT_EQ(kB, list.thumbPosition());
     EXPECT_EQ(0, list.contentOffset());
+}
+
+TEST_F(ServerList, AFirstTapRightAfterTheListAppearsOnlySelects)
+{
+    ListUi& list = window(3);
+    const Rect2D r = list.rowScreenRect(1);
+    tap(float(centreX(r)), float(centreY(r)));
+    EXPECT_TRUE(list.rowSelected(1));
+    EXPECT_TRUE(chosen_.empty());
 }
 
 TEST_F(ServerList, ASecondPressWithin219MsChoosesTheRowAndOkChoosesTheSelectedOne)

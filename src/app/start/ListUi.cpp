@@ -99,12 +99,16 @@ void ListItem::onClick(bool up)
 {
     if (up)
         return;
+    // The window opens with a first tap, not when the row is made: a tap
+    // right after the list appears only selects.
     const int ms = static_cast<int>(watch_.elapsed() * 1000.0);
-    if (ms <= kDoubleTapMs) {
+    if (tapped_ && ms <= kDoubleTapMs) {
+        tapped_ = false;
         if (choose)
             choose(index);
         return;
     }
+    tapped_ = true;
     watch_.restart();
     if (deselectAll)
         deselectAll();

@@ -50,6 +50,7 @@ private:
     I_Text* text_ = nullptr;
     bool selectedShown_ = false;
     util::high_resolution_timer watch_;
+    bool tapped_ = false; // a first tap started the double-tap window
 };
 
 class ListUi : public I_ServerListUI {

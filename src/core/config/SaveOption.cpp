@@ -14,6 +14,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pt = boost::property_tree;
 
@@ -52,6 +53,27 @@ bool setAside(const std::string& path, const std::string& why)
                                  (moved ? "moved to " + aside : "could not move it aside") +
                                  "; using defaults"));
     return moved;
+}
+
+// True when every name and text of the tree survives the trip to UTF-8 that a
+// save makes. A character reference can put in a NUL ("&#0;"), which no text
+// file holds: a save would refuse such a tree every time.
+bool fitsUtf8(const pt::wptree& root)
+{
+    auto fits = [](const std::wstring& s) { return utf8ToWide(wideToUtf8(s)) == s; };
+    std::vector<const pt::wptree*> open{&root};
+    while (!open.empty()) {
+        const pt::wptree* t = open.back();
+        open.pop_back();
+        if (!fits(t->data()))
+            return false;
+        for (const auto& child : *t) {
+            if (!fits(child.first))
+                return false;
+            open.push_back(&child.second);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -93,6 +115,10 @@ bool SaveOption::load(const wchar_t* path)
         pt::read_xml(in, tree);
     } catch (const pt::ptree_error& e) {
         keepOff_ = !setAside(path_, e.what());
+        return false;
+    }
+    if (!fitsUtf8(tree)) {
+        keepOff_ = !setAside(path_, "a character reference to a character no file can hold");
         return false;
     }
     // Text outside every element (a CDATA section beside the root) holds no
