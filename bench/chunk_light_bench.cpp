@@ -59,7 +59,7 @@ public:
     void wire(BrightCalc& calc)
     {
         calc.setCubeFn([this](int x, int y, int z) { return cube(x, y, z); });
-        calc.setChunkFn([this](pos_t<short> p) -> I_Chunk* { return at(p.x, p.z); });
+        calc.setChunkFn([this](pos_t<short> p) { return ChunkRef::share(at(p.x, p.z)); });
     }
 
 private:

@@ -78,7 +78,7 @@ void BM_EditQueueDigAndPlace(benchmark::State& state)
     updater.render = &render;
     updater.cameraPosition = camera;
     updater.init(7, {16800, 6600, 16800});
-    auto ops = Plug::createPrivate<I_OptCube>("OptCube");
+    auto ops = Plug::createPrivate(mod::OptCube);
     {
         auto vice = std::make_unique<Vice>();
         OptCubeContext ctx;

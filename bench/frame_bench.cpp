@@ -25,10 +25,10 @@ xClient* startClient()
         const std::string docs = std::string(::mkdtemp(tmpl)) + "/";
         std::mbstowcs(Plug::context()->writableDir, docs.c_str(), 511);
         gEngine::useDriver(irr::video::EDT_NULL);
-        auto* game = Plug::create<I_GameMain>("GameMain");
+        auto* game = Plug::create(mod::GameMain);
         if (!game || game->init(0) == 0)
             return static_cast<xClient*>(nullptr);
-        auto* c = static_cast<xClient*>(Plug::find<I_xClient>("xClient"));
+        auto* c = static_cast<xClient*>(Plug::find(svc::xClient));
         c->setSleep([](int) {});
         static_cast<gEngine*>(c->engine())->setRunLoopPump({});
         return c;

@@ -73,9 +73,9 @@ struct World {
         engine.setRunLoopPump({});
         if (!engine.init(1280, 720, L"bench", false))
             return;
-        Plug::publish("gEngine", static_cast<I_gEngine*>(&engine));
-        Plug::publish("TimerFactory", static_cast<I_TimerFactory*>(&timers));
-        Plug::publish("MultiLanguage", static_cast<I_MultiLanguage*>(&lang));
+        Plug::publish(svc::gEngine, static_cast<I_gEngine*>(&engine));
+        Plug::publish(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers));
+        Plug::publish(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang));
 
         // The peer's first line names its ports. It ends when its standard
         // input closes, which the end of this process does.
@@ -125,7 +125,7 @@ void BM_LaunchToServerList(benchmark::State& state)
     }
     for (auto _ : state) {
         GameSDK sdk;
-        Plug::publish("GameSDK", static_cast<I_GameSDK*>(&sdk));
+        Plug::publish(svc::GameSDK, static_cast<I_GameSDK*>(&sdk));
         auto ui = std::make_unique<StartUI>();
         ui->onShowNotice = [&w](std::function<void()> done) {
             URLRequest request;
@@ -140,8 +140,8 @@ void BM_LaunchToServerList(benchmark::State& state)
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         ui.reset();
-        Plug::publish("GameSDK", nullptr);
-        Plug::publish("CenSvrClient", nullptr);
+        Plug::publish(svc::GameSDK, nullptr);
+        Plug::publish(svc::CenSvrClient, nullptr);
     }
     state.counters["splash_ms"] = StartUI::kSplashMs;
 }

@@ -59,13 +59,13 @@ struct World {
         Plug::context()->engineBlock = &block;
         block.threadedRender = true;
         block.postTask = [this](std::function<void()> t) { tasks.push_back(std::move(t)); };
-        Plug::publish("Render", static_cast<I_Render*>(&render));
+        Plug::publish(svc::Render, static_cast<I_Render*>(&render));
         map.setCameraSource([](float&, float&, float&) { return false; });
     }
     ~World()
     {
         map.clearChunks();
-        Plug::publish("Render", nullptr);
+        Plug::publish(svc::Render, nullptr);
         Plug::context()->engineBlock = savedBlock;
     }
     void load(int cx, int cz)

@@ -151,7 +151,7 @@ std::vector<unsigned char> chunkRecord(bool noisy)
 
 void BM_ChunkInflate(benchmark::State& state)
 {
-    auto z = Plug::createPrivate<I_Zlibs>("Zlibs");
+    auto z = Plug::createPrivate(mod::Zlibs);
     const auto chunk = chunkRecord(state.range(0) != 0);
     std::vector<char> packed(chunk.size() + 1024);
     int packedLen = int(packed.size());
@@ -173,7 +173,7 @@ BENCHMARK(BM_ChunkInflate)->Arg(0)->Arg(1);
 // the inflation into the client's buffer and the receiver's copy.
 void BM_ChunkFrameToHandOff(benchmark::State& state)
 {
-    auto z = Plug::createPrivate<I_Zlibs>("Zlibs");
+    auto z = Plug::createPrivate(mod::Zlibs);
     std::vector<unsigned char> record = {7, 1, 0, 0, 0, 2, 0};
     const auto cubes = chunkRecord(state.range(0) != 0);
     record.insert(record.end(), cubes.begin(), cubes.end());

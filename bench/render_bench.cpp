@@ -45,7 +45,7 @@ struct LitTerrain {
         BrightCalc calc;
         calc.setScriptApi(&api);
         calc.setCubeFn([this](int x, int y, int z) { return world.cube(x, y, z); });
-        calc.setChunkFn([this](pos_t<short> p) -> I_Chunk* { return world.at(p.x, p.z); });
+        calc.setChunkFn([this](pos_t<short> p) { return ChunkRef::share(world.at(p.x, p.z)); });
         for (auto& kv : world.chunks)
             calc.addChunk(kv.second);
         calc.calcPending();

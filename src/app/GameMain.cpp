@@ -10,11 +10,12 @@ namespace {
 
 // Modules are published under their names even when they could not be made,
 // so that lookups find an entry either way.
-void* createAndPublish(const char* name)
+template <class I>
+I* createAndPublish(Plug::Service<I> key, Plug::Module<I> module)
 {
-    void* module = Plug::createModule(name);
-    Plug::publish(name, module);
-    return module;
+    I* instance = Plug::create(module);
+    Plug::publish(key, instance);
+    return instance;
 }
 
 } // namespace
@@ -23,15 +24,20 @@ int GameMain::init(int)
 {
     // Constructors only: each module is initialised later by whoever needs it,
     // and none may touch the engine block yet.
-    auto* sdk = static_cast<I_GameSDK*>(createAndPublish("GameSDK"));
-    for (const char* name : {"MultiLanguage", "LiteMsg", "xClient", "Config", "UI"})
-        createAndPublish(name);
+    auto* sdk = createAndPublish(svc::GameSDK, mod::GameSDK);
+    createAndPublish(svc::MultiLanguage, mod::MultiLanguage);
+    createAndPublish(svc::LiteMsg, mod::LiteMsg);
+    createAndPublish(svc::xClient, mod::xClient);
+    createAndPublish(svc::Config, mod::Config);
+    createAndPublish(svc::UI, mod::UI);
     if (sdk)
         sdk->initSDK();
-    for (const char* name : {"StartUI", "World", "ChatForm", "KeyState"})
-        createAndPublish(name);
+    createAndPublish(svc::StartUI, mod::StartUI);
+    createAndPublish(svc::World, mod::World);
+    createAndPublish(svc::ChatForm, mod::ChatForm);
+    createAndPublish(svc::KeyState, mod::KeyState);
 
-    auto* client = Plug::find<I_xClient>("xClient");
+    auto* client = Plug::find(svc::xClient);
     if (!client || client->init() == 0)
         return 0;
     return 1;

@@ -10,6 +10,7 @@
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_gEngine.h"
 #include "engine/UserEvents.h"
+#include "engine/sound/I_FModSound.h"
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
 #include "net/I_URLRequest.h"
@@ -50,14 +51,14 @@ int xClient::init()
         ctx->engineBlock = &block_;
     frame_ = [] { return false; };
 
-    bus_ = Plug::find<I_LiteMsg>("LiteMsg");
-    config_ = Plug::find<I_Config>("Config");
+    bus_ = Plug::find(svc::LiteMsg);
+    config_ = Plug::find(svc::Config);
     if (config_)
         config_->load();
 
     const std::wstring root = resourceRoot();
-    auto staticOptions = Plug::createPrivate<I_SaveOption>("SaveOption");
-    auto userOptions = Plug::createPrivate<I_SaveOption>("SaveOption");
+    auto staticOptions = Plug::createPrivate(mod::SaveOption);
+    auto userOptions = Plug::createPrivate(mod::SaveOption);
     std::wstring version;
     bool localPlay = false;
     int engineChoice = 0;
@@ -90,24 +91,24 @@ int xClient::init()
     // 0 is this engine; 1 named another engine that this program does not have.
     engine_ = nullptr;
     if (engineChoice == 0)
-        engine_ = Plug::create<I_gEngine>("gEngine");
+        engine_ = Plug::create(mod::gEngine);
     else if (engineChoice == 1)
-        engine_ = Plug::create<I_gEngine>("ogreEngine");
+        engine_ = Plug::create(mod::ogreEngine);
     block_.engine = engine_;
-    Plug::publish("gEngine", engine_);
+    Plug::publish(svc::gEngine, engine_);
 
-    void* net = nullptr;
+    I_NetClient* net = nullptr;
     if (localPlay) {
-        net = Plug::createModule("LocalGPT");
+        net = Plug::create(mod::LocalGPT);
     } else {
-        auto* client = Plug::create<I_NetClient>("NetClient");
-        auto* timers = Plug::create<I_TimerFactory>("TimerFactory");
-        Plug::publish("TimerFactory", timers);
+        auto* client = Plug::create(mod::NetClient);
+        auto* timers = Plug::create(mod::TimerFactory);
+        Plug::publish(svc::TimerFactory, timers);
         if (client)
             client->setTimerFactory(timers);
         net = client;
     }
-    Plug::publish("NetClient", net);
+    Plug::publish(svc::NetClient, net);
 
     std::wstring title = lang::startUpText(L"set.游戏名") + L" " + version;
     if (!engine_) {
@@ -117,7 +118,7 @@ int xClient::init()
     if (!interGameStart(title))
         return 0;
 
-    Plug::publish("Sound", Plug::createModule("FModSound"));
+    Plug::publish(svc::Sound, Plug::create(mod::FModSound));
     return 1;
 }
 
@@ -151,7 +152,7 @@ bool xClient::interGameStart(const std::wstring& title)
         bus_->sendMsg(bus_->getMsgId(L"_msg_client_init_finish"), empty);
     }
 
-    auto* start = Plug::find<I_StartUI>("StartUI");
+    auto* start = Plug::find(svc::StartUI);
     if (!start) {
         // No start screen: keep the window alive so it can at least be closed.
         frame_ = [this] { return engine_->drawFrame(); };
@@ -182,18 +183,18 @@ void xClient::startGame(char* host, int port)
     // The map load begins: the start screen shows its loading bar from here on.
     if (block_.progress)
         block_.progress(0.0);
-    if (auto* world = Plug::find<I_World>("World"))
+    if (auto* world = Plug::find(svc::World))
         world->start(host, port);
-    if (auto* ui = Plug::find<I_UI>("UI"))
+    if (auto* ui = Plug::find(svc::UI))
         ui->start();
-    if (auto* keys = Plug::find<I_KeyState>("KeyState"))
+    if (auto* keys = Plug::find(svc::KeyState))
         keys->init();
 }
 
 void xClient::showNotice(std::function<void()> done)
 {
     std::wstring text;
-    if (auto request = Plug::createPrivate<I_URLRequest>("URLRequest")) {
+    if (auto request = Plug::createPrivate(mod::URLRequest)) {
         // The command line may name the web server; a configured host without a port uses 8080.
         std::wstring server = utf8ToWide(platform::announcementServerOverride());
         if (server.empty()) {
@@ -205,7 +206,7 @@ void xClient::showNotice(std::function<void()> done)
         if (const wchar_t* body = request->request(url.c_str()))
             text = body;
     }
-    auto* ui = Plug::find<I_UI>("UI");
+    auto* ui = Plug::find(svc::UI);
     if (ui && !text.empty())
         ui->showBillboard(text, std::move(done));
     else if (done)

@@ -267,7 +267,7 @@ public:
     }
 
 private:
-    I_LuaApi* scriptApi() const { return api_ ? api_ : Plug::find<I_LuaApi>("LuaApi"); }
+    I_LuaApi* scriptApi() const { return api_ ? api_ : Plug::find(svc::LuaApi); }
 
     bool trans(int type, TypeCache& cache) const
     {
@@ -325,27 +325,33 @@ void BrightCalc::calcBright(I_Chunk* chunk)
 
 void BrightCalc::addChunk(I_Chunk* chunk)
 {
-    if (!chunk || std::find(pending_.begin(), pending_.end(), chunk) != pending_.end())
+    if (!chunk || std::any_of(pending_.begin(), pending_.end(), [chunk](const ChunkRef& r) { return r.get() == chunk; }))
         return;
-    pending_.push_back(chunk);
+    pending_.push_back(ChunkRef::share(chunk));
 }
 
 void BrightCalc::calcPending()
 {
+    std::vector<ChunkRef> held;
+    held.swap(pending_);
+    if (held.empty())
+        return;
     std::vector<I_Chunk*> batch;
-    batch.swap(pending_);
-    if (!batch.empty())
-        lightBatch(batch);
+    for (const ChunkRef& r : held)
+        batch.push_back(r.get());
+    lightBatch(batch);
 }
 
 void BrightCalc::lightBatch(const std::vector<I_Chunk*>& batch)
 {
     // Light spreads at most 11 cubes, so it can reach the eight chunks around
-    // each batch chunk and no further. Those that are loaded are held and
-    // locked with the batch, all in key order, so that two computations (or a
-    // computation and an edit) never wait on each other in a circle.
+    // each batch chunk and no further. Those that are loaded are held (the
+    // caller holds the batch) and locked with the batch, all in key order, so
+    // that two computations (or a computation and an edit) never wait on each
+    // other in a circle.
     Region region;
     std::vector<I_Chunk*> held;
+    std::vector<ChunkRef> neighbours;
     for (I_Chunk* c : batch) {
         const pos_t<short> p = c->getPos();
         if (p.y != 0 || region.has(p.x, p.z))
@@ -362,11 +368,12 @@ void BrightCalc::lightBatch(const std::vector<I_Chunk*>& batch)
                     const int cx = bx + dx, cz = bz + dz;
                     if (cx < 0 || cz < 0 || cx > 32767 || cz > 32767 || region.has(cx, cz))
                         continue;
-                    I_Chunk* n = chunkFn_({short(cx), 0, short(cz)});
-                    if (!n || std::find(held.begin(), held.end(), n) != held.end())
+                    ChunkRef n = chunkFn_({short(cx), 0, short(cz)});
+                    if (!n || std::find(held.begin(), held.end(), n.get()) != held.end())
                         continue;
                     region.cells.push_back({cx, cz, n->getCube(0, 0, 0)});
-                    held.push_back(n);
+                    held.push_back(n.get());
+                    neighbours.push_back(std::move(n));
                 }
         }
     }
@@ -374,10 +381,8 @@ void BrightCalc::lightBatch(const std::vector<I_Chunk*>& batch)
     std::vector<I_Chunk*> order = held;
     std::sort(order.begin(), order.end(),
               [](I_Chunk* a, I_Chunk* b) { return a->getKey() < b->getKey(); });
-    for (I_Chunk* c : order) {
-        c->addRef();
+    for (I_Chunk* c : order)
         c->lock();
-    }
     std::vector<I_Chunk*> lit;
     for (I_Chunk* c : batch)
         if (c->getPos().y == 0 && std::find(lit.begin(), lit.end(), c) == lit.end())
@@ -385,8 +390,6 @@ void BrightCalc::lightBatch(const std::vector<I_Chunk*>& batch)
     calcCore(lit, region);
     for (I_Chunk* c : order)
         c->unlock();
-    for (I_Chunk* c : order)
-        c->release();
 }
 
 void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)

@@ -34,7 +34,7 @@ private:
     CubeFn cubeFn_;
     ChunkFn chunkFn_;
     I_LuaApi* api_ = nullptr;
-    std::vector<I_Chunk*> pending_;
+    std::vector<ChunkRef> pending_;
     oCube fallback_{{1, 0, 0, 0, 0}};
     std::unique_ptr<Work> work_; // lists kept between computations, so a batch allocates nothing
 

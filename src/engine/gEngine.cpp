@@ -204,8 +204,17 @@ void gEngine::startWindowWatch()
 {
     std::weak_ptr<bool> alive = alive_;
     watcher_ = std::thread([this, alive] {
-        std::unique_lock<std::mutex> lock(watchMutex_);
-        while (!watchCv_.wait_for(lock, std::chrono::milliseconds(200), [this] { return watchStop_; })) {
+        auto stopped = [this] { return watchStop_.load(); };
+        for (;;) {
+            // While active the frames poll the window: sleep until that ends.
+            if (!platform::waitUntilInactive(stopped))
+                return;
+            // Inactive, no frames run: have the main loop poll it every 200 ms.
+            {
+                std::unique_lock<std::mutex> lock(watchMutex_);
+                if (watchCv_.wait_for(lock, std::chrono::milliseconds(200), stopped))
+                    return;
+            }
             if (platform::isActive())
                 continue;
             platform::postPlatformEvent([this, alive] {
@@ -224,6 +233,7 @@ void gEngine::stopWindowWatch()
         watchStop_ = true;
     }
     watchCv_.notify_all();
+    platform::wakeActivityWaiters();
     if (watcher_.joinable())
         watcher_.join();
 }

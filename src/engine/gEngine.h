@@ -7,6 +7,7 @@
 #include <EDriverTypes.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -129,5 +130,5 @@ private:
     std::thread watcher_;
     std::mutex watchMutex_;
     std::condition_variable watchCv_;
-    bool watchStop_ = false;
+    std::atomic<bool> watchStop_{false};
 };

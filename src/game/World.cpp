@@ -55,31 +55,26 @@ World::~World()
     // order of their making, each taken out of the registry first.
     safeZoneTimer_.reset();
     heartbeat_.reset();
-    auto release = [](const char* name, void* instance) {
-        if (instance && Plug::lookup(name) == instance)
-            Plug::publish(name, nullptr);
+    auto release = [](auto key, auto* instance) {
+        if (instance && Plug::find(key) == instance)
+            Plug::publish(key, nullptr);
     };
     fight_.reset();
     spirits_.reset();
-    release("LocPlayer", locPlayer_.get());
+    release(svc::LocPlayer, locPlayer_.get());
     locPlayer_.reset();
-    release("OptCube", optCube_.get());
+    release(svc::OptCube, optCube_.get());
     optCube_.reset();
-    release("CameraEx", camera_.get());
-    release("UpdateInfo", updateInfo_.get());
-    release("MapLayer", mapLayer_.get());
+    release(svc::CameraEx, camera_.get());
+    release(svc::UpdateInfo, updateInfo_.get());
+    release(svc::MapLayer, mapLayer_.get());
     mapLayer_.reset(); // its leap hook holds a share of the camera controller
     camera_.reset();
     updateInfo_.reset();
     players_.reset();
-    release("DataCenter", dataCenterHandle_.get());
+    release(svc::DataCenter, dataCenterHandle_.get());
     dataCenterHandle_.reset();
     timers_.reset();
-}
-
-void World::publish(const char* name, void* instance)
-{
-    Plug::publish(name, instance);
 }
 
 void World::log(const std::wstring& text) const
@@ -115,21 +110,21 @@ void World::start(char* host, int port)
     PlugContext* ctx = Plug::context();
     block_ = ctx ? ctx->engineBlock : nullptr;
 
-    dataCenterHandle_ = Plug::createPrivate<I_DataCenter>("DataCenter");
+    dataCenterHandle_ = Plug::createPrivate(mod::DataCenter);
     dataCenter_ = dataCenterHandle_.get();
-    publish("DataCenter", dataCenter_);
+    Plug::publish(svc::DataCenter, dataCenter_);
 
-    mapLayer_ = Plug::createPrivate<I_MapLayer>("MapLayer");
-    publish("MapLayer", mapLayer_.get());
+    mapLayer_ = Plug::createPrivate(mod::MapLayer);
+    Plug::publish(svc::MapLayer, mapLayer_.get());
 
-    ui_ = Plug::find<I_UI>("UI");
-    bus_ = Plug::find<I_LiteMsg>("LiteMsg");
-    timers_ = Plug::createPrivate<I_TimerFactory>("TimerFactory");
+    ui_ = Plug::find(svc::UI);
+    bus_ = Plug::find(svc::LiteMsg);
+    timers_ = Plug::createPrivate(mod::TimerFactory);
 
     fillUiHooks();
 
-    updateInfo_ = Plug::createPrivate<I_UpdateInfo>("UpdateInfo");
-    publish("UpdateInfo", updateInfo_.get());
+    updateInfo_ = Plug::createPrivate(mod::UpdateInfo);
+    Plug::publish(svc::UpdateInfo, updateInfo_.get());
 
     loadOptions();
     initCmds();
@@ -148,24 +143,24 @@ void World::start(char* host, int port)
         });
     }
 
-    camera_ = Plug::createPrivate<I_CameraEx>("CameraEx");
-    publish("CameraEx", camera_.get());
+    camera_ = Plug::createPrivate(mod::CameraEx);
+    Plug::publish(svc::CameraEx, camera_.get());
     if (camera_)
         camera_->start();
 
-    optCube_ = Plug::createPrivate<I_OptCube>("OptCube");
-    publish("OptCube", optCube_.get());
+    optCube_ = Plug::createPrivate(mod::OptCube);
+    Plug::publish(svc::OptCube, optCube_.get());
 
-    net_ = Plug::find<I_NetClient>("NetClient");
+    net_ = Plug::find(svc::NetClient);
 
     initLocPlayer();
 
-    spirits_ = Plug::createPrivate<I_SpiritMgr>("SpiritMgr");
+    spirits_ = Plug::createPrivate(mod::SpiritMgr);
     if (spirits_) {
         fillSpiritHooks();
         spirits_->init();
     }
-    players_ = Plug::createPrivate<I_PlayerMgr>("PlayerMgr");
+    players_ = Plug::createPrivate(mod::PlayerMgr);
     if (players_)
         players_->init();
 
@@ -179,7 +174,7 @@ void World::start(char* host, int port)
         net_->init();
     }
 
-    fight_ = Plug::createPrivate<I_FightBase>("FightBase");
+    fight_ = Plug::createPrivate(mod::FightBase);
     if (!fight_) {
         // Without weapons there is no game to enter: no map, no connection.
         log(L"World: no FightBase, the game does not start");
@@ -229,8 +224,8 @@ void World::start(char* host, int port)
 
 void World::initLocPlayer()
 {
-    locPlayer_ = Plug::createPrivate<I_LocPlayer>("LocPlayer");
-    publish("LocPlayer", locPlayer_.get());
+    locPlayer_ = Plug::createPrivate(mod::LocPlayer);
+    Plug::publish(svc::LocPlayer, locPlayer_.get());
     if (locPlayer_)
         locPlayer_->start();
     if (timers_ && !safeZoneTimer_) {
@@ -247,7 +242,7 @@ void World::initLocPlayer()
 
 bool World::readServerNo(std::wstring& number)
 {
-    auto* startScreen = Plug::find<I_StartUI>("StartUI");
+    auto* startScreen = Plug::find(svc::StartUI);
     if (!startScreen)
         return false;
     // The start screen keeps the number as the central server sent it; a text
@@ -262,7 +257,7 @@ bool World::readServerNo(std::wstring& number)
 
 void World::eventConnect2Server(bool connected)
 {
-    auto* startScreen = Plug::find<I_StartUI>("StartUI");
+    auto* startScreen = Plug::find(svc::StartUI);
     if (startScreen)
         startScreen->showConnectState(connected);
     std::wstring number;
@@ -327,7 +322,7 @@ void World::moveCamera(pos_t<int> pos)
 
 void World::onMapFirstLoadDone()
 {
-    if (auto* bag = Plug::find<I_Knapsack>("Knapsack"))
+    if (auto* bag = Plug::find(svc::Knapsack))
         bag->RegisterEvent();
     if (fight_)
         fight_->registMouseEvent();
@@ -337,19 +332,19 @@ void World::onMapFirstLoadDone()
         updateInfo_->setState(1);
         updateInfo_->startTimer();
     }
-    if (auto* shared = Plug::find<I_TimerFactory>("TimerFactory")) {
+    if (auto* shared = Plug::find(svc::TimerFactory)) {
         shared->addDelayCall([] {
-            if (auto* net = Plug::find<I_NetClient>("NetClient"))
+            if (auto* net = Plug::find(svc::NetClient))
                 net->sendCmd(L"进入游戏场景", L"手机");
         }, kEnterSceneDelayMs);
     }
-    if (auto* sound = Plug::find<I_Sound>("Sound"))
+    if (auto* sound = Plug::find(svc::Sound))
         sound->playBgm();
 
     // The simulated day is a developer's tool: the developer setting turns it on.
-    auto* config = Plug::find<I_Config>("Config");
+    auto* config = Plug::find(svc::Config);
     devClockOn_ = config && config->getConf() && config->getConf()->develop;
-    if (auto* keys = Plug::find<I_KeyState>("KeyState")) {
+    if (auto* keys = Plug::find(svc::KeyState)) {
         auto weak = weakSelf();
         keys->regKeyCombo([weak] {
             if (World* w = live(weak))

@@ -77,7 +77,6 @@ private:
     void onLocPlayerPos(pos_t<int> pos, int id);
     void onMapFirstLoadDone();
     void closeClient();
-    void publish(const char* name, void* instance);
     void log(const std::wstring& text) const;
 
     // Server messages (WorldServer.cpp).

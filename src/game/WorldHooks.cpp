@@ -58,7 +58,7 @@ SItem& noItem()
 
 std::wstring World::text(const wchar_t* key) const
 {
-    auto* lang = Plug::find<I_MultiLanguage>("MultiLanguage");
+    auto* lang = Plug::find(svc::MultiLanguage);
     const wchar_t* t = lang ? lang->getText(key) : nullptr;
     return t ? std::wstring(t) : std::wstring();
 }
@@ -77,7 +77,7 @@ int World::mapType() const
 std::shared_ptr<I_SaveOption> World::userOptions(bool& loaded) const
 {
     loaded = false;
-    auto options = Plug::createPrivate<I_SaveOption>("SaveOption");
+    auto options = Plug::createPrivate(mod::SaveOption);
     const PlugContext* ctx = Plug::context();
     if (options && ctx)
         loaded = options->load((std::wstring(ctx->writableDir) + L"user_option.xml").c_str());
@@ -219,7 +219,7 @@ void World::onPlayerFall(int fall)
 
 void World::initCmds()
 {
-    auto* keys = Plug::find<I_KeyState>("KeyState");
+    auto* keys = Plug::find(svc::KeyState);
     if (!keys)
         return;
     auto weak = weakSelf();
@@ -246,10 +246,10 @@ void World::camPosCommand()
 
 void World::buyCommand()
 {
-    auto* page = Plug::find<I_CBUI>("CBUI");
+    auto* page = Plug::find(svc::CBUI);
     if (!page)
         return;
-    auto options = Plug::createPrivate<I_SaveOption>("SaveOption");
+    auto options = Plug::createPrivate(mod::SaveOption);
     const PlugContext* ctx = Plug::context();
     if (!options || !ctx || !options->load((std::wstring(ctx->writableDir) + L"buy.xml").c_str()))
         return;
@@ -284,7 +284,7 @@ bool World::onAppEvent(int kind, int)
     case userevent::SoundOff:
     case userevent::SoundOn: {
         if (!soundLooked_) {
-            sound_ = Plug::find<I_Sound>("Sound");
+            sound_ = Plug::find(svc::Sound);
             soundLooked_ = true;
         }
         if (!sound_)

@@ -272,7 +272,7 @@ void World::onRevive(pos_t<int> pos, int id)
         return;
     if (ui_)
         ui_->onRevive();
-    auto* keys = Plug::find<I_KeyState>("KeyState");
+    auto* keys = Plug::find(svc::KeyState);
     const int type = mapType();
     if (type == 0) {
         if (keys)
@@ -311,7 +311,7 @@ void World::reviveInCopy(pos_t<int> pos)
     I_gEngine* engine = block_ ? block_->engine : nullptr;
     std::function<bool()> runTasks = block_ ? block_->runTasks : nullptr;
     std::function<void(int)> pause = sleepMs;
-    auto* startScreen = Plug::find<I_StartUI>("StartUI");
+    auto* startScreen = Plug::find(svc::StartUI);
 
     if (startScreen)
         startScreen->showWelcome(true);

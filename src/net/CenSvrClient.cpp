@@ -56,7 +56,7 @@ std::string md5Hex(const void* data, std::size_t len)
 }
 
 CenSvrClient::CenSvrClient()
-    : makeTransport_([] { return Plug::createPrivate<I_TcpLayer>("TcpLayer"); }),
+    : makeTransport_([] { return Plug::createPrivate(mod::TcpLayer); }),
       retrySleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {
     handlers_[65] = [this](const char* p, int n) { onServerListMsg(p, n); };
@@ -108,7 +108,7 @@ bool CenSvrClient::start(const char* host, int port)
 {
     startError_ = kStartOk;
     if (!sharedZlibs())
-        sharedZlibs() = Plug::createPrivate<I_Zlibs>("Zlibs");
+        sharedZlibs() = Plug::createPrivate(mod::Zlibs);
     if (port != 0)
         return start2(host, port);
     std::string configHost;

@@ -23,8 +23,8 @@ NetClient::NetClient()
               ctx->engineBlock->showTip(text);
       }),
       chunkBuffer_(new char[kChunkBufferSize]),
-      transport_(Plug::createPrivate<I_TcpLayer>("TcpLayer")),
-      zlib_(Plug::createPrivate<I_Zlibs>("Zlibs")),
+      transport_(Plug::createPrivate(mod::TcpLayer)),
+      zlib_(Plug::createPrivate(mod::Zlibs)),
       retrySleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {
     jsonText_.reserve(256);

@@ -109,7 +109,7 @@ void NetClient::storeUserId(const wchar_t* text)
     if (!parseDecimal(text, id))
         return;
     PlugContext* ctx = Plug::context();
-    auto options = Plug::createPrivate<I_SaveOption>("SaveOption");
+    auto options = Plug::createPrivate(mod::SaveOption);
     if (!ctx || !options) {
         netLog(L"game server: no option store, the user id is not kept");
         return;

@@ -36,7 +36,7 @@ void NetClient::reconnectStep()
     state_ = LinkState::Reconnecting;
     // Dropping the old transport closes its link; what it still queued goes with it.
     transport_.reset();
-    transport_ = Plug::createPrivate<I_TcpLayer>("TcpLayer");
+    transport_ = Plug::createPrivate(mod::TcpLayer);
     if (!transport_) {
         onReconnectOutcome(false);
         return;

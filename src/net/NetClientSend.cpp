@@ -137,7 +137,7 @@ bool NetClient::sendRecord30(message_talk* record)
     if (!record)
         return false;
     // The sender is always this player, whatever the record says.
-    I_DataCenter* data = Plug::find<I_DataCenter>("DataCenter");
+    I_DataCenter* data = Plug::find(svc::DataCenter);
     if (!data) {
         netLog(L"game server: chat line not sent, the player's own id is not known yet");
         return false;

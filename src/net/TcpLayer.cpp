@@ -12,7 +12,7 @@ PLUG_REGISTER_MODULE(TcpLayer, I_TcpLayer)
 static_assert(TcpLayer::kMaxQueuedBytes >= std::size_t(TcpLink::kMaxBody) + TcpLayer::kFrameCost,
               "the receive bound holds at least one frame of the largest size");
 
-TcpLayer::TcpLayer() : link_(Plug::createPrivate<I_TcpLink>("TcpLink"))
+TcpLayer::TcpLayer() : link_(Plug::createPrivate(mod::TcpLink))
 {
     if (link_)
         link_->setListener(static_cast<I_NetEvent*>(this));

@@ -7,7 +7,7 @@
 namespace {
 void* createZlibs() { return static_cast<I_Zlibs*>(new Zlibs()); }
 void freeZlibs(void* p) { delete static_cast<Zlibs*>(static_cast<I_Zlibs*>(p)); }
-ModuleRegistrar zlibsRegistrar("Zlibs", &createZlibs, &freeZlibs);
+ModuleRegistrar zlibsRegistrar("Zlibs", &createZlibs, &freeZlibs, &typeid(I_Zlibs));
 
 // Lengths come from the wire: a negative one is refused before zlib sees it.
 bool lengthsUsable(void* dst, const int* dstLen, const void* src, int srcLen)

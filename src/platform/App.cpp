@@ -31,27 +31,65 @@ std::mutex g_eventMutex;
 std::condition_variable g_eventCv;
 std::deque<std::function<void()>> g_events;
 
+// Activity changes under a mutex of their own, so that waitUntilInactive
+// cannot miss one between its check and its wait. Never destroyed: a thread
+// of a module that is never freed may still wait on it when the process ends.
+struct Activity {
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+Activity& activity()
+{
+    static Activity* a = new Activity();
+    return *a;
+}
+
+void changeActive(bool active)
+{
+    {
+        std::lock_guard<std::mutex> lock(activity().mutex);
+        g_active = active;
+    }
+    activity().changed.notify_all();
+}
+
 } // namespace
 
 void applicationWillResignActive()
 {
-    g_active = false;
+    changeActive(false);
 }
 
 // Coming back from a system alert without a trip to the background must not
 // leave the game frozen, so becoming active always resumes frames.
-void applicationDidBecomeActive() { g_active = true; }
+void applicationDidBecomeActive() { changeActive(true); }
 
 void applicationDidEnterBackground() {}
 
-void applicationWillEnterForeground() { g_active = true; }
+void applicationWillEnterForeground() { changeActive(true); }
 
 void applicationDidReceiveMemoryWarning() { g_memoryWarning = true; }
 
 void applicationWillTerminate() {}
 
 bool isActive() { return g_active; }
-void setActive(bool active) { g_active = active; }
+void setActive(bool active) { changeActive(active); }
+
+bool waitUntilInactive(const std::function<bool()>& stop)
+{
+    std::unique_lock<std::mutex> lock(activity().mutex);
+    activity().changed.wait(lock, [&] { return !g_active || (stop && stop()); });
+    return !(stop && stop());
+}
+
+void wakeActivityWaiters()
+{
+    {
+        std::lock_guard<std::mutex> lock(activity().mutex);
+    }
+    activity().changed.notify_all();
+}
 bool memoryWarning() { return g_memoryWarning; }
 void clearMemoryWarning() { g_memoryWarning = false; }
 
@@ -135,7 +173,7 @@ StartResult startUp(std::string* why)
     const std::string docs = getDocumentsDir();
     copyDefaultUserOptions(root + "config/user_option.xml", docs + "/user_option.xml");
 
-    auto* game = Plug::create<I_GameMain>("GameMain");
+    auto* game = Plug::create(mod::GameMain);
     if (!game)
         return StartResult::NoGameMain;
     if (game->init(0) == 0)
@@ -145,7 +183,7 @@ StartResult startUp(std::string* why)
 
 void mainLoop(const std::function<bool()>& keepRunning)
 {
-    auto* client = Plug::find<I_xClient>("xClient");
+    auto* client = Plug::find(svc::xClient);
     MemoryWatch memory;
     while (!g_quit && (!keepRunning || keepRunning())) {
         pumpRunLoop();

@@ -19,6 +19,11 @@ void applicationWillTerminate();
 
 bool isActive();
 void setActive(bool active);
+// Blocks while the program is active. True once it is inactive; false when
+// `stop` holds, which is asked whenever the activity changes and whenever
+// wakeActivityWaiters is called. Any thread.
+bool waitUntilInactive(const std::function<bool()>& stop);
+void wakeActivityWaiters();
 // Read and cleared by the map updater.
 bool memoryWarning();
 void clearMemoryWarning();

@@ -94,16 +94,16 @@ void CameraEx::start()
 {
     PlugContext* ctx = Plug::context();
     block_ = ctx ? ctx->engineBlock : nullptr;
-    engine_ = block_ && block_->engine ? block_->engine : Plug::find<I_gEngine>("gEngine");
-    map_ = Plug::find<I_MapLayer>("MapLayer");
-    ui_ = Plug::find<I_UI>("UI");
-    startUI_ = Plug::find<I_StartUI>("StartUI");
-    net_ = Plug::find<I_NetClient>("NetClient");
-    data_ = Plug::find<I_DataCenter>("DataCenter");
-    timers_ = Plug::find<I_TimerFactory>("TimerFactory");
-    keys_ = Plug::find<I_KeyState>("KeyState");
+    engine_ = block_ && block_->engine ? block_->engine : Plug::find(svc::gEngine);
+    map_ = Plug::find(svc::MapLayer);
+    ui_ = Plug::find(svc::UI);
+    startUI_ = Plug::find(svc::StartUI);
+    net_ = Plug::find(svc::NetClient);
+    data_ = Plug::find(svc::DataCenter);
+    timers_ = Plug::find(svc::TimerFactory);
+    keys_ = Plug::find(svc::KeyState);
     if (!steps_)
-        if (auto* sound = Plug::find<I_Sound>("Sound"))
+        if (auto* sound = Plug::find(svc::Sound))
             sound->initStepSound(&steps_);
 
     // Hidden, the camera node is not animated: the player neither walks nor
@@ -120,7 +120,7 @@ void CameraEx::start()
     }
     registerKeyCombos();
     // Teleports and walking through walls are for developers only.
-    auto* config = Plug::find<I_Config>("Config");
+    auto* config = Plug::find(svc::Config);
     RegisterKeyCommand(config && config->getConf() && config->getConf()->develop);
 
     if (timers_ && !riseTimer_) {

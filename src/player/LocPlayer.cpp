@@ -83,11 +83,11 @@ LocPlayer::LocPlayer()
     block_ = ctx ? ctx->engineBlock : nullptr;
     engine_ = block_ ? block_->engine : nullptr;
 
-    knapsack_ = Plug::createPrivate<I_Knapsack>("PhoneKnapsack");
+    knapsack_ = Plug::createPrivate(mod::PhoneKnapsack);
     if (!knapsack_) {
         report(L"LocPlayer: module \"PhoneKnapsack\" missing; playing without an inventory");
     } else {
-        Plug::publish("Knapsack", knapsack_.get());
+        Plug::publish(svc::Knapsack, knapsack_.get());
         knapsack_->onItemDrop = [this](DropItem d) { onItemDrop(d); };
         knapsack_->getItemDef = [this](int id) { return items_.source(id); };
         knapsack_->onCurItem = [this](int id) { setCurItem(id); };
@@ -113,16 +113,16 @@ LocPlayer::~LocPlayer()
         knapsack_->onItemDrop = nullptr;
         knapsack_->getItemDef = nullptr;
         knapsack_->onCurItem = nullptr;
-        if (Plug::lookup("Knapsack") == knapsack_.get())
-            Plug::publish("Knapsack", nullptr);
+        if (Plug::find(svc::Knapsack) == knapsack_.get())
+            Plug::publish(svc::Knapsack, nullptr);
     }
     if (script_) {
         script_->insertCube = nullptr;
         script_->removeCube = nullptr;
         script_->modifyCube = nullptr;
         script_->insertMoreCube = nullptr;
-        if (Plug::lookup("LuaApi") == script_.get())
-            Plug::publish("LuaApi", nullptr);
+        if (Plug::find(svc::LuaApi) == script_.get())
+            Plug::publish(svc::LuaApi, nullptr);
     }
 }
 
@@ -134,7 +134,7 @@ void LocPlayer::report(const std::wstring& line)
 
 const wchar_t* LocPlayer::text(const wchar_t* key)
 {
-    auto* lang = Plug::find<I_MultiLanguage>("MultiLanguage");
+    auto* lang = Plug::find(svc::MultiLanguage);
     const wchar_t* t = lang ? lang->getText(key) : nullptr;
     return t ? t : key;
 }
@@ -146,7 +146,7 @@ void LocPlayer::start()
     if (started_)
         return;
     started_ = true;
-    mapLayer_ = Plug::find<I_MapLayer>("MapLayer");
+    mapLayer_ = Plug::find(svc::MapLayer);
     inWater_ = false;
     clearPermittedHomes(checker_);
     initLuaApi();
@@ -170,7 +170,7 @@ void LocPlayer::onMapFirstLoadDone()
 {
     if (engine_)
         engine_->postUserEvent(userevent::MapFirstLoadDone, 0);
-    if (auto* msg = Plug::find<I_LiteMsg>("LiteMsg")) {
+    if (auto* msg = Plug::find(svc::LiteMsg)) {
         const int id = msg->getMsgId(L"_msg_game_camera_start");
         boost::any none;
         if (id != 0)
@@ -237,12 +237,12 @@ bool LocPlayer::getPickedCube(pos_t<int>& cube, int& face)
 
 void LocPlayer::initLuaApi()
 {
-    script_ = Plug::createPrivate<I_LuaApi>("LuaApi");
+    script_ = Plug::createPrivate(mod::LuaApi);
     if (!script_) {
         report(L"LocPlayer: module \"LuaApi\" missing; cube edits run without script notifications");
         return;
     }
-    Plug::publish("LuaApi", script_.get());
+    Plug::publish(svc::LuaApi, script_.get());
     script_->insertCube = guarded([this](ins_cube q, bool f) { return scriptInsert(q, f); });
     script_->removeCube = guarded([this](pos_t<int> c, bool f) { return scriptRemove(c, f); });
     script_->modifyCube = guarded([this](pos_t<int> c, int t, int d, int v) { return scriptModify(c, t, d, v); });
@@ -281,7 +281,7 @@ void LocPlayer::preloadCrashEffect()
 
 std::shared_ptr<I_Timer> LocPlayer::makeTimer(int ms, std::function<void()> tick)
 {
-    auto* factory = Plug::find<I_TimerFactory>("TimerFactory");
+    auto* factory = Plug::find(svc::TimerFactory);
     if (!factory)
         return nullptr;
     std::shared_ptr<I_Timer> t = factory->createTimer();
@@ -301,7 +301,7 @@ void LocPlayer::initCubeTimer()
     digTimer_ = makeTimer(500, [this] { digStep(); });
     oxygenTimer_ = makeTimer(2000, [this] { oxygenTick(); });
     drinkTimer_ = makeTimer(1000, [] {
-        if (auto* ui = Plug::find<I_UI>("UI"))
+        if (auto* ui = Plug::find(svc::UI))
             ui->changeThirst(3);
     });
 }
@@ -341,7 +341,7 @@ void LocPlayer::initHoeItems() { hoeItems_ = {5002, 5012, 5022, 5032, 5036}; }
 
 void LocPlayer::initNetClient()
 {
-    auto* net = Plug::find<I_NetClient>("NetClient");
+    auto* net = Plug::find(svc::NetClient);
     if (!net)
         return;
     net->regJsonCallback(L"被击退", guarded([this](const wchar_t* ctx) { onKnockBack(ctx); }));
@@ -355,12 +355,12 @@ void LocPlayer::registerKeyCmdAndMessage()
 {
     // Digging everything at one touch is a developer's tool: only where the
     // developer setting is on.
-    auto* config = Plug::find<I_Config>("Config");
+    auto* config = Plug::find(svc::Config);
     const bool develop = config && config->getConf() && config->getConf()->develop;
-    auto* keys = Plug::find<I_KeyState>("KeyState");
+    auto* keys = Plug::find(svc::KeyState);
     if (keys && develop)
         keys->regKeyCmd(L"instantdig", guarded([this](const wchar_t*) { instantDig_ = !instantDig_; }));
-    if (auto* msg = Plug::find<I_LiteMsg>("LiteMsg"))
+    if (auto* msg = Plug::find(svc::LiteMsg))
         msg->regMsg(L"_msg_locPlayerId", guarded([](boost::any& payload) {
                         if (can_cast<int>(payload))
                             addPermittedHome(get<int>(payload));
@@ -381,11 +381,11 @@ void LocPlayer::initCubeMapProc()
     EditFilterServices s;
     s.checkPermission = [this](pos_t<int> c) { return checkPermission(checker_, c); };
     s.permissionDialog = [](int kind) {
-        if (auto* ui = Plug::find<I_UI>("UI"))
+        if (auto* ui = Plug::find(svc::UI))
             ui->permissionDialog(kind);
     };
     s.mapEntry = [](int& type, int& owner) {
-        auto* data = Plug::find<I_DataCenter>("DataCenter");
+        auto* data = Plug::find(svc::DataCenter);
         if (!data)
             return false;
         const MapInitInfor m = data->getMapInitInfo();
@@ -394,11 +394,11 @@ void LocPlayer::initCubeMapProc()
         return true;
     };
     s.localPlayerId = [] {
-        auto* data = Plug::find<I_DataCenter>("DataCenter");
+        auto* data = Plug::find(svc::DataCenter);
         return data ? data->getLocPlayerInfo().playerId : 0;
     };
     s.notice = [this](const wchar_t* key, int ms) {
-        if (auto* ui = Plug::find<I_UI>("UI"))
+        if (auto* ui = Plug::find(svc::UI))
             ui->showTip(text(key), ms, nullptr);
     };
     mapLayer_->OnOptCube = guarded(makeEditFilter(std::move(s)));
@@ -406,16 +406,16 @@ void LocPlayer::initCubeMapProc()
 
 void LocPlayer::initCallBack()
 {
-    if (auto* ui = Plug::find<I_UI>("UI")) {
+    if (auto* ui = Plug::find(svc::UI)) {
         ui->onPermitAdded = guarded([](int id) { addPermittedHome(id); });
         ui->onPermitRemoved = guarded([](int id) { removePermittedHome(id); });
     }
-    if (auto* camera = Plug::find<I_CameraEx>("CameraEx")) {
+    if (auto* camera = Plug::find(svc::CameraEx)) {
         camera->onLeapDone = guarded([this] {
             flying_ = false;
-            if (auto* ui = Plug::find<I_UI>("UI"))
+            if (auto* ui = Plug::find(svc::UI))
                 ui->setFlyState(flyAllowed_, false);
-            if (auto* cam = Plug::find<I_CameraEx>("CameraEx"))
+            if (auto* cam = Plug::find(svc::CameraEx))
                 cam->setMoveMode(MoveWalk);
         });
     }
@@ -433,7 +433,7 @@ bool LocPlayer::onGameStart()
     camera_ = engine_ ? engine_->getCamera() : nullptr;
     if (knapsack_)
         knapsack_->start();
-    if (auto* ui = Plug::find<I_UI>("UI"))
+    if (auto* ui = Plug::find(svc::UI))
         ui->onUseItem = guarded([this](int id) { onUseItem(id); });
     if (block_ && block_->eventReceiver) {
         block_->eventReceiver->regKeyEvent(guarded([this](const xEvent::xKeyInput& k) { return eventKey(k); }));
@@ -451,8 +451,8 @@ bool LocPlayer::onGameStart()
 
 void LocPlayer::onUseItem(int itemId)
 {
-    auto* ui = Plug::find<I_UI>("UI");
-    auto* net = Plug::find<I_NetClient>("NetClient");
+    auto* ui = Plug::find(svc::UI);
+    auto* net = Plug::find(svc::NetClient);
     const int slot = ui ? ui->getShortcutIndex() : 0;
     if (net && net->getBackPack()) {
         unsigned char record[8] = {0};
@@ -511,7 +511,7 @@ bool LocPlayer::placeHook(pos_t<int> p)
         const wchar_t name[] = L"狼骨堆";
         static_assert(sizeof name <= 80 - 16, "the name fits its field");
         std::memcpy(record + 16, name, sizeof name);
-        auto* net = Plug::find<I_NetClient>("NetClient");
+        auto* net = Plug::find(svc::NetClient);
         if (net && net->getScene())
             net->getScene()->sendMsg26(record);
     }
@@ -633,7 +633,7 @@ void LocPlayer::finishDig(float, float, float)
     const double d = digClock_.elapsed() * 1000.0;
     lastDigMs_ = d;
     const float k = d >= 950 ? float((d - 950) / 3000) : 0.f;
-    if (auto* ui = Plug::find<I_UI>("UI"))
+    if (auto* ui = Plug::find(svc::UI))
         ui->changeThirst(-int(k));
     digClock_.restart();
     removeDugCube();
@@ -691,10 +691,10 @@ void LocPlayer::onEnterMap(const MapInitInfor* info)
 {
     if (!info)
         return;
-    if (auto* data = Plug::find<I_DataCenter>("DataCenter"))
+    if (auto* data = Plug::find(svc::DataCenter))
         data->setMapInitInfo(info);
     switchPermissionChecker(checker_, checkerKindForMapType(info->mapType));
-    if (auto* ui = Plug::find<I_UI>("UI"))
+    if (auto* ui = Plug::find(svc::UI))
         ui->onMapInit(info);
 }
 
@@ -750,7 +750,7 @@ void LocPlayer::oxygenTick()
     if (!cam || !mapLayer_ || !oxygenTimer_)
         return;
     const auto e = cam->getPosition();
-    auto* ui = Plug::find<I_UI>("UI");
+    auto* ui = Plug::find(svc::UI);
     if (cubeType(cubeOf(e.X, e.Y, e.Z)) == 8) {
         oxygenTimer_->setInterval(2000);
         if (ui)
@@ -771,7 +771,7 @@ void LocPlayer::tapTick()
 void LocPlayer::flyTick()
 {
     --flySeconds_;
-    auto* ui = Plug::find<I_UI>("UI");
+    auto* ui = Plug::find(svc::UI);
     if (ui)
         ui->showFlyTime(flySeconds_ / 60, flySeconds_ % 60);
     if (flySeconds_ < 1) {
@@ -781,7 +781,7 @@ void LocPlayer::flyTick()
         flyAllowed_ = false;
         if (flying_) {
             flying_ = false;
-            if (auto* cam = Plug::find<I_CameraEx>("CameraEx"))
+            if (auto* cam = Plug::find(svc::CameraEx))
                 cam->setMoveMode(MoveWalk);
         }
     }

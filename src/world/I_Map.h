@@ -2,8 +2,8 @@
 // columns. It asks the game server for the chunks of a request window
 // (nearest first), stores the records the network client delivers, and answers
 // cube and chunk lookups for the rest of the world. The map layer creates it
-// and publishes it as "Map"; everything runs on the main thread except the
-// lookups, which the render thread may call too.
+// and publishes it as "Map"; everything runs on the main thread except
+// acquireChunk and getCube, which the render thread calls too.
 #pragma once
 
 #include "world/MapInfo.h"
@@ -32,6 +32,10 @@ public:
     virtual I_Chunk* getChunkAt(pos_t<int> cube) = 0;
     virtual I_Chunk* getChunk(int cx, int cy, int cz) = 0;
     virtual I_Chunk* getChunkByPos(pos_t<short> chunk) = 0;
+    // Like getChunk, with a reference taken for the caller, who releases it
+    // (ChunkRef::adopt); any thread. The chunk outlives the map letting go of
+    // it for as long as the caller holds that reference.
+    virtual I_Chunk* acquireChunk(int cx, int cy, int cz) = 0;
     virtual void getRequestArea(MapInfo* out) = 0;
     // Empties the cell without releasing anything: the caller owns the reference.
     virtual void resetChunk(pos_t<short> chunk) = 0;

@@ -10,6 +10,7 @@
 #include "engine/render/I_Render.h"
 #include "net/I_NetClient.h"
 #include "world/I_BaseData.h"
+#include "base/ChunkRef.h"
 #include "base/I_Chunk.h"
 
 #include <algorithm>
@@ -57,16 +58,16 @@ Map::Map() : grid_(new std::atomic<std::uintptr_t>[CellCount]), self_(std::make_
 {
     for (std::size_t i = 0; i < CellCount; ++i)
         grid_[i].store(0, std::memory_order_relaxed);
-    factory_ = Plug::createPrivate<I_BaseData>("BaseData");
-    bright_ = Plug::createPrivate<I_BrightCalc>("BrightCalc");
+    factory_ = Plug::createPrivate(mod::BaseData);
+    bright_ = Plug::createPrivate(mod::BrightCalc);
     if (bright_) {
         bright_->setCancelFlag(&brightCancel_);
         bright_->setCubeFn([this](int x, int y, int z) { return getCube(x, y, z); });
         // Neighbours reached through the grid are locked with the chunk being lit.
-        bright_->setChunkFn([this](pos_t<short> p) { return getChunkByPos(p); });
+        bright_->setChunkFn([this](pos_t<short> p) { return ChunkRef::adopt(acquireChunk(p.x, p.y, p.z)); });
         bright_->init();
     }
-    timers_ = Plug::find<I_TimerFactory>("TimerFactory");
+    timers_ = Plug::find(svc::TimerFactory);
     camera_ = engineCamera;
 }
 
@@ -138,7 +139,7 @@ void Map::requestPass()
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
 
-    I_NetClient* net = net_ ? net_ : Plug::find<I_NetClient>("NetClient");
+    I_NetClient* net = net_ ? net_ : Plug::find(svc::NetClient);
     if (!net) {
         if (!entries.empty())
             log(L"NetMap: no network client for chunk requests");
@@ -170,7 +171,7 @@ void Map::on_rec_chunk(void* data, int len)
     auto bytes = std::make_shared<std::vector<char>>(static_cast<const char*>(data),
                                                      static_cast<const char*>(data) + len);
     if (!timers_)
-        timers_ = Plug::find<I_TimerFactory>("TimerFactory");
+        timers_ = Plug::find(svc::TimerFactory);
     if (!timers_) {
         parseRecord(bytes);
         return;
@@ -223,7 +224,7 @@ void Map::storeChunk(I_Chunk* chunk)
     }
     setCell(pos.x, pos.z, reinterpret_cast<std::uintptr_t>(chunk));
     EngineBlock* eb = engineBlock();
-    I_Render* render = Plug::find<I_Render>("Render");
+    I_Render* render = Plug::find(svc::Render);
     if (eb && eb->threadedRender && render)
         render->justBright(pos);
     else if (bright_)
@@ -276,6 +277,19 @@ I_Chunk* Map::getChunkAt(pos_t<int> p)
 
 I_Chunk* Map::getChunkByPos(pos_t<short> p) { return getChunk(p.x, p.y, p.z); }
 
+I_Chunk* Map::acquireChunk(int cx, int cy, int cz)
+{
+    if (cy != 0 || !inGrid(cx, cz))
+        return nullptr;
+    std::lock_guard<std::mutex> g(cellLock_);
+    const std::uintptr_t c = cell(cx, cz);
+    if (c == 0 || c == NoChunk)
+        return nullptr;
+    auto* chunk = reinterpret_cast<I_Chunk*>(c);
+    chunk->addRef();
+    return chunk;
+}
+
 void Map::getRequestArea(MapInfo* out)
 {
     if (out)
@@ -292,7 +306,7 @@ bool Map::isChunkMissing(int cx, int cy, int cz) { return getChunk(cx, cy, cz) =
 
 void Map::clearChunks()
 {
-    I_Render* render = Plug::find<I_Render>("Render");
+    I_Render* render = Plug::find(svc::Render);
     for (int cx = 0; cx < GridSide; ++cx)
         for (int cz = 0; cz < GridSide; ++cz) {
             const std::uintptr_t c = cell(cx, cz);

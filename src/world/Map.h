@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class I_BaseData;
 class I_BrightCalc;
@@ -31,6 +32,7 @@ public:
     I_Chunk* getChunkAt(pos_t<int> cube) override;
     I_Chunk* getChunk(int cx, int cy, int cz) override;
     I_Chunk* getChunkByPos(pos_t<short> chunk) override;
+    I_Chunk* acquireChunk(int cx, int cy, int cz) override;
     void getRequestArea(MapInfo* out) override;
     void resetChunk(pos_t<short> chunk) override;
     bool isChunkMissing(int cx, int cy, int cz) override;
@@ -66,8 +68,12 @@ private:
     {
         return grid_[std::size_t(cx) * GridSide + std::size_t(cz)].load(std::memory_order_acquire);
     }
+    // Under the cell lock: a chunk leaves its cell before the map releases
+    // it, so acquireChunk either sees it and takes its reference first, or
+    // does not see it.
     void setCell(int cx, int cz, std::uintptr_t v)
     {
+        std::lock_guard<std::mutex> g(cellLock_);
         grid_[std::size_t(cx) * GridSide + std::size_t(cz)].store(v, std::memory_order_release);
     }
     void log(const wchar_t* text);
@@ -80,6 +86,7 @@ private:
     // The render thread looks cubes up while the main thread stores and drops
     // chunks, so cells are atomic words (a plain load on x86).
     std::unique_ptr<std::atomic<std::uintptr_t>[]> grid_;
+    std::mutex cellLock_; // cell writes and acquireChunk
     MapInfo window_;
     std::map<std::int64_t, pos_t<short>> pending_;
     std::shared_ptr<I_BrightCalc> bright_;

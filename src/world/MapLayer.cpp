@@ -37,7 +37,7 @@ bool g_clearDone = false;
 MapLayer::MapLayer() : vice_(std::make_unique<Vice>()), self_(std::make_shared<MapLayer*>(this))
 {
     OnOptCube = [](pos_t<int>) { return true; };
-    timers_ = Plug::find<I_TimerFactory>("TimerFactory");
+    timers_ = Plug::find(svc::TimerFactory);
 }
 
 MapLayer::~MapLayer()
@@ -50,22 +50,22 @@ MapLayer::~MapLayer()
         r->stopThread();
     if (updater_)
         updater_->clear();
-    if (Plug::lookup("MapUpdate") == updater_.get())
-        Plug::publish("MapUpdate", nullptr);
+    if (Plug::find(svc::MapUpdate) == updater_.get())
+        Plug::publish(svc::MapUpdate, nullptr);
     updater_.reset();
-    if (render_ && Plug::lookup("Render") == static_cast<void*>(render_.get()))
-        Plug::publish("Render", nullptr);
+    if (render_ && Plug::find(svc::Render) == static_cast<void*>(render_.get()))
+        Plug::publish(svc::Render, nullptr);
     render_.reset();
     vice_.reset(); // after the updater, which reports unloaded chunks to it
-    if (map_ && Plug::lookup("Map") == static_cast<void*>(map_))
-        Plug::publish("Map", nullptr);
+    if (map_ && Plug::find(svc::Map) == static_cast<void*>(map_))
+        Plug::publish(svc::Map, nullptr);
     mapOwner_.reset();
 }
 
 std::shared_ptr<I_Render> MapLayer::defaultRenderer()
 {
     int choice = 0;
-    if (auto options = Plug::createPrivate<I_SaveOption>("SaveOption")) {
+    if (auto options = Plug::createPrivate(mod::SaveOption)) {
         const PlugContext* ctx = Plug::context();
         const std::wstring path = std::wstring(ctx ? ctx->writableDir : L"") + L"user_option.xml";
         options->load(path.c_str());
@@ -75,7 +75,7 @@ std::shared_ptr<I_Render> MapLayer::defaultRenderer()
     // map cannot show or edit anything without a renderer.
     if (choice != 0 && block_ && block_->log)
         block_->log(L"MapLayer: no such renderer, using Render");
-    return Plug::createPrivate<I_Render>("Render");
+    return Plug::createPrivate(mod::Render);
 }
 
 void MapLayer::init()
@@ -99,15 +99,15 @@ void MapLayer::init()
         });
     }
 
-    mapOwner_ = Plug::createPrivate<I_Map>("Map");
-    Plug::publish("Map", mapOwner_.get());
-    map_ = Plug::find<I_Map>("Map");
+    mapOwner_ = Plug::createPrivate(mod::Map);
+    Plug::publish(svc::Map, mapOwner_.get());
+    map_ = Plug::find(svc::Map);
     auto* concreteMap = dynamic_cast<Map*>(map_);
     if (concreteMap && cameraPosition)
         concreteMap->setCameraSource(cameraPosition);
 
     updater_ = std::make_shared<MapUpdate>();
-    Plug::publish("MapUpdate", updater_.get());
+    Plug::publish(svc::MapUpdate, updater_.get());
     I_Map* map = map_;
     Vice* vice = vice_.get();
     updater_->m_context.on_new_request = [map](MapInfo* w) { return map && map->request_move(w); };
@@ -118,7 +118,7 @@ void MapLayer::init()
         updater_->cameraPosition = cameraPosition;
 
     render_ = makeRenderer ? makeRenderer() : defaultRenderer();
-    Plug::publish("Render", render_.get());
+    Plug::publish(svc::Render, render_.get());
     updater_->render = render_.get();
     if (render_) {
         MapUpdate* updater = updater_.get();
@@ -129,13 +129,14 @@ void MapLayer::init()
         render_->getChunkAtFn = [map](pos_t<int> c) { return map->getChunkAt(c); };
         render_->onChunkRendered = [vice](pos_t<short> p) { vice->onChunkRendered(p); };
         render_->getChunkFn = [map](pos_t<short> p) { return map->getChunk(p.x, p.y, p.z); };
+        render_->acquireChunkFn = [map](pos_t<short> p) { return map->acquireChunk(p.x, p.y, p.z); };
         render_->isChunkWanted = [updater](int x, int y, int z) { return updater->isInKeepRange(x, y, z); };
         render_->onChunkChanged = [vice](pos_t<short> p) { vice->onChunkChanged(p); };
         if (!(block_ && block_->autoTesting))
             render_->init();
     }
 
-    net_ = Plug::find<I_NetClient>("NetClient");
+    net_ = Plug::find(svc::NetClient);
     if (concreteMap && net_)
         concreteMap->setNetClient(net_);
 
@@ -144,7 +145,7 @@ void MapLayer::init()
     oc.getCube = [map](int x, int y, int z) { return map->getCube(x, y, z); };
     oc.getChunkAt = [map](pos_t<int> c) { return map->getChunkAt(c); };
     oc.flag = block_ ? block_->checkError : false;
-    optCube_ = Plug::find<I_OptCube>("OptCube");
+    optCube_ = Plug::find(svc::OptCube);
     if (optCube_)
         optCube_->init(&oc);
 

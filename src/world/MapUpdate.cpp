@@ -129,7 +129,7 @@ void MapUpdate::init(int range, pos_t<int> position)
         m_context.on_new_request(&window_);
 
     if (!selectorTimer_) {
-        if (auto* timers = Plug::find<I_TimerFactory>("TimerFactory")) {
+        if (auto* timers = Plug::find(svc::TimerFactory)) {
             selectorTimer_ = timers->createTimer();
             std::weak_ptr<MapUpdate*> self = self_;
             selectorTimer_->setCallback(
@@ -324,7 +324,7 @@ void MapUpdate::unloadShown(pos_t<short> p)
     if (!chunk)
         return;
     unloadChunk(chunk, p);
-    // The render thread may still hold it: the grid's reference waits here.
+    // The grid's reference waits here; work of the render thread on it holds its own.
     releaseQueue_[chunk] = {nowMs(), chunk};
 }
 

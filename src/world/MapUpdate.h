@@ -1,8 +1,9 @@
 // Keeps the world around the camera in step with it: moves the map's request
 // window when the camera has moved far enough, hands loaded chunks to the
 // renderer nearest first, attaches collision data near the camera, unloads
-// chunks out of range (releasing those that were on screen only later, when
-// the render thread can no longer hold them) and narrows the kept square after
+// chunks out of range (the grid's reference on those that were on screen goes
+// only later; the render thread holds references of its own on what it reads)
+// and narrows the kept square after
 // a low-memory warning. Not a module: the map layer makes the one instance,
 // wires it and publishes it as "MapUpdate". Main thread only.
 #pragma once

@@ -15,7 +15,7 @@ namespace {
 
 std::shared_ptr<I_xOptCube> makeWriter(const OptCubeContext& c, bool withChanges)
 {
-    auto w = Plug::createPrivate<I_xOptCube>("xOptCube");
+    auto w = Plug::createPrivate(mod::xOptCube);
     if (!w)
         return nullptr;
     w->getChunkAt = c.getChunkAt;

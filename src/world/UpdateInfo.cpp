@@ -17,7 +17,7 @@ bool readEngineCamera(I_Camera*& camera, float pos[3], float rot[3])
 {
     if (!camera) {
         // Looked up once it exists, then kept: the facade owns it for the program's life.
-        I_gEngine* engine = Plug::find<I_gEngine>("gEngine");
+        I_gEngine* engine = Plug::find(svc::gEngine);
         camera = engine ? engine->getCamera() : nullptr;
         if (!camera)
             return false;
@@ -32,7 +32,7 @@ bool readEngineCamera(I_Camera*& camera, float pos[3], float rot[3])
 bool sendThroughClient(I_SCENE*& scene, const void* record)
 {
     if (!scene) {
-        I_NetClient* client = Plug::find<I_NetClient>("NetClient");
+        I_NetClient* client = Plug::find(svc::NetClient);
         scene = client ? client->getScene() : nullptr;
         if (!scene)
             return false;
@@ -48,7 +48,7 @@ UpdateInfo::UpdateInfo()
     camera_ = [camera](float pos[3], float rot[3]) { return readEngineCamera(*camera, pos, rot); };
     auto scene = std::make_shared<I_SCENE*>(nullptr);
     send_ = [scene](const void* record) { return sendThroughClient(*scene, record); };
-    makeTimer(Plug::find<I_TimerFactory>("TimerFactory"));
+    makeTimer(Plug::find(svc::TimerFactory));
 }
 
 UpdateInfo::UpdateInfo(I_TimerFactory* timers, CameraReader camera, StateSender send)

@@ -73,7 +73,7 @@ void ChunkRenderTick::tick()
 
 Vice::Vice() : renderTick_(std::make_unique<ChunkRenderTick>()), self_(std::make_shared<Vice*>(this))
 {
-    sound_ = Plug::find<I_Sound>("Sound");
+    sound_ = Plug::find(svc::Sound);
     steadyMs = [] {
         return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
@@ -96,7 +96,7 @@ void Vice::init(ViceSettings settings, std::function<void()> onLoaded)
     settings_ = settings;
     onLoaded_ = std::move(onLoaded);
     engineBlock_ = Plug::context() ? Plug::context()->engineBlock : nullptr;
-    timers_ = Plug::find<I_TimerFactory>("TimerFactory");
+    timers_ = Plug::find(svc::TimerFactory);
 
     renderTick_->render = render;
     renderTick_->isLoaded = [this](pos_t<short> p) { return chunkOf(p) != nullptr; };

@@ -28,9 +28,13 @@ using standins::journal;
 
 namespace {
 
-const char* const kPublished[] = {"GameSDK", "MultiLanguage", "LiteMsg", "xClient", "Config",  "UI",
-                                  "StartUI", "World",         "ChatForm", "KeyState", "gEngine", "NetClient",
-                                  "TimerFactory", "Sound"};
+// Empties every key that a start publishes.
+void unpublishAll()
+{
+    auto none = [](auto... keys) { (Plug::publish(keys, nullptr), ...); };
+    none(svc::GameSDK, svc::MultiLanguage, svc::LiteMsg, svc::xClient, svc::Config, svc::UI, svc::StartUI,
+         svc::World, svc::ChatForm, svc::KeyState, svc::gEngine, svc::NetClient, svc::TimerFactory, svc::Sound);
+}
 
 // The whole start of the game on the null driver: GameMain and the real core
 // modules, the stand-ins for the modules built later, options in a temporary
@@ -61,21 +65,19 @@ protected:
         savedBlock_ = ctx->engineBlock;
         std::wcsncpy(savedWritable_, ctx->writableDir, 511);
         std::wcsncpy(ctx->writableDir, utf8ToWide(docs_).c_str(), 511);
-        for (const char* name : kPublished)
-            Plug::publish(name, nullptr);
+        unpublishAll();
         MultiLanguage::resetTable();
         gEngine::useDriver(irr::video::EDT_NULL);
     }
 
     void TearDown() override
     {
-        if (auto* engine = Plug::find<I_gEngine>("gEngine"))
+        if (auto* engine = Plug::find(svc::gEngine))
             Plug::g_manager->freeInstance(engine); // closes its device
         PlugContext* ctx = Plug::context();
         ctx->engineBlock = savedBlock_;
         std::wcsncpy(ctx->writableDir, savedWritable_, 511);
-        for (const char* name : kPublished)
-            Plug::publish(name, nullptr);
+        unpublishAll();
         MultiLanguage::resetTable();
         gEngine::useDriver(irr::video::EDT_OPENGL);
         rootScope_.reset();
@@ -90,11 +92,11 @@ protected:
     // Runs start-up's step: GameMain and everything it starts.
     int start()
     {
-        auto* game = Plug::create<I_GameMain>("GameMain");
+        auto* game = Plug::create(mod::GameMain);
         if (!game)
             return -1;
         int result = game->init(0);
-        client_ = static_cast<xClient*>(Plug::find<I_xClient>("xClient"));
+        client_ = static_cast<xClient*>(Plug::find(svc::xClient));
         if (client_ && client_->engine()) {
             engine_ = static_cast<gEngine*>(client_->engine());
             engine_->setRunLoopPump({});
@@ -139,7 +141,7 @@ TEST_F(ClientDriverTest, StartsModulesInOrderAndPublishesTheEngineBlock)
 {
     std::vector<std::string> bus;
     journal().onInitSDK = [&] {
-        Plug::find<I_LiteMsg>("LiteMsg")->regMsg(
+        Plug::find(svc::LiteMsg)->regMsg(
             L"_msg_client_init_finish", [&](boost::any& a) { bus.push_back(a.empty() ? "empty" : "full");
                 journal().calls.push_back("_msg_client_init_finish"); }, 0, false, nullptr);
     };
@@ -157,14 +159,16 @@ TEST_F(ClientDriverTest, StartsModulesInOrderAndPublishesTheEngineBlock)
     };
     EXPECT_EQ(expected, journal().calls);
     EXPECT_EQ(std::vector<std::string>{"empty"}, bus);
-    for (const char* name : {"KeyState", "ChatForm", "World", "gEngine", "NetClient", "TimerFactory"})
-        EXPECT_NE(nullptr, Plug::lookup(name)) << name;
-    EXPECT_NE(nullptr, Plug::lookup("Sound")); // "FModSound" published under its service name
+    EXPECT_NE(nullptr, Plug::find(svc::KeyState));
+    EXPECT_NE(nullptr, Plug::find(svc::ChatForm));
+    EXPECT_NE(nullptr, Plug::find(svc::World));
+    EXPECT_NE(nullptr, Plug::find(svc::gEngine));
+    EXPECT_NE(nullptr, Plug::find(svc::Sound)); // "FModSound" published under its service name
     // The real network client gets the shared timer factory for its pump.
-    auto* net = static_cast<NetClient*>(Plug::find<I_NetClient>("NetClient"));
+    auto* net = static_cast<NetClient*>(Plug::find(svc::NetClient));
     ASSERT_NE(nullptr, net);
-    EXPECT_NE(nullptr, Plug::lookup("TimerFactory"));
-    EXPECT_EQ(Plug::lookup("TimerFactory"), net->timerFactory());
+    EXPECT_NE(nullptr, Plug::find(svc::TimerFactory));
+    EXPECT_EQ(Plug::find(svc::TimerFactory), net->timerFactory());
 
     EngineBlock& block = client_->engineBlock();
     EXPECT_EQ(&block, Plug::context()->engineBlock);
@@ -230,8 +234,8 @@ TEST_F(ClientDriverTest, UserOptionsChooseLanguageEngineAndNetwork)
     SetUp();
     userOptions("<is_local_map>1</is_local_map>");
     ASSERT_EQ(1, start());
-    EXPECT_EQ(nullptr, Plug::lookup("NetClient"));
-    EXPECT_EQ(nullptr, Plug::lookup("TimerFactory"));
+    EXPECT_EQ(nullptr, Plug::find(svc::NetClient));
+    EXPECT_EQ(nullptr, Plug::find(svc::TimerFactory));
 }
 
 // Without an engine or a window the game cannot run: it says why, in the
@@ -258,7 +262,7 @@ TEST_F(ClientDriverTest, NoEngineOrNoWindowStopsStartUpWithAMessage)
         EXPECT_NE(std::string::npos, err.find(c.message)) << err;
         EXPECT_FALSE(journal().has("StartUI::start"));
         if (c.driver == irr::video::EDT_NULL)
-            EXPECT_EQ(nullptr, Plug::lookup("gEngine"));
+            EXPECT_EQ(nullptr, Plug::find(svc::gEngine));
         EXPECT_EQ(nullptr, client_->engineBlock().device);
     }
 }
@@ -266,7 +270,7 @@ TEST_F(ClientDriverTest, NoEngineOrNoWindowStopsStartUpWithAMessage)
 TEST_F(ClientDriverTest, EnteringTheGameStartsTheWorldAndGameFrames)
 {
     ASSERT_EQ(1, start());
-    auto* startUI = Plug::find<I_StartUI>("StartUI");
+    auto* startUI = Plug::find(svc::StartUI);
     ASSERT_TRUE(static_cast<bool>(startUI->onEnterGame));
     auto& events = recordUserEvents();
 
@@ -278,7 +282,7 @@ TEST_F(ClientDriverTest, EnteringTheGameStartsTheWorldAndGameFrames)
     EXPECT_NE(nullptr, engine_->skyBox());
 
     // The key commands are hooked, and the build's development flag lets typed commands run.
-    auto* keys = Plug::find<I_KeyState>("KeyState");
+    auto* keys = Plug::find(svc::KeyState);
     int probes = 0;
     keys->regKeyCmd(L"probe", [&](const wchar_t*) { ++probes; });
     EXPECT_TRUE(keys->sendTypedCmd(L"c/probe"));
@@ -356,7 +360,7 @@ TEST_F(ClientDriverTest, SkipRenderStillRunsBusEventsAndTasks)
     auto& events = recordUserEvents();
     int sleeps = 0;
     client_->setSleep([&](int) { ++sleeps; });
-    auto* bus = Plug::find<I_LiteMsg>("LiteMsg");
+    auto* bus = Plug::find(svc::LiteMsg);
     int delivered = 0;
     const int id = bus->regMsg(L"skip.probe", [&](boost::any&) { ++delivered; }, 0, false, nullptr);
     boost::any payload = 5;
@@ -409,7 +413,7 @@ TEST_F(ClientDriverTest, TasksFromOtherThreadsRunOnceEachInOrderPerThread)
 TEST_F(ClientDriverTest, TheAnnouncementGoesToTheNoticeBoard)
 {
     ASSERT_EQ(1, start());
-    auto* startUI = Plug::find<I_StartUI>("StartUI");
+    auto* startUI = Plug::find(svc::StartUI);
     int done = 0;
 
     journal().announcement = L"今天维护";
@@ -429,7 +433,7 @@ TEST_F(ClientDriverTest, TheAnnouncementGoesToTheNoticeBoard)
     EXPECT_EQ(2, done);
     EXPECT_FALSE(journal().has("UI::showBillboard"));
     journal().announcement = L"x";
-    Plug::publish("UI", nullptr);
+    Plug::publish(svc::UI, nullptr);
     startUI->onShowNotice([&] { ++done; });
     EXPECT_EQ(3, done);
     EXPECT_FALSE(journal().has("UI::showBillboard"));

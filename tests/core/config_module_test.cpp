@@ -110,9 +110,8 @@ TEST(Config, MissingOrMalformedFilesKeepWhatWasReadSoFar)
 TEST(Config, TheShippedSettingsGiveTheDesktopWindow)
 {
     ScopedResourceRoot root(testsupport::resourceDir() + "/");
-    auto config = Plug::createPrivate<I_Config>("Config");
+    auto config = Plug::createPrivate(mod::Config);
     ASSERT_TRUE(config);
-    EXPECT_TRUE(testsupport::isRegistered("Config"));
     config->load();
     EXPECT_EQ(1280, config->getConf()->screenWidth);
     EXPECT_EQ(720, config->getConf()->screenHeight);

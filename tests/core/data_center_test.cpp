@@ -107,12 +107,11 @@ TEST(DataCenter, TheLanguageOfTheFirstLookupChoosesTheTableAndAnEmptyLoadIsRetri
 
 TEST(DataCenter, TheShippedTablesHaveTextsInBothLanguages)
 {
-    EXPECT_TRUE(testsupport::isRegistered("DataCenter"));
     ScopedResourceRoot root(testsupport::resourceDir() + "/");
     for (int language : {0, 1}) {
         ScopedEngineBlock eb;
         eb.block.language = language;
-        auto dc = Plug::createPrivate<I_DataCenter>("DataCenter");
+        auto dc = Plug::createPrivate(mod::DataCenter);
         ASSERT_TRUE(dc);
         ItemText t = dc->getItemText(1);
         EXPECT_EQ(1, t.id) << language;

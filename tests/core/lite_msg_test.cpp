@@ -151,10 +151,9 @@ TEST(LiteMsgPayload, CanCastChecksTheExactType)
     EXPECT_DEATH(get<long>(i), "");
 }
 
-TEST(LiteMsgModule, IsRegisteredAndCreatable)
+TEST(LiteMsgModule, AnInstanceFromTheManagerDeliversMessages)
 {
-    EXPECT_TRUE(testsupport::isRegistered("LiteMsg"));
-    auto bus = Plug::createPrivate<I_LiteMsg>("LiteMsg");
+    auto bus = Plug::createPrivate(mod::LiteMsg);
     ASSERT_TRUE(bus);
     int got = 0;
     const int id = bus->regMsg(L"x", [&](boost::any& a) { got = get<int>(a); }, 0, false, nullptr);

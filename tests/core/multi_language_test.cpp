@@ -82,7 +82,6 @@ TEST(MultiLanguage, ChineseByDefaultAndEmptyTextsWithoutATable)
 
 TEST(MultiLanguage, TheShippedTablesHoldEveryKeyInUse)
 {
-    EXPECT_TRUE(testsupport::isRegistered("MultiLanguage"));
     const std::string root = testsupport::resourceDir() + "/";
     for (const char* table : {"config/local/cn.xml", "config/local/en.xml"}) {
         SaveOption o;
@@ -93,7 +92,7 @@ TEST(MultiLanguage, TheShippedTablesHoldEveryKeyInUse)
     ResetTable reset;
     ScopedResourceRoot scoped(root);
     ScopedEngineBlock eb;
-    auto m = Plug::createPrivate<I_MultiLanguage>("MultiLanguage");
+    auto m = Plug::createPrivate(mod::MultiLanguage);
     ASSERT_TRUE(m);
     EXPECT_STREQ(L"cubeclient", m->getText(L"set.游戏名"));
 }
@@ -114,9 +113,9 @@ TEST(StartUpText, ComesFromTheTablesElseFromBuiltInWordingInTheSameWords)
         }
     }
 
-    void* saved = Plug::lookup("MultiLanguage");
+    auto* saved = Plug::find(svc::MultiLanguage);
     MultiLanguage tablesModule;
-    Plug::publish("MultiLanguage", &tablesModule);
+    Plug::publish(svc::MultiLanguage, &tablesModule);
     for (int language = 0; language < 2; ++language) {
         ResetTable reset;
         ScopedResourceRoot root(testsupport::makeTempDir() + "/"); // no tables at all
@@ -134,5 +133,5 @@ TEST(StartUpText, ComesFromTheTablesElseFromBuiltInWordingInTheSameWords)
         ScopedEngineBlock eb;
         EXPECT_EQ(L"方块", lang::startUpText(L"set.游戏名"));
     }
-    Plug::publish("MultiLanguage", saved);
+    Plug::publish(svc::MultiLanguage, saved);
 }

@@ -30,6 +30,12 @@ public:
     int value() override { return 0; }
 };
 
+// The probes' names, declared as Services.h declares the program's own.
+constexpr Plug::Module<I_Probe> kProbe{"Probe"};
+constexpr Plug::Module<I_Probe> kThrowingProbe{"ThrowingProbe"};
+constexpr Plug::Module<I_Probe> kNoSuchModule{"NoSuchModule"};
+constexpr Plug::Service<I_Probe> kProbeService{"ThrowingProbe"};
+
 void* createA() { return nullptr; }
 void* createB() { return reinterpret_cast<void*>(0x1); }
 void freeNothing(void*) {}
@@ -65,8 +71,8 @@ TEST(ModuleManager, UnknownNamesLeaveOutValuesAlone)
     EXPECT_EQ(0, m.findModule("ogreEngine", &c, &f));
     EXPECT_EQ(sentinel, c);
     EXPECT_EQ(&freeNothing, f);
-    EXPECT_EQ(nullptr, Plug::createModule("ogreEngine"));
-    EXPECT_EQ(nullptr, Plug::createModule("LocalGPT"));
+    EXPECT_EQ(nullptr, Plug::create(mod::ogreEngine));
+    EXPECT_EQ(nullptr, Plug::create(mod::LocalGPT));
 }
 
 TEST(ModuleManager, FreeingUnknownOrTwiceFreedInstancesDoesNothing)
@@ -75,7 +81,7 @@ TEST(ModuleManager, FreeingUnknownOrTwiceFreedInstancesDoesNothing)
     Plug::PlugModuleManage m;
     m.freeInstance(&dummy); // never added
 
-    auto* p = Plug::create<I_Probe>("Probe");
+    auto* p = Plug::create(kProbe);
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(7, p->value());
     EXPECT_EQ(1, g_liveProbes);
@@ -88,22 +94,22 @@ TEST(ModuleManager, FreeingUnknownOrTwiceFreedInstancesDoesNothing)
 
 TEST(ModuleManager, ThrowingCreateYieldsNullAndRecordsNothing)
 {
-    EXPECT_EQ(nullptr, Plug::createModule("ThrowingProbe"));
-    Plug::publish("ThrowingProbe", nullptr); // publishing the null is allowed
-    EXPECT_EQ(nullptr, Plug::lookup("ThrowingProbe"));
+    EXPECT_EQ(nullptr, Plug::create(kThrowingProbe));
+    Plug::publish(kProbeService, nullptr); // publishing the null is allowed
+    EXPECT_EQ(nullptr, Plug::find(kProbeService));
 }
 
 TEST(ModuleManager, PrivateHandleFreesThroughTheManager)
 {
     {
-        auto handle = Plug::createPrivate<I_Probe>("Probe");
+        auto handle = Plug::createPrivate(kProbe);
         ASSERT_TRUE(handle);
         auto copy = handle;
         handle.reset();
         EXPECT_EQ(1, g_liveProbes);
     }
     EXPECT_EQ(0, g_liveProbes);
-    EXPECT_FALSE(Plug::createPrivate<I_Probe>("NoSuchModule"));
+    EXPECT_FALSE(Plug::createPrivate(kNoSuchModule));
 }
 
 TEST(ModuleManager, ContextBeforeTheLoaderIsNull)
@@ -148,8 +154,8 @@ TEST(ServiceRegistry, ConcurrentLookupsAndPublishingAreSafe)
     EXPECT_EQ(&v, reg.get("name1"));
 }
 
-// Registration happens before main runs; each subsystem's tests check that
-// their own modules are registered (testsupport::isRegistered).
+// Registration happens before main runs (the services test checks every
+// module of the program; these are the test binary's own).
 TEST(ModuleManager, RegistrarsRunBeforeMain)
 {
     EXPECT_TRUE(testsupport::isRegistered("Probe"));

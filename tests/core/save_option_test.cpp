@@ -348,10 +348,9 @@ TEST(SaveOption, RefusesPathsThatWouldBeCut)
     EXPECT_FALSE(o.load(L""));
 }
 
-TEST(SaveOptionModule, IsRegisteredAndCreatable)
+TEST(SaveOptionModule, AnInstanceFromTheManagerStartsEmpty)
 {
-    EXPECT_TRUE(testsupport::isRegistered("SaveOption"));
-    auto o = Plug::createPrivate<I_SaveOption>("SaveOption");
+    auto o = Plug::createPrivate(mod::SaveOption);
     ASSERT_TRUE(o);
     EXPECT_EQ(0, o->getInt(L"set.anything"));
 }

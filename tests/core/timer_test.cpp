@@ -359,24 +359,30 @@ TEST(DelayCalls, DestroyingTheFactoryDropsPendingCallsUnrun)
 TEST(Timers, ATimerThatOutlivesItsFactoryDoesNothing)
 {
     ManualClock clock;
+    auto first = std::make_shared<int>(0); // counts runs; its use count shows who keeps the callback
     std::shared_ptr<I_Timer> t;
     {
         TimerFactory f;
         t = f.createTimer();
-        t->setCallback([] {}, "late");
+        t->setCallback([first] { ++*first; }, "late");
+        EXPECT_EQ(2, first.use_count());
     }
+    EXPECT_EQ(1, first.use_count()) << "the callback went with its factory";
     t->setInterval(5);
     t->start();
     t->stop();
     t->remove();
-    t->setCallback([] {}, "again");
+    auto second = std::make_shared<int>(0);
+    t->setCallback([second] { ++*second; }, "again");
+    EXPECT_EQ(1, second.use_count()) << "nothing is left to keep a new callback";
     t.reset();
+    EXPECT_EQ(0, *first);
+    EXPECT_EQ(0, *second);
 }
 
-TEST(TimerFactoryModule, IsRegisteredAndCreatable)
+TEST(TimerFactoryModule, AnInstanceFromTheManagerRunsItsTimers)
 {
-    EXPECT_TRUE(testsupport::isRegistered("TimerFactory"));
-    auto f = Plug::createPrivate<I_TimerFactory>("TimerFactory");
+    auto f = Plug::createPrivate(mod::TimerFactory);
     ASSERT_TRUE(f);
     ManualClock clock;
     int runs = 0;

@@ -21,6 +21,8 @@
 #include "sdk/bridge/GameSDK.h"
 #include "support/TestSupport.h"
 
+#include "support/ScopedPublish.h"
+
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
@@ -68,15 +70,7 @@ int count(video::IImage* shot, const Rect2D& r, const std::function<bool(video::
 bool white(video::SColor c) { return c.getRed() > 220 && c.getGreen() > 220 && c.getBlue() > 220; }
 bool red(video::SColor c) { return c.getRed() > 200 && c.getGreen() < 140 && c.getBlue() < 140; }
 
-class Published {
-public:
-    Published(const char* name, void* p) : name_(name), saved_(Plug::lookup(name)) { Plug::publish(name, p); }
-    ~Published() { Plug::publish(name_, saved_); }
-
-private:
-    const char* name_;
-    void* saved_;
-};
+using Published = testsupport::ScopedPublish;
 
 } // namespace
 
@@ -106,9 +100,9 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
         TimerFactory timers;
         MultiLanguage lang;
         GameSDK sdk;
-        Published p1("gEngine", static_cast<I_gEngine*>(&engine)), p2("TimerFactory", static_cast<I_TimerFactory*>(&timers)),
-            p3("MultiLanguage", static_cast<I_MultiLanguage*>(&lang)), p4("GameSDK", static_cast<I_GameSDK*>(&sdk)),
-            p5("NetClient", nullptr), p6("CenSvrClient", nullptr);
+        Published p1(svc::gEngine, &engine), p2(svc::TimerFactory, &timers),
+            p3(svc::MultiLanguage, &lang), p4(svc::GameSDK, &sdk),
+            p5(svc::NetClient, nullptr), p6(svc::CenSvrClient, nullptr);
 
         PeerProcess peer({"--serve", "--central", "--web", "--announcement", "今天维护到十点",
                           "--servers", R"([["一区 春风",1],["二区 夏雨",2],["三区 秋月",3],["四区 冬雪",4],["五区 维修",5]])"});

@@ -18,17 +18,26 @@ using namespace irr;
 
 namespace {
 
-// Frames until the condition holds (X events travel through the server).
+// Runs `step` until the condition holds, for at most 30 seconds: X events
+// travel through the server, which a loaded machine may take its time with.
+template <class Step, class F>
+bool until(Step step, F condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        step();
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Frames until the condition holds.
 template <class F>
 bool framesUntil(gEngine& engine, F condition)
 {
-    for (int i = 0; i < 200; ++i) {
-        engine.drawFrame();
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return until([&] { engine.drawFrame(); }, condition);
 }
 
 } // namespace
@@ -69,12 +78,9 @@ TEST(WindowEvents, FocusIconifyAndCloseReachTheLifecycle)
     ASSERT_TRUE(framesUntil(engine, [] { return !platform::isActive(); }));
     XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
     XFlush(dpy);
-    bool resumed = false;
-    for (int i = 0; i < 300 && !resumed; ++i) {
-        platform::pumpRunLoop(); // what the paused main loop still runs
-        resumed = platform::isActive();
-    }
-    EXPECT_TRUE(resumed);
+    // What the paused main loop still runs: the run loop, where the window
+    // watch has the window polled.
+    EXPECT_TRUE(until([] { platform::pumpRunLoop(); }, [] { return platform::isActive(); }));
 
     // Iconified: background, then foreground again when mapped.
     XIconifyWindow(dpy, win, DefaultScreen(dpy));

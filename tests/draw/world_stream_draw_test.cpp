@@ -15,12 +15,14 @@
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
 #include "base/Platform.h"
+#include "support/ScopedPublish.h"
 #include "support/TestSupport.h"
 #include "base/I_Chunk.h"
 #include "world/I_Map.h"
 #include "world/I_OptCube.h"
 #include "world/MapLayer.h"
 #include "world/MapUpdate.h"
+#include "world/Vice.h"
 #include "base/oCube.h"
 
 #include <gtest/gtest.h>
@@ -65,17 +67,16 @@ struct MainQueue {
             t();
         }
     }
+    bool empty()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return tasks.empty();
+    }
 };
 
-class Publish {
-public:
-    Publish(const char* name, void* p) : name_(name), saved_(Plug::lookup(name)) { Plug::publish(name, p); }
-    ~Publish() { Plug::publish(name_, saved_); }
-
-private:
-    const char* name_;
-    void* saved_;
-};
+// Deadlines for what a loaded machine may take long over; never waited out on success.
+constexpr double kLongMs = 180000;
+constexpr double kShortMs = 30000;
 
 void writePicture(video::IVideoDriver* driver, const std::string& path, video::SColor fill)
 {
@@ -132,7 +133,7 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     block.threadedRender = false;
     Plug::context()->engineBlock = &block;
     TimerFactory timers;
-    Publish publishTimers("TimerFactory", static_cast<I_TimerFactory*>(&timers));
+    testsupport::ScopedPublish publishTimers(svc::TimerFactory, &timers);
 
     engine.setRunLoopPump([] {});
     ASSERT_TRUE(engine.init(640, 480, L"world stream test", false)) << "no OpenGL window (is DISPLAY set?)";
@@ -157,16 +158,16 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     testpeer::PeerProcess peer({"--serve", "--world", "24", "--place", "19250", "7300", "19250"});
     ASSERT_TRUE(peer.ok());
     NetClient client;
-    Publish publishNet("NetClient", static_cast<I_NetClient*>(&client));
+    testsupport::ScopedPublish publishNet(svc::NetClient, &client);
     bool connected = false;
     client.onConnect = [&](bool ok) { connected = ok; };
     client.init();
     ASSERT_TRUE(client.start("127.0.0.1", peer.port()));
-    for (auto t0 = Clock::now(); !connected && msSince(t0) < 5000;)
+    for (auto t0 = Clock::now(); !connected && msSince(t0) < kShortMs;)
         client.update();
     ASSERT_TRUE(connected);
-    auto ops = Plug::createPrivate<I_OptCube>("OptCube");
-    Publish publishOps("OptCube", ops.get());
+    auto ops = Plug::createPrivate(mod::OptCube);
+    testsupport::ScopedPublish publishOps(svc::OptCube, ops.get());
 
     MapLayer layer;
     layer.visibility = 7; // a 9 x 9 kept square
@@ -228,7 +229,7 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
         frameMs.push_back(msSince(t0));
     };
     ASSERT_TRUE(client.sendCmd(L"EnterMap", L""));
-    for (auto t0 = Clock::now(); !loaded && msSince(t0) < 60000;)
+    for (auto t0 = Clock::now(); !loaded && msSince(t0) < kLongMs;)
         frame();
     ASSERT_TRUE(loaded) << "the first load never ended";
     counting = false;
@@ -247,9 +248,28 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
         for (int z = 8; z <= 16; ++z)
             EXPECT_TRUE(layer.updater()->isChunkShown({short(x), 0, short(z)})) << x << "," << z;
 
-    // Let the deferred work settle, then the picture before the edit.
-    for (auto t0 = Clock::now(); msSince(t0) < 1500;)
-        frame();
+    // Frames until everything asked of the map and the renderer is done: no
+    // delayed rebuild or echo waits, the render thread found nothing to do and
+    // nothing waits for the main thread, over two frames in a row.
+    auto quiet = [&] {
+        Vice& vice = layer.vice();
+        return vice.renderTick().entries().empty() && vice.removalEchoes().empty() && vice.changedChunks().empty()
+            && render->settled() && main.empty();
+    };
+    auto settle = [&] {
+        for (auto t0 = Clock::now(); msSince(t0) < kLongMs;) {
+            frame();
+            if (quiet()) {
+                frame();
+                if (quiet())
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    // The deferred work of the load done, the picture before the edit.
+    ASSERT_TRUE(settle()) << "the world never settled after the first load";
     auto top = [&](int x, int z) {
         for (int y = 159; y > 0; --y)
             if (layer.getCube(x, y, z)->present() && layer.getCube(x, y, z)->type() != 0)
@@ -300,18 +320,18 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     ASSERT_TRUE(layer.insertCube(&put, true, true));
     EXPECT_FALSE(layer.getCube(digX, digY, digZ)->present());
     EXPECT_EQ(1, layer.getCube(putX, putY, putZ)->type());
-    auto dig = peer.waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 13; }, 5000, frame);
+    auto dig = peer.waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 13; }, int(kShortMs), frame);
     ASSERT_TRUE(dig.has_value());
     EXPECT_EQ(digX, (*dig)["fields"].value("x", -1));
     EXPECT_EQ(digY, (*dig)["fields"].value("y", -1));
-    auto ins = peer.waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 12; }, 5000, frame);
+    auto ins = peer.waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 12; }, int(kShortMs), frame);
     ASSERT_TRUE(ins.has_value());
     EXPECT_EQ(putY, (*ins)["fields"].value("y", -1));
     EXPECT_EQ(1, (*ins)["fields"].value("type", -1));
-    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "insert echo"; }, 5000, frame));
+    ASSERT_TRUE(
+        peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "insert echo"; }, int(kShortMs), frame));
     // The echoes come back and the rebuilt chunks are attached.
-    for (auto t0 = Clock::now(); msSince(t0) < 2500;)
-        frame();
+    ASSERT_TRUE(settle()) << "the world never settled after the edit";
     EXPECT_FALSE(layer.getCube(digX, digY, digZ)->present());
     EXPECT_EQ(1, layer.getCube(putX, putY, putZ)->type());
 

@@ -1,7 +1,6 @@
 #include "core/plug/Plug.h"
 #include "engine/BrightCalc.h"
 #include "engine/I_LuaApi.h"
-#include "support/TestSupport.h"
 #include "world/Chunk.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +81,7 @@ public:
     void wire(BrightCalc& calc)
     {
         calc.setCubeFn([this](int x, int y, int z) { return cube(x, y, z); });
-        calc.setChunkFn([this](pos_t<short> p) -> I_Chunk* { return at(p.x, p.z); });
+        calc.setChunkFn([this](pos_t<short> p) { return ChunkRef::share(at(p.x, p.z)); });
     }
 
     // Solid stone below `ground`, air above, and directBeam kept as the cube
@@ -149,8 +148,6 @@ protected:
 };
 
 } // namespace
-
-TEST(BrightCalcModule, IsRegistered) { EXPECT_TRUE(testsupport::isRegistered("BrightCalc")); }
 
 TEST_F(Light, SkyLevelsGrowDownACaveAwayFromTheShaft)
 {
@@ -392,9 +389,9 @@ TEST_F(Light, WithoutItsOwnScriptInterfaceItAsksThePublishedOne)
     plain.calcBright(c); // nothing published: leaves block, and the answer is not kept
     EXPECT_EQ(0, c->getCube(3, 50, 8)->blockLight());
 
-    Plug::publish("LuaApi", static_cast<I_LuaApi*>(&script));
+    Plug::publish(svc::LuaApi, static_cast<I_LuaApi*>(&script));
     plain.calcBright(c);
-    Plug::publish("LuaApi", nullptr);
+    Plug::publish(svc::LuaApi, nullptr);
     EXPECT_EQ(2, c->getCube(2, 50, 8)->blockLight());
     EXPECT_EQ(3, c->getCube(3, 50, 8)->blockLight());
 }

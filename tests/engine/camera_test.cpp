@@ -4,6 +4,8 @@
 
 #include "engine/camera/xCamera.h"
 
+#include <memory>
+
 using namespace enginetest;
 using irr::core::vector3df;
 
@@ -63,23 +65,48 @@ TEST_F(CameraWrapper, MoveSpeedOnAPlainCameraDoesNothing)
     auto* node = smgr->addCameraSceneNode();
     auto* cam = new xCamera(block, node, nullptr, nullptr);
     cam->setMoveSpeed(3.f); // no first-person animator to set
+    EXPECT_TRUE(node->getAnimators().empty());
+
     cam->enableCollision();
+    ASSERT_EQ(1u, node->getAnimators().size());
+    auto* body = cam->playerCollision();
+    ASSERT_EQ(static_cast<irr::scene::ISceneNodeAnimator*>(body), *node->getAnimators().begin());
+    const vector3df radius = body->getEllipsoidRadius(), gravity = body->getGravity(),
+                    translation = body->getEllipsoidTranslation();
     cam->setMoveSpeed(3.f); // the first animator is the collision body, not a walker
+    ASSERT_EQ(1u, node->getAnimators().size());
+    EXPECT_EQ(irr::scene::ESNAT_COLLISION_RESPONSE, (*node->getAnimators().begin())->getType());
+    EXPECT_EQ(radius, body->getEllipsoidRadius());
+    EXPECT_EQ(gravity, body->getGravity());
+    EXPECT_EQ(translation, body->getEllipsoidTranslation());
     cam->remove();
 }
 
 TEST_F(CameraWrapper, RemovedCameraLeavesNoCallbackBehind)
 {
     addFloor(0, 0, 3, 0, 3);
+    block.threadedRender = true; // the bodies ask about cubes once the world is loaded
     auto* node = smgr->addCameraSceneNode(nullptr, {150, 400, 150});
     node->grab(); // someone else still holds the node and its body
-    auto* cam = new xCamera(block, node, [](int, int, int) { return true; }, [](int, int) {});
+    auto asked = std::make_shared<int>(0);
+    auto* cam = new xCamera(
+        block, node,
+        [asked](int, int, int) {
+            ++*asked;
+            return true;
+        },
+        [](int, int) {});
     cam->enableCollision();
     cam->refreshCollision(); // two bodies on the node now
-    cam->remove();
-    // Animating the orphaned node must not reach the freed callback.
     node->OnAnimate(1000);
     node->OnAnimate(1016);
+    const int whileAlive = *asked;
+    EXPECT_GT(whileAlive, 0) << "the bodies ask the camera's callback";
+    cam->remove();
+    // Animating the orphaned node must not reach the freed callback.
+    node->OnAnimate(1032);
+    node->OnAnimate(1048);
+    EXPECT_EQ(whileAlive, *asked);
     node->drop();
 }
 

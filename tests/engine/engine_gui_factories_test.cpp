@@ -136,7 +136,7 @@ TEST_F(EngineGuiTest, ParticleEffectsAreKeptByIdUntilRemoved)
 TEST_F(EngineGuiTest, TheTextInputModuleListensWithoutTakingUserEventsAway)
 {
     std::vector<int> seen;
-    auto input = Plug::createPrivate<I_TxtInput>("TxtInput");
+    auto input = Plug::createPrivate(mod::TxtInput);
     ASSERT_NE(input, nullptr);
     block_.eventReceiver->regUserEvent([&](int id, int) {
         seen.push_back(id);
@@ -165,7 +165,7 @@ TEST_F(EngineGuiTest, KeysTypedIntoAFieldDoNotReachTheGame)
         engine_->device()->postEventFromUser(e);
     };
     std::vector<std::wstring> done;
-    auto field = Plug::createPrivate<I_TxtFrame>("TxtFrame");
+    auto field = Plug::createPrivate(mod::TxtFrame);
     ASSERT_NE(field, nullptr);
     field->onTxtDone = [&](const wchar_t* t) { done.push_back(t); };
     field->init(RECT_IOS{10, 600, 400, 40});

@@ -203,7 +203,7 @@ TEST_F(FontTest, MissingFontShowsTheLocalisedNoticeAndDrawsWithTheBuiltInFont)
     PlugContext* ctx = Plug::context();
     ASSERT_NE(ctx, nullptr);
     FakeLanguage lang;
-    Plug::publish("MultiLanguage", &lang);
+    Plug::publish(svc::MultiLanguage, &lang);
     EngineBlock block;
     EngineBlock* saved = ctx->engineBlock;
     ctx->engineBlock = &block;
@@ -213,7 +213,7 @@ TEST_F(FontTest, MissingFontShowsTheLocalisedNoticeAndDrawsWithTheBuiltInFont)
 
     CGUIFreetypeFont* f = font(14);
     ctx->engineBlock = saved;
-    Plug::publish("MultiLanguage", nullptr);
+    Plug::publish(svc::MultiLanguage, nullptr);
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->hasFace());
     ASSERT_EQ(shown.size(), 1u);

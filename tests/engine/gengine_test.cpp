@@ -7,11 +7,6 @@
 using namespace irr;
 using irr::core::vector3df;
 
-TEST(gEngineModule, IsRegistered)
-{
-    EXPECT_TRUE(testsupport::isRegistered("gEngine"));
-}
-
 TEST_F(EngineFixture, InitPublishesTheDeviceAndFramesPostUserEventOne)
 {
     EXPECT_EQ(0, engine_->getFontSize());

@@ -49,13 +49,13 @@ protected:
         std::wcsncpy(savedDocs_, ctx->writableDir, 511);
         std::wstring wdocs = utf8ToWide(docs_);
         std::wcsncpy(ctx->writableDir, wdocs.c_str(), 511);
-        savedTimers_ = Plug::lookup("TimerFactory");
-        Plug::publish("TimerFactory", static_cast<I_TimerFactory*>(&timers));
+        savedTimers_ = Plug::find(svc::TimerFactory);
+        Plug::publish(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers));
     }
     void TearDown() override
     {
         sound_.reset();
-        Plug::publish("TimerFactory", savedTimers_);
+        Plug::publish(svc::TimerFactory, savedTimers_);
         std::wcsncpy(Plug::context()->writableDir, savedDocs_, 511);
         platform::setResourceRoot(savedRoot_);
         audio::setDefaultOutput(audio::Output::Device);
@@ -132,17 +132,12 @@ protected:
     std::string root_;
     std::string docs_;
     wchar_t savedDocs_[512] = {0};
-    void* savedTimers_ = nullptr;
+    I_TimerFactory* savedTimers_ = nullptr;
     std::string savedRoot_;
     std::unique_ptr<FModSound> sound_;
 };
 
 } // namespace
-
-TEST(SoundModule, IsRegistered)
-{
-    EXPECT_TRUE(testsupport::isRegistered("FModSound"));
-}
 
 // Starting the sound reads the user's options and leaves the file as it was.
 TEST_F(SoundTest, OptionsAreOnlyRead)

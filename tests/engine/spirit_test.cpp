@@ -309,7 +309,7 @@ TEST_F(SpiritTest, BusyPeriodOnTheSharedTimerFactory)
     testsupport::ManualClock clock;
     TimerFactory timers;
     TimerFactory::resetPassCounter();
-    Plug::publish("TimerFactory", &timers);
+    Plug::publish(svc::TimerFactory, &timers);
     auto* s = new Spirit(block, engine::sharedTimerDelayCall());
     s->load(wide(media("test_figure/figure.x")).c_str());
     // Factories skip one pass in seven, counted for the whole process: enough
@@ -332,7 +332,7 @@ TEST_F(SpiritTest, BusyPeriodOnTheSharedTimerFactory)
     clock.advanceUs(600 * 1000);
     runDue();
     EXPECT_EQ(timers.pendingDelayCalls(), 0u);
-    Plug::publish("TimerFactory", nullptr);
+    Plug::publish(svc::TimerFactory, nullptr);
 }
 
 TEST_F(SpiritTest, MovesAndWalks)

@@ -73,9 +73,9 @@ std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 
 struct World : Clocked {
     Engine engine;
     NetClient client;
-    ScopedPublish publishNet{"NetClient", static_cast<I_NetClient*>(&client)};
-    std::shared_ptr<I_OptCube> ops = Plug::createPrivate<I_OptCube>("OptCube");
-    ScopedPublish publishOps{"OptCube", ops.get()};
+    ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&client)};
+    std::shared_ptr<I_OptCube> ops = Plug::createPrivate(mod::OptCube);
+    ScopedPublish publishOps{svc::OptCube, ops.get()};
     FakeRender render;
     std::unique_ptr<MapLayer> layer;
     float camX = 800, camY = 6600, camZ = 800;

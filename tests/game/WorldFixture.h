@@ -150,7 +150,7 @@ public:
         if (onStart)
             onStart();
         // The controller makes the engine's camera, as the real one does.
-        if (auto* engine = Plug::find<I_gEngine>("gEngine"))
+        if (auto* engine = Plug::find(svc::gEngine))
             engine->createCamera();
     }
     void setMoveMode(int m) override
@@ -669,19 +669,22 @@ public:
         };
         block.log = [this](const wchar_t* t) { logged.push_back(t); };
         client.setTimerFactory(&timers);
-        published_.push_back(std::make_unique<ScopedPublish>("gEngine", static_cast<I_gEngine*>(engine.get())));
-        published_.push_back(std::make_unique<ScopedPublish>("NetClient", static_cast<I_NetClient*>(&client)));
-        published_.push_back(std::make_unique<ScopedPublish>("TimerFactory", static_cast<I_TimerFactory*>(&timers)));
-        published_.push_back(std::make_unique<ScopedPublish>("LiteMsg", static_cast<I_LiteMsg*>(&bus)));
-        published_.push_back(std::make_unique<ScopedPublish>("UI", static_cast<I_UI*>(&d.ui)));
-        published_.push_back(std::make_unique<ScopedPublish>("StartUI", static_cast<I_StartUI*>(&d.startScreen)));
-        published_.push_back(std::make_unique<ScopedPublish>("KeyState", static_cast<I_KeyState*>(&d.keys)));
-        published_.push_back(std::make_unique<ScopedPublish>("Knapsack", static_cast<I_Knapsack*>(&d.bag)));
-        published_.push_back(std::make_unique<ScopedPublish>("Sound", static_cast<I_Sound*>(&d.sound)));
-        published_.push_back(std::make_unique<ScopedPublish>("MultiLanguage", static_cast<I_MultiLanguage*>(&d.lang)));
-        published_.push_back(std::make_unique<ScopedPublish>("Config", static_cast<I_Config*>(&d.conf)));
-        for (const char* name : {"DataCenter", "MapLayer", "UpdateInfo", "CameraEx", "OptCube", "LocPlayer", "CBUI"})
-            published_.push_back(std::make_unique<ScopedPublish>(name, nullptr));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::gEngine, static_cast<I_gEngine*>(engine.get())));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&client)));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers)));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus)));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::UI, static_cast<I_UI*>(&d.ui)));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::StartUI, static_cast<I_StartUI*>(&d.startScreen)));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::KeyState, static_cast<I_KeyState*>(&d.keys)));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::Knapsack, static_cast<I_Knapsack*>(&d.bag)));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::Sound, static_cast<I_Sound*>(&d.sound)));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&d.lang)));
+        published_.push_back(std::make_unique<ScopedPublish>(svc::Config, static_cast<I_Config*>(&d.conf)));
+        // What the world publishes (and the purchase page) starts empty.
+        auto empty = [this](auto... keys) {
+            (published_.push_back(std::make_unique<ScopedPublish>(keys, nullptr)), ...);
+        };
+        empty(svc::DataCenter, svc::MapLayer, svc::UpdateInfo, svc::CameraEx, svc::OptCube, svc::LocPlayer, svc::CBUI);
         world = std::make_unique<World>();
         world->sleepMs = [](int) {};
     }
@@ -736,7 +739,7 @@ public:
             timers.update();
         }
     }
-    I_DataCenter* dataCenter() { return Plug::find<I_DataCenter>("DataCenter"); }
+    I_DataCenter* dataCenter() { return Plug::find(svc::DataCenter); }
     irr::scene::ICameraSceneNode* activeCamera()
     {
         return engine->device()->getSceneManager()->getActiveCamera();

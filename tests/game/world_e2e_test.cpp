@@ -88,7 +88,7 @@ protected:
     void TearDown() override
     {
         // The map leaves its chunks to the process's end; a test ends sooner.
-        if (auto* chunks = Plug::find<I_Map>("Map"))
+        if (auto* chunks = Plug::find(svc::Map))
             chunks->clearChunks();
         theRender() = nullptr;
     }
@@ -138,7 +138,7 @@ TEST_F(WorldAgainstPeer, ConnectsLogsInIsPlacedLoadsTheWorldAndEntersTheScene)
     // The chunks around the player arrive and the first load ends.
     ASSERT_TRUE(until([&] { return g.d.journal.has("LocPlayer::onMapFirstLoadDone"); }))
         << "the first load never ended";
-    auto* layer = Plug::find<I_MapLayer>("MapLayer");
+    auto* layer = Plug::find(svc::MapLayer);
     ASSERT_NE(nullptr, layer);
     EXPECT_TRUE(layer->isAreaReady(7200, 7200));
     EXPECT_TRUE(g.d.journal.has("FightBase::registMouseEvent"));

@@ -35,9 +35,13 @@ TEST_F(WorldTest, StartCreatesAndWiresTheModulesInOrderThenConnects)
     }
     EXPECT_TRUE(bool(engine->isCubePassable));
     EXPECT_TRUE(bool(engine->onPlayerFall));
-    for (const char* name : {"DataCenter", "MapLayer", "UpdateInfo", "CameraEx", "OptCube", "LocPlayer"})
-        EXPECT_NE(nullptr, Plug::lookup(name)) << name;
-    EXPECT_EQ(static_cast<I_MapLayer*>(&d.map), Plug::find<I_MapLayer>("MapLayer"));
+    EXPECT_NE(nullptr, Plug::find(svc::DataCenter));
+    EXPECT_NE(nullptr, Plug::find(svc::MapLayer));
+    EXPECT_NE(nullptr, Plug::find(svc::UpdateInfo));
+    EXPECT_NE(nullptr, Plug::find(svc::CameraEx));
+    EXPECT_NE(nullptr, Plug::find(svc::OptCube));
+    EXPECT_NE(nullptr, Plug::find(svc::LocPlayer));
+    EXPECT_EQ(static_cast<I_MapLayer*>(&d.map), Plug::find(svc::MapLayer));
     EXPECT_TRUE(bool(d.ui.selectItemHook) && bool(d.ui.renameHook) && bool(d.ui.closeHook));
     EXPECT_TRUE(bool(d.fight.curItemHook) && bool(d.fight.outOfSafeZoneHook));
     EXPECT_TRUE(bool(d.map.onFirstLoadDone) && bool(d.map.onLeapDone));
@@ -758,7 +762,7 @@ TEST_F(WorldTest, BuyOpensOnlyAnHttpsLink)
         {"", false},
     };
     PurchasePage page;
-    ScopedPublish publishPage("CBUI", static_cast<I_CBUI*>(&page));
+    ScopedPublish publishPage(svc::CBUI, static_cast<I_CBUI*>(&page));
     for (const auto& c : cases) {
         page.opened.clear();
         writeDoc("buy.xml", std::string("<set><buy_link>") + c.link + "</buy_link></set>");

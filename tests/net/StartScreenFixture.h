@@ -21,6 +21,7 @@
 #include "platform/ServerAddress.h"
 #include "sdk/bridge/GameSDK.h"
 #include "support/ManualClock.h"
+#include "support/ScopedPublish.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,21 +54,23 @@ protected:
         engine_->setRunLoopPump({});
         ASSERT_TRUE(engine_->init(1280, 720, L"test", false));
         MultiLanguage::resetTable();
-        for (const char* name : kNames)
-            saved_.push_back(Plug::lookup(name));
-        Plug::publish("gEngine", static_cast<I_gEngine*>(engine_.get()));
-        Plug::publish("TimerFactory", static_cast<I_TimerFactory*>(&timers_));
-        Plug::publish("MultiLanguage", static_cast<I_MultiLanguage*>(&lang_));
-        Plug::publish("GameSDK", nullptr);
-        Plug::publish("NetClient", nullptr);
-        Plug::publish("CenSvrClient", nullptr);
+        // Each put back as it was at the end.
+        auto publish = [this](auto key, auto* instance) {
+            published_.push_back(std::make_unique<testsupport::ScopedPublish>(key, instance));
+        };
+        publish(svc::gEngine, static_cast<I_gEngine*>(engine_.get()));
+        publish(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers_));
+        publish(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_));
+        publish(svc::GameSDK, static_cast<I_GameSDK*>(nullptr));
+        publish(svc::NetClient, static_cast<I_NetClient*>(nullptr));
+        publish(svc::CenSvrClient, static_cast<I_CenSvrClient*>(nullptr));
     }
 
     void TearDown() override
     {
         ui_.reset();
-        for (std::size_t i = 0; i < saved_.size(); ++i)
-            Plug::publish(kNames[i], saved_[i]);
+        while (!published_.empty())
+            published_.pop_back();
         engine_.reset();
         PlugContext* ctx = Plug::context();
         ctx->engineBlock = savedBlock_;
@@ -93,7 +96,7 @@ protected:
     }
     std::wstring option(const wchar_t* key)
     {
-        auto options = Plug::createPrivate<I_SaveOption>("SaveOption");
+        auto options = Plug::createPrivate(mod::SaveOption);
         options->load(utf8ToWide(docs_ + "user_option.xml").c_str());
         return options->getString(key);
     }
@@ -107,7 +110,7 @@ protected:
         // A new SDK per start screen, as the program has one per run.
         ui_.reset();
         sdk_ = std::make_unique<GameSDK>();
-        Plug::publish("GameSDK", static_cast<I_GameSDK*>(sdk_.get()));
+        Plug::publish(svc::GameSDK, static_cast<I_GameSDK*>(sdk_.get()));
         ui_ = std::make_unique<StartUI>();
         ui_->setSleep([](int) {});
         ui_->setMemoryQuery([this] { return memoryMB_; });
@@ -154,9 +157,6 @@ protected:
     static int centreX(const Rect2D& r) { return (r.x1 + r.x2) / 2; }
     static int centreY(const Rect2D& r) { return (r.y1 + r.y2) / 2; }
 
-    static constexpr const char* kNames[] = {"gEngine", "TimerFactory", "MultiLanguage", "GameSDK", "NetClient",
-                                             "CenSvrClient"};
-
     testsupport::ManualClock clock_; // before any stopwatch is made
     EngineBlock block_;
     std::string root_;
@@ -164,7 +164,7 @@ protected:
     std::unique_ptr<coretest::ScopedResourceRoot> rootScope_;
     EngineBlock* savedBlock_ = nullptr;
     wchar_t savedWritable_[512] = {0};
-    std::vector<void*> saved_;
+    std::vector<std::unique_ptr<testsupport::ScopedPublish>> published_;
     std::unique_ptr<gEngine> engine_;
     TimerFactory timers_;
     MultiLanguage lang_;

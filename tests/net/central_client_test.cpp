@@ -104,8 +104,6 @@ protected:
 
 } // namespace
 
-TEST(CentralClient, IsRegistered) { EXPECT_TRUE(testsupport::isRegistered("CenSvrClient")); }
-
 TEST_F(CentralConfig, TheLastEntryNamesTheServerAndAnUnreadableFileIsReportedAsSuch)
 {
     struct Case {
@@ -193,7 +191,7 @@ TEST(CentralClient, AZippedRecordInflatesToNameLengthDataAndFourZeros)
     const std::string msg = t.transport->sent[0];
     ASSERT_EQ(6, msg[0]);
 
-    auto zlibs = Plug::createPrivate<I_Zlibs>("Zlibs");
+    auto zlibs = Plug::createPrivate(mod::Zlibs);
     std::vector<char> out(4096);
     int outLen = int(out.size());
     ASSERT_TRUE(zlibs->uncompress(out.data(), &outLen, msg.data() + 5, int(msg.size()) - 5));

@@ -9,7 +9,6 @@
 #include "net/NetTestUtil.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +27,6 @@ public:
 };
 
 } // namespace
-
-TEST(NetClientCore, ModulesAreRegistered)
-{
-    EXPECT_TRUE(testsupport::isRegistered("NetClient"));
-    EXPECT_TRUE(testsupport::isRegistered("Zlibs"));
-}
 
 TEST(NetClientCore, NamedHandlersRunListFirstThenByIncreasingIdAndKeyedOnesCanBeReplacedOrRemoved)
 {
@@ -187,7 +180,7 @@ TEST(NetClientCore, GbkTextIsCutBetweenCharacters)
 
 TEST(Zlibs, RoundTripsAndRefusesWhatDoesNotFit)
 {
-    auto z = Plug::createPrivate<I_Zlibs>("Zlibs");
+    auto z = Plug::createPrivate(mod::Zlibs);
     ASSERT_TRUE(z);
     EXPECT_TRUE(z->init());
 

@@ -169,7 +169,7 @@ TEST(NetClientGame, TheHandshakeRunsInOrderAndChunksArriveAsRequested)
     EXPECT_EQ(0x0F, chunk[grass + 80 + 4]);
 
     // The world's chunk reads what the peer wrote.
-    auto factory = Plug::createPrivate<I_BaseData>("BaseData");
+    auto factory = Plug::createPrivate(mod::BaseData);
     ASSERT_TRUE(factory);
     I_Chunk* c = nullptr;
     factory->createChunk(&c);

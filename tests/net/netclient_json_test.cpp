@@ -205,7 +205,7 @@ TEST(NetClientJson, TheAssignedUserIdIsStoredUnderTheServerKey)
     command(c, L"申请用户ID", L"77");
     command(c, L"申请用户ID", L"7x7"); // not a number: nothing written
 
-    auto options = Plug::createPrivate<I_SaveOption>("SaveOption");
+    auto options = Plug::createPrivate(mod::SaveOption);
     ASSERT_TRUE(options);
     ASSERT_TRUE(options->load((wdir + L"user_option.xml").c_str()));
     EXPECT_EQ(77, options->getInt(L"set.net.id.s10_0_0_5-8000"));

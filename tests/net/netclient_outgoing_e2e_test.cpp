@@ -70,19 +70,19 @@ std::wstring command(const std::wstring& cmdType, const std::wstring& context)
 // The shared store holding the local player's record, published while it lives.
 class OwnPlayer {
 public:
-    explicit OwnPlayer(int id) : saved_(Plug::lookup("DataCenter"))
+    explicit OwnPlayer(int id) : saved_(Plug::find(svc::DataCenter))
     {
         LocPlayerInfo info{};
         info.playerId = id;
         data_.setLocPlayerInfo(&info);
-        Plug::publish("DataCenter", static_cast<I_DataCenter*>(&data_));
+        Plug::publish(svc::DataCenter, static_cast<I_DataCenter*>(&data_));
     }
-    ~OwnPlayer() { Plug::publish("DataCenter", saved_); }
+    ~OwnPlayer() { Plug::publish(svc::DataCenter, saved_); }
     OwnPlayer(const OwnPlayer&) = delete;
     OwnPlayer& operator=(const OwnPlayer&) = delete;
 
 private:
-    void* saved_;
+    I_DataCenter* saved_;
     DataCenter data_;
 };
 

@@ -4,7 +4,6 @@
 #include "net/I_NetEvent.h"
 #include "net/TcpLayer.h"
 #include "net/TcpLink.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +74,6 @@ struct Connected {
 };
 
 } // namespace
-
-TEST(Transport, ModulesAreRegistered)
-{
-    EXPECT_TRUE(testsupport::isRegistered("TcpLink"));
-    EXPECT_TRUE(testsupport::isRegistered("TcpLayer"));
-}
 
 TEST(Transport, ConnectsSendsAndDeliversFramesOnTheCallingThread)
 {

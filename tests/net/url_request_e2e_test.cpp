@@ -5,7 +5,6 @@
 #include "net/PeerProcess.h"
 #include "net/URLRequest.h"
 #include "core/plug/Plug.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,6 @@ std::wstring announcementUrl(int port)
 }
 
 } // namespace
-
-TEST(UrlRequest, IsRegistered) { EXPECT_TRUE(testsupport::isRegistered("URLRequest")); }
 
 TEST(UrlRequest, AnAnswerOf200GivesItsTextCutAt1023Characters)
 {

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <regex>
 #include <sys/stat.h>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -72,6 +75,7 @@ TEST(StartUp, PreparesDirectoriesFromOverrides)
     Plug::CreateModuleFn create = nullptr;
     Plug::FreeModuleFn free = nullptr;
     ASSERT_EQ(1, Plug::g_manager->findModule("GameMain", &create, &free));
+    const std::type_info* iface = Plug::g_manager->interfaceOf("GameMain");
     Plug::g_manager->unregisterModule("GameMain");
 
     platform::setResourceDirOverride(res);
@@ -79,7 +83,7 @@ TEST(StartUp, PreparesDirectoriesFromOverrides)
     auto result = platform::startUp();
     platform::setResourceDirOverride("");
     platform::setDataDirOverride("");
-    Plug::g_manager->registerModule("GameMain", create, free);
+    Plug::g_manager->registerModule("GameMain", create, free, iface);
 
     EXPECT_EQ(platform::StartResult::NoGameMain, result);
     EXPECT_EQ(res + "/", platform::resourceRoot());
@@ -115,6 +119,33 @@ TEST(Lifecycle, Transitions)
     EXPECT_TRUE(platform::memoryWarning());
     platform::clearMemoryWarning();
     EXPECT_FALSE(platform::memoryWarning());
+}
+
+// A thread with nothing to do while the program is active sleeps until it is
+// not, or until it is told to stop; it is woken, not polling.
+TEST(Lifecycle, WaitingForInactivityEndsOnResigningOrOnStop)
+{
+    platform::setActive(true);
+    auto waiter = [](std::atomic<bool>& stop) {
+        return std::async(std::launch::async, [&stop] { return platform::waitUntilInactive([&] { return stop.load(); }); });
+    };
+    const auto deadline = std::chrono::seconds(30);
+
+    std::atomic<bool> stop{false};
+    auto resigned = waiter(stop);
+    EXPECT_EQ(std::future_status::timeout, resigned.wait_for(std::chrono::milliseconds(20)));
+    platform::applicationWillResignActive();
+    ASSERT_EQ(std::future_status::ready, resigned.wait_for(deadline));
+    EXPECT_TRUE(resigned.get());
+    EXPECT_TRUE(platform::waitUntilInactive([] { return false; })) << "already inactive: no wait";
+
+    platform::applicationDidBecomeActive();
+    auto stopped = waiter(stop);
+    stop = true;
+    platform::wakeActivityWaiters();
+    ASSERT_EQ(std::future_status::ready, stopped.wait_for(deadline));
+    EXPECT_FALSE(stopped.get());
+    platform::setActive(true);
 }
 
 TEST(Lifecycle, EventsPostedFromOtherThreadsRunInThePump)

@@ -410,14 +410,14 @@ protected:
     DataCenter data;
     KeyState keys;
     FakeConfig config;
-    ScopedPublish publishMap{"MapLayer", static_cast<I_MapLayer*>(&map)};
-    ScopedPublish publishUI{"UI", static_cast<I_UI*>(&ui)};
-    ScopedPublish publishStart{"StartUI", static_cast<I_StartUI*>(&startUI)};
-    ScopedPublish publishNet{"NetClient", static_cast<I_NetClient*>(&net)};
-    ScopedPublish publishSound{"Sound", static_cast<I_Sound*>(&sound)};
-    ScopedPublish publishData{"DataCenter", static_cast<I_DataCenter*>(&data)};
-    ScopedPublish publishKeys{"KeyState", static_cast<I_KeyState*>(&keys)};
-    ScopedPublish publishConfig{"Config", static_cast<I_Config*>(&config)};
+    ScopedPublish publishMap{svc::MapLayer, static_cast<I_MapLayer*>(&map)};
+    ScopedPublish publishUI{svc::UI, static_cast<I_UI*>(&ui)};
+    ScopedPublish publishStart{svc::StartUI, static_cast<I_StartUI*>(&startUI)};
+    ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&net)};
+    ScopedPublish publishSound{svc::Sound, static_cast<I_Sound*>(&sound)};
+    ScopedPublish publishData{svc::DataCenter, static_cast<I_DataCenter*>(&data)};
+    ScopedPublish publishKeys{svc::KeyState, static_cast<I_KeyState*>(&keys)};
+    ScopedPublish publishConfig{svc::Config, static_cast<I_Config*>(&config)};
 
     std::unique_ptr<CameraEx> camera;
     std::vector<int> pauses;

@@ -224,16 +224,17 @@ public:
     ScopedModule(const char* name, Plug::CreateModuleFn create, Plug::FreeModuleFn free) : name_(name)
     {
         had_ = Plug::g_manager->findModule(name, &oldCreate_, &oldFree_) == 1;
+        iface_ = Plug::g_manager->interfaceOf(name);
         if (had_)
             Plug::g_manager->unregisterModule(name);
         if (create)
-            Plug::g_manager->registerModule(name, create, free);
+            Plug::g_manager->registerModule(name, create, free, iface_);
     }
     ~ScopedModule()
     {
         Plug::g_manager->unregisterModule(name_);
         if (had_)
-            Plug::g_manager->registerModule(name_, oldCreate_, oldFree_);
+            Plug::g_manager->registerModule(name_, oldCreate_, oldFree_, iface_);
     }
 
 private:
@@ -241,6 +242,7 @@ private:
     bool had_ = false;
     Plug::CreateModuleFn oldCreate_ = nullptr;
     Plug::FreeModuleFn oldFree_ = nullptr;
+    const std::type_info* iface_ = nullptr; // what the services test checks stays put
 };
 
 inline void* createFakeLuaApi() { return static_cast<I_LuaApi*>(new FakeLuaApi()); }
@@ -369,21 +371,21 @@ protected:
 
     testsupport::ManualClock clock;
     TimerFactory timers;
-    ScopedPublish publishTimers{"TimerFactory", static_cast<I_TimerFactory*>(&timers)};
+    ScopedPublish publishTimers{svc::TimerFactory, static_cast<I_TimerFactory*>(&timers)};
     FakeMapLayer map;
-    ScopedPublish publishMap{"MapLayer", static_cast<I_MapLayer*>(&map)};
+    ScopedPublish publishMap{svc::MapLayer, static_cast<I_MapLayer*>(&map)};
     FakeUI ui;
-    ScopedPublish publishUI{"UI", static_cast<I_UI*>(&ui)};
+    ScopedPublish publishUI{svc::UI, static_cast<I_UI*>(&ui)};
     FakeCameraEx cameraEx;
-    ScopedPublish publishCameraEx{"CameraEx", static_cast<I_CameraEx*>(&cameraEx)};
+    ScopedPublish publishCameraEx{svc::CameraEx, static_cast<I_CameraEx*>(&cameraEx)};
     DataCenter data;
-    ScopedPublish publishData{"DataCenter", static_cast<I_DataCenter*>(&data)};
+    ScopedPublish publishData{svc::DataCenter, static_cast<I_DataCenter*>(&data)};
     LiteMsg messages;
-    ScopedPublish publishMessages{"LiteMsg", static_cast<I_LiteMsg*>(&messages)};
+    ScopedPublish publishMessages{svc::LiteMsg, static_cast<I_LiteMsg*>(&messages)};
     NetClient net;
-    ScopedPublish publishNet{"NetClient", static_cast<I_NetClient*>(&net)};
-    ScopedPublish noKnapsack{"Knapsack", nullptr};
-    ScopedPublish noScript{"LuaApi", nullptr};
+    ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&net)};
+    ScopedPublish noKnapsack{svc::Knapsack, nullptr};
+    ScopedPublish noScript{svc::LuaApi, nullptr};
     ScopedModule script{"LuaApi", &createFakeLuaApi, &freeFakeLuaApi};
     std::unique_ptr<OpenPlayer> player;
 };

@@ -3,7 +3,6 @@
 // 10 ms at a time over a floor of cubes.
 #include "player/CameraRig.h"
 
-#include "support/TestSupport.h"
 
 #include <cmath>
 
@@ -45,10 +44,9 @@ protected:
     float sign_ = 1;
 };
 
-TEST_F(CameraMoves, RegisteredUnderItsName)
+TEST_F(CameraMoves, MadeThroughItsNameItStartsWalking)
 {
-    EXPECT_TRUE(testsupport::isRegistered("CameraEx"));
-    auto module = Plug::createPrivate<I_CameraEx>("CameraEx");
+    auto module = Plug::createPrivate(mod::CameraEx);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->getMoveMode(), MoveWalk);
 }

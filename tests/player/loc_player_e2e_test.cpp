@@ -16,7 +16,7 @@ struct PlayerOnMap : Layer {
         Layer::SetUp();
         loadAround(10, 10, 2);
         layer->updater()->init(7, {int(camX), int(camY), int(camZ)});
-        Plug::publish("MapLayer", static_cast<I_MapLayer*>(layer.get())); // put back by publishLayer
+        Plug::publish(svc::MapLayer, static_cast<I_MapLayer*>(layer.get())); // put back by publishLayer
         player = std::make_unique<playertest::OpenPlayer>();
         player->start();
     }
@@ -39,7 +39,7 @@ struct PlayerOnMap : Layer {
         return out;
     }
 
-    ScopedPublish publishLayer{"MapLayer", static_cast<I_MapLayer*>(nullptr)};
+    ScopedPublish publishLayer{svc::MapLayer, static_cast<I_MapLayer*>(nullptr)};
     std::unique_ptr<playertest::OpenPlayer> player;
 };
 

@@ -55,11 +55,11 @@ protected:
 TEST_F(LocPlayerTest, MakesAndPublishesItsInventoryAndScriptModule)
 {
     make();
-    auto* knapsack = Plug::find<I_Knapsack>("Knapsack");
+    auto* knapsack = Plug::find(svc::Knapsack);
     ASSERT_NE(nullptr, knapsack);
-    ASSERT_NE(nullptr, Plug::find<I_LuaApi>("LuaApi"));
+    ASSERT_NE(nullptr, Plug::find(svc::LuaApi));
     EXPECT_EQ(1, scriptJournal().inits);
-    auto* script = Plug::find<I_LuaApi>("LuaApi");
+    auto* script = Plug::find(svc::LuaApi);
     EXPECT_TRUE(script->insertCube && script->removeCube && script->modifyCube && script->insertMoreCube);
 
     // The inventory's hooks reach the player.
@@ -74,8 +74,8 @@ TEST_F(LocPlayerTest, MakesAndPublishesItsInventoryAndScriptModule)
     // Gone with the player: nothing left to call into it.
     const int mapInits = ui.mapInits;
     player.reset();
-    EXPECT_EQ(nullptr, Plug::lookup("Knapsack"));
-    EXPECT_EQ(nullptr, Plug::lookup("LuaApi"));
+    EXPECT_EQ(nullptr, Plug::find(svc::Knapsack));
+    EXPECT_EQ(nullptr, Plug::find(svc::LuaApi));
     ASSERT_TRUE(map.OnOptCube);
     EXPECT_FALSE(map.OnOptCube({1, 1, 1})) << "the map refuses edits once the player is gone";
     // What it registered with modules that keep registrations does nothing now.
@@ -94,8 +94,8 @@ TEST_F(LocPlayerTest, WithoutInventoryOrScriptsItSaysSoAndStillEdits)
     ready();
     EXPECT_TRUE(logged(logLines, L"\"PhoneKnapsack\" missing"));
     EXPECT_TRUE(logged(logLines, L"\"LuaApi\" missing"));
-    EXPECT_EQ(nullptr, Plug::lookup("Knapsack"));
-    EXPECT_EQ(nullptr, Plug::lookup("LuaApi"));
+    EXPECT_EQ(nullptr, Plug::find(svc::Knapsack));
+    EXPECT_EQ(nullptr, Plug::find(svc::LuaApi));
 
     map.put(3, 5, 4, 1);
     EXPECT_TRUE(player->placeAt({250, 380, 199}));
@@ -113,7 +113,7 @@ TEST_F(LocPlayerTest, TheGameStartsOnceTheFirstMapLoadIsDone)
     int cameraStarts = 0;
     messages.regMsg(L"_msg_game_camera_start", [&](boost::any&) { ++cameraStarts; }, 0, false, nullptr);
     make();
-    auto* knapsack = dynamic_cast<PhoneKnapsack*>(Plug::find<I_Knapsack>("Knapsack"));
+    auto* knapsack = dynamic_cast<PhoneKnapsack*>(Plug::find(svc::Knapsack));
     ASSERT_NE(nullptr, knapsack);
     EXPECT_FALSE(knapsack->started());
     EXPECT_FALSE(block.mapReady);
@@ -161,7 +161,7 @@ TEST_F(LocPlayerTest, TheHeldItemFollowsTheDefinitions)
 
     // The inventory asks for ids it does not know: the definition of id 1,
     // and the table does not grow.
-    auto* knapsack = Plug::find<I_Knapsack>("Knapsack");
+    auto* knapsack = Plug::find(svc::Knapsack);
     SItem* a = knapsack->getItemDef(6);
     SItem* b = knapsack->getItemDef(8);
     EXPECT_EQ(a, b);
@@ -286,7 +286,7 @@ TEST_F(LocPlayerTest, ASuccessfulEditTellsTheScriptsAboutItAndItsNeighbours)
 TEST_F(LocPlayerTest, TheScriptsCubeHooksAnswerWhatTheMapDid)
 {
     ready();
-    auto* script = Plug::find<I_LuaApi>("LuaApi");
+    auto* script = Plug::find(svc::LuaApi);
     // A change to type 0 is no change.
     EXPECT_FALSE(script->modifyCube({1, 2, 3}, 0, 1, 1));
     EXPECT_TRUE(map.calls.empty());

@@ -6,6 +6,8 @@
 #include "sdk/bridge/GameSDK.h"
 #include "support/TestSupport.h"
 
+#include "support/ScopedPublish.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -34,15 +36,7 @@ public:
     std::vector<std::string> records;
 };
 
-class Published {
-public:
-    Published(const char* name, void* p) : name_(name), saved_(Plug::lookup(name)) { Plug::publish(name, p); }
-    ~Published() { Plug::publish(name_, saved_); }
-
-private:
-    const char* name_;
-    void* saved_;
-};
+using Published = testsupport::ScopedPublish;
 
 // A resource tree whose option.xml carries the development session.
 class DevSession {
@@ -65,8 +59,6 @@ private:
 };
 
 } // namespace
-
-TEST(GameSdk, IsRegistered) { EXPECT_TRUE(testsupport::isRegistered("GameSDK")); }
 
 TEST(GameSdk, TheSignInRecordCarriesAddressDeviceGameCodeAndSession)
 {
@@ -93,7 +85,7 @@ TEST(GameSdk, SignInSendsTheDevelopmentSessionOnceAndNeverARefusedOneAgain)
 {
     coretest::ScopedEngineBlock block;
     RecordingCentral central;
-    Published published("CenSvrClient", static_cast<I_CenSvrClient*>(&central));
+    Published published(svc::CenSvrClient, &central);
     DevSession dev("ZGV2ZWxvcG1lbnQ=");
     GameSDK sdk;
     EXPECT_TRUE(sdk.start());

@@ -10,26 +10,14 @@
 #include "engine/NullDevice.h"
 #include "engine/gui/I_GUIImage.h"
 #include "support/ManualClock.h"
+#include "support/ScopedPublish.h"
 
 #include <cwchar>
 #include <string>
 
 namespace widgettest {
 
-class ScopedPublish {
-public:
-    ScopedPublish(const char* name, void* instance) : name_(name), saved_(Plug::lookup(name))
-    {
-        Plug::publish(name, instance);
-    }
-    ~ScopedPublish() { Plug::publish(name_, saved_); }
-    ScopedPublish(const ScopedPublish&) = delete;
-    ScopedPublish& operator=(const ScopedPublish&) = delete;
-
-private:
-    const char* name_;
-    void* saved_;
-};
+using testsupport::ScopedPublish;
 
 class WidgetTest : public EngineFixture {
 protected:
@@ -41,8 +29,8 @@ protected:
         const std::string root = testResources();
         const std::wstring media = std::wstring(root.begin(), root.end()) + L"/media/ui/chinese/";
         std::wcsncpy(block_.uiMediaPath, media.c_str(), 511);
-        engineScope_ = std::make_unique<ScopedPublish>("gEngine", static_cast<I_gEngine*>(engine_.get()));
-        timerScope_ = std::make_unique<ScopedPublish>("TimerFactory", static_cast<I_TimerFactory*>(&timers_));
+        engineScope_ = std::make_unique<ScopedPublish>(svc::gEngine, static_cast<I_gEngine*>(engine_.get()));
+        timerScope_ = std::make_unique<ScopedPublish>(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers_));
         parent_ = engine_->createGUIImage(nullptr);
         parent_->setRect(Rect2D{100, 50, 900, 650});
     }

@@ -375,7 +375,7 @@ public:
 TEST_F(ButtonTest, ABlinkingButtonStopsItsTimerWhenRemovedOrDestroyed)
 {
     LoggingTimers factory;
-    ScopedPublish scope("TimerFactory", static_cast<I_TimerFactory*>(&factory));
+    ScopedPublish scope(svc::TimerFactory, static_cast<I_TimerFactory*>(&factory));
     for (bool destroy : {false, true}) {
         auto b = std::make_unique<ORBlinkButton>();
         b->loadFile(media(L"服务器/确定1.png"), media(L"服务器/确定2.png"), media(L"服务器/字框2.png"), parent_);

@@ -93,12 +93,12 @@ struct Layer : ::testing::Test, Clocked {
     coretest::ScopedResourceRoot root{testsupport::resourceDir() + "/"};
     Engine engine;
     RecSound sound;
-    ScopedPublish publishSound{"Sound", static_cast<I_Sound*>(&sound)};
+    ScopedPublish publishSound{svc::Sound, &sound};
     testpeer::PeerProcess peer{{"--serve", "--world", "0"}};
     NetClient client;
-    ScopedPublish publishNet{"NetClient", static_cast<I_NetClient*>(&client)};
-    std::shared_ptr<I_OptCube> ops = Plug::createPrivate<I_OptCube>("OptCube");
-    ScopedPublish publishOps{"OptCube", ops.get()};
+    ScopedPublish publishNet{svc::NetClient, &client};
+    std::shared_ptr<I_OptCube> ops = Plug::createPrivate(mod::OptCube);
+    ScopedPublish publishOps{svc::OptCube, ops.get()};
     RecRender render;
     std::vector<std::wstring> tips;
     float camX = 16800, camY = 6500, camZ = 16800; // camera chunk (10, 10), cube (168, 65, 168)

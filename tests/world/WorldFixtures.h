@@ -7,6 +7,7 @@
 #include "core/plug/Plug.h"
 #include "core/timer/TimerFactory.h"
 #include "support/ManualClock.h"
+#include "support/ScopedPublish.h"
 #include "world/Chunk.h"
 #include "world/FakeRender.h"
 
@@ -16,19 +17,7 @@
 
 namespace worldtest {
 
-// Publishes an instance under a name for one scope.
-class ScopedPublish {
-public:
-    ScopedPublish(const char* name, void* instance) : name_(name), saved_(Plug::lookup(name))
-    {
-        Plug::publish(name, instance);
-    }
-    ~ScopedPublish() { Plug::publish(name_, saved_); }
-
-private:
-    const char* name_;
-    void* saved_;
-};
+using testsupport::ScopedPublish;
 
 // The engine block of one test: posted tasks are kept until run.
 class Engine {
@@ -61,7 +50,7 @@ private:
 struct Clocked {
     testsupport::ManualClock clock;
     TimerFactory timers;
-    ScopedPublish publishTimers{"TimerFactory", static_cast<I_TimerFactory*>(&timers)};
+    ScopedPublish publishTimers{svc::TimerFactory, &timers};
 
     // Runs the timer factory a few ticks so that every due delayed call runs.
     void tick(int times = 20)

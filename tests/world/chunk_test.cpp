@@ -1,4 +1,3 @@
-#include "support/TestSupport.h"
 #include "world/BaseData.h"
 #include "world/Chunk.h"
 
@@ -20,12 +19,6 @@ std::vector<char> format7(const Chunk& src)
 }
 
 } // namespace
-
-TEST(Chunk, ModulesAreRegistered)
-{
-    EXPECT_TRUE(testsupport::isRegistered("Chunk"));
-    EXPECT_TRUE(testsupport::isRegistered("BaseData"));
-}
 
 TEST(Chunk, CubeRecordFieldsSitWhereTheFormatPutsThem)
 {

@@ -38,8 +38,6 @@ struct Edits : Layer {
 
 } // namespace
 
-TEST(MapLayerModule, IsRegistered) { EXPECT_TRUE(testsupport::isRegistered("MapLayer")); }
-
 TEST_F(Edits, TheFilterIsAskedForEveryEditAndAnEmptyFilterRefusesThemAll)
 {
     const ins_cube three[3] = {placement(170, 64, 170), placement(171, 64, 170), placement(172, 64, 170)};

@@ -24,7 +24,7 @@ using Cell = std::tuple<int, int, int>;
 struct Requests : ::testing::Test, Clocked {
     Engine engine;
     FakeRender render;
-    ScopedPublish publishRender{"Render", static_cast<I_Render*>(&render)};
+    ScopedPublish publishRender{svc::Render, &render};
     PeerProcess peer;
     NetClient client;
     Map map;

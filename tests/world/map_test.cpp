@@ -1,11 +1,13 @@
 // The map grid: chunk records in, no-chunk answers, bounded lookups, clearing.
-#include "support/TestSupport.h"
+#include "base/ChunkRef.h"
 #include "world/Map.h"
 #include "world/WorldFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace worldtest;
 
@@ -14,7 +16,7 @@ namespace {
 struct MapFixture : ::testing::Test, Clocked {
     Engine engine;
     FakeRender render;
-    ScopedPublish publishRender{"Render", static_cast<I_Render*>(&render)};
+    ScopedPublish publishRender{svc::Render, &render};
     Map map;
 
     MapFixture()
@@ -28,13 +30,6 @@ struct MapFixture : ::testing::Test, Clocked {
 };
 
 } // namespace
-
-TEST(MapModules, AreRegistered)
-{
-    EXPECT_TRUE(testsupport::isRegistered("Map"));
-    EXPECT_TRUE(testsupport::isRegistered("OptCube"));
-    EXPECT_TRUE(testsupport::isRegistered("xOptCube"));
-}
 
 TEST_F(MapFixture, ARecordIsStoredOnTheNextTimerTickAndLitThere)
 {
@@ -195,4 +190,51 @@ TEST_F(MapFixture, ClearChunksDropsEveryChunkAndMark)
     c->release();
     map.resetChunk({-1, 0, 6}); // outside the grid: nothing
     map.resetChunk({1000, 0, 6});
+}
+
+// The render thread reads chunks that the main thread may drop at any moment:
+// a chunk it acquired lives until it lets go, however the map lets go meanwhile.
+TEST_F(MapFixture, AnAcquiredChunkLivesUntilItsHolderLetsGo)
+{
+    engine.block.threadedRender = true; // light goes to the (fake) renderer: storing stays cheap
+    receive(record(4, 7, 3));
+    tick();
+    const int live = Chunk::liveCount();
+    ChunkRef held = ChunkRef::adopt(map.acquireChunk(4, 0, 7));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(nullptr, map.acquireChunk(5, 0, 7));
+    EXPECT_EQ(nullptr, map.acquireChunk(4, 1, 7));
+    EXPECT_EQ(nullptr, map.acquireChunk(-1, 0, 7));
+    map.clearChunks();
+    EXPECT_EQ(nullptr, map.getChunk(4, 0, 7));
+    EXPECT_EQ(live, Chunk::liveCount()) << "the holder's reference keeps it";
+    EXPECT_EQ(3, held->getCube(2, 0, 9)->type());
+    held.reset();
+    EXPECT_EQ(live - 1, Chunk::liveCount());
+
+    // Another thread acquires and reads while this one stores the chunk and
+    // drops it again, over and over, as the map updater does.
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const ChunkRef c = ChunkRef::adopt(map.acquireChunk(4, 0, 7));
+            if (c)
+                EXPECT_EQ(3, c->getCube(2, 0, 9)->type());
+        }
+    });
+    const std::vector<char> bytes = record(4, 7, 3);
+    for (int i = 0; i < 300; ++i) {
+        auto* c = new Chunk();
+        if (c->deserialize(bytes.data(), int(bytes.size())) != 1) {
+            ADD_FAILURE() << "record refused";
+            c->release();
+            break;
+        }
+        map.storeChunk(c);
+        map.resetChunk({4, 0, 7});
+        c->release();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(live - 1, Chunk::liveCount());
 }

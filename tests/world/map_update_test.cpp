@@ -20,7 +20,7 @@ namespace {
 struct Updater : ::testing::Test, Clocked {
     Engine engine;
     FakeRender render;
-    ScopedPublish publishRender{"Render", static_cast<I_Render*>(&render)};
+    ScopedPublish publishRender{svc::Render, &render};
     Map map;
     MapUpdate up;
     float camX = 0, camY = 0, camZ = 0;

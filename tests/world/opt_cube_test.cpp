@@ -49,9 +49,9 @@ struct Cubes : ::testing::Test {
     coretest::ScopedResourceRoot root{testsupport::resourceDir() + "/"};
     Engine engine;
     FakeRender render;
-    ScopedPublish publishRender{"Render", static_cast<I_Render*>(&render)};
+    ScopedPublish publishRender{svc::Render, &render};
     Map map;
-    std::shared_ptr<I_OptCube> ops = Plug::createPrivate<I_OptCube>("OptCube");
+    std::shared_ptr<I_OptCube> ops = Plug::createPrivate(mod::OptCube);
     std::vector<pos_t<short>> changed;
 
     Cubes()

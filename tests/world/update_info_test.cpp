@@ -41,8 +41,6 @@ struct Rig {
 
 } // namespace
 
-TEST(UpdateInfo, ModuleIsRegistered) { EXPECT_TRUE(testsupport::isRegistered("UpdateInfo")); }
-
 TEST(UpdateInfo, TheRecordTruncatesTowardZeroAndTurnsTheYaw)
 {
     const float pos[3] = {150.7f, 30.2f, -20.9f};

@@ -44,7 +44,7 @@ constexpr int kTipCount = 18;
 // Reads or changes the user's options; nothing is kept between calls.
 std::shared_ptr<I_SaveOption> userOptions()
 {
-    auto options = Plug::createPrivate<I_SaveOption>("SaveOption");
+    auto options = Plug::createPrivate(mod::SaveOption);
     PlugContext* ctx = Plug::context();
     if (options && ctx)
         options->load((std::wstring(ctx->writableDir) + L"user_option.xml").c_str());
@@ -88,8 +88,8 @@ StartUI::~StartUI()
     alive_.reset();
     releaseAll();
     if (central_) {
-        if (Plug::lookup("CenSvrClient") == central_)
-            Plug::publish("CenSvrClient", nullptr);
+        if (Plug::find(svc::CenSvrClient) == central_)
+            Plug::publish(svc::CenSvrClient, nullptr);
         if (Plug::g_manager)
             Plug::g_manager->freeInstance(central_);
     }
@@ -98,7 +98,7 @@ StartUI::~StartUI()
 std::wstring StartUI::text(const wchar_t* key) const
 {
     std::wstring out;
-    if (auto* lang = Plug::find<I_MultiLanguage>("MultiLanguage"))
+    if (auto* lang = Plug::find(svc::MultiLanguage))
         out = lang->getText(key);
     return out.empty() ? std::wstring(key) : out; // a missing table still says something
 }
@@ -120,13 +120,13 @@ void StartUI::drawFrame()
 void StartUI::start()
 {
     entering_ = false;
-    engine_ = Plug::find<I_gEngine>("gEngine");
+    engine_ = Plug::find(svc::gEngine);
     PlugContext* ctx = Plug::context();
     block_ = ctx ? ctx->engineBlock : nullptr;
-    timers_ = Plug::find<I_TimerFactory>("TimerFactory");
+    timers_ = Plug::find(svc::TimerFactory);
     if (!timers_) {
         // Local play publishes no timer factory; the start screen still needs one.
-        ownTimers_ = Plug::createPrivate<I_TimerFactory>("TimerFactory");
+        ownTimers_ = Plug::createPrivate(mod::TimerFactory);
         timers_ = ownTimers_.get();
     }
 
@@ -146,7 +146,7 @@ void StartUI::start()
             },
             3);
     }
-    if (auto* sdk = Plug::find<I_GameSDK>("GameSDK"))
+    if (auto* sdk = Plug::find(svc::GameSDK))
         sdk->onLaunch();
 
     measure();
@@ -225,7 +225,7 @@ void StartUI::startLaunchLater()
             if (auto a = weak.lock())
                 a->self->onLoadProgress(percent);
         };
-    if (auto* net = Plug::find<I_NetClient>("NetClient"))
+    if (auto* net = Plug::find(svc::NetClient))
         net->onReconnectFail = [weak] {
             if (auto a = weak.lock())
                 a->self->onLinkLost();
@@ -319,8 +319,8 @@ void StartUI::makeTip()
 
 void StartUI::startCentral()
 {
-    central_ = Plug::create<I_CenSvrClient>("CenSvrClient");
-    Plug::publish("CenSvrClient", central_);
+    central_ = Plug::create(mod::CenSvrClient);
+    Plug::publish(svc::CenSvrClient, central_);
     if (!central_) {
         setLabel(text(L"set.无法连接到中心服务器"));
         return;
@@ -415,7 +415,7 @@ void StartUI::onCentralConnect(bool connected)
     }
     setLabel(L"");
     drawFrame();
-    if (auto* sdk = Plug::find<I_GameSDK>("GameSDK"))
+    if (auto* sdk = Plug::find(svc::GameSDK))
         sdk->login();
 }
 
@@ -430,7 +430,7 @@ void StartUI::onCentralLost()
 
 void StartUI::onLoginBack(_login3sdkCallBack* record)
 {
-    auto* sdk = Plug::find<I_GameSDK>("GameSDK");
+    auto* sdk = Plug::find(svc::GameSDK);
     if (!record)
         return;
     if (record->result == 0) {
@@ -458,7 +458,7 @@ void StartUI::onAccount(int account)
 {
     if (account == 0) {
         setLabel(text(L"set.账号错误请重新登录"));
-        if (auto* sdk = Plug::find<I_GameSDK>("GameSDK"))
+        if (auto* sdk = Plug::find(svc::GameSDK))
             sdk->login();
         return;
     }

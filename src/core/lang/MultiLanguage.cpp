@@ -21,7 +21,7 @@ std::shared_ptr<I_SaveOption>& table()
 
 void loadTable()
 {
-    table() = Plug::createPrivate<I_SaveOption>("SaveOption");
+    table() = Plug::createPrivate(mod::SaveOption);
     if (!table())
         return;
     PlugContext* ctx = Plug::context();

@@ -41,7 +41,7 @@ const wchar_t* builtInText(const wchar_t* key, int language)
 
 std::wstring startUpText(const wchar_t* key)
 {
-    if (auto* tables = Plug::find<I_MultiLanguage>("MultiLanguage")) {
+    if (auto* tables = Plug::find(svc::MultiLanguage)) {
         const wchar_t* text = tables->getText(key);
         if (text && *text)
             return text;

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-ModuleRegistrar::ModuleRegistrar(const char* name, Plug::CreateModuleFn create, Plug::FreeModuleFn free)
+ModuleRegistrar::ModuleRegistrar(const char* name, Plug::CreateModuleFn create, Plug::FreeModuleFn free,
+                                 const std::type_info* iface)
     : name_{0}, manager_(nullptr), createdManager_(false)
 {
     if (!Plug::g_manager) {
@@ -10,7 +11,7 @@ ModuleRegistrar::ModuleRegistrar(const char* name, Plug::CreateModuleFn create, 
         createdManager_ = true;
     }
     manager_ = Plug::g_manager;
-    manager_->registerModule(name, create, free);
+    manager_->registerModule(name, create, free, iface);
     if (name) {
         std::strncpy(name_, name, sizeof(name_) - 1);
         name_[sizeof(name_) - 1] = '\0';

@@ -32,6 +32,8 @@ PlugContext* context()
     return ctx;
 }
 
+namespace detail {
+
 void* lookup(const char* name)
 {
     PlugContext* ctx = context();
@@ -46,5 +48,7 @@ void publish(const char* name, void* instance)
     if (ctx && ctx->singleton)
         ctx->singleton->set(name, instance);
 }
+
+} // namespace detail
 
 } // namespace Plug

@@ -15,10 +15,16 @@ PlugModuleManage* ensureManager()
 
 void PlugModuleManage::registerModule(const char* name, CreateModuleFn create, FreeModuleFn free)
 {
+    registerModule(name, create, free, nullptr);
+}
+
+void PlugModuleManage::registerModule(const char* name, CreateModuleFn create, FreeModuleFn free,
+                                      const std::type_info* iface)
+{
     if (!name)
         return;
     // Duplicates are kept: lookups find the earlier one.
-    entries_.push_back(ModuleEntry{name, create, free});
+    entries_.push_back(ModuleEntry{name, create, free, iface});
 }
 
 void PlugModuleManage::unregisterModule(const char* name)
@@ -86,6 +92,16 @@ std::vector<std::string> PlugModuleManage::registeredNames() const
     for (const auto& e : entries_)
         names.push_back(e.name);
     return names;
+}
+
+const std::type_info* PlugModuleManage::interfaceOf(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const auto& e : entries_)
+        if (e.name == name)
+            return e.iface;
+    return nullptr;
 }
 
 bool PlugModuleManage::hasInstance(void* instance)

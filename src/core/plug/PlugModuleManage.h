@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace Plug {
@@ -13,6 +14,7 @@ struct ModuleEntry {
     std::string name;
     CreateModuleFn create;
     FreeModuleFn free;
+    const std::type_info* iface; // what create returns; null when not told
 };
 
 struct InstanceRecord {
@@ -23,6 +25,8 @@ struct InstanceRecord {
 class PlugModuleManage : public I_PlugModuleManage {
 public:
     void registerModule(const char* name, CreateModuleFn create, FreeModuleFn free) override;
+    // The same, with the interface the create function returns (registrars).
+    void registerModule(const char* name, CreateModuleFn create, FreeModuleFn free, const std::type_info* iface);
     void unregisterModule(const char* name) override;
     int findModule(const char* name, CreateModuleFn* create, FreeModuleFn* free) override;
     void addInstance(void* instance, FreeModuleFn free) override;
@@ -32,6 +36,9 @@ public:
 
     // Registered names in registration order (diagnostics and tests).
     std::vector<std::string> registeredNames() const;
+    // The interface the name's create function returns, as its registrar
+    // gave it; null for an unknown name or one registered without it.
+    const std::type_info* interfaceOf(const char* name) const;
     bool hasInstance(void* instance);
 
 private:

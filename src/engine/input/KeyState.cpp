@@ -25,7 +25,7 @@ void KeyState::init()
     PlugContext* ctx = Plug::context();
     engineBlock_ = ctx ? ctx->engineBlock : nullptr;
     // Typed commands are a developer's console: off unless the build says otherwise.
-    if (auto* config = Plug::find<I_Config>("Config"))
+    if (auto* config = Plug::find(svc::Config))
         typedCommandsAllowed_ = config->getConf() && config->getConf()->develop;
     if (engineBlock_ && engineBlock_->eventReceiver) {
         engineBlock_->eventReceiver->regUserEvent([this](int id, int value) { return onUserEvent(id, value); });

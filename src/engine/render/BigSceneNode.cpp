@@ -361,7 +361,7 @@ void BigSceneNode::refillCrackCell(const wchar_t* texture, s32 stage)
     if (is32Bit(own) && s32(own->getSize().Width) == cellW && s32(own->getSize().Height) == cellH
         && own->getPitch() == own->getSize().Width * 4) {
         if (const void* src = own->lock(video::ETLM_READ_ONLY)) {
-            if (auto cover = Plug::createPrivate<I_ImgCover>("ImgCover")) {
+            if (auto cover = Plug::createPrivate(mod::ImgCover)) {
                 cover->setRect(rowPixels, s32(asz.Height), cellW, cellH, cellW, cellH);
                 cover->cover(dest, src);
             }

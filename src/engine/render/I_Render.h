@@ -24,6 +24,9 @@ public:
     std::function<const oCube*(int x, int y, int z)> getCubeFn; // world cube coordinates, read only
     std::function<I_Chunk*(pos_t<int>)> getChunkAtFn;        // chunk holding a world cube
     std::function<I_Chunk*(pos_t<short>)> getChunkFn;        // chunk at chunk coordinates, or null
+    // The same with a reference for the caller to release. The render thread
+    // reaches chunks only through it (without it: getChunkFn, then a reference).
+    std::function<I_Chunk*(pos_t<short>)> acquireChunkFn;
     std::function<void(pos_t<short>)> onChunkChanged;
     std::function<void(pos_t<short>)> onChunkRendered;       // main thread: new nodes attached, or the marker reached
     std::function<bool(int cx, int cy, int cz)> isChunkWanted;

@@ -49,6 +49,9 @@ std::string checkedStyle(const std::wstring& style)
     return out.size() <= 32 ? out : "";
 }
 
+// The chunk coordinate of a world cube coordinate, rounding down.
+int chunkOf(int v) { return v >= 0 ? v / chunkfmt::SizeX : -((chunkfmt::SizeX - 1 - v) / chunkfmt::SizeX); }
+
 } // namespace
 
 Render::Render() : nowMs_(&steadyMs)
@@ -107,7 +110,7 @@ void Render::init()
 
     const std::string res = platform::resourceRoot();
     std::string style;
-    if (auto opt = Plug::createPrivate<I_SaveOption>("SaveOption")) {
+    if (auto opt = Plug::createPrivate(mod::SaveOption)) {
         const std::wstring file = std::wstring(ctx ? ctx->writableDir : L"") + L"user_option.xml";
         if (opt->load(file.c_str()))
             style = checkedStyle(opt->getString(L"set.game_style"));
@@ -124,7 +127,7 @@ void Render::init()
     const CubeKinds::LoadReport report = kinds_.loadFile();
     for (const std::wstring& e : report.errors)
         log(L"terrain.jml: " + e);
-    I_LuaApi* api = Plug::find<I_LuaApi>("LuaApi");
+    I_LuaApi* api = Plug::find(svc::LuaApi);
     if (!api) {
         // Until the script host publishes its answers, the kind table's own attributes stand in.
         nodeTable_ = std::make_unique<NodeTableLuaApi>();
@@ -141,11 +144,11 @@ void Render::init()
         (*parts)[0].cube->build(0, all, *template_);
     }
 
-    bright_ = Plug::createPrivate<I_BrightCalc>("BrightCalc");
+    bright_ = Plug::createPrivate(mod::BrightCalc);
     if (bright_) {
         bright_->setCancelFlag(&cancel_);
         bright_->setCubeFn(getCubeFn);
-        bright_->setChunkFn(getChunkFn);
+        bright_->setChunkFn([this](pos_t<short> p) { return take(p); });
         bright_->setScriptApi(api);
         bright_->init();
     }
@@ -206,6 +209,13 @@ void Render::log(const std::wstring& text)
         block_->log(text.c_str());
 }
 
+ChunkRef Render::take(pos_t<short> p)
+{
+    if (acquireChunkFn)
+        return ChunkRef::adopt(acquireChunkFn(p));
+    return ChunkRef::share(getChunkFn ? getChunkFn(p) : nullptr);
+}
+
 void Render::postMain(std::function<void()> task)
 {
     if (block_ && block_->postTask)
@@ -247,7 +257,29 @@ void Render::postPausedOnce()
         postMain(onPaused);
 }
 
+bool Render::settled()
+{
+    if (working_.load())
+        return false;
+    {
+        std::lock_guard<std::mutex> g(taskLock_);
+        if (!tasks_.empty())
+            return false;
+    }
+    std::lock_guard<std::mutex> g(renderLock_);
+    return renderQueue_.empty() && sets_.empty() && staging_.empty();
+}
+
 Render::Cycle Render::threadCycle()
+{
+    working_ = true;
+    const Cycle c = cycle();
+    if (c != Cycle::Worked)
+        working_ = false;
+    return c;
+}
+
+Render::Cycle Render::cycle()
 {
     if (paused_.load()) {
         {
@@ -311,7 +343,7 @@ Render::Cycle Render::threadCycle()
         }
     }
     if (queued) {
-        I_Chunk* chunk = getChunkFn ? getChunkFn(next) : nullptr;
+        const ChunkRef chunk = take(next);
         if (!chunk)
             return Cycle::Worked;
         try {
@@ -334,13 +366,13 @@ Render::Cycle Render::threadCycle()
             }
             continue;
         }
-        I_Chunk* chunk = getChunkFn ? getChunkFn(p) : nullptr;
+        const ChunkRef chunk = take(p);
         if (!chunk)
             continue;
         if (isChunkWanted && !isChunkWanted(p.x, p.y, p.z))
             continue;
         if (!paused_.load() && bright_)
-            bright_->addChunk(chunk);
+            bright_->addChunk(chunk.get()); // held by the light computation until it has run
         std::lock_guard<std::mutex> g(renderLock_);
         renderQueue_.push_back(p);
     }
@@ -349,31 +381,50 @@ Render::Cycle Render::threadCycle()
     return Cycle::Worked;
 }
 
-void Render::threadRender(I_Chunk* chunk)
+void Render::threadRender(const ChunkRef& chunk)
 {
-    const MeshContext ctx = makeContext();
+    MeshContext ctx = makeContext();
+    // Faces and light at the border read the eight chunks around: they are
+    // held for the build and read directly, so the map may let go of any of
+    // them meanwhile. Beyond them (and where none was loaded) the world's
+    // lookup answers as before.
+    const pos_t<short> at = chunk->getPos();
+    ChunkRef around[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            around[i][k] = (i == 1 && k == 1) ? chunk : take({short(at.x + i - 1), at.y, short(at.z + k - 1)});
+    if (ctx.getCube) {
+        ctx.getCube = [&around, at, world = ctx.getCube](int x, int y, int z) -> const oCube* {
+            const int cx = chunkOf(x), cz = chunkOf(z);
+            const int i = cx - at.x + 1, k = cz - at.z + 1;
+            if (y >= 0 && y < chunkfmt::SizeY && i >= 0 && i < 3 && k >= 0 && k < 3)
+                if (I_Chunk* c = around[i][k].get())
+                    return c->getCube(x - cx * chunkfmt::SizeX, y, z - cz * chunkfmt::SizeZ);
+            return world(x, y, z);
+        };
+    }
+
     chunk->lock();
     struct Unlock {
         I_Chunk* c;
         ~Unlock() { c->unlock(); }
-    } unlock{chunk};
+    } unlock{chunk.get()};
     const std::int64_t t0 = nowMs_();
-    std::vector<BigSceneNode*> nodes = ChunkMesher::buildChunk(ctx, chunk);
+    std::vector<BigSceneNode*> nodes = ChunkMesher::buildChunk(ctx, chunk.get());
     const std::int64_t took = nowMs_() - t0;
     if (took > 60)
         log(L"group time : " + std::to_wstring(took));
-    chunk->addRef();
     irr::scene::ISceneNode* root = root_;
     std::weak_ptr<bool> alive = alive_;
+    // The task holds the chunk until the main thread has attached the nodes.
     postMain([this, alive, chunk, root, nodes] {
         auto a = alive.lock();
         if (a && *a) {
-            attachNodes(chunk, root, nodes);
+            attachNodes(chunk.get(), root, nodes);
         } else {
             for (BigSceneNode* n : nodes) // the renderer is gone: nothing to attach them to
                 n->drop();
         }
-        chunk->release();
     });
 }
 
@@ -551,9 +602,9 @@ void Render::removeChunk(pos_t<short> p)
 void Render::justBright(pos_t<short> p)
 {
     postTask([this, p] {
-        I_Chunk* chunk = getChunkFn ? getChunkFn(p) : nullptr;
+        const ChunkRef chunk = take(p);
         if (chunk && bright_)
-            bright_->calcBright(chunk);
+            bright_->calcBright(chunk.get());
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ChunkRef.h"
 #include "engine/CubeKinds.h"
 #include "engine/render/ChunkMesher.h"
 #include "engine/render/ChunkStateSets.h"
@@ -61,6 +62,9 @@ public:
     // What one cycle of the render thread did.
     enum class Cycle { Worked, Idle, Paused };
     Cycle threadCycle();
+    // True when the thread's last cycle found nothing to do and nothing has
+    // been staged or posted for it since (tests and benchmarks wait for it).
+    bool settled();
     // Stops the render thread and waits for it (the destructor does too);
     // tests then drive threadCycle themselves.
     void stopThread();
@@ -81,7 +85,10 @@ public:
 
 private:
     void threadMain();
-    void threadRender(I_Chunk* chunk);
+    Cycle cycle();
+    void threadRender(const ChunkRef& chunk);
+    // The chunk at p, held for the caller.
+    ChunkRef take(pos_t<short> p);
     void postMain(std::function<void()> task);
     void postPausedOnce();
     void log(const std::wstring& text);
@@ -102,6 +109,7 @@ private:
     irr::video::IVideoDriver* driver_ = nullptr;
     irr::scene::ISceneNode* root_ = nullptr;
     std::atomic<bool> paused_{false};
+    std::atomic<bool> working_{false}; // from the start of a cycle until one finds nothing to do
     std::atomic<bool> cancel_{false};
     std::atomic<unsigned> pauseGen_{0};
     unsigned postedGen_ = 0; // render thread only

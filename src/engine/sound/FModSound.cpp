@@ -123,7 +123,7 @@ void FModSound::init()
     // Only read the user's options here: nothing in them changes.
     int sounds = 0, music = 0;
     PlugContext* ctx = Plug::context();
-    if (auto opt = Plug::createPrivate<I_SaveOption>("SaveOption"); opt && ctx) {
+    if (auto opt = Plug::createPrivate(mod::SaveOption); opt && ctx) {
         std::wstring path = std::wstring(ctx->writableDir) + L"user_option.xml";
         opt->load(path.c_str());
         sounds = opt->getInt(L"set.游戏声音");
@@ -248,7 +248,7 @@ void FModSound::playBgm()
         musicCollected_ = true;
         collectMusic();
         // Checks every few seconds whether the track ended, for the rest of the run.
-        if (auto* timers = Plug::find<I_TimerFactory>("TimerFactory")) {
+        if (auto* timers = Plug::find(svc::TimerFactory)) {
             bgmTimer_ = timers->createTimer();
             bgmTimer_->setInterval(kBgmCheckMs);
             bgmTimer_->setCallback([this] { playBgm(); }, "bgm");

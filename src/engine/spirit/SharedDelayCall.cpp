@@ -10,7 +10,7 @@ namespace engine {
 Spirit::DelayCallFn sharedTimerDelayCall()
 {
     return [](std::function<void()> fn, int ms) {
-        auto* timers = Plug::find<I_TimerFactory>("TimerFactory");
+        auto* timers = Plug::find(svc::TimerFactory);
         return timers ? timers->addDelayCall(std::move(fn), ms) : 0;
     };
 }

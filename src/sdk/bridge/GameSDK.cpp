@@ -59,7 +59,7 @@ std::string GameSDK::localIp()
 
 std::string GameSDK::developmentSession()
 {
-    auto options = Plug::createPrivate<I_SaveOption>("SaveOption");
+    auto options = Plug::createPrivate(mod::SaveOption);
     if (!options)
         return std::string();
     const std::wstring path = utf8ToWide(platform::resourceRoot()) + L"config/option.xml";
@@ -97,7 +97,7 @@ void GameSDK::login()
         netLog(L"sign-in: the development session is too long for the sign-in record");
         return;
     }
-    auto* central = Plug::find<I_CenSvrClient>("CenSvrClient");
+    auto* central = Plug::find(svc::CenSvrClient);
     if (!central) {
         netLog(L"sign-in: no central-server client");
         return;

@@ -9,9 +9,9 @@
 
 namespace widgets {
 
-I_gEngine* engine() { return Plug::find<I_gEngine>("gEngine"); }
+I_gEngine* engine() { return Plug::find(svc::gEngine); }
 
-I_TimerFactory* timers() { return Plug::find<I_TimerFactory>("TimerFactory"); }
+I_TimerFactory* timers() { return Plug::find(svc::TimerFactory); }
 
 std::wstring uiMediaPath()
 {

@@ -12,6 +12,12 @@
 
 #include <algorithm>
 
+// The chat window's interface is not written yet: an empty one for the stand-in.
+class I_ChatForm {
+public:
+    virtual ~I_ChatForm() = default;
+};
+
 namespace standins {
 
 Journal& journal()
@@ -38,9 +44,10 @@ void note(const std::string& call)
     journal().calls.push_back(call);
 }
 
-std::string published(const char* name)
+template <class I>
+std::string published(Plug::Service<I> key)
 {
-    return std::string(name) + (Plug::lookup(name) ? "+" : "-");
+    return std::string(" ") + key.name + (Plug::find(key) ? "+" : "-");
 }
 
 class GameSDK : public I_GameSDK {
@@ -63,8 +70,8 @@ public:
     void initSDK() override
     {
         std::string seen = "GameSDK::initSDK";
-        for (const char* n : {"MultiLanguage", "LiteMsg", "xClient", "Config", "UI", "StartUI", "KeyState"})
-            seen += " " + published(n);
+        seen += published(svc::MultiLanguage) + published(svc::LiteMsg) + published(svc::xClient) +
+                published(svc::Config) + published(svc::UI) + published(svc::StartUI) + published(svc::KeyState);
         note(seen);
         if (journal().onInitSDK)
             journal().onInitSDK();
@@ -82,7 +89,7 @@ public:
     bool pumpOnce() override
     {
         note("StartUI::pumpOnce");
-        auto* engine = Plug::find<I_gEngine>("gEngine");
+        auto* engine = Plug::find(svc::gEngine);
         return journal().startScreenDraws && engine ? engine->drawFrame() : true;
     }
 };
@@ -146,11 +153,6 @@ public:
     }
     pos_t<int> getStartPos() override { return {}; }
     void setStartPos(const pos_t<int>*) override {}
-};
-
-class I_ChatForm {
-public:
-    virtual ~I_ChatForm() = default;
 };
 
 class ChatForm : public I_ChatForm {

@@ -37,6 +37,10 @@ struct Journal {
 
 Journal& journal();
 
+// The module names the stand-ins hold for good in the test binary (modules
+// the program does not have yet).
+inline const char* const kRegisteredNames[] = {"UI", "ChatForm"};
+
 // While it lives, "GameSDK", "StartUI" and "URLRequest" are the stand-ins.
 class StandInScope {
 public:

@@ -42,11 +42,6 @@ struct KeyStateTest : ::testing::Test {
 
 } // namespace
 
-TEST(KeyStateModule, IsRegistered)
-{
-    EXPECT_TRUE(testsupport::isRegistered("KeyState"));
-}
-
 TEST_F(KeyStateTest, CommandsSplitAtTheFirstComma)
 {
     std::vector<std::wstring> seen;

@@ -4,7 +4,6 @@
 #include "engine/input/TxtFrame.h"
 #include "engine/input/TxtInput.h"
 #include "core/plug/Plug.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -114,12 +113,6 @@ protected:
 };
 
 } // namespace
-
-TEST(TextInputModules, AreRegistered)
-{
-    EXPECT_TRUE(testsupport::isRegistered("TxtFrame"));
-    EXPECT_TRUE(testsupport::isRegistered("TxtInput"));
-}
 
 TEST_F(TxtFrameTest, DefaultFlagsClearOnBeginAndHandOverOncePerReturn)
 {
@@ -279,7 +272,7 @@ TEST(TxtInputModule, HoldsTheCallbackAndClearsTheInputFlag)
     ctx->engineBlock = &block;
     block.textInputActive = true;
 
-    auto input = Plug::createPrivate<I_TxtInput>("TxtInput");
+    auto input = Plug::createPrivate(mod::TxtInput);
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->init(), 1);
     input->clearInputFlag();

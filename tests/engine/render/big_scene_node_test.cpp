@@ -1,7 +1,6 @@
 #include "core/plug/Plug.h"
 #include "engine/render/BigSceneNode.h"
 #include "engine/render/ImgCover.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <SMesh.h>
@@ -167,8 +166,7 @@ TEST(BigSceneNode, ColourScaling)
 
 TEST(ImgCover, CopiesTheBlockBottomUpAndClipsToTheDestination)
 {
-    EXPECT_TRUE(testsupport::isRegistered("ImgCover"));
-    auto cover = Plug::createPrivate<I_ImgCover>("ImgCover");
+    auto cover = Plug::createPrivate(mod::ImgCover);
     ASSERT_NE(nullptr, cover);
     EXPECT_TRUE(cover->selfTest());
     const std::uint32_t A = 0xA, B = 0xB, C = 0xC, D = 0xD;

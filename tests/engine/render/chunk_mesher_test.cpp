@@ -129,9 +129,9 @@ TEST_F(MesherTest, CornersDarkenWhereTheLayerAboveIsClosed)
     for (irr::u32 i = 0; i < mb->getVertexCount(); ++i) {
         if (mb->Vertices[i].Normal.Y < 0.5f)
             continue;
-        // Face cube (0), two edge cubes (13, 13), corner replaced by the face cube's 0: (26 / 4) = 6.
-        const int skyDark = std::min(99, int(6 * 4.62 + 30));
-        EXPECT_EQ(ChunkMesher::lightColour(skyDark, 99, 0, ctx.tint), mb->Vertices[i].Color.color);
+        // Face cube (0), two edge cubes (13, 13), corner replaced by the face
+        // cube's 0: level 26 / 4 = 6, darkness 6 x 4.62 + 30 = 57, grey 255 x 0.43.
+        EXPECT_EQ(0xFF6D6D6Du, mb->Vertices[i].Color.color) << std::hex << mb->Vertices[i].Color.color;
     }
 }
 
@@ -187,10 +187,10 @@ TEST_F(MesherTest, FlatPlantsAreShadedFromTheirOwnCube)
     build();
     const auto* mb = drawnOf(nodes[0]);
     ASSERT_EQ(8u, mb->getVertexCount());
-    const int sky = int(2 * 4.62 + 30);
-    EXPECT_EQ(ChunkMesher::lightColour(sky, 99, 0, ctx.tint), mb->Vertices[0].Color.color);
-    const int darker = std::min(99, sky + int((100 - sky) * 0.4));
-    EXPECT_EQ(ChunkMesher::lightColour(darker, 99, 0, ctx.tint), mb->Vertices[4].Color.color);
+    // Front: darkness 2 x 4.62 + 30 = 39, grey 255 x 0.61. Back, shaded as a
+    // face below: 39 + 40% of the rest = 63, grey 255 x 0.37.
+    EXPECT_EQ(0xFF9B9B9Bu, mb->Vertices[0].Color.color) << std::hex << mb->Vertices[0].Color.color;
+    EXPECT_EQ(0xFF5E5E5Eu, mb->Vertices[4].Color.color) << std::hex << mb->Vertices[4].Color.color;
 }
 
 TEST_F(MesherTest, DiggingRebuildsTheNeighboursEvenPastOneThatShowsNothing)

@@ -125,8 +125,6 @@ protected:
     int pausedCalls = 0;
 };
 
-TEST(RenderModule, IsRegistered) { EXPECT_TRUE(testsupport::isRegistered("Render")); }
-
 TEST(ChunkStates, APositionKeepsItsFirstClassAndOddClassesAreDropped)
 {
     ChunkStateSets sets;
@@ -349,6 +347,60 @@ TEST_F(RenderTest, ChunksAreLitInBatchesBuiltOnTheThreadAndAttachedOnTheMainThre
     }
 }
 
+// The map may let go of a chunk while the render thread builds it, and of the
+// chunks around it: the thread holds all of them for the build, and the built
+// chunk until the main thread has taken its nodes.
+TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsNodesAreAttached)
+{
+    coretest::ScopedResourceRoot root(resources());
+    world.generate(2);
+    Map map;
+    Chunk* mine[2] = {};
+    for (short x = 0; x < 2; ++x) {
+        std::vector<char> bytes(chunkfmt::Format7Size);
+        world.at(x, 0)->serialize(bytes.data());
+        mine[x] = new Chunk();
+        ASSERT_EQ(1, mine[x]->deserialize(bytes.data(), int(bytes.size())));
+        map.storeChunk(mine[x]);
+    }
+    // Wired as the map layer wires it; the world lookup lets go of both
+    // chunks the first time the build asks it for a cube.
+    bool armed = false;
+    int liveInBuild = -1;
+    render->getChunkFn = [&map](pos_t<short> p) { return map.getChunk(p.x, p.y, p.z); };
+    render->acquireChunkFn = [&map](pos_t<short> p) { return map.acquireChunk(p.x, p.y, p.z); };
+    render->getCubeFn = [&](int x, int y, int z) {
+        if (armed) {
+            armed = false;
+            for (short cx = 0; cx < 2; ++cx) {
+                map.resetChunk({cx, 0, 0});
+                mine[cx]->release();
+            }
+            liveInBuild = Chunk::liveCount();
+        }
+        return map.getCube(x, y, z);
+    };
+    render->onChunkRendered = [&](pos_t<short>) {
+        for (int i = 0; i < mine[0]->nodeCount(); ++i) // no scene here: the test drops them
+            mine[0]->getNode(i)->drop();
+        mine[0]->clearNodes();
+    };
+    render->init();
+    stage({{0, 0, 0}}, 4);
+    render->threadCycle(); // light
+    ASSERT_EQ(1u, render->renderQueueSize());
+
+    const int live = Chunk::liveCount();
+    armed = true;
+    render->threadCycle(); // the build
+    EXPECT_FALSE(armed) << "the build never asked the world";
+    EXPECT_EQ(live, liveInBuild) << "both chunks held while the build reads them";
+    EXPECT_EQ(live - 1, Chunk::liveCount()) << "the neighbour goes with the build";
+    ASSERT_EQ(1u, mainQueued());
+    EXPECT_EQ(1, runMain());
+    EXPECT_EQ(live - 2, Chunk::liveCount()) << "the built chunk goes once its nodes are attached";
+}
+
 // With the engine's null driver: a scene, a world selector and the active camera.
 class RenderSceneTest : public RenderTest {
 protected:
@@ -454,7 +506,7 @@ TEST_F(RenderSceneTest, ClearingTheMapTakesEveryChunksNodesOutOfTheScene)
     ASSERT_GT(chunkNodes(), 0);
     ASSERT_GT(worldSelectors(), 0u);
 
-    worldtest::ScopedPublish published("Render", static_cast<I_Render*>(render.get()));
+    worldtest::ScopedPublish published(svc::Render, render.get());
     map.clearChunks();
     EXPECT_EQ(0, chunkNodes());
     EXPECT_EQ(0u, worldSelectors());

@@ -1,0 +1,35 @@
+# gtest_add_suites(TARGET <target> [LAUNCHER <command...>] [XML_DIR <dir>] [LIST_TIMEOUT <s>])
+#
+# One ctest entry per test suite of a GoogleTest binary, named "<Suite>.*" and
+# run as `<binary> --gtest_filter=<Suite>.*`: the binary starts once per suite
+# rather than once per test case. The suites are listed after every link (the
+# list is written next to the binary and read by ctest), so new tests need no
+# new configure run. Each run names every test and its result in its output
+# (kept in Testing/Temporary/LastTest.log, shown for failures with
+# --output-on-failure) and writes a JUnit-style report to XML_DIR/<Suite>.xml.
+function(gtest_add_suites)
+  cmake_parse_arguments(ARG "" "TARGET;XML_DIR;LIST_TIMEOUT" "LAUNCHER" ${ARGN})
+  if(NOT ARG_LIST_TIMEOUT)
+    set(ARG_LIST_TIMEOUT 120)
+  endif()
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_suites_include.cmake")
+  add_custom_command(TARGET ${ARG_TARGET} POST_BUILD
+    BYPRODUCTS "${ctest_file}"
+    COMMAND "${CMAKE_COMMAND}"
+      -D "TEST_EXECUTABLE=$<TARGET_FILE:${ARG_TARGET}>"
+      -D "TEST_LAUNCHER=${ARG_LAUNCHER}"
+      -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+      -D "XML_DIR=${ARG_XML_DIR}"
+      -D "CTEST_FILE=${ctest_file}"
+      -D "LIST_TIMEOUT=${ARG_LIST_TIMEOUT}"
+      -P "${CMAKE_SOURCE_DIR}/cmake/GTestSuitesList.cmake"
+    VERBATIM)
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${ctest_file}\")\n"
+    "  include(\"${ctest_file}\")\n"
+    "else()\n"
+    "  add_test(${ARG_TARGET}_NOT_BUILT ${ARG_TARGET}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""cmake/GTestSuitesList.cmake on a made-up test binary: one ctest entry per
+suite, typed and parameterised suites included, the launcher in front; and
+scripts/gtest-summary on made-up suite reports: failed, skipped and missing
+ones are named and fail the run."""
+import os
+import re
+import subprocess
+import tempfile
+import textwrap
+import unittest
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+LISTER = os.path.join(ROOT, "cmake", "GTestSuitesList.cmake")
+SUMMARY = os.path.join(ROOT, "scripts", "gtest-summary")
+
+LISTING = textwrap.dedent("""\
+    Running main() from ./googletest/src/gtest_main.cc
+    Plain.
+      First
+      Second
+    Typed/0.  # TypeParam = int
+      Works
+    Inst/Param.
+      Case/0  # GetParam() = 24-byte object <20-76 80-C9>
+      Case/1  # GetParam() = (1; 2)
+    """)
+
+
+def list_suites(listing, fails=False):
+    with tempfile.TemporaryDirectory() as d:
+        binary = os.path.join(d, "fake_tests")
+        with open(binary, "w") as f:
+            f.write("#!/bin/sh\n" + ("exit 3\n" if fails else f"cat <<'EOF'\n{listing}EOF\n"))
+        os.chmod(binary, 0o755)
+        out = os.path.join(d, "suites.cmake")
+        done = subprocess.run(
+            ["cmake", f"-DTEST_EXECUTABLE={binary}", "-DTEST_LAUNCHER=/usr/bin/env;A=1", f"-DWORKING_DIR={d}",
+             "-DXML_DIR=/x", f"-DCTEST_FILE={out}", "-DLIST_TIMEOUT=60", "-P", LISTER],
+            capture_output=True, text=True, timeout=120)
+        text = open(out).read() if os.path.exists(out) else None
+        return done.returncode, text
+
+
+class Lister(unittest.TestCase):
+    def test_one_entry_per_suite_with_its_filter_and_report(self):
+        code, text = list_suites(LISTING)
+        self.assertEqual(0, code)
+        names = re.findall(r"^add_test\(\[==\[(.*?)\]==\]", text, re.M)
+        self.assertEqual(["Plain.*", "Typed/0.*", "Inst/Param.*"], names)
+        plain = next(l for l in text.splitlines() if l.startswith("add_test([==[Plain.*]==]"))
+        self.assertIn("[==[/usr/bin/env]==] [==[A=1]==] [==[", plain)
+        self.assertIn("[==[--gtest_filter=Plain.*]==]", plain)
+        self.assertIn("[==[--gtest_output=xml:/x/Plain.xml]==]", plain)
+        self.assertIn("--gtest_output=xml:/x/Inst_Param.xml", text)
+
+    def test_a_binary_that_cannot_list_fails_the_build_step(self):
+        code, text = list_suites("", fails=True)
+        self.assertNotEqual(0, code)
+        self.assertIsNone(text)
+
+
+def report(path, cases):
+    body = []
+    for name, state in cases:
+        inner = {"ok": "", "fail": '<failure message="a.cpp:3&#x0A;Expected: 1"/>', "skip": "<skipped/>"}[state]
+        body.append(f'<testcase name="{name}" classname="S">{inner}</testcase>')
+    with open(path, "w") as f:
+        f.write(f'<testsuites><testsuite name="S">{"".join(body)}</testsuite></testsuites>')
+
+
+def summarise(reports, suites):
+    with tempfile.TemporaryDirectory() as d:
+        for name, cases in reports.items():
+            report(os.path.join(d, name + ".xml"), cases)
+        ctest = os.path.join(d, "suites.cmake")
+        with open(ctest, "w") as f:
+            for s in suites:
+                f.write(f"add_test([==[{s}.*]==] [==[bin]==] [==[--gtest_filter={s}.*]==])\n")
+        done = subprocess.run(["python3", SUMMARY, d, ctest], capture_output=True, text=True, timeout=120)
+        return done.returncode, done.stdout
+
+
+class Summary(unittest.TestCase):
+    def test_all_passed(self):
+        code, out = summarise({"S": [("A", "ok"), ("B", "ok")]}, ["S"])
+        self.assertEqual(0, code)
+        self.assertIn("2 passed, 0 failed, 0 skipped", out)
+
+    def test_failed_skipped_and_missing_are_named(self):
+        code, out = summarise({"S": [("A", "ok"), ("B", "fail"), ("C", "skip")]}, ["S", "Gone"])
+        self.assertEqual(1, code)
+        self.assertIn("1 passed, 1 failed, 1 skipped, 1 suites without a report", out)
+        self.assertIn("FAILED  S.B: a.cpp:3", out)
+        self.assertIn("SKIPPED S.C", out)
+        self.assertIn("NO REPORT Gone.*", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
