@@ -2,6 +2,8 @@
 // GameMain; start runs when the game starts.
 #pragma once
 
+#include "engine/gui/Rect2D.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +28,9 @@ public:
     std::function<void(int id, SItem&)> itemInfoHook;     // an item's definition
     std::function<void(const wchar_t*)> renameHook;      // the player took a new role name
     // The two name hooks' texts stay valid until the same hook is called again.
+    // Filled by the fight module: the bow is being drawn (the touch handling
+    // asks it before it takes a tap).
+    std::function<bool()> isBowDrawing;
 
     virtual void start() = 0;
     // Shows the announcement; runs `done` when the player closes it.
@@ -65,5 +70,10 @@ public:
     virtual void showHurt() = 0;
     // Stops a running eat or return-home bar; true when one was running.
     virtual bool cancelEatBar() = 0;
+    // The bow's aim: the aim picture in the rectangle and a line from the
+    // centre to the finger, or neither when not shown.
+    virtual void showAim(bool shown, Rect2D rect, int centreX, int centreY, int fingerX, int fingerY) {}
+    // The last touch was taken by the interface.
+    virtual bool isTouchOnUI() { return false; }
     virtual ~I_UI() = default;
 };
