@@ -240,16 +240,16 @@ bool materialIcon(int id, Picture& p)
     {
         const Rgba metal = id == 6202 ? Rgba{214, 214, 220, 255} : Rgba{246, 206, 62, 255};
         for (int y = 0; y < 16; ++y)
-            line(p, 16 + y / 2.0, 26 + y, 48 - y / 2.0, 26 + y, 1.5, y < 4 ? metal : shade(metal, 0.8));
+            line(p, 24 - y / 2.0, 24 + y, 40 + y / 2.0, 24 + y, 1.5, y < 4 ? metal : shade(metal, 0.8));
         return true;
     }
     case 6300: // bow
         for (int k = 0; k < 16; ++k) {
             const double a0 = -1.2 + 2.4 * k / 16, a1 = -1.2 + 2.4 * (k + 1) / 16;
-            line(p, 20 + 26 * std::cos(a0), 32 + 26 * std::sin(a0), 20 + 26 * std::cos(a1),
+            line(p, 12 + 26 * std::cos(a0), 32 + 26 * std::sin(a0), 12 + 26 * std::cos(a1),
                  32 + 26 * std::sin(a1), 5, wood);
         }
-        line(p, 20 + 26 * std::cos(-1.2), 32 + 26 * std::sin(-1.2), 20 + 26 * std::cos(1.2),
+        line(p, 12 + 26 * std::cos(-1.2), 32 + 26 * std::sin(-1.2), 12 + 26 * std::cos(1.2),
              32 + 26 * std::sin(1.2), 1.5, {235, 235, 235, 255});
         return true;
     case 6301: // arrow
