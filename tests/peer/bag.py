@@ -23,7 +23,8 @@ CHEST_SLOTS = 27
 CHEST_TYPE = 4003  # the wooden chest, the only type of the chest table
 WEARS_OUT = {5002, 5012, 5022, 5032, 5036, 6300}  # tools and the bow never stack
 
-# Result id -> (count, materials); the crafting requests name their own.
+# The items the player starts with: [slot, item, count(, durability)]. Crafting
+# takes the materials and the result the request names.
 DEFAULT_ITEMS = [[0, 5, 20], [1, 14, 8], [2, 5002, 1, 60], [9, 6101, 3], [10, 4, 64]]
 
 
@@ -32,10 +33,10 @@ def prop(kind, slot, container, item, count, extra=0):
 
 
 class Bag:
-    def __init__(self, peer, spec):
+    def __init__(self, peer, items):
         self.peer = peer
         self.slots = {}  # slot -> [item, count, extra]
-        for entry in spec or DEFAULT_ITEMS:
+        for entry in items or DEFAULT_ITEMS:
             slot, item, count = entry[0], entry[1], entry[2]
             self.slots[slot] = [item, count, entry[3] if len(entry) > 3 else 0]
         self.chests = {}  # container id -> {slot: [item, count, extra]}
