@@ -60,6 +60,16 @@ public:
     virtual void showFlyTime(int minutes, int seconds) = 0;
     virtual void setFlyState(bool flyAllowed, bool flying) = 0;
     virtual int getShortcutIndex() = 0; // the selected hotbar slot
+    // The held item of the hotbar page; with fill it also goes into the first
+    // empty cell. An id or kind below 1 clears the held item.
+    virtual void setShortcutItem(int itemId, int kind, const wchar_t* name, const wchar_t* icon, bool fill) = 0;
+    // The count text of a hotbar cell (0..8).
+    virtual void setShortcutCount(int cell, int count) = 0;
+    // An item into hotbar cell 0..8 (an id below 1 empties it; a durability
+    // percent above 0 shows the durability mark); any other cell means the
+    // held item, as setShortcutItem.
+    virtual void setShortcutSlot(int cell, int itemId, int kind, int durability, const wchar_t* name,
+                                 const wchar_t* icon, bool fill) = 0;
     // Hunger 0 to 100, as the server sets it.
     virtual void setHunger(int value) = 0;
     // The death screen's text.

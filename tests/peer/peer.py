@@ -16,7 +16,8 @@ chunk requests with chunks of a small generated world (format 7, zlib) or
 with "no chunk" (130) outside it, and the reconnect message 29. It echoes the
 client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
 in its world; with --place it places the player (133) after the map entry,
-with --locate it tells the client where its player stands (132).
+with --locate it tells the client where its player stands (132). With --bag it
+keeps the player's items and answers the inventory's requests (bag.py).
 
 With --central it also plays the central server on a second loopback port:
 it reads the sign-in record (message 3) and answers with the sign-in answer
@@ -68,6 +69,8 @@ import struct
 import sys
 import threading
 import zlib
+
+from bag import Bag
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -644,6 +647,7 @@ class Peer:
         self.web = Announcement(self, args) if args.web else None
         self.use_stdin = not args.no_stdin
         self.locate = args.locate
+        self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -768,6 +772,8 @@ class Peer:
                     self.emit({"ev": "served", "what": "place", "pos": self.place})
                 if self.locate:
                     self.locate_player()
+                if self.bag:
+                    self.bag.enter()
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):
@@ -798,6 +804,8 @@ class Peer:
                                        c["flag1"], c["flag2"], c["direction"], c["data"])
             self.send_msg(142, payload)
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
+        if self.bag:
+            self.bag.answer(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -937,6 +945,8 @@ def main():
                     help="after the map entry, place the player there (133, world units)")
     ap.add_argument("--locate", type=int, nargs=3, metavar=("X", "Y", "Z"),
                     help="after the map entry, tell the client where its player stands (132, world units)")
+    ap.add_argument("--bag", nargs="?", const="", default=None,
+                    help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--central", action="store_true", help="also play the central server")
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],

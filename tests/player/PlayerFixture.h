@@ -163,6 +163,9 @@ public:
         fly.push_back(std::string(allowed ? "allowed" : "grounded") + (flying ? " flying" : ""));
     }
     int getShortcutIndex() override { return shortcut; }
+    void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
+    void setShortcutCount(int, int) override {}
+    void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
 };
 
 class FakeCameraEx : public I_CameraEx {
