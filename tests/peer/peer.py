@@ -45,7 +45,8 @@ Commands:
   player enter ID NAME X Y Z | leave ID | pos ID X Y Z HEADING
   creature enter ID TYPE X Y Z | leave ID | move ID X Y Z TX TY TZ SPEED | die ID KILLER
   item ID COUNT SLOT            an item record (161)
-  drop ID ITEM X Y Z COUNT      a dropped item (175)
+  drop ID ITEM X Y Z COUNT      a dropped item (175); with --serve a pickup request
+                                for it is confirmed (drops.py)
   chat SENDER NAME TEXT         a chat line (173)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
@@ -71,6 +72,7 @@ import threading
 import zlib
 
 from bag import Bag
+import drops
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -648,6 +650,7 @@ class Peer:
         self.use_stdin = not args.no_stdin
         self.locate = args.locate
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
+        self.drops = drops.Drops(self)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -774,6 +777,8 @@ class Peer:
                     self.locate_player()
                 if self.bag:
                     self.bag.enter()
+            elif cmd == "物品拾取":
+                self.drops.pickup(fields.get("context"))
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):
@@ -846,6 +851,7 @@ class Peer:
             self.send_msg(161, struct.pack("<hhiiii", 0, i[2], 0, i[0], i[1], 0))
         elif cmd == "drop":
             self.send_msg(175, struct.pack("<7i", i[0], i[2], i[3], i[4], i[1], i[5], 0))
+            self.drops.dropped(i[0])
         elif cmd == "chat":
             text = " ".join(a[2:]).encode("gbk")
             self.send_msg(173, struct.pack("<Hiiih", 0, int(a[0]), 0, 1, len(text) + 1) +
