@@ -26,6 +26,9 @@ public:
     std::function<void(int id, SItem&)> itemInfoHook;     // an item's definition
     std::function<void(const wchar_t*)> renameHook;      // the player took a new role name
     // The two name hooks' texts stay valid until the same hook is called again.
+    // Set by the UI when it starts the newbie guide: the guide's step check,
+    // called by the scripts with the id of a block they placed.
+    std::function<void(int)> onGuideAction;
 
     virtual void start() = 0;
     // Shows the announcement; runs `done` when the player closes it.
@@ -65,5 +68,8 @@ public:
     virtual void showHurt() = 0;
     // Stops a running eat or return-home bar; true when one was running.
     virtual bool cancelEatBar() = 0;
+    // The HP and hunger the HUD shows (the scripts read them).
+    virtual int getHp() { return 0; }
+    virtual int getHunger() { return 0; }
     virtual ~I_UI() = default;
 };
