@@ -65,7 +65,10 @@ void card(Canvas& c, Fonts& f, int number, const std::string& line)
     c.circle(52, 52, 26, kAmber);
     c.text(f, std::to_string(number), 30, 52, 52, kSlateDark, Align::Centre, true);
     c.rect(24, H - 76, W - 24, H - 26, hex(0x000000, 0.25f));
-    c.text(f, line, 24, W / 2.f, H - 51, kWhite, Align::Centre, false);
+    float px = 24;
+    while (px > 12 && c.textWidth(f, line, px) > W - 72)
+        px -= 1;
+    c.text(f, line, px, W / 2.f, H - 51, kWhite, Align::Centre, false);
 }
 
 // Step 1: a sapling on the left, an arrow, the tree it grows into on the right.
