@@ -119,7 +119,7 @@ LocPlayer::~LocPlayer()
         script_->insertCube = nullptr;
         script_->removeCube = nullptr;
         script_->modifyCube = nullptr;
-        script_->insertMoreCube = nullptr;
+        script_->insertCubes = nullptr;
         if (Plug::find(svc::LuaApi) == script_.get())
             Plug::publish(svc::LuaApi, nullptr);
     }
@@ -250,7 +250,7 @@ void LocPlayer::initLuaApi()
     script_->insertCube = guarded([this](ins_cube q, bool f) { return scriptInsert(q, f); });
     script_->removeCube = guarded([this](pos_t<int> c, bool f) { return scriptRemove(c, f); });
     script_->modifyCube = guarded([this](pos_t<int> c, int t, int d, int v) { return scriptModify(c, t, d, v); });
-    script_->insertMoreCube = guarded([this](const ins_cube* list, int n) {
+    script_->insertCubes = guarded([this](const ins_cube* list, int n) {
         return mapLayer_ && list && n > 0 && mapLayer_->insertCubes(list, n);
     });
     script_->init();
@@ -502,9 +502,9 @@ void LocPlayer::walkNeighbours(pos_t<int> c, int type, bool placed)
         if (nt == 0)
             continue;
         if (placed)
-            script_->onRoundInsert(type, nt, c.x, c.y, c.z, n.x, n.y, n.z);
+            script_->onRoundInsert(type, nt, c, n);
         else
-            script_->onRoundRemove(type, nt, c.x, c.y, c.z, n.x, n.y, n.z);
+            script_->onRoundRemove(type, nt, c, n);
     }
 }
 

@@ -31,6 +31,9 @@ public:
     // Filled by the fight module: the bow is being drawn (the touch handling
     // asks it before it takes a tap).
     std::function<bool()> isBowDrawing;
+    // Set by the UI when it starts the newbie guide: the guide's step check,
+    // called by the scripts with the id of a block they placed.
+    std::function<void(int)> onGuideAction;
 
     virtual void start() = 0;
     // Shows the announcement; runs `done` when the player closes it.
@@ -85,5 +88,8 @@ public:
     virtual void showAim(bool shown, Rect2D rect, int centreX, int centreY, int fingerX, int fingerY) {}
     // The last touch was taken by the interface.
     virtual bool isTouchOnUI() { return false; }
+    // The HP and hunger the HUD shows (the scripts read them).
+    virtual int getHp() { return 0; }
+    virtual int getHunger() { return 0; }
     virtual ~I_UI() = default;
 };
