@@ -17,9 +17,11 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 #include <string>
 
 class I_Camera;
+class LieWen;
 class I_gEngine;
 class I_Knapsack;
 class I_LuaApi;
@@ -36,6 +38,16 @@ namespace xEvent {
 struct xKeyInput;
 struct xMouseInput;
 }
+
+// What a pick under a screen point found: the hit point, the cube (world
+// units) and its face, and the far end of the screen ray.
+struct PickHit {
+    float hit[3] = {0, 0, 0};
+    pos_t<int> cube;
+    int face = 0;
+    float rayEnd[3] = {0, 0, 0};
+    bool onScreen = false; // the ray end is known
+};
 
 // Program-wide: the held item's icon path, for the held-item model's generic
 // tool. Set by the player's constructor, emptied by its destructor.
@@ -73,7 +85,17 @@ public:
     void removeDugCube();
     // The ticks of the place and dig timers (the touch input's steps).
     bool preInsertCube();
-    void digStep();
+    bool digStep();
+    // Picks the cube under a screen point and fits the selection frame to it.
+    void pickAt(int x, int y);
+    // The mouse handler of the game (priority 3, after the weapons'): true
+    // takes the event.
+    bool onMouse(const xEvent::xMouseInput& mouse);
+    // Where picks come from: the engine's ray through a screen point by
+    // default; false when no cube is hit.
+    std::function<bool(int x, int y, PickHit& out)> pickSource;
+    // The built-in code a new password box starts with, from the option file.
+    std::wstring passwordBoxCode();
 
 protected:
     // Start chain, in its order.
@@ -94,7 +116,11 @@ protected:
 
     bool onGameStart();
     bool eventKey(const xEvent::xKeyInput& key);
-    bool onMouse(const xEvent::xMouseInput& mouse);
+    bool eventMouse(const xEvent::xMouseInput& mouse);
+    void handleMouse(const xEvent::xMouseInput& mouse);
+    void buildItemHandlers();
+    bool cubePicked();
+    bool fillFromWater();
     void onUseItem(int itemId);
 
     // Cube edits; the player's hooks take world units, the scripts' cube coordinates.
@@ -140,6 +166,14 @@ protected:
     int pickedFace_ = 0;
     int aimPoint_[2] = {0, 0};
     pos_t<int> pickedCube_;
+    float rayEnd_[3] = {0, 0, 0};
+    int pressPoint_[2] = {0, 0};
+    bool dragFlag_ = false;
+    bool picked_ = false;
+    pos_t<int> signPos_{-1, -1, -1};
+    LieWen* lieWen_ = nullptr;
+    std::vector<std::function<bool(int)>> digList_;
+    std::vector<std::function<bool(int)>> useList_;
     std::shared_ptr<I_Timer> placeTimer_;
     std::shared_ptr<I_Timer> digTimer_;
     std::shared_ptr<I_Knapsack> knapsack_;
