@@ -4,13 +4,31 @@
 // time follows the cube's hardness and the tool's power.
 #include "PlayerFixture.h"
 
+#include "inventory/I_Knapsack.h"
 #include "player/LieWen.h"
+
+#include <cstdio>
 
 #include <irrlicht.h>
 
 using namespace playertest;
 
 namespace {
+
+// An inventory whose cube type 1 is a box with a password.
+class LockedBoxes : public I_Knapsack {
+public:
+    void start() override {}
+    bool openContainer(pos_t<int>, int) override { return false; }
+    bool addContainer(pos_t<int>, int) override { return true; }
+    void removeContainer(pos_t<int>, int) override {}
+    bool consumeSelectedItem() override { return true; }
+    bool isBagFullFor(int, int) override { return false; }
+    bool findItem(const int*, int, int*) override { return false; }
+    bool isFood(int) override { return false; }
+    void RegisterEvent() override {}
+    bool isPasswordBox(int type) override { return type == 1; }
+};
 
 class TouchActions : public Player {
 protected:
@@ -221,6 +239,41 @@ TEST_F(TouchActions, StageTimeFollowsHardnessAndToolPower)
     for (const auto& c : cases) {
         player->setCurItem(c.item);
         EXPECT_EQ(c.ms, player->lieWen_->stageTimeFor(c.cube)) << c.item << " " << str(c.cube);
+    }
+}
+
+TEST_F(TouchActions, ANewPasswordBoxTellsTheCodeOfTheSettingOnly)
+{
+    ScopedModule boxes("PhoneKnapsack", [] { return static_cast<void*>(static_cast<I_Knapsack*>(new LockedBoxes)); },
+                       [](void* p) { delete static_cast<I_Knapsack*>(p); });
+    const struct {
+        const char* option; // the option file's content; null: no file
+        std::vector<std::wstring> tips;
+    } cases[] = {
+        {"<set><passwordBox><initialCode>4321</initialCode></passwordBox></set>", {L"set.密码箱初始密码4321/3000"}},
+        {"<set><passwordBox><initialCode></initialCode></passwordBox></set>", {}},
+        {nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        std::remove((root_ + "config/option.xml").c_str());
+        if (c.option)
+            file("config/option.xml", c.option);
+        player.reset();
+        make();
+        enterMap(0);
+        player->pickSource = [](int, int, PickHit& out) {
+            out.cube = {1000, 500, 1000};
+            out.face = 4;
+            return true;
+        };
+        player->setCurItem(1);
+        ui.tips.clear();
+        map.calls.clear();
+        mouse(xEvent::MOUSE_AIM);
+        mouse(1);
+        mouse(4);
+        EXPECT_EQ(1u, map.calls.size()) << "placed";
+        EXPECT_EQ(c.tips, ui.tips) << (c.option ? c.option : "no option file");
     }
 }
 
