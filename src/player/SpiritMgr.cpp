@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 PLUG_REGISTER_MODULE(SpiritMgr, I_SpiritMgr)
@@ -141,7 +142,9 @@ void SpiritMgr::moveSpirits(SpriteMove* moves, int count)
     if (!moves)
         return;
     for (int i = 0; i < count; ++i) {
-        const SpriteMove& m = moves[i];
+        // The records lie in the received frame as sent, not aligned: copy each out.
+        SpriteMove m;
+        std::memcpy(&m, reinterpret_cast<const char*>(moves) + std::size_t(i) * sizeof m, sizeof m);
         auto it = creatures_.find(m.id);
         if (it == creatures_.end())
             continue;

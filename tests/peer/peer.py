@@ -46,6 +46,7 @@ Commands:
   item ID COUNT SLOT            an item record (161)
   drop ID ITEM X Y Z COUNT      a dropped item (175)
   chat SENDER NAME TEXT         a chat line (173)
+  crowd ...        creatures and players around a point, and their moves (crowd.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -68,6 +69,8 @@ import struct
 import sys
 import threading
 import zlib
+
+import crowd
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -644,6 +647,7 @@ class Peer:
         self.web = Announcement(self, args) if args.web else None
         self.use_stdin = not args.no_stdin
         self.locate = args.locate
+        self.crowd = crowd.Crowd(ground_height)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -894,6 +898,8 @@ class Peer:
                 self.send_json(args[0], " ".join(args[1:]))
             elif cmd in ("cube", "player", "creature", "item", "drop", "chat"):
                 self.game_event(cmd, args)
+            elif cmd == "crowd":
+                self.crowd.command(self, args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)

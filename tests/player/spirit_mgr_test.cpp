@@ -5,6 +5,7 @@
 
 #include "player/SpiritMgr.h"
 
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -240,6 +241,28 @@ TEST_F(SpiritMgrTest, ModelDescriptionsReadNamesUpToTheFirstGap)
     mgr->loadModel(L"nothing", none);
     EXPECT_EQ(0, none.offsetUp);
     EXPECT_TRUE(none.anims.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Move records come straight out of a received frame, at any alignment.
+TEST_F(SpiritMgrTest, MoveRecordsAreReadWhereverTheFramePutsThem)
+{
+    make();
+    mgr->addSpirit(4, 5, {0, 0, 0});
+    SpriteMove m;
+    m.id = 4;
+    m.state = 2;
+    m.speed = 100;
+    m.target[0] = 300;
+    alignas(8) char frame[1 + 2 * sizeof m] = {};
+    std::memcpy(frame + 1, &m, sizeof m);
+    m.target[0] = 600;
+    std::memcpy(frame + 1 + sizeof m, &m, sizeof m);
+    mgr->moveSpirits(reinterpret_cast<SpriteMove*>(frame + 1), 2);
+    EXPECT_EQ((std::vector<std::string>{"walk 3000", "walk 6000"}), full(4)->moves);
 }
 
 } // namespace

@@ -151,12 +151,16 @@ def figure_x(joints, parts, animation, texture, last_frame):
         for child, parent, _ in joints:
             if parent == name:
                 lines.append(frame(child, depth + 1))
+        if parent_of(name) is None:  # the skin sits in the root frame, which stays at the origin
+            lines.append(mesh_block("body", verts, tris, texture, weights, joint_pos))
         lines.append(f"{pad}}}")
         return "\n".join(lines)
 
+    def parent_of(name):
+        return next(p for j, p, _ in joints if j == name)
+
     root = joints[0][0]
-    out = ["xof 0303txt 0032", "", frame(root, 0), "", mesh_block("body", verts, tris, texture, weights, joint_pos),
-           "", "AnimTicksPerSecond { 24; }", "", "AnimationSet act {"]
+    out = ["xof 0303txt 0032", "", frame(root, 0), "", "AnimTicksPerSecond { 24; }", "", "AnimationSet act {"]
     for joint, _, _ in joints:
         keys = animation.get(joint, [])
         keys = sorted([(0, (1, 0, 0), 0)] + keys + [(last_frame, (1, 0, 0), 0)], key=lambda k: k[0])
