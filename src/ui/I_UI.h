@@ -1,10 +1,14 @@
-// The in-game user interface: owns and starts every HUD panel. Created by
-// GameMain; start runs when the game starts.
+// The in-game user interface: owns and starts every HUD panel, routes touches
+// and keys to them and serves the rest of the game through these operations.
+// Created by GameMain and published as "UI"; start runs when the game starts.
+// Everything here is called on the main thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "engine/gui/Rect2D.h"
 
 struct MapInitInfor;
 struct SItem;
@@ -26,11 +30,18 @@ public:
     std::function<void(int id, SItem&)> itemInfoHook;     // an item's definition
     std::function<void(const wchar_t*)> renameHook;      // the player took a new role name
     // The two name hooks' texts stay valid until the same hook is called again.
+    // Filled by the fight module: a thrown weapon is being aimed (a lift over
+    // a panel then still reaches the weapon).
+    std::function<bool()> isAiming;
+    // Filled by the UI when the newbie guide exists: the scripts report a
+    // guide step with it.
+    std::function<void(int)> onGuideAction;
 
     virtual void start() = 0;
     // Shows the announcement; runs `done` when the player closes it.
     virtual void showBillboard(std::wstring text, std::function<void()> done) = 0;
-    // A centred tip for ms milliseconds; argb null for the default colour.
+    // A centred tip for ms milliseconds; argb null keeps the last colour; a
+    // null text hides the tip.
     virtual void showTip(const wchar_t* text, int ms, const std::uint32_t* argb) = 0;
     // The death screen is up.
     virtual bool isDead() = 0;
@@ -63,7 +74,52 @@ public:
     virtual void onRevive() = 0;
     // The red hurt flash (not for a dead player).
     virtual void showHurt() = 0;
-    // Stops a running eat or return-home bar; true when one was running.
+    // Stops a running return-home bar (the HUD comes back); true when one was running.
     virtual bool cancelEatBar() = 0;
+
+    // The operations below do nothing on a screen without the panel they
+    // reach, so a stand-in screen needs to define only what it watches.
+
+    // The aim icon and line of a thrown weapon, in screen pixels.
+    virtual void showAim(bool /*show*/, Rect2D /*icon*/, Rect2D /*line*/) {}
+    // Hotbar, fed by the inventory. The held item of the current hotbar page;
+    // with fill it also goes into the first empty cell.
+    virtual void setShortcutItem(int /*itemId*/, int /*kind*/, const wchar_t* /*name*/, const wchar_t* /*icon*/,
+                                 bool /*fill*/)
+    {
+    }
+    // The count shown in a hotbar cell (0 shows nothing).
+    virtual void setShortcutCount(int /*cell*/, int /*count*/) {}
+    // An item into hotbar cell 0..8 (itemId < 1 empties it; durability is a
+    // percentage, 0 or less shows no mark); another cell sets the held item.
+    virtual void setShortcutSlot(int /*cell*/, int /*itemId*/, int /*kind*/, int /*durability*/,
+                                 const wchar_t* /*name*/, const wchar_t* /*icon*/, bool /*fill*/)
+    {
+    }
+    virtual int getHp() { return 0; }
+    virtual int getHunger() { return 0; }
+    virtual void showOxygenBar() {}
+    // HUD panels and the movement controls, not the hotbar.
+    virtual void setPanelsVisible(bool /*show*/) {}
+    virtual void notifyHome(const void* /*data*/) {}
+    // The last touch was taken by a panel.
+    virtual bool isTouchOnUI() { return false; }
+    // The eat bar runs for about ms; onUseItem when it runs full.
+    virtual void showEatBar(int /*ms*/) {}
+    virtual void hideEatBar() {}
+    virtual void setNickName(const wchar_t* /*name*/) {}
+    // The platform's payment result, for the store.
+    virtual void storePay(bool /*ok*/, const char* /*a*/, const char* /*b*/, const char* /*c*/) {}
+    virtual void setFamilyRefreshTime(int /*a*/, int /*b*/) {}
+    // Movement stick (true) or direction pad.
+    virtual void setControlMethod(bool /*stick*/) {}
+    virtual bool getControlMethod() { return true; }
+    // Applies the stored control method, or opens the chooser when none is stored.
+    virtual void openControlMethod() {}
+    virtual void addNearbyPlayer(int /*id*/, const wchar_t* /*name*/, int /*level*/) {}
+    // all empties the nearby-players list; otherwise the player with this id leaves it.
+    virtual void removeNearbyPlayer(int /*id*/, bool /*all*/) {}
+    virtual void notifyFriend(int /*value*/) {}
+
     virtual ~I_UI() = default;
 };
