@@ -59,6 +59,7 @@ central closed; from the web server web request {path, status}.
 """
 
 import argparse
+import collections
 import hashlib
 import http.server
 import json
@@ -202,11 +203,15 @@ def encode_chunk(cx, cy, cz, edits=None):
 
 
 class World:
-    """Chunks 0 .. size-1 in x and z, height chunk 0 only; encoded on first use."""
+    """Chunks 0 .. size-1 in x and z, height chunk 0 only; generated when asked
+    for. Only the most recent answers are kept (a walk across a large world
+    would otherwise hold every chunk it passed); edits are kept for good."""
+
+    CACHED = 512
 
     def __init__(self, size):
         self.size = size
-        self.cache = {}
+        self.cache = collections.OrderedDict()
         self.edits = {}
         self.lock = threading.Lock()
 
@@ -216,8 +221,12 @@ class World:
     def compressed(self, cx, cy, cz):
         with self.lock:
             key = (cx, cy, cz)
-            if key not in self.cache:
+            if key in self.cache:
+                self.cache.move_to_end(key)
+            else:
                 self.cache[key] = zlib.compress(encode_chunk(cx, cy, cz, self.edits))
+                while len(self.cache) > self.CACHED:
+                    self.cache.popitem(last=False)
             return self.cache[key]
 
     def edit(self, x, y, z, kind):
