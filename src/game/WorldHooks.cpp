@@ -146,16 +146,16 @@ void World::fillUiHooks()
 void World::fillFightHooks()
 {
     auto weak = weakSelf();
-    fight_->curItemHook = [weak]() -> SItem& {
+    fight_->getCurItem = [weak]() -> SItem& {
         World* w = live(weak);
         return w && w->locPlayer_ ? w->locPlayer_->getCurItem() : noItem();
     };
-    fight_->handActionHook = [weak](wchar_t* action) {
+    fight_->playHandAction = [weak](wchar_t* action) {
         World* w = live(weak);
         if (w && w->locPlayer_)
             w->locPlayer_->playHandAction(action);
     };
-    fight_->outOfSafeZoneHook = [weak] {
+    fight_->isOutOfSafeZone = [weak] {
         World* w = live(weak);
         return w && w->locPlayer_ ? w->locPlayer_->isOutOfSafeZone() : false;
     };

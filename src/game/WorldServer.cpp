@@ -191,9 +191,10 @@ void World::onShot(const shootArrowInfo& shot)
     I_WeaponBase* bow = fight_ ? fight_->selectWeapon(3) : nullptr;
     if (!bow)
         return;
-    bow->launchArrow(shot.ammoType, static_cast<float>(shot.start[0]), static_cast<float>(shot.start[1]),
-                     static_cast<float>(shot.start[2]), static_cast<float>(shot.end[0]),
-                     static_cast<float>(shot.end[1]), static_cast<float>(shot.end[2]));
+    auto f = [](const std::int32_t* v) {
+        return posge(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+    };
+    bow->showShot(shot.ammoType, f(shot.start), f(shot.end), f(shot.rotation));
 }
 
 void World::onLeapNewMap(pos_t<int> pos)

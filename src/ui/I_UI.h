@@ -4,6 +4,8 @@
 // Everything here is called on the main thread.
 #pragma once
 
+#include "engine/gui/Rect2D.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,9 +32,9 @@ public:
     std::function<void(int id, SItem&)> itemInfoHook;     // an item's definition
     std::function<void(const wchar_t*)> renameHook;      // the player took a new role name
     // The two name hooks' texts stay valid until the same hook is called again.
-    // Filled by the fight module: a thrown weapon is being aimed (a lift over
-    // a panel then still reaches the weapon).
-    std::function<bool()> isAiming;
+    // Filled by the fight module: the bow is being drawn (the touch handling
+    // asks it before it takes a tap).
+    std::function<bool()> isBowDrawing;
     // Filled by the UI when the newbie guide exists: the scripts report a
     // guide step with it.
     std::function<void(int)> onGuideAction;
@@ -80,8 +82,12 @@ public:
     // The operations below do nothing on a screen without the panel they
     // reach, so a stand-in screen needs to define only what it watches.
 
-    // The aim icon and line of a thrown weapon, in screen pixels.
-    virtual void showAim(bool /*show*/, Rect2D /*icon*/, Rect2D /*line*/) {}
+    // The bow's aim: the aim picture in the rectangle and a line from the
+    // centre to the finger, or neither when not shown.
+    virtual void showAim(bool /*shown*/, Rect2D /*rect*/, int /*centreX*/, int /*centreY*/, int /*fingerX*/,
+                         int /*fingerY*/)
+    {
+    }
     // Hotbar, fed by the inventory. The held item of the current hotbar page;
     // with fill it also goes into the first empty cell.
     virtual void setShortcutItem(int /*itemId*/, int /*kind*/, const wchar_t* /*name*/, const wchar_t* /*icon*/,

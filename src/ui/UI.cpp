@@ -336,17 +336,19 @@ void UI::showDigProgress(int x, int y, int stage, bool shown)
     }
 }
 
-void UI::showAim(bool show, Rect2D icon, Rect2D line)
+void UI::showAim(bool shown, Rect2D rect, int centreX, int centreY, int fingerX, int fingerY)
 {
     if (!aimIcon_ || !aimLine_)
         return;
-    if (!show) {
+    if (!shown) {
         aimIcon_->setVisible(false);
         aimLine_->setVisible(false);
         return;
     }
-    aimIcon_->setRect(icon);
-    aimLine_->setRect(line);
+    aimIcon_->setRect(rect);
+    // The line's picture stretched over the box between the centre and the finger.
+    aimLine_->setRect({std::min(centreX, fingerX), std::min(centreY, fingerY), std::max(centreX, fingerX) + 2,
+                       std::max(centreY, fingerY) + 2});
     if (!aimIcon_->isVisible()) {
         aimIcon_->setVisible(true);
         aimLine_->setVisible(true);

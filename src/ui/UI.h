@@ -80,7 +80,7 @@ public:
     void onRevive() override;
     void showHurt() override;
     bool cancelEatBar() override;
-    void showAim(bool show, Rect2D icon, Rect2D line) override;
+    void showAim(bool shown, Rect2D rect, int centreX, int centreY, int fingerX, int fingerY) override;
     void setShortcutItem(int itemId, int kind, const wchar_t* name, const wchar_t* icon, bool fill) override;
     void setShortcutCount(int cell, int count) override;
     void setShortcutSlot(int cell, int itemId, int kind, int durability, const wchar_t* name, const wchar_t* icon,

@@ -61,7 +61,7 @@ bool UI::eventTouch(const xEvent::xTouchInput& t)
         return true; // the player is not in the map yet
     touchOnUI_ = true;
     const bool down = t.Event != xEvent::TOUCH_LEFT_UP;
-    if (isAiming && isAiming() && t.Event == xEvent::TOUCH_LEFT_UP) {
+    if (isBowDrawing && isBowDrawing() && t.Event == xEvent::TOUCH_LEFT_UP) {
         // The lift still reaches the weapon, whatever a panel made of it.
         if (dispatchPanelTouch(true, t))
             return false;

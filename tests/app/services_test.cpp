@@ -33,6 +33,7 @@
 #include "net/I_URLRequest.h"
 #include "net/I_Zlibs.h"
 #include "player/I_CameraEx.h"
+#include "player/I_FightBase.h"
 #include "player/I_LocPlayer.h"
 #include "sdk/bridge/I_GameSDK.h"
 #include "world/I_BaseData.h"

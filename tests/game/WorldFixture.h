@@ -212,10 +212,11 @@ private:
 class Weapon : public I_WeaponBase {
 public:
     explicit Weapon(Journal& j) : j_(j) {}
-    void launchArrow(int ammo, float sx, float sy, float sz, float ex, float ey, float ez) override
+    void showShot(int ammo, posge s, posge e, posge r) override
     {
-        j_.add("launchArrow " + n(ammo) + " " + n(int(sx)) + " " + n(int(sy)) + " " + n(int(sz)) + " " +
-               n(int(ex)) + " " + n(int(ey)) + " " + n(int(ez)));
+        j_.add("showShot " + n(ammo) + " " + n(int(s.X)) + " " + n(int(s.Y)) + " " + n(int(s.Z)) + " " +
+               n(int(e.X)) + " " + n(int(e.Y)) + " " + n(int(e.Z)) + " " + n(int(r.X)) + " " + n(int(r.Y)) + " " +
+               n(int(r.Z)));
     }
 
 private:
@@ -233,6 +234,8 @@ public:
         return kind == 3 && hasBow ? &bow : nullptr;
     }
     void registMouseEvent() override { j_.add("FightBase::registMouseEvent"); }
+    void stop() override { j_.add("FightBase::stop"); }
+    void onFrame() override {}
 
 private:
     Journal& j_;

@@ -43,7 +43,7 @@ TEST_F(WorldTest, StartCreatesAndWiresTheModulesInOrderThenConnects)
     EXPECT_NE(nullptr, Plug::find(svc::LocPlayer));
     EXPECT_EQ(static_cast<I_MapLayer*>(&d.map), Plug::find(svc::MapLayer));
     EXPECT_TRUE(bool(d.ui.selectItemHook) && bool(d.ui.renameHook) && bool(d.ui.closeHook));
-    EXPECT_TRUE(bool(d.fight.curItemHook) && bool(d.fight.outOfSafeZoneHook));
+    EXPECT_TRUE(bool(d.fight.getCurItem) && bool(d.fight.isOutOfSafeZone));
     EXPECT_TRUE(bool(d.map.onFirstLoadDone) && bool(d.map.onLeapDone));
 
     // The map layer's leap hook reaches the camera controller.
@@ -367,10 +367,11 @@ TEST_F(WorldTest, AnotherPlayersArrowFliesFromTheThrownWeapon)
     shootArrowInfo shot;
     shot.start[0] = 100, shot.start[1] = 200, shot.start[2] = 300;
     shot.end[0] = 400, shot.end[1] = 500, shot.end[2] = -600;
+    shot.rotation[0] = 10, shot.rotation[1] = -20, shot.rotation[2] = 0;
     shot.ammoType = 3;
     d.journal.calls.clear();
     client.deliver(156, payloadOf(&shot, sizeof shot));
-    EXPECT_EQ((std::vector<std::string>{"FightBase::selectWeapon 3", "launchArrow 3 100 200 300 400 500 -600"}),
+    EXPECT_EQ((std::vector<std::string>{"FightBase::selectWeapon 3", "showShot 3 100 200 300 400 500 -600 10 -20 0"}),
               d.journal.calls);
 
     d.fight.hasBow = false;
@@ -625,13 +626,13 @@ TEST_F(WorldTest, TheFightAndCreatureHooksAnswerFromThePlayerAndTheCamera)
 {
     start();
     d.player.current.id = 4009;
-    EXPECT_EQ(4009, d.fight.curItemHook().id);
+    EXPECT_EQ(4009, d.fight.getCurItem().id);
     wchar_t wave[] = L"Wave";
-    d.fight.handActionHook(wave);
+    d.fight.playHandAction(wave);
     EXPECT_TRUE(d.journal.has("LocPlayer::playHandAction Wave"));
-    EXPECT_FALSE(d.fight.outOfSafeZoneHook());
+    EXPECT_FALSE(d.fight.isOutOfSafeZone());
     d.player.outOfSafeZone = true;
-    EXPECT_TRUE(d.fight.outOfSafeZoneHook());
+    EXPECT_TRUE(d.fight.isOutOfSafeZone());
 
     EXPECT_EQ(-1, d.spirits.itemIdHook(L"石剑"));
     engine->getCamera()->setPosition(10, 20, 30);

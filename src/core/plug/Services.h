@@ -40,6 +40,7 @@ struct Service {
     X(Chunk, I_Chunk)                 \
     X(Config, I_Config)               \
     X(DataCenter, I_DataCenter)       \
+    X(FightBase, I_FightBase)         \
     X(FModSound, I_FModSound)         \
     X(GameMain, I_GameMain)           \
     X(GameSDK, I_GameSDK)             \
@@ -74,7 +75,6 @@ struct Service {
 // creating one gives null (the test binary registers stand-ins for some).
 #define PLUG_MODULES_TO_COME(X) \
     X(ChatForm, I_ChatForm)     \
-    X(FightBase, I_FightBase)   \
     X(GameSDKIOS, I_GameSDKIOS) \
     X(Knapsack, I_Knapsack)     \
     X(LuaApi, I_LuaApi)         \
