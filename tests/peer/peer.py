@@ -242,8 +242,16 @@ def json_payload(cmd_type, context):
     return units + b"\0\0"
 
 
-def map_entry(map_type, home):
-    return struct.pack("<ii", map_type, home) + bytes(132)
+def map_entry(map_type, home, edge=0):
+    """The 140-byte map record; with an edge, the map's walkable box from 0 to
+    edge (engine units) in x (bytes 8, 20) and z (bytes 16, 28)."""
+    record = bytearray(struct.pack("<ii", map_type, home) + bytes(132))
+    if edge:
+        struct.pack_into("<i", record, 8, 0)
+        struct.pack_into("<i", record, 16, 0)
+        struct.pack_into("<i", record, 20, edge)
+        struct.pack_into("<i", record, 28, edge)
+    return bytes(record)
 
 
 def gbk_field(text, size):
@@ -646,6 +654,7 @@ class Peer:
         self.refuse_reconnect = args.refuse_reconnect
         self.map_type = args.map_type
         self.home = args.home
+        self.edge = args.world * CHUNK_W * 100 if args.bounds else 0
         self.world = World(args.world)
         self.place = args.place
         self.port = self.listener.getsockname()[1]
@@ -769,7 +778,7 @@ class Peer:
                 self.send_json("isLogined", "")
                 self.emit({"ev": "served", "what": cmd, "account": fields.get("context")})
             elif cmd == "EnterMap":
-                self.send_msg(183, map_entry(self.map_type, self.home))
+                self.send_msg(183, map_entry(self.map_type, self.home, self.edge))
                 self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
                 if self.place:
                     # 133: player id, 4 unread bytes, the position in world units
@@ -947,6 +956,7 @@ def main():
     ap.add_argument("--locate", type=int, nargs=3, metavar=("X", "Y", "Z"),
                     help="after the map entry, tell the client where its player stands (132, world units)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
+    ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],
                     help="refuse the sign-in: 66 with result 0, or 67 with account 0")
