@@ -111,6 +111,7 @@ struct Service {
     X(TimerFactory, I_TimerFactory, TimerFactory)    \
     X(TxtInput, I_TxtInput, TxtInput)                \
     X(UpdateInfo, I_UpdateInfo, UpdateInfo)          \
+    X(UserOption, I_SaveOption, SaveOption)          \
     X(World, I_World, World)                         \
     X(gEngine, I_gEngine, gEngine)                   \
     X(xClient, I_xClient, xClient)

@@ -1,0 +1,78 @@
+#include "core/config/UserOptions.h"
+
+#include "core/config/I_SaveOption.h"
+#include "core/plug/Plug.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace useroptions {
+
+namespace {
+
+struct Store {
+    std::mutex mutex;
+    std::shared_ptr<I_SaveOption> options; // freed through the module manager
+    std::wstring dir;                      // the writable directory it was loaded from
+    bool loaded = false;
+};
+
+// Never destroyed: modules freed at exit may still ask for it.
+Store& store()
+{
+    static Store* s = new Store();
+    return *s;
+}
+
+I_SaveOption* openLocked(Store& s, const PlugContext& ctx)
+{
+    auto fresh = Plug::createPrivate(mod::SaveOption);
+    const std::wstring dir = ctx.writableDir;
+    const bool loaded = fresh && fresh->load((dir + L"user_option.xml").c_str());
+    I_SaveOption* published = Plug::find(svc::UserOption);
+    if (!published || published == s.options.get())
+        Plug::publish(svc::UserOption, fresh.get());
+    s.options = std::move(fresh);
+    s.dir = dir;
+    s.loaded = loaded;
+    return s.options.get();
+}
+
+} // namespace
+
+I_SaveOption* open()
+{
+    PlugContext* ctx = Plug::context();
+    if (!ctx)
+        return nullptr;
+    Store& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return openLocked(s, *ctx);
+}
+
+I_SaveOption* get()
+{
+    PlugContext* ctx = Plug::context();
+    if (!ctx)
+        return nullptr;
+    Store& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    I_SaveOption* published = Plug::find(svc::UserOption);
+    // Somebody else's store (a test's) is used as it is.
+    if (published && published != s.options.get())
+        return published;
+    if (published && s.dir == ctx->writableDir)
+        return published;
+    return openLocked(s, *ctx);
+}
+
+bool loaded()
+{
+    I_SaveOption* options = get();
+    Store& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return options && (options != s.options.get() || s.loaded);
+}
+
+} // namespace useroptions
