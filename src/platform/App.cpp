@@ -204,6 +204,7 @@ void shutDown()
 {
     if (Plug::g_manager)
         Plug::g_manager->freeAll();
+    useroptions::close();
 }
 
 void requestQuit() { g_quit = true; }

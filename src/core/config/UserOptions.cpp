@@ -1,6 +1,6 @@
 #include "core/config/UserOptions.h"
 
-#include "core/config/I_SaveOption.h"
+#include "core/config/SaveOption.h"
 #include "core/plug/Plug.h"
 
 #include <memory>
@@ -11,10 +11,13 @@ namespace useroptions {
 
 namespace {
 
+// The store is not a manager instance: freeing every module (the end of a
+// run, a test's clean-up) must not free it under the modules still reading it,
+// nor let a new instance at the same address be taken for it.
 struct Store {
     std::mutex mutex;
-    std::shared_ptr<I_SaveOption> options; // freed through the module manager
-    std::wstring dir;                      // the writable directory it was loaded from
+    std::unique_ptr<SaveOption> options;
+    std::wstring dir; // the writable directory it was loaded from
     bool loaded = false;
 };
 
@@ -27,13 +30,13 @@ Store& store()
 
 I_SaveOption* openLocked(Store& s, const PlugContext& ctx)
 {
-    auto fresh = Plug::createPrivate(mod::SaveOption);
+    auto fresh = std::make_unique<SaveOption>();
     const std::wstring dir = ctx.writableDir;
-    const bool loaded = fresh && fresh->load((dir + L"user_option.xml").c_str());
+    const bool loaded = fresh->load((dir + L"user_option.xml").c_str());
     I_SaveOption* published = Plug::find(svc::UserOption);
     if (!published || published == s.options.get())
         Plug::publish(svc::UserOption, fresh.get());
-    s.options = std::move(fresh);
+    s.options = std::move(fresh); // the old one goes once the new one is published
     s.dir = dir;
     s.loaded = loaded;
     return s.options.get();
@@ -65,6 +68,17 @@ I_SaveOption* get()
     if (published && s.dir == ctx->writableDir)
         return published;
     return openLocked(s, *ctx);
+}
+
+void close()
+{
+    Store& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.options && Plug::find(svc::UserOption) == s.options.get())
+        Plug::publish(svc::UserOption, nullptr);
+    s.options.reset();
+    s.dir.clear();
+    s.loaded = false;
 }
 
 bool loaded()

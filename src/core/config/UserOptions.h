@@ -10,13 +10,16 @@ namespace useroptions {
 
 // The published store. When nothing is published yet (a module used on its
 // own), or the store was opened for another writable directory, opens it.
-// Null without a plug context or a SaveOption module.
+// Null without a plug context.
 I_SaveOption* get();
 
 // Creates a store, loads the file of the current writable directory and
 // publishes it, freeing the one opened before. Start-up calls it once, before
 // any module reads an option.
 I_SaveOption* open();
+
+// Unpublishes and frees the store (the end of the program, after the modules).
+void close();
 
 // Whether the store's load read the file (false when it is missing, damaged
 // or unreadable: the store then starts empty).
