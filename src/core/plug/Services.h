@@ -113,6 +113,7 @@ struct Service {
     X(TxtInput, I_TxtInput, TxtInput)                \
     X(UI, I_UI, UI)                                  \
     X(UpdateInfo, I_UpdateInfo, UpdateInfo)          \
+    X(UserOption, I_SaveOption, SaveOption)          \
     X(World, I_World, World)                         \
     X(gEngine, I_gEngine, gEngine)                   \
     X(xClient, I_xClient, xClient)
