@@ -211,6 +211,38 @@ TEST(ModuleManager, FreesNewestFirstAndFromAMark)
     g_freeingManager = nullptr;
 }
 
+// A private instance made after its owner (the map layer's renderer) must not
+// go before the owner, whose destructor still uses it: the owner frees it.
+TEST(ModuleManager, PrivateInstancesGoWithTheirOwnersOrLast)
+{
+    Plug::PlugModuleManage m;
+    g_freeingManager = &m;
+    g_freed.clear();
+    struct Owner {
+        Named named;
+        void* owned;
+    };
+    auto* renderer = new Named{"Render"};
+    auto* owner = new Owner{{"MapLayer"}, renderer};
+    m.addInstance(owner, [](void* p) {
+        auto* o = static_cast<Owner*>(p);
+        g_freed.push_back(o->named.name);
+        g_freeingManager->freeInstance(o->owned); // what its shared pointer does
+        delete o;
+    });
+    m.addInstance(renderer, &freeNamed);
+    m.markOwned(renderer);
+    auto* orphan = new Named{"orphan"};
+    m.addInstance(orphan, &freeNamed);
+    m.markOwned(orphan); // its owner was never freed
+    m.addInstance(new Named{"Sound"}, &freeNamed);
+
+    m.freeAll();
+    EXPECT_EQ((std::vector<std::string>{"Sound", "MapLayer", "Render", "orphan"}), g_freed);
+    EXPECT_EQ(0u, m.instanceCount());
+    g_freeingManager = nullptr;
+}
+
 TEST(ModuleManager, AFreedInstanceIsNoLongerPublished)
 {
     constexpr Plug::Service<I_Probe> first{"ProbeFirst"}, second{"ProbeSecond"};

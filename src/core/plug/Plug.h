@@ -63,6 +63,8 @@ std::shared_ptr<I> createPrivate(Module<I> module)
     I* p = create(module);
     if (!p)
         return nullptr;
+    if (g_manager)
+        g_manager->markOwned(static_cast<void*>(p));
     return std::shared_ptr<I>(p, [](I* q) {
         if (g_manager)
             g_manager->freeInstance(static_cast<void*>(q));

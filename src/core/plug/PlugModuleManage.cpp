@@ -89,22 +89,34 @@ std::uint64_t PlugModuleManage::creationMark()
     return nextOrder_;
 }
 
+void PlugModuleManage::markOwned(void* instance)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = instances_.find(instance);
+    if (it != instances_.end())
+        it->second.owned = true;
+}
+
 void PlugModuleManage::freeCreatedSince(std::uint64_t mark)
 {
-    for (;;) {
-        void* newest = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            std::uint64_t order = 0;
-            for (const auto& [instance, record] : instances_)
-                if (record.order >= mark && (!newest || record.order > order)) {
-                    newest = instance;
-                    order = record.order;
-                }
+    // First the instances nobody owns (their owners' private instances go
+    // with them), then any private instance whose owner never freed it.
+    for (bool owned : {false, true}) {
+        for (;;) {
+            void* newest = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                std::uint64_t order = 0;
+                for (const auto& [instance, record] : instances_)
+                    if (record.order >= mark && (owned || !record.owned) && (!newest || record.order > order)) {
+                        newest = instance;
+                        order = record.order;
+                    }
+            }
+            if (!newest)
+                break;
+            freeInstance(newest);
         }
-        if (!newest)
-            return;
-        freeInstance(newest);
     }
 }
 

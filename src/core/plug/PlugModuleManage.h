@@ -22,6 +22,7 @@ struct InstanceRecord {
     void* instance;
     FreeModuleFn free;
     std::uint64_t order; // creation order: later instances have larger numbers
+    bool owned = false;  // a private instance: its owner frees it
 };
 
 class PlugModuleManage : public I_PlugModuleManage {
@@ -49,10 +50,14 @@ public:
     std::uint64_t creationMark();
     // Frees the instances created at or after `mark`, the newest first, so a
     // module goes before the modules it was built on. Instances a free function
-    // creates on the way are freed too.
+    // creates on the way are freed too. Private instances go with their owners;
+    // those still left at the end are then freed, newest first.
     void freeCreatedSince(std::uint64_t mark);
     // Every instance, newest first: the end of the program.
     void freeAll() { freeCreatedSince(0); }
+    // Marks a private instance: freeing by creation order leaves it to its
+    // owner (freed with it) and frees it only when no owner did.
+    void markOwned(void* instance);
 
 private:
     PlugContext* context_ = nullptr;
