@@ -184,6 +184,13 @@ protected:
         Player::TearDown();
     }
 
+    // A table under "config/Tools/", packed as the build packs it.
+    void table(const std::string& name, const std::string& root, const std::string& rows)
+    {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><" + root + ">" + rows + "</" + root + ">";
+        jml::transform(xml);
+        file("config/Tools/" + name, xml);
+    }
     irr::scene::ISceneManager* smgr() { return engine->device()->getSceneManager(); }
     // A hittable box of 100 units named `name`, centred at (x, y, z).
     irr::scene::ISceneNode* box(const std::string& name, float x, float y, float z, int id = 1)
