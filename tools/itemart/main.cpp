@@ -171,6 +171,60 @@ Picture hoeIcon(Rgba blade)
     return p;
 }
 
+// A sword, blade up and to the right.
+Picture swordIcon(Rgba blade)
+{
+    Picture p;
+    line(p, 20, 44, 50, 14, 7, shade(blade, 0.7));
+    line(p, 20, 44, 50, 14, 4, blade);
+    line(p, 14, 36, 28, 50, 5, {90, 70, 40, 255});
+    line(p, 10, 54, 20, 44, 5, {120, 82, 44, 255});
+    return p;
+}
+
+// A bow, its string on the left.
+Picture bowIcon()
+{
+    Picture p;
+    const Rgba wood{140, 96, 52, 255};
+    for (int k = 0; k < 12; ++k) {
+        const double a0 = -1.2 + k * 0.2, a1 = a0 + 0.2;
+        line(p, 20 + 26 * std::cos(a0), 32 + 26 * std::sin(a0), 20 + 26 * std::cos(a1), 32 + 26 * std::sin(a1), 4,
+             wood);
+    }
+    line(p, 29, 8, 29, 56, 1, {230, 230, 230, 255});
+    return p;
+}
+
+// An arrow, head up and to the right.
+Picture arrowIcon()
+{
+    Picture p;
+    line(p, 12, 52, 48, 16, 3, {150, 106, 60, 255});
+    line(p, 48, 16, 40, 18, 4, {170, 170, 180, 255});
+    line(p, 48, 16, 46, 24, 4, {170, 170, 180, 255});
+    line(p, 12, 52, 12, 44, 3, {220, 60, 50, 255});
+    line(p, 12, 52, 20, 52, 3, {220, 60, 50, 255});
+    return p;
+}
+
+// The flying arrow: a thin square shaft 8 units long along +z (the bow
+// scales it by 10), every face mapped onto the arrow picture.
+bool writeArrowMesh(const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    const double h = 0.15, z0 = -4, z1 = 4;
+    const double v[8][3] = {{-h, -h, z0}, {h, -h, z0}, {h, h, z0}, {-h, h, z0},
+                            {-h, -h, z1}, {h, -h, z1}, {h, h, z1}, {-h, h, z1}};
+    for (const auto& p : v)
+        out << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
+    out << "vt 0 1\nvt 1 0\nvt 1 1\nvt 0 0\n";
+    const int faces[6][4] = {{1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}, {1, 4, 3, 2}, {5, 6, 7, 8}};
+    for (const auto& f : faces)
+        out << "f " << f[0] << "/1 " << f[1] << "/4 " << f[2] << "/2 " << f[3] << "/3\n";
+    return bool(out);
+}
+
 // The bare hand: a fist.
 Picture handIcon()
 {
@@ -355,6 +409,10 @@ int main(int argc, char** argv)
             p = handIcon();
         else if (k.get<int>("<xmlattr>.Type", 0) == 5)
             p = hoeIcon(materialColour(id));
+        else if (k.get<int>("<xmlattr>.Type", 0) == 6)
+            p = k.get<std::string>("<xmlattr>.name", "") == "弓" ? bowIcon() : swordIcon(materialColour(id));
+        else if (k.get<std::string>("<xmlattr>.name", "") == "箭")
+            p = arrowIcon();
         else
             p = fallbackIcon();
         ok = p.save(iconDir + icon) && p.save(secondDir + icon) && ok;
@@ -364,6 +422,9 @@ int main(int argc, char** argv)
     const std::string frameDir = bin + "/media/obj/线框";
     makeDirs(frameDir);
     ok = writeWireCube(frameDir + "/线框.X") && framePicture().save(frameDir + "/线框.png") && ok;
+    const std::string arrowDir = bin + "/media/obj/arrow";
+    makeDirs(arrowDir);
+    ok = writeArrowMesh(arrowDir + "/arrow.obj") && arrowIcon().save(arrowDir + "/arrow.png") && ok;
     if (!ok) {
         std::fprintf(stderr, "itemart: could not write every picture\n");
         return 1;
