@@ -464,7 +464,17 @@ public:
     void removeContainer(pos_t<int>, int) override {}
     bool consumeSelectedItem() override { return false; }
     bool isBagFullFor(int, int) override { return false; }
-    bool findItem(const int*, int, int*) override { return false; }
+    std::vector<int> items; // what the bag holds
+    bool findItem(const int* ids, int count, int* out) override
+    {
+        for (int item : items)
+            for (int i = 0; i < count; ++i)
+                if (ids[i] == item) {
+                    *out = item;
+                    return true;
+                }
+        return false;
+    }
     bool isFood(int) override { return false; }
     void RegisterEvent() override { j_.add("Knapsack::RegisterEvent"); }
     bool isPasswordBox(int) override { return false; }
