@@ -208,6 +208,8 @@ TEST_F(Weapons, AnArrowThatHitsACreatureEndsThereAndTheCreatureFlinchesWhenItLan
     box(wolf.nodeName(), 0, 0, 400);
     bag.items = {kArrow};
     hold(6, kBow);
+    irr::ITimer* engineClock = engine->device()->getTimer();
+    engineClock->stop(); // the engine's clock moves only when the test moves it
     mouse(14, 790, 510); // the aim centre 150 px up and left: the middle of the screen
     mouse(1);
     journal.take();
@@ -221,15 +223,18 @@ TEST_F(Weapons, AnArrowThatHitsACreatureEndsThereAndTheCreatureFlinchesWhenItLan
     // The landing point sent is the aim point: the box's face ahead of the eye.
     EXPECT_NEAR(350, recNet.shots.at(0).end[2], 1);
 
-    // The flight (one segment at 5 per second) takes 200 ms; the check runs every 100 ms.
-    ASSERT_TRUE(nettest::pumpUntil(
-        [&] {
-            run(100);
-            engine->drawFrame(); // the scene moves the arrow on the engine's clock
-            return journal.has("creature 50 被打");
-        },
-        {}, 20000));
+    // The flight (one segment at 5 per second) takes 200 ms of the engine's clock;
+    // the check that lands it runs every 100 ms of the timers'.
+    engineClock->setTime(engineClock->getTime() + 199);
+    smgr()->getRootSceneNode()->OnAnimate(engineClock->getTime());
+    run(200);
+    EXPECT_FALSE(journal.has("creature 50 被打"));
+    engineClock->setTime(engineClock->getTime() + 1);
+    smgr()->getRootSceneNode()->OnAnimate(engineClock->getTime());
+    run(200);
+    EXPECT_TRUE(journal.has("creature 50 被打"));
     EXPECT_TRUE(bow().flying().empty());
+    engineClock->start();
 }
 
 TEST_F(Weapons, TheLandingPointLiesBesideTheLastPointByTheShotsDirection)
