@@ -150,7 +150,7 @@ class NoScript : public I_LuaApi {
 public:
     bool isTrans(std::int32_t t) override { return t == 18; }
     std::int32_t getLightLevel(std::int32_t) override { return 0; }
-    bool getSubNodes(std::int32_t, SubNodeRecord*, std::int32_t*) override { return false; }
+    bool getSubNodes(std::int32_t, SubNodeRecord*, std::int32_t, std::int32_t*) override { return false; }
 };
 
 void BM_DecodeFormat7(benchmark::State& state)

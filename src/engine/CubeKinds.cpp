@@ -312,7 +312,7 @@ void CubeKinds::applySubNodes(I_LuaApi* api)
         if (parts.empty() || !parts[0].hasCubeModel)
             continue;
         std::int32_t count = 0;
-        if (!api->getSubNodes(id, records.data(), &count) || count <= 0)
+        if (!api->getSubNodes(id, records.data(), I_LuaApi::MaxSubNodes, &count) || count <= 0)
             continue;
         count = std::min<std::int32_t>(count, I_LuaApi::MaxSubNodes);
         std::vector<CubePart>& boxParts = box_[id];

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct ins_cube; // a cube insertion request (net/NetRecords.h)
 
@@ -19,18 +20,19 @@ struct SubNodeFace {
     std::int32_t face = 0; // 0 front, 1 back, 2 left, 3 right, 4 top, 5 bottom
     const float* vertices = nullptr; // nine floats each: x, y, z (cube units), 4 unused, u, v (atlas cells)
     std::int32_t vertexCount = 0;
-    const std::uint16_t* indices = nullptr;
+    const std::uint16_t* indices = nullptr; // each below vertexCount
     std::int32_t indexCount = 0;
 };
 
 struct SubNodeRecord {
-    std::int32_t unused = 0;
+    std::int32_t id = 0; // the node (cube kind)
     std::int32_t subIndex = 0;
     SubNodeFace faces[6];
 };
 
 class I_LuaApi {
 public:
+    // Most sub-node shapes one node may have; the renderer's table has room for this many.
     static constexpr int MaxSubNodes = 256;
 
     // Cube edits of the script table "Map", filled by the local player; each
@@ -38,39 +40,57 @@ public:
     std::function<bool(ins_cube, bool)> insertCube;
     std::function<bool(pos_t<int>, bool)> removeCube;
     std::function<bool(pos_t<int>, int type, int direction, int data)> modifyCube;
-    std::function<bool(const ins_cube*, int)> insertMoreCube; // no notifications
+    std::function<bool(const ins_cube*, int)> insertCubes; // a batch, no notifications
 
+    // Safe from any thread once the start scripts have run: they only read
+    // what the scripts registered, which is fixed from then on.
     virtual bool isTrans(std::int32_t type) = 0;
     virtual std::int32_t getLightLevel(std::int32_t type) = 0;
-    // Copies the type's sub-nodes into out (room for MaxSubNodes records) in
-    // ascending key order; false when there are none.
-    virtual bool getSubNodes(std::int32_t type, SubNodeRecord* out, std::int32_t* count) = 0;
+    // Copies at most `capacity` of the type's sub-nodes into out in ascending
+    // sub id order and sets count; false (out and count untouched) when there are none.
+    virtual bool getSubNodes(std::int32_t type, SubNodeRecord* out, std::int32_t capacity,
+                             std::int32_t* count) = 0;
 
     // The script host's side. The bodies are the answers of a host that runs
     // no scripts: nothing is taken over and nobody is told.
+    virtual void runTest() {}
     virtual void init() {}       // runs the start scripts
     virtual void startTimer() {} // the script timer, once the first map load is done
-    // Asked before the player places a cube; true when a script placed it instead.
-    virtual bool onReadyInsert(int id, int x, int y, int z, int pickedX, int pickedY, int pickedZ)
+    virtual std::string getScriptDir() { return {}; }
+    virtual bool loadMod(const std::string& file, const std::string& name)
     {
-        (void)id, (void)x, (void)y, (void)z, (void)pickedX, (void)pickedY, (void)pickedZ;
+        (void)file, (void)name;
         return false;
     }
-    virtual void onCreate(int id, int x, int y, int z) { (void)id, (void)x, (void)y, (void)z; }
-    virtual void onRemove(int id, int x, int y, int z) { (void)id, (void)x, (void)y, (void)z; }
-    // A neighbour n of a placed or removed cube at (x, y, z) is told.
-    virtual void onRoundInsert(int id, int neighbourId, int x, int y, int z, int nx, int ny, int nz)
+    virtual bool runFile(const std::string& path)
     {
-        (void)id, (void)neighbourId, (void)x, (void)y, (void)z, (void)nx, (void)ny, (void)nz;
+        (void)path;
+        return false;
     }
-    virtual void onRoundRemove(int id, int neighbourId, int x, int y, int z, int nx, int ny, int nz)
+    // The node events. Each answers false when no script node of that id is
+    // registered or it has no callback of that kind.
+    virtual bool onCreate(int id, int x, int y, int z) { return (void)id, (void)x, (void)y, (void)z, false; }
+    // Asked before the player places a cube; true when a script took the placement over.
+    virtual bool onReadyInsert(int id, int x, int y, int z, int px, int py, int pz)
     {
-        (void)id, (void)neighbourId, (void)x, (void)y, (void)z, (void)nx, (void)ny, (void)nz;
+        return (void)id, (void)x, (void)y, (void)z, (void)px, (void)py, (void)pz, false;
     }
-    // False when no script node of that type is registered.
-    virtual bool onRightClick(int type, int x, int y, int z)
+    virtual bool onRemove(int id, int x, int y, int z) { return (void)id, (void)x, (void)y, (void)z, false; }
+    // The neighbour `self` (of kind selfId) of a cube removed or placed at `changed`.
+    virtual bool onRoundRemove(int changedId, int selfId, pos_t<int> changed, pos_t<int> self)
     {
-        (void)type, (void)x, (void)y, (void)z;
+        return (void)changedId, (void)selfId, (void)changed, (void)self, false;
+    }
+    virtual bool onRoundInsert(int changedId, int selfId, pos_t<int> changed, pos_t<int> self)
+    {
+        return (void)changedId, (void)selfId, (void)changed, (void)self, false;
+    }
+    // True when a script handled the tap.
+    virtual bool onRightClick(int id, int x, int y, int z) { return (void)id, (void)x, (void)y, (void)z, false; }
+    // A script command: its name, a blank, its argument text.
+    virtual bool runCmd(const std::string& line)
+    {
+        (void)line;
         return false;
     }
     virtual ~I_LuaApi() = default;

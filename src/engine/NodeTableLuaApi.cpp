@@ -20,9 +20,4 @@ std::int32_t NodeTableLuaApi::getLightLevel(std::int32_t type)
     return it == nodes_.end() ? 0 : it->second.lightLevel;
 }
 
-bool NodeTableLuaApi::getSubNodes(std::int32_t, SubNodeRecord*, std::int32_t* count)
-{
-    if (count)
-        *count = 0;
-    return false;
-}
+bool NodeTableLuaApi::getSubNodes(std::int32_t, SubNodeRecord*, std::int32_t, std::int32_t*) { return false; }

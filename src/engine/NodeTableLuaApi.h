@@ -19,7 +19,7 @@ public:
 
     bool isTrans(std::int32_t type) override;
     std::int32_t getLightLevel(std::int32_t type) override;
-    bool getSubNodes(std::int32_t type, SubNodeRecord* out, std::int32_t* count) override;
+    bool getSubNodes(std::int32_t type, SubNodeRecord* out, std::int32_t capacity, std::int32_t* count) override;
 
 private:
     std::mutex lock_;

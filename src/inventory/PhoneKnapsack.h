@@ -1,26 +1,145 @@
-// The inventory "PhoneKnapsack" as far as the game needs it before its
-// screens exist: an empty bag. Nothing can be opened, selected, eaten or
-// found, and there is always room. The local player creates it and publishes
-// it as "Knapsack".
+// The inventory "PhoneKnapsack", published as "Knapsack" (see I_Knapsack).
+//
+// Slots 0-8 are the hotbar, 9-35 the bag; the server may also fill 36-39,
+// which no cell shows but every count includes. The screen's bag grid shows
+// bag slots 9-35 in cells 0-26 and the hotbar in cells 27-35.
+//
+// The slot map, the item attribute table and the layout table are one per
+// process (the side panels and the cells read them); resetShared() empties
+// them for tests.
 #pragma once
 
+#include "inventory/BagItem.h"
+#include "inventory/Containers.h"
 #include "inventory/I_Knapsack.h"
+#include "inventory/ItemTables.h"
+#include "inventory/Recipes.h"
+#include "base/PosOrder.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class I_NetClient;
+class I_BACK_PACK;
+class I_UI;
 
 class PhoneKnapsack : public I_Knapsack {
 public:
+    static constexpr int SlotCount = 36;
+    static constexpr int LastServerSlot = 39;
+    static constexpr int CookingPotType = 4000;
+    static constexpr int FurnaceType = 4002;
+
+    PhoneKnapsack();
+    ~PhoneKnapsack() override;
+
+    // I_Knapsack, in its order.
     void start() override;
     bool openContainer(pos_t<int> cube, int cubeType) override;
     bool addContainer(pos_t<int> cube, int itemId) override;
     void removeContainer(pos_t<int> cube, int cubeType) override;
+    bool isOpen() override { return shown_; }
+    bool isBagFull() override;
+    int getHunger(int itemId) override;
     bool consumeSelectedItem() override;
     bool isBagFullFor(int itemId, int count) override;
+    void updateProperty(const wchar_t* key, const wchar_t* value) override;
+    int getItemCount(int itemId) override;
     bool findItem(const int* itemIds, int n, int* outItemId) override;
     bool isFood(int itemId) override;
+    void getItemRect(int itemId, int& x1, int& y1, int& x2, int& y2) override;
     void RegisterEvent() override;
     bool isPasswordBox(int cubeType) override;
 
+    // The server's records, registered with the network client by the constructor.
+    void onKnapsackProp(const Prop* prop);
+    void onBoxInit(const BoxInfo* info);
+    void onFireState(pos_t<int> cube, int state);
+    // Where a furnace's flame stands, in engine units: the middle of the side
+    // its direction (bits 5-6 of the cube's first byte; bit 7 means 2) faces.
+    static pos_t<int> flameSpot(pos_t<int> cube, std::uint8_t firstByte);
+
+    // Requests; every change of a slot waits for the server's Prop.
+    bool moveItemStack(ItemPos from, ItemPos to);
+    bool moveItemLoose(ItemPos from, ItemPos to, int count);
+    // Crafts recipe `index` of the recipe list once (message 179).
+    bool craft(int index);
+    static ItemPos bagPos(int slot) { return {0, std::uint16_t(slot), -1}; }
+    static ItemPos wornPos(int bodyPart) { return {3, std::uint16_t(bodyPart), -1}; }
+    static ItemPos groundPos() { return {4, 0xFFFF, -1}; }
+
+    // The services lent to the side panels.
+    int getLayoutValue(const std::wstring& key) const;
+    BagItem* getBagItem(int slot);
+    static BagItem* copyBagItem(const BagItem* item); // the caller owns the copy
+    void clearBagSlot(int slot);
+    BagItem* makeBagItem(const Prop* prop); // the caller owns it; null for no item
+    BagItem* findBagPlace(const BagItem* item, const std::vector<int>& excludedSlots); // the caller owns it
+    std::vector<int> takeMaterialSlots(const std::vector<int>& itemIds);
+    // Closes the screen and every container panel.
+    void closeKnapsack();
+    // Camera input off and cursor on while any inventory panel is open.
+    void notifyPanelOpen(bool open, int weight);
+
+    // Pushes slot `slot` (-1: every slot) to the hotbar.
+    void syncShortcutBar(int slot);
+
+    static int cellOfSlot(int slot) { return slot < 9 ? slot + 27 : slot - 9; }
+    static int slotOfCell(int cell) { return cell >= 27 ? cell - 27 : cell + 9; }
+
+    // Read-only views for the screen and tests.
+    static const std::map<int, std::unique_ptr<BagItem>>& slotMap() { return slots(); }
+    static const UILayoutTable& layout() { return layoutTable(); }
+    const std::vector<std::unique_ptr<Synthesis>>& synthesisList() const { return synthesisList_; }
+    const ContainerView& furnace() const { return furnace_; }
+    const ContainerView& cookingPot() const { return cookingPot_; }
+    const ContainerView& chest() const { return chest_; }
+    const std::map<std::wstring, std::wstring>& properties() const { return properties_; }
     bool started() const { return started_; }
+    int flameCount() const { return int(flames_.size()); }
+
+    static void resetShared();
 
 private:
+    static std::map<int, std::unique_ptr<BagItem>>& slots();
+    static UILayoutTable& layoutTable();
+
+    void report(const std::wstring& line) const;
+    TableReport reporter() const;
+    void loadTables();
+    void ensureItemExt();
+    void loadBoxTypes();
+    bool isBoxType(int kind);
+    // A bag item from a Prop; maxDurability from the attribute table, else
+    // noRowDurability, or null when noRowDurability is negative.
+    std::unique_ptr<BagItem> buildItem(const Prop& prop, const SItem& def, int noRowDurability);
+    void showShortcutSlot(int cell);
+    void applyBagProp(const Prop& prop);
+    I_BACK_PACK* backPack() const;
+    I_UI* ui() const;
+    int selectedSlot() const;
+
+    std::shared_ptr<int> life_ = std::make_shared<int>(0); // handlers left with the network client check it
+    I_NetClient* net_ = nullptr;
+    std::wstring root_;
+    int language_ = 0;
+    bool itemExtReported_ = false;
+
     bool started_ = false;
+    bool shown_ = false;
+    int openPanels_ = 0;
+    std::vector<Prop> startQueue_; // records that arrived before start, in order
+    std::vector<Prop> wornQueue_;  // worn equipment before the equipment page exists
+    std::map<std::wstring, std::wstring> properties_;
+
+    std::map<int, int> hungerTable_;
+    std::map<int, std::unique_ptr<ItemDropRow>> itemDrops_;
+    std::vector<std::unique_ptr<Synthesis>> synthesisList_;
+    std::map<int, BoxType> boxTypes_;
+    bool boxTypesLoaded_ = false;
+
+    ContainerView furnace_, cookingPot_, chest_;
+    std::map<pos_t<int>, int, PosLess<int>> flames_; // furnace cube -> particle effect id
 };

@@ -23,7 +23,11 @@
 #include "inventory/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
+#include "player/AirBubbles.h"
+#include "player/DebugDisplay.h"
+#include "player/DropRecover.h"
 #include "player/EditFilter.h"
+#include "player/PlaneParticle.h"
 #include "player/I_CameraEx.h"
 #include "player/ServerContexts.h"
 #include "ui/I_UI.h"
@@ -63,18 +67,6 @@ pos_t<int> cubeOf(float x, float y, float z) { return {int(x) / 100, int(y) / 10
 
 } // namespace
 
-template <class F>
-auto LocPlayer::guarded(F f)
-{
-    std::weak_ptr<int> alive = life_;
-    return [alive, f](auto&&... args) {
-        using R = decltype(f(std::forward<decltype(args)>(args)...));
-        if (alive.expired())
-            return R();
-        return f(std::forward<decltype(args)>(args)...);
-    };
-}
-
 LocPlayer::LocPlayer()
 {
     digClock_.restart();
@@ -92,6 +84,11 @@ LocPlayer::LocPlayer()
         knapsack_->getItemDef = [this](int id) { return items_.source(id); };
         knapsack_->onCurItem = [this](int id) { setCurItem(id); };
     }
+    irr::IrrlichtDevice* device = block_ ? block_->device : nullptr;
+    bubbles_ = std::make_unique<AirBubbles>(device);
+    planes_ = std::make_unique<PlaneParticle>(device);
+    debug_ = std::make_unique<DebugDisplay>(device);
+    drops_ = std::make_unique<DropRecover>(device);
 }
 
 LocPlayer::~LocPlayer()
@@ -101,6 +98,8 @@ LocPlayer::~LocPlayer()
     // are not touched here.
     life_.reset();
     g_heldItemIconSource = nullptr;
+    if (wKeyTimer_)
+        wKeyTimer_->stop();
     for (auto& e : crashEffects_)
         e.first->remove();
     if (crashPreload_)
@@ -120,7 +119,7 @@ LocPlayer::~LocPlayer()
         script_->insertCube = nullptr;
         script_->removeCube = nullptr;
         script_->modifyCube = nullptr;
-        script_->insertMoreCube = nullptr;
+        script_->insertCubes = nullptr;
         if (Plug::find(svc::LuaApi) == script_.get())
             Plug::publish(svc::LuaApi, nullptr);
     }
@@ -149,6 +148,10 @@ void LocPlayer::start()
     mapLayer_ = Plug::find(svc::MapLayer);
     inWater_ = false;
     clearPermittedHomes(checker_);
+    planes_->visible = false;
+    planes_->show();
+    planes_->recreate();
+    debug_->create();
     initLuaApi();
     initCube();
     loadTerrainItems();
@@ -157,6 +160,7 @@ void LocPlayer::start()
     initUserEvent();
     initSelectFrame();
     initHoeItems();
+    initDropItem();
     initNetClient();
     registerKeyCmdAndMessage();
     initCubeMapProc();
@@ -246,7 +250,7 @@ void LocPlayer::initLuaApi()
     script_->insertCube = guarded([this](ins_cube q, bool f) { return scriptInsert(q, f); });
     script_->removeCube = guarded([this](pos_t<int> c, bool f) { return scriptRemove(c, f); });
     script_->modifyCube = guarded([this](pos_t<int> c, int t, int d, int v) { return scriptModify(c, t, d, v); });
-    script_->insertMoreCube = guarded([this](const ins_cube* list, int n) {
+    script_->insertCubes = guarded([this](const ins_cube* list, int n) {
         return mapLayer_ && list && n > 0 && mapLayer_->insertCubes(list, n);
     });
     script_->init();
@@ -310,6 +314,7 @@ void LocPlayer::initUserEvent()
 {
     if (!block_ || !block_->eventReceiver)
         return;
+    block_->eventReceiver->regUserEvent(guarded([this](int id, int value) { return eventUser(id, value); }));
     block_->eventReceiver->regUserEventById(guarded([this](int) { return onGameStart(); }),
                                             userevent::MapFirstLoadDone);
     if (engine_)
@@ -345,10 +350,19 @@ void LocPlayer::initNetClient()
     if (!net)
         return;
     net->regJsonCallback(L"被击退", guarded([this](const wchar_t* ctx) { onKnockBack(ctx); }));
-    if (I_SCENE* scene = net->getScene())
+    I_SCENE* scene = net->getScene();
+    I_BACK_PACK* bag = net->getBackPack();
+    if (bag)
+        bag->regOnItemDrop(guarded([this](DropItem d) { drops_->addDrop(d); }));
+    if (scene)
+        scene->regOnItemVanish(guarded([this](int id) { drops_->removeDrop(id); }));
+    if (bag)
+        bag->regOnPickupItem(guarded([this](int id) { onPickedUp(id); }));
+    if (scene)
         scene->regOnEnterMapInfo(guarded([this](const MapInitInfor* m) { onEnterMap(m); }));
     net->regJsonCallback(L"地图安全区设定", guarded([this](const wchar_t* ctx) { onSafeZones(ctx); }));
     net->onMsg176 = guarded([this](const ProtectedLot* lots) { onLots(lots); });
+    net->regJsonCallback(L"天气改变", guarded([this](const wchar_t* ctx) { onWeather(ctx); }));
 }
 
 void LocPlayer::registerKeyCmdAndMessage()
@@ -360,13 +374,16 @@ void LocPlayer::registerKeyCmdAndMessage()
     auto* keys = Plug::find(svc::KeyState);
     if (keys && develop)
         keys->regKeyCmd(L"instantdig", guarded([this](const wchar_t*) { instantDig_ = !instantDig_; }));
+    if (keys)
+        keys->regKeyCombo(guarded([this] { toggleDebugDisplay(); }), true, 192, true, 0, false, 0, false, 0, false,
+                          0.5);
     if (auto* msg = Plug::find(svc::LiteMsg))
         msg->regMsg(L"_msg_locPlayerId", guarded([](boost::any& payload) {
                         if (can_cast<int>(payload))
                             addPermittedHome(get<int>(payload));
                     }),
                     0, false, nullptr);
-    flyTimer();
+    registFlyRecEvent();
 }
 
 void LocPlayer::flyTimer()
@@ -418,6 +435,7 @@ void LocPlayer::initCallBack()
             if (auto* cam = Plug::find(svc::CameraEx))
                 cam->setMoveMode(MoveWalk);
         });
+        camera->onToggleFly = guarded([this] { return onFlyTap(); });
     }
 }
 
@@ -484,9 +502,9 @@ void LocPlayer::walkNeighbours(pos_t<int> c, int type, bool placed)
         if (nt == 0)
             continue;
         if (placed)
-            script_->onRoundInsert(type, nt, c.x, c.y, c.z, n.x, n.y, n.z);
+            script_->onRoundInsert(type, nt, c, n);
         else
-            script_->onRoundRemove(type, nt, c.x, c.y, c.z, n.x, n.y, n.z);
+            script_->onRoundRemove(type, nt, c, n);
     }
 }
 

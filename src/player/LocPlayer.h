@@ -19,7 +19,11 @@
 #include <set>
 #include <string>
 
+class AirBubbles;
+class DebugDisplay;
+class DropRecover;
 class I_Camera;
+class PlaneParticle;
 class I_gEngine;
 class I_Knapsack;
 class I_LuaApi;
@@ -75,6 +79,10 @@ public:
     bool preInsertCube();
     void digStep();
 
+    // Weather: shows the planes for a name with particles, hides them for
+    // "sun"; takes GBK, as the weather handler hands it over.
+    void applyWeather(const char* name);
+
 protected:
     // Start chain, in its order.
     void initLuaApi();
@@ -91,6 +99,24 @@ protected:
     void initCubeMapProc();
     void initCallBack();
     void initDoubleClickTimer();
+    void initDropItem();
+
+    // Keys, ladders and flying.
+    void climbLadder();
+    void checkLadder();
+    void registFlyRecEvent();
+    void onFlyTime(int seconds);
+    int onFlyTap();
+    bool endFlyTaps();
+
+    // The main-loop tick (user event 2): surroundings, water, bubbles, debug display.
+    bool eventUser(int id, int value);
+    void toggleDebugDisplay();
+
+    // Server events: weather, the pickup request and its confirmation.
+    void onWeather(const wchar_t* name);
+    void sendPickup(int dropId, int count);
+    void onPickedUp(int dropId);
 
     bool onGameStart();
     bool eventKey(const xEvent::xKeyInput& key);
@@ -122,8 +148,18 @@ protected:
     std::shared_ptr<I_Timer> makeTimer(int ms, std::function<void()> tick);
     void report(const std::wstring& text);
     const wchar_t* text(const wchar_t* key);
+    // Wraps a handler so that it does nothing once the player is gone.
     template <class F>
-    auto guarded(F f);
+    auto guarded(F f)
+    {
+        std::weak_ptr<int> alive = life_;
+        return [alive, f](auto&&... args) {
+            using R = decltype(f(std::forward<decltype(args)>(args)...));
+            if (alive.expired())
+                return R();
+            return f(std::forward<decltype(args)>(args)...);
+        };
+    }
 
     SItem heldItem_;
     ItemTable items_;
@@ -158,6 +194,13 @@ protected:
     bool flying_ = false;
     bool flyAllowed_ = false;
     std::shared_ptr<I_Timer> tapTimer_;
+    std::shared_ptr<I_Timer> wKeyTimer_;
+    bool wHeld_ = false;
+
+    std::unique_ptr<AirBubbles> bubbles_;
+    std::unique_ptr<PlaneParticle> planes_;
+    std::unique_ptr<DebugDisplay> debug_;
+    std::unique_ptr<DropRecover> drops_;
 
     // Crash effects still showing, with the time each was made; they are
     // removed once their 660 ms are over.

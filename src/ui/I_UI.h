@@ -31,6 +31,9 @@ public:
     // Filled by the fight module: the bow is being drawn (the touch handling
     // asks it before it takes a tap).
     std::function<bool()> isBowDrawing;
+    // Set by the UI when it starts the newbie guide: the guide's step check,
+    // called by the scripts with the id of a block they placed.
+    std::function<void(int)> onGuideAction;
 
     virtual void start() = 0;
     // Shows the announcement; runs `done` when the player closes it.
@@ -60,6 +63,16 @@ public:
     virtual void showFlyTime(int minutes, int seconds) = 0;
     virtual void setFlyState(bool flyAllowed, bool flying) = 0;
     virtual int getShortcutIndex() = 0; // the selected hotbar slot
+    // The held item of the hotbar page; with fill it also goes into the first
+    // empty cell. An id or kind below 1 clears the held item.
+    virtual void setShortcutItem(int itemId, int kind, const wchar_t* name, const wchar_t* icon, bool fill) = 0;
+    // The count text of a hotbar cell (0..8).
+    virtual void setShortcutCount(int cell, int count) = 0;
+    // An item into hotbar cell 0..8 (an id below 1 empties it; a durability
+    // percent above 0 shows the durability mark); any other cell means the
+    // held item, as setShortcutItem.
+    virtual void setShortcutSlot(int cell, int itemId, int kind, int durability, const wchar_t* name,
+                                 const wchar_t* icon, bool fill) = 0;
     // Hunger 0 to 100, as the server sets it.
     virtual void setHunger(int value) = 0;
     // The death screen's text.
@@ -75,5 +88,8 @@ public:
     virtual void showAim(bool shown, Rect2D rect, int centreX, int centreY, int fingerX, int fingerY) {}
     // The last touch was taken by the interface.
     virtual bool isTouchOnUI() { return false; }
+    // The HP and hunger the HUD shows (the scripts read them).
+    virtual int getHp() { return 0; }
+    virtual int getHunger() { return 0; }
     virtual ~I_UI() = default;
 };

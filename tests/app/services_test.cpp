@@ -15,6 +15,7 @@
 #include "core/msg/I_LiteMsg.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_BrightCalc.h"
+#include "engine/I_LuaApi.h"
 #include "engine/I_gEngine.h"
 #include "engine/input/I_KeyState.h"
 #include "engine/input/I_TxtFrame.h"

@@ -22,7 +22,7 @@ class FakeScript : public I_LuaApi {
 public:
     bool isTrans(std::int32_t t) override { return t == Leaves || (t == 0 && airIsTrans); }
     std::int32_t getLightLevel(std::int32_t t) override { return t == Lantern ? 3 : 0; }
-    bool getSubNodes(std::int32_t, SubNodeRecord*, std::int32_t*) override { return false; }
+    bool getSubNodes(std::int32_t, SubNodeRecord*, std::int32_t, std::int32_t*) override { return false; }
     bool airIsTrans = false;
 };
 

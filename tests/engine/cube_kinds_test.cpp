@@ -4,6 +4,7 @@
 #include "engine/NodeTableLuaApi.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
@@ -57,13 +58,13 @@ class FakeSubNodes : public I_LuaApi {
 public:
     bool isTrans(std::int32_t) override { return false; }
     std::int32_t getLightLevel(std::int32_t) override { return 0; }
-    bool getSubNodes(std::int32_t type, SubNodeRecord* out, std::int32_t* count) override
+    bool getSubNodes(std::int32_t type, SubNodeRecord* out, std::int32_t capacity, std::int32_t* count) override
     {
         auto it = records.find(type);
         if (it == records.end())
             return false;
-        *count = std::int32_t(it->second.size());
-        for (std::size_t i = 0; i < it->second.size(); ++i)
+        *count = std::min(capacity, std::int32_t(it->second.size()));
+        for (std::size_t i = 0; i < std::size_t(*count); ++i)
             out[i] = it->second[i];
         return true;
     }

@@ -15,6 +15,6 @@ TEST(NodeTableLuaApi, AnswersFromItsTableAndNothingForOthers)
     EXPECT_EQ(0, api.getLightLevel(4000));
     SubNodeRecord buf[1];
     std::int32_t count = 9;
-    EXPECT_FALSE(api.getSubNodes(18, buf, &count));
-    EXPECT_EQ(0, count);
+    EXPECT_FALSE(api.getSubNodes(18, buf, 1, &count));
+    EXPECT_EQ(9, count) << "no shapes: the count is left alone";
 }

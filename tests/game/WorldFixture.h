@@ -373,6 +373,9 @@ public:
     void showFlyTime(int, int) override {}
     void setFlyState(bool, bool) override {}
     int getShortcutIndex() override { return 0; }
+    void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
+    void setShortcutCount(int, int) override {}
+    void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
     void setHunger(int v) override { j_.add("UI::setHunger " + n(v)); }
     void setDeathText(const wchar_t* t) override
     {
@@ -462,6 +465,9 @@ public:
     bool openContainer(pos_t<int>, int) override { return false; }
     bool addContainer(pos_t<int>, int) override { return false; }
     void removeContainer(pos_t<int>, int) override {}
+    bool isOpen() override { return false; }
+    bool isBagFull() override { return false; }
+    int getHunger(int) override { return 0; }
     bool consumeSelectedItem() override { return false; }
     bool isBagFullFor(int, int) override { return false; }
     std::vector<int> items; // what the bag holds
@@ -475,6 +481,8 @@ public:
                 }
         return false;
     }
+    void updateProperty(const wchar_t*, const wchar_t*) override {}
+    int getItemCount(int) override { return 0; }
     bool isFood(int) override { return false; }
     void RegisterEvent() override { j_.add("Knapsack::RegisterEvent"); }
     bool isPasswordBox(int) override { return false; }

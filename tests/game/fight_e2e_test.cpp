@@ -170,13 +170,13 @@ TEST_F(FightAgainstPeer, ACreatureIsPunchedAndStruckAndAnArrowIsShot)
     EXPECT_EQ(2, wolf.flinches);
 
     // The bow, with an arrow in the bag: drawn on the press, loosed on the release.
-    g.d.bag.items = {5301};
-    hold(6, 5201);
+    g.d.bag.items = {6301};
+    hold(6, 6300);
     mouse(irr::EMIE_LMOUSE_PRESSED_DOWN);
     mouse(irr::EMIE_LMOUSE_LEFT_UP);
     auto shot = waitFrame(19);
     ASSERT_TRUE(shot.has_value()) << "the shot";
-    EXPECT_EQ(5301, (*shot)["fields"].value("ammo", 0));
+    EXPECT_EQ(6301, (*shot)["fields"].value("ammo", 0));
     const auto start = (*shot)["fields"]["start"];
     const double dx = start[0].get<int>() - 7200, dz = start[2].get<int>() - 7200;
     EXPECT_NEAR(30.0, std::sqrt(dx * dx + dz * dz), 1.5) << "30 units beside the eye";

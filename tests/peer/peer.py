@@ -16,7 +16,8 @@ chunk requests with chunks of a small generated world (format 7, zlib) or
 with "no chunk" (130) outside it, and the reconnect message 29. It echoes the
 client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
 in its world; with --place it places the player (133) after the map entry,
-with --locate it tells the client where its player stands (132).
+with --locate it tells the client where its player stands (132). With --bag it
+keeps the player's items and answers the inventory's requests (bag.py).
 
 With --central it also plays the central server on a second loopback port:
 it reads the sign-in record (message 3) and answers with the sign-in answer
@@ -44,7 +45,8 @@ Commands:
   player enter ID NAME X Y Z | leave ID | pos ID X Y Z HEADING
   creature enter ID TYPE X Y Z | leave ID | move ID X Y Z TX TY TZ SPEED | die ID KILLER
   item ID COUNT SLOT            an item record (161)
-  drop ID ITEM X Y Z COUNT      a dropped item (175)
+  drop ID ITEM X Y Z COUNT      a dropped item (175); with --serve a pickup request
+                                for it is confirmed (drops.py)
   chat SENDER NAME TEXT         a chat line (173)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
@@ -68,6 +70,9 @@ import struct
 import sys
 import threading
 import zlib
+
+from bag import Bag
+import drops
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -644,6 +649,8 @@ class Peer:
         self.web = Announcement(self, args) if args.web else None
         self.use_stdin = not args.no_stdin
         self.locate = args.locate
+        self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
+        self.drops = drops.Drops(self)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -768,6 +775,10 @@ class Peer:
                     self.emit({"ev": "served", "what": "place", "pos": self.place})
                 if self.locate:
                     self.locate_player()
+                if self.bag:
+                    self.bag.enter()
+            elif cmd == "物品拾取":
+                self.drops.pickup(fields.get("context"))
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):
@@ -798,6 +809,8 @@ class Peer:
                                        c["flag1"], c["flag2"], c["direction"], c["data"])
             self.send_msg(142, payload)
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
+        if self.bag:
+            self.bag.answer(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -838,6 +851,7 @@ class Peer:
             self.send_msg(161, struct.pack("<hhiiii", 0, i[2], 0, i[0], i[1], 0))
         elif cmd == "drop":
             self.send_msg(175, struct.pack("<7i", i[0], i[2], i[3], i[4], i[1], i[5], 0))
+            self.drops.dropped(i[0])
         elif cmd == "chat":
             text = " ".join(a[2:]).encode("gbk")
             self.send_msg(173, struct.pack("<Hiiih", 0, int(a[0]), 0, 1, len(text) + 1) +
@@ -937,6 +951,8 @@ def main():
                     help="after the map entry, place the player there (133, world units)")
     ap.add_argument("--locate", type=int, nargs=3, metavar=("X", "Y", "Z"),
                     help="after the map entry, tell the client where its player stands (132, world units)")
+    ap.add_argument("--bag", nargs="?", const="", default=None,
+                    help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--central", action="store_true", help="also play the central server")
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],

@@ -6,6 +6,8 @@
 // Timers run on a hand-driven clock.
 #pragma once
 
+#include <algorithm>
+
 #include "PlayerFixture.h"
 
 #include "inventory/I_Knapsack.h"
@@ -126,8 +128,13 @@ public:
     bool openContainer(pos_t<int>, int) override { return false; }
     bool addContainer(pos_t<int>, int) override { return false; }
     void removeContainer(pos_t<int>, int) override {}
+    bool isOpen() override { return false; }
+    bool isBagFull() override { return false; }
+    int getHunger(int) override { return 0; }
     bool consumeSelectedItem() override { return false; }
     bool isBagFullFor(int, int) override { return false; }
+    void updateProperty(const wchar_t*, const wchar_t*) override {}
+    int getItemCount(int id) override { return int(std::count(items.begin(), items.end(), id)); }
     bool findItem(const int* ids, int count, int* out) override
     {
         for (int item : items)

@@ -163,6 +163,9 @@ public:
         fly.push_back(std::string(allowed ? "allowed" : "grounded") + (flying ? " flying" : ""));
     }
     int getShortcutIndex() override { return shortcut; }
+    void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
+    void setShortcutCount(int, int) override {}
+    void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
 };
 
 class FakeCameraEx : public I_CameraEx {
@@ -195,7 +198,7 @@ class FakeLuaApi : public I_LuaApi {
 public:
     bool isTrans(std::int32_t) override { return false; }
     std::int32_t getLightLevel(std::int32_t) override { return 0; }
-    bool getSubNodes(std::int32_t, SubNodeRecord*, std::int32_t*) override { return false; }
+    bool getSubNodes(std::int32_t, SubNodeRecord*, std::int32_t, std::int32_t*) override { return false; }
     void init() override { ++scriptJournal().inits; }
     void startTimer() override { ++scriptJournal().timers; }
     bool onReadyInsert(int id, int x, int y, int z, int px, int py, int pz) override
@@ -203,19 +206,23 @@ public:
         note("ready " + std::to_string(id) + " " + str({x, y, z}) + " picked " + str({px, py, pz}));
         return scriptJournal().takeOver;
     }
-    void onCreate(int id, int x, int y, int z) override { note("create " + std::to_string(id) + " " + str({x, y, z})); }
-    void onRemove(int id, int x, int y, int z) override { note("remove " + std::to_string(id) + " " + str({x, y, z})); }
-    void onRoundInsert(int id, int nid, int, int, int, int nx, int ny, int nz) override
+    bool onCreate(int id, int x, int y, int z) override { return note("create " + std::to_string(id) + " " + str({x, y, z})); }
+    bool onRemove(int id, int x, int y, int z) override { return note("remove " + std::to_string(id) + " " + str({x, y, z})); }
+    bool onRoundInsert(int id, int nid, pos_t<int>, pos_t<int> n) override
     {
-        note("round+ " + std::to_string(id) + " n" + std::to_string(nid) + " " + str({nx, ny, nz}));
+        return note("round+ " + std::to_string(id) + " n" + std::to_string(nid) + " " + str(n));
     }
-    void onRoundRemove(int id, int nid, int, int, int, int nx, int ny, int nz) override
+    bool onRoundRemove(int id, int nid, pos_t<int>, pos_t<int> n) override
     {
-        note("round- " + std::to_string(id) + " n" + std::to_string(nid) + " " + str({nx, ny, nz}));
+        return note("round- " + std::to_string(id) + " n" + std::to_string(nid) + " " + str(n));
     }
 
 private:
-    static void note(const std::string& s) { scriptJournal().lines.push_back(s); }
+    static bool note(const std::string& s)
+    {
+        scriptJournal().lines.push_back(s);
+        return true;
+    }
 };
 
 // Registers a module name for one scope, or takes a registered one away.

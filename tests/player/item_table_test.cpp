@@ -193,7 +193,7 @@ TEST(ItemTable, OurTableLoadsWholeWithItsGeneratedPictures)
         int id, type;
     } named[] = {{1, 1}, {8, 0}, {3101, 1}, {4000, 1}, {4001, 0}, {4002, 1}, {4003, 1}, {5002, 5}, {5012, 5},
                  {5022, 5}, {5032, 5}, {5036, 5}, {9000, 1}, {1006, 1}, {1008, 1}, {5101, 6}, {5102, 6},
-                 {5201, 6}, {5301, 0}};
+                 {6300, 6}, {6301, 0}};
     for (const Named& n : named) {
         SItem s;
         ASSERT_TRUE(items.get(n.id, s)) << n.id;
@@ -221,16 +221,16 @@ TEST(ItemTable, OurTableLoadsWholeWithItsGeneratedPictures)
     ThrownWeapon bows(nullptr);
     bows.loadConfig(wroot + L"config/Tools/ThrownWeapon.jml");
     EXPECT_FALSE(swords.delays().empty());
-    ASSERT_NE(nullptr, bows.config(5201));
+    ASSERT_NE(nullptr, bows.config(6300));
     std::vector<int> weapons;
     for (const auto& [id, delay] : swords.delays())
         weapons.push_back(id);
-    weapons.push_back(5201);
+    weapons.push_back(6300);
     for (int id : weapons) {
         SItem w;
         EXPECT_TRUE(items.get(id, w) && w.type == 6) << id;
     }
-    for (const auto& [type, ammo] : bows.config(5201)->ammo) {
+    for (const auto& [type, ammo] : bows.config(6300)->ammo) {
         SItem a;
         EXPECT_TRUE(items.get(type, a)) << type;
         std::FILE* mesh = std::fopen((root + "/" + wideToUtf8(ammo.meshPath)).c_str(), "rb");

@@ -60,7 +60,7 @@ TEST_F(LocPlayerTest, MakesAndPublishesItsInventoryAndScriptModule)
     ASSERT_NE(nullptr, Plug::find(svc::LuaApi));
     EXPECT_EQ(1, scriptJournal().inits);
     auto* script = Plug::find(svc::LuaApi);
-    EXPECT_TRUE(script->insertCube && script->removeCube && script->modifyCube && script->insertMoreCube);
+    EXPECT_TRUE(script->insertCube && script->removeCube && script->modifyCube && script->insertCubes);
 
     // The inventory's hooks reach the player.
     ASSERT_TRUE(knapsack->getItemDef && knapsack->onCurItem && knapsack->onItemDrop);
@@ -310,7 +310,7 @@ TEST_F(LocPlayerTest, TheScriptsCubeHooksAnswerWhatTheMapDid)
     EXPECT_TRUE(script->insertCube(q, false));
     EXPECT_TRUE(script->removeCube({6, 7, 8}, true));
     ins_cube list[2] = {q, q};
-    EXPECT_TRUE(script->insertMoreCube(list, 2));
+    EXPECT_TRUE(script->insertCubes(list, 2));
     EXPECT_EQ((std::vector<std::string>{"insert 6,6,8 t5 d0", "dig 6,7,8 sound", "insertCubes 2"}), map.calls);
     EXPECT_EQ((std::vector<std::string>{"create 5 6,6,8", "round+ 5 n1 6,7,8", "remove 1 6,7,8"}), told());
 }

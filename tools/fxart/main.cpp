@@ -1,4 +1,5 @@
-// fxart: draws the particle pictures of the resource tree, deterministically.
+// fxart: draws the particle pictures of the resource tree (flame, snow, rain,
+// air bubbles), deterministically.
 //   fxart <Bin folder>
 // Particles are drawn additively, so black is see-through and brightness is
 // the whole look: a flame is a warm teardrop, white-yellow in the middle.
@@ -52,6 +53,75 @@ video::IImage* drawFlame(video::IVideoDriver* driver)
     return img;
 }
 
+// The weather and bubble pictures are JPEG (no alpha): they are drawn
+// additively, so brightness over black is all there is.
+video::IImage* blank(video::IVideoDriver* driver, int w, int h)
+{
+    video::IImage* img = driver->createImage(video::ECF_R8G8B8, core::dimension2d<u32>(w, h));
+    img->fill(video::SColor(255, 0, 0, 0));
+    return img;
+}
+
+u32 level(float v) { return static_cast<u32>(std::lround(clamp01(v) * 255.0f)); }
+
+// snow: a soft round flake, 32 x 32.
+video::IImage* drawSnow(video::IVideoDriver* driver)
+{
+    const int n = 32;
+    video::IImage* img = blank(driver, n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float u = (x + 0.5f) / n * 2.0f - 1.0f, v = (y + 0.5f) / n * 2.0f - 1.0f;
+            const float d = std::sqrt(u * u + v * v);
+            const float b = clamp01(1.0f - d) * clamp01(1.0f - d) * 1.6f;
+            img->setPixel(x, y, video::SColor(255, level(b), level(b), level(b * 1.05f)));
+        }
+    return img;
+}
+
+// rain: a thin falling streak, bluish, 32 x 32.
+video::IImage* drawRain(video::IVideoDriver* driver)
+{
+    const int n = 32;
+    video::IImage* img = blank(driver, n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float u = (x + 0.5f) / n * 2.0f - 1.0f, v = (y + 0.5f) / n * 2.0f - 1.0f;
+            const float across = clamp01(1.0f - std::fabs(u) / 0.12f);
+            const float along = clamp01(1.0f - std::fabs(v) / 0.95f);
+            const float b = across * std::sqrt(along);
+            img->setPixel(x, y, video::SColor(255, level(b * 0.7f), level(b * 0.8f), level(b)));
+        }
+    return img;
+}
+
+// airbubbles: a bright ring with a highlight, 32 x 32.
+video::IImage* drawBubble(video::IVideoDriver* driver)
+{
+    const int n = 32;
+    video::IImage* img = blank(driver, n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float u = (x + 0.5f) / n * 2.0f - 1.0f, v = (y + 0.5f) / n * 2.0f - 1.0f;
+            const float d = std::sqrt(u * u + v * v);
+            const float ring = clamp01(1.0f - std::fabs(d - 0.75f) / 0.15f);
+            const float hu = u + 0.35f, hv = v + 0.35f;
+            const float shine = clamp01(1.0f - std::sqrt(hu * hu + hv * hv) / 0.2f);
+            const float b = ring * 0.8f + shine;
+            img->setPixel(x, y, video::SColor(255, level(b * 0.8f), level(b * 0.95f), level(b)));
+        }
+    return img;
+}
+
+bool write(video::IVideoDriver* driver, video::IImage* img, const std::string& path)
+{
+    const bool ok = driver->writeImageToFile(img, path.c_str(), 95);
+    img->drop();
+    if (!ok)
+        std::fprintf(stderr, "fxart: cannot write %s\n", path.c_str());
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,14 +140,10 @@ int main(int argc, char** argv)
 
     const std::string dir = std::string(argv[1]) + "/media/icon/particle";
     makeDirs(dir);
-    video::IImage* flame = drawFlame(driver);
-    const std::string path = dir + "/火苗.png";
-    const bool ok = driver->writeImageToFile(flame, path.c_str());
-    flame->drop();
+    bool ok = write(driver, drawFlame(driver), dir + "/火苗.png");
+    ok = write(driver, drawSnow(driver), dir + "/snow.jpg") && ok;
+    ok = write(driver, drawRain(driver), dir + "/rain.jpg") && ok;
+    ok = write(driver, drawBubble(driver), dir + "/airbubbles.jpg") && ok;
     device->drop();
-    if (!ok) {
-        std::fprintf(stderr, "fxart: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -182,20 +182,6 @@ Picture swordIcon(Rgba blade)
     return p;
 }
 
-// A bow, its string on the left.
-Picture bowIcon()
-{
-    Picture p;
-    const Rgba wood{140, 96, 52, 255};
-    for (int k = 0; k < 12; ++k) {
-        const double a0 = -1.2 + k * 0.2, a1 = a0 + 0.2;
-        line(p, 20 + 26 * std::cos(a0), 32 + 26 * std::sin(a0), 20 + 26 * std::cos(a1), 32 + 26 * std::sin(a1), 4,
-             wood);
-    }
-    line(p, 29, 8, 29, 56, 1, {230, 230, 230, 255});
-    return p;
-}
-
 // An arrow, head up and to the right.
 Picture arrowIcon()
 {
@@ -254,6 +240,68 @@ Picture fallbackIcon()
     line(p, 32, 33, 32, 38, 5, mark);
     disc(p, 32, 46, 3.5, mark);
     return p;
+}
+
+// Materials, food and the bow, by id; false for an id without a drawing.
+bool materialIcon(int id, Picture& p)
+{
+    const Rgba wood{150, 106, 60, 255}, darkWood{110, 76, 40, 255};
+    switch (id) {
+    case 6001: // stick
+        line(p, 18, 50, 46, 14, 7, darkWood);
+        line(p, 18, 50, 46, 14, 4, wood);
+        return true;
+    case 6101: // apple
+        disc(p, 32, 36, 17, {180, 30, 30, 255});
+        disc(p, 27, 31, 6, {230, 90, 80, 255});
+        line(p, 32, 20, 35, 11, 3, darkWood);
+        line(p, 36, 14, 44, 12, 4, {70, 150, 50, 255});
+        return true;
+    case 6102: // bread
+        for (int k = 0; k < 3; ++k)
+            disc(p, 20 + 12 * k, 34, 12, {196, 140, 64, 255});
+        line(p, 18, 30, 22, 38, 2, {150, 100, 40, 255});
+        line(p, 30, 30, 34, 38, 2, {150, 100, 40, 255});
+        line(p, 42, 30, 46, 38, 2, {150, 100, 40, 255});
+        return true;
+    case 6103: // raw meat
+    case 6104: // cooked meat
+        disc(p, 34, 32, 16, id == 6103 ? Rgba{210, 80, 90, 255} : Rgba{140, 80, 40, 255});
+        disc(p, 30, 28, 6, id == 6103 ? Rgba{240, 200, 200, 255} : Rgba{180, 120, 70, 255});
+        line(p, 14, 52, 24, 42, 6, {235, 230, 215, 255});
+        return true;
+    case 6201: // coal
+        disc(p, 30, 34, 14, {40, 40, 44, 255});
+        disc(p, 38, 28, 10, {56, 56, 60, 255});
+        disc(p, 34, 26, 3, {110, 110, 116, 255});
+        return true;
+    case 6202: // iron ingot
+    case 6203: // gold ingot
+    {
+        const Rgba metal = id == 6202 ? Rgba{214, 214, 220, 255} : Rgba{246, 206, 62, 255};
+        for (int y = 0; y < 16; ++y)
+            line(p, 24 - y / 2.0, 24 + y, 40 + y / 2.0, 24 + y, 1.5, y < 4 ? metal : shade(metal, 0.8));
+        return true;
+    }
+    case 6300: // bow
+        for (int k = 0; k < 16; ++k) {
+            const double a0 = -1.2 + 2.4 * k / 16, a1 = -1.2 + 2.4 * (k + 1) / 16;
+            line(p, 12 + 26 * std::cos(a0), 32 + 26 * std::sin(a0), 12 + 26 * std::cos(a1),
+                 32 + 26 * std::sin(a1), 5, wood);
+        }
+        line(p, 12 + 26 * std::cos(-1.2), 32 + 26 * std::sin(-1.2), 12 + 26 * std::cos(1.2),
+             32 + 26 * std::sin(1.2), 1.5, {235, 235, 235, 255});
+        return true;
+    case 6301: // arrow
+        line(p, 14, 50, 48, 16, 3, wood);
+        line(p, 48, 16, 40, 18, 4, {150, 150, 150, 255});
+        line(p, 48, 16, 46, 24, 4, {150, 150, 150, 255});
+        line(p, 14, 50, 12, 42, 3, {240, 240, 240, 255});
+        line(p, 14, 50, 22, 52, 3, {240, 240, 240, 255});
+        return true;
+    default:
+        return false;
+    }
 }
 
 Rgba materialColour(int id)
@@ -409,11 +457,9 @@ int main(int argc, char** argv)
             p = handIcon();
         else if (k.get<int>("<xmlattr>.Type", 0) == 5)
             p = hoeIcon(materialColour(id));
-        else if (k.get<int>("<xmlattr>.Type", 0) == 6)
-            p = k.get<std::string>("<xmlattr>.name", "") == "弓" ? bowIcon() : swordIcon(materialColour(id));
-        else if (k.get<std::string>("<xmlattr>.name", "") == "箭")
-            p = arrowIcon();
-        else
+        else if (k.get<int>("<xmlattr>.Type", 0) == 6 && k.get<std::string>("<xmlattr>.name", "") != "弓")
+            p = swordIcon(materialColour(id));
+        else if (!materialIcon(id, p))
             p = fallbackIcon();
         ok = p.save(iconDir + icon) && p.save(secondDir + icon) && ok;
         ++drawn;

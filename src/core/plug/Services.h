@@ -48,6 +48,7 @@ struct Service {
     X(KeyState, I_KeyState)           \
     X(LiteMsg, I_LiteMsg)             \
     X(LocPlayer, I_LocPlayer)         \
+    X(LuaApi, I_LuaApi)               \
     X(Map, I_Map)                     \
     X(MapLayer, I_MapLayer)           \
     X(MultiLanguage, I_MultiLanguage) \
@@ -76,7 +77,6 @@ struct Service {
     X(ChatForm, I_ChatForm)     \
     X(GameSDKIOS, I_GameSDKIOS) \
     X(Knapsack, I_Knapsack)     \
-    X(LuaApi, I_LuaApi)         \
     X(PlayerMgr, I_PlayerMgr)   \
     X(SpiritMgr, I_SpiritMgr)   \
     X(UI, I_UI)
@@ -100,6 +100,7 @@ struct Service {
     X(KeyState, I_KeyState, KeyState)                \
     X(LiteMsg, I_LiteMsg, LiteMsg)                   \
     X(LocPlayer, I_LocPlayer, LocPlayer)             \
+    X(LuaApi, I_LuaApi, LuaApi)                      \
     X(Map, I_Map, Map)                               \
     X(MapLayer, I_MapLayer, MapLayer)                \
     X(MultiLanguage, I_MultiLanguage, MultiLanguage) \
@@ -118,7 +119,6 @@ struct Service {
 // Published by modules not built yet (looking them up gives null until then).
 #define PLUG_SERVICES_TO_COME(X)      \
     X(ChatForm, I_ChatForm, ChatForm) \
-    X(LuaApi, I_LuaApi, LuaApi)       \
     X(UI, I_UI, UI)
 
 // Keys of objects that are not modules: X(key, type). "CBUI" is looked up

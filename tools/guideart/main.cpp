@@ -1,0 +1,141 @@
+// guideart: draws the newbie guide's step pictures into the resource tree,
+// deterministically: a slate card with the step's number, a small scene of
+// flat cubes showing what to do, and the step's line in each language.
+//   guideart <Bin folder> <Latin font> <Chinese font>
+#include "uiart/Canvas.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+using namespace uiart;
+
+namespace {
+
+const Rgba kSlate = hex(0x2B3A4A);
+const Rgba kSlateDark = hex(0x1C2733);
+const Rgba kEdge = hex(0x4E6A86);
+const Rgba kAmber = hex(0xF2B233);
+const Rgba kWhite = hex(0xFFFFFF);
+const Rgba kGrass = hex(0x5DAA3C);
+const Rgba kDirt = hex(0x8B5A2B);
+const Rgba kBark = hex(0x6B4A2A);
+const Rgba kLeaves = hex(0x3F8F2F);
+const Rgba kCane = hex(0x9ACD5A);
+const Rgba kWater = hex(0x3D7BD9);
+
+constexpr int W = 512, H = 384; // half the guide's 1024 x 768 design size
+
+void makeDirs(const std::string& path)
+{
+    for (std::size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/')
+            ::mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+// A cube seen from the front corner: top face centred at (cx, cy).
+void cube(Canvas& c, float cx, float cy, float s, Rgba colour)
+{
+    const float k = 0.866f * s;
+    const Pt t{cx, cy - s}, r{cx + k, cy - s / 2}, m{cx, cy}, l{cx - k, cy - s / 2};
+    const Pt lb{cx - k, cy + s / 2}, b{cx, cy + s}, rb{cx + k, cy + s / 2};
+    c.polygon({l, m, b, lb}, mix(colour, hex(0x000000), 0.2f));
+    c.polygon({m, r, rb, b}, mix(colour, hex(0x000000), 0.38f));
+    c.polygon({t, r, m, l}, colour);
+}
+
+// The cube at grid (x, y, z) of a small scene whose origin is (ox, oy).
+void at(Canvas& c, float ox, float oy, int x, int y, int z, Rgba colour, float s = 22)
+{
+    const float k = 0.866f * s;
+    cube(c, ox + (x - z) * k, oy + (x + z) * s / 2 - y * s, s, colour);
+}
+
+void ground(Canvas& c, float ox, float oy)
+{
+    for (int z = 2; z >= -2; --z)
+        for (int x = 2; x >= -2; --x)
+            at(c, ox, oy, x, 0, z, (x + z) % 2 ? kGrass : mix(kGrass, kDirt, 0.15f));
+}
+
+void card(Canvas& c, Fonts& f, int number, const std::string& line)
+{
+    c.roundRectGradient(8, 8, W - 8, H - 8, 18, kSlate, kSlateDark);
+    c.roundFrame(8, 8, W - 8, H - 8, 18, 3, kEdge);
+    c.circle(52, 52, 26, kAmber);
+    c.text(f, std::to_string(number), 30, 52, 52, kSlateDark, Align::Centre, true);
+    c.rect(24, H - 76, W - 24, H - 26, hex(0x000000, 0.25f));
+    float px = 24;
+    while (px > 12 && c.textWidth(f, line, px) > W - 72)
+        px -= 1;
+    c.text(f, line, px, W / 2.f, H - 51, kWhite, Align::Centre, false);
+}
+
+// Step 1: a sapling on the left, an arrow, the tree it grows into on the right.
+void treeStep(Canvas& c)
+{
+    ground(c, 150, 200);
+    c.line({150, 150}, {150, 178}, 5, kBark);
+    c.circle(150, 146, 11, kLeaves);
+    c.polygon({{236, 170}, {276, 170}, {276, 158}, {300, 180}, {276, 202}, {276, 190}, {236, 190}}, kAmber);
+    ground(c, 390, 200);
+    for (int h = 1; h <= 3; ++h)
+        at(c, 390, 200, 0, h, 0, kBark);
+    for (int x = -1; x <= 1; ++x)
+        for (int z = -1; z <= 1; ++z)
+            for (int h = 3; h <= 4; ++h)
+                if (!(x == 0 && z == 0 && h == 3))
+                    at(c, 390, 200, x, h, z, kLeaves);
+}
+
+// Step 2: sugar cane by the water, one, two and three cubes tall.
+void caneStep(Canvas& c)
+{
+    ground(c, 256, 200);
+    at(c, 256, 200, -1, 0, 1, kWater);
+    at(c, 256, 200, 0, 0, 1, kWater);
+    for (int i = 0; i < 3; ++i)
+        for (int h = 1; h <= i + 1; ++h)
+            at(c, 256, 200, i - 1, h, -1, kCane, 22);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: guideart <Bin folder> <Latin font> <Chinese font>\n");
+        return 2;
+    }
+    Fonts fonts(argv[2], argv[3]);
+    if (!fonts.ok()) {
+        std::fprintf(stderr, "guideart: cannot open the fonts\n");
+        return 1;
+    }
+    struct Step {
+        int number;
+        void (*scene)(Canvas&);
+        const char* chinese;
+        const char* english;
+    };
+    const Step steps[] = {
+        {1, &treeStep, "种下树苗，等它长成大树", "Plant a sapling and let it grow into a tree"},
+        {2, &caneStep, "在水边种甘蔗，看它长高", "Plant sugar cane by water and watch it grow"},
+    };
+    int failures = 0;
+    for (const Step& s : steps)
+        for (int lang = 0; lang < 2; ++lang) {
+            Canvas c(W, H);
+            card(c, fonts, s.number, lang == 0 ? s.chinese : s.english);
+            s.scene(c);
+            const std::string dir = std::string(argv[1]) + "/media/ui/" + (lang == 0 ? "chinese" : "english")
+                                  + "/phoneUI/guide";
+            makeDirs(dir);
+            const std::string path = dir + "/step" + std::to_string(s.number) + ".png";
+            if (!c.writePng(path)) {
+                std::fprintf(stderr, "guideart: cannot write %s\n", path.c_str());
+                ++failures;
+            }
+        }
+    return failures == 0 ? 0 : 1;
+}
