@@ -17,6 +17,8 @@
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
 #include "ui/I_UI.h"
+#include "ui/controls/OnScreenControls.h"
+#include "engine/camera/I_Camera.h"
 #include "game/I_World.h"
 
 #include <chrono>
@@ -42,6 +44,8 @@ xClient::xClient()
       reportFatal_([](const std::wstring& text) { std::fprintf(stderr, "%s\n", wideToUtf8(text).c_str()); })
 {
 }
+
+xClient::~xClient() = default;
 
 int xClient::init()
 {
@@ -187,8 +191,31 @@ void xClient::startGame(char* host, int port)
         world->start(host, port);
     if (auto* ui = Plug::find(svc::UI))
         ui->start();
+    else
+        startControls();
     if (auto* keys = Plug::find(svc::KeyState))
         keys->init();
+}
+
+void xClient::startControls()
+{
+    // Without the UI module the on-screen controls still turn touches (the
+    // mouse) into movement, turning, digging and placing.
+    if (controls_)
+        return;
+    controls_ = std::make_unique<OnScreenControls>();
+    controls_->panelHook = [this](bool open) {
+        if (!engine_)
+            return;
+        if (I_Camera* camera = engine_->getCamera())
+            camera->setInputEnabled(!open);
+        engine_->setCursorVisible(open);
+    };
+    controls_->tipHook = [this](const wchar_t* text, int, void*) {
+        if (block_.showTip && text)
+            block_.showTip(text);
+    };
+    controls_->start();
 }
 
 void xClient::showNotice(std::function<void()> done)

@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,10 +15,12 @@
 class I_gEngine;
 class I_Config;
 class I_LiteMsg;
+class OnScreenControls;
 
 class xClient : public I_xClient {
 public:
     xClient();
+    ~xClient() override;
 
     // Options, engine, network client, window and start screen. 0 when the
     // game cannot run (no engine, no window); the reason has been shown.
@@ -48,6 +51,7 @@ public:
 
 private:
     void showNotice(std::function<void()> done);
+    void startControls();
     void fail(const wchar_t* key);
 
     I_gEngine* engine_ = nullptr;
@@ -66,4 +70,6 @@ private:
     std::function<void(const std::wstring&)> reportFatal_;
     bool fullScreen_ = false;
     std::wstring noticeHost_;
+    // The stick, the pad and the gestures while no UI module owns them.
+    std::unique_ptr<OnScreenControls> controls_;
 };

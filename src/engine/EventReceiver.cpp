@@ -83,7 +83,14 @@ void EventReceiver::onMouse(const irr::SEvent::SMouseInput& in)
     m.right = (in.ButtonStates & irr::EMBSM_RIGHT) != 0;
     m.middle = (in.ButtonStates & irr::EMBSM_MIDDLE) != 0;
     m.Event = in.Event;
-    deliverByPriority(mouseLists_, m);
+    // The game's mouse is the touch layer's: events it posts go to the mouse
+    // handlers; the window system's mouse is touch 0 and nothing else, so a
+    // real press never digs or places behind the gestures' back.
+    if (in.ButtonStates & xEvent::kPostedMouse) {
+        m.ButtonStates &= ~xEvent::kPostedMouse;
+        deliverByPriority(mouseLists_, m);
+        return;
+    }
     mouseAsTouch(m);
 }
 

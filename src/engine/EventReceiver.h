@@ -1,7 +1,8 @@
 // The engine device's event receiver: turns engine events into the game's input
 // records and hands them to the registered handlers. On the desktop the left
-// mouse button also acts as touch 0 (press, move while held, release), so the
-// phone's touch handlers work unchanged.
+// mouse button is touch 0 (press, move while held, release), so the phone's
+// touch handlers work unchanged; the mouse handlers receive only the mouse
+// events the game posts itself (engine/input/PostInput.h).
 #pragma once
 
 #include "engine/I_EventReceiver.h"

@@ -1,5 +1,7 @@
 #include "engine/gEngine.h"
 
+#include "engine/camera/FirstPersonAnimator.h"
+
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
@@ -375,7 +377,13 @@ I_Camera* gEngine::createCamera()
     keys[2].KeyCode = KEY_KEY_A;
     keys[3].Action = EKA_STRAFE_RIGHT;
     keys[3].KeyCode = KEY_KEY_D;
-    cameraNode_ = sceneManager_->addCameraSceneNodeFPS(nullptr, 90.f, 0.4f, -1, keys, 4, true, 0.f, false, true);
+    // Our own first-person animator: it turns from the touch layer's move
+    // events, never from the system cursor.
+    cameraNode_ = sceneManager_->addCameraSceneNode(nullptr, {0, 0, 0}, {0, 0, 100}, -1, true);
+    cameraNode_->bindTargetAndRotation(true);
+    auto* walker = new engine::FirstPersonAnimator(90.f, 0.4f, keys, 4, driver_->getScreenSize());
+    cameraNode_->addAnimator(walker);
+    walker->drop();
     if (!engineBlock_)
         return nullptr; // the view works; the player's body needs the engine block
     // The callbacks are copied now: later assignments never reach this camera.

@@ -21,6 +21,13 @@ struct xMouseInput {
     xMouseInput() : Shift(false), Control(false) {}
 };
 
+// Set in ButtonStates on the mouse events that the game posts itself (the
+// touch gestures); events from the window system never carry it.
+constexpr uint32_t kPostedMouse = 0x80000000u;
+
+// The engine's mouse event code of the aim point (one past its last code).
+constexpr int32_t MOUSE_AIM = 14;
+
 struct xKeyInput {
     wchar_t Char = 0;
     int32_t Key = 0; // the engine's key code (88 X, 160/161 the shift keys)

@@ -161,8 +161,14 @@ void World::start(char* host, int port)
         spirits_->init();
     }
     players_ = Plug::createPrivate(mod::PlayerMgr);
-    if (players_)
+    if (players_) {
+        std::weak_ptr<I_TimerFactory> timers = timers_;
+        players_->timerHook = [timers]() -> std::shared_ptr<I_Timer> {
+            auto factory = timers.lock();
+            return factory ? factory->createTimer() : nullptr;
+        };
         players_->init();
+    }
 
     if (net_) {
         auto weak = weakSelf();

@@ -27,6 +27,7 @@
 #include <IrrlichtDevice.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -156,8 +157,12 @@ void World::onRecvMulPos(playerPos* list, int count)
 {
     if (!list || !players_)
         return;
-    for (int i = 0; i < count; ++i)
-        players_->movePlayer(list[i]);
+    for (int i = 0; i < count; ++i) {
+        // The records lie in the received frame as sent, not aligned: copy each out.
+        playerPos p;
+        std::memcpy(&p, reinterpret_cast<const char*>(list) + std::size_t(i) * sizeof p, sizeof p);
+        players_->movePlayer(p);
+    }
 }
 
 void World::onHurtByAnim(int creatureId, int targetId)

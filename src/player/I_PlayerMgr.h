@@ -9,10 +9,18 @@
 #include "engine/posge.h"
 #include "net/NetRecords.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+
+class I_Timer;
 
 class I_PlayerMgr {
 public:
+    // Filled by the world before init: a stopped timer of the world's own
+    // factory for the level-of-detail pass (empty: the shared factory's).
+    std::function<std::shared_ptr<I_Timer>()> timerHook;
+
     // Loads the avatar animations and starts the manager's timers.
     virtual void init() = 0;
     virtual void movePlayer(const playerPos& pos) = 0;

@@ -28,12 +28,14 @@
 #include "player/DropRecover.h"
 #include "player/EditFilter.h"
 #include "player/PlaneParticle.h"
+#include "player/LieWen.h"
 #include "player/I_CameraEx.h"
 #include "player/ServerContexts.h"
 #include "ui/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <boost/property_tree/ptree.hpp>
+#include <irrlicht.h>
 
 #include <cmath>
 #include <cstdio>
@@ -89,6 +91,25 @@ LocPlayer::LocPlayer()
     planes_ = std::make_unique<PlaneParticle>(device);
     debug_ = std::make_unique<DebugDisplay>(device);
     drops_ = std::make_unique<DropRecover>(device);
+    pickSource = [this](int x, int y, PickHit& out) {
+        if (!engine_)
+            return false;
+        irr::core::vector3df hit, rayEnd(rayEnd_[0], rayEnd_[1], rayEnd_[2]);
+        irr::core::vector3di cube;
+        bool flag = false;
+        int face = 0;
+        const bool found = engine_->pickCubeAt(hit, flag, cube, face, x, y, rayEnd);
+        out.hit[0] = hit.X;
+        out.hit[1] = hit.Y;
+        out.hit[2] = hit.Z;
+        out.cube = {cube.X, cube.Y, cube.Z};
+        out.face = face;
+        out.rayEnd[0] = rayEnd.X;
+        out.rayEnd[1] = rayEnd.Y;
+        out.rayEnd[2] = rayEnd.Z;
+        out.onScreen = x >= 0 && y >= 0;
+        return found;
+    };
 }
 
 LocPlayer::~LocPlayer()
@@ -100,6 +121,11 @@ LocPlayer::~LocPlayer()
     g_heldItemIconSource = nullptr;
     if (wKeyTimer_)
         wKeyTimer_->stop();
+    if (lieWen_) {
+        lieWen_->stopCrack();
+        lieWen_->reset();
+        lieWen_->drop();
+    }
     for (auto& e : crashEffects_)
         e.first->remove();
     if (crashPreload_)
@@ -266,9 +292,27 @@ void LocPlayer::loadTerrainItems()
 {
     const std::wstring root = resourceRoot();
     const std::wstring path = root + L"config/" + L"terrain.jml";
-    const ItemTable::LoadReport r = items_.load(loadConfigFile(path.c_str()), root, fileOpens);
+    const auto& table = loadConfigFile(path.c_str());
+    const ItemTable::LoadReport r = items_.load(table, root, fileOpens);
     for (const std::wstring& line : r.skipped)
         report(L"terrain.jml: " + line);
+
+    // The crack of the cube being dug, a scene node of our own.
+    irr::scene::ISceneManager* smgr = block_ && block_->device ? block_->device->getSceneManager() : nullptr;
+    if (!smgr || lieWen_)
+        return;
+    std::function<void(std::function<void()>)> post;
+    if (block_->postTask)
+        post = block_->postTask;
+    lieWen_ = new LieWen(smgr, mapLayer_, post);
+    lieWen_->loadTerrain(table);
+    lieWen_->onStage = guarded([this](int stage) {
+        if (auto* ui = Plug::find(svc::UI))
+            ui->showDigProgress(aimPoint_[0], aimPoint_[1], stage, digging_ && cubePicked());
+    });
+    lieWen_->itemLookup = guarded([this](int id, SItem& out) { return items_.get(id, out); });
+    lieWen_->pickQuery = guarded([this](pos_t<int>& cube, int& face) { return getPickedCube(cube, face); });
+    lieWen_->heldItemId = guarded([this] { return heldItem_.id; });
 }
 
 void LocPlayer::preloadCrashEffect()
@@ -665,6 +709,8 @@ void LocPlayer::removeDugCube()
     const int t = cubeType(c);
     if (const SItem* def = items_.find(t))
         showCrashEffect(def->iconPath, hitPoint_[0], hitPoint_[1], hitPoint_[2]);
+    if (lieWen_)
+        lieWen_->reset();
     if (knapsack_)
         knapsack_->removeContainer(c, t);
     if (digHook_)

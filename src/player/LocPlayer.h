@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 #include <string>
 
 class AirBubbles;
@@ -24,6 +25,7 @@ class DebugDisplay;
 class DropRecover;
 class I_Camera;
 class PlaneParticle;
+class LieWen;
 class I_gEngine;
 class I_Knapsack;
 class I_LuaApi;
@@ -40,6 +42,16 @@ namespace xEvent {
 struct xKeyInput;
 struct xMouseInput;
 }
+
+// What a pick under a screen point found: the hit point, the cube (world
+// units) and its face, and the far end of the screen ray.
+struct PickHit {
+    float hit[3] = {0, 0, 0};
+    pos_t<int> cube;
+    int face = 0;
+    float rayEnd[3] = {0, 0, 0};
+    bool onScreen = false; // the ray end is known
+};
 
 // Program-wide: the held item's icon path, for the held-item model's generic
 // tool. Set by the player's constructor, emptied by its destructor.
@@ -77,7 +89,17 @@ public:
     void removeDugCube();
     // The ticks of the place and dig timers (the touch input's steps).
     bool preInsertCube();
-    void digStep();
+    bool digStep();
+    // Picks the cube under a screen point and fits the selection frame to it.
+    void pickAt(int x, int y);
+    // The mouse handler of the game (priority 3, after the weapons'): true
+    // takes the event.
+    bool onMouse(const xEvent::xMouseInput& mouse);
+    // Where picks come from: the engine's ray through a screen point by
+    // default; false when no cube is hit.
+    std::function<bool(int x, int y, PickHit& out)> pickSource;
+    // The built-in code a new password box starts with, from the option file.
+    std::wstring passwordBoxCode();
 
     // Weather: shows the planes for a name with particles, hides them for
     // "sun"; takes GBK, as the weather handler hands it over.
@@ -120,7 +142,11 @@ protected:
 
     bool onGameStart();
     bool eventKey(const xEvent::xKeyInput& key);
-    bool onMouse(const xEvent::xMouseInput& mouse);
+    bool eventMouse(const xEvent::xMouseInput& mouse);
+    void handleMouse(const xEvent::xMouseInput& mouse);
+    void buildItemHandlers();
+    bool cubePicked();
+    bool fillFromWater();
     void onUseItem(int itemId);
 
     // Cube edits; the player's hooks take world units, the scripts' cube coordinates.
@@ -176,6 +202,14 @@ protected:
     int pickedFace_ = 0;
     int aimPoint_[2] = {0, 0};
     pos_t<int> pickedCube_;
+    float rayEnd_[3] = {0, 0, 0};
+    int pressPoint_[2] = {0, 0};
+    bool dragFlag_ = false;
+    bool picked_ = false;
+    pos_t<int> signPos_{-1, -1, -1};
+    LieWen* lieWen_ = nullptr;
+    std::vector<std::function<bool(int)>> digList_;
+    std::vector<std::function<bool(int)>> useList_;
     std::shared_ptr<I_Timer> placeTimer_;
     std::shared_ptr<I_Timer> digTimer_;
     std::shared_ptr<I_Knapsack> knapsack_;

@@ -1,10 +1,408 @@
-// The player's input steps and handlers. Until touches become digging and
-// placing, nothing is taken: the steps do nothing and the handler lets every
-// event pass on. Keys are in LocPlayerKeys.cpp.
+// The player's touch and mouse input: the gestures' mouse events become
+// picking, digging over time with the crack, placing the held cube, and the
+// item actions (operate, eat, containers, doors and signs, tilling, planting,
+// filling from water).
 #include "player/LocPlayer.h"
 
-bool LocPlayer::preInsertCube() { return false; }
+#include "base/oCube.h"
+#include "core/EngineBlock.h"
+#include "core/config/I_SaveOption.h"
+#include "core/data/I_DataCenter.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
+#include "core/timer/I_TimerFactory.h"
+#include "engine/I_LuaApi.h"
+#include "engine/I_gEngine.h"
+#include "engine/camera/I_Camera.h"
+#include "engine/input/I_TxtInput.h"
+#include "engine/node/I_MeshSec.h"
+#include "engine/sound/I_Sound.h"
+#include "engine/xEvent.h"
+#include "base/Platform.h"
+#include "inventory/I_Knapsack.h"
+#include "net/I_NetClient.h"
+#include "net/NetSubInterfaces.h"
+#include "player/LieWen.h"
+#include "ui/I_UI.h"
+#include "world/I_MapLayer.h"
+#include "world/I_UpdateInfo.h"
 
-void LocPlayer::digStep() {}
+#include <irrlicht.h>
 
-bool LocPlayer::onMouse(const xEvent::xMouseInput&) { return false; }
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kDragPx = 40;
+
+pos_t<int> cubeOf(pos_t<int> units) { return {units.x / 100, units.y / 100, units.z / 100}; }
+
+void setState2(int state)
+{
+    if (auto* info = Plug::find(svc::UpdateInfo))
+        info->setState2(state);
+}
+
+} // namespace
+
+bool LocPlayer::cubePicked() { return selectFrame_ ? selectFrame_->isVisible() : picked_; }
+
+void LocPlayer::pickAt(int x, int y)
+{
+    PickHit h;
+    const bool hit = pickSource && pickSource(x, y, h);
+    for (int i = 0; i < 3; ++i)
+        hitPoint_[i] = h.hit[i];
+    pickedCube_ = hit ? h.cube : pos_t<int>{0, 0, 0};
+    pickedFace_ = h.face;
+    if (h.onScreen)
+        std::memcpy(rayEnd_, h.rayEnd, sizeof rayEnd_);
+    picked_ = hit;
+    if (lieWen_)
+        lieWen_->target = pickedCube_;
+    if (!selectFrame_)
+        return;
+    if (hit) {
+        float a[3] = {0, 0, 0}, b[3] = {1, 1, 1};
+        if (!mapLayer_ || !mapLayer_->getCubeBox(pickedCube_, a, b)) {
+            a[0] = a[1] = a[2] = 0;
+            b[0] = b[1] = b[2] = 1;
+        }
+        // Shaped cubes: the frame takes the box's size and corner.
+        selectFrame_->setPosition(float(pickedCube_.x) + a[0], float(pickedCube_.y) + a[1],
+                                  float(pickedCube_.z) + a[2]);
+        selectFrame_->setScale(b[0], b[1], b[2]);
+    }
+    selectFrame_->setVisible(hit);
+}
+
+bool LocPlayer::onMouse(const xEvent::xMouseInput& m)
+{
+    auto* ui = Plug::find(svc::UI);
+    if (ui && ui->isDead())
+        return true;
+    if (eventMouse(m))
+        return true;
+    handleMouse(m);
+    return false;
+}
+
+bool LocPlayer::eventMouse(const xEvent::xMouseInput& m)
+{
+    if (digList_.empty() && useList_.empty())
+        buildItemHandlers();
+    const std::vector<std::function<bool(int)>>* list = nullptr;
+    switch (m.Event) {
+    case 4:
+        if (auto* ui = Plug::find(svc::UI))
+            ui->cancelEatBar();
+        return false;
+    case 1: list = &useList_; break;
+    case 0: list = &digList_; break;
+    default: return false;
+    }
+    for (const auto& handler : *list)
+        if (handler(heldItem_.id))
+            return true;
+    return false;
+}
+
+void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
+{
+    switch (m.Event) {
+    case 0: // dig press
+        if (dragFlag_) {
+            pressPoint_[0] = pressPoint_[1] = 0;
+            dragFlag_ = false;
+            return;
+        }
+        playHandAction(L"Wave");
+        digClock_.restart();
+        if (cubePicked()) {
+            digStep();
+            digging_ = true;
+            if (digTimer_)
+                digTimer_->start();
+        }
+        return;
+    case 1: // use press
+        if (dragFlag_) {
+            pressPoint_[0] = pressPoint_[1] = 0;
+            dragFlag_ = false;
+        }
+        preInsertCube();
+        if (placeTimer_)
+            placeTimer_->start();
+        return;
+    case 3: // dig release
+        pickAt(-1, -1);
+        if (auto* ui = Plug::find(svc::UI))
+            ui->cancelEatBar();
+        if (digTimer_)
+            digTimer_->stop();
+        if (lieWen_ && digging_)
+            lieWen_->stopCrack();
+        digging_ = false;
+        dragFlag_ = false;
+        if (auto* ui = Plug::find(svc::UI))
+            ui->showDigProgress(0, 0, 0, false);
+        if (lieWen_)
+            lieWen_->lastStep = 0;
+        setState2(1);
+        pressPoint_[0] = pressPoint_[1] = 0;
+        return;
+    case 4: // use release
+        if (placeTimer_)
+            placeTimer_->stop();
+        setState2(1);
+        pressPoint_[0] = pressPoint_[1] = 0;
+        return;
+    case 6: // move
+        if (pressPoint_[0] == 0 && pressPoint_[1] == 0) {
+            pressPoint_[0] = m.X;
+            pressPoint_[1] = m.Y;
+        } else if (std::abs(m.X - pressPoint_[0]) > kDragPx || std::abs(m.Y - pressPoint_[1]) > kDragPx) {
+            dragFlag_ = true;
+        }
+        return;
+    case xEvent::MOUSE_AIM:
+        aimPoint_[0] = m.X;
+        aimPoint_[1] = m.Y;
+        pickAt(m.X, m.Y);
+        return;
+    default:
+        return;
+    }
+}
+
+bool LocPlayer::digStep()
+{
+    if (!cubePicked())
+        return true;
+    if (lieWen_) {
+        irr::scene::ISceneManager* smgr = lieWen_->getSceneManager();
+        if (smgr && lieWen_->getParent() != smgr->getRootSceneNode())
+            smgr->getRootSceneNode()->addChild(lieWen_);
+        lieWen_->startCrack(float(pickedCube_.x), float(pickedCube_.y), float(pickedCube_.z));
+    }
+    const pos_t<int> c = cubeOf(pickedCube_);
+    const SItem* def = items_.find(cubeType(c));
+    if (!def)
+        return false;
+    if (def->id < 5002 || def->id > 7000)
+        if (auto* sound = Plug::find(svc::Sound))
+            sound->playDig(0);
+    int mapType = 0;
+    if (auto* data = Plug::find(svc::DataCenter))
+        mapType = data->getMapInitInfo().mapType;
+    const bool homeTool = (mapType == 1 || mapType == 3) && (heldItem_.id == 5039 || heldItem_.id == 5040);
+    if (instantDig_ || homeTool) {
+        if (lieWen_)
+            lieWen_->stopCrack();
+        finishDig(hitPoint_[0], hitPoint_[1], hitPoint_[2]);
+    } else if (def->hardness == 1) {
+        finishDig(hitPoint_[0], hitPoint_[1], hitPoint_[2]);
+    } else if (def->hardness == 2) {
+        removeDugCube();
+    } else if (lieWen_ && lieWen_->finished) {
+        lieWen_->finished = false;
+        const pos_t<int> f = LieWen::finishedCube;
+        if (f.x == c.x && f.y == c.y && f.z == c.z)
+            finishDig(hitPoint_[0], hitPoint_[1], hitPoint_[2]);
+    }
+    return true;
+}
+
+std::wstring LocPlayer::passwordBoxCode()
+{
+    auto options = Plug::createPrivate(mod::SaveOption);
+    if (!options)
+        return L"";
+    options->load((utf8ToWide(platform::resourceRoot()) + L"config/option.xml").c_str());
+    return options->getString(L"set.passwordBox.initialCode");
+}
+
+bool LocPlayer::preInsertCube()
+{
+    auto* ui = Plug::find(svc::UI);
+    if (heldItem_.type != 1) {
+        playHandAction(L"Wave");
+        return true;
+    }
+    pos_t<int> p{0, 0, 0};
+    if (!getInsertPos(p))
+        return true;
+    if (!isClearOfPlayer(p)) {
+        if (ui)
+            ui->showTip(text(L"set.距离太近容易卡住不能放下"), 3000, nullptr);
+        playHandAction(L"Error");
+        return true;
+    }
+    const int id = heldItem_.id;
+    if (!placeAt(p))
+        return true;
+    playHandAction(L"Wave");
+    if (ui)
+        ui->onTaskEvent(2, id, 1, nullptr);
+    if (knapsack_) {
+        knapsack_->addContainer(cubeOf(p), id);
+        knapsack_->consumeSelectedItem();
+    }
+    if (id == 1008) {
+        signPos_ = cubeOf(p);
+    }
+    if (knapsack_ && knapsack_->isPasswordBox(id) && ui) {
+        // The starting code is a setting, and the server decides what opens
+        // a box; the tip only tells the player what the setting says.
+        const std::wstring code = passwordBoxCode();
+        if (!code.empty()) {
+            const std::wstring tip = std::wstring(text(L"set.密码箱初始密码")) + code;
+            ui->showTip(tip.c_str(), 3000, nullptr);
+        }
+    }
+    return true;
+}
+
+bool LocPlayer::fillFromWater()
+{
+    I_Camera* cam = engine_ ? engine_->getCamera() : nullptr;
+    if (!cam || !mapLayer_)
+        return false;
+    const auto e = cam->getPosition();
+    irr::core::vector3df dir(rayEnd_[0] - e.X, rayEnd_[1] - e.Y, rayEnd_[2] - e.Z);
+    if (dir.getLengthSQ() == 0.f)
+        return false;
+    dir.normalize();
+    irr::core::vector3df s(e.X / 100, e.Y / 100, e.Z / 100);
+    for (int i = 0; i < 5; ++i) {
+        const int t = cubeType({int(s.X), int(s.Y), int(s.Z)});
+        if (t == 8) {
+            auto* net = Plug::find(svc::NetClient);
+            auto* ui = Plug::find(svc::UI);
+            if (net && net->getBackPack()) {
+                unsigned char record[8] = {0};
+                const std::uint16_t index = std::uint16_t(ui ? ui->getShortcutIndex() : 0);
+                const std::int32_t none = -1;
+                std::memcpy(record + 2, &index, sizeof index);
+                std::memcpy(record + 4, &none, sizeof none);
+                net->getBackPack()->sendMsg178(record);
+            }
+            return true;
+        }
+        if (t != 0)
+            return false;
+        s += dir;
+    }
+    return false;
+}
+
+void LocPlayer::buildItemHandlers()
+{
+    auto operate = [this](int id) {
+        if (id != 7500 || !cubePicked())
+            return false;
+        if (auto* net = Plug::find(svc::NetClient))
+            net->operateCube(cubeOf(pickedCube_));
+        playHandAction(L"Wave");
+        return true;
+    };
+    auto eat = [this](int id) {
+        if (id == 8001)
+            return true;
+        if (!knapsack_ || !knapsack_->isFood(id))
+            return false;
+        playHandAction(L"Eat");
+        return true;
+    };
+    auto openContainer = [this](int) {
+        if (!mapLayer_ || !cubePicked())
+            return false;
+        const pos_t<int> c = cubeOf(pickedCube_);
+        const oCube* q = mapLayer_->getCube(c.x, c.y, c.z);
+        if (!q)
+            return false;
+        const int allowed = checkPermission(checker_, c);
+        if (allowed == 3)
+            if (auto* ui = Plug::find(svc::UI))
+                ui->permissionDialog(1);
+        if (allowed != 1 || !knapsack_ || !knapsack_->openContainer(c, q->type()))
+            return false;
+        pickAt(-1, -1);
+        return true;
+    };
+    auto rightClick = [this](int) {
+        if (!mapLayer_ || !cubePicked())
+            return false;
+        const pos_t<int> c = cubeOf(pickedCube_);
+        const oCube* q = mapLayer_->getCube(c.x, c.y, c.z);
+        if (!q)
+            return false;
+        const int allowed = checkPermission(checker_, c);
+        if (allowed == 3)
+            if (auto* ui = Plug::find(svc::UI))
+                ui->permissionDialog(1);
+        if (allowed != 1)
+            return false;
+        const int type = q->type();
+        if (script_ && script_->onRightClick(type, c.x, c.y, c.z)) {
+            pickAt(-1, -1);
+            if (auto* sound = Plug::find(svc::Sound)) {
+                if (type == 1000 || type == 1001)
+                    sound->playById(20);
+                else if (type == 1002 || type == 1003)
+                    sound->playById(19);
+            }
+            return true;
+        }
+        if (type == 1008) {
+            signPos_ = c;
+            return true;
+        }
+        return false;
+    };
+    auto till = [this](int id) {
+        if (!cubePicked() || !hoeItems_.count(id) || !mapLayer_)
+            return false;
+        const pos_t<int> c = cubeOf(pickedCube_);
+        const int t = cubeType(c);
+        if (t != 2 && t != 3)
+            return false;
+        const int soil = hasWaterNearby(float(pickedCube_.x), float(pickedCube_.y), float(pickedCube_.z)) ? 878 : 877;
+        mapLayer_->modifyCube(c, soil, 0, 0);
+        playHandAction(L"Wave");
+        return true;
+    };
+    auto plant = [this](int id) {
+        if (!cubePicked() || heldItem_.type != 1 || id < 8001 || id > 8999)
+            return false;
+        const pos_t<int> c = cubeOf(pickedCube_);
+        const int t = cubeType(c);
+        const bool seed = id <= 8949, sapling = id >= 8951;
+        const oCube* above = mapLayer_ ? mapLayer_->getCube(c.x, c.y + 1, c.z) : nullptr;
+        const bool aboveFree = !above || !above->present();
+        if (seed && (t != 877 && t != 878))
+            return false;
+        if (sapling && t != 2 && t != 3)
+            return true;
+        if ((seed || sapling) && !aboveFree)
+            return !seed;
+        const pos_t<int> target{pickedCube_.x, pickedCube_.y + 100, pickedCube_.z};
+        if (isClearOfPlayer(target)) {
+            if (auto* ui = Plug::find(svc::UI))
+                ui->onTaskEvent(2, id, 1, nullptr);
+            if (placeAt(target))
+                playHandAction(L"Wave");
+        } else {
+            if (auto* ui = Plug::find(svc::UI))
+                ui->showTip(text(L"set.距离太近容易卡住不能放下"), 3000, nullptr);
+            playHandAction(L"Error");
+        }
+        return true;
+    };
+    auto fillBottle = [this](int id) { return id == 7022 && fillFromWater(); };
+    auto fillBucket = [this](int id) { return id == 7019 && fillFromWater(); };
+    digList_ = {operate, eat};
+    useList_ = {openContainer, rightClick, till, plant, eat, fillBottle, fillBucket};
+}

@@ -46,6 +46,8 @@ public:
     // Task progress: kind 2 an item placed, 3 a creature killed, 5 a map
     // entered after a leap (id -1), 6 an item eaten; name may be null.
     virtual void onTaskEvent(int kind, int id, int count, const wchar_t* name) = 0;
+    // The list of players nearby; an id already listed is ignored.
+    virtual void addNearbyPlayer(int id, const wchar_t* name, int level) {}
     // The like button of the visited home or family territory.
     virtual void showHomePraise(int id) = 0;
     virtual void showFamilyPraise(int id) = 0;

@@ -36,6 +36,8 @@
 #include "player/I_CameraEx.h"
 #include "player/I_FightBase.h"
 #include "player/I_LocPlayer.h"
+#include "player/I_PlayerMgr.h"
+#include "player/I_SpiritMgr.h"
 #include "sdk/bridge/I_GameSDK.h"
 #include "world/I_BaseData.h"
 #include "world/I_Map.h"

@@ -17,7 +17,8 @@ using coretest::writeFile;
 namespace {
 
 // Every text key the program looks up so far.
-const wchar_t* const kKeysInUse[] = {L"set.游戏名", L"set.检查DirectX9"};
+const wchar_t* const kKeysInUse[] = {L"set.游戏名", L"set.检查DirectX9", L"set.距离太近容易卡住不能放下",
+                                     L"set.密码箱初始密码"};
 
 struct ResetTable {
     ResetTable() { MultiLanguage::resetTable(); }

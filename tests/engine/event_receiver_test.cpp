@@ -86,30 +86,22 @@ TEST(EventReceiver, PriorityListsStopAtTheFirstClaim)
     }
 }
 
-TEST(EventReceiver, MouseRecordsAndTheLeftButtonAsTouchZero)
+TEST(EventReceiver, WindowMouseIsTouchZeroAndPostedMouseReachesTheMouseHandlers)
 {
     EventReceiver r;
     std::vector<xEvent::xMouseInput> mice;
     std::vector<xEvent::xTouchInput> touches;
-    // A mouse handler claiming the event does not hide the touch: they are two kinds of input.
     r.regMouseEvent([&](const xEvent::xMouseInput& m) { mice.push_back(m); return true; }, 2);
     r.regTouchEvent([&](const xEvent::xTouchInput& t) { touches.push_back(t); return false; }, 0);
 
+    // The window system's mouse: touch 0 only, never a mouse record.
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 5, 6, 0)));         // hover: no touch
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 10, 20, EMBSM_LEFT)));
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 11, 22, EMBSM_LEFT)));
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_RMOUSE_PRESSED_DOWN, 11, 22, EMBSM_LEFT | EMBSM_RIGHT)));
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_LMOUSE_LEFT_UP, 12, 24, EMBSM_RIGHT)));
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_LMOUSE_LEFT_UP, 12, 24, 0))); // no touch left to end
-
-    ASSERT_EQ(6u, mice.size());
-    EXPECT_EQ(EMIE_RMOUSE_PRESSED_DOWN, mice[3].Event);
-    EXPECT_TRUE(mice[3].left);
-    EXPECT_TRUE(mice[3].right);
-    EXPECT_FALSE(mice[3].middle);
-    EXPECT_TRUE(mice[3].Control);
-    EXPECT_FALSE(mice[3].Shift);
-    EXPECT_EQ(22, mice[3].Y);
+    EXPECT_TRUE(mice.empty());
 
     ASSERT_EQ(3u, touches.size());
     const int expected[3][3] = {{xEvent::TOUCH_PRESSED_DOWN, 10, 20},
@@ -121,6 +113,22 @@ TEST(EventReceiver, MouseRecordsAndTheLeftButtonAsTouchZero)
         EXPECT_EQ(expected[i][1], touches[i].X);
         EXPECT_EQ(expected[i][2], touches[i].Y);
     }
+
+    // Posted events (the gestures'): mouse records without the mark, and no touch,
+    // even for a left press or a move.
+    touches.clear();
+    EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 30, 40, xEvent::kPostedMouse)));
+    EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 31, 41, xEvent::kPostedMouse | EMBSM_LEFT)));
+    EXPECT_FALSE(r.OnEvent(mouseEvent(EMOUSE_INPUT_EVENT(xEvent::MOUSE_AIM), -1, -1, xEvent::kPostedMouse)));
+    EXPECT_TRUE(touches.empty());
+    ASSERT_EQ(3u, mice.size());
+    EXPECT_EQ(EMIE_LMOUSE_PRESSED_DOWN, mice[0].Event);
+    EXPECT_EQ(30, mice[0].X);
+    EXPECT_EQ(0u, mice[0].ButtonStates);
+    EXPECT_TRUE(mice[1].left);
+    EXPECT_EQ(u32(EMBSM_LEFT), mice[1].ButtonStates);
+    EXPECT_EQ(xEvent::MOUSE_AIM, mice[2].Event);
+    EXPECT_EQ(-1, mice[2].Y);
 }
 
 TEST(EventReceiver, HandlersAddedDuringDeliverySeeTheNextEvent)
@@ -135,9 +143,9 @@ TEST(EventReceiver, HandlersAddedDuringDeliverySeeTheNextEvent)
             return false;
         },
         0);
-    r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 0, 0, 0));
+    r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 0, 0, xEvent::kPostedMouse));
     EXPECT_EQ(0, late);
-    r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 0, 0, 0));
+    r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 0, 0, xEvent::kPostedMouse));
     EXPECT_EQ(1, late);
 }
 

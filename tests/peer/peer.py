@@ -48,6 +48,7 @@ Commands:
   drop ID ITEM X Y Z COUNT      a dropped item (175); with --serve a pickup request
                                 for it is confirmed (drops.py)
   chat SENDER NAME TEXT         a chat line (173)
+  crowd ...        creatures and players around a point, and their moves (crowd.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -73,6 +74,7 @@ import zlib
 
 from bag import Bag
 import drops
+import crowd
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -651,6 +653,7 @@ class Peer:
         self.locate = args.locate
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
         self.drops = drops.Drops(self)
+        self.crowd = crowd.Crowd(ground_height)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -908,6 +911,8 @@ class Peer:
                 self.send_json(args[0], " ".join(args[1:]))
             elif cmd in ("cube", "player", "creature", "item", "drop", "chat"):
                 self.game_event(cmd, args)
+            elif cmd == "crowd":
+                self.crowd.command(self, args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,7 +78,8 @@ public:
                         + std::to_string(q->direction) + (a && b ? " flags" : ""));
         return allowed({q->x, q->y, q->z}) && answer;
     }
-    void renderChunk(int, int, int) override {}
+    void renderChunk(int x, int y, int z) override { rerendered.push_back(str({x, y, z})); }
+    std::vector<std::string> rerendered;
     bool digCubes(const pos_t<int>*, int) override { return false; }
     bool insertCubes(const ins_cube* list, int count) override
     {
@@ -115,7 +117,11 @@ public:
     void setLight(int, bool, int, int, int) override {}
     int getLight() override { return 0; }
     bool getCubeBox(pos_t<int>, float*, float*) override { return false; }
-    void showCrack(pos_t<int>, int, int, std::function<const wchar_t*(int)>) override {}
+    void showCrack(pos_t<int> c, int face, int stage, std::function<const wchar_t*(int)>) override
+    {
+        cracks.push_back(str(c) + " f" + std::to_string(face) + " s" + std::to_string(stage));
+    }
+    std::vector<std::string> cracks;
 
 private:
     oCube empty;
@@ -148,7 +154,11 @@ public:
     void showHomePraise(int) override {}
     void showFamilyPraise(int) override {}
     void changeHunger(int) override {}
-    void showDigProgress(int, int, int, bool) override {}
+    void showDigProgress(int x, int y, int stage, bool shown) override
+    {
+        progress.push_back({x, y, stage, shown ? 1 : 0});
+    }
+    std::vector<std::array<int, 4>> progress;
     void permissionDialog(int kind) override { dialogs.push_back(kind); }
     void onMapInit(const MapInitInfor* m) override
     {
@@ -274,6 +284,9 @@ public:
     using LocPlayer::tapTicks_;
     using LocPlayer::tapTimer_;
     using LocPlayer::lastDigMs_;
+    using LocPlayer::lieWen_;
+    using LocPlayer::digTimer_;
+    using LocPlayer::placeTimer_;
 };
 
 class Player : public ::testing::Test {

@@ -108,6 +108,9 @@ public:
     void showFlyTime(int, int) override {}
     void setFlyState(bool, bool) override {}
     int getShortcutIndex() override { return 0; }
+    void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
+    void setShortcutCount(int, int) override {}
+    void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
     void setHunger(int) override {}
     void setDeathText(const wchar_t*) override {}
     void onRevive() override {}

@@ -54,9 +54,11 @@ struct Service {
     X(MultiLanguage, I_MultiLanguage) \
     X(NetClient, I_NetClient)         \
     X(OptCube, I_OptCube)             \
+    X(PlayerMgr, I_PlayerMgr)         \
     X(PhoneKnapsack, I_Knapsack)      \
     X(Render, I_Render)               \
     X(SaveOption, I_SaveOption)       \
+    X(SpiritMgr, I_SpiritMgr)         \
     X(StartUI, I_StartUI)             \
     X(TcpLayer, I_TcpLayer)           \
     X(TcpLink, I_TcpLink)             \
@@ -77,8 +79,6 @@ struct Service {
     X(ChatForm, I_ChatForm)     \
     X(GameSDKIOS, I_GameSDKIOS) \
     X(Knapsack, I_Knapsack)     \
-    X(PlayerMgr, I_PlayerMgr)   \
-    X(SpiritMgr, I_SpiritMgr)   \
     X(UI, I_UI)
 
 // Asked for by the option choices, provided by no module of this program:

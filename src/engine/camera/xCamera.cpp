@@ -1,5 +1,7 @@
 #include "engine/camera/xCamera.h"
 
+#include "engine/xEvent.h"
+
 #include <utility>
 #include <vector>
 
@@ -173,6 +175,7 @@ void xCamera::postMouseMove(float x, float y)
     ev.MouseInput.X = static_cast<irr::s32>(x);
     ev.MouseInput.Y = static_cast<irr::s32>(y);
     ev.MouseInput.Event = irr::EMIE_MOUSE_MOVED;
+    ev.MouseInput.ButtonStates = xEvent::kPostedMouse; // the game's own move: it turns the view
     block_.device->postEventFromUser(ev);
 }
 

@@ -1,0 +1,37 @@
+#include "engine/input/PostInput.h"
+
+#include "core/EngineBlock.h"
+#include "engine/xEvent.h"
+
+#include <irrlicht.h>
+
+namespace engine {
+
+bool postMouseEvent(EngineBlock* block, int code, int x, int y)
+{
+    if (!block || !block->device)
+        return false;
+    irr::SEvent ev{};
+    ev.EventType = irr::EET_MOUSE_INPUT_EVENT;
+    ev.MouseInput.X = x;
+    ev.MouseInput.Y = y;
+    ev.MouseInput.Event = static_cast<irr::EMOUSE_INPUT_EVENT>(code);
+    ev.MouseInput.ButtonStates = xEvent::kPostedMouse;
+    block->device->postEventFromUser(ev);
+    return true;
+}
+
+bool postKeyEvent(EngineBlock* block, int key, bool pressed)
+{
+    if (!block || !block->device)
+        return false;
+    irr::SEvent ev{};
+    ev.EventType = irr::EET_KEY_INPUT_EVENT;
+    ev.KeyInput.Key = static_cast<irr::EKEY_CODE>(key);
+    ev.KeyInput.PressedDown = pressed;
+    ev.KeyInput.Char = 0;
+    block->device->postEventFromUser(ev);
+    return true;
+}
+
+} // namespace engine

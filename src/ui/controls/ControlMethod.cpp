@@ -1,0 +1,177 @@
+#include "ui/controls/ControlMethod.h"
+
+#include "core/config/I_SaveOption.h"
+#include "core/plug/Plug.h"
+#include "engine/I_gEngine.h"
+#include "engine/gui/I_GUIImage.h"
+#include "ui/widgets/LightButton.h"
+#include "ui/widgets/UIButton.h"
+#include "ui/widgets/WidgetSupport.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr const wchar_t* kKey = L"set.operatorMethod";
+constexpr const wchar_t* kFolder = L"phoneUI/设置/操作方式/";
+
+std::wstring userOptionsPath()
+{
+    PlugContext* ctx = Plug::context();
+    return std::wstring(ctx ? ctx->writableDir : L"") + L"user_option.xml";
+}
+
+} // namespace
+
+ControlMethod::ControlMethod() = default;
+
+ControlMethod::~ControlMethod()
+{
+    for (auto& b : okButtons_)
+        b->remove();
+    for (auto& b : choiceButtons_)
+        b->remove();
+    for (I_GUIImage* p : pictures_)
+        p->remove();
+    if (background_)
+        background_->remove();
+}
+
+void ControlMethod::applySavedMethod()
+{
+    auto options = Plug::createPrivate(mod::SaveOption);
+    if (options && options->load(userOptionsPath().c_str()))
+        method_ = options->getInt(kKey);
+    else
+        method_ = kNotChosen;
+    if (method_ == kNotChosen) {
+        createControlMethod();
+        setVisible(true);
+    } else if (setControlMethod) {
+        setControlMethod(method_ != kPad);
+    }
+}
+
+void ControlMethod::createControlMethod()
+{
+    if (background_)
+        return;
+    I_gEngine* engine = widgets::engine();
+    if (!engine)
+        return;
+    int w = 0, h = 0;
+    engine->getScreenSize(w, h);
+    scaleX_ = float(w) / 1280.f;
+    scaleY_ = float(h) / 720.f;
+    minScale_ = std::min(scaleX_, scaleY_);
+    const std::wstring dir = widgets::uiMediaPath() + kFolder;
+    auto sx = [this](int v) { return int(float(v) * scaleX_); };
+    auto sy = [this](int v) { return int(float(v) * scaleY_); };
+
+    background_ = widgets::makeImage(dir + L"操作背景.png", nullptr);
+    if (!background_)
+        return;
+    const int left = (w - sx(599)) / 2, top = (h - sy(549)) / 2;
+    background_->setRect(Rect2D{left, top, w - left, h - top});
+    background_->setScaleImage(true);
+
+    const struct {
+        const wchar_t* file;
+        Rect2D rect;
+    } pictures[] = {{L"操控拖拽图.png", {93, 74, 241, 302}}, {L"实体按键图.png", {350, 74, 498, 302}}};
+    for (const auto& p : pictures) {
+        I_GUIImage* img = widgets::makeImage(dir + p.file, background_);
+        if (!img)
+            continue;
+        img->setRect(Rect2D{sx(p.rect.x1), sy(p.rect.y1), sx(p.rect.x2), sy(p.rect.y2)});
+        img->setScaleImage(true);
+        img->setVisible(true);
+        pictures_.push_back(img);
+    }
+
+    const struct {
+        const wchar_t* normal;
+        const wchar_t* lit;
+        Rect2D rect;
+        int id;
+        int chosen;
+    } choices[] = {{L"触控拖拽1.png", L"触控拖拽2.png", {125, 338, 221, 398}, 0, kStick},
+                   {L"实体按键1.png", L"实体按键2.png", {372, 338, 468, 398}, 1, kPad}};
+    for (const auto& c : choices) {
+        auto b = std::make_unique<LightButton>();
+        b->loadFile(dir + c.normal, dir + c.normal, dir + c.lit, background_);
+        b->setRect(Rect2D{sx(c.rect.x1), sy(c.rect.y1), sx(c.rect.x2), sy(c.rect.y2)});
+        b->setScaleImage(true);
+        b->showPressed(false);
+        b->setLight(false);
+        b->id = c.id;
+        const int chosen = c.chosen;
+        b->click = [this, chosen](bool) { method_ = chosen; };
+        choiceButtons_.push_back(std::move(b));
+    }
+
+    auto ok = std::make_unique<UIButton>();
+    ok->loadFile(dir + L"确定1.png", dir + L"确定2.png", background_);
+    ok->setRect(Rect2D{sx(250), sy(430), sx(346), sy(490)});
+    ok->setScaleImage(true);
+    ok->showPressed(false);
+    ok->setVisible(true);
+    ok->click = [this](bool) { confirm(); };
+    okButtons_.push_back(std::move(ok));
+}
+
+void ControlMethod::setVisible(bool shown)
+{
+    visible_ = shown;
+    if (background_)
+        background_->setVisible(shown);
+    if (panelHook)
+        panelHook(shown);
+    if (hudHook)
+        hudHook(!shown);
+}
+
+bool ControlMethod::onTouch(bool pressed, float x, float y)
+{
+    if (background_ && !background_->isVisible())
+        return false;
+    for (auto& b : okButtons_)
+        if (b->eventTouch(pressed, x, y))
+            return true;
+    for (auto& b : choiceButtons_) {
+        if (b->eventTouch(pressed, x, y)) {
+            for (auto& other : choiceButtons_)
+                other->lightIf(b->id);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ControlMethod::confirm()
+{
+    if (method_ != kPad && method_ != kStick)
+        return; // no choice yet: the dialog stays
+    if (setControlMethod)
+        setControlMethod(method_ == kStick);
+    auto options = Plug::createPrivate(mod::SaveOption);
+    if (options) {
+        options->load(userOptionsPath().c_str());
+        options->setInt(kKey, method_);
+        options->save();
+    }
+    if (tipHook)
+        tipHook(L"可以在游戏设置中进行操作模式修改", 2000, nullptr);
+    setVisible(false);
+}
+
+UIButton* ControlMethod::okButton() const { return okButtons_.empty() ? nullptr : okButtons_.front().get(); }
+
+LightButton* ControlMethod::choice(int id) const
+{
+    for (auto& b : choiceButtons_)
+        if (b->id == id)
+            return b.get();
+    return nullptr;
+}

@@ -1,0 +1,82 @@
+#include "ui/controls/ControlPanel.h"
+
+#include "core/EngineBlock.h"
+#include "core/plug/Plug.h"
+#include "engine/I_gEngine.h"
+#include "engine/input/PostInput.h"
+#include "ui/widgets/UIButton.h"
+#include "ui/widgets/WidgetSupport.h"
+
+#include <algorithm>
+
+namespace {
+
+struct PadButton {
+    const wchar_t* normal;
+    const wchar_t* pressed;
+    Rect2D rect; // design units of the 1280 x 720 screen
+    int key;
+};
+
+// A plus sign of 128-unit squares whose bottom edge is 100 units above the screen's.
+const PadButton kPad[] = {
+    {L"方向键/上.png", L"方向键/上_点击.png", {158, 236, 286, 364}, controls::KeyW},
+    {L"方向键/下.png", L"方向键/下_点击.png", {158, 492, 286, 620}, controls::KeyS},
+    {L"方向键/左.png", L"方向键/左_点击.png", {30, 364, 158, 492}, controls::KeyA},
+    {L"方向键/右.png", L"方向键/右_点击.png", {286, 364, 414, 492}, controls::KeyD},
+};
+
+} // namespace
+
+ControlPanel::ControlPanel()
+{
+    PlugContext* ctx = Plug::context();
+    block_ = ctx ? ctx->engineBlock : nullptr;
+}
+
+ControlPanel::~ControlPanel()
+{
+    for (auto& b : buttons_)
+        b->remove();
+}
+
+void ControlPanel::start()
+{
+    if (!buttons_.empty())
+        return;
+    engine_ = Plug::find(svc::gEngine);
+    if (engine_)
+        engine_->getScreenScale(scaleX_, scaleY_);
+    minScale_ = std::min(scaleX_, scaleY_);
+    const std::wstring media = widgets::uiMediaPath();
+    for (const PadButton& p : kPad) {
+        auto b = std::make_unique<JumpButton>();
+        b->loadFile(media + p.normal, media + p.pressed, nullptr);
+        b->setRect(Rect2D{int(p.rect.x1 * scaleX_), int(p.rect.y1 * scaleY_), int(p.rect.x2 * scaleX_),
+                          int(p.rect.y2 * scaleY_)});
+        b->setScaleImage(true);
+        EngineBlock* block = block_;
+        const int key = p.key;
+        b->click = [block, key](bool down) { engine::postKeyEvent(block, key, down); };
+        b->showPressed(false);
+        b->setVisible(false);
+        buttons_.push_back(std::move(b));
+    }
+}
+
+void ControlPanel::setShow(bool shown)
+{
+    for (auto& b : buttons_) {
+        b->setVisible(shown);
+        if (!shown)
+            b->showPressed(false);
+    }
+}
+
+bool ControlPanel::touchDown(bool pressed, float x, float y)
+{
+    for (auto& b : buttons_)
+        if (b->isVisible() && b->eventTouch(pressed, x, y))
+            return true;
+    return false;
+}

@@ -1,0 +1,285 @@
+// The gestures' mouse events on the local player: a long press digs the
+// picked cube through the crack stages, a tap places the held cube on the
+// picked face, releases stop, drags swallow the next press, and the stage
+// time follows the cube's hardness and the tool's power.
+#include "PlayerFixture.h"
+
+#include "inventory/I_Knapsack.h"
+#include "player/LieWen.h"
+
+#include <cstdio>
+
+#include <irrlicht.h>
+
+using namespace playertest;
+
+namespace {
+
+// An inventory whose cube type 1 is a box with a password.
+class LockedBoxes : public I_Knapsack {
+public:
+    void start() override {}
+    bool openContainer(pos_t<int>, int) override { return false; }
+    bool addContainer(pos_t<int>, int) override { return true; }
+    void removeContainer(pos_t<int>, int) override {}
+    bool isOpen() override { return false; }
+    bool isBagFull() override { return false; }
+    int getHunger(int) override { return 0; }
+    bool consumeSelectedItem() override { return true; }
+    void updateProperty(const wchar_t*, const wchar_t*) override {}
+    int getItemCount(int) override { return 0; }
+    bool isBagFullFor(int, int) override { return false; }
+    bool findItem(const int*, int, int*) override { return false; }
+    bool isFood(int) override { return false; }
+    void RegisterEvent() override {}
+    bool isPasswordBox(int type) override { return type == 1; }
+};
+
+class TouchActions : public Player {
+protected:
+    void SetUp() override
+    {
+        Player::SetUp();
+        // A one-triangle selection frame: while it shows, a cube is picked.
+        file("media/obj/线框/线框.X", "xof 0303txt 0032\nMesh frame {\n 3;\n 0.0;0.0;0.0;,\n 100.0;0.0;0.0;,\n"
+                                     " 0.0;100.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n");
+        for (int id : {1, 2, 3, 5001, 5003})
+            file("media/icon/true_life/" + std::to_string(id) + ".png");
+        items("<kind id=\"1\" Type=\"1\" 硬度=\"400\" icon=\"1.png\"/>"
+              "<kind id=\"2\" Type=\"1\" 硬度=\"1\" icon=\"2.png\"/>"
+              "<kind id=\"3\" Type=\"1\" 硬度=\"2\" icon=\"3.png\"/>"
+              "<kind id=\"5001\" Type=\"5\" 破坏力=\"0\" icon=\"5001.png\"><破坏加成><a id=\"2\" 力度=\"0\"/></破坏加成></kind>"
+              "<kind id=\"5003\" Type=\"5\" 破坏力=\"50\" icon=\"5003.png\"><破坏加成><a id=\"1\" 力度=\"150\"/></破坏加成></kind>");
+        make();
+        enterMap(0);
+        // Every point on the screen looks at the cube (10, 5, 10), from above.
+        player->pickSource = [this](int x, int y, PickHit& out) {
+            if (x < 0 || y < 0 || !aimed)
+                return false;
+            out.cube = {1000, 500, 1000};
+            out.face = 4;
+            out.onScreen = true;
+            return true;
+        };
+        map.put(10, 5, 10, 1);
+        eye(1050, 900, 1050);
+    }
+    void mouse(int code, int x = 640, int y = 360)
+    {
+        xEvent::xMouseInput m;
+        m.Event = code;
+        m.X = x;
+        m.Y = y;
+        player->onMouse(m);
+    }
+    // Engine frames every 20 ms (the crack runs on the engine's clock) and
+    // the timers on the hand-driven clock, together.
+    void play(int ms)
+    {
+        for (int t = 0; t < ms; t += 20) {
+            frameMs += 20;
+            engine->device()->getSceneManager()->getRootSceneNode()->OnAnimate(frameMs);
+            run(20);
+        }
+    }
+    // The stages reported to the progress picture; a hidden report counts as -1.
+    std::vector<int> stages() const
+    {
+        std::vector<int> s;
+        for (const auto& p : ui.progress)
+            s.push_back(p[3] ? p[2] : -1);
+        return s;
+    }
+    int digs() const
+    {
+        int n = 0;
+        for (const std::string& c : map.calls)
+            n += c.rfind("dig ", 0) == 0;
+        return n;
+    }
+
+    bool aimed = true;
+    irr::u32 frameMs = 100000;
+};
+
+TEST_F(TouchActions, ALongPressCracksTheCubeStageByStageThenDigsIt)
+{
+    mouse(xEvent::MOUSE_AIM);
+    mouse(0);
+    ASSERT_TRUE(player->lieWen_->running());
+    EXPECT_EQ(400, player->lieWen_->stageTime()); // hardness 400, bare hand
+    play(3000);
+    EXPECT_EQ(0, digs()) << "still cracking";
+    play(1500); // stage 10 after 8 to 9 stage times, the dig at the next 500 ms step
+    // Stage 0 comes with the press, before the digging flag is set: hidden.
+    // The dig step that completes the dig starts the stopped crack once more
+    // (stage 0) before the cube goes.
+    EXPECT_EQ((std::vector<int>{-1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}), stages());
+    ASSERT_EQ(10u, map.cracks.size());
+    EXPECT_EQ("10,5,10 f4 s1", map.cracks.front());
+    EXPECT_EQ("10,5,10 f4 s10", map.cracks.back());
+    EXPECT_EQ(std::vector<std::string>{"dig 10,5,10 sound"}, map.calls);
+    EXPECT_EQ(10, LieWen::finishedCube.x);
+
+    // Held still, the press digs nothing more until a move picks again.
+    map.calls.clear();
+    play(2000);
+    EXPECT_TRUE(map.calls.empty());
+}
+
+TEST_F(TouchActions, ReleasingStopsTheCrackAndTheNextPressStartsOver)
+{
+    mouse(xEvent::MOUSE_AIM);
+    mouse(0);
+    play(1000);
+    mouse(3);
+    EXPECT_FALSE(player->lieWen_->running());
+    ASSERT_FALSE(ui.progress.empty());
+    EXPECT_EQ((std::array<int, 4>{0, 0, 0, 0}), ui.progress.back()) << "the progress picture is hidden";
+    EXPECT_EQ(std::vector<std::string>{"0,0,0"}, map.rerendered) << "the solid cube's chunk is drawn afresh";
+    play(3000);
+    EXPECT_EQ(0, digs());
+
+    ui.progress.clear();
+    mouse(xEvent::MOUSE_AIM);
+    mouse(0);
+    play(20);
+    EXPECT_EQ((std::vector<int>{-1, 1}), stages()) << "stage 0, then 1 at the next frame";
+}
+
+TEST_F(TouchActions, SoftCubesGoAtThePress)
+{
+    // Hardness 1: a completed dig with its thirst charge; hardness 2: removed without it.
+    map.put(10, 5, 10, 2);
+    mouse(xEvent::MOUSE_AIM);
+    mouse(0);
+    EXPECT_EQ(1, digs());
+    EXPECT_EQ(1u, ui.thirst.size());
+    mouse(3);
+
+    map.calls.clear();
+    map.put(10, 5, 10, 3);
+    mouse(xEvent::MOUSE_AIM);
+    mouse(0);
+    EXPECT_EQ(1, digs());
+    EXPECT_EQ(1u, ui.thirst.size());
+    mouse(3);
+}
+
+TEST_F(TouchActions, APressWithNothingPickedDigsNothing)
+{
+    aimed = false;
+    mouse(xEvent::MOUSE_AIM);
+    mouse(0);
+    play(5000);
+    EXPECT_EQ(0, digs());
+    EXPECT_FALSE(player->lieWen_->running());
+}
+
+TEST_F(TouchActions, ATapPlacesTheHeldCubeOnThePickedFace)
+{
+    player->setCurItem(1);
+    mouse(xEvent::MOUSE_AIM);
+    mouse(1);
+    mouse(4);
+    mouse(xEvent::MOUSE_AIM, -1, -1);
+    EXPECT_EQ(std::vector<std::string>{"insert 10,6,10 t1 d0 flags"}, map.calls);
+    EXPECT_EQ((std::vector<int>{2, 1, 1}), ui.tasks);
+    play(1000);
+    EXPECT_EQ(1u, map.calls.size()) << "the release stopped the repeats";
+
+    // A use press held without release places again every 300 ms.
+    map.calls.clear();
+    mouse(xEvent::MOUSE_AIM);
+    mouse(1);
+    play(650);
+    mouse(4);
+    EXPECT_EQ(3u, map.calls.size());
+}
+
+TEST_F(TouchActions, PlacingIntoThePlayerIsRefusedWithATip)
+{
+    player->setCurItem(1);
+    eye(1050, 650, 1050); // the new cube (10, 6, 10) would hold the eye
+    mouse(xEvent::MOUSE_AIM);
+    mouse(1);
+    mouse(4);
+    EXPECT_TRUE(map.calls.empty());
+    ASSERT_EQ(1u, ui.tips.size());
+    EXPECT_EQ(L"set.距离太近容易卡住不能放下/3000", ui.tips[0]);
+}
+
+TEST_F(TouchActions, ADragSwallowsTheNextDigPress)
+{
+    const struct {
+        int step;
+        bool swallowed;
+    } cases[] = {{40, false}, {41, true}};
+    for (const auto& c : cases) {
+        map.calls.clear();
+        map.put(10, 5, 10, 2);
+        mouse(6, 640, 360);
+        mouse(6, 640 + c.step, 360);
+        mouse(xEvent::MOUSE_AIM);
+        mouse(0);
+        EXPECT_EQ(c.swallowed ? 0 : 1, digs()) << c.step;
+        mouse(3);
+    }
+}
+
+TEST_F(TouchActions, StageTimeFollowsHardnessAndToolPower)
+{
+    map.put(10, 5, 11, 2);
+    const struct {
+        int item;
+        pos_t<int> cube;
+        int ms;
+    } cases[] = {
+        {-1, {1000, 500, 1000}, 400},   // stone (hardness 400), bare hand (100)
+        {5003, {1000, 500, 1000}, 200}, // 50 + 150 against stone
+        {5003, {1000, 500, 1100}, 2},   // no bonus against grass (hardness 1)
+        {5001, {1000, 500, 1100}, 2},   // power 0: digs as the slowest real tool (50)
+        {5001, {1000, 500, 1000}, 800},
+    };
+    for (const auto& c : cases) {
+        player->setCurItem(c.item);
+        EXPECT_EQ(c.ms, player->lieWen_->stageTimeFor(c.cube)) << c.item << " " << str(c.cube);
+    }
+}
+
+TEST_F(TouchActions, ANewPasswordBoxTellsTheCodeOfTheSettingOnly)
+{
+    ScopedModule boxes("PhoneKnapsack", [] { return static_cast<void*>(static_cast<I_Knapsack*>(new LockedBoxes)); },
+                       [](void* p) { delete static_cast<I_Knapsack*>(p); });
+    const struct {
+        const char* option; // the option file's content; null: no file
+        std::vector<std::wstring> tips;
+    } cases[] = {
+        {"<set><passwordBox><initialCode>4321</initialCode></passwordBox></set>", {L"set.密码箱初始密码4321/3000"}},
+        {"<set><passwordBox><initialCode></initialCode></passwordBox></set>", {}},
+        {nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        std::remove((root_ + "config/option.xml").c_str());
+        if (c.option)
+            file("config/option.xml", c.option);
+        player.reset();
+        make();
+        enterMap(0);
+        player->pickSource = [](int, int, PickHit& out) {
+            out.cube = {1000, 500, 1000};
+            out.face = 4;
+            return true;
+        };
+        player->setCurItem(1);
+        ui.tips.clear();
+        map.calls.clear();
+        mouse(xEvent::MOUSE_AIM);
+        mouse(1);
+        mouse(4);
+        EXPECT_EQ(1u, map.calls.size()) << "placed";
+        EXPECT_EQ(c.tips, ui.tips) << (c.option ? c.option : "no option file");
+    }
+}
+
+} // namespace

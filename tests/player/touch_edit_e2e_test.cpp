@@ -1,0 +1,143 @@
+// Digging and placing by touches, end to end: touches injected into the
+// engine's event receiver pass the on-screen controls, become the gestures'
+// mouse events, reach the local player on the real map layer and network
+// client, and the protocol test peer receives the edits and echoes them.
+#include "PlayerFixture.h"
+
+#include "player/LieWen.h"
+#include "ui/controls/OnScreenControls.h"
+#include "world/LayerFixture.h"
+#include "world/MapUpdate.h"
+
+#include <irrlicht.h>
+
+#include <cwchar>
+#include <fstream>
+
+using namespace layertest;
+
+namespace {
+
+struct TouchEdits : Layer {
+    void SetUp() override
+    {
+        Layer::SetUp();
+        loadAround(10, 10, 2);
+        layer->updater()->init(7, {int(camX), int(camY), int(camZ)});
+        Plug::publish(svc::MapLayer, static_cast<I_MapLayer*>(layer.get())); // put back by publishLayer
+
+        gEngine::useDriver(irr::video::EDT_NULL);
+        gfx = std::make_unique<gEngine>();
+        ASSERT_TRUE(gfx->init(1280, 720, L"test", false));
+        engine.block.engine = gfx.get();
+        publishEngine = std::make_unique<ScopedPublish>(svc::gEngine, static_cast<I_gEngine*>(gfx.get()));
+
+        // The stick scheme is already chosen: no dialog.
+        PlugContext* ctx = Plug::context();
+        std::wcsncpy(oldWritable, ctx->writableDir, 511);
+        const std::string dir = testsupport::makeTempDir() + "/";
+        std::ofstream(dir + "user_option.xml") << "<set><operatorMethod>1</operatorMethod></set>";
+        std::wcsncpy(ctx->writableDir, std::wstring(dir.begin(), dir.end()).c_str(), 511);
+
+        player = std::make_unique<playertest::OpenPlayer>();
+        player->start();
+        player->pickSource = [this](int x, int y, PickHit& out) {
+            if (x < 0 || y < 0)
+                return false;
+            out.cube = aimedAt;
+            out.face = 4;
+            out.onScreen = true;
+            return true;
+        };
+        controls = std::make_unique<OnScreenControls>();
+        controls->start();
+        gfx->postUserEvent(10, 0); // the game starts: the player takes the mouse events
+        feed(183, nettest::le32(0) + std::string(136, '\0')); // the main world
+        ASSERT_TRUE(sent().empty());
+    }
+    void TearDown() override
+    {
+        controls.reset();
+        player.reset();
+        publishEngine.reset();
+        std::wcsncpy(Plug::context()->writableDir, oldWritable, 511);
+        Layer::TearDown();
+        gfx.reset();
+        gEngine::useDriver(irr::video::EDT_OPENGL);
+    }
+    void feed(int id, const std::string& payload)
+    {
+        std::string body = nettest::body(id, payload);
+        client.parseMsg(body.data(), int(body.size()));
+    }
+    void touch(int event, int x, int y)
+    {
+        xEvent::xTouchInput t;
+        t.Event = event;
+        t.X = x;
+        t.Y = y;
+        gfx->receiver().onTouch(t);
+    }
+    // Engine frames and timers together, in 20 ms steps, with the posted tasks.
+    void play(int ms)
+    {
+        for (int t = 0; t < ms; t += 20) {
+            frameMs += 20;
+            gfx->device()->getSceneManager()->getRootSceneNode()->OnAnimate(frameMs);
+            run(20, 20);
+            engine.runTasks();
+        }
+    }
+    std::optional<nlohmann::json> served(const char* what)
+    {
+        return peer.waitFor([what](const nlohmann::json& e) {
+            return e.value("ev", "") == "served" && e.value("what", "") == what;
+        });
+    }
+
+    ScopedPublish publishLayer{svc::MapLayer, static_cast<I_MapLayer*>(nullptr)};
+    std::unique_ptr<gEngine> gfx;
+    std::unique_ptr<ScopedPublish> publishEngine;
+    std::unique_ptr<playertest::OpenPlayer> player;
+    std::unique_ptr<OnScreenControls> controls;
+    wchar_t oldWritable[512] = {0};
+    pos_t<int> aimedAt{16800, 6300, 17000}; // the ground's top cube (168, 63, 170)
+    irr::u32 frameMs = 50000;
+};
+
+} // namespace
+
+TEST_F(TouchEdits, ATapPlacesAndALongPressDigsAndThePeerEchoesBoth)
+{
+    player->setCurItem(1);
+    ASSERT_EQ(1, player->getCurItem().type) << "the build's item table: stone is a cube";
+
+    // A tap on the ground: the held cube goes on top of it.
+    touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+    play(60);
+    touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+    auto placed = served("insert echo"); // the peer took message 12 and echoed it (138)
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(168, placed->value("x", -1));
+    EXPECT_EQ(64, placed->value("y", -1));
+    EXPECT_EQ(170, placed->value("z", -1));
+    EXPECT_TRUE(layer->getCube(168, 64, 170)->present());
+
+    // A long press on another ground cube: the crack runs its stages on the
+    // engine's clock, and the next dig step removes the cube.
+    aimedAt = {16800, 6300, 17200};
+    touch(xEvent::TOUCH_PRESSED_DOWN, 700, 300);
+    play(300);
+    ASSERT_NE(nullptr, player->lieWen_);
+    EXPECT_TRUE(player->lieWen_->running()) << "the long press started the crack";
+    for (int t = 0; t < 8000 && layer->getCube(168, 63, 172)->present(); t += 200)
+        play(200);
+    touch(xEvent::TOUCH_LEFT_UP, 700, 300);
+    EXPECT_FALSE(layer->getCube(168, 63, 172)->present()) << "the cube was dug";
+    auto dug = served("dig echo"); // message 13, echoed as 139
+    ASSERT_TRUE(dug.has_value());
+    EXPECT_EQ(168, dug->value("x", -1));
+    EXPECT_EQ(63, dug->value("y", -1));
+    EXPECT_EQ(172, dug->value("z", -1));
+    EXPECT_EQ(172, LieWen::finishedCube.z);
+}

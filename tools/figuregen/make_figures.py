@@ -1,0 +1,345 @@
+#!/usr/bin/env python3
+"""Writes the game's animated figures: the six creatures, the player avatar,
+the avatar's equipment pieces, a held tool and the cube held in the hand.
+
+Every figure is made of boxes, each weighted fully to one joint, written in
+DirectX text format (".X", which the engine loads with joints and animation)
+with a flat-colour texture. A creature and the avatar come twice: the full
+model and a reduced one ("<name>2.X", the body and head only, same joints and
+frames). Beside each model its description "<name>.xml" names the frame ranges.
+Output is deterministic.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+TEX = 64  # texture edge in pixels; four 32 x 32 cells
+
+
+def write_png(path, width, height, pixel):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+# Cells of every texture: 0 body, 1 head, 2 limbs, 3 face/detail.
+CELL_UV = [(0, 0, 32, 32), (32, 0, 64, 32), (0, 32, 32, 64), (32, 32, 64, 64)]
+
+
+def palette_pixel(colours):
+    def pixel(x, y):
+        for index, (u0, v0, u1, v1) in enumerate(CELL_UV):
+            if u0 <= x < u1 and v0 <= y < v1:
+                c = colours[index]
+                if x in (u0, u1 - 1) or y in (v0, v1 - 1):  # a darker frame keeps the edges readable
+                    return bytes((int(c[0] * 0.7), int(c[1] * 0.7), int(c[2] * 0.7), 255))
+                return bytes((c[0], c[1], c[2], 255))
+        return bytes((0, 0, 0, 255))
+    return pixel
+
+
+FACES = [
+    ((0, 0, -1), [(0, 1, 0), (1, 1, 0), (1, 0, 0), (0, 0, 0)]),
+    ((0, 0, 1), [(1, 1, 1), (0, 1, 1), (0, 0, 1), (1, 0, 1)]),
+    ((-1, 0, 0), [(0, 1, 1), (0, 1, 0), (0, 0, 0), (0, 0, 1)]),
+    ((1, 0, 0), [(1, 1, 0), (1, 1, 1), (1, 0, 1), (1, 0, 0)]),
+    ((0, 1, 0), [(0, 1, 1), (1, 1, 1), (1, 1, 0), (0, 1, 0)]),
+    ((0, -1, 0), [(0, 0, 0), (1, 0, 0), (1, 0, 1), (0, 0, 1)]),
+]
+
+
+def box(lo, hi, cell, offset, face_cell=None):
+    """24 vertices (x, y, z, nx, ny, nz, u, v) and 12 triangles; face 0 (-z) may take another cell."""
+    verts, tris = [], []
+    for index, (normal, corners) in enumerate(FACES):
+        u0, v0, u1, v1 = CELL_UV[face_cell if (face_cell is not None and index == 0) else cell]
+        base = len(verts)
+        for (cx, cy, cz), (u, v) in zip(corners, [(u0, v0), (u1, v0), (u1, v1), (u0, v1)]):
+            p = [(lo, hi)[c][axis] + offset[axis] for axis, c in enumerate((cx, cy, cz))]
+            verts.append((*p, *normal, u / TEX, v / TEX))
+        tris += [(base, base + 1, base + 2), (base, base + 2, base + 3)]
+    return verts, tris
+
+
+def fmt(v):
+    return "%.6f" % v
+
+
+def matrix(tx, ty, tz):
+    return ",".join(fmt(v) for v in [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1]) + ";;"
+
+
+def mesh_block(name, verts, tris, texture, weights, joint_pos):
+    out = [f"Mesh {name} {{", f" {len(verts)};"]
+    out.append(",\n".join(f" {fmt(v[0])};{fmt(v[1])};{fmt(v[2])};" for v in verts) + ";")
+    out.append(f" {len(tris)};")
+    out.append(",\n".join(f" 3;{a},{b},{c};" for a, b, c in tris) + ";")
+    out.append(" MeshNormals {")
+    out.append(f"  {len(verts)};")
+    out.append(",\n".join(f"  {fmt(v[3])};{fmt(v[4])};{fmt(v[5])};" for v in verts) + ";")
+    out.append(f"  {len(tris)};")
+    out.append(",\n".join(f"  3;{a},{b},{c};" for a, b, c in tris) + ";")
+    out.append(" }")
+    out.append(" MeshTextureCoords {")
+    out.append(f"  {len(verts)};")
+    out.append(",\n".join(f"  {fmt(v[6])};{fmt(v[7])};" for v in verts) + ";")
+    out.append(" }")
+    out.append(" MeshVertexColors {")
+    out.append(f"  {len(verts)};")
+    out.append(",\n".join(f"  {i};1.000000;1.000000;1.000000;1.000000;;" for i in range(len(verts))) + ";")
+    out.append(" }")
+    out.append(" MeshMaterialList {")
+    out.append(f"  1;\n  {len(tris)};")
+    out.append(",\n".join("  0" for _ in tris) + ";")
+    out.append("  Material {")
+    out.append("   1.000000;1.000000;1.000000;1.000000;;\n   0.000000;")
+    out.append("   0.000000;0.000000;0.000000;;\n   0.000000;0.000000;0.000000;;")
+    out.append(f'   TextureFilename {{ "{texture}"; }}')
+    out.append("  }")
+    out.append(" }")
+    for joint, indices in weights:
+        gx, gy, gz = joint_pos[joint]
+        out.append(" SkinWeights {")
+        out.append(f'  "{joint}";')
+        out.append(f"  {len(indices)};")
+        out.append("  " + ",".join(str(i) for i in indices) + ";")
+        out.append("  " + ",".join("1.000000" for _ in indices) + ";")
+        out.append(f"  {matrix(-gx, -gy, -gz)}")
+        out.append(" }")
+    out.append("}")
+    return "\n".join(out)
+
+
+def quat_key(frame, axis, degrees):
+    half = math.radians(degrees) / 2.0
+    s = math.sin(half)
+    return f"{frame};4;{fmt(math.cos(half))},{fmt(axis[0] * s)},{fmt(axis[1] * s)},{fmt(axis[2] * s)};;"
+
+
+def figure_x(joints, parts, animation, texture, last_frame):
+    """joints: [(name, parent, offset)]; parts: [(joint, lo, hi, cell, face_cell)];
+    animation: joint -> [(frame, axis, degrees)]."""
+    joint_pos = {}
+    for name, parent, off in joints:
+        px, py, pz = joint_pos[parent] if parent else (0.0, 0.0, 0.0)
+        joint_pos[name] = (px + off[0], py + off[1], pz + off[2])
+    verts, tris, weights = [], [], []
+    for joint, lo, hi, cell, face in parts:
+        v, t = box(lo, hi, cell, joint_pos[joint], face)
+        base = len(verts)
+        verts += v
+        tris += [(a + base, b + base, c + base) for a, b, c in t]
+        weights.append((joint, list(range(base, base + len(v)))))
+
+    def frame(name, depth):
+        pad = " " * depth
+        off = next(o for j, _, o in joints if j == name)
+        lines = [f"{pad}Frame {name} {{", f"{pad} FrameTransformMatrix {{ {matrix(*off)} }}"]
+        for child, parent, _ in joints:
+            if parent == name:
+                lines.append(frame(child, depth + 1))
+        if parent_of(name) is None:  # the skin sits in the root frame, which stays at the origin
+            lines.append(mesh_block("body", verts, tris, texture, weights, joint_pos))
+        lines.append(f"{pad}}}")
+        return "\n".join(lines)
+
+    def parent_of(name):
+        return next(p for j, p, _ in joints if j == name)
+
+    root = joints[0][0]
+    out = ["xof 0303txt 0032", "", frame(root, 0), "", "AnimTicksPerSecond { 24; }", "", "AnimationSet act {"]
+    for joint, _, _ in joints:
+        keys = animation.get(joint, [])
+        keys = sorted([(0, (1, 0, 0), 0)] + keys + [(last_frame, (1, 0, 0), 0)], key=lambda k: k[0])
+        dedup = []
+        for k in keys:
+            if dedup and dedup[-1][0] == k[0]:
+                dedup[-1] = k
+            else:
+                dedup.append(k)
+        out += [" Animation {", f"  {{{joint}}}", "  AnimationKey {", "   0;", f"   {len(dedup)};",
+                ",\n".join("   " + quat_key(f, a, d) for f, a, d in dedup) + ";", "  }", " }"]
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def swing(joint_keys, start, end, degrees, axis=(1, 0, 0), phase=1):
+    """Keys of a swing from start to end: out, back, the other way, back."""
+    q = (end - start) / 4.0
+    return [(start, axis, 0), (int(start + q), axis, degrees * phase), (int(start + 2 * q), axis, 0),
+            (int(start + 3 * q), axis, -degrees * phase), (end, axis, 0)]
+
+
+# The frame ranges every creature shares: name, start, end, frames per second.
+CREATURE_ANIMS = [("站", 0, 10, 8), ("站住", 0, 10, 8), ("走", 10, 20, 16), ("跑", 20, 30, 24),
+                  ("跳", 30, 40, 16), ("死亡", 40, 50, 12), ("被打", 50, 55, 12), ("攻击", 55, 65, 16),
+                  ("游", 10, 20, 12)]
+CREATURE_LAST = 65
+
+
+def quadruped(length, height, leg, head, colours):
+    """Body on four legs with a head in front (toward -z)."""
+    half_w = length * 0.22
+    joints = [("shen", None, (0.0, 0.0, 0.0)),
+              ("tou", "shen", (0.0, leg + height * 0.8, -length / 2)),
+              ("qian_zuo", "shen", (half_w, leg, -length / 2 + 8)), ("qian_you", "shen", (-half_w, leg, -length / 2 + 8)),
+              ("hou_zuo", "shen", (half_w, leg, length / 2 - 8)), ("hou_you", "shen", (-half_w, leg, length / 2 - 8))]
+    body = ("shen", (-half_w - 4, leg, -length / 2), (half_w + 4, leg + height, length / 2), 0, None)
+    headbox = ("tou", (-head / 2, -head / 3, -head), (head / 2, head * 2 / 3, 0), 1, 3)
+    legs = [(j, (-5.0, -leg, -5.0), (5.0, 0.0, 5.0), 2, None) for j in ("qian_zuo", "qian_you", "hou_zuo", "hou_you")]
+    anim = {
+        "tou": [(2, (1, 0, 0), 0), (5, (1, 0, 0), 10), (8, (1, 0, 0), 0), (55, (1, 0, 0), 0), (60, (1, 0, 0), 30),
+                (65, (1, 0, 0), 0)],
+        "shen": [(40, (0, 0, 1), 0), (48, (0, 0, 1), 90), (50, (0, 0, 1), 90), (51, (0, 0, 1), 0),
+                 (52, (0, 1, 0), 8), (54, (0, 1, 0), -8), (55, (0, 1, 0), 0)],
+    }
+    for j, phase in (("qian_zuo", 1), ("hou_you", 1), ("qian_you", -1), ("hou_zuo", -1)):
+        anim[j] = swing(j, 10, 20, 25, phase=phase) + swing(j, 20, 30, 40, phase=phase)[1:] + \
+            [(33, (1, 0, 0), -30 * phase), (40, (1, 0, 0), 0)]
+    return joints, [body, headbox] + legs, [body, headbox], anim, colours
+
+
+def biped(height, head, arm, colours, savage=False):
+    leg = height * 0.45
+    torso = height * 0.4
+    joints = [("shen", None, (0.0, 0.0, 0.0)), ("tou", "shen", (0.0, leg + torso, 0.0)),
+              ("you_shou", "shen", (-torso * 0.35 - 6, leg + torso * 0.95, 0.0)),
+              ("zuo_shou", "shen", (torso * 0.35 + 6, leg + torso * 0.95, 0.0)),
+              ("you_tui", "shen", (-torso * 0.15, leg, 0.0)), ("zuo_tui", "shen", (torso * 0.15, leg, 0.0))]
+    w = torso * 0.35
+    body = ("shen", (-w, leg, -w * 0.5), (w, leg + torso, w * 0.5), 0, None)
+    headbox = ("tou", (-head / 2, 0.0, -head / 2), (head / 2, head, head / 2), 1, 3)
+    arms = [(j, (-5.0, -arm, -5.0), (5.0, 0.0, 5.0), 2, None) for j in ("you_shou", "zuo_shou")]
+    legs = [(j, (-w * 0.45, -leg, -6.0), (w * 0.45, 0.0, 6.0), 2, None) for j in ("you_tui", "zuo_tui")]
+    anim = {"tou": [(2, (1, 0, 0), 0), (5, (1, 0, 0), 12), (8, (1, 0, 0), 0)]}
+    for j, phase in (("you_shou", 1), ("zuo_tui", 1), ("zuo_shou", -1), ("you_tui", -1)):
+        anim[j] = swing(j, 10, 20, 30, phase=phase) + swing(j, 20, 30, 50, phase=phase)[1:]
+    anim["shen"] = [(40, (1, 0, 0), 0), (48, (1, 0, 0), -90), (50, (1, 0, 0), -90), (51, (1, 0, 0), 0),
+                    (52, (0, 1, 0), 8), (54, (0, 1, 0), -8), (55, (0, 1, 0), 0)]
+    anim["you_shou"] += [(55, (1, 0, 0), 0), (60, (1, 0, 0), 120 if savage else 80), (65, (1, 0, 0), 0)]
+    return joints, [body, headbox] + arms + legs, [body, headbox], anim, colours
+
+
+CREATURES = [
+    # name, builder
+    ("黄鸡", lambda: biped(45, 16, 12, [(230, 200, 40), (240, 220, 90), (220, 120, 20), (200, 60, 20)])),
+    ("狼", lambda: quadruped(110, 40, 35, 28, [(120, 120, 130), (150, 150, 160), (90, 90, 100), (40, 40, 40)])),
+    ("猪", lambda: quadruped(100, 45, 22, 32, [(240, 160, 170), (245, 180, 190), (220, 130, 140), (160, 70, 80)])),
+    ("羊", lambda: quadruped(95, 50, 35, 26, [(235, 235, 225), (200, 190, 170), (180, 170, 150), (80, 70, 60)])),
+    ("牛", lambda: quadruped(140, 60, 40, 36, [(90, 60, 40), (230, 230, 220), (70, 50, 30), (30, 30, 30)])),
+    ("野人", lambda: biped(170, 34, 60, [(120, 80, 40), (200, 150, 110), (150, 100, 60), (50, 30, 20)], True)),
+]
+
+AVATAR_ANIMS = [("站", 0, 10, 8), ("走", 10, 20, 16), ("挖", 20, 30, 20), ("躺", 30, 40, 8),
+                ("坐", 40, 50, 8), ("跑", 50, 60, 24), ("跳", 60, 70, 16)]
+AVATAR_LAST = 70
+
+
+def avatar():
+    joints, parts, reduced, _, _ = biped(175, 34, 62, None)
+    anim = {"tou": [(2, (1, 0, 0), 0), (5, (1, 0, 0), 10), (8, (1, 0, 0), 0)]}
+    for j, phase in (("you_shou", 1), ("zuo_tui", 1), ("zuo_shou", -1), ("you_tui", -1)):
+        anim[j] = swing(j, 10, 20, 30, phase=phase) + swing(j, 50, 60, 55, phase=phase)
+    anim["you_shou"] += [(20, (1, 0, 0), 0), (24, (1, 0, 0), 100), (28, (1, 0, 0), 20), (30, (1, 0, 0), 0),
+                         (60, (1, 0, 0), 0), (64, (1, 0, 0), 150), (70, (1, 0, 0), 0)]
+    anim["zuo_shou"] += [(60, (1, 0, 0), 0), (64, (1, 0, 0), 150), (70, (1, 0, 0), 0)]
+    anim["shen"] = [(30, (1, 0, 0), 0), (31, (1, 0, 0), -90), (40, (1, 0, 0), -90), (41, (1, 0, 0), 0)]
+    for j in ("you_tui", "zuo_tui"):
+        anim[j] += [(40, (1, 0, 0), 0), (41, (1, 0, 0), 90), (50, (1, 0, 0), 90), (51, (1, 0, 0), 0)]
+    return joints, parts, reduced, anim
+
+
+def description(anims, offset_up=0):
+    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<m>", "  <x_3ds>0</x_3ds>", "  <y_3ds>0</y_3ds>",
+             f"  <z_3ds>{offset_up}</z_3ds>"]
+    for n, (name, start, end, fps) in enumerate(anims, 1):
+        lines.append(f"  <animat_{n}><name>{name}</name><start>{start}</start><end>{end}</end>"
+                     f"<fps>{fps}</fps></animat_{n}>")
+    lines.append("</m>")
+    return "\n".join(lines) + "\n"
+
+
+def simple_x(name, lo, hi, texture, face_cell=None):
+    """A static mesh of one box in a frame of its own (equipment pieces, tools, the cube)."""
+    verts, tris = box(lo, hi, 0, (0.0, 0.0, 0.0), face_cell)
+    body = mesh_block(name, verts, tris, texture, [], {})
+    return ("xof 0303txt 0032\n\nFrame " + name + " {\n FrameTransformMatrix { " + matrix(0, 0, 0) + " }\n"
+            + body + "\n}\n")
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def main():
+    out = sys.argv[1]
+    obj = os.path.join(out, "media", "obj")
+    for name, build in CREATURES:
+        joints, parts, reduced, anim, colours = build()
+        folder = os.path.join(obj, name)
+        write(os.path.join(folder, name + ".X"), figure_x(joints, parts, anim, name + ".png", CREATURE_LAST))
+        write(os.path.join(folder, name + "2.X"), figure_x(joints, reduced, anim, name + ".png", CREATURE_LAST))
+        write(os.path.join(folder, name + ".xml"), description(CREATURE_ANIMS))
+        write_png(os.path.join(folder, name + ".png"), TEX, TEX, palette_pixel(colours))
+
+    joints, parts, reduced, anim = avatar()
+    folder = os.path.join(obj, "renwu")
+    write(os.path.join(folder, "renwu.X"), figure_x(joints, parts, anim, "renwu.png", AVATAR_LAST))
+    write(os.path.join(folder, "renwu2.X"), figure_x(joints, reduced, anim, "renwu.png", AVATAR_LAST))
+    write(os.path.join(folder, "renwu.xml"), description(AVATAR_ANIMS))
+    write_png(os.path.join(folder, "renwu.png"), TEX, TEX,
+              palette_pixel([(40, 90, 170), (230, 190, 150), (60, 60, 80), (40, 30, 20)]))
+    write_png(os.path.join(folder, "renwu_nv.png"), TEX, TEX,
+              palette_pixel([(190, 50, 90), (235, 200, 165), (70, 50, 90), (90, 40, 20)]))
+
+    # Equipment pieces (match.xml names them relative to "media/obj/tools/装备/").
+    gear = os.path.join(obj, "tools", "装备", "人装备")
+    pieces = {
+        "帽子": ((-19.0, 20.0, -19.0), (19.0, 40.0, 19.0)),      # on "tou"
+        "衣服": ((-33.0, -2.0, -19.0), (33.0, 74.0, 19.0)),      # on "shen", around the chest
+        "裤子": ((-10.0, -60.0, -8.0), (10.0, 0.0, 8.0)),        # on each leg
+        "头盔": ((-20.0, 18.0, -20.0), (20.0, 44.0, 20.0)),
+        "胸甲": ((-35.0, -4.0, -21.0), (35.0, 76.0, 21.0)),
+        "护腿": ((-11.0, -62.0, -9.0), (11.0, 0.0, 9.0)),
+    }
+    colours = {"帽子": (200, 60, 40), "衣服": (40, 140, 90), "裤子": (60, 60, 140),
+               "头盔": (200, 200, 210), "胸甲": (190, 190, 200), "护腿": (170, 170, 180)}
+    for name, (lo, hi) in pieces.items():
+        write(os.path.join(gear, name + ".X"), simple_x("piece", lo, hi, name + ".png"))
+        c = colours[name]
+        write_png(os.path.join(gear, name + ".png"), TEX, TEX, palette_pixel([c, c, c, c]))
+    write_png(os.path.join(gear, "renwu_nv.png"), 16, 16, lambda x, y: bytes((190, 50, 90, 255)))
+
+    # A held tool (a hoe) and the cube any placeable item is held as.
+    hoe = os.path.join(obj, "tools", "锄")
+    stick = box((-2.5, -30.0, -2.5), (2.5, 30.0, 2.5), 2, (0.0, 0.0, 0.0))
+    blade = box((-2.5, 22.0, -14.0), (2.5, 30.0, 2.5), 0, (0.0, 0.0, 0.0))
+    verts = stick[0] + blade[0]
+    tris = stick[1] + [(a + 24, b + 24, c + 24) for a, b, c in blade[1]]
+    write(os.path.join(hoe, "锄.X"), "xof 0303txt 0032\n\nFrame hoe {\n FrameTransformMatrix { " + matrix(0, 0, 0)
+          + " }\n" + mesh_block("hoe", verts, tris, "锄.png", [], {}) + "\n}\n")
+    write_png(os.path.join(hoe, "锄.png"), TEX, TEX,
+              palette_pixel([(150, 150, 160), (150, 150, 160), (140, 95, 50), (140, 95, 50)]))
+    cube = os.path.join(obj, "tools", "fangkuai")
+    write(os.path.join(cube, "Cube.X"), simple_x("cube", (-10.0, -10.0, -10.0), (10.0, 10.0, 10.0), "Cube.png"))
+    grey = (128, 128, 128)
+    write_png(os.path.join(cube, "Cube.png"), TEX, TEX, palette_pixel([grey] * 4))
+
+
+if __name__ == "__main__":
+    main()
