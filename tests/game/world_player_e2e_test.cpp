@@ -43,7 +43,7 @@ public:
     using ::LocPlayer::digHook_;
 };
 
-class PlayerAgainstPeer : public ::testing::Test {
+class WorldPlayerAgainstPeer : public ::testing::Test {
 protected:
     std::unique_ptr<testpeer::PeerProcess> peer;
     RealModule realUpdates{"UpdateInfo"}, realCubes{"OptCube"}, realCamera{"CameraEx"};
@@ -99,7 +99,7 @@ protected:
 
 } // namespace
 
-TEST_F(PlayerAgainstPeer, ThePlacedPlayerPlacesAndDigsAndTheServerSeesIt)
+TEST_F(WorldPlayerAgainstPeer, ThePlacedPlayerPlacesAndDigsAndTheServerSeesIt)
 {
     g.start("127.0.0.1", peer->port());
     ASSERT_TRUE(until([&] { return g.world->localPlayerInfo().playerId == 1; })) << "never placed";
