@@ -112,9 +112,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cubeclient: the game could not be created\n");
         return 1;
     case platform::StartResult::InitFailed:
-        return 1; // the game has said why
+        platform::shutDown(); // what was made before the failure
+        return 1;             // the game has said why
     }
 
     platform::mainLoop();
+    platform::shutDown();
     return platform::exitStatus();
 }

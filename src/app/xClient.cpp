@@ -3,6 +3,7 @@
 #include "engine/input/I_KeyState.h"
 #include "core/config/I_Config.h"
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/lang/StartUpText.h"
 #include "core/msg/I_LiteMsg.h"
 #include "core/plug/Plug.h"
@@ -62,7 +63,6 @@ int xClient::init()
 
     const std::wstring root = resourceRoot();
     auto staticOptions = Plug::createPrivate(mod::SaveOption);
-    auto userOptions = Plug::createPrivate(mod::SaveOption);
     std::wstring version;
     bool localPlay = false;
     int engineChoice = 0;
@@ -75,8 +75,7 @@ int xClient::init()
         noticeHost_ = staticOptions->getString(L"set.announcement_host");
     }
     const std::wstring writable = ctx ? ctx->writableDir : L"";
-    if (userOptions) {
-        userOptions->load((writable + L"user_option.xml").c_str());
+    if (I_SaveOption* userOptions = useroptions::get()) {
         localPlay = userOptions->getInt(L"set.is_local_map") != 0;
         const std::wstring language = userOptions->getString(L"set.language");
         if (language == L"en")

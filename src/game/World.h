@@ -110,7 +110,7 @@ private:
     void showTipKey(const wchar_t* key);
     std::wstring text(const wchar_t* key) const;
     int mapType() const;
-    std::shared_ptr<I_SaveOption> userOptions(bool& loaded) const;
+    I_SaveOption* userOptions(bool& loaded) const;
 
     // Every callback handed to another module holds a weak share of this and
     // does nothing once the world is gone.

@@ -8,6 +8,7 @@
 #include "base/oCube.h"
 #include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
@@ -74,13 +75,10 @@ int World::mapType() const
     return dataCenter_ ? dataCenter_->getMapInitInfo().mapType : 0;
 }
 
-std::shared_ptr<I_SaveOption> World::userOptions(bool& loaded) const
+I_SaveOption* World::userOptions(bool& loaded) const
 {
-    loaded = false;
-    auto options = Plug::createPrivate(mod::SaveOption);
-    const PlugContext* ctx = Plug::context();
-    if (options && ctx)
-        loaded = options->load((std::wstring(ctx->writableDir) + L"user_option.xml").c_str());
+    I_SaveOption* options = useroptions::get();
+    loaded = options && useroptions::loaded();
     return options;
 }
 

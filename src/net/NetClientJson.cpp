@@ -3,6 +3,7 @@
 #include "net/NetClient.h"
 
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
 #include "net/JsonText.h"
@@ -108,14 +109,11 @@ void NetClient::storeUserId(const wchar_t* text)
     int id = 0;
     if (!parseDecimal(text, id))
         return;
-    PlugContext* ctx = Plug::context();
-    auto options = Plug::createPrivate(mod::SaveOption);
-    if (!ctx || !options) {
+    I_SaveOption* options = useroptions::get();
+    if (!options) {
         netLog(L"game server: no option store, the user id is not kept");
         return;
     }
-    const std::wstring path = std::wstring(ctx->writableDir) + L"user_option.xml";
-    options->load(path.c_str());
     options->setInt((L"set.net.id." + serverKey_).c_str(), id);
     if (!options->save())
         netLog(L"game server: the user id could not be saved");

@@ -1,5 +1,6 @@
 #include "platform/App.h"
 
+#include "core/config/UserOptions.h"
 #include "core/I_GameMain.h"
 #include "core/I_xClient.h"
 #include "core/plug/Plug.h"
@@ -172,6 +173,8 @@ StartResult startUp(std::string* why)
     const std::string root = resourceRoot();
     const std::string docs = getDocumentsDir();
     copyDefaultUserOptions(root + "config/user_option.xml", docs + "/user_option.xml");
+    // Read once, before any module: every module then shares this copy.
+    useroptions::open();
 
     auto* game = Plug::create(mod::GameMain);
     if (!game)
@@ -195,6 +198,13 @@ void mainLoop(const std::function<bool()>& keepRunning)
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
     }
+}
+
+void shutDown()
+{
+    if (Plug::g_manager)
+        Plug::g_manager->freeAll();
+    useroptions::close();
 }
 
 void requestQuit() { g_quit = true; }

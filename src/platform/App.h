@@ -50,6 +50,9 @@ StartResult startUp(std::string* why = nullptr);
 // desktop closing the window ends it). `keepRunning`, when set, is asked before
 // every turn (tests).
 void mainLoop(const std::function<bool()>& keepRunning = {});
+// The end of the program: frees every module, the newest first (each joins its
+// threads and closes its devices), after the main loop has stopped.
+void shutDown();
 void requestQuit();
 bool quitRequested();
 void resetQuit();

@@ -3,6 +3,7 @@
 #include "base/Platform.h"
 #include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
 #include "core/text/TextConv.h"
@@ -81,11 +82,9 @@ FigureEnv engineFigureEnv()
 
 int readFullModelCount(const wchar_t* key, int fallback)
 {
-    auto options = Plug::createPrivate(mod::SaveOption);
+    I_SaveOption* options = useroptions::get();
     if (!options)
         return fallback;
-    const PlugContext* ctx = Plug::context();
-    options->load((std::wstring(ctx ? ctx->writableDir : L"") + L"user_option.xml").c_str());
     int value = options->getInt(key);
     if (value < 1) {
         value = fallback;

@@ -1,5 +1,7 @@
-// The in-game user interface: owns and starts every HUD panel. Created by
-// GameMain; start runs when the game starts.
+// The in-game user interface: owns and starts every HUD panel, routes touches
+// and keys to them and serves the rest of the game through these operations.
+// Created by GameMain and published as "UI"; start runs when the game starts.
+// Everything here is called on the main thread.
 #pragma once
 
 #include "engine/gui/Rect2D.h"
@@ -7,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "engine/gui/Rect2D.h"
 
 struct MapInitInfor;
 struct SItem;
@@ -31,14 +35,15 @@ public:
     // Filled by the fight module: the bow is being drawn (the touch handling
     // asks it before it takes a tap).
     std::function<bool()> isBowDrawing;
-    // Set by the UI when it starts the newbie guide: the guide's step check,
-    // called by the scripts with the id of a block they placed.
+    // Filled by the UI when the newbie guide exists: the scripts report a
+    // guide step with it.
     std::function<void(int)> onGuideAction;
 
     virtual void start() = 0;
     // Shows the announcement; runs `done` when the player closes it.
     virtual void showBillboard(std::wstring text, std::function<void()> done) = 0;
-    // A centred tip for ms milliseconds; argb null for the default colour.
+    // A centred tip for ms milliseconds; argb null keeps the last colour; a
+    // null text hides the tip.
     virtual void showTip(const wchar_t* text, int ms, const std::uint32_t* argb) = 0;
     // The death screen is up.
     virtual bool isDead() = 0;
@@ -46,8 +51,6 @@ public:
     // Task progress: kind 2 an item placed, 3 a creature killed, 5 a map
     // entered after a leap (id -1), 6 an item eaten; name may be null.
     virtual void onTaskEvent(int kind, int id, int count, const wchar_t* name) = 0;
-    // The list of players nearby; an id already listed is ignored.
-    virtual void addNearbyPlayer(int id, const wchar_t* name, int level) {}
     // The like button of the visited home or family territory.
     virtual void showHomePraise(int id) = 0;
     virtual void showFamilyPraise(int id) = 0;
@@ -65,16 +68,6 @@ public:
     virtual void showFlyTime(int minutes, int seconds) = 0;
     virtual void setFlyState(bool flyAllowed, bool flying) = 0;
     virtual int getShortcutIndex() = 0; // the selected hotbar slot
-    // The held item of the hotbar page; with fill it also goes into the first
-    // empty cell. An id or kind below 1 clears the held item.
-    virtual void setShortcutItem(int itemId, int kind, const wchar_t* name, const wchar_t* icon, bool fill) = 0;
-    // The count text of a hotbar cell (0..8).
-    virtual void setShortcutCount(int cell, int count) = 0;
-    // An item into hotbar cell 0..8 (an id below 1 empties it; a durability
-    // percent above 0 shows the durability mark); any other cell means the
-    // held item, as setShortcutItem.
-    virtual void setShortcutSlot(int cell, int itemId, int kind, int durability, const wchar_t* name,
-                                 const wchar_t* icon, bool fill) = 0;
     // Hunger 0 to 100, as the server sets it.
     virtual void setHunger(int value) = 0;
     // The death screen's text.
@@ -83,15 +76,57 @@ public:
     virtual void onRevive() = 0;
     // The red hurt flash (not for a dead player).
     virtual void showHurt() = 0;
-    // Stops a running eat or return-home bar; true when one was running.
+    // Stops a running return-home bar (the HUD comes back); true when one was running.
     virtual bool cancelEatBar() = 0;
+
+    // The operations below do nothing on a screen without the panel they
+    // reach, so a stand-in screen needs to define only what it watches.
+
     // The bow's aim: the aim picture in the rectangle and a line from the
     // centre to the finger, or neither when not shown.
-    virtual void showAim(bool shown, Rect2D rect, int centreX, int centreY, int fingerX, int fingerY) {}
-    // The last touch was taken by the interface.
-    virtual bool isTouchOnUI() { return false; }
-    // The HP and hunger the HUD shows (the scripts read them).
+    virtual void showAim(bool /*shown*/, Rect2D /*rect*/, int /*centreX*/, int /*centreY*/, int /*fingerX*/,
+                         int /*fingerY*/)
+    {
+    }
+    // Hotbar, fed by the inventory. The held item of the current hotbar page;
+    // with fill it also goes into the first empty cell.
+    virtual void setShortcutItem(int /*itemId*/, int /*kind*/, const wchar_t* /*name*/, const wchar_t* /*icon*/,
+                                 bool /*fill*/)
+    {
+    }
+    // The count shown in a hotbar cell (0 shows nothing).
+    virtual void setShortcutCount(int /*cell*/, int /*count*/) {}
+    // An item into hotbar cell 0..8 (itemId < 1 empties it; durability is a
+    // percentage, 0 or less shows no mark); another cell sets the held item.
+    virtual void setShortcutSlot(int /*cell*/, int /*itemId*/, int /*kind*/, int /*durability*/,
+                                 const wchar_t* /*name*/, const wchar_t* /*icon*/, bool /*fill*/)
+    {
+    }
     virtual int getHp() { return 0; }
     virtual int getHunger() { return 0; }
+    virtual void showOxygenBar() {}
+    // HUD panels and the movement controls, not the hotbar.
+    virtual void setPanelsVisible(bool /*show*/) {}
+    virtual void notifyHome(const void* /*data*/) {}
+    // The last touch was taken by a panel.
+    virtual bool isTouchOnUI() { return false; }
+    // The eat bar runs for about ms; onUseItem when it runs full.
+    virtual void showEatBar(int /*ms*/) {}
+    virtual void hideEatBar() {}
+    virtual void setNickName(const wchar_t* /*name*/) {}
+    // The platform's payment result, for the store.
+    virtual void storePay(bool /*ok*/, const char* /*a*/, const char* /*b*/, const char* /*c*/) {}
+    virtual void setFamilyRefreshTime(int /*a*/, int /*b*/) {}
+    // Movement stick (true) or direction pad.
+    virtual void setControlMethod(bool /*stick*/) {}
+    virtual bool getControlMethod() { return true; }
+    // Applies the stored control method, or opens the chooser when none is stored.
+    virtual void openControlMethod() {}
+    // The list of players nearby; an id already listed is ignored.
+    virtual void addNearbyPlayer(int /*id*/, const wchar_t* /*name*/, int /*level*/) {}
+    // all empties the nearby-players list; otherwise the player with this id leaves it.
+    virtual void removeNearbyPlayer(int /*id*/, bool /*all*/) {}
+    virtual void notifyFriend(int /*value*/) {}
+
     virtual ~I_UI() = default;
 };

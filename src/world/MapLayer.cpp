@@ -2,6 +2,7 @@
 
 #include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
 #include "core/timer/I_TimerFactory.h"
@@ -65,12 +66,8 @@ MapLayer::~MapLayer()
 std::shared_ptr<I_Render> MapLayer::defaultRenderer()
 {
     int choice = 0;
-    if (auto options = Plug::createPrivate(mod::SaveOption)) {
-        const PlugContext* ctx = Plug::context();
-        const std::wstring path = std::wstring(ctx ? ctx->writableDir : L"") + L"user_option.xml";
-        options->load(path.c_str());
+    if (I_SaveOption* options = useroptions::get())
         choice = options->getInt(L"set.gEngine");
-    }
     // Only "Render" exists: every other choice falls back to it, since the
     // map cannot show or edit anything without a renderer.
     if (choice != 0 && block_ && block_->log)

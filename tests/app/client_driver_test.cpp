@@ -2,6 +2,7 @@
 #include "core/standins/StandIns.h"
 
 #include "core/I_GameMain.h"
+#include "core/config/UserOptions.h"
 #include "engine/input/I_KeyState.h"
 #include "core/lang/MultiLanguage.h"
 #include "core/msg/I_LiteMsg.h"
@@ -68,12 +69,14 @@ protected:
         unpublishAll();
         MultiLanguage::resetTable();
         gEngine::useDriver(irr::video::EDT_NULL);
+        firstMade_ = Plug::g_manager->creationMark();
     }
 
     void TearDown() override
     {
-        if (auto* engine = Plug::find(svc::gEngine))
-            Plug::g_manager->freeInstance(engine); // closes its device
+        // Everything the start made, newest first, as the program ends (the
+        // engine closes its window, the sound its device).
+        Plug::g_manager->freeCreatedSince(firstMade_);
         PlugContext* ctx = Plug::context();
         ctx->engineBlock = savedBlock_;
         std::wcsncpy(ctx->writableDir, savedWritable_, 511);
@@ -87,6 +90,7 @@ protected:
     void userOptions(const std::string& inner)
     {
         writeFile(docs_ + "user_option.xml", "<set>" + inner + "</set>");
+        useroptions::open(); // start-up reads the file once, before any module
     }
 
     // Runs start-up's step: GameMain and everything it starts.
@@ -123,6 +127,7 @@ protected:
     std::unique_ptr<coretest::ScopedResourceRoot> rootScope_;
     EngineBlock* savedBlock_ = nullptr;
     wchar_t savedWritable_[512] = {0};
+    std::uint64_t firstMade_ = 0;
     xClient* client_ = nullptr;
     gEngine* engine_ = nullptr;
     std::vector<std::string> events_;

@@ -40,6 +40,7 @@
 #include "player/I_SpiritMgr.h"
 #include "sdk/bridge/I_GameSDK.h"
 #include "world/I_BaseData.h"
+#include "ui/I_UI.h"
 #include "world/I_Map.h"
 #include "world/I_MapLayer.h"
 #include "world/I_OptCube.h"

@@ -161,3 +161,66 @@ TEST(ModuleManager, RegistrarsRunBeforeMain)
     EXPECT_TRUE(testsupport::isRegistered("Probe"));
     EXPECT_TRUE(testsupport::isRegistered("ThrowingProbe"));
 }
+
+namespace {
+
+// Instances of a local manager that write their name into a log when freed.
+std::vector<std::string> g_freed;
+Plug::PlugModuleManage* g_freeingManager = nullptr;
+
+struct Named {
+    std::string name;
+    bool makesHelperWhenFreed = false;
+};
+
+void freeNamed(void* p)
+{
+    auto* n = static_cast<Named*>(p);
+    g_freed.push_back(n->name);
+    // A module that makes something while it goes (a last message, say).
+    if (n->makesHelperWhenFreed && g_freeingManager)
+        g_freeingManager->addInstance(new Named{n->name + "'s helper"}, &freeNamed);
+    delete n;
+}
+
+} // namespace
+
+TEST(ModuleManager, FreesNewestFirstAndFromAMark)
+{
+    Plug::PlugModuleManage m;
+    g_freeingManager = &m;
+    g_freed.clear();
+    auto add = [&](const char* name, bool makesHelper = false) {
+        m.addInstance(new Named{name, makesHelper}, &freeNamed);
+    };
+    add("GameMain", true);
+    add("xClient");
+    const std::uint64_t mark = m.creationMark();
+    add("World");
+    add("gEngine");
+    add("Sound");
+
+    m.freeCreatedSince(mark);
+    EXPECT_EQ((std::vector<std::string>{"Sound", "gEngine", "World"}), g_freed);
+    EXPECT_EQ(2u, m.instanceCount());
+
+    g_freed.clear();
+    m.freeAll();
+    EXPECT_EQ((std::vector<std::string>{"xClient", "GameMain", "GameMain's helper"}), g_freed);
+    EXPECT_EQ(0u, m.instanceCount());
+    g_freeingManager = nullptr;
+}
+
+TEST(ModuleManager, AFreedInstanceIsNoLongerPublished)
+{
+    constexpr Plug::Service<I_Probe> first{"ProbeFirst"}, second{"ProbeSecond"};
+    I_Probe* p = Plug::create(kProbe);
+    ASSERT_NE(nullptr, p);
+    Probe other;
+    Plug::publish(first, p);
+    Plug::publish(second, &other);
+    Plug::g_manager->freeInstance(p);
+    EXPECT_EQ(nullptr, Plug::find(first));
+    EXPECT_EQ(&other, Plug::find(second));
+    Plug::publish(second, nullptr);
+}

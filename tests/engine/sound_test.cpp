@@ -1,4 +1,5 @@
 #include "core/EngineBlock.h"
+#include "core/config/UserOptions.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/TimerFactory.h"
@@ -83,6 +84,8 @@ protected:
         if (music >= 0)
             f << "  <背景声音>" << music << "</背景声音>\n";
         f << "</set>\n";
+        f.close();
+        useroptions::open(); // start-up reads the file once, before any module
     }
 
     SoundHooks hooks()
@@ -150,6 +153,7 @@ TEST_F(SoundTest, OptionsAreOnlyRead)
     EXPECT_FLOAT_EQ(0.0f, sound_->musicVolume());
 
     std::ofstream(path) << text;
+    useroptions::open(); // as start-up does: the options are read once, before the modules
     struct stat before {};
     ASSERT_EQ(0, ::stat(path.c_str(), &before));
     sound_ = std::make_unique<FModSound>(hooks());

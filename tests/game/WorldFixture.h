@@ -10,6 +10,7 @@
 #include "core/CoreFixtures.h"
 #include "core/EngineBlock.h"
 #include "core/config/I_Config.h"
+#include "core/config/UserOptions.h"
 #include "core/lang/I_MultiLanguage.h"
 #include "core/msg/LiteMsg.h"
 #include "core/plug/Plug.h"
@@ -729,6 +730,7 @@ public:
     void userOptions(const std::string& inner)
     {
         coretest::writeFile(docs_ + "user_option.xml", "<set>" + inner + "</set>");
+        useroptions::open(); // start-up reads the file once, before any module
     }
     void writeDoc(const std::string& name, const std::string& bytes) { coretest::writeFile(docs_ + name, bytes); }
 

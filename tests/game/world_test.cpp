@@ -1,6 +1,7 @@
 // The world module: the game start, the connection and login, the placement,
 // the first load, the server handlers, the hooks, commands, options,
 // application events and day light.
+#include "core/config/UserOptions.h"
 #include "game/WorldFixture.h"
 
 #include <ICameraSceneNode.h>
@@ -99,6 +100,7 @@ TEST(WorldGame, OptionsSetTheViewRangeAndThePlayMode)
             g.userOptions(c.options);
         else
             std::remove((g.docs_ + "user_option.xml").c_str());
+        useroptions::open(); // read at start-up, as the program does
         g.start();
         EXPECT_TRUE(g.d.journal.has(c.mapInit)) << c.mapInit;
         EXPECT_EQ(c.localMap, g.block.localMap) << c.mapInit;

@@ -8,6 +8,7 @@
 #include "core/CoreFixtures.h"
 #include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/lang/MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
@@ -93,6 +94,7 @@ protected:
     void userOptions(const std::string& inner, const std::string& topLevel = "")
     {
         coretest::writeFile(docs_ + "user_option.xml", "<set>" + inner + "</set>" + topLevel);
+        useroptions::open(); // start-up reads the file once, before any module
     }
     std::wstring option(const wchar_t* key)
     {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 
 using nettest::le32;
@@ -209,6 +210,45 @@ TEST(NetClientJson, TheAssignedUserIdIsStoredUnderTheServerKey)
     ASSERT_TRUE(options);
     ASSERT_TRUE(options->load((wdir + L"user_option.xml").c_str()));
     EXPECT_EQ(77, options->getInt(L"set.net.id.s10_0_0_5-8000"));
+    std::wmemcpy(ctx->writableDir, saved, 512);
+}
+
+// Two clients (say the game server's and a second link) store their ids at the
+// same time: every id ends up in the file, none is lost to a save of an older copy.
+TEST(NetClientJson, IdsStoredByTwoClientsAtOnceAreAllKept)
+{
+    PlugContext* ctx = Plug::context();
+    ASSERT_NE(nullptr, ctx);
+    wchar_t saved[512];
+    std::wmemcpy(saved, ctx->writableDir, 512);
+    const std::wstring wdir = utf8ToWide(testsupport::makeTempDir() + "/");
+    std::wcsncpy(ctx->writableDir, wdir.c_str(), 511);
+
+    constexpr int kIds = 40;
+    auto storeIds = [](const wchar_t* server) {
+        OpenClient c;
+        c.init();
+        for (int i = 0; i < kIds; ++i) {
+            c.serverKey_ = server + std::to_wstring(i);
+            command(c, L"申请用户ID", std::to_wstring(100 + i));
+        }
+    };
+    std::thread first(storeIds, L"a");
+    std::thread second(storeIds, L"b");
+    first.join();
+    second.join();
+
+    auto options = Plug::createPrivate(mod::SaveOption);
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(options->load((wdir + L"user_option.xml").c_str()));
+    std::vector<std::wstring> missing;
+    for (const wchar_t* server : {L"a", L"b"})
+        for (int i = 0; i < kIds; ++i) {
+            const std::wstring key = L"set.net.id." + std::wstring(server) + std::to_wstring(i);
+            if (options->getInt(key.c_str()) != 100 + i)
+                missing.push_back(key);
+        }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " ids lost, the first " << wideToUtf8(missing[0]);
     std::wmemcpy(ctx->writableDir, saved, 512);
 }
 

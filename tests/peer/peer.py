@@ -62,6 +62,7 @@ central closed; from the web server web request {path, status}.
 """
 
 import argparse
+import collections
 import hashlib
 import http.server
 import json
@@ -209,11 +210,15 @@ def encode_chunk(cx, cy, cz, edits=None):
 
 
 class World:
-    """Chunks 0 .. size-1 in x and z, height chunk 0 only; encoded on first use."""
+    """Chunks 0 .. size-1 in x and z, height chunk 0 only; generated when asked
+    for. Only the most recent answers are kept (a walk across a large world
+    would otherwise hold every chunk it passed); edits are kept for good."""
+
+    CACHED = 512
 
     def __init__(self, size):
         self.size = size
-        self.cache = {}
+        self.cache = collections.OrderedDict()
         self.edits = {}
         self.lock = threading.Lock()
 
@@ -223,8 +228,12 @@ class World:
     def compressed(self, cx, cy, cz):
         with self.lock:
             key = (cx, cy, cz)
-            if key not in self.cache:
+            if key in self.cache:
+                self.cache.move_to_end(key)
+            else:
                 self.cache[key] = zlib.compress(encode_chunk(cx, cy, cz, self.edits))
+                while len(self.cache) > self.CACHED:
+                    self.cache.popitem(last=False)
             return self.cache[key]
 
     def edit(self, x, y, z, kind):
@@ -240,8 +249,16 @@ def json_payload(cmd_type, context):
     return units + b"\0\0"
 
 
-def map_entry(map_type, home):
-    return struct.pack("<ii", map_type, home) + bytes(132)
+def map_entry(map_type, home, edge=0):
+    """The 140-byte map record; with an edge, the map's walkable box from 0 to
+    edge (engine units) in x (bytes 8, 20) and z (bytes 16, 28)."""
+    record = bytearray(struct.pack("<ii", map_type, home) + bytes(132))
+    if edge:
+        struct.pack_into("<i", record, 8, 0)
+        struct.pack_into("<i", record, 16, 0)
+        struct.pack_into("<i", record, 20, edge)
+        struct.pack_into("<i", record, 28, edge)
+    return bytes(record)
 
 
 def gbk_field(text, size):
@@ -644,6 +661,7 @@ class Peer:
         self.refuse_reconnect = args.refuse_reconnect
         self.map_type = args.map_type
         self.home = args.home
+        self.edge = args.world * CHUNK_W * 100 if args.bounds else 0
         self.world = World(args.world)
         self.place = args.place
         self.port = self.listener.getsockname()[1]
@@ -770,7 +788,7 @@ class Peer:
                 self.send_json("isLogined", "")
                 self.emit({"ev": "served", "what": cmd, "account": fields.get("context")})
             elif cmd == "EnterMap":
-                self.send_msg(183, map_entry(self.map_type, self.home))
+                self.send_msg(183, map_entry(self.map_type, self.home, self.edge))
                 self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
                 if self.place:
                     # 133: player id, 4 unread bytes, the position in world units
@@ -959,6 +977,7 @@ def main():
     ap.add_argument("--bag", nargs="?", const="", default=None,
                     help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
+    ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],
                     help="refuse the sign-in: 66 with result 0, or 67 with account 0")

@@ -1,6 +1,7 @@
 // The creature manager on recording model doubles: announcements, level of
 // detail, idle-call rationing, chunk visibility, leaving and deletion, deaths,
 // and its options and model descriptions.
+#include "core/config/UserOptions.h"
 #include "FigureFixture.h"
 
 #include "player/SpiritMgr.h"
@@ -203,6 +204,7 @@ TEST_F(SpiritMgrTest, TheFullModelCountOptionFallsBackToTenAndIsSaved)
 {
     for (const char* stored : {"<set><model><spirit_AN>0</spirit_AN></model></set>", "<set/>", ""}) {
         file("docs/user_option.xml", stored);
+        useroptions::open(); // as start-up loads the file once
         make();
         EXPECT_EQ(10, mgr->spiritAN()) << stored;
         EXPECT_NE(std::string::npos, options().find("<spirit_AN>10</spirit_AN>")) << stored;

@@ -4,6 +4,7 @@
 // One palette throughout: slate panels, green for "go", amber for "chosen",
 // white labels; the scenery is made of flat cubes like the world itself.
 #include "uiart/Canvas.h"
+#include "uiart/Hud.h"
 
 #include <cmath>
 #include <cstdio>
@@ -378,6 +379,10 @@ int main(int argc, char** argv)
         welcome(out, folder);
         serverList(out, fonts, folder, english);
         slider(out, folder);
+        if (!drawHud(out.bin, folder))
+            ++out.failures;
     }
+    if (!drawHudShared(out.bin))
+        ++out.failures;
     return out.failures == 0 ? 0 : 1;
 }

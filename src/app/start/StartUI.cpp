@@ -3,6 +3,7 @@
 #include "core/EngineBlock.h"
 #include "core/config/ConfigLoader.h"
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
@@ -41,14 +42,10 @@ namespace {
 constexpr int kAlignCenter = 2; // the engine's centred text alignment
 constexpr int kTipCount = 18;
 
-// Reads or changes the user's options; nothing is kept between calls.
-std::shared_ptr<I_SaveOption> userOptions()
+// The program's one store of the user's options.
+I_SaveOption* userOptions()
 {
-    auto options = Plug::createPrivate(mod::SaveOption);
-    PlugContext* ctx = Plug::context();
-    if (options && ctx)
-        options->load((std::wstring(ctx->writableDir) + L"user_option.xml").c_str());
-    return options;
+    return useroptions::get();
 }
 
 void removeText(I_Text*& text)
@@ -523,9 +520,7 @@ void StartUI::CreateListUI(int count, GSinfo* records)
                 best = records[i].state;
                 at = i;
             }
-        index = 1 + at;
-        if (options)
-            options->setInt(L"默认服务器索引", index); // not saved: the player has not chosen yet
+        index = 1 + at; // not stored: the player has not chosen yet
     }
     list_->init(welcome_, std::min(count, index) - 1);
     list_->setVisible(false);

@@ -1,7 +1,8 @@
-// Option files ("option.xml", "user_option.xml", "buy.xml", the localisation
-// tables): every reader creates a private "SaveOption" instance, loads the file,
-// reads or changes keys such as "set.language" and releases the instance.
-// Nothing is cached, so every reader sees the file as it is on disk.
+// Option files ("option.xml", "buy.xml", the localisation tables): a reader
+// creates a private "SaveOption" instance, loads the file, reads or changes
+// keys such as "set.language" and releases the instance. The user's options
+// ("user_option.xml") are the exception: one instance, shared by every module
+// (core/config/UserOptions.h), so that no module saves an older copy.
 #pragma once
 
 class I_SaveOption {
@@ -12,7 +13,7 @@ public:
     // there, reported to the log, and the tree keeps what it held).
     virtual bool load(const wchar_t* path) = 0;
     // Empty text for an absent key. The pointer stays valid until the next
-    // getString on this instance.
+    // getString on this instance from the same thread.
     virtual const wchar_t* getString(const wchar_t* key) = 0;
     virtual int setString(const wchar_t* key, const wchar_t* value) = 0;
     // 0 when absent or not a whole number.

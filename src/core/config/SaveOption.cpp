@@ -80,6 +80,7 @@ bool fitsUtf8(const pt::wptree& root)
 
 bool SaveOption::load(const wchar_t* path)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::string narrow;
     if (!datafiles::toUtf8Path(path, datafiles::kOptionPathBytes, narrow)) {
         datafiles::report(L"option file path refused (empty, invalid or too long)");
@@ -131,15 +132,20 @@ bool SaveOption::load(const wchar_t* path)
 
 const wchar_t* SaveOption::getString(const wchar_t* key)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     const std::wstring value = key ? tree_.get<std::wstring>(key, std::wstring()) : std::wstring();
-    // Copied into the reserved buffer rather than moved, so earlier pointers
-    // keep pointing at the latest text.
-    lastString_.assign(value.data(), value.size());
-    return lastString_.c_str();
+    auto [slot, added] = lastStrings_.try_emplace(std::this_thread::get_id());
+    if (added)
+        slot->second.reserve(255); // room for typical texts, so the buffer is rewritten in place
+    // Copied into the buffer rather than moved, so earlier pointers keep
+    // pointing at the latest text.
+    slot->second.assign(value.data(), value.size());
+    return slot->second.c_str();
 }
 
 int SaveOption::setString(const wchar_t* key, const wchar_t* value)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (key)
         tree_.put(key, std::wstring(value ? value : L""));
     return 1;
@@ -147,11 +153,13 @@ int SaveOption::setString(const wchar_t* key, const wchar_t* value)
 
 int SaveOption::getInt(const wchar_t* key)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     return key ? tree_.get<int>(key, 0) : 0;
 }
 
 int SaveOption::setInt(const wchar_t* key, int value)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (key)
         tree_.put(key, value);
     return 1;
@@ -159,11 +167,13 @@ int SaveOption::setInt(const wchar_t* key, int value)
 
 double SaveOption::getFloat(const wchar_t* key)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     return key ? tree_.get<double>(key, 0.0) : 0.0;
 }
 
 int SaveOption::setFloat(const wchar_t* key, double value)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (key)
         tree_.put(key, value);
     return 1;
@@ -171,6 +181,7 @@ int SaveOption::setFloat(const wchar_t* key, double value)
 
 int SaveOption::save()
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (path_.empty())
         return 0;
     if (keepOff_) {
@@ -194,6 +205,7 @@ int SaveOption::save()
 
 int SaveOption::removeKey(const wchar_t* key)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (key)
         tree_.erase(key);
     return 1;

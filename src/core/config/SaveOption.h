@@ -1,16 +1,20 @@
 // The option-file module "SaveOption": one XML file in a wide property tree.
+// One instance may be shared between threads (the user's options are): every
+// call takes the instance's lock.
 #pragma once
 
 #include "core/config/I_SaveOption.h"
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class SaveOption : public I_SaveOption {
 public:
-    // Room for typical texts, so getString rewrites one buffer in place.
-    SaveOption() { lastString_.reserve(255); }
+    SaveOption() = default;
 
     bool load(const wchar_t* path) override;
     const wchar_t* getString(const wchar_t* key) override;
@@ -28,5 +32,8 @@ private:
     // would lose what it holds, so saves are refused.
     bool keepOff_ = false;
     boost::property_tree::wptree tree_;
-    std::wstring lastString_;
+    // getString's answer, one buffer per calling thread, so a text read on one
+    // thread is not rewritten by a read on another.
+    std::map<std::thread::id, std::wstring> lastStrings_;
+    std::mutex mutex_;
 };

@@ -1,5 +1,8 @@
 #include "core/plug/PlugModuleManage.h"
 
+#include "core/plug/PlugContext.h"
+#include "core/plug/PlugSingleton.h"
+
 #include <cstring>
 
 namespace Plug {
@@ -58,7 +61,7 @@ int PlugModuleManage::findModule(const char* name, CreateModuleFn* create, FreeM
 void PlugModuleManage::addInstance(void* instance, FreeModuleFn free)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    instances_[instance] = InstanceRecord{instance, free};
+    instances_[instance] = InstanceRecord{instance, free, nextOrder_++};
 }
 
 void PlugModuleManage::freeInstance(void* instance)
@@ -72,9 +75,43 @@ void PlugModuleManage::freeInstance(void* instance)
         free = it->second.free;
         instances_.erase(it);
     }
+    // A freed module is no longer found under the keys it was published as.
+    if (context_ && context_->singleton)
+        context_->singleton->removeInstance(instance);
     // Outside the lock: a free function may itself create or free modules.
     if (free)
         free(instance);
+}
+
+std::uint64_t PlugModuleManage::creationMark()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nextOrder_;
+}
+
+void PlugModuleManage::freeCreatedSince(std::uint64_t mark)
+{
+    for (;;) {
+        void* newest = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::uint64_t order = 0;
+            for (const auto& [instance, record] : instances_)
+                if (record.order >= mark && (!newest || record.order > order)) {
+                    newest = instance;
+                    order = record.order;
+                }
+        }
+        if (!newest)
+            return;
+        freeInstance(newest);
+    }
+}
+
+std::size_t PlugModuleManage::instanceCount()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return instances_.size();
 }
 
 void PlugModuleManage::setContext(PlugContext* context) { context_ = context; }

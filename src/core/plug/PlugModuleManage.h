@@ -2,6 +2,7 @@
 
 #include "core/plug/I_PlugModuleManage.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@ struct ModuleEntry {
 struct InstanceRecord {
     void* instance;
     FreeModuleFn free;
+    std::uint64_t order; // creation order: later instances have larger numbers
 };
 
 class PlugModuleManage : public I_PlugModuleManage {
@@ -40,12 +42,24 @@ public:
     // gave it; null for an unknown name or one registered without it.
     const std::type_info* interfaceOf(const char* name) const;
     bool hasInstance(void* instance);
+    std::size_t instanceCount();
+
+    // The order number the next instance gets: freeCreatedSince(mark) frees
+    // everything created from now on.
+    std::uint64_t creationMark();
+    // Frees the instances created at or after `mark`, the newest first, so a
+    // module goes before the modules it was built on. Instances a free function
+    // creates on the way are freed too.
+    void freeCreatedSince(std::uint64_t mark);
+    // Every instance, newest first: the end of the program.
+    void freeAll() { freeCreatedSince(0); }
 
 private:
     PlugContext* context_ = nullptr;
     std::vector<ModuleEntry> entries_;
     std::mutex mutex_;
     std::map<void*, InstanceRecord> instances_;
+    std::uint64_t nextOrder_ = 0;
 };
 
 // The one process-wide manager; null until the first registrar or the loader

@@ -28,6 +28,16 @@ void PlugSingleton::remove(const char* name)
     table_[name] = nullptr;
 }
 
+void PlugSingleton::removeInstance(void* instance)
+{
+    if (!instance)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& entry : table_)
+        if (entry.second == instance)
+            entry.second = nullptr;
+}
+
 bool PlugSingleton::contains(const char* name)
 {
     std::lock_guard<std::mutex> lock(mutex_);

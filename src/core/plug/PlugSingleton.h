@@ -15,6 +15,8 @@ public:
     void remove(const char* name) override;
 
     bool contains(const char* name);
+    // Empties every key under which `instance` is published.
+    void removeInstance(void* instance);
 
 private:
     std::mutex mutex_;

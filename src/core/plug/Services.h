@@ -65,6 +65,7 @@ struct Service {
     X(TimerFactory, I_TimerFactory)   \
     X(TxtFrame, I_TxtFrame)           \
     X(TxtInput, I_TxtInput)           \
+    X(UI, I_UI)                       \
     X(URLRequest, I_URLRequest)       \
     X(UpdateInfo, I_UpdateInfo)       \
     X(World, I_World)                 \
@@ -78,8 +79,7 @@ struct Service {
 #define PLUG_MODULES_TO_COME(X) \
     X(ChatForm, I_ChatForm)     \
     X(GameSDKIOS, I_GameSDKIOS) \
-    X(Knapsack, I_Knapsack)     \
-    X(UI, I_UI)
+    X(Knapsack, I_Knapsack)
 
 // Asked for by the option choices, provided by no module of this program:
 // creating them always gives null.
@@ -111,15 +111,16 @@ struct Service {
     X(StartUI, I_StartUI, StartUI)                   \
     X(TimerFactory, I_TimerFactory, TimerFactory)    \
     X(TxtInput, I_TxtInput, TxtInput)                \
+    X(UI, I_UI, UI)                                  \
     X(UpdateInfo, I_UpdateInfo, UpdateInfo)          \
+    X(UserOption, I_SaveOption, SaveOption)          \
     X(World, I_World, World)                         \
     X(gEngine, I_gEngine, gEngine)                   \
     X(xClient, I_xClient, xClient)
 
 // Published by modules not built yet (looking them up gives null until then).
 #define PLUG_SERVICES_TO_COME(X)      \
-    X(ChatForm, I_ChatForm, ChatForm) \
-    X(UI, I_UI, UI)
+    X(ChatForm, I_ChatForm, ChatForm)
 
 // Keys of objects that are not modules: X(key, type). "CBUI" is looked up
 // (the purchase link) but nothing in this program publishes it.

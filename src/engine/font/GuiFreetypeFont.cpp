@@ -33,22 +33,22 @@ int CGUITTFace::countClassObjects = 0;
 
 void CGUITTGlyph::cache(unsigned index, CGUIFreetypeFont& font)
 {
-    CGUITTFace* owner = font.m_face;
+    CGUITTFace* owner = font.face_;
     if (!owner || !owner->handle() || index == 0)
         return;
-    if (index <= font.m_mainCount)
+    if (index <= font.mainCount_)
         renderFrom(owner->handle(), index, index, font);
     else if (owner->latinHandle())
-        renderFrom(owner->latinHandle(), index - font.m_mainCount, index, font);
+        renderFrom(owner->latinHandle(), index - font.mainCount_, index, font);
 }
 
 bool CGUITTGlyph::renderFrom(FT_Face face, unsigned localIndex, unsigned index, CGUIFreetypeFont& font)
 {
-    FontStats& st = font.m_stats;
+    FontStats& st = font.stats_;
 
     st.freetypeCalls++;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
-    font.m_lowest = std::max(font.m_lowest, size);
+    font.lowest_ = std::max(font.lowest_, size);
 
     st.freetypeCalls++;
     if (FT_Load_Glyph(face, localIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
@@ -78,10 +78,10 @@ bool CGUITTGlyph::renderFrom(FT_Face face, unsigned localIndex, unsigned index, 
     const int side = std::max(powerAbove(width), powerAbove(rows));
     texw = side;
     texh = side;
-    font.m_widest = std::max(font.m_widest, left + width);
-    font.m_lowest = std::max(font.m_lowest, rows + size - top);
+    font.widest_ = std::max(font.widest_, left + width);
+    font.lowest_ = std::max(font.lowest_, rows + size - top);
 
-    video::IVideoDriver* driver = font.m_driver;
+    video::IVideoDriver* driver = font.driver_;
     video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(side, side));
     if (!image) {
         st.glyphFailures++;
@@ -123,48 +123,48 @@ bool CGUITTGlyph::renderFrom(FT_Face face, unsigned localIndex, unsigned index, 
 // ---------------------------------------------------------------- font
 
 CGUIFreetypeFont::CGUIFreetypeFont(video::IVideoDriver* driver, gui::IGUIFont* fallback)
-    : m_driver(driver), m_fallback(fallback)
+    : driver_(driver), fallback_(fallback)
 {
-    if (m_driver)
-        m_driver->grab();
-    if (m_fallback)
-        m_fallback->grab();
+    if (driver_)
+        driver_->grab();
+    if (fallback_)
+        fallback_->grab();
 }
 
 CGUIFreetypeFont::~CGUIFreetypeFont()
 {
     // Nobody can draw these glyphs any more: give their textures back.
     releaseGlyphs();
-    if (m_fallback)
-        m_fallback->drop();
-    if (m_driver)
-        m_driver->drop();
+    if (fallback_)
+        fallback_->drop();
+    if (driver_)
+        driver_->drop();
 }
 
 void CGUIFreetypeFont::releaseGlyphs()
 {
-    for (CGUITTGlyph& g : m_glyphs) {
-        if (g.texture && m_driver)
-            m_driver->removeTexture(g.texture);
+    for (CGUITTGlyph& g : glyphs_) {
+        if (g.texture && driver_)
+            driver_->removeTexture(g.texture);
         g.texture = nullptr;
     }
-    m_glyphs.clear();
-    m_charIndex.clear();
+    glyphs_.clear();
+    charIndex_.clear();
 }
 
 bool CGUIFreetypeFont::attach(CGUITTFace* face, int size)
 {
-    if (!face || !face->handle() || !m_driver || size <= 0)
+    if (!face || !face->handle() || !driver_ || size <= 0)
         return false;
-    m_face = face;
-    m_size = size;
-    m_lowest = std::max(m_lowest, size);
+    face_ = face;
+    size_ = size;
+    lowest_ = std::max(lowest_, size);
     releaseGlyphs();
     const long count = std::max(0L, face->handle()->num_glyphs);
     const long latin = face->latinHandle() ? std::max(0L, face->latinHandle()->num_glyphs) : 0L;
-    m_mainCount = static_cast<unsigned>(count);
-    m_glyphs.assign(static_cast<size_t>(count + latin), CGUITTGlyph());
-    for (CGUITTGlyph& g : m_glyphs)
+    mainCount_ = static_cast<unsigned>(count);
+    glyphs_.assign(static_cast<size_t>(count + latin), CGUITTGlyph());
+    for (CGUITTGlyph& g : glyphs_)
         g.size = size;
     // A capital, a descender and a bracket set the extents from the start.
     for (wchar_t c : {L'A', L'g', L'.', L'('})
@@ -174,36 +174,36 @@ bool CGUIFreetypeFont::attach(CGUITTFace* face, int size)
 
 void CGUIFreetypeFont::detachFace(const CGUITTFace* face)
 {
-    if (m_face == face)
-        m_face = nullptr;
+    if (face_ == face)
+        face_ = nullptr;
 }
 
 unsigned CGUIFreetypeFont::getGlyphByChar(wchar_t c) const
 {
     unsigned index;
-    auto it = m_charIndex.find(c);
-    if (it != m_charIndex.end()) {
+    auto it = charIndex_.find(c);
+    if (it != charIndex_.end()) {
         index = it->second;
     } else {
-        if (!m_face || !m_face->handle())
+        if (!face_ || !face_->handle())
             return 0;
-        m_stats.freetypeCalls++;
-        index = FT_Get_Char_Index(m_face->handle(), static_cast<FT_ULong>(c));
-        if (index > m_mainCount)
+        stats_.freetypeCalls++;
+        index = FT_Get_Char_Index(face_->handle(), static_cast<FT_ULong>(c));
+        if (index > mainCount_)
             index = 0;
-        if (index == 0 && m_face->latinHandle()) {
-            m_stats.freetypeCalls++;
-            unsigned local = FT_Get_Char_Index(m_face->latinHandle(), static_cast<FT_ULong>(c));
-            if (local > 0 && m_mainCount + local <= m_glyphs.size())
-                index = m_mainCount + local;
+        if (index == 0 && face_->latinHandle()) {
+            stats_.freetypeCalls++;
+            unsigned local = FT_Get_Char_Index(face_->latinHandle(), static_cast<FT_ULong>(c));
+            if (local > 0 && mainCount_ + local <= glyphs_.size())
+                index = mainCount_ + local;
         }
-        m_charIndex.emplace(c, index);
+        charIndex_.emplace(c, index);
     }
     if (index == 0)
         return 0;
-    CGUITTGlyph& g = m_glyphs[index - 1];
+    CGUITTGlyph& g = glyphs_[index - 1];
     if (g.cached)
-        m_stats.glyphHits++;
+        stats_.glyphHits++;
     else
         g.cache(index, const_cast<CGUIFreetypeFont&>(*this));
     return index;
@@ -212,7 +212,7 @@ unsigned CGUIFreetypeFont::getGlyphByChar(wchar_t c) const
 const CGUITTGlyph* CGUIFreetypeFont::glyphOf(wchar_t c) const
 {
     unsigned index = getGlyphByChar(c);
-    return index ? &m_glyphs[index - 1] : nullptr;
+    return index ? &glyphs_[index - 1] : nullptr;
 }
 
 int CGUIFreetypeFont::advance(wchar_t c) const { return advanceOf(c, getGlyphByChar(c)); }
@@ -220,21 +220,21 @@ int CGUIFreetypeFont::advance(wchar_t c) const { return advanceOf(c, getGlyphByC
 int CGUIFreetypeFont::advanceOf(wchar_t c, unsigned index) const
 {
     if (index) {
-        const CGUITTGlyph& g = m_glyphs[index - 1];
+        const CGUITTGlyph& g = glyphs_[index - 1];
         int a = g.left + g.imgw;
         if (a > 0)
             return a;
     }
-    return static_cast<u32>(c) < 0x2000 ? m_size / 2 : m_size;
+    return static_cast<u32>(c) < 0x2000 ? size_ / 2 : size_;
 }
 
 void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& position,
                             video::SColor color, bool hcenter, bool vcenter,
                             const core::rect<s32>* clip)
 {
-    if (!m_face && m_glyphs.empty()) {
-        if (m_fallback)
-            m_fallback->draw(text, position, color, hcenter, vcenter, clip);
+    if (!face_ && glyphs_.empty()) {
+        if (fallback_)
+            fallback_->draw(text, position, color, hcenter, vcenter, clip);
         return;
     }
     s32 x = position.UpperLeftCorner.X;
@@ -251,9 +251,9 @@ void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& po
         const wchar_t c = text[i];
         unsigned index = getGlyphByChar(c);
         if (index) {
-            const CGUITTGlyph& g = m_glyphs[index - 1];
+            const CGUITTGlyph& g = glyphs_[index - 1];
             if (g.cached && g.texture) {
-                m_driver->draw2DImage(g.texture, core::position2d<s32>(x + g.left, y + m_size - g.top),
+                driver_->draw2DImage(g.texture, core::position2d<s32>(x + g.left, y + size_ - g.top),
                                       core::rect<s32>(0, 0, g.imgw, g.imgh), clip, color, true);
             }
         }
@@ -263,19 +263,19 @@ void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& po
 
 core::dimension2d<u32> CGUIFreetypeFont::getDimension(const wchar_t* text) const
 {
-    if (!m_face && m_glyphs.empty() && m_fallback)
-        return m_fallback->getDimension(text ? text : L"");
+    if (!face_ && glyphs_.empty() && fallback_)
+        return fallback_->getDimension(text ? text : L"");
     s64 width = 0;
     for (const wchar_t* p = text; p && *p; ++p)
         width += advance(*p);
-    const int height = std::max(m_size, m_lowest);
+    const int height = std::max(size_, lowest_);
     return core::dimension2d<u32>(static_cast<u32>(width), static_cast<u32>(height));
 }
 
 s32 CGUIFreetypeFont::getCharacterFromPos(const wchar_t* text, s32 pixel_x) const
 {
-    if (!m_face && m_glyphs.empty() && m_fallback)
-        return m_fallback->getCharacterFromPos(text ? text : L"", pixel_x);
+    if (!face_ && glyphs_.empty() && fallback_)
+        return fallback_->getCharacterFromPos(text ? text : L"", pixel_x);
     s64 sum = 0;
     s32 i = 0;
     for (const wchar_t* p = text; p && *p; ++p, ++i) {
@@ -311,33 +311,33 @@ CGUITTFace::CGUITTFace(IrrlichtDevice* device, int size, const std::string& path
     FT_Face face = nullptr;
     if (!g_library || FT_New_Face(g_library, path.c_str(), 0, &face) != 0)
         face = nullptr;
-    m_face = face;
-    if (!m_face)
+    face_ = face;
+    if (!face_)
         fontnotice::missingFont(path);
     // Without the Latin face the game font still draws its own characters.
     FT_Face latin = nullptr;
-    if (m_face && !latinPath.empty() && FT_New_Face(g_library, latinPath.c_str(), 0, &latin) != 0)
+    if (face_ && !latinPath.empty() && FT_New_Face(g_library, latinPath.c_str(), 0, &latin) != 0)
         latin = nullptr;
-    m_latin = latin;
+    latin_ = latin;
 
     video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
     gui::IGUIFont* fallback = nullptr;
     if (device && device->getGUIEnvironment())
         fallback = device->getGUIEnvironment()->getBuiltInFont();
-    m_font = new CGUIFreetypeFont(driver, fallback);
-    m_font->attach(this, size);
+    font_ = new CGUIFreetypeFont(driver, fallback);
+    font_->attach(this, size);
 }
 
 CGUITTFace::~CGUITTFace()
 {
-    if (m_font) {
-        m_font->detachFace(this);
-        m_font->drop();
+    if (font_) {
+        font_->detachFace(this);
+        font_->drop();
     }
-    if (m_latin)
-        FT_Done_Face(m_latin);
-    if (m_face)
-        FT_Done_Face(m_face);
+    if (latin_)
+        FT_Done_Face(latin_);
+    if (face_)
+        FT_Done_Face(face_);
     if (--countClassObjects == 0 && g_library) {
         FT_Done_FreeType(g_library);
         g_library = nullptr;

@@ -72,11 +72,11 @@ public:
     irr::s32 getKerningHeight() const override { return 0; }
     void setInvisibleCharacters(const wchar_t*) override {}
 
-    int size() const { return m_size; }
-    bool hasFace() const { return m_face != nullptr; }
-    int widestExtent() const { return m_widest; }
-    int lowestExtent() const { return m_lowest; }
-    const FontStats& stats() const { return m_stats; }
+    int size() const { return size_; }
+    bool hasFace() const { return face_ != nullptr; }
+    int widestExtent() const { return widest_; }
+    int lowestExtent() const { return lowest_; }
+    const FontStats& stats() const { return stats_; }
     // The glyph of a character, or null when it has none; renders on first use.
     const CGUITTGlyph* glyphOf(wchar_t c) const;
 
@@ -87,16 +87,16 @@ private:
     int advanceOf(wchar_t c, unsigned index) const;
     void releaseGlyphs();
 
-    irr::video::IVideoDriver* m_driver;
-    irr::gui::IGUIFont* m_fallback;
-    mutable std::vector<CGUITTGlyph> m_glyphs;
-    unsigned m_mainCount = 0; // glyphs of the game font; the Latin face's follow
-    CGUITTFace* m_face = nullptr; // the face owns this font; not a reference
-    mutable int m_widest = 0;
-    mutable int m_lowest = 0;
-    int m_size = 0;
-    mutable std::unordered_map<wchar_t, unsigned> m_charIndex;
-    mutable FontStats m_stats;
+    irr::video::IVideoDriver* driver_;
+    irr::gui::IGUIFont* fallback_;
+    mutable std::vector<CGUITTGlyph> glyphs_;
+    unsigned mainCount_ = 0; // glyphs of the game font; the Latin face's follow
+    CGUITTFace* face_ = nullptr; // the face owns this font; not a reference
+    mutable int widest_ = 0;
+    mutable int lowest_ = 0;
+    int size_ = 0;
+    mutable std::unordered_map<wchar_t, unsigned> charIndex_;
+    mutable FontStats stats_;
 };
 
 // One opened TrueType face and the font of one pixel size built on it.
@@ -108,9 +108,9 @@ public:
                const std::string& latinPath = defaultLatinFontPath());
     ~CGUITTFace() override;
 
-    CGUIFreetypeFont* getFont() const { return m_font; }
-    FT_FaceRec_* handle() const { return m_face; }
-    FT_FaceRec_* latinHandle() const { return m_latin; }
+    CGUIFreetypeFont* getFont() const { return font_; }
+    FT_FaceRec_* handle() const { return face_; }
+    FT_FaceRec_* latinHandle() const { return latin_; }
 
     // Resource root + "media/DroidSansFallbackFull.ttf", at most 250 UTF-8 bytes.
     static std::string defaultFontPath();
@@ -119,7 +119,7 @@ public:
     static int countClassObjects;
 
 private:
-    FT_FaceRec_* m_face = nullptr;
-    FT_FaceRec_* m_latin = nullptr;
-    CGUIFreetypeFont* m_font = nullptr;
+    FT_FaceRec_* face_ = nullptr;
+    FT_FaceRec_* latin_ = nullptr;
+    CGUIFreetypeFont* font_ = nullptr;
 };

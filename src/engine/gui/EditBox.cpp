@@ -9,7 +9,7 @@ using namespace irr;
 
 EditBox::EditBox(gui::IGUIEditBox* element) : I_EditBox(element) {}
 
-gui::IGUIEditBox* EditBox::element() const { return static_cast<gui::IGUIEditBox*>(m_element); }
+gui::IGUIEditBox* EditBox::element() const { return static_cast<gui::IGUIEditBox*>(element_); }
 
 void EditBox::setRect(Rect2D rect) { element()->setRelativePosition(toEngineRect(rect)); }
 

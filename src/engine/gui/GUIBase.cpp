@@ -2,14 +2,14 @@
 
 #include <irrlicht.h>
 
-I_GUIBase::I_GUIBase(irr::gui::IGUIElement* element) : m_element(element)
+I_GUIBase::I_GUIBase(irr::gui::IGUIElement* element) : element_(element)
 {
-    if (m_element)
-        m_element->grab();
+    if (element_)
+        element_->grab();
 }
 
 I_GUIBase::~I_GUIBase()
 {
-    if (m_element)
-        m_element->drop();
+    if (element_)
+        element_->drop();
 }

@@ -9,9 +9,9 @@
 
 using namespace irr;
 
-GUIImage::GUIImage(gui::IGUIImage* element, gui::IGUIEnvironment* env) : I_GUIImage(element), m_env(env) {}
+GUIImage::GUIImage(gui::IGUIImage* element, gui::IGUIEnvironment* env) : I_GUIImage(element), env_(env) {}
 
-gui::IGUIImage* GUIImage::element() const { return static_cast<gui::IGUIImage*>(m_element); }
+gui::IGUIImage* GUIImage::element() const { return static_cast<gui::IGUIImage*>(element_); }
 
 void GUIImage::setImage(I_Texture* texture) { element()->setImage(texture ? texture->engineTexture() : nullptr); }
 
@@ -54,6 +54,6 @@ void GUIImage::removeChildren()
 
 void GUIImage::bringToFront()
 {
-    if (m_env)
-        m_env->getRootGUIElement()->bringToFront(element());
+    if (env_)
+        env_->getRootGUIElement()->bringToFront(element());
 }

@@ -27,5 +27,5 @@ public:
     irr::gui::IGUIImage* element() const;
 
 private:
-    irr::gui::IGUIEnvironment* m_env;
+    irr::gui::IGUIEnvironment* env_;
 };

@@ -7,7 +7,7 @@ namespace irr { namespace gui { class IGUIElement; } }
 class I_GUIBase {
 public:
     // The wrapped engine element; factories hang new elements under it.
-    irr::gui::IGUIElement* guiElement() const { return m_element; }
+    irr::gui::IGUIElement* guiElement() const { return element_; }
 
     I_GUIBase(const I_GUIBase&) = delete;
     I_GUIBase& operator=(const I_GUIBase&) = delete;
@@ -19,5 +19,5 @@ protected:
     explicit I_GUIBase(irr::gui::IGUIElement* element);
     ~I_GUIBase();
 
-    irr::gui::IGUIElement* m_element;
+    irr::gui::IGUIElement* element_;
 };

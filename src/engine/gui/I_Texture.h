@@ -13,8 +13,8 @@ public:
     virtual ~I_Texture() = default;
 
     // The engine texture (null until a successful load).
-    irr::video::ITexture* engineTexture() const { return m_texture; }
+    irr::video::ITexture* engineTexture() const { return texture_; }
 
 protected:
-    irr::video::ITexture* m_texture = nullptr;
+    irr::video::ITexture* texture_ = nullptr;
 };

@@ -46,7 +46,7 @@ double mainScreenScale() { return 1.0; }
 
 } // namespace platform
 
-IrrTextView::IrrTextView(IrrlichtDevice* device, const platform::RectF& frame) : m_device(device)
+IrrTextView::IrrTextView(IrrlichtDevice* device, const platform::RectF& frame) : device_(device)
 {
     gui::IGUIEnvironment* env = device ? device->getGUIEnvironment() : nullptr;
     if (!env)
@@ -55,13 +55,13 @@ IrrTextView::IrrTextView(IrrlichtDevice* device, const platform::RectF& frame) :
     const core::rect<s32> rect(static_cast<s32>(std::lround(frame.x * s)), static_cast<s32>(std::lround(frame.y * s)),
                                static_cast<s32>(std::lround((frame.x + frame.width) * s)),
                                static_cast<s32>(std::lround((frame.y + frame.height) * s)));
-    m_element = new TextFieldElement(env, env->getRootGUIElement(), rect);
-    m_element->onBeginEditing = [this] {
-        if (m_delegate)
-            m_delegate->textViewDidBeginEditing();
+    element_ = new TextFieldElement(env, env->getRootGUIElement(), rect);
+    element_->onBeginEditing = [this] {
+        if (delegate_)
+            delegate_->textViewDidBeginEditing();
     };
-    m_element->onChange = [this](const std::wstring& replacement) {
-        return !m_delegate || m_delegate->shouldChangeText(wideToUtf8(replacement));
+    element_->onChange = [this](const std::wstring& replacement) {
+        return !delegate_ || delegate_->shouldChangeText(wideToUtf8(replacement));
     };
     applyColors();
 }
@@ -69,82 +69,82 @@ IrrTextView::IrrTextView(IrrlichtDevice* device, const platform::RectF& frame) :
 // The field leaves the screen with its view: nothing would answer its keys.
 IrrTextView::~IrrTextView()
 {
-    if (!m_element)
+    if (!element_)
         return;
-    m_element->onBeginEditing = nullptr;
-    m_element->onChange = nullptr;
-    if (m_device && m_device->getGUIEnvironment())
-        m_device->getGUIEnvironment()->removeFocus(m_element);
-    m_element->remove();
-    m_element->drop();
+    element_->onBeginEditing = nullptr;
+    element_->onChange = nullptr;
+    if (device_ && device_->getGUIEnvironment())
+        device_->getGUIEnvironment()->removeFocus(element_);
+    element_->remove();
+    element_->drop();
 }
 
-void IrrTextView::setDelegate(platform::TextViewDelegate* delegate) { m_delegate = delegate; }
+void IrrTextView::setDelegate(platform::TextViewDelegate* delegate) { delegate_ = delegate; }
 
 void IrrTextView::setTextColor(platform::ColorF color)
 {
-    m_text = color;
+    text_ = color;
     applyColors();
 }
 
 void IrrTextView::setBackgroundColor(platform::ColorF color)
 {
-    m_background = color;
+    background_ = color;
     applyColors();
 }
 
 void IrrTextView::applyColors()
 {
-    if (m_element)
-        m_element->setColors(toColor(m_text), toColor(m_background));
+    if (element_)
+        element_->setColors(toColor(text_), toColor(background_));
 }
 
 void IrrTextView::setTextAlignment(long long alignment)
 {
-    if (m_element)
-        m_element->setAlignment(static_cast<int>(alignment));
+    if (element_)
+        element_->setAlignment(static_cast<int>(alignment));
 }
 
 // Every font name maps to the game font: it is the one that has Chinese.
 void IrrTextView::setFont(const std::string&, int pointSize)
 {
-    if (!m_element)
+    if (!element_)
         return;
     const int pixels = static_cast<int>(std::lround(pointSize * platform::mainScreenScale()));
-    m_element->setFont(fontcache::getFont(m_device, pixels));
+    element_->setFont(fontcache::getFont(device_, pixels));
 }
 
 void IrrTextView::setEditable(bool editable)
 {
-    if (m_element)
-        m_element->setEditable(editable);
+    if (element_)
+        element_->setEditable(editable);
 }
 
 void IrrTextView::setText(const std::string& utf8)
 {
-    if (m_element)
-        m_element->setValue(utf8ToWide(utf8));
+    if (element_)
+        element_->setValue(utf8ToWide(utf8));
 }
 
-std::string IrrTextView::text() const { return m_element ? wideToUtf8(m_element->value()) : std::string(); }
+std::string IrrTextView::text() const { return element_ ? wideToUtf8(element_->value()) : std::string(); }
 
 void IrrTextView::setHidden(bool hidden)
 {
-    if (!m_element)
+    if (!element_)
         return;
-    m_element->setVisible(!hidden);
-    if (hidden && m_device)
-        m_device->getGUIEnvironment()->removeFocus(m_element);
+    element_->setVisible(!hidden);
+    if (hidden && device_)
+        device_->getGUIEnvironment()->removeFocus(element_);
 }
 
 void IrrTextView::becomeFirstResponder()
 {
-    if (m_element && m_device)
-        m_device->getGUIEnvironment()->setFocus(m_element);
+    if (element_ && device_)
+        device_->getGUIEnvironment()->setFocus(element_);
 }
 
 void IrrTextView::resignFirstResponder()
 {
-    if (m_element && m_device)
-        m_device->getGUIEnvironment()->removeFocus(m_element);
+    if (element_ && device_)
+        device_->getGUIEnvironment()->removeFocus(element_);
 }

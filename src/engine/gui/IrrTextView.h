@@ -28,14 +28,14 @@ public:
     void becomeFirstResponder() override;
     void resignFirstResponder() override;
 
-    TextFieldElement* element() const { return m_element; }
+    TextFieldElement* element() const { return element_; }
 
 private:
     void applyColors();
 
-    irr::IrrlichtDevice* m_device;
-    TextFieldElement* m_element = nullptr;
-    platform::TextViewDelegate* m_delegate = nullptr;
-    platform::ColorF m_text{0, 0, 0, 1};
-    platform::ColorF m_background{1, 1, 1, 1};
+    irr::IrrlichtDevice* device_;
+    TextFieldElement* element_ = nullptr;
+    platform::TextViewDelegate* delegate_ = nullptr;
+    platform::ColorF text_{0, 0, 0, 1};
+    platform::ColorF background_{1, 1, 1, 1};
 };

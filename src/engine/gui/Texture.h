@@ -16,5 +16,5 @@ public:
     void getSize(int* width, int* height) override;
 
 private:
-    irr::video::IVideoDriver* m_driver;
+    irr::video::IVideoDriver* driver_;
 };

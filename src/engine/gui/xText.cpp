@@ -26,11 +26,11 @@ bool isAlignment(int v) { return v >= gui::EGUIA_UPPERLEFT && v <= gui::EGUIA_SC
 } // namespace
 
 xText::xText(gui::IGUIStaticText* element, IrrlichtDevice* device, std::function<int()> engineFontSize)
-    : I_Text(element), m_device(device), m_engineFontSize(std::move(engineFontSize))
+    : I_Text(element), device_(device), engineFontSize_(std::move(engineFontSize))
 {
 }
 
-gui::IGUIStaticText* xText::element() const { return static_cast<gui::IGUIStaticText*>(m_element); }
+gui::IGUIStaticText* xText::element() const { return static_cast<gui::IGUIStaticText*>(element_); }
 
 void xText::setText(const wchar_t* text) { element()->setText(text ? text : L""); }
 
@@ -58,16 +58,16 @@ Rect2D xText::getRect() { return fromEngineRect(element()->getRelativePosition()
 
 void xText::setFontSize(int size)
 {
-    m_fontSize = size;
-    if (CGUIFreetypeFont* font = fontcache::getFont(m_device, size))
+    fontSize_ = size;
+    if (CGUIFreetypeFont* font = fontcache::getFont(device_, size))
         element()->setOverrideFont(font);
 }
 
 int xText::getFontSize()
 {
-    if (m_fontSize > 0 || !m_engineFontSize)
-        return m_fontSize;
-    return m_engineFontSize();
+    if (fontSize_ > 0 || !engineFontSize_)
+        return fontSize_;
+    return engineFontSize_();
 }
 
 void xText::setWordWrap(bool wrap) { element()->setWordWrap(wrap); }
@@ -90,8 +90,8 @@ void xText::setTextAlignment(int horizontal, int vertical)
 
 void xText::bringToFront()
 {
-    if (m_device && m_device->getGUIEnvironment())
-        m_device->getGUIEnvironment()->getRootGUIElement()->bringToFront(element());
+    if (device_ && device_->getGUIEnvironment())
+        device_->getGUIEnvironment()->getRootGUIElement()->bringToFront(element());
 }
 
 const wchar_t* xText::getText() { return element()->getText(); }

@@ -40,7 +40,7 @@ public:
 private:
     ~xText() = default;
 
-    irr::IrrlichtDevice* m_device;
-    int m_fontSize = 0;
-    std::function<int()> m_engineFontSize;
+    irr::IrrlichtDevice* device_;
+    int fontSize_ = 0;
+    std::function<int()> engineFontSize_;
 };

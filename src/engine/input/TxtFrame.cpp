@@ -7,63 +7,63 @@
 
 PLUG_REGISTER_MODULE(TxtFrame, I_TxtFrame)
 
-void TxtFrame::init(RECT_IOS rect) { m_text = std::make_unique<CGUIText>(rect, platform::mainScreenScale()); }
+void TxtFrame::init(RECT_IOS rect) { text_ = std::make_unique<CGUIText>(rect, platform::mainScreenScale()); }
 
 void TxtFrame::creatTextFrame()
 {
-    if (!m_text)
+    if (!text_)
         return;
-    m_text->creatTextFrame();
-    m_text->setM_OnTxtDone(onTxtDone);
+    text_->creatTextFrame();
+    text_->setM_OnTxtDone(onTxtDone);
 }
 
 void TxtFrame::setClearOnBeginEditing(bool clear)
 {
-    if (m_text)
-        m_text->setClearOnBeginEditing(clear);
+    if (text_)
+        text_->setClearOnBeginEditing(clear);
 }
 
 void TxtFrame::setClearOnEndEditing(bool clear)
 {
-    if (m_text)
-        m_text->setClearOnEndEditing(clear);
+    if (text_)
+        text_->setClearOnEndEditing(clear);
 }
 
 void TxtFrame::setFontSize(int size)
 {
-    if (m_text)
-        m_text->setFontSize(size);
+    if (text_)
+        text_->setFontSize(size);
 }
 
 void TxtFrame::setFontName(const char* utf8Name)
 {
-    if (m_text)
-        m_text->setFontName(utf8Name ? utf8Name : "");
+    if (text_)
+        text_->setFontName(utf8Name ? utf8Name : "");
 }
 
 void TxtFrame::setFontColor(float r, float g, float b, float a)
 {
-    if (m_text)
-        m_text->setFontColor(r, g, b, a);
+    if (text_)
+        text_->setFontColor(r, g, b, a);
 }
 
 void TxtFrame::setBackGroundColor(float r, float g, float b, float a)
 {
-    if (m_text)
-        m_text->setBackGroundColor(r, g, b, a);
+    if (text_)
+        text_->setBackGroundColor(r, g, b, a);
 }
 
 void TxtFrame::setVisible(bool visible)
 {
-    if (m_text)
-        m_text->setvisible(visible);
+    if (text_)
+        text_->setvisible(visible);
 }
 
 std::wstring TxtFrame::getText()
 {
-    if (!m_text)
+    if (!text_)
         return std::wstring();
-    const std::string utf8 = m_text->getText();
+    const std::string utf8 = text_->getText();
     std::vector<wchar_t> wide(1024);
     utf8ToWcs(utf8.c_str(), static_cast<int>(utf8.size()), wide.data(), static_cast<int>(wide.size() * sizeof(wchar_t)));
     return wide.data();
@@ -71,33 +71,33 @@ std::wstring TxtFrame::getText()
 
 void TxtFrame::setEditAble(bool editable)
 {
-    if (m_text)
-        m_text->setEditAble(editable);
+    if (text_)
+        text_->setEditAble(editable);
 }
 
 void TxtFrame::setPreText(const wchar_t* text)
 {
-    if (!m_text)
+    if (!text_)
         return;
     std::vector<char> utf8(4096);
     wcsToUtf8(text ? text : L"", utf8.data(), static_cast<int>(utf8.size()));
-    m_text->setText(utf8.data());
+    text_->setText(utf8.data());
 }
 
 void TxtFrame::setScrollEnable(bool enabled)
 {
-    if (m_text)
-        m_text->setScrollEnable(enabled);
+    if (text_)
+        text_->setScrollEnable(enabled);
 }
 
 void TxtFrame::activeKeyboard()
 {
-    if (m_text)
-        m_text->becomeFirstResponder();
+    if (text_)
+        text_->becomeFirstResponder();
 }
 
 void TxtFrame::recycleKeyboard()
 {
-    if (m_text)
-        m_text->resignFirstResponder();
+    if (text_)
+        text_->resignFirstResponder();
 }

@@ -22,8 +22,8 @@ public:
     void activeKeyboard() override;
     void recycleKeyboard() override;
 
-    CGUIText* controller() const { return m_text.get(); }
+    CGUIText* controller() const { return text_.get(); }
 
 private:
-    std::unique_ptr<CGUIText> m_text;
+    std::unique_ptr<CGUIText> text_;
 };

@@ -25,9 +25,9 @@ TxtInput::TxtInput()
     EngineBlock* eb = engineBlock();
     if (!eb)
         return;
-    m_device = eb->device;
+    device_ = eb->device;
     if (eb->engine)
-        m_videoData = eb->engine->getVideoData();
+        videoData_ = eb->engine->getVideoData();
     // User event 888888 is the text-input event: answered here, so that it
     // goes no further.
     if (eb->eventReceiver)

@@ -18,6 +18,6 @@ public:
     static const std::function<void(const wchar_t*)>& onInput();
 
 private:
-    void* m_videoData = nullptr;
-    irr::IrrlichtDevice* m_device = nullptr;
+    void* videoData_ = nullptr;
+    irr::IrrlichtDevice* device_ = nullptr;
 };

@@ -10,20 +10,20 @@ TextSec::TextSec(EngineBlock& block, gui::IGUIFont* font, const wchar_t* text) :
 {
     scene::ISceneManager* smgr = sceneManager();
     if (smgr && font) {
-        m_textNode = smgr->addTextSceneNode(font, text ? text : L"", video::SColor(100, 255, 255, 255), nullptr,
+        textNode_ = smgr->addTextSceneNode(font, text ? text : L"", video::SColor(100, 255, 255, 255), nullptr,
                                             core::vector3df(0, 0, 0), -1);
     }
-    bindNode(m_textNode);
+    bindNode(textNode_);
 }
 
 void TextSec::setText(const wchar_t* text)
 {
-    if (m_textNode && node_)
-        m_textNode->setText(text ? text : L"");
+    if (textNode_ && node_)
+        textNode_->setText(text ? text : L"");
 }
 
 void TextSec::setTextColor(int a, int r, int g, int b)
 {
-    if (m_textNode && node_)
-        m_textNode->setTextColor(packColor(a, r, g, b));
+    if (textNode_ && node_)
+        textNode_->setTextColor(packColor(a, r, g, b));
 }

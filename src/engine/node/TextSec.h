@@ -18,9 +18,9 @@ public:
     void setText(const wchar_t* text) override;
     void setTextColor(int a, int r, int g, int b) override;
 
-    bool hasNode() const { return m_textNode != nullptr; }
-    irr::scene::ITextSceneNode* textNode() const { return m_textNode; }
+    bool hasNode() const { return textNode_ != nullptr; }
+    irr::scene::ITextSceneNode* textNode() const { return textNode_; }
 
 private:
-    irr::scene::ITextSceneNode* m_textNode = nullptr;
+    irr::scene::ITextSceneNode* textNode_ = nullptr;
 };

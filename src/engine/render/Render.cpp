@@ -2,6 +2,7 @@
 
 #include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "engine/I_BrightCalc.h"
@@ -97,7 +98,6 @@ void Render::stopThread()
 void Render::init()
 {
     // block_ stays as the constructor found it: the render thread reads it.
-    PlugContext* ctx = Plug::context();
     cubeFn_ = getCubeFn;
     chunkAtFn_ = getChunkAtFn;
     wantedFn_ = isChunkWanted;
@@ -110,11 +110,8 @@ void Render::init()
 
     const std::string res = platform::resourceRoot();
     std::string style;
-    if (auto opt = Plug::createPrivate(mod::SaveOption)) {
-        const std::wstring file = std::wstring(ctx ? ctx->writableDir : L"") + L"user_option.xml";
-        if (opt->load(file.c_str()))
-            style = checkedStyle(opt->getString(L"set.game_style"));
-    }
+    if (I_SaveOption* opt = useroptions::get(); opt && useroptions::loaded())
+        style = checkedStyle(opt->getString(L"set.game_style"));
     if (driver_) {
         // The atlas is one picture of cells: mip levels would bleed neighbours into each other.
         const bool mips = driver_->getTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS);

@@ -2,6 +2,7 @@
 
 #include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
@@ -122,10 +123,7 @@ void FModSound::init()
 {
     // Only read the user's options here: nothing in them changes.
     int sounds = 0, music = 0;
-    PlugContext* ctx = Plug::context();
-    if (auto opt = Plug::createPrivate(mod::SaveOption); opt && ctx) {
-        std::wstring path = std::wstring(ctx->writableDir) + L"user_option.xml";
-        opt->load(path.c_str());
+    if (I_SaveOption* opt = useroptions::get()) {
         sounds = opt->getInt(L"set.游戏声音");
         music = opt->getInt(L"set.背景声音");
     }

@@ -58,6 +58,10 @@ enum class Output {
 void setDefaultOutput(Output out); // process-wide; Device at start
 Output defaultOutput();
 
+// OpenAL devices (the sound card's or a loopback) open in this process: each
+// system holds one from init until it is destroyed.
+int openDeviceCount();
+
 constexpr int kLoopbackRate = 44100; // stereo, 16-bit, interleaved L R
 
 class System;

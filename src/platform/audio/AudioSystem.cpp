@@ -81,7 +81,11 @@ private:
     SetHandler setHandler_ = nullptr;
 };
 
+std::atomic<int> g_openDevices{0};
+
 } // namespace
+
+int openDeviceCount() { return g_openDevices.load(); }
 
 void setDefaultOutput(Output out) { g_defaultOutput = out; }
 Output defaultOutput() { return g_defaultOutput; }
@@ -174,8 +178,10 @@ struct SystemState {
         }
         slots.clear();
         sounds.clear();
-        if (device)
+        if (device) {
             alcCloseDevice(device);
+            --g_openDevices;
+        }
         context = nullptr;
         device = nullptr;
     }
@@ -188,6 +194,7 @@ struct SystemState {
         device = api.open(nullptr);
         if (!device)
             return ERR_OUTPUT;
+        ++g_openDevices;
         // Mixed as float: 16-bit output would be dithered, and silence must
         // come out as zeros.
         if (!api.supported(device, kLoopbackRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT))
@@ -209,6 +216,7 @@ struct SystemState {
         }
         if (!device)
             return ERR_OUTPUT;
+        ++g_openDevices;
         context = alcCreateContext(device, nullptr);
         return context ? OK : ERR_OUTPUT;
     }

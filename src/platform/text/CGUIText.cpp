@@ -19,7 +19,7 @@ CGUIText::CGUIText(const RECT_IOS& rect, double scale) : m_rect(toPoints(rect, s
 
 CGUIText::~CGUIText()
 {
-    *m_alive = false;
+    *alive_ = false;
     if (_textView)
         _textView->setDelegate(nullptr);
 }
@@ -161,7 +161,7 @@ bool CGUIText::shouldChangeText(const std::string& replacement)
     std::vector<wchar_t> wide(1024);
     utf8ToWcs(_txt.c_str(), static_cast<int>(_txt.size()), wide.data(), static_cast<int>(wide.size() * sizeof(wchar_t)));
     // The callback may free the text field that owns this controller.
-    std::shared_ptr<bool> alive = m_alive;
+    std::shared_ptr<bool> alive = alive_;
     if (m_OnTxtDone) {
         auto onDone = m_OnTxtDone;
         onDone(wide.data());

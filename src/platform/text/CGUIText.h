@@ -70,5 +70,5 @@ private:
     bool m_scrollEnable = false;
     std::string _txt;
     std::function<void(const wchar_t*)> m_OnTxtDone;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -28,29 +28,29 @@ TextFieldElement::~TextFieldElement()
 {
     if (g_focused == this)
         g_focused = nullptr;
-    if (m_font)
-        m_font->drop();
+    if (font_)
+        font_->drop();
 }
 
 void TextFieldElement::setValue(const std::wstring& text)
 {
-    m_value = text;
-    m_caret = m_value.size();
+    value_ = text;
+    caret_ = value_.size();
 }
 
 void TextFieldElement::setFont(gui::IGUIFont* font)
 {
     if (font)
         font->grab();
-    if (m_font)
-        m_font->drop();
-    m_font = font;
+    if (font_)
+        font_->drop();
+    font_ = font;
 }
 
 void TextFieldElement::setColors(video::SColor text, video::SColor background)
 {
-    m_textColor = text;
-    m_background = background;
+    textColor_ = text;
+    background_ = background;
 }
 
 bool TextFieldElement::isFocused() const { return Environment && Environment->hasFocus(const_cast<TextFieldElement*>(this)); }
@@ -70,7 +70,7 @@ bool TextFieldElement::OnEvent(const SEvent& event)
         switch (event.EventType) {
         case EET_GUI_EVENT:
             if (event.GUIEvent.Caller == this && event.GUIEvent.EventType == gui::EGET_ELEMENT_FOCUSED
-                && m_editable && onBeginEditing) {
+                && editable_ && onBeginEditing) {
                 auto begin = onBeginEditing; // the handler may clear it
                 begin();
             }
@@ -99,35 +99,35 @@ bool TextFieldElement::onKey(const SEvent::SKeyInput& key)
 {
     if (!key.PressedDown)
         return false;
-    if (!m_editable)
+    if (!editable_)
         return key.Key != KEY_TAB && key.Key != KEY_ESCAPE;
     switch (key.Key) {
     case KEY_RETURN:
         propose(L"\n");
         return true;
     case KEY_BACK:
-        if (m_caret > 0) {
-            m_value.erase(m_caret - 1, 1);
-            --m_caret;
+        if (caret_ > 0) {
+            value_.erase(caret_ - 1, 1);
+            --caret_;
         }
         return true;
     case KEY_DELETE:
-        if (m_caret < m_value.size())
-            m_value.erase(m_caret, 1);
+        if (caret_ < value_.size())
+            value_.erase(caret_, 1);
         return true;
     case KEY_LEFT:
-        if (m_caret > 0)
-            --m_caret;
+        if (caret_ > 0)
+            --caret_;
         return true;
     case KEY_RIGHT:
-        if (m_caret < m_value.size())
-            ++m_caret;
+        if (caret_ < value_.size())
+            ++caret_;
         return true;
     case KEY_HOME:
-        m_caret = 0;
+        caret_ = 0;
         return true;
     case KEY_END:
-        m_caret = m_value.size();
+        caret_ = value_.size();
         return true;
     default:
         break;
@@ -135,11 +135,11 @@ bool TextFieldElement::onKey(const SEvent::SKeyInput& key)
     if (key.Control && key.Key == KEY_KEY_V) {
         std::wstring wide = utf8ToWide(clipboard ? clipboard() : std::string());
         if (!wide.empty()) {
-            m_pastePending = false;
+            pastePending_ = false;
             propose(wide);
         } else {
-            m_pastePending = true;
-            m_pasteDeadline = 0;
+            pastePending_ = true;
+            pasteDeadline_ = 0;
         }
         return true;
     }
@@ -157,22 +157,22 @@ void TextFieldElement::propose(const std::wstring& text)
     auto change = onChange; // the handler may clear it, or free the field's owner
     if (change && !change(text))
         return;
-    if (m_caret > m_value.size())
-        m_caret = m_value.size();
-    m_value.insert(m_caret, text);
-    m_caret += text.size();
+    if (caret_ > value_.size())
+        caret_ = value_.size();
+    value_.insert(caret_, text);
+    caret_ += text.size();
 }
 
 void TextFieldElement::OnPostRender(u32 timeMs)
 {
     grab();
-    if (m_pastePending) {
-        if (m_pasteDeadline == 0)
-            m_pasteDeadline = timeMs + 1000;
+    if (pastePending_) {
+        if (pasteDeadline_ == 0)
+            pasteDeadline_ = timeMs + 1000;
         std::wstring wide = utf8ToWide(clipboard ? clipboard() : std::string());
-        if (!wide.empty() || timeMs > m_pasteDeadline || !isFocused() || !m_editable)
-            m_pastePending = false;
-        if (!wide.empty() && isFocused() && m_editable)
+        if (!wide.empty() || timeMs > pasteDeadline_ || !isFocused() || !editable_)
+            pastePending_ = false;
+        if (!wide.empty() && isFocused() && editable_)
             propose(wide);
     }
     IGUIElement::OnPostRender(timeMs);
@@ -184,9 +184,9 @@ void TextFieldElement::draw()
     if (!IsVisible)
         return;
     video::IVideoDriver* driver = Environment->getVideoDriver();
-    gui::IGUIFont* font = m_font ? m_font : Environment->getSkin()->getFont();
-    if (m_background.getAlpha() > 0)
-        driver->draw2DRectangle(m_background, AbsoluteRect, &AbsoluteClippingRect);
+    gui::IGUIFont* font = font_ ? font_ : Environment->getSkin()->getFont();
+    if (background_.getAlpha() > 0)
+        driver->draw2DRectangle(background_, AbsoluteRect, &AbsoluteClippingRect);
     if (!font)
         return;
 
@@ -195,18 +195,18 @@ void TextFieldElement::draw()
     const s32 width = AbsoluteRect.getWidth() - 4;
     const s32 lineHeight = static_cast<s32>(font->getDimension(L"").Height);
     // One pass over the text, so that a long paste costs little per frame.
-    std::vector<std::pair<size_t, size_t>> lines; // [begin, end) in m_value
+    std::vector<std::pair<size_t, size_t>> lines; // [begin, end) in value_
     size_t begin = 0;
     s32 lineWidth = 0;
     wchar_t one[2] = {0, 0};
-    for (size_t i = 0; i <= m_value.size(); ++i) {
-        if (i == m_value.size() || m_value[i] == L'\n') {
+    for (size_t i = 0; i <= value_.size(); ++i) {
+        if (i == value_.size() || value_[i] == L'\n') {
             lines.emplace_back(begin, i);
             begin = i + 1;
             lineWidth = 0;
             continue;
         }
-        one[0] = m_value[i];
+        one[0] = value_[i];
         const s32 w = static_cast<s32>(font->getDimension(one).Width);
         if (i > begin && lineWidth + w > width) {
             lines.emplace_back(begin, i);
@@ -217,7 +217,7 @@ void TextFieldElement::draw()
     }
     size_t caretLine = 0;
     for (size_t l = 0; l < lines.size(); ++l)
-        if (m_caret >= lines[l].first && m_caret <= lines[l].second)
+        if (caret_ >= lines[l].first && caret_ <= lines[l].second)
             caretLine = l;
     const s32 visibleLines = lineHeight > 0 ? std::max(1, (AbsoluteRect.getHeight() - 4) / lineHeight) : 1;
     const size_t first = caretLine >= static_cast<size_t>(visibleLines) ? caretLine + 1 - visibleLines : 0;
@@ -225,19 +225,19 @@ void TextFieldElement::draw()
     const bool focused = isFocused();
     s32 y = AbsoluteRect.UpperLeftCorner.Y + 2;
     for (size_t l = first; l < lines.size() && y < AbsoluteRect.LowerRightCorner.Y; ++l, y += lineHeight) {
-        std::wstring line = m_value.substr(lines[l].first, lines[l].second - lines[l].first);
+        std::wstring line = value_.substr(lines[l].first, lines[l].second - lines[l].first);
         const s32 lineWidth = static_cast<s32>(font->getDimension(line.c_str()).Width);
         s32 x = AbsoluteRect.UpperLeftCorner.X + 2;
-        if (m_alignment == 1)
+        if (alignment_ == 1)
             x += (width - lineWidth) / 2;
-        else if (m_alignment == 2)
+        else if (alignment_ == 2)
             x += width - lineWidth;
-        font->draw(line.c_str(), core::rect<s32>(x, y, x + lineWidth + 1, y + lineHeight), m_textColor, false, false,
+        font->draw(line.c_str(), core::rect<s32>(x, y, x + lineWidth + 1, y + lineHeight), textColor_, false, false,
                    &AbsoluteClippingRect);
         if (focused && l == caretLine) {
-            std::wstring before = m_value.substr(lines[l].first, m_caret - lines[l].first);
+            std::wstring before = value_.substr(lines[l].first, caret_ - lines[l].first);
             const s32 cx = x + static_cast<s32>(font->getDimension(before.c_str()).Width);
-            driver->draw2DRectangle(m_textColor, core::rect<s32>(cx, y + 1, cx + 1, y + lineHeight - 1),
+            driver->draw2DRectangle(textColor_, core::rect<s32>(cx, y + 1, cx + 1, y + lineHeight - 1),
                                     &AbsoluteClippingRect);
         }
     }

@@ -24,30 +24,30 @@ public:
     std::function<std::string()> clipboard;
 
     void setValue(const std::wstring& text);
-    const std::wstring& value() const { return m_value; }
-    size_t caret() const { return m_caret; }
+    const std::wstring& value() const { return value_; }
+    size_t caret() const { return caret_; }
     void setFont(irr::gui::IGUIFont* font);
     void setColors(irr::video::SColor text, irr::video::SColor background);
-    void setEditable(bool editable) { m_editable = editable; }
-    void setAlignment(int alignment) { m_alignment = alignment; }
+    void setEditable(bool editable) { editable_ = editable; }
+    void setAlignment(int alignment) { alignment_ = alignment; }
     bool isFocused() const;
 
     bool OnEvent(const irr::SEvent& event) override;
     void draw() override;
     void OnPostRender(irr::u32 timeMs) override;
-    bool pastePending() const { return m_pastePending; }
+    bool pastePending() const { return pastePending_; }
 
 private:
     bool onKey(const irr::SEvent::SKeyInput& key);
     void propose(const std::wstring& text);
 
-    std::wstring m_value;
-    size_t m_caret = 0;
-    irr::gui::IGUIFont* m_font = nullptr;
-    irr::video::SColor m_textColor{255, 0, 0, 0};
-    irr::video::SColor m_background{255, 255, 255, 255};
-    bool m_editable = true;
-    int m_alignment = 0;
-    bool m_pastePending = false;
-    irr::u32 m_pasteDeadline = 0; // 0: not started
+    std::wstring value_;
+    size_t caret_ = 0;
+    irr::gui::IGUIFont* font_ = nullptr;
+    irr::video::SColor textColor_{255, 0, 0, 0};
+    irr::video::SColor background_{255, 255, 255, 255};
+    bool editable_ = true;
+    int alignment_ = 0;
+    bool pastePending_ = false;
+    irr::u32 pasteDeadline_ = 0; // 0: not started
 };

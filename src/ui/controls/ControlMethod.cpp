@@ -1,6 +1,7 @@
 #include "ui/controls/ControlMethod.h"
 
 #include "core/config/I_SaveOption.h"
+#include "core/config/UserOptions.h"
 #include "core/plug/Plug.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr const wchar_t* kKey = L"set.operatorMethod";
 constexpr const wchar_t* kFolder = L"phoneUI/设置/操作方式/";
-
-std::wstring userOptionsPath()
-{
-    PlugContext* ctx = Plug::context();
-    return std::wstring(ctx ? ctx->writableDir : L"") + L"user_option.xml";
-}
 
 } // namespace
 
@@ -40,8 +35,8 @@ ControlMethod::~ControlMethod()
 
 void ControlMethod::applySavedMethod()
 {
-    auto options = Plug::createPrivate(mod::SaveOption);
-    if (options && options->load(userOptionsPath().c_str()))
+    I_SaveOption* options = useroptions::get();
+    if (options && useroptions::loaded())
         method_ = options->getInt(kKey);
     else
         method_ = kNotChosen;
@@ -155,9 +150,7 @@ void ControlMethod::confirm()
         return; // no choice yet: the dialog stays
     if (setControlMethod)
         setControlMethod(method_ == kStick);
-    auto options = Plug::createPrivate(mod::SaveOption);
-    if (options) {
-        options->load(userOptionsPath().c_str());
+    if (I_SaveOption* options = useroptions::get()) {
         options->setInt(kKey, method_);
         options->save();
     }

@@ -187,6 +187,9 @@ StandInScope::StandInScope()
         "StartUI", [] { return static_cast<void*>(static_cast<I_StartUI*>(new StartUI())); },
         [](void* p) { delete static_cast<I_StartUI*>(p); }));
     modules_.push_back(std::make_unique<testsupport::ScopedModule>(
+        "UI", [] { return static_cast<void*>(static_cast<I_UI*>(new UI())); },
+        [](void* p) { delete static_cast<I_UI*>(p); }));
+    modules_.push_back(std::make_unique<testsupport::ScopedModule>(
         "URLRequest", [] { return static_cast<void*>(static_cast<I_URLRequest*>(new URLRequest())); },
         [](void* p) { delete static_cast<I_URLRequest*>(p); }));
 }
@@ -196,5 +199,4 @@ StandInScope::~StandInScope() = default;
 } // namespace standins
 
 using namespace standins;
-PLUG_REGISTER_MODULE(UI, I_UI)
 PLUG_REGISTER_MODULE(ChatForm, I_ChatForm)

@@ -39,9 +39,9 @@ Journal& journal();
 
 // The module names the stand-ins hold for good in the test binary (modules
 // the program does not have yet).
-inline const char* const kRegisteredNames[] = {"UI", "ChatForm"};
+inline const char* const kRegisteredNames[] = {"ChatForm"};
 
-// While it lives, "GameSDK", "StartUI" and "URLRequest" are the stand-ins.
+// While it lives, "GameSDK", "StartUI", "UI" and "URLRequest" are the stand-ins.
 class StandInScope {
 public:
     StandInScope();

@@ -1,0 +1,174 @@
+// The in-game screen: owns the HUD panels, starts them when the game starts,
+// routes the engine's touches, keys and user events to them in a fixed order,
+// keeps the body state the HUD shows (hunger, thirst, oxygen, HP) with its
+// timers, and shows the tip line, the dig frames and the aim.
+#pragma once
+
+#include "engine/xEvent.h"
+#include "ui/I_HudPanel.h"
+#include "ui/I_UI.h"
+#include "ui/hud/LocPlayerExp.h"
+#include "ui/hud/ShortcutBar.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class I_GUIImage;
+class I_Text;
+class I_Timer;
+struct message_talk;
+
+class UI : public I_UI {
+public:
+    // The panels the screen owns besides the hotbar, in no particular order.
+    enum class Panel {
+        ExitDialog,
+        Options,
+        Chat,
+        PersonalHome,
+        Team,
+        Avatar,
+        Task,
+        SettingPanel,
+        OnlineRewards,
+        SignIn,
+        Family,
+        Promotions,
+        Ranking,
+        DeathScreen,
+        Store,
+        PlayerSex,
+        ControlMethod,
+        DirectionPad,
+        Friend,
+        Activity,
+        MoveStick,
+        Count
+    };
+
+    UI();
+    ~UI() override;
+
+    // Installs (or, with null, removes) the panel of a slot.
+    void setPanel(Panel slot, std::shared_ptr<I_HudPanel> panel);
+    I_HudPanel* panel(Panel slot) const { return panels_[static_cast<int>(slot)].get(); }
+    ShortcutBar& hotbar() { return hotbar_; }
+    LocPlayerExp& levels() { return levels_; }
+
+    // I_UI
+    void start() override;
+    void showBillboard(std::wstring text, std::function<void()> done) override;
+    void showTip(const wchar_t* text, int ms, const std::uint32_t* argb) override;
+    bool isDead() override;
+    void setHudVisible(bool visible) override;
+    void onTaskEvent(int kind, int id, int count, const wchar_t* name) override;
+    void showHomePraise(int id) override;
+    void showFamilyPraise(int id) override;
+    void changeHunger(int delta) override;
+    void showDigProgress(int x, int y, int stage, bool shown) override;
+    void permissionDialog(int kind) override;
+    void onMapInit(const MapInitInfor* info) override;
+    void changeOxygen(int delta) override;
+    void changeThirst(int delta) override;
+    void showFlyTime(int minutes, int seconds) override;
+    void setFlyState(bool flyAllowed, bool flying) override;
+    int getShortcutIndex() override;
+    void setHunger(int value) override;
+    void setDeathText(const wchar_t* text) override;
+    void onRevive() override;
+    void showHurt() override;
+    bool cancelEatBar() override;
+    void showAim(bool shown, Rect2D rect, int centreX, int centreY, int fingerX, int fingerY) override;
+    void setShortcutItem(int itemId, int kind, const wchar_t* name, const wchar_t* icon, bool fill) override;
+    void setShortcutCount(int cell, int count) override;
+    void setShortcutSlot(int cell, int itemId, int kind, int durability, const wchar_t* name, const wchar_t* icon,
+                         bool fill) override;
+    int getHp() override { return hp_; }
+    int getHunger() override { return hunger_; }
+    void showOxygenBar() override;
+    void setPanelsVisible(bool show) override;
+    bool isTouchOnUI() override { return touchOnUI_; }
+    void showEatBar(int ms) override;
+    void hideEatBar() override;
+    void setControlMethod(bool stick) override;
+    bool getControlMethod() override { return stickMode_; }
+    void removeNearbyPlayer(int id, bool all) override;
+    void addNearbyPlayer(int id, const wchar_t* name, int level) override;
+
+    // Input routing.
+    bool eventTouch(const xEvent::xTouchInput& t);
+    bool dispatchPanelTouch(bool down, const xEvent::xTouchInput& t);
+    bool isAnyPanelOpen();
+    bool eventKey(const xEvent::xKeyInput& k);
+    bool eventUser(int id, int value);
+    void toggleHud(bool show);
+
+    // The server's reports that concern the whole screen.
+    void onPlayerAttr(const wchar_t* key, const wchar_t* value);
+    void onChatMessage(const message_talk* m);
+    void setHp(int hp, int max);
+
+    // State, for the drawing checks and tests.
+    bool started() const { return started_; }
+    int thirst() const { return thirst_; }
+    int oxygen() const { return oxygen_; }
+    bool starving() const { return starving_; }
+    bool fpsShown() const { return fpsShown_; }
+    I_Text* tipText() const { return tipText_; }
+    I_GUIImage* digFrame(int i) const { return (i >= 0 && i < 11) ? digFrames_[i] : nullptr; }
+    I_GUIImage* aimIcon() const { return aimIcon_; }
+    I_GUIImage* aimLine() const { return aimLine_; }
+    const std::vector<std::pair<int, std::wstring>>& nearbyPlayers() const { return nearby_; }
+    I_Timer* hungerTimer() const { return hungerTimer_.get(); }
+    I_Timer* starvingTimer() const { return starvingTimer_.get(); }
+    I_Timer* regenTimer() const { return regenTimer_.get(); }
+    I_Timer* thirstTimer() const { return thirstTimer_.get(); }
+
+    // The shown hook of the panels: a modal window takes the mouse from the camera.
+    static void onPanelShown(bool shown);
+
+private:
+    void onCameraStart();
+    void onHungerTimer();
+    void onThirstTimer();
+    void createTipText();
+    void netClientStart();
+    int mapType();
+    // The level table's maximum, or `fallback` for a level the table lacks:
+    // a missing row must not make every bar and limit zero.
+    int maxOr(int tableMax, int fallback) const { return tableMax > 0 ? tableMax : fallback; }
+    std::shared_ptr<I_Timer> makeTimer(int ms, std::function<void()> fn, const char* name);
+
+    std::array<std::shared_ptr<I_HudPanel>, static_cast<int>(Panel::Count)> panels_;
+    ShortcutBar hotbar_;
+    LocPlayerExp levels_;
+    std::shared_ptr<I_Timer> hungerTimer_, starvingTimer_, thirstTimer_, regenTimer_;
+    I_Text* tipText_ = nullptr;
+    I_Text* fpsText_ = nullptr;
+    std::array<I_GUIImage*, 11> digFrames_{};
+    I_GUIImage* aimIcon_ = nullptr;
+    I_GUIImage* aimLine_ = nullptr;
+    bool fpsShown_ = false;
+    bool starving_ = false;
+    bool started_ = false;
+    bool begun_ = false; // start ran
+    int hunger_ = 0;
+    int oxygen_ = 0;
+    int thirst_ = 0;
+    int viewSpeed_ = 0;
+    bool touchOnUI_ = false;
+    bool inInstance_ = false;
+    char instanceName_[34] = {0};
+    int hp_ = 0;
+    std::int64_t tipDeadline_ = 0;
+    float scaleX_ = 1.0f, scaleY_ = 1.0f;
+    bool hudShown_ = true;
+    bool stickMode_ = true;
+    int ownPlayerId_ = 0;
+    int oxygenStep_ = 240;
+    int tickCounter_ = 0;
+    std::vector<std::pair<int, std::wstring>> nearby_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,238 @@
+// The UI module's input routing: which panel gets a touch, what each key does
+// on the game screen, and what runs on the engine's frame and tick events.
+#include "ui/UI.h"
+
+#include "core/EngineBlock.h"
+#include "core/data/I_DataCenter.h"
+#include "core/plug/Plug.h"
+#include "core/plug/PlugContext.h"
+#include "core/util/high_resolution_timer.h"
+#include "engine/I_gEngine.h"
+#include "engine/UserEvents.h"
+#include "engine/camera/I_Camera.h"
+#include "engine/gui/I_Text.h"
+#include "net/I_NetClient.h"
+
+#include <IrrlichtDevice.h>
+#include <IVideoDriver.h>
+
+#include <string>
+
+namespace {
+
+EngineBlock* engineBlock()
+{
+    auto* ctx = Plug::context();
+    return ctx ? ctx->engineBlock : nullptr;
+}
+
+constexpr int kKeyO = 79, kKeyF = 70, kKeyEsc = 27, kKeyK = 75, kKeyX = 88, kKey222 = 222;
+
+// The panels asked for a touch, first to last; the hotbar's turn is marked by
+// Count. The exit dialog comes first: it lies over everything while open.
+constexpr UI::Panel kTouchOrder[] = {
+    UI::Panel::ExitDialog,    UI::Panel::Options,       UI::Panel::Chat,          UI::Panel::PersonalHome,
+    UI::Panel::Team,          UI::Panel::Avatar,        UI::Panel::Task,          UI::Panel::Count,
+    UI::Panel::SettingPanel,  UI::Panel::OnlineRewards, UI::Panel::SignIn,        UI::Panel::Family,
+    UI::Panel::Promotions,    UI::Panel::Ranking,       UI::Panel::DeathScreen,   UI::Panel::Store,
+    UI::Panel::PlayerSex,     UI::Panel::ControlMethod, UI::Panel::DirectionPad,  UI::Panel::Friend,
+};
+
+// The windows that are modal while open.
+constexpr UI::Panel kModal[] = {
+    UI::Panel::ExitDialog, UI::Panel::Options,  UI::Panel::PlayerSex,     UI::Panel::Chat,
+    UI::Panel::Task,       UI::Panel::PersonalHome, UI::Panel::Team,      UI::Panel::Activity,
+    UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,       UI::Panel::Promotions,
+    UI::Panel::Friend,     UI::Panel::Ranking,  UI::Panel::Avatar,        UI::Panel::ControlMethod,
+    UI::Panel::Store,
+};
+
+// The windows Esc closes before it toggles the exit dialog.
+constexpr UI::Panel kEscCloses[] = {
+    UI::Panel::Options, UI::Panel::Task,    UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,
+    UI::Panel::Promotions, UI::Panel::Ranking, UI::Panel::Friend,     UI::Panel::Avatar,
+};
+
+} // namespace
+
+bool UI::eventTouch(const xEvent::xTouchInput& t)
+{
+    if (!started_)
+        return true; // the player is not in the map yet
+    touchOnUI_ = true;
+    const bool down = t.Event != xEvent::TOUCH_LEFT_UP;
+    if (isBowDrawing && isBowDrawing() && t.Event == xEvent::TOUCH_LEFT_UP) {
+        // The lift still reaches the weapon, whatever a panel made of it.
+        if (dispatchPanelTouch(true, t))
+            return false;
+    }
+    I_HudPanel* stick = panel(Panel::MoveStick);
+    if (!stick || !stick->isOpen()) {
+        if (dispatchPanelTouch(down, t))
+            return true;
+    }
+    if (stick && stick->eventTouch(down, static_cast<float>(t.X), static_cast<float>(t.Y)))
+        return true;
+    touchOnUI_ = false;
+    return false;
+}
+
+bool UI::dispatchPanelTouch(bool down, const xEvent::xTouchInput& t)
+{
+    const float x = static_cast<float>(t.X), y = static_cast<float>(t.Y);
+    for (Panel p : kTouchOrder) {
+        if (p == Panel::Count) {
+            if (hotbar_.onTouch(down, x, y))
+                return true;
+            continue;
+        }
+        I_HudPanel* panel = this->panel(p);
+        if (!panel)
+            continue;
+        if (p == Panel::ControlMethod && !panel->isOpen())
+            continue;
+        if (panel->eventTouch(down, x, y))
+            return true;
+    }
+    // An open modal window swallows the touches that missed its controls.
+    return isAnyPanelOpen();
+}
+
+bool UI::isAnyPanelOpen()
+{
+    for (Panel p : kModal)
+        if (I_HudPanel* panel = this->panel(p); panel && panel->isOpen())
+            return true;
+    return false;
+}
+
+bool UI::eventKey(const xEvent::xKeyInput& k)
+{
+    if (!started_)
+        return true;
+    EngineBlock* block = engineBlock();
+    if (!block || !block->mapReady)
+        return false;
+    if (isDead()) {
+        int type = 0;
+        if (auto* data = Plug::find(svc::DataCenter))
+            type = data->getMapInitInfo().mapType;
+        if (type == 0)
+            return false;
+        if (I_HudPanel* death = panel(Panel::DeathScreen))
+            death->eventKey(k);
+        return true;
+    }
+    const bool release = !k.PressedDown;
+    if (k.Key == kKeyO && release) {
+        I_HudPanel* options = panel(Panel::Options);
+        if (!options)
+            return true;
+        if (options->isOpen()) {
+            options->close();
+            setHudVisible(true);
+        } else {
+            options->open();
+            setHudVisible(false);
+        }
+        onPanelShown(options->isOpen());
+    }
+    if (k.Key == kKeyF && release)
+        toggleHud(!hudShown_);
+    if (k.Key == kKeyEsc && release) {
+        for (Panel p : kEscCloses)
+            if (I_HudPanel* panel = this->panel(p); panel && panel->isOpen())
+                panel->close();
+        if (!hudShown_)
+            toggleHud(true);
+        if (I_HudPanel* exit = panel(Panel::ExitDialog)) {
+            I_HudPanel* side = panel(Panel::SettingPanel);
+            if (exit->isOpen()) {
+                exit->close();
+                onPanelShown(false);
+                if (side)
+                    side->setVisible(false);
+            } else {
+                exit->open();
+                onPanelShown(true);
+                if (side)
+                    side->setVisible(true);
+            }
+        }
+    }
+    if (k.Key == kKey222)
+        onPanelShown(true);
+    if (k.Key == kKeyK && release) {
+        I_HudPanel* family = panel(Panel::Family);
+        if (family && family->isOpen()) {
+            family->close();
+        } else if (auto* net = Plug::find(svc::NetClient)) {
+            net->sendNamedMsg(L"获取家族其他属性", nullptr, 0);
+            net->sendNamedMsg(L"select_player_family", nullptr, 0);
+        }
+    }
+    if (k.Key == kKeyX && release) {
+        if (I_HudPanel* ranking = panel(Panel::Ranking))
+            ranking->isOpen() ? ranking->close() : ranking->open();
+    }
+    // The panels that watch keys of their own (H, R, U, I and the rest).
+    for (Panel p : {Panel::Activity, Panel::OnlineRewards, Panel::SignIn, Panel::Friend, Panel::Team,
+                    Panel::PersonalHome, Panel::Store, Panel::Promotions})
+        if (I_HudPanel* panel = this->panel(p))
+            panel->eventKey(k);
+    return false;
+}
+
+void UI::toggleHud(bool show)
+{
+    hudShown_ = show;
+    setHudVisible(show);
+    if (I_HudPanel* avatar = panel(Panel::Avatar))
+        avatar->setVisible(show);
+}
+
+bool UI::eventUser(int id, int value)
+{
+    (void)value;
+    if (!started_)
+        return false;
+    EngineBlock* block = engineBlock();
+    I_gEngine* eng = Plug::find(svc::gEngine);
+    if (id == userevent::SceneDrawn) {
+        if (fpsShown_ && block && block->device && eng) {
+            const std::wstring line = L" FPS:" + std::to_wstring(block->device->getVideoDriver()->getFPS());
+            block->device->setWindowCaption(line.c_str());
+            if (!fpsText_) {
+                fpsText_ = eng->createText(L"", {0, 200, 300, 220}, nullptr);
+                fpsText_->setOverrideColor(255, 255, 0, 0);
+            }
+            fpsText_->setText(line.c_str());
+        }
+    } else if (id == userevent::TimeElapsed) {
+        if (tipDeadline_ != 0 && util::steadyMillis() > tipDeadline_) {
+            tipDeadline_ = 0;
+            if (tipText_)
+                tipText_->setVisible(false);
+        }
+        if (tickCounter_ >= 4) {
+            tickCounter_ = 0;
+            int w = 1280, h = 720;
+            if (eng)
+                eng->getScreenSize(w, h);
+            hotbar_.relayout(w, h);
+            for (Panel p : {Panel::Avatar, Panel::ExitDialog})
+                if (I_HudPanel* panel = this->panel(p))
+                    panel->layout(w, h);
+        }
+        ++tickCounter_;
+    } else if (id == 4) { // a dialog closed elsewhere: the camera may look around again
+        if (!isAnyPanelOpen() && !isDead() && eng) {
+            if (I_Camera* camera = eng->getCamera())
+                camera->setInputEnabled(true);
+            eng->setCursorVisible(false);
+        }
+    }
+    return false;
+}
+
+PLUG_REGISTER_MODULE(UI, I_UI)

@@ -1,0 +1,242 @@
+// The UI module on a real engine facade over the null driver, with the timer
+// factory, a message bus, a recording network client and key commands
+// published for one test.
+#pragma once
+
+#include "WidgetFixture.h"
+
+#include "base/SItem.h"
+#include "core/EngineBlock.h"
+#include "core/data/I_DataCenter.h"
+#include "core/msg/LiteMsg.h"
+#include "engine/input/I_KeyState.h"
+#include "net/I_NetClient.h"
+#include "net/NetSubInterfaces.h"
+#include "ui/UI.h"
+
+#include "engine/gui/I_Text.h"
+
+#include <IGUIElement.h>
+#include <boost/any.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace uitest {
+
+using testsupport::ScopedPublish;
+using widgettest::shown;
+
+inline bool textShown(I_Text* t) { return t && t->guiElement()->isVisible(); }
+
+// Records the property changes the screen asks for; every other request is refused.
+class RecNet : public I_NetClient, public I_BACK_PACK {
+public:
+    std::vector<std::pair<std::wstring, std::wstring>> properties;
+    std::vector<std::wstring> named;
+    std::vector<int> used;
+
+    bool changeProperty(const wchar_t* key, const wchar_t* val) override
+    {
+        properties.push_back({key, val});
+        return true;
+    }
+    bool sendNamedMsg(const wchar_t* name, const void*, int) override
+    {
+        named.push_back(name);
+        return true;
+    }
+    I_BACK_PACK* getBackPack() override { return this; }
+    bool useProp(int item) override
+    {
+        used.push_back(item);
+        return true;
+    }
+    int count(const std::wstring& key, const std::wstring& val) const
+    {
+        int n = 0;
+        for (const auto& p : properties)
+            n += (p.first == key && p.second == val) ? 1 : 0;
+        return n;
+    }
+
+    void regNetCallback(const wchar_t*, std::function<void(void*, int)>, int) override {}
+    void unregNetCallback(const wchar_t*, int) override {}
+    bool init() override { return false; }
+    bool start(const char*, int) override { return false; }
+    bool insertCube(const ins_cube*, bool) override { return false; }
+    bool insertCubes(const ins_cube*, int, bool) override { return false; }
+    bool digCube(pos_t<int>, bool) override { return false; }
+    bool operateCube(pos_t<int>) override { return false; }
+    bool modifyCube(modif_cube) override { return false; }
+    bool requestChunk(pos_t<short>) override { return false; }
+    void regOnCubeChanged(std::function<void(const modif_cube*)>) override {}
+    void regJsonCallback(const wchar_t*, std::function<void(const wchar_t*)>) override {}
+    void update() override {}
+    bool login(const wchar_t*) override { return false; }
+    bool sendShot(const shootArrowInfo*) override { return false; }
+    bool sendMsg20(int) override { return false; }
+    bool sendMsg22(int) override { return false; }
+    bool sendCmd(const wchar_t*, const wchar_t*) override { return false; }
+    void regOnPropertyInit(const wchar_t*, std::function<void(const wchar_t*)>) override {}
+    bool sendRecord30(message_talk*) override { return false; }
+    I_SHOP* getShop() override { return nullptr; }
+    I_SCENE* getScene() override { return nullptr; }
+    bool completeMainTask(int) override { return false; }
+    bool addToActivityCopy(int) override { return false; }
+    bool selectOpenActivity() override { return false; }
+    bool addScore(int) override { return false; }
+    bool reduceScore(int) override { return false; }
+    void setTimerFactory(I_TimerFactory*) override {}
+    bool getOnlineReward(int) override { return false; }
+    bool selectOnlineReward() override { return false; }
+    void regOnRegisterPlayer(std::function<void(const void*)>) override {}
+    void regOnChangeName(std::function<void(const void*)>) override {}
+    bool openBox(pos_t<int>) override { return false; }
+    bool sendMsg178(const void*) override { return false; }
+    bool checkBoxPassword(int, const std::int32_t*) override { return false; }
+    bool changeBoxPassword(int, const std::int32_t*, const std::int32_t*) override { return false; }
+    bool sendMsg179(int, int, const void*, int) override { return false; }
+    bool compoundItem(int, int) override { return false; }
+    bool moveItemStack(ItemPos, ItemPos, const std::int32_t*) override { return false; }
+    bool moveItemLoose(ItemPos, ItemPos, int, const std::int32_t*) override { return false; }
+    bool pickupItem(int) override { return false; }
+    void regOnBoxInit(std::function<void(const BoxInfo*)>) override {}
+    void regOnItemDrop(std::function<void(DropItem)>) override {}
+    void regOnPickupItem(std::function<void(int)>) override {}
+    void regOnKnapsackProp(std::function<void(const Prop*)>) override {}
+    void regOnPlayerCurEquipChange(std::function<void(int, int, int)>) override {}
+    bool increaseSilver(int) override { return false; }
+    bool totalSilver() override { return false; }
+};
+
+// Key commands as the UI registers and sends them; typed commands are refused
+// unless `developer` is set, as the real module does.
+class RecKeys : public I_KeyState {
+public:
+    std::vector<std::pair<std::wstring, std::function<void(const wchar_t*)>>> commands;
+    std::vector<std::wstring> sent;
+    bool developer = false;
+
+    void init() override {}
+    bool isKeyDown(int) override { return false; }
+    void regKeyCmd(const wchar_t* name, std::function<void(const wchar_t*)> handler) override
+    {
+        commands.push_back({name, std::move(handler)});
+    }
+    void sendKeyCmd(const wchar_t* text) override
+    {
+        sent.push_back(text);
+        for (auto& c : commands)
+            if (c.first == text)
+                c.second(L"");
+    }
+    void regKeyCombo(std::function<void()>, bool, int, bool, int, bool, int, bool, int, bool, double) override {}
+    void regDoubleKey(std::function<void()>, int) override {}
+    bool sendTypedCmd(const wchar_t* typed) override
+    {
+        const std::wstring t = typed ? typed : L"";
+        if (!developer || t.compare(0, 2, L"c/") != 0)
+            return false;
+        sendKeyCmd(t.substr(2).c_str());
+        return true;
+    }
+};
+
+// A panel that takes the touches inside its rectangle and says whether it is open.
+class FakePanel : public I_HudPanel {
+public:
+    explicit FakePanel(Rect2D area = {0, 0, 1280, 720}, bool open = false) : area_(area), open_(open) {}
+    std::vector<std::pair<bool, std::pair<int, int>>> touches;
+    int closes = 0, opens = 0;
+    bool shown = false;
+
+    bool eventTouch(bool down, float x, float y) override
+    {
+        if (!(area_.x1 < x && x < area_.x2 && area_.y1 < y && y < area_.y2))
+            return false;
+        touches.push_back({down, {static_cast<int>(x), static_cast<int>(y)}});
+        return true;
+    }
+    bool isOpen() override { return open_; }
+    void open() override
+    {
+        ++opens;
+        open_ = true;
+    }
+    void close() override
+    {
+        ++closes;
+        open_ = false;
+    }
+    void setVisible(bool v) override { shown = v; }
+
+private:
+    Rect2D area_;
+    bool open_;
+};
+
+class UiTest : public widgettest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        bus_.init();
+        busScope_ = std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus_));
+        netScope_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&net_));
+        keysScope_ = std::make_unique<ScopedPublish>(svc::KeyState, static_cast<I_KeyState*>(&keys_));
+        block_.mapReady = true;
+        ui_ = std::make_unique<UI>();
+    }
+    void TearDown() override
+    {
+        ui_.reset();
+        keysScope_.reset();
+        netScope_.reset();
+        busScope_.reset();
+        // The level table was read through the block's file cache, which the
+        // client driver owns in the program.
+        delete block_.configCache;
+        block_.configCache = nullptr;
+        WidgetTest::TearDown();
+    }
+    // The player is in the map: input is taken from here on.
+    void enterMap()
+    {
+        boost::any none;
+        bus_.sendMsg(bus_.getMsgId(L"_msg_game_camera_start"), none);
+    }
+    void runFor(int ms)
+    {
+        for (int t = 0; t < ms; t += 100) {
+            clock_.advanceMs(100);
+            timers_.update();
+        }
+    }
+    static xEvent::xTouchInput touch(int x, int y, int event)
+    {
+        xEvent::xTouchInput t;
+        t.X = x;
+        t.Y = y;
+        t.Event = event;
+        return t;
+    }
+    static xEvent::xKeyInput release(int key)
+    {
+        xEvent::xKeyInput k;
+        k.Key = key;
+        k.PressedDown = false;
+        return k;
+    }
+
+    LiteMsg bus_;
+    RecNet net_;
+    RecKeys keys_;
+    std::unique_ptr<ScopedPublish> busScope_, netScope_, keysScope_;
+    std::unique_ptr<UI> ui_;
+};
+
+} // namespace uitest

@@ -1,0 +1,196 @@
+#include "UiFixture.h"
+
+#include "engine/gui/I_Text.h"
+
+#include <gtest/gtest.h>
+
+namespace uitest {
+namespace {
+
+class HotbarTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ui_->selectItemHook = [this](SItem& item) { held.push_back({item.type, item.id}); };
+        ui_->start();
+        enterMap();
+        bar = &ui_->hotbar();
+        win = bar->window()->getRect();
+    }
+    // The screen point at the centre of a cell of the strip as it lies now.
+    std::pair<int, int> cellCentre(int cell)
+    {
+        const Rect2D icon = bar->currentPage()->slots[cell].image->getRect();
+        const int sx = bar->strip()->getRect().x1;
+        return {win.x1 + sx + (icon.x1 + icon.x2) / 2, win.y1 + (icon.y1 + icon.y2) / 2};
+    }
+    bool tap(int x, int y)
+    {
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+        return ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
+    }
+
+    ShortcutBar* bar = nullptr;
+    Rect2D win;
+    std::vector<std::pair<int, int>> held;
+};
+
+TEST_F(HotbarTest, SitsCentredAtTheBottomAndShowsOnceThePlayerIsInTheMap)
+{
+    EXPECT_EQ((1280 - 423) / 2, win.x1);
+    EXPECT_EQ(720 - 19, win.y2);
+    EXPECT_TRUE(shown(bar->window()));
+    EXPECT_TRUE(shown(bar->strip()));
+    EXPECT_TRUE(shown(bar->currentPage()->slots[0].image));
+    // The strip rests at 0: only the right arrow has something to show.
+    EXPECT_FALSE(shown(bar->leftArrow()));
+    EXPECT_TRUE(shown(bar->rightArrow()));
+}
+
+TEST_F(HotbarTest, ATapSelectsACellUsesItsItemAndCentresTheFrameOnIt)
+{
+    ui_->setShortcutSlot(2, 7, 1, 0, L"plank", L"", false);
+    const auto [x, y] = cellCentre(2);
+    EXPECT_TRUE(tap(x, y));
+    EXPECT_EQ(2, ui_->getShortcutIndex());
+    ASSERT_EQ(std::vector<int>{2}, net_.used);
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(std::make_pair(1, 7), held.back());
+    const Rect2D icon = bar->currentPage()->slots[2].image->getRect();
+    const Rect2D f = bar->frame()->getRect();
+    EXPECT_EQ((icon.x1 + icon.x2) / 2, (f.x1 + f.x2) / 2);
+    EXPECT_EQ((icon.y1 + icon.y2) / 2, (f.y1 + f.y2) / 2);
+}
+
+TEST_F(HotbarTest, ADragMovesTheStripTwiceTheFingerNeverSelectsAndSnapsToHalfCells)
+{
+    const auto [x, y] = cellCentre(3);
+    ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+    ui_->eventTouch(touch(x - 20, y, xEvent::TOUCH_MOVED));
+    EXPECT_EQ(-40, bar->strip()->getRect().x1);
+    ui_->eventTouch(touch(x - 30, y, xEvent::TOUCH_MOVED));
+    EXPECT_EQ(-60, bar->strip()->getRect().x1);
+    EXPECT_TRUE(ui_->eventTouch(touch(x - 30, y, xEvent::TOUCH_LEFT_UP)));
+    EXPECT_EQ(-47, bar->strip()->getRect().x1);
+    EXPECT_TRUE(net_.used.empty());
+    EXPECT_EQ(0, ui_->getShortcutIndex());
+}
+
+TEST_F(HotbarTest, DraggedFullyLeftTheStripRestsAtItsLastHalfCellWithOnlyTheLeftArrow)
+{
+    int x = win.x2 - 5;
+    const int y = (win.y1 + win.y2) / 2;
+    ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+    for (int i = 0; i < 60; ++i) { // 300 pixels: the strip would go 600, it stops at its end
+        x -= 5;
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_MOVED));
+    }
+    ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
+    EXPECT_EQ(-423, bar->strip()->getRect().x1);
+    EXPECT_TRUE(shown(bar->leftArrow()));
+    EXPECT_FALSE(shown(bar->rightArrow()));
+}
+
+TEST(HotbarRules, SnapCountAndDurabilityTables)
+{
+    for (auto [from, to] : {std::pair{0, 0}, {-20, 0}, {-47, -47}, {-60, -47}, {-94, -94}, {-430, -423},
+                            {-460, -423}, {30, 0}})
+        EXPECT_EQ(to, ShortcutBar::snapStrip(from, 848)) << from;
+    struct Count {
+        int count, kind;
+        const wchar_t* text;
+    };
+    for (const Count& c : {Count{1, 1, L" 1"}, Count{9, 1, L" 9"}, Count{12, 1, L"12"}, Count{0, 1, L""},
+                           Count{3, 5, L" "}, Count{12, 6, L""}, Count{-2, 1, L"-2"}})
+        EXPECT_EQ(c.text, ShortcutBar::countText(c.count, c.kind)) << c.count << " kind " << c.kind;
+    for (auto [percent, picture] : {std::pair<int, const wchar_t*>{100, L"耐久度5.png"}, {81, L"耐久度5.png"},
+                                    {80, L"耐久度4.png"}, {41, L"耐久度3.png"}, {21, L"耐久度2.png"},
+                                    {6, L"耐久度1.png"}, {5, L"耐久度0.png"}, {1, L"耐久度0.png"}, {0, L""},
+                                    {-3, L""}})
+        EXPECT_EQ(picture, ShortcutBar::durabilityPicture(percent)) << percent;
+}
+
+TEST_F(HotbarTest, ACellOutsideTheNineSetsTheHeldItemAndFillPutsItInTheFirstEmptyCell)
+{
+    for (int cell : {9, -1}) {
+        held.clear();
+        ui_->setShortcutSlot(cell, 12, 1, 0, L"stone", L"", false);
+        ASSERT_EQ(1u, held.size()) << cell;
+        EXPECT_EQ(std::make_pair(1, 12), held[0]);
+    }
+    ui_->setShortcutSlot(0, 4, 1, 0, L"dirt", L"", false);
+    ui_->setShortcutItem(15, 1, L"glass", L"", true);
+    EXPECT_EQ(4, bar->currentPage()->slots[0].itemId);
+    EXPECT_EQ(15, bar->currentPage()->slots[1].itemId);
+    ui_->setShortcutItem(0, 1, L"", L"", false);
+    EXPECT_EQ(std::make_pair(0, -1), held.back());
+}
+
+TEST_F(HotbarTest, EachWorldStateHasItsOwnPageAndSwitchingBackFindsItUnchanged)
+{
+    ui_->setShortcutSlot(4, 20, 1, 0, L"wood", L"", false);
+    ui_->setShortcutCount(4, 12);
+    boost::any state = 2;
+    bus_.sendMsg(bus_.getMsgId(L"_msg_world_mode_state_change"), state);
+    EXPECT_EQ(2, bar->currentState());
+    EXPECT_EQ(-1, bar->currentPage()->slots[4].itemId);
+    state = 0;
+    bus_.sendMsg(bus_.getMsgId(L"_msg_world_mode_state_change"), state);
+    EXPECT_EQ(20, bar->currentPage()->slots[4].itemId);
+    EXPECT_EQ(std::wstring(L"12"), bar->currentPage()->slots[4].count->getText());
+}
+
+TEST_F(HotbarTest, TheExperienceBarFillsByTheShareOfTheLevelAndFullWithoutAMaximum)
+{
+    struct Case {
+        int current, needed, maskX;
+    };
+    for (const Case& c : {Case{0, 100, -423}, Case{50, 100, -211}, Case{100, 100, 0}, Case{7, 0, 0},
+                          Case{300, 100, 0}, Case{-5, 100, -423}}) {
+        bar->setExp(c.current, c.needed);
+        EXPECT_EQ(c.maskX, bar->expMask()->getRect().x1) << c.current << "/" << c.needed;
+    }
+}
+
+TEST_F(HotbarTest, TheReturnHomeBarCompletesAfterFortyStepsAndACancelShowsTheStopTip)
+{
+    int done = 0;
+    bar->onBackDone = [&] { ++done; };
+    bar->createBackBar(true);
+    runFor(2000);
+    EXPECT_TRUE(shown(bar->backBar()));
+    EXPECT_TRUE(ui_->cancelEatBar());
+    EXPECT_EQ(1, bar->backStep());
+    EXPECT_FALSE(shown(bar->backBar()));
+    EXPECT_TRUE(textShown(ui_->tipText()));
+    EXPECT_EQ(0, done);
+
+    ui_->showTip(nullptr, 0, nullptr);
+    bar->createBackBar(true);
+    runFor(3900);
+    EXPECT_EQ(0, done);
+    runFor(200);
+    EXPECT_EQ(1, done);
+    EXPECT_FALSE(shown(bar->backBar()));
+    EXPECT_FALSE(textShown(ui_->tipText())); // a completed return shows no stop tip
+    EXPECT_FALSE(ui_->cancelEatBar());
+}
+
+TEST_F(HotbarTest, TheEatBarHandsItsValueBackAfterAboutTwoSecondsUnlessHidden)
+{
+    std::vector<int> eaten;
+    ui_->onUseItem = [&](int v) { eaten.push_back(v); };
+    ui_->showEatBar(33);
+    runFor(1500);
+    ui_->hideEatBar();
+    runFor(3000);
+    EXPECT_TRUE(eaten.empty());
+    ui_->showEatBar(44);
+    runFor(2200);
+    EXPECT_EQ(std::vector<int>{44}, eaten);
+    EXPECT_EQ(nullptr, bar->eatBar());
+}
+
+} // namespace
+} // namespace uitest

@@ -1,0 +1,252 @@
+#include "UiFixture.h"
+
+#include "core/data/DataCenter.h"
+#include "engine/gui/I_Text.h"
+#include "net/NetRecords.h"
+
+#include <gtest/gtest.h>
+
+namespace uitest {
+namespace {
+
+constexpr int kEsc = 27, kKeyO = 79;
+
+class UiModuleTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ui_->hurtHook = [this] { ++hurt; };
+    }
+    int hurt = 0;
+};
+
+TEST_F(UiModuleTest, TouchesAndKeysAreSwallowedUntilThePlayerIsInTheMap)
+{
+    ui_->start();
+    EXPECT_TRUE(ui_->eventTouch(touch(640, 100, xEvent::TOUCH_PRESSED_DOWN)));
+    EXPECT_TRUE(ui_->eventKey(release(kKeyO)));
+    enterMap();
+    EXPECT_TRUE(ui_->started());
+    EXPECT_FALSE(ui_->eventTouch(touch(640, 100, xEvent::TOUCH_PRESSED_DOWN)));
+    EXPECT_FALSE(ui_->isTouchOnUI());
+    EXPECT_TRUE(ui_->eventKey(release(kKeyO))); // no options dialog to open
+}
+
+// Panels that take every touch on the whole screen: the first one asked wins.
+TEST_F(UiModuleTest, TouchesGoToThePanelsInTheirOrderWithTheHotbarAfterTheQuestPanel)
+{
+    ui_->start();
+    enterMap();
+    const int hotbarY = 720 - 19 - 40;
+    struct Case {
+        std::vector<UI::Panel> installed;
+        int x, y;
+        int winner; // index into installed; -1 the hotbar or nobody
+    };
+    using P = UI::Panel;
+    for (const Case& c : {Case{{P::Options, P::ExitDialog}, 640, 100, 1}, Case{{P::Friend, P::Chat}, 640, 100, 1},
+                          Case{{P::SettingPanel, P::Task}, 640, hotbarY, 1},
+                          Case{{P::SettingPanel}, 640, hotbarY, -1}, Case{{P::DirectionPad, P::Store}, 640, 100, 1}}) {
+        std::vector<std::shared_ptr<FakePanel>> panels;
+        for (P p : c.installed) {
+            panels.push_back(std::make_shared<FakePanel>());
+            ui_->setPanel(p, panels.back());
+        }
+        EXPECT_TRUE(ui_->eventTouch(touch(c.x, c.y, xEvent::TOUCH_PRESSED_DOWN)));
+        ui_->eventTouch(touch(c.x, c.y, xEvent::TOUCH_LEFT_UP));
+        for (std::size_t i = 0; i < panels.size(); ++i)
+            EXPECT_EQ(static_cast<int>(i) == c.winner, !panels[i]->touches.empty()) << "case panel " << i;
+        for (P p : c.installed)
+            ui_->setPanel(p, nullptr);
+    }
+}
+
+TEST_F(UiModuleTest, TheOpenExitDialogGetsTapsOnItsButtonsAndSwallowsTheRest)
+{
+    ui_->start();
+    enterMap();
+    auto exitDialog = std::make_shared<FakePanel>(Rect2D{500, 300, 780, 420}, true);
+    auto options = std::make_shared<FakePanel>(Rect2D{0, 0, 0, 0});
+    ui_->setPanel(UI::Panel::ExitDialog, exitDialog);
+    ui_->setPanel(UI::Panel::Options, options);
+    EXPECT_TRUE(ui_->eventTouch(touch(600, 350, xEvent::TOUCH_PRESSED_DOWN)));
+    EXPECT_TRUE(ui_->eventTouch(touch(600, 350, xEvent::TOUCH_LEFT_UP)));
+    ASSERT_EQ(2u, exitDialog->touches.size());
+    EXPECT_FALSE(exitDialog->touches[1].first);
+    // A miss while it is open reaches nothing behind it.
+    EXPECT_TRUE(ui_->eventTouch(touch(100, 100, xEvent::TOUCH_PRESSED_DOWN)));
+    EXPECT_TRUE(ui_->isAnyPanelOpen());
+}
+
+TEST_F(UiModuleTest, EscClosesTheOpenDialogsAndOpensTheExitDialogInOneRelease)
+{
+    ui_->start();
+    enterMap();
+    auto options = std::make_shared<FakePanel>(Rect2D{}, true);
+    auto exitDialog = std::make_shared<FakePanel>();
+    ui_->setPanel(UI::Panel::Options, options);
+    ui_->setPanel(UI::Panel::ExitDialog, exitDialog);
+    EXPECT_FALSE(ui_->eventKey(release(kEsc)));
+    EXPECT_FALSE(options->isOpen());
+    EXPECT_TRUE(exitDialog->isOpen());
+    ui_->eventKey(release(kEsc));
+    EXPECT_FALSE(exitDialog->isOpen());
+}
+
+TEST_F(UiModuleTest, KeysWhileDeadInTheMainWorldDoNothing)
+{
+    DataCenter data;
+    ScopedPublish publish{svc::DataCenter, static_cast<I_DataCenter*>(&data)};
+    ui_->start();
+    enterMap();
+    auto death = std::make_shared<FakePanel>(Rect2D{}, true);
+    auto options = std::make_shared<FakePanel>();
+    ui_->setPanel(UI::Panel::DeathScreen, death);
+    ui_->setPanel(UI::Panel::Options, options);
+    EXPECT_TRUE(ui_->isDead());
+    EXPECT_FALSE(ui_->eventKey(release(kKeyO)));
+    EXPECT_EQ(0, options->opens);
+}
+
+TEST_F(UiModuleTest, HungerStarvesAtZeroRegeneratesFromFiftyAndIsCappedAtAHundred)
+{
+    ui_->start();
+    struct Case {
+        int from, delta, to;
+        bool starving, regenerating;
+    };
+    for (const Case& c : {Case{100, -200, 0, true, false}, Case{40, 30, 70, false, true},
+                          Case{40, -10, 30, false, false}}) {
+        SCOPED_TRACE(c.from);
+        ui_->setHunger(c.from);
+        ui_->hungerTimer()->stop();
+        net_.properties.clear();
+        hurt = 0;
+        ui_->changeHunger(c.delta);
+        EXPECT_EQ(c.to, ui_->getHunger());
+        EXPECT_EQ(c.starving, ui_->starving());
+        runFor(10000);
+        EXPECT_EQ(c.starving ? 1 : 0, hurt);
+        EXPECT_EQ(c.regenerating ? 1 : 0, net_.count(L"hp", L"2"));
+        ui_->changeHunger(-100); // stops both timers for the next case
+        ui_->starvingTimer()->stop();
+    }
+    ui_->setHunger(90);
+    ui_->changeHunger(30);
+    EXPECT_EQ(100, ui_->getHunger());
+}
+
+TEST_F(UiModuleTest, OxygenBelowZeroHurtsOnEveryStepWhileAliveAndRefillingHidesTheBar)
+{
+    ui_->start();
+    ui_->showOxygenBar();
+    for (int i = 0; i < 10; ++i)
+        ui_->changeOxygen(-1);
+    EXPECT_EQ(0, ui_->oxygen());
+    EXPECT_EQ(0, hurt);
+    ui_->changeOxygen(-1);
+    ui_->changeOxygen(-1);
+    EXPECT_EQ(2, hurt);
+    EXPECT_EQ(2, net_.count(L"hp", L"-10,7"));
+    ui_->setPanel(UI::Panel::DeathScreen, std::make_shared<FakePanel>(Rect2D{}, true));
+    ui_->changeOxygen(-1);
+    EXPECT_EQ(2, hurt);
+    ui_->setPanel(UI::Panel::DeathScreen, nullptr);
+    ui_->changeOxygen(15);
+    EXPECT_EQ(10, ui_->oxygen());
+    EXPECT_FALSE(ui_->hotbar().isOxygenBarShown());
+}
+
+// The level table's maxima bound HP and thirst; a level missing from it must
+// not turn every bound into 0.
+TEST_F(UiModuleTest, ALevelMissingFromTheTableLeavesHpThirstAndExperienceUsable)
+{
+    ui_->start();
+    ui_->levels().setLevel(1);
+    ui_->setHp(150, 100);
+    EXPECT_EQ(100, ui_->getHp()); // level 1's maximum in the shipped table
+    ui_->onPlayerAttr(L"lv", L"999");
+    ui_->setHp(80, 100);
+    EXPECT_EQ(80, ui_->getHp());
+    net_.properties.clear();
+    ui_->changeThirst(1);
+    EXPECT_EQ(1, net_.count(L"thirst", L"1"));
+    EXPECT_EQ(1, ui_->thirst());
+    ui_->onPlayerAttr(L"exp", L"40");
+    EXPECT_EQ(0, ui_->hotbar().expMask()->getRect().x1); // nothing to fill toward: full
+}
+
+TEST_F(UiModuleTest, ThirstAtItsMaximumSendsNothing)
+{
+    ui_->start();
+    ui_->onPlayerAttr(L"lv", L"1");
+    ui_->onPlayerAttr(L"thirst", L"100");
+    net_.properties.clear();
+    ui_->changeThirst(1);
+    EXPECT_TRUE(net_.properties.empty());
+    EXPECT_EQ(100, ui_->thirst());
+}
+
+TEST_F(UiModuleTest, DigFramesShowOneStageCentredAndHideAllWhenOff)
+{
+    ui_->start();
+    ui_->showDigProgress(640, 360, 3, true);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(i == 3, shown(ui_->digFrame(i))) << i;
+    const Rect2D r = ui_->digFrame(3)->getRect();
+    EXPECT_EQ(640 - 160, r.x1);
+    EXPECT_EQ(360 + 160, r.y2);
+    ui_->showDigProgress(640, 360, 0, false);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_FALSE(shown(ui_->digFrame(i))) << i;
+}
+
+TEST_F(UiModuleTest, ATipDisappearsOnTheFirstTickAfterItsTime)
+{
+    ui_->start();
+    enterMap();
+    ui_->showTip(L"hello", 3000, nullptr);
+    clock_.advanceMs(2990);
+    ui_->eventUser(2, 50);
+    EXPECT_STREQ(L"hello", ui_->tipText()->getText());
+    EXPECT_TRUE(textShown(ui_->tipText()));
+    clock_.advanceMs(20);
+    ui_->eventUser(2, 50);
+    EXPECT_FALSE(textShown(ui_->tipText()));
+}
+
+// Chat comes from other people's machines: whatever it says, it is never run.
+TEST_F(UiModuleTest, ReceivedChatNeverRunsKeyCommandsEvenWithTheDeveloperSetting)
+{
+    keys_.developer = true;
+    ui_->start();
+    enterMap();
+    for (int sender : {0, 7}) {
+        message_talk m;
+        m.senderId = sender;
+        m.text = "c/fps";
+        ui_->onChatMessage(&m);
+    }
+    EXPECT_TRUE(keys_.sent.empty());
+    EXPECT_FALSE(ui_->fpsShown());
+    // Typed on this machine, with the setting on, the same command runs.
+    EXPECT_TRUE(keys_.sendTypedCmd(L"c/fps"));
+    EXPECT_TRUE(ui_->fpsShown());
+}
+
+TEST_F(UiModuleTest, RemovingANearbyPlayerTakesOnlyThatOne)
+{
+    ui_->addNearbyPlayer(1, L"a", 3);
+    ui_->addNearbyPlayer(2, L"b", 4);
+    ui_->removeNearbyPlayer(9, false);
+    EXPECT_EQ(2u, ui_->nearbyPlayers().size());
+    ui_->removeNearbyPlayer(1, false);
+    ASSERT_EQ(1u, ui_->nearbyPlayers().size());
+    EXPECT_EQ(2, ui_->nearbyPlayers()[0].first);
+    ui_->removeNearbyPlayer(0, true);
+    EXPECT_TRUE(ui_->nearbyPlayers().empty());
+}
+
+} // namespace
+} // namespace uitest
