@@ -1,12 +1,14 @@
 // Fighting end to end against the protocol test peer: the world with the real
 // network client, map layer and fight module. The peer announces a creature,
 // the test stands its model in the scene as the creature display would (a
-// hittable node named after the creature's live pick handle), and mouse
-// presses through the engine's event receiver punch it, strike it with the
-// sword and shoot an arrow; the peer receives messages 22 and 19.
+// hittable node named after the creature's live pick handle), and taps of the
+// window's mouse, turned into the game's mouse events by the on-screen
+// controls' gestures as in the client, punch it, strike it with the sword and
+// shoot an arrow; the peer receives messages 22 and 19.
 #include "game/WorldFixture.h"
 #include "net/PeerProcess.h"
-#include "player/I_PickHandle.h"
+#include "player/I_PickTargets.h"
+#include "ui/controls/OnScreenControls.h"
 #include "world/FakeRender.h"
 #include "world/I_Map.h"
 #include "world/MapLayer.h"
@@ -43,22 +45,19 @@ struct RealModule {
 };
 
 // What the weapons reach of a creature.
-class Wolf : public I_HitTarget {
+class Wolf : public I_PickTarget {
 public:
-    explicit Wolf(int id) : id_(id)
-    {
-        handle.kind = 2;
-        handle.owner = this;
-        pickhandle::add(&handle);
-    }
-    ~Wolf() { pickhandle::remove(&handle); }
-    int hitTargetId() override { return id_; }
-    void playHitAction(const wchar_t*) override { ++flinches; }
-    PickHandle handle;
+    explicit Wolf(int id) : id_(id), handle(pick::add(pick::KindCreature, this)) {}
+    ~Wolf() { pick::release(handle); }
+    int pickId() override { return id_; }
+    void playAction(const wchar_t*) override { ++flinches; }
     int flinches = 0;
 
 private:
     int id_;
+
+public:
+    const long long handle;
 };
 
 class FightAgainstPeer : public ::testing::Test {
@@ -69,6 +68,9 @@ protected:
     RealModule realFight{"FightBase"};
     InstantRender render;
     Game g;
+    // The window's mouse is touch 0 and reaches the game through these; made
+    // once the engine is open, as the client makes them.
+    std::unique_ptr<OnScreenControls> controls;
     testsupport::ScopedModule updates{"UpdateInfo", realUpdates.create, realUpdates.free};
     testsupport::ScopedModule cubes{"OptCube", realCubes.create, realCubes.free};
     testsupport::ScopedModule fight{"FightBase", realFight.create, realFight.free};
@@ -94,6 +96,7 @@ protected:
     }
     void TearDown() override
     {
+        controls.reset();
         if (auto* chunks = Plug::find(svc::Map))
             chunks->clearChunks();
         theRender() = nullptr;
@@ -139,6 +142,8 @@ TEST_F(FightAgainstPeer, ACreatureIsPunchedAndStruckAndAnArrowIsShot)
 {
     g.start("127.0.0.1", peer->port());
     ASSERT_TRUE(until([&] { return g.d.journal.has("LocPlayer::onMapFirstLoadDone"); })) << "never entered";
+    controls = std::make_unique<OnScreenControls>();
+    controls->start();
 
     // The server shows a wolf three cubes ahead of the player.
     peer->command("creature enter 20 4 7200 7000 7500");
@@ -146,13 +151,14 @@ TEST_F(FightAgainstPeer, ACreatureIsPunchedAndStruckAndAnArrowIsShot)
     Wolf wolf(20);
     irr::scene::ISceneManager* smgr = g.engine->device()->getSceneManager();
     irr::scene::IMeshSceneNode* model = smgr->addCubeSceneNode(100.f, nullptr, 1, {7200, 7000, 7500});
-    model->setName(("type:standard,obj:" + std::to_string(reinterpret_cast<std::uintptr_t>(&wolf.handle))).c_str());
+    model->setName(("type:standard,obj:" + std::to_string(wolf.handle)).c_str());
     irr::scene::ITriangleSelector* selector = smgr->createTriangleSelector(model->getMesh(), model);
     model->setTriangleSelector(selector);
     selector->drop();
     I_Camera* eye = g.engine->getCamera();
     eye->setPosition(7200, 7000, 7200);
     eye->setTarget(7200, 7000, 7300);
+    smgr->drawAll(); // a tap aims through the view last drawn
     auto hitWolf = [](const nlohmann::json& e) { return e["fields"].value("id", 0) == 20; };
 
     // The bare hand.
