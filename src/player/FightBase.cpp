@@ -116,7 +116,9 @@ void FightBase::registMouseEvent()
             auto token = alive.lock();
             return token && *token && eventMouse(m);
         },
-        3);
+        // Ahead of the local player's digging and placing (priority 3),
+        // whichever of the two registers first.
+        2);
 }
 
 I_UI* FightBase::ui()

@@ -10,7 +10,7 @@
 #include "inventory/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "player/FightScene.h"
-#include "player/I_PickHandle.h"
+#include "player/I_PickTargets.h"
 #include "player/ParabolicAnimator.h"
 #include "ui/I_UI.h"
 #include "world/I_MapLayer.h"
@@ -288,7 +288,7 @@ std::vector<posge> ThrownWeapon::buildPath(const posge& start, const posge& targ
         bool blocked = false;
         if (scene_->castRay(points.back(), p, point, name)) {
             p = point;
-            I_HitTarget* creature = nullptr;
+            long long creature = 0;
             if (hitTest(name, Column::Bow, value_, &creature)) {
                 trajectoryHit_ = true;
                 if (creature)
@@ -332,7 +332,7 @@ std::vector<posge> ThrownWeapon::buildRemotePath(const posge& start, const posge
 
 bool ThrownWeapon::attack(int value, posge start, posge end, posge rotation)
 {
-    hitCreature_ = nullptr;
+    hitCreature_ = 0;
     soundPending_ = true;
     value_ = value;
     if (isZero(start))
@@ -386,7 +386,7 @@ void ThrownWeapon::showShot(int ammoType, posge start, posge end, posge rotation
     current_ = chosen;
     radianNow_ = chosen->radian;
     irr::scene::ISceneNode* node = makeArrowNode(&chosen->ammo[ammoType], rotation);
-    fly(node, buildRemotePath(start, end), nullptr);
+    fly(node, buildRemotePath(start, end), 0);
 }
 
 irr::scene::ISceneNode* ThrownWeapon::makeArrowNode(const AmmoInfo* ammo, const posge& rotation)
@@ -439,7 +439,7 @@ void ThrownWeapon::addTrail(scene::ISceneNode* arrow)
     ps->setName("particle");
 }
 
-void ThrownWeapon::fly(scene::ISceneNode* node, std::vector<posge> points, I_HitTarget* creature)
+void ThrownWeapon::fly(scene::ISceneNode* node, std::vector<posge> points, long long creature)
 {
     addTrail(node);
     auto* animator = new ParabolicAnimator(scene_->nowMs(), std::move(points), kSpeed);
@@ -469,8 +469,10 @@ void ThrownWeapon::checkArrows()
         } else {
             it->animator->drop();
         }
-        if (it->creature)
-            it->creature->playHitAction(L"被打");
+        // The creature may have gone while the arrow flew.
+        PickEntry entry;
+        if (it->creature && pick::find(it->creature, entry) && entry.target)
+            entry.target->playAction(L"被打");
         it = flying_.erase(it);
     }
 }

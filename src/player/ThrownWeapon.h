@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class I_HitTarget;
 class I_Timer;
 class ParabolicAnimator;
 namespace irr::scene {
@@ -48,7 +47,7 @@ public:
     struct FlyingArrow {
         irr::scene::ISceneNode* node = nullptr;
         ParabolicAnimator* animator = nullptr; // held by the node, or by us when there is no node
-        I_HitTarget* creature = nullptr;
+        long long creature = 0; // its pick handle; 0 when the arrow hit none
     };
 
     using WeaponBase::WeaponBase;
@@ -89,7 +88,7 @@ public:
 
 private:
     irr::scene::ISceneNode* makeArrowNode(const AmmoInfo* ammo, const posge& rotation);
-    void fly(irr::scene::ISceneNode* node, std::vector<posge> points, I_HitTarget* creature);
+    void fly(irr::scene::ISceneNode* node, std::vector<posge> points, long long creature);
     std::shared_ptr<I_Timer> makeTimer(int ms, std::function<void()> tick);
 
     std::map<int, std::unique_ptr<ThrownWeaponConfig>> configs_;
@@ -100,7 +99,7 @@ private:
     int flightLength_ = 0;
     int value_ = 0;
     float radianNow_ = 0; // the drop factor of the path being built
-    I_HitTarget* hitCreature_ = nullptr;
+    long long hitCreature_ = 0;
     bool trajectoryHit_ = false;
     posge landing_;
     std::shared_ptr<I_Timer> checkTimer_, aimTimer_;

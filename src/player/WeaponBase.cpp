@@ -5,7 +5,7 @@
 #include "engine/sound/I_Sound.h"
 #include "net/I_NetClient.h"
 #include "player/FightScene.h"
-#include "player/I_PickHandle.h"
+#include "player/I_PickTargets.h"
 #include "world/I_UpdateInfo.h"
 
 #include <cerrno>
@@ -69,25 +69,25 @@ bool WeaponBase::swing(posge start, posge end, std::string& nodeName)
     return true;
 }
 
-bool WeaponBase::hitTest(const std::string& nodeName, Column column, int value, I_HitTarget** creature)
+bool WeaponBase::hitTest(const std::string& nodeName, Column column, int value, long long* creature)
 {
     const Mark m = readMark(nodeName);
     auto* net = Plug::find(svc::NetClient);
     if (m.kind == Mark::Creature) {
-        PickHandle* handle = pickhandle::find(m.number);
-        if (!handle)
+        PickEntry entry;
+        if (!pick::find(m.number, entry))
             return false; // no creature of ours behind that number
-        if (handle->kind != 2 || !handle->owner)
+        if (entry.kind != pick::KindCreature || !entry.target)
             return column != Column::Hand;
-        I_HitTarget* target = handle->owner;
+        I_PickTarget* target = entry.target;
         if (column == Column::Bow) {
             if (creature)
-                *creature = target;
+                *creature = m.number;
         } else {
-            target->playHitAction(L"被打");
+            target->playAction(L"被打");
         }
         if (net)
-            net->sendMsg22(target->hitTargetId());
+            net->sendMsg22(target->pickId());
         return true;
     }
     if (m.kind == Mark::Player) {

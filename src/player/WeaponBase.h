@@ -15,7 +15,6 @@
 #include <vector>
 
 class FightScene;
-class I_HitTarget;
 
 class WeaponBase : public I_WeaponBase {
 public:
@@ -58,8 +57,9 @@ protected:
     // The close-range segment: from the camera (or start) 400 units towards
     // the look-at target (or end). True with the node's name when it meets one.
     bool swing(posge start, posge end, std::string& nodeName);
-    // The hit test of one column; a bow hit on a creature names it in `creature`.
-    bool hitTest(const std::string& nodeName, Column column, int value, I_HitTarget** creature = nullptr);
+    // The hit test of one column; a bow hit on a creature gives its pick
+    // handle in `creature` (looked up again when the arrow lands).
+    bool hitTest(const std::string& nodeName, Column column, int value, long long* creature = nullptr);
 
     // A call after ms milliseconds, cancelled when the weapon goes first.
     void later(int ms, std::function<void()> fn);

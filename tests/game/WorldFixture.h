@@ -471,9 +471,19 @@ public:
     int getHunger(int) override { return 0; }
     bool consumeSelectedItem() override { return false; }
     bool isBagFullFor(int, int) override { return false; }
+    std::vector<int> items; // what the bag holds
+    bool findItem(const int* ids, int count, int* out) override
+    {
+        for (int item : items)
+            for (int i = 0; i < count; ++i)
+                if (ids[i] == item) {
+                    *out = item;
+                    return true;
+                }
+        return false;
+    }
     void updateProperty(const wchar_t*, const wchar_t*) override {}
     int getItemCount(int) override { return 0; }
-    bool findItem(const int*, int, int*) override { return false; }
     bool isFood(int) override { return false; }
     void RegisterEvent() override { j_.add("Knapsack::RegisterEvent"); }
     bool isPasswordBox(int) override { return false; }

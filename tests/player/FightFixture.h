@@ -14,7 +14,7 @@
 #include "engine/sound/I_Sound.h"
 #include "player/FightBase.h"
 #include "player/FightScene.h"
-#include "player/I_PickHandle.h"
+#include "player/I_PickTargets.h"
 #include "world/I_UpdateInfo.h"
 
 #include <irrlicht.h>
@@ -151,26 +151,23 @@ public:
 };
 
 // A creature as the weapons reach it.
-class Creature : public I_HitTarget {
+class Creature : public I_PickTarget {
 public:
-    Creature(Journal& j, int id, int kind = 2) : j_(j), id_(id)
-    {
-        handle.kind = kind;
-        handle.owner = this;
-        pickhandle::add(&handle);
-    }
-    ~Creature() { pickhandle::remove(&handle); }
-    int hitTargetId() override { return id_; }
-    void playHitAction(const wchar_t* name) override
+    Creature(Journal& j, int id, int kind = pick::KindCreature) : j_(j), id_(id), handle(pick::add(kind, this)) {}
+    ~Creature() { pick::release(handle); }
+    int pickId() override { return id_; }
+    void playAction(const wchar_t* name) override
     {
         j_.add("creature " + n(id_) + " " + wideToUtf8(name));
     }
-    std::string nodeName() const { return "type:standard,obj:" + n(reinterpret_cast<std::uintptr_t>(&handle)); }
-    PickHandle handle;
+    std::string nodeName() const { return "type:standard,obj:" + n(handle); }
 
 private:
     Journal& j_;
     int id_;
+
+public:
+    const long long handle;
 };
 
 class Fight : public playertest::Player {
@@ -191,6 +188,13 @@ protected:
         Player::TearDown();
     }
 
+    // A table under "config/Tools/", packed as the build packs it.
+    void table(const std::string& name, const std::string& root, const std::string& rows)
+    {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><" + root + ">" + rows + "</" + root + ">";
+        jml::transform(xml);
+        file("config/Tools/" + name, xml);
+    }
     irr::scene::ISceneManager* smgr() { return engine->device()->getSceneManager(); }
     // A hittable box of 100 units named `name`, centred at (x, y, z).
     irr::scene::ISceneNode* box(const std::string& name, float x, float y, float z, int id = 1)

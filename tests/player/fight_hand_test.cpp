@@ -63,7 +63,7 @@ TEST_F(Hand, APunchReportsWhatItHitsAndRestsOnlyAfterAHit)
     }
     // A handle that no creature holds any more is not followed.
     irr::scene::ISceneNode* node = box(goneName, 0, 0, 300);
-    pickhandle::remove(&gone.handle);
+    pick::release(gone.handle);
     EXPECT_FALSE(press());
     EXPECT_FALSE(journal.has("msg22 79"));
     node->remove();

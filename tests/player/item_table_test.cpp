@@ -1,5 +1,7 @@
 // The item definitions read from the item side of "terrain.jml".
 #include "player/ItemTable.h"
+#include "player/MeleeWeapon.h"
+#include "player/ThrownWeapon.h"
 
 #include "core/config/ConfigLoader.h"
 #include "core/text/TextConv.h"
@@ -190,7 +192,8 @@ TEST(ItemTable, OurTableLoadsWholeWithItsGeneratedPictures)
     const struct Named {
         int id, type;
     } named[] = {{1, 1}, {8, 0}, {3101, 1}, {4000, 1}, {4001, 0}, {4002, 1}, {4003, 1}, {5002, 5}, {5012, 5},
-                 {5022, 5}, {5032, 5}, {5036, 5}, {9000, 1}};
+                 {5022, 5}, {5032, 5}, {5036, 5}, {9000, 1}, {1006, 1}, {1008, 1}, {5101, 6}, {5102, 6},
+                 {6300, 6}, {6301, 0}};
     for (const Named& n : named) {
         SItem s;
         ASSERT_TRUE(items.get(n.id, s)) << n.id;
@@ -205,4 +208,34 @@ TEST(ItemTable, OurTableLoadsWholeWithItsGeneratedPictures)
     EXPECT_NE(nullptr, fallback);
     if (fallback)
         std::fclose(fallback);
+
+    // The player climbs 1006 and writes on 1008.
+    SItem ladder, sign;
+    ASSERT_TRUE(items.get(1006, ladder) && items.get(1008, sign));
+    EXPECT_EQ(std::wstring(L"梯子"), ladder.name);
+    EXPECT_EQ(std::wstring(L"告示牌"), sign.name);
+
+    // Every sword and bow of the weapon tables is a weapon item, every arrow an item.
+    MeleeWeapon swords(nullptr);
+    swords.loadConfig(wroot + L"config/Tools/MeleeWeapon.jml");
+    ThrownWeapon bows(nullptr);
+    bows.loadConfig(wroot + L"config/Tools/ThrownWeapon.jml");
+    EXPECT_FALSE(swords.delays().empty());
+    ASSERT_NE(nullptr, bows.config(6300));
+    std::vector<int> weapons;
+    for (const auto& [id, delay] : swords.delays())
+        weapons.push_back(id);
+    weapons.push_back(6300);
+    for (int id : weapons) {
+        SItem w;
+        EXPECT_TRUE(items.get(id, w) && w.type == 6) << id;
+    }
+    for (const auto& [type, ammo] : bows.config(6300)->ammo) {
+        SItem a;
+        EXPECT_TRUE(items.get(type, a)) << type;
+        std::FILE* mesh = std::fopen((root + "/" + wideToUtf8(ammo.meshPath)).c_str(), "rb");
+        EXPECT_NE(nullptr, mesh) << wideToUtf8(ammo.meshPath);
+        if (mesh)
+            std::fclose(mesh);
+    }
 }

@@ -171,6 +171,46 @@ Picture hoeIcon(Rgba blade)
     return p;
 }
 
+// A sword, blade up and to the right.
+Picture swordIcon(Rgba blade)
+{
+    Picture p;
+    line(p, 20, 44, 50, 14, 7, shade(blade, 0.7));
+    line(p, 20, 44, 50, 14, 4, blade);
+    line(p, 14, 36, 28, 50, 5, {90, 70, 40, 255});
+    line(p, 10, 54, 20, 44, 5, {120, 82, 44, 255});
+    return p;
+}
+
+// An arrow, head up and to the right.
+Picture arrowIcon()
+{
+    Picture p;
+    line(p, 12, 52, 48, 16, 3, {150, 106, 60, 255});
+    line(p, 48, 16, 40, 18, 4, {170, 170, 180, 255});
+    line(p, 48, 16, 46, 24, 4, {170, 170, 180, 255});
+    line(p, 12, 52, 12, 44, 3, {220, 60, 50, 255});
+    line(p, 12, 52, 20, 52, 3, {220, 60, 50, 255});
+    return p;
+}
+
+// The flying arrow: a thin square shaft 8 units long along +z (the bow
+// scales it by 10), every face mapped onto the arrow picture.
+bool writeArrowMesh(const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    const double h = 0.15, z0 = -4, z1 = 4;
+    const double v[8][3] = {{-h, -h, z0}, {h, -h, z0}, {h, h, z0}, {-h, h, z0},
+                            {-h, -h, z1}, {h, -h, z1}, {h, h, z1}, {-h, h, z1}};
+    for (const auto& p : v)
+        out << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
+    out << "vt 0 1\nvt 1 0\nvt 1 1\nvt 0 0\n";
+    const int faces[6][4] = {{1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}, {1, 4, 3, 2}, {5, 6, 7, 8}};
+    for (const auto& f : faces)
+        out << "f " << f[0] << "/1 " << f[1] << "/4 " << f[2] << "/2 " << f[3] << "/3\n";
+    return bool(out);
+}
+
 // The bare hand: a fist.
 Picture handIcon()
 {
@@ -417,6 +457,8 @@ int main(int argc, char** argv)
             p = handIcon();
         else if (k.get<int>("<xmlattr>.Type", 0) == 5)
             p = hoeIcon(materialColour(id));
+        else if (k.get<int>("<xmlattr>.Type", 0) == 6 && k.get<std::string>("<xmlattr>.name", "") != "弓")
+            p = swordIcon(materialColour(id));
         else if (!materialIcon(id, p))
             p = fallbackIcon();
         ok = p.save(iconDir + icon) && p.save(secondDir + icon) && ok;
@@ -426,6 +468,9 @@ int main(int argc, char** argv)
     const std::string frameDir = bin + "/media/obj/线框";
     makeDirs(frameDir);
     ok = writeWireCube(frameDir + "/线框.X") && framePicture().save(frameDir + "/线框.png") && ok;
+    const std::string arrowDir = bin + "/media/obj/arrow";
+    makeDirs(arrowDir);
+    ok = writeArrowMesh(arrowDir + "/arrow.obj") && arrowIcon().save(arrowDir + "/arrow.png") && ok;
     if (!ok) {
         std::fprintf(stderr, "itemart: could not write every picture\n");
         return 1;
