@@ -284,8 +284,10 @@ void CameraEx::onLeapMapDone()
     }
     if (ui_)
         ui_->setHudVisible(true);
-    if (block_)
+    if (block_) {
         block_->mapReady = true;
+        block_->threadedRender = true; // as at the game start: the arrival is done
+    }
     if (net_)
         net_->changeProperty(L"isloding", L"1");
 

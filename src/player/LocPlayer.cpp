@@ -506,8 +506,12 @@ bool LocPlayer::onGameStart()
         camera_->setInputEnabled(true);
     if (engine_)
         engine_->setCursorVisible(false);
-    if (block_)
+    // The arrival is done: chunk builds move to the render thread, and the
+    // collision callback may now test the cubes the player stands on.
+    if (block_) {
         block_->mapReady = true;
+        block_->threadedRender = true;
+    }
     return false;
 }
 

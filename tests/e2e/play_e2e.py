@@ -209,7 +209,19 @@ def main():
         # ints: state, action, x, y, z (engine units); walking moves x or z.
         wait_for("a report of a new position",
                  lambda: any((s[2], s[4]) != (before[2], before[4]) for s in states()), 60)
-        screen.shot("5_walked")
+        walked = screen.shot("5_walked")
+        # The player waits at the placed position until the ground has loaded and
+        # then stands on it: the ground lies 60 to 67 cubes high (6000 to 6700
+        # units), so no report may come from far below it.
+        lowest = min(s[3] for s in states())
+        if lowest < 5000:
+            raise Failure("the player fell through the ground (y down to %d)" % lowest)
+        # The start screen's loading bar (its dark track and green fill, left of
+        # the hotbar) is gone once the game has started.
+        bar = Screen.count(walked, (205, 664, 215, 14),
+                           lambda p: near((0x0E, 0x15, 0x1C), 12)(p) or near((0x8F, 0xD1, 0x6A), 20)(p))
+        if bar > 500:
+            raise Failure("the loading bar is still on screen in the world")
         print("stage: walked")
 
         if not args.dig_and_place:

@@ -223,7 +223,8 @@ TEST_F(CameraCommands, NestedGotoTakesOverTheWait)
 TEST_F(CameraCommands, ServerLeapFromClearingToTheGround)
 {
     startOnGround(false);
-    block_.mapReady = false; // the world clears it before it calls
+    block_.mapReady = false; // the world clears both before it calls
+    block_.threadedRender = false;
     map.clearAtOnce = false;
     int leapsDone = 0;
     camera->onLeapDone = [&] {
@@ -255,6 +256,7 @@ TEST_F(CameraCommands, ServerLeapFromClearingToTheGround)
     EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on", "welcome off", "finish"}));
     EXPECT_EQ(ui.hudShown, 1);
     EXPECT_TRUE(block_.mapReady);
+    EXPECT_TRUE(block_.threadedRender) << "the cubes underfoot hold the player up again";
     EXPECT_EQ(net.properties.back(), std::make_pair(std::wstring(L"isloding"), std::wstring(L"1")));
     EXPECT_EQ(leapsDone, 1);
     EXPECT_EQ(ui.homePraise, std::vector<int>({77}));

@@ -117,12 +117,16 @@ TEST_F(LocPlayerTest, TheGameStartsOnceTheFirstMapLoadIsDone)
     ASSERT_NE(nullptr, knapsack);
     EXPECT_FALSE(knapsack->started());
     EXPECT_FALSE(block.mapReady);
+    EXPECT_FALSE(block.threadedRender);
     EXPECT_FALSE(player->isOutOfSafeZone()) << "no camera before the game start";
     EXPECT_FALSE(ui.onUseItem);
 
     player->onMapFirstLoadDone();
     EXPECT_TRUE(knapsack->started());
     EXPECT_TRUE(block.mapReady);
+    // Without it the collision callback never tests the cubes underfoot and
+    // chunk builds never leave the main thread.
+    EXPECT_TRUE(block.threadedRender) << "the arrival is done";
     EXPECT_EQ(1, cameraStarts);
     EXPECT_EQ(1, scriptJournal().timers);
     EXPECT_TRUE(player->isOutOfSafeZone()) << "no checker yet: outside every safe zone";

@@ -196,6 +196,11 @@ void Render::publishCameraFromScene()
     irr::scene::ICameraSceneNode* cam = smgr_ ? smgr_->getActiveCamera() : nullptr;
     if (!cam)
         return;
+    // A hidden camera is not animated, so its absolute position lags behind
+    // where it was placed (the player waits hidden while the first map loads):
+    // bring it up to date, or every chunk built meanwhile counts as far away
+    // and gets no collision.
+    cam->updateAbsolutePosition();
     const irr::core::vector3df p = cam->getAbsolutePosition();
     publishCamera(p.X, p.Z);
 }

@@ -537,6 +537,26 @@ TEST_F(RenderSceneTest, TheCameraIsPublishedAfterEachSceneDrawAndDecidesWhoGetsS
         n->drop();
 }
 
+TEST_F(RenderSceneTest, AHiddenCameraCountsWhereItWasPlaced)
+{
+    // The player's camera stays hidden (not animated) while the first map
+    // loads; the chunks built meanwhile around the placed position must still
+    // get their collision.
+    irr::scene::ICameraSceneNode* cam = scene()->addCameraSceneNode(nullptr, {0, 0, 0});
+    cam->updateAbsolutePosition();
+    cam->setVisible(false);
+    cam->setPosition({2400, 7000, 800}); // placed, never animated since
+    engine->drawFrame();
+    const MeshContext ctx = render->makeContext();
+    ASSERT_TRUE(ctx.hasCamera);
+    EXPECT_EQ(2400.f, ctx.cameraX);
+    EXPECT_EQ(800.f, ctx.cameraZ);
+    auto near = build(world.at(1, 0));
+    EXPECT_NE(nullptr, near[0]->getTriangleSelector());
+    for (auto* n : near)
+        n->drop();
+}
+
 TEST_F(RenderSceneTest, ADugCubeLeavesTheMeshAndItsNeighboursShowTheirFaces)
 {
     Chunk* c = world.at(0, 0);
