@@ -36,7 +36,11 @@ void BM_PlayerCollisionFrame(benchmark::State& state)
     block.threadedRender = true;
     auto* node = smgr->addCameraSceneNode(nullptr, {edge * 50.f, 400, edge * 50.f});
     auto* cam = new xCamera(
-        block, node, [&](int x, int y, int z) { return solid.count({x, y, z}) == 0; }, [](int, int) {});
+        block, node,
+        [&](int x, int y, int z) {
+            return solid.count({x, y, z}) == 0;
+        },
+        [](int, int) {});
     cam->enableCollision();
     cam->setPlayerGravity(0, -100, 0);
     irr::u32 now = 1000;

@@ -76,7 +76,8 @@ private:
         for (int x = 0; x < 16; ++x)
             for (int z = 0; z < 16; ++z) {
                 const int wx = p.x * 16 + x, wz = p.z * 16 + z;
-                const int h = 70 + int(8 * std::sin(wx * 0.11) + 6 * std::cos(wz * 0.07) + 3 * std::sin((wx + wz) * 0.23));
+                const int h =
+                    70 + int(8 * std::sin(wx * 0.11) + 6 * std::cos(wz * 0.07) + 3 * std::sin((wx + wz) * 0.23));
                 for (int y = 0; y <= h; ++y)
                     put(c->getCube(x, y, z), y == 0 ? 7 : (y < h - 3 ? 1 : (y < h ? 3 : (h < 66 ? 12 : 2))));
                 for (int y = h + 1; y <= 66; ++y)

@@ -82,7 +82,8 @@ void BM_LiteMsgSend(benchmark::State& state)
 {
     LiteMsg bus;
     int sum = 0;
-    const int id = bus.regMsg(L"_msg_locPlayerId", [&](boost::any& a) { sum += get<int>(a); }, 0, false, nullptr);
+    const int id = bus.regMsg(
+        L"_msg_locPlayerId", [&](boost::any& a) { sum += get<int>(a); }, 0, false, nullptr);
     boost::any payload = 1;
     for (auto _ : state)
         bus.sendMsg(id, payload);

@@ -44,7 +44,10 @@ void BM_GameFrame(benchmark::State& state)
         return;
     }
     int handled = 0;
-    client->engineBlock().eventReceiver->regUserEvent([&](int, int) { ++handled; return false; });
+    client->engineBlock().eventReceiver->regUserEvent([&](int, int) {
+        ++handled;
+        return false;
+    });
     for (auto _ : state) {
         client->postTask([&] { ++handled; });
         benchmark::DoNotOptimize(client->gameFrame());

@@ -129,7 +129,8 @@ void BM_LaunchToServerList(benchmark::State& state)
         auto ui = std::make_unique<StartUI>();
         ui->onShowNotice = [&w](std::function<void()> done) {
             URLRequest request;
-            request.request((L"http://127.0.0.1:" + std::to_wstring(w.webPort) + L"/download/Announcement.txt").c_str());
+            request.request(
+                (L"http://127.0.0.1:" + std::to_wstring(w.webPort) + L"/download/Announcement.txt").c_str());
             done();
         };
         const auto t0 = std::chrono::steady_clock::now();

@@ -43,19 +43,20 @@ std::vector<std::string> mixedBodies()
     std::vector<std::string> out;
     const std::string name = wideToGbk(L"钱币数量同步");
     for (int i = 0; i < 100; ++i) {
-        out.push_back(message(141, le32(4) + std::string(4 * 32, char(i))));  // player positions
-        out.push_back(message(166, le32(3) + std::string(3 * 44, char(i))));  // creature moves
+        out.push_back(message(141, le32(4) + std::string(4 * 32, char(i)))); // player positions
+        out.push_back(message(166, le32(3) + std::string(3 * 44, char(i)))); // creature moves
         out.push_back(message(143, std::string(21, char(i))));               // cube change
         out.push_back(message(161, std::string(20, char(i))));               // item record
         out.push_back(message(38, le32(int(name.size())) + name + std::string(5, '\0') + le32(4) + le32(i) +
                                       std::string(19, '\0')));
-        out.push_back(message(191, ""));                                      // server heartbeat
+        out.push_back(message(191, "")); // server heartbeat
         out.push_back(message(173, std::string(2, '\0') + le32(i) + le32(0) + le32(1) + std::string(2, '\0') +
-                                       "walker" + std::string(58 + 8, '\0') + "hello there" + std::string(1, '\0')));
+                                       "walker" + std::string(58 + 8, '\0') + "hello there" +
+                                       std::string(1, '\0')));
         if (i % 4 == 0)
             out.push_back(message(160, utf16(L"{\"cmdType\":\"服务器时间\",\"context\":\"12:00\"}")));
         if (i % 10 == 0)
-            out.push_back(message(220, std::string(52 * 40, char(i))));      // a larger record array
+            out.push_back(message(220, std::string(52 * 40, char(i)))); // a larger record array
     }
     return out;
 }
@@ -88,7 +89,8 @@ void BM_ReceivePath(benchmark::State& state)
     client.onMsg220 = [&c](const void*, int n) { c.ids += n; };
     client.onTalk = [&c](message_talk* m) { c.ids += m->senderId; };
     client.regJsonCallback(L"服务器时间", [&c](const wchar_t* t) { c.named += t[0]; });
-    client.regNetCallback(L"钱币数量同步", [&c](void*, int) { ++c.named; }, 0);
+    client.regNetCallback(
+        L"钱币数量同步", [&c](void*, int) { ++c.named; }, 0);
 
     TcpLayer layer; // never connected: the benchmark plays the link's part
     layer.receiveCallback = [&client](char* d, int n) { client.parseMsg(d, n); };
@@ -109,7 +111,8 @@ void BM_ReceivePath(benchmark::State& state)
     benchmark::DoNotOptimize(c.ids + c.named);
     state.SetItemsProcessed(state.iterations() * std::int64_t(bodies.size()));
     state.SetBytesProcessed(state.iterations() * std::int64_t(stream.size()));
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations() * bodies.size()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations() * bodies.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReceivePath);
 

@@ -90,8 +90,8 @@ Sizes sizesOf(const std::vector<irr::scene::BigSceneNode*>& nodes)
     };
     for (auto* n : nodes) {
         s.vertices += n->getDrawnMesh()->getMeshBuffer(0)->getVertexCount();
-        s.drawnBytes += n->getDrawnMesh()->getMeshBuffer(0)->getVertexCount() * sizeof(irr::video::S3DVertex)
-                      + n->getDrawnMesh()->getMeshBuffer(0)->getIndexCount() * sizeof(irr::u16);
+        s.drawnBytes += n->getDrawnMesh()->getMeshBuffer(0)->getVertexCount() * sizeof(irr::video::S3DVertex) +
+                        n->getDrawnMesh()->getMeshBuffer(0)->getIndexCount() * sizeof(irr::u16);
         add(n->getDrawnMesh());
         add(n->getSolidMesh());
         add(n->getPickMesh());

@@ -15,20 +15,19 @@ const char* kAnalyticsChannel = "213700000";
 
 void printHelp()
 {
-    std::printf(
-        "Usage: cubeclient [options]\n"
-        "\n"
-        "Options:\n"
-        "  --resources DIR  read the resource tree from DIR (also --resources=DIR,\n"
-        "                   or CUBECLIENT_RESOURCES)\n"
-        "  --data DIR       keep options and account data in DIR (also --data=DIR,\n"
-        "                   or CUBECLIENT_DATA; default $XDG_DATA_HOME/cubeclient\n"
-        "                   or ~/.local/share/cubeclient)\n"
-        "  --center HOST:PORT        sign in at this central server instead of the one\n"
-        "                            in config/center_server.jml\n"
-        "  --announcement HOST:PORT  fetch the announcement from this web server\n"
-        "  --help           show this text\n"
-        "  --version        show the version\n");
+    std::printf("Usage: cubeclient [options]\n"
+                "\n"
+                "Options:\n"
+                "  --resources DIR  read the resource tree from DIR (also --resources=DIR,\n"
+                "                   or CUBECLIENT_RESOURCES)\n"
+                "  --data DIR       keep options and account data in DIR (also --data=DIR,\n"
+                "                   or CUBECLIENT_DATA; default $XDG_DATA_HOME/cubeclient\n"
+                "                   or ~/.local/share/cubeclient)\n"
+                "  --center HOST:PORT        sign in at this central server instead of the one\n"
+                "                            in config/center_server.jml\n"
+                "  --announcement HOST:PORT  fetch the announcement from this web server\n"
+                "  --help           show this text\n"
+                "  --version        show the version\n");
 }
 
 } // namespace
@@ -63,8 +62,8 @@ int main(int argc, char** argv)
                 continue;
             }
             if (!given || value.empty()) {
-                std::fprintf(stderr, "cubeclient: option '%s' needs a folder: %s DIR or %s=DIR\n", name,
-                             name, name);
+                std::fprintf(stderr, "cubeclient: option '%s' needs a folder: %s DIR or %s=DIR\n", name, name,
+                             name);
                 return 2;
             }
             if (option == "--resources")

@@ -33,18 +33,14 @@ namespace {
 constexpr double kUserEvent2Seconds = 0.05;
 constexpr int kMinFrameMs = 15;
 
-std::wstring resourceRoot()
-{
-    return utf8ToWide(platform::resourceRoot());
-}
+std::wstring resourceRoot() { return utf8ToWide(platform::resourceRoot()); }
 
 } // namespace
 
 xClient::xClient()
     : sleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
       reportFatal_([](const std::wstring& text) { std::fprintf(stderr, "%s\n", wideToUtf8(text).c_str()); })
-{
-}
+{}
 
 xClient::~xClient() = default;
 
@@ -171,10 +167,7 @@ bool xClient::interGameStart(const std::wstring& title)
     return true;
 }
 
-bool xClient::tick()
-{
-    return frame_();
-}
+bool xClient::tick() { return frame_(); }
 
 void xClient::startGame(char* host, int port)
 {

@@ -11,14 +11,18 @@
 
 #include <cstdint>
 
-namespace irr { namespace scene { class ISceneNode; } }
+namespace irr {
+namespace scene {
+class ISceneNode;
+}
+} // namespace irr
 
 namespace chunkfmt {
 constexpr int SizeX = 16;
 constexpr int SizeY = 160;
 constexpr int SizeZ = 16;
-constexpr int CubeBytes = SizeX * SizeY * SizeZ * 5; // 204,800
-constexpr int Format7Size = 7 + CubeBytes;           // 204,807
+constexpr int CubeBytes = SizeX * SizeY * SizeZ * 5;       // 204,800
+constexpr int Format7Size = 7 + CubeBytes;                 // 204,807
 constexpr int Format6Size = 9 + SizeX * SizeY * SizeZ * 4; // 163,849
 } // namespace chunkfmt
 

@@ -127,9 +127,8 @@ std::string getResourceDir()
 const std::vector<std::string>& requiredResourceFiles()
 {
     static const std::vector<std::string> files = {
-        "config/global.txt",    "config/strings.txt",   "config/option.xml",
-        "config/user_option.xml", "config/local/cn.xml", "config/local/en.xml",
-        "config/terrain.jml",
+        "config/global.txt",   "config/strings.txt",  "config/option.xml",  "config/user_option.xml",
+        "config/local/cn.xml", "config/local/en.xml", "config/terrain.jml",
     };
     return files;
 }
@@ -170,8 +169,7 @@ std::string resourceDirProblem(const std::string& dir)
     }
     if (root.size() + longest.size() > pathlimits::kEnginePathBytes)
         return "its path is too long: '" + root + longest + "' takes " +
-               std::to_string(root.size() + longest.size()) +
-               " bytes, and the game opens paths of at most " +
+               std::to_string(root.size() + longest.size()) + " bytes, and the game opens paths of at most " +
                std::to_string(pathlimits::kEnginePathBytes);
     return "";
 }
@@ -219,8 +217,7 @@ std::string dataDirProblem(const std::string& dir)
 
 std::string getAdvertisingId()
 {
-    static const std::regex uuidPattern(
-        "^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$");
+    static const std::regex uuidPattern("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$");
     std::string path = getDocumentsDir() + "/advertising_id";
     std::string stored;
     if (readWholeFile(path, stored)) {
@@ -236,10 +233,8 @@ std::string getAdvertisingId()
     b[6] = (b[6] & 0x0F) | 0x40; // version 4
     b[8] = (b[8] & 0x3F) | 0x80; // variant 1
     char text[37];
-    std::snprintf(text, sizeof(text),
-                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11],
-                  b[12], b[13], b[14], b[15]);
+    std::snprintf(text, sizeof(text), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0],
+                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     writeFileAtomically(path, std::string(text) + "\n");
     return text;
 }

@@ -16,8 +16,8 @@ struct pos_t {
 // Chunk positions that travel as one 64-bit value: x in bits 0-15, y in 16-31, z in 32-47.
 inline std::uint64_t packChunkPos(pos_t<short> p)
 {
-    return std::uint64_t(std::uint16_t(p.x)) | (std::uint64_t(std::uint16_t(p.y)) << 16)
-         | (std::uint64_t(std::uint16_t(p.z)) << 32);
+    return std::uint64_t(std::uint16_t(p.x)) | (std::uint64_t(std::uint16_t(p.y)) << 16) |
+           (std::uint64_t(std::uint16_t(p.z)) << 32);
 }
 
 inline pos_t<short> unpackChunkPos(std::uint64_t v)

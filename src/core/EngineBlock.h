@@ -12,7 +12,9 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace scene { class IMetaTriangleSelector; }
+namespace scene {
+class IMetaTriangleSelector;
+}
 } // namespace irr
 
 class I_gEngine;

@@ -185,11 +185,9 @@ inline Unpacked unpack(Candidate k, const std::vector<BatchChunk>& chunks)
 
 class Pass {
 public:
-    Pass(const BrightCalc::CubeFn& cubeFn, const oCube& fallback, const std::atomic<bool>* cancel,
-         I_LuaApi* api)
+    Pass(const BrightCalc::CubeFn& cubeFn, const oCube& fallback, const std::atomic<bool>* cancel, I_LuaApi* api)
         : cubeFn_(cubeFn), fallback_(fallback), cancel_(cancel), api_(api)
-    {
-    }
+    {}
 
     bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
 
@@ -325,7 +323,8 @@ void BrightCalc::calcBright(I_Chunk* chunk)
 
 void BrightCalc::addChunk(I_Chunk* chunk)
 {
-    if (!chunk || std::any_of(pending_.begin(), pending_.end(), [chunk](const ChunkRef& r) { return r.get() == chunk; }))
+    if (!chunk ||
+        std::any_of(pending_.begin(), pending_.end(), [chunk](const ChunkRef& r) { return r.get() == chunk; }))
         return;
     pending_.push_back(ChunkRef::share(chunk));
 }
@@ -379,8 +378,7 @@ void BrightCalc::lightBatch(const std::vector<I_Chunk*>& batch)
     }
     region.index();
     std::vector<I_Chunk*> order = held;
-    std::sort(order.begin(), order.end(),
-              [](I_Chunk* a, I_Chunk* b) { return a->getKey() < b->getKey(); });
+    std::sort(order.begin(), order.end(), [](I_Chunk* a, I_Chunk* b) { return a->getKey() < b->getKey(); });
     for (I_Chunk* c : order)
         c->lock();
     std::vector<I_Chunk*> lit;

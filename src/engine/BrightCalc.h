@@ -37,5 +37,4 @@ private:
     std::vector<ChunkRef> pending_;
     oCube fallback_{{1, 0, 0, 0, 0}};
     std::unique_ptr<Work> work_; // lists kept between computations, so a batch allocates nothing
-
 };

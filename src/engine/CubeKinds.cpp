@@ -96,8 +96,8 @@ bool entryValid(const SubNodeFace& f)
 {
     if (f.face < 0 || f.face > 5)
         return false;
-    if (f.vertexCount < 0 || f.vertexCount > MaxSubNodeVertices || f.indexCount < 0
-        || f.indexCount > MaxSubNodeIndices)
+    if (f.vertexCount < 0 || f.vertexCount > MaxSubNodeVertices || f.indexCount < 0 ||
+        f.indexCount > MaxSubNodeIndices)
         return false;
     if ((f.vertexCount > 0 && !f.vertices) || (f.indexCount > 0 && !f.indices))
         return false;
@@ -195,8 +195,7 @@ void CubeKinds::adjustGeometry(int id, CubeModel& m)
     case 1005: { // a low block lifted off the floor, one end open
         auto& back = *m.getFaceVertices(1);
         if (back.size() >= 4) {
-            const irr::core::vector2df t[4] = {back[3].TCoords, back[2].TCoords, back[1].TCoords,
-                                               back[0].TCoords};
+            const irr::core::vector2df t[4] = {back[3].TCoords, back[2].TCoords, back[1].TCoords, back[0].TCoords};
             for (int k = 0; k < 4; ++k)
                 back[std::size_t(k)].TCoords = t[k];
         }
@@ -288,8 +287,8 @@ CubeKinds::LoadReport CubeKinds::load(const wptree& root)
             ++report.rows;
         } catch (const boost::property_tree::ptree_error& e) {
             const std::string what = e.what();
-            report.errors.push_back(L"row " + std::to_wstring(index) + L": "
-                                    + std::wstring(what.begin(), what.end()));
+            report.errors.push_back(L"row " + std::to_wstring(index) + L": " +
+                                    std::wstring(what.begin(), what.end()));
         }
     }
     return report;
@@ -357,8 +356,8 @@ bool CubeKinds::getCubeBox(int type, int part, float corner[3], float size[3]) c
     type &= 0xFFFF;
     if (type != 0) {
         auto it = box_.find(type);
-        if (it != box_.end() && part >= 0 && std::size_t(part) < it->second.size()
-            && it->second[std::size_t(part)].hasCubeModel) {
+        if (it != box_.end() && part >= 0 && std::size_t(part) < it->second.size() &&
+            it->second[std::size_t(part)].hasCubeModel) {
             const auto mn = it->second[std::size_t(part)].cube->getBoxMin();
             const auto sz = it->second[std::size_t(part)].cube->getBoxSize();
             for (int a = 0; a < 3; ++a) {

@@ -124,10 +124,7 @@ void EventReceiver::mouseAsTouch(const xEvent::xMouseInput& in)
     onTouch(t);
 }
 
-void EventReceiver::onTouch(const xEvent::xTouchInput& touch)
-{
-    deliverByPriority(touchLists_, touch);
-}
+void EventReceiver::onTouch(const xEvent::xTouchInput& touch) { deliverByPriority(touchLists_, touch); }
 
 void EventReceiver::onUser(int id, int value)
 {
@@ -142,10 +139,7 @@ void EventReceiver::onUser(int id, int value)
             handler(value);
 }
 
-void EventReceiver::regGuiEvent(std::function<bool(void*)> handler)
-{
-    guiSignal_.connect(std::move(handler));
-}
+void EventReceiver::regGuiEvent(std::function<bool(void*)> handler) { guiSignal_.connect(std::move(handler)); }
 
 void EventReceiver::regMouseEvent(std::function<bool(const xEvent::xMouseInput&)> handler, int priority)
 {

@@ -17,7 +17,7 @@ struct SubNodeFace {
     std::uint8_t present = 0;
     std::uint8_t hide = 0;
     std::uint8_t clear = 0;
-    std::int32_t face = 0; // 0 front, 1 back, 2 left, 3 right, 4 top, 5 bottom
+    std::int32_t face = 0;           // 0 front, 1 back, 2 left, 3 right, 4 top, 5 bottom
     const float* vertices = nullptr; // nine floats each: x, y, z (cube units), 4 unused, u, v (atlas cells)
     std::int32_t vertexCount = 0;
     const std::uint16_t* indices = nullptr; // each below vertexCount

@@ -11,8 +11,12 @@
 #include <functional>
 
 namespace irr {
-namespace video { class IImage; }
-namespace scene { class ISceneNode; }
+namespace video {
+class IImage;
+}
+namespace scene {
+class ISceneNode;
+}
 } // namespace irr
 
 // Wrapper interfaces, defined with their wrappers.
@@ -27,7 +31,6 @@ class I_GUIImage;
 class I_Particle;
 class I_EditBox;
 struct ParticleDesc;
-
 
 // The six sky pictures, in this order.
 struct SkyBoxPaths {
@@ -84,8 +87,8 @@ public:
     virtual void setSkyLight(int level) = 0;
     virtual int getSkyLight() = 0;
     virtual int getFontSize() = 0;
-    virtual bool pickCubeAt(irr::core::vector3df& hit, bool& flag, irr::core::vector3di& cube, int& face,
-                            int x, int y, irr::core::vector3df& rayEnd) = 0;
+    virtual bool pickCubeAt(irr::core::vector3df& hit, bool& flag, irr::core::vector3di& cube, int& face, int x,
+                            int y, irr::core::vector3df& rayEnd) = 0;
     virtual void releaseFont(int pixelSize) = 0;
     virtual void getScreenScale(float& sx, float& sy) = 0;
     virtual bool addParticleEffect(const ParticleDesc& desc) = 0;

@@ -11,8 +11,7 @@
 using namespace irr;
 
 MakeWater::MakeWater(IrrlichtDevice* device, I_EventReceiver* receiver)
-    : device_(device),
-      driver_(device ? device->getVideoDriver() : nullptr),
+    : device_(device), driver_(device ? device->getVideoDriver() : nullptr),
       sceneManager_(device ? device->getSceneManager() : nullptr)
 {
     if (receiver) {
@@ -43,10 +42,9 @@ bool MakeWater::onUserEvent(int id, int value)
             loadOverlay();
         if (overlay_) {
             const core::dimension2du screen = driver_->getScreenSize();
-            driver_->draw2DImage(overlay_,
-                                 core::rect<s32>(0, 0, static_cast<s32>(screen.Width),
-                                                 static_cast<s32>(screen.Height)),
-                                 core::rect<s32>(0, 0, 256, 256), nullptr, nullptr, true);
+            driver_->draw2DImage(
+                overlay_, core::rect<s32>(0, 0, static_cast<s32>(screen.Width), static_cast<s32>(screen.Height)),
+                core::rect<s32>(0, 0, 256, 256), nullptr, nullptr, true);
         }
     }
     return false;

@@ -8,8 +8,13 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace video { class IVideoDriver; class ITexture; }
-namespace scene { class ISceneManager; }
+namespace video {
+class IVideoDriver;
+class ITexture;
+} // namespace video
+namespace scene {
+class ISceneManager;
+}
 } // namespace irr
 
 class I_EventReceiver;

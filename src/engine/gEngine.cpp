@@ -44,26 +44,16 @@ constexpr float kPickRange = 500.f;
 constexpr s32 kSkyBoxId = 100;
 constexpr s32 kChunkNodeId = 1;
 
-io::path toPath(const wchar_t* path)
-{
-    return io::path(wideToUtf8(path ? path : L"").c_str());
-}
+io::path toPath(const wchar_t* path) { return io::path(wideToUtf8(path ? path : L"").c_str()); }
 
-io::path toPath(const std::wstring& path)
-{
-    return io::path(wideToUtf8(path).c_str());
-}
+io::path toPath(const std::wstring& path) { return io::path(wideToUtf8(path).c_str()); }
 
-bool sameCoord(float a, float b, float c)
-{
-    return std::fabs(a - b) < 0.01f && std::fabs(a - c) < 0.01f;
-}
+bool sameCoord(float a, float b, float c) { return std::fabs(a - b) < 0.01f && std::fabs(a - c) < 0.01f; }
 
 // The cube coordinate (engine units) of a hit on a face across one axis.
 // `plane` is the face's own coordinate: the hit point carries rounding noise
 // there, the face's corners do not.
-void pickAxis(float plane, float camera, int& cubeCoord, int& face, int faceTowardsLarger,
-              int faceTowardsSmaller)
+void pickAxis(float plane, float camera, int& cubeCoord, int& face, int faceTowardsLarger, int faceTowardsSmaller)
 {
     const int whole = static_cast<int>(plane);
     const int cell = static_cast<int>(plane / 100.f) * 100;
@@ -78,10 +68,7 @@ void pickAxis(float plane, float camera, int& cubeCoord, int& face, int faceTowa
 
 } // namespace
 
-void gEngine::useDriver(video::E_DRIVER_TYPE type)
-{
-    g_driverType = type;
-}
+void gEngine::useDriver(video::E_DRIVER_TYPE type) { g_driverType = type; }
 
 gEngine::gEngine() : pump_(&platform::pumpRunLoop) {}
 
@@ -261,8 +248,8 @@ void gEngine::addSkyBox(const SkyBoxPaths& sky)
         core::vector3df dir;
         float v;
     };
-    const Dir dirs[5] = {{{0, -1, 0}, 1.5f}, {{0, 0, 1}, 0.35f}, {{0, 0, -1}, 0.35f},
-                         {{1, 0, 0}, 0.1f},  {{-1, 0, 0}, 0.1f}};
+    const Dir dirs[5] = {
+        {{0, -1, 0}, 1.5f}, {{0, 0, 1}, 0.35f}, {{0, 0, -1}, 0.35f}, {{1, 0, 0}, 0.1f}, {{-1, 0, 0}, 0.1f}};
     for (int i = 0; i < 5; ++i) {
         scene::ILightSceneNode* light = sceneManager_->addLightSceneNode(
             nullptr, core::vector3df(0, 0, 0), video::SColorf(dirs[i].v, dirs[i].v, dirs[i].v, 0.f), 50000.f, -1);
@@ -455,7 +442,7 @@ I_Text* gEngine::createText(const wchar_t* text, Rect2D rect, I_GUIBase* parent)
     if (!device_)
         return nullptr;
     gui::IGUIStaticText* el = device_->getGUIEnvironment()->addStaticText(L"", toEngineRect(rect), false, true,
-                                                                        parentElement(parent), -1, false);
+                                                                          parentElement(parent), -1, false);
     auto* t = new xText(el, device_, [this] { return fontSize_; });
     t->setText(text);
     return t;
@@ -613,7 +600,8 @@ bool gEngine::rayTest(core::vector3df& hit, const core::vector3df& start, core::
 bool gEngine::pickCube(core::vector3df& hit, bool& flag, core::vector3di& cube, int& face)
 {
     flag = false;
-    scene::ICameraSceneNode* cam = cameraNode_ ? cameraNode_ : (sceneManager_ ? sceneManager_->getActiveCamera() : nullptr);
+    scene::ICameraSceneNode* cam =
+        cameraNode_ ? cameraNode_ : (sceneManager_ ? sceneManager_->getActiveCamera() : nullptr);
     if (!cam)
         return false;
     cam->updateAbsolutePosition();

@@ -18,7 +18,9 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace video { class IVideoDriver; }
+namespace video {
+class IVideoDriver;
+}
 namespace scene {
 class ISceneManager;
 class ICameraSceneNode;
@@ -66,13 +68,13 @@ public:
     I_MeshSec* createSelectBox() override;
     bool pickCube(irr::core::vector3df& hit, bool& flag, irr::core::vector3di& cube, int& face) override;
     void setFog(float a, float b, float c) override;
-    bool rayTest(irr::core::vector3df& hit, const irr::core::vector3df& start,
-                 irr::core::vector3df& nodePos, float dx, float dy, float dz) override;
+    bool rayTest(irr::core::vector3df& hit, const irr::core::vector3df& start, irr::core::vector3df& nodePos,
+                 float dx, float dy, float dz) override;
     void setSkyLight(int level) override;
     int getSkyLight() override;
     int getFontSize() override;
-    bool pickCubeAt(irr::core::vector3df& hit, bool& flag, irr::core::vector3di& cube, int& face,
-                    int x, int y, irr::core::vector3df& rayEnd) override;
+    bool pickCubeAt(irr::core::vector3df& hit, bool& flag, irr::core::vector3di& cube, int& face, int x, int y,
+                    irr::core::vector3df& rayEnd) override;
     void releaseFont(int pixelSize) override;
     void getScreenScale(float& sx, float& sy) override;
     bool addParticleEffect(const ParticleDesc& desc) override;

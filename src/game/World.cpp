@@ -44,8 +44,7 @@ constexpr int kFirstItem = 4001;
 World::World()
     : sleepMs([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
       self_(std::make_shared<World*>(this))
-{
-}
+{}
 
 World::~World()
 {
@@ -83,10 +82,7 @@ void World::log(const std::wstring& text) const
         block_->log(text.c_str());
 }
 
-pos_t<int> World::getStartPos()
-{
-    return startPos_;
-}
+pos_t<int> World::getStartPos() { return startPos_; }
 
 void World::setStartPos(const pos_t<int>* pos)
 {
@@ -209,13 +205,16 @@ void World::start(char* host, int port)
 
     if (bus_) {
         auto weak = weakSelf();
-        bus_->regMsg(L"_msg_game_camera_start", [weak](boost::any&) {
-            World* w = live(weak);
-            if (!w || !w->bus_)
-                return;
-            boost::any empty;
-            w->bus_->sendMsg(w->bus_->getMsgId(L"_msg_world_items_update"), empty);
-        }, 0, false, nullptr);
+        bus_->regMsg(
+            L"_msg_game_camera_start",
+            [weak](boost::any&) {
+                World* w = live(weak);
+                if (!w || !w->bus_)
+                    return;
+                boost::any empty;
+                w->bus_->sendMsg(w->bus_->getMsgId(L"_msg_world_items_update"), empty);
+            },
+            0, false, nullptr);
     }
 
     if (net_) {
@@ -237,10 +236,12 @@ void World::initLocPlayer()
     if (timers_ && !safeZoneTimer_) {
         auto weak = weakSelf();
         safeZoneTimer_ = timers_->createTimer();
-        safeZoneTimer_->setCallback([weak] {
-            if (World* w = live(weak))
-                w->checkSafeZone();
-        }, "");
+        safeZoneTimer_->setCallback(
+            [weak] {
+                if (World* w = live(weak))
+                    w->checkSafeZone();
+            },
+            "");
         safeZoneTimer_->setInterval(kSafeZoneCheckMs);
         safeZoneTimer_->start();
     }
@@ -339,10 +340,12 @@ void World::onMapFirstLoadDone()
         updateInfo_->startTimer();
     }
     if (auto* shared = Plug::find(svc::TimerFactory)) {
-        shared->addDelayCall([] {
-            if (auto* net = Plug::find(svc::NetClient))
-                net->sendCmd(L"进入游戏场景", L"手机");
-        }, kEnterSceneDelayMs);
+        shared->addDelayCall(
+            [] {
+                if (auto* net = Plug::find(svc::NetClient))
+                    net->sendCmd(L"进入游戏场景", L"手机");
+            },
+            kEnterSceneDelayMs);
     }
     if (auto* sound = Plug::find(svc::Sound))
         sound->playBgm();
@@ -352,10 +355,12 @@ void World::onMapFirstLoadDone()
     devClockOn_ = config && config->getConf() && config->getConf()->develop;
     if (auto* keys = Plug::find(svc::KeyState)) {
         auto weak = weakSelf();
-        keys->regKeyCombo([weak] {
-            if (World* w = live(weak))
-                w->stepDevClock();
-        }, true, 0x11, true, 0x26, true, 0, false, 0, false, 0.0);
+        keys->regKeyCombo(
+            [weak] {
+                if (World* w = live(weak))
+                    w->stepDevClock();
+            },
+            true, 0x11, true, 0x26, true, 0, false, 0, false, 0.0);
     }
 }
 

@@ -70,10 +70,7 @@ void World::showTipKey(const wchar_t* key)
         ui_->showTip(text(key).c_str(), kTipMs, nullptr);
 }
 
-int World::mapType() const
-{
-    return dataCenter_ ? dataCenter_->getMapInitInfo().mapType : 0;
-}
+int World::mapType() const { return dataCenter_ ? dataCenter_->getMapInitInfo().mapType : 0; }
 
 I_SaveOption* World::userOptions(bool& loaded) const
 {

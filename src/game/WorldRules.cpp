@@ -30,15 +30,9 @@ int clampLevel(double v)
 
 } // namespace
 
-int dayLevelAtHour(double h)
-{
-    return clampLevel(std::sin((h * kPi) / 24.0) * 300.0 - 150.0);
-}
+int dayLevelAtHour(double h) { return clampLevel(std::sin((h * kPi) / 24.0) * 300.0 - 150.0); }
 
-int serverTimeLevel(int t)
-{
-    return dayLevelAtHour(t / 3.0);
-}
+int serverTimeLevel(int t) { return dayLevelAtHour(t / 3.0); }
 
 int chunkDarkness(int level)
 {

@@ -40,10 +40,7 @@ std::wstring gotoText(int x, int y, int z)
     return L"goto," + std::to_wstring(x) + L"|" + std::to_wstring(y) + L"|" + std::to_wstring(z);
 }
 
-int toCube(int units)
-{
-    return static_cast<int>(std::trunc(units / 100.0));
-}
+int toCube(int units) { return static_cast<int>(std::trunc(units / 100.0)); }
 
 } // namespace
 

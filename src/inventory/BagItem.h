@@ -20,7 +20,7 @@ struct BagItem {
     std::uint8_t hasDurability = 0;
     std::wstring name;
     std::wstring iconPath;
-    std::wstring iconPath2; // the picture of the hotbar and the crafting views
+    std::wstring iconPath2;       // the picture of the hotbar and the crafting views
     std::uint8_t anyMaterial = 0; // recipe entries: the bag holds some of a material
     std::uint8_t shadeShown = 0;  // the furnace's output preview
     std::int32_t recipeType = 0;  // recipe entries: 1 cooking pot, 2 crafting, 3 furnace

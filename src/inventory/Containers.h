@@ -23,9 +23,9 @@ std::map<int, BoxType> readBoxTypes(const boost::property_tree::wptree& doc, con
 struct ContainerView {
     bool open = false;
     int cubeType = 0;
-    BoxInfo box;         // the last state record of the open container
-    int containerId = 0; // chests: the open chest
-    int ownerId = 0;     // chests: the owner's player id
+    BoxInfo box;               // the last state record of the open container
+    int containerId = 0;       // chests: the open chest
+    int ownerId = 0;           // chests: the owner's player id
     std::map<int, Prop> slots; // by slot, as the server reported them
 
     void openFor(int type)

@@ -74,5 +74,5 @@ struct UILayoutTable {
 };
 // Every group's keys scaled by screen / design size. A group without a usable
 // "BagWidth" or "BagHeight" is designed for 1280 x 720.
-void readUILayout(const boost::property_tree::wptree& doc, int screenWidth, int screenHeight,
-                  UILayoutTable& out, const TableReport& report);
+void readUILayout(const boost::property_tree::wptree& doc, int screenWidth, int screenHeight, UILayoutTable& out,
+                  const TableReport& report);

@@ -396,8 +396,8 @@ void PhoneKnapsack::onFireState(pos_t<int> cube, int state)
         const pos_t<int> at = flameSpot(cube, firstByte);
         const std::wstring texture = root_ + L"media/icon/particle/火苗.png";
         const int id = g_nextFlameId++;
-        const ParticleDesc desc{id, 50, 100, 500, 1000, 1, 5, 0, -10, 10, 0, 10, -10, 10,
-                                at.x, at.y, at.z, 0.0f, 0.06f, 0.0f, 2.0f, 2.0f, 2.0f, texture.c_str()};
+        const ParticleDesc desc{id,  50, 100,  500,  1000, 1,    5,     0,    -10,  10,   0,    10,
+                                -10, 10, at.x, at.y, at.z, 0.0f, 0.06f, 0.0f, 2.0f, 2.0f, 2.0f, texture.c_str()};
         if (engine)
             engine->addParticleEffect(desc);
         flames_[cube] = id;
@@ -413,10 +413,18 @@ pos_t<int> PhoneKnapsack::flameSpot(pos_t<int> cube, std::uint8_t firstByte)
     const int direction = (firstByte & 0x80) ? 2 : (firstByte >> 5) & 3;
     pos_t<int> at{cube.x * 100, cube.y * 100, cube.z * 100};
     switch (direction) {
-    case 0: at.x += 50; break;
-    case 1: at.x += 50, at.z += 100; break;
-    case 2: at.z += 50; break;
-    default: at.x += 100, at.z += 50; break;
+    case 0:
+        at.x += 50;
+        break;
+    case 1:
+        at.x += 50, at.z += 100;
+        break;
+    case 2:
+        at.z += 50;
+        break;
+    default:
+        at.x += 100, at.z += 50;
+        break;
     }
     return at;
 }
@@ -577,7 +585,9 @@ void PhoneKnapsack::syncShortcutBar(int slot)
         const BagItem& b = *s.second;
         if (!getItemDef || !getItemDef(b.itemId))
             continue;
-        const int percent = !b.hasDurability ? -1 : b.maxDurability == 0 ? 0 : 100 * b.durability / b.maxDurability;
+        const int percent = !b.hasDurability       ? -1
+                            : b.maxDurability == 0 ? 0
+                                                   : 100 * b.durability / b.maxDurability;
         u->setShortcutSlot(s.first, b.itemId, b.kind, percent, b.name.c_str(), b.iconPath2.c_str(), true);
         u->setShortcutCount(s.first, b.count);
         if (s.first == selected) {

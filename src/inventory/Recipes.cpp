@@ -10,7 +10,8 @@ bool splitSid(const std::wstring& sid, std::vector<int>& ids)
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = sid.find(L',', start);
-        const std::wstring piece = sid.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+        const std::wstring piece =
+            sid.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
         // A sentinel outside int's range tells a bad piece from a real number.
         const int v = tableInt(piece, -1);
         if (v == -1 && tableInt(piece, -2) == -2)

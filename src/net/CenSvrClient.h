@@ -42,7 +42,10 @@ public:
 
     // Seams for tests: where transports come from, and how a refused send
     // waits (a sender gives up after limitMs or once the link is down).
-    void setTransportFactory(std::function<std::shared_ptr<I_TcpLayer>()> make) { makeTransport_ = std::move(make); }
+    void setTransportFactory(std::function<std::shared_ptr<I_TcpLayer>()> make)
+    {
+        makeTransport_ = std::move(make);
+    }
     void setSendRetry(std::function<void(int ms)> sleep, int limitMs);
     void setAnswerTimeout(int ms) { answerTimeoutMs_ = ms; }
 

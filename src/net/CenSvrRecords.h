@@ -20,8 +20,8 @@ struct _login3sdkCallBack {
 };
 
 struct GSinfo {
-    char name[64];  // GBK
-    char host[32];  // host name or dotted IPv4
+    char name[64]; // GBK
+    char host[32]; // host name or dotted IPv4
     std::int32_t port;
     std::int32_t state; // 1 idle, 2 normal, 3 busy, 4 full, 5 maintenance, 6 hidden
     char unused[12];
@@ -33,7 +33,14 @@ static_assert(sizeof(_login3sdkRequest) == 704, "message 3 carries 704 bytes");
 static_assert(sizeof(GSinfo) == 116, "a server record is 116 bytes");
 
 // Game-server load states of GSinfo::state.
-enum GameServerState { kServerIdle = 1, kServerNormal, kServerBusy, kServerFull, kServerMaintenance, kServerHidden };
+enum GameServerState {
+    kServerIdle = 1,
+    kServerNormal,
+    kServerBusy,
+    kServerFull,
+    kServerMaintenance,
+    kServerHidden
+};
 
 #include <cstring>
 #include <string>

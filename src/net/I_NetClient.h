@@ -72,13 +72,13 @@ public:
 
     // Assigned directly by the modules that want them; empty ones are skipped.
     // Pointers handed to them are valid only during the call.
-    std::function<void(void* data, int length)> onRecvChunk; // 129, inflated
-    std::function<void(int x, int y, int z)> onNoChunk;      // 130
-    std::function<void(pos_t<int>, int state)> onMsg140;     // furnace fire
-    std::function<void(pos_t<int>)> onCubeRemoved;           // 139
-    std::function<void(ins_cube)> onCubeInserted;            // 138
+    std::function<void(void* data, int length)> onRecvChunk;   // 129, inflated
+    std::function<void(int x, int y, int z)> onNoChunk;        // 130
+    std::function<void(pos_t<int>, int state)> onMsg140;       // furnace fire
+    std::function<void(pos_t<int>)> onCubeRemoved;             // 139
+    std::function<void(ins_cube)> onCubeInserted;              // 138
     std::function<void(ins_cube*, int count)> onCubesInserted; // 142
-    std::function<void()> onIdOnline;                        // "ID已经在线"
+    std::function<void()> onIdOnline;                          // "ID已经在线"
     std::function<void(const ProtectedLot*)> onMsg176;
     std::function<void(bool connected)> onConnect;
     std::function<void()> onDisconnect;
@@ -87,14 +87,14 @@ public:
     std::function<void(pos_t<int>, int playerId)> onMsg133;
     std::function<void(const wchar_t* key, const wchar_t* val)> onSynProperty;
     std::function<void(ObjStat)> onMsg157;
-    std::function<void(shootArrowInfo)> onShot;              // 156
-    std::function<void(int playerId)> onMsg159;              // a player was hurt
+    std::function<void(shootArrowInfo)> onShot; // 156
+    std::function<void(int playerId)> onMsg159; // a player was hurt
     std::function<void(int id1, int id2)> onHurtByAnim;
-    std::function<void(const LocPlyAtt&)> onLocPlyAtt;       // never called by the client
-    std::function<void(message_talk*)> onTalk;               // 173
-    std::function<void(MsgBackCode)> onMsgBack;              // 181
+    std::function<void(const LocPlyAtt&)> onLocPlyAtt; // never called by the client
+    std::function<void(message_talk*)> onTalk;         // 173
+    std::function<void(MsgBackCode)> onMsgBack;        // 181
     std::function<void(int)> onPlayerTask;
-    std::function<void(int amount)> onMsg210;                // experience gained
+    std::function<void(int amount)> onMsg210; // experience gained
     std::function<void(const void* records, int count)> onMsg220;
     std::function<void(int)> onTotalScore;
     std::function<void(Msg_player_die*)> onMsg190;

@@ -20,30 +20,72 @@ bool countFits(const char* p, int len, int size)
 int minimumSize(int id)
 {
     switch (id) {
-    case 5: case 29: case 136: case 158: case 159: case 165: case 177: case 181: case 210: case 231:
+    case 5:
+    case 29:
+    case 136:
+    case 158:
+    case 159:
+    case 165:
+    case 177:
+    case 181:
+    case 210:
+    case 231:
         return 4;
-    case 129: return 1;
-    case 130: return 6;
-    case 133: case 164: return 20;
-    case 138: return 23;
-    case 139: case 169: case 163: case 168: return 12;
-    case 140: case 157: return 16;
-    case 143: return 21;
-    case 156: return 44;
-    case 161: return 20;
-    case 170: case 184: return 84;
-    case 173: return 89; // header and at least the text's NUL
-    case 175: return 28;
-    case 182: return 32;
-    case 183: return 140;
-    case 185: return 20;
-    case 190: return 8;
-    case 220: return 52;
-    case 230: return 65;
-    case 132: return 20;
-    case 134: return 92;
-    case 141: case 142: case 162: case 166: case 176: case 180: return 4;
-    default: return 0;
+    case 129:
+        return 1;
+    case 130:
+        return 6;
+    case 133:
+    case 164:
+        return 20;
+    case 138:
+        return 23;
+    case 139:
+    case 169:
+    case 163:
+    case 168:
+        return 12;
+    case 140:
+    case 157:
+        return 16;
+    case 143:
+        return 21;
+    case 156:
+        return 44;
+    case 161:
+        return 20;
+    case 170:
+    case 184:
+        return 84;
+    case 173:
+        return 89; // header and at least the text's NUL
+    case 175:
+        return 28;
+    case 182:
+        return 32;
+    case 183:
+        return 140;
+    case 185:
+        return 20;
+    case 190:
+        return 8;
+    case 220:
+        return 52;
+    case 230:
+        return 65;
+    case 132:
+        return 20;
+    case 134:
+        return 92;
+    case 141:
+    case 142:
+    case 162:
+    case 166:
+    case 176:
+    case 180:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -61,10 +103,14 @@ bool checkIncoming(int id, char* p, int len)
     if (len < minimumSize(id))
         return false;
     switch (id) {
-    case 141: return countFits(p, len, 32);
-    case 142: return countFits(p, len, 23);
-    case 166: return countFits(p, len, 44);
-    case 176: return countFits(p, len, 28);
+    case 141:
+        return countFits(p, len, 32);
+    case 142:
+        return countFits(p, len, 23);
+    case 166:
+        return countFits(p, len, 44);
+    case 176:
+        return countFits(p, len, 28);
     case 162:
     case 180: {
         // n < 1 is a valid empty batch; a positive count must fit.

@@ -8,8 +8,8 @@
 namespace netjson {
 namespace {
 
-std::wstring writeTwoMembers(const wchar_t* k1, const std::wstring& v1, const wchar_t* k2,
-                             const std::wstring& v2, bool pretty)
+std::wstring writeTwoMembers(const wchar_t* k1, const std::wstring& v1, const wchar_t* k2, const std::wstring& v2,
+                             bool pretty)
 {
     boost::property_tree::wptree tree;
     // push_back keeps the members in this order (put would too, but says less).

@@ -26,6 +26,7 @@ bool nestingWithin(const std::wstring& text, int maxDepth = kMaxDepth);
 // Parses text as one JSON object and copies the named members' texts (numbers
 // as written). False, with nothing trusted, when the text is not JSON, is
 // nested deeper than kMaxDepth, or a member is missing.
-bool readMembers(const std::wstring& text, std::initializer_list<std::pair<const wchar_t*, std::wstring*>> members);
+bool readMembers(const std::wstring& text,
+                 std::initializer_list<std::pair<const wchar_t*, std::wstring*>> members);
 
 } // namespace netjson

@@ -22,8 +22,7 @@ NetClient::NetClient()
           if (ctx && ctx->engineBlock && ctx->engineBlock->showTip)
               ctx->engineBlock->showTip(text);
       }),
-      chunkBuffer_(new char[kChunkBufferSize]),
-      transport_(Plug::createPrivate(mod::TcpLayer)),
+      chunkBuffer_(new char[kChunkBufferSize]), transport_(Plug::createPrivate(mod::TcpLayer)),
       zlib_(Plug::createPrivate(mod::Zlibs)),
       retrySleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {

@@ -17,10 +17,10 @@ class NetClient : public NetClientBase {
 public:
     static constexpr int kProtocolVersion = 104;
     static constexpr int kChunkBufferSize = 819200;
-    static constexpr int kJsonMaxChars = 255;      // 512-byte payload of 16-bit units, one 0 unit
-    static constexpr int kChatMaxText = 1958;      // 2048-byte chat line less its 90 fixed bytes
-    static constexpr int kRecipeMaxEntries = 21;   // 268-byte crafting request
-    static constexpr int kBoardMaxText = 479;      // 512-byte sign text record
+    static constexpr int kJsonMaxChars = 255;    // 512-byte payload of 16-bit units, one 0 unit
+    static constexpr int kChatMaxText = 1958;    // 2048-byte chat line less its 90 fixed bytes
+    static constexpr int kRecipeMaxEntries = 21; // 268-byte crafting request
+    static constexpr int kBoardMaxText = 479;    // 512-byte sign text record
     static constexpr int kPumpIntervalMs = 20;
     static constexpr int kSendRetryStepMs = 5;
     static constexpr int kSendRetryLimitMs = 5000;

@@ -189,9 +189,8 @@ void NetClientBase::regOnPlayerLeave(std::function<void(int)> fn)
 void NetClientBase::regOnRecvMulPos(std::function<void(playerPos*, int)> fn)
 {
     if (fn)
-        dispatcher_.addId(141, [fn](void* p, int) {
-            fn(reinterpret_cast<playerPos*>(static_cast<char*>(p) + 4), i32At(p, 0));
-        });
+        dispatcher_.addId(
+            141, [fn](void* p, int) { fn(reinterpret_cast<playerPos*>(static_cast<char*>(p) + 4), i32At(p, 0)); });
 }
 
 void NetClientBase::regOnSpiritEnter(std::function<void(int, int, pos_t<int>)> fn)

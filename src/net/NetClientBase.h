@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-class NetClientBase : public I_NetClient, public virtual I_BACK_PACK, public virtual I_SHOP, public virtual I_SCENE {
+class NetClientBase : public I_NetClient,
+                      public virtual I_BACK_PACK,
+                      public virtual I_SHOP,
+                      public virtual I_SCENE {
 public:
     void regNetCallback(const wchar_t* name, std::function<void(void*, int)> fn, int id) override;
     void unregNetCallback(const wchar_t* name, int id) override;

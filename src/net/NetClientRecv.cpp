@@ -199,11 +199,13 @@ void NetClient::regOnEnterMapInfo(std::function<void(const MapInitInfor*)> fn)
 void NetClient::regOnRegisterPlayer(std::function<void(const void*)> fn)
 {
     if (fn)
-        dispatcher_.add(L"注册结果", [fn](void* d, int) { fn(d); }, 0);
+        dispatcher_.add(
+            L"注册结果", [fn](void* d, int) { fn(d); }, 0);
 }
 
 void NetClient::regOnChangeName(std::function<void(const void*)> fn)
 {
     if (fn)
-        dispatcher_.add(L"改名结果", [fn](void* d, int) { fn(d); }, 0);
+        dispatcher_.add(
+            L"改名结果", [fn](void* d, int) { fn(d); }, 0);
 }

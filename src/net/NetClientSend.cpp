@@ -109,10 +109,7 @@ bool NetClient::insertCubes(const ins_cube* cubes, int count, bool flag)
     return sendMsg(flag ? 15 : 36, payload.data(), static_cast<int>(payload.size()));
 }
 
-bool NetClient::sendShot(const shootArrowInfo* shot)
-{
-    return shot && sendMsg(19, shot, sizeof(shootArrowInfo));
-}
+bool NetClient::sendShot(const shootArrowInfo* shot) { return shot && sendMsg(19, shot, sizeof(shootArrowInfo)); }
 
 bool NetClient::sendMsg20(int playerId)
 {
@@ -153,8 +150,8 @@ bool NetClient::sendRecord30(message_talk* record)
     std::memcpy(line, record, 14);
     putI32(line + 2, self);
     putU16(line + 14, static_cast<std::uint16_t>(textLen + 1));
-    const std::size_t nameLen = gbkCutLength(record->name, strnlen(record->name, sizeof record->name),
-                                             sizeof record->name - 1);
+    const std::size_t nameLen =
+        gbkCutLength(record->name, strnlen(record->name, sizeof record->name), sizeof record->name - 1);
     std::memcpy(line + 16, record->name, nameLen);
     // Bytes 80 to 87 stay zero: receivers point them at their own copy of the text.
     std::memcpy(line + 88, text, textLen);
@@ -244,7 +241,8 @@ bool NetClient::completeMainTask(int task) { return sendJson(L"completemaintask"
 
 bool NetClient::addToActivityCopy(int activity)
 {
-    return sendJson(L"add_to_activity_copy", netjson::keyValText(L"add_to_activity_copy", decimal(activity), false));
+    return sendJson(L"add_to_activity_copy",
+                    netjson::keyValText(L"add_to_activity_copy", decimal(activity), false));
 }
 
 bool NetClient::selectOpenActivity() { return sendJson(L"select_open_activity", L""); }

@@ -10,9 +10,9 @@
 std::wstring printableText(const std::wstring& text)
 {
     std::wstring out = text;
-    out.erase(std::remove_if(out.begin(), out.end(),
-                             [](wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }),
-              out.end());
+    out.erase(
+        std::remove_if(out.begin(), out.end(), [](wchar_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }),
+        out.end());
     return out;
 }
 

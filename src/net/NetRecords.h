@@ -55,8 +55,8 @@ struct message_talk {
     std::int32_t senderId = 0;
     std::int32_t reserved = 0;
     std::int32_t channel = 0;
-    std::uint16_t textLen = 0; // text length + 1
-    char name[64] = {0};       // GBK, NUL-terminated within the field
+    std::uint16_t textLen = 0;  // text length + 1
+    char name[64] = {0};        // GBK, NUL-terminated within the field
     const char* text = nullptr; // GBK, NUL-terminated
 };
 static_assert(sizeof(message_talk) == 88, "message_talk header is 88 bytes on the wire");

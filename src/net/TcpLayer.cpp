@@ -88,10 +88,7 @@ std::size_t TcpLayer::queuedBytes() const
     return queuedBytes_;
 }
 
-bool TcpLayer::roomForAnyFrameLocked() const
-{
-    return queuedBytes_ + cost(TcpLink::kMaxBody) <= kMaxQueuedBytes;
-}
+bool TcpLayer::roomForAnyFrameLocked() const { return queuedBytes_ + cost(TcpLink::kMaxBody) <= kMaxQueuedBytes; }
 
 void TcpLayer::queueConnectOutcome(bool connected)
 {

@@ -80,7 +80,7 @@ struct TcpLink::Io {
     void readHead()
     {
         boost::asio::async_read(socket, boost::asio::buffer(recv.get(), 4),
-            [this](const error_code& ec, std::size_t) { onReadHead(ec); });
+                                [this](const error_code& ec, std::size_t) { onReadHead(ec); });
     }
 
     void onReadHead(const error_code& ec)
@@ -90,8 +90,8 @@ struct TcpLink::Io {
             return;
         }
         const unsigned char* p = reinterpret_cast<const unsigned char*>(recv.get());
-        const std::int32_t len = static_cast<std::int32_t>(
-            std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+        const std::int32_t len = static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                                           std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
         if (len < 0 || len > kMaxBody) {
             // The rest of such a frame cannot be skipped safely: the stream has
             // lost its framing, so the link is closed instead of cutting the frame.
@@ -103,7 +103,7 @@ struct TcpLink::Io {
             return;
         }
         boost::asio::async_read(socket, boost::asio::buffer(recv.get(), std::size_t(len)),
-            [this](const error_code& e, std::size_t n) { onReadBody(e, n); });
+                                [this](const error_code& e, std::size_t n) { onReadBody(e, n); });
     }
 
     void onReadBody(const error_code& ec, std::size_t n)
@@ -147,7 +147,7 @@ struct TcpLink::Io {
     {
         std::vector<char>& front = queue.front();
         boost::asio::async_write(socket, boost::asio::buffer(front),
-            [this](const error_code& ec, std::size_t) { onWrite(ec); });
+                                 [this](const error_code& ec, std::size_t) { onWrite(ec); });
     }
 
     void startWrite()

@@ -9,8 +9,7 @@ class WireReader {
 public:
     WireReader(const void* data, int len)
         : p_(static_cast<const unsigned char*>(data)), len_(data && len > 0 ? len : 0)
-    {
-    }
+    {}
 
     std::int32_t i32() { return static_cast<std::int32_t>(uint(4)); }
     std::int16_t i16() { return static_cast<std::int16_t>(uint(2)); }

@@ -57,10 +57,7 @@ void changeActive(bool active)
 
 } // namespace
 
-void applicationWillResignActive()
-{
-    changeActive(false);
-}
+void applicationWillResignActive() { changeActive(false); }
 
 // Coming back from a system alert without a trip to the background must not
 // leave the game frozen, so becoming active always resumes frames.
@@ -109,8 +106,7 @@ void pumpRunLoop()
         std::function<void()> event;
         {
             std::unique_lock<std::mutex> lock(g_eventMutex);
-            if (!g_eventCv.wait_for(lock, std::chrono::milliseconds(2),
-                                    [] { return !g_events.empty(); }))
+            if (!g_eventCv.wait_for(lock, std::chrono::milliseconds(2), [] { return !g_events.empty(); }))
                 return;
             event = std::move(g_events.front());
             g_events.pop_front();
@@ -134,8 +130,8 @@ StartResult prepareFolders(std::string* why)
 {
     if (!std::setlocale(LC_ALL, "zh_CN.UTF-8"))
         std::setlocale(LC_ALL, "C.UTF-8");
-    auto refuse = [why](StartResult result, const char* what, const std::string& dir,
-                        const std::string& problem, const char* option) {
+    auto refuse = [why](StartResult result, const char* what, const std::string& dir, const std::string& problem,
+                        const char* option) {
         if (why)
             *why = std::string("the ") + what + " folder '" + dir + "' cannot be used: " + problem +
                    "; choose another with " + option + " DIR";

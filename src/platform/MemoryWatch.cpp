@@ -133,8 +133,7 @@ std::optional<std::int64_t> availableMemory()
 
 MemoryWatch::MemoryWatch(MemoryReader reader, std::int64_t lowBytes, std::int64_t periodMs)
     : reader_(std::move(reader)), lowBytes_(lowBytes), periodMs_(periodMs)
-{
-}
+{}
 
 bool MemoryWatch::poll()
 {

@@ -25,10 +25,10 @@ int AirBubbles::start()
     if (!node_)
         return 1;
     node_->grab();
-    scene::IParticleEmitter* em = node_->createBoxEmitter(
-        core::aabbox3df(-70, 0, -70, 70, 10, 70), core::vector3df(0, 0.06f, 0), 2, 3,
-        video::SColor(0, 255, 255, 255), video::SColor(0, 255, 255, 255), 2000, 3000, 0,
-        core::dimension2df(20, 20), core::dimension2df(30, 30));
+    scene::IParticleEmitter* em =
+        node_->createBoxEmitter(core::aabbox3df(-70, 0, -70, 70, 10, 70), core::vector3df(0, 0.06f, 0), 2, 3,
+                                video::SColor(0, 255, 255, 255), video::SColor(0, 255, 255, 255), 2000, 3000, 0,
+                                core::dimension2df(20, 20), core::dimension2df(30, 30));
     node_->setEmitter(em);
     em->drop();
     scene::IParticleAffector* fade = node_->createFadeOutParticleAffector(video::SColor(0, 0, 0, 0), 1000);

@@ -5,7 +5,9 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace scene { class IParticleSystemSceneNode; }
+namespace scene {
+class IParticleSystemSceneNode;
+}
 } // namespace irr
 
 class AirBubbles {

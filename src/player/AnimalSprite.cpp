@@ -27,9 +27,9 @@ const TypeRow kOther = {L"动物", 0, 1, 1, 1, {0, 20, 0}};
 
 const TypeRow& row(int type) { return type >= 1 && type <= 6 ? kTypes[type - 1] : kOther; }
 
-constexpr int LightingFlag = 8;       // the engine's lighting material flag
-constexpr int DetailMapMaterial = 9;  // the hit tint: a second texture over the first
-constexpr int AlphaRefMaterial = 14;  // the creatures' own material
+constexpr int LightingFlag = 8;      // the engine's lighting material flag
+constexpr int DetailMapMaterial = 9; // the hit tint: a second texture over the first
+constexpr int AlphaRefMaterial = 14; // the creatures' own material
 constexpr int HeadRange = 600;
 
 // The move length: the bit-level inverse square root guess, three Newton
@@ -166,7 +166,8 @@ bool AnimalSprite::init(int id, int type, pos_t<int> pos)
     return alive_;
 }
 
-I_Spirit* AnimalSprite::makeModel(const std::wstring& mesh, const std::wstring& texture, const std::wstring& nodeName)
+I_Spirit* AnimalSprite::makeModel(const std::wstring& mesh, const std::wstring& texture,
+                                  const std::wstring& nodeName)
 {
     I_Spirit* m = env_.createSpirit ? env_.createSpirit() : nullptr;
     if (!m)

@@ -63,8 +63,8 @@ bool parseGotoText(const wchar_t* text, int& x, int& y, int& z)
     if (second == std::wstring::npos)
         return false;
     long long v[3];
-    if (!parseInt(s.substr(0, first), v[0]) || !parseInt(rest.substr(0, second), v[1])
-        || !parseInt(rest.substr(second + 1), v[2]))
+    if (!parseInt(s.substr(0, first), v[0]) || !parseInt(rest.substr(0, second), v[1]) ||
+        !parseInt(rest.substr(second + 1), v[2]))
         return false;
     // The world position (cube * 100 + 50) must fit an int.
     constexpr long long kLimit = (INT_MAX - 50) / 100;

@@ -69,8 +69,7 @@ std::int32_t recordInt(const MapInitInfor& record, int offset)
 
 CameraEx::CameraEx()
     : pauseBetweenPasses([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
-{
-}
+{}
 
 CameraEx::~CameraEx()
 {
@@ -114,9 +113,8 @@ void CameraEx::start()
 
     if (block_ && block_->eventReceiver) {
         std::weak_ptr<char> life = life_;
-        block_->eventReceiver->regUserEvent([this, life](int id, int value) {
-            return life.expired() ? false : eventUser(id, value);
-        });
+        block_->eventReceiver->regUserEvent(
+            [this, life](int id, int value) { return life.expired() ? false : eventUser(id, value); });
     }
     registerKeyCombos();
     // Teleports and walking through walls are for developers only.
@@ -181,10 +179,7 @@ int CameraEx::cubeType(int x, int y, int z)
     return c ? c->type() : 0;
 }
 
-bool CameraEx::solid(int x, int y, int z)
-{
-    return map_ && map_->getCubeCollision(cubeType(x, y, z)) == 1;
-}
+bool CameraEx::solid(int x, int y, int z) { return map_ && map_->getCubeCollision(cubeType(x, y, z)) == 1; }
 
 bool CameraEx::dead() { return ui_ && ui_->isDead(); }
 
@@ -240,8 +235,8 @@ void CameraEx::tick()
     const int groundType = cubeType(ground.x, ground.y, ground.z);
     const bool ready = block_ && block_->mapReady;
     // Until the map is ready nothing is shown, and nothing needs to be waited for.
-    const bool shown = !ready || !map_
-                    || map_->isChunkShown({static_cast<int>(p.x) / 100, static_cast<int>(p.y) / 100,
+    const bool shown = !ready || !map_ ||
+                       map_->isChunkShown({static_cast<int>(p.x) / 100, static_cast<int>(p.y) / 100,
                                            static_cast<int>(p.z) / 100});
     const MapBox box = mapBox();
     const Vec s = savedPos_;
@@ -446,7 +441,8 @@ void CameraEx::registerKeyCombos()
                     cam->jump(kJumpSpeed);
         },
         true, KeySpace, true, KeyCtrl, false, 0, false, 0, false, 0.5);
-    keys_->regKeyCombo(guarded(&CameraEx::riseForKey), true, KeySpace, true, KeyCtrl, false, 0, false, 0, false, 0);
+    keys_->regKeyCombo(guarded(&CameraEx::riseForKey), true, KeySpace, true, KeyCtrl, false, 0, false, 0, false,
+                       0);
     keys_->regKeyCombo(
         [this, life] {
             if (!life.expired() && moveMode_ == MoveWalk)

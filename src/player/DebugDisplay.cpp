@@ -58,8 +58,8 @@ void DebugDisplay::update(const float picked[3], const float camera[3], float fr
         L"Mouse Position: " + xyz(picked),
         L"Camera Position: " + xyz(camera),
         L"Mesh : FrameRate = " + number(frame),
-        L"Chunk Position: x = " + std::to_wstring(int(camera[0]) / 100 / 16) + L", y = "
-            + std::to_wstring(int(camera[1]) / 100 / 160) + L", z = " + std::to_wstring(int(camera[2]) / 100 / 16),
+        L"Chunk Position: x = " + std::to_wstring(int(camera[0]) / 100 / 16) + L", y = " +
+            std::to_wstring(int(camera[1]) / 100 / 160) + L", z = " + std::to_wstring(int(camera[2]) / 100 / 16),
     };
     for (int i = 0; i < 4; ++i)
         if (texts_[i])

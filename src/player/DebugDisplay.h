@@ -7,7 +7,9 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace gui { class IGUIStaticText; }
+namespace gui {
+class IGUIStaticText;
+}
 } // namespace irr
 
 class DebugDisplay {

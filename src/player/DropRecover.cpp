@@ -102,9 +102,8 @@ void DropRecover::init()
     std::weak_ptr<int> alive = life_;
     EngineBlock* block = Plug::context() ? Plug::context()->engineBlock : nullptr;
     if (block && block->eventReceiver)
-        block->eventReceiver->regKeyEvent([this, alive](const xEvent::xKeyInput& k) {
-            return alive.expired() ? false : onKey(k);
-        });
+        block->eventReceiver->regKeyEvent(
+            [this, alive](const xEvent::xKeyInput& k) { return alive.expired() ? false : onKey(k); });
     auto* factory = Plug::find(svc::TimerFactory);
     if (!factory)
         return;
@@ -183,9 +182,9 @@ scene::ISceneNode* DropRecover::makeDropNode(int itemId, int x, int y, int z)
     scene::ISceneNodeAnimator* spin = smgr->createRotationAnimator(core::vector3df(0, 0.3f, 0));
     node->addAnimator(spin);
     spin->drop();
-    scene::ISceneNodeAnimator* bob = smgr->createFlyStraightAnimator(
-        core::vector3df(float(x), float(y + 10), float(z)), core::vector3df(float(x), float(y - 10), float(z)), 2000,
-        true, true);
+    scene::ISceneNodeAnimator* bob =
+        smgr->createFlyStraightAnimator(core::vector3df(float(x), float(y + 10), float(z)),
+                                        core::vector3df(float(x), float(y - 10), float(z)), 2000, true, true);
     node->addAnimator(bob);
     bob->drop();
     return node;
@@ -288,7 +287,7 @@ void DropRecover::settleDrops()
             core::triangle3df tri;
             scene::ISceneNode* hitNode = nullptr;
             found = device_->getSceneManager()->getSceneCollisionManager()->getCollisionPoint(ray, world, hit, tri,
-                                                                                             hitNode);
+                                                                                              hitNode);
         }
         if (!found) {
             forget(it, 100);

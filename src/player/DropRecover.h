@@ -23,7 +23,9 @@ class I_Timer;
 class oCube;
 namespace irr {
 class IrrlichtDevice;
-namespace scene { class ISceneNode; }
+namespace scene {
+class ISceneNode;
+}
 } // namespace irr
 namespace xEvent {
 struct xKeyInput;

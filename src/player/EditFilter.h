@@ -14,7 +14,7 @@ struct EditFilterServices {
     // The checker's answer for a cube: 0 no checker, 1 allowed, 2 not this
     // region's land, 3 a home that needs the owner's permission.
     std::function<int(pos_t<int>)> checkPermission;
-    std::function<void(int)> permissionDialog;            // the UI's home permission dialog
+    std::function<void(int)> permissionDialog; // the UI's home permission dialog
     // The stored map-entry record: map type and the home's owner; false when none is stored.
     std::function<bool(int& mapType, int& homeOwner)> mapEntry;
     std::function<int()> localPlayerId;

@@ -55,7 +55,8 @@ void parseVector(const std::wstring& text, float out[3])
         if (from > text.size())
             continue;
         const std::size_t comma = text.find(L',', from);
-        const std::wstring part = text.substr(from, comma == std::wstring::npos ? std::wstring::npos : comma - from);
+        const std::wstring part =
+            text.substr(from, comma == std::wstring::npos ? std::wstring::npos : comma - from);
         from = comma == std::wstring::npos ? text.size() + 1 : comma + 1;
         wchar_t* end = nullptr;
         const float v = std::wcstof(part.c_str(), &end);

@@ -11,10 +11,10 @@
 #include <vector>
 
 struct EquipInfo {
-    int id = 0;               // item id; 0 for pieces of the equipment table
-    std::wstring meshPath;    // full paths
+    int id = 0;            // item id; 0 for pieces of the equipment table
+    std::wstring meshPath; // full paths
     std::wstring texturePath;
-    std::wstring bodypart;    // the joint that carries it
+    std::wstring bodypart; // the joint that carries it
     float equipPos[3] = {0, 0, 0};
     float equipScale[3] = {0, 0, 0}; // read, not used when attaching
     float equipRot[3] = {0, 0, 0};   // degrees, relative to the joint

@@ -40,8 +40,8 @@ void FightBase::Start()
     bow_ = new ThrownWeapon(scene_.get());
     sword_ = new MeleeWeapon(scene_.get());
     hand_ = new EmptyWeapon(scene_.get());
-    for (WeaponBase* w : {static_cast<WeaponBase*>(bow_), static_cast<WeaponBase*>(sword_),
-                          static_cast<WeaponBase*>(hand_)})
+    for (WeaponBase* w :
+         {static_cast<WeaponBase*>(bow_), static_cast<WeaponBase*>(sword_), static_cast<WeaponBase*>(hand_)})
         w->isOutOfSafeZone = [this] { return isOutOfSafeZone && isOutOfSafeZone(); };
     bow_->init();
     sword_->init();

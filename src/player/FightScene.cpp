@@ -75,10 +75,7 @@ float EngineFightScene::screenScale()
     return std::min(sx, sy);
 }
 
-unsigned EngineFightScene::nowMs()
-{
-    return block_ && block_->device ? block_->device->getTimer()->getTime() : 0;
-}
+unsigned EngineFightScene::nowMs() { return block_ && block_->device ? block_->device->getTimer()->getTime() : 0; }
 
 scene::ISceneManager* EngineFightScene::sceneManager()
 {

@@ -15,19 +15,19 @@ class I_TextSec;
 struct SItem;
 
 struct FigureEnv {
-    std::function<I_Spirit*()> createSpirit;              // null when there is no engine
-    std::function<I_TextSec*(const wchar_t*)> createText; // a 3-D name plate
-    std::function<I_BaseNode*()> rootNode;                // parent of every figure
-    std::function<int()> skyLight;                        // the sky light level now
-    std::function<posge()> cameraPos;                     // the engine camera's position
-    std::function<void(int)> playSound;                   // a numbered sound of the sound table
-    std::function<void()> playHit;                        // the next of the hit sounds
+    std::function<I_Spirit*()> createSpirit;                   // null when there is no engine
+    std::function<I_TextSec*(const wchar_t*)> createText;      // a 3-D name plate
+    std::function<I_BaseNode*()> rootNode;                     // parent of every figure
+    std::function<int()> skyLight;                             // the sky light level now
+    std::function<posge()> cameraPos;                          // the engine camera's position
+    std::function<void(int)> playSound;                        // a numbered sound of the sound table
+    std::function<void()> playHit;                             // the next of the hit sounds
     std::function<void(std::function<void()>, int)> delayCall; // once, after ms, on the main thread
-    std::function<int()> idleRoll;   // the idle-call dice, reseeded with the second: equal within a second
-    std::function<int()> random;     // any other dice
+    std::function<int()> idleRoll; // the idle-call dice, reseeded with the second: equal within a second
+    std::function<int()> random;   // any other dice
     std::function<bool(int, SItem&)> itemDef; // the local player's item definitions
     std::function<bool()> mapReady;           // the map is loaded and shown
-    std::wstring root;               // the resource root, with a trailing "/"
+    std::wstring root;                        // the resource root, with a trailing "/"
 };
 
 // The env of the running program: the engine facade of the engine block, the

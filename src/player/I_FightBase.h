@@ -25,8 +25,8 @@ protected:
 class I_FightBase {
 public:
     // Filled by the world before the weapons are used.
-    std::function<SItem&()> getCurItem;              // the held item's definition
-    std::function<void(wchar_t*)> playHandAction;    // plays a hand action by name
+    std::function<SItem&()> getCurItem;                          // the held item's definition
+    std::function<void(wchar_t*)> playHandAction;                // plays a hand action by name
     std::function<bool()> isOutOfSafeZone = [] { return true; }; // other players may be hit
 
     // Creates the three weapons and wires them.

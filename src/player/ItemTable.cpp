@@ -48,8 +48,8 @@ ItemTable::LoadReport ItemTable::load(const wptree& table, const std::wstring& r
         item.type = row.get<int>(L"<xmlattr>.Type", 0);
         copyToField(item.name, SItem::NameChars, name);
         // A cut path would name another file: leave the entry out instead.
-        if (!copyToField(item.iconPath, SItem::PathChars, iconPath)
-            || !copyToField(item.iconPath2, SItem::PathChars, secondPath)) {
+        if (!copyToField(item.iconPath, SItem::PathChars, iconPath) ||
+            !copyToField(item.iconPath2, SItem::PathChars, secondPath)) {
             report.skipped.push_back(L"id " + std::to_wstring(id) + L": path too long: " + iconPath);
             continue;
         }

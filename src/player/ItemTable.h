@@ -16,7 +16,7 @@
 class ItemTable {
 public:
     struct LoadReport {
-        int loaded = 0;                   // entries stored (a repeated id counts again)
+        int loaded = 0;                    // entries stored (a repeated id counts again)
         std::vector<std::wstring> skipped; // one line per entry left out, with its reason
     };
 

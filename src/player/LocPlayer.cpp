@@ -218,13 +218,26 @@ bool LocPlayer::getInsertPos(pos_t<int>& out)
     if (p.x <= 0 || p.y <= 0 || p.z <= 0)
         return false;
     switch (pickedFace_) {
-    case 0: out = {p.x, p.y, p.z - 100}; return true;
-    case 1: out = {p.x, p.y, p.z + 100}; return true;
-    case 2: out = {p.x - 100, p.y, p.z}; return true;
-    case 3: out = {p.x + 100, p.y, p.z}; return true;
-    case 4: out = {p.x, p.y + 100, p.z}; return true;
-    case 5: out = {p.x, p.y - 100, p.z}; return true;
-    default: return false;
+    case 0:
+        out = {p.x, p.y, p.z - 100};
+        return true;
+    case 1:
+        out = {p.x, p.y, p.z + 100};
+        return true;
+    case 2:
+        out = {p.x - 100, p.y, p.z};
+        return true;
+    case 3:
+        out = {p.x + 100, p.y, p.z};
+        return true;
+    case 4:
+        out = {p.x, p.y + 100, p.z};
+        return true;
+    case 5:
+        out = {p.x, p.y - 100, p.z};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -499,8 +512,8 @@ bool LocPlayer::onGameStart()
         ui->onUseItem = guarded([this](int id) { onUseItem(id); });
     if (block_ && block_->eventReceiver) {
         block_->eventReceiver->regKeyEvent(guarded([this](const xEvent::xKeyInput& k) { return eventKey(k); }));
-        block_->eventReceiver->regMouseEvent(
-            guarded([this](const xEvent::xMouseInput& m) { return onMouse(m); }), 3);
+        block_->eventReceiver->regMouseEvent(guarded([this](const xEvent::xMouseInput& m) { return onMouse(m); }),
+                                             3);
     }
     if (camera_)
         camera_->setInputEnabled(true);
@@ -567,7 +580,8 @@ bool LocPlayer::placeHook(pos_t<int> p)
         return false;
     const pos_t<int> c = cubeOf(p);
     const int id = heldItem_.id;
-    if (const oCube* target = mapLayer_->getCube(c.x, c.y, c.z); target && target->present() && target->type() != 8)
+    if (const oCube* target = mapLayer_->getCube(c.x, c.y, c.z);
+        target && target->present() && target->type() != 8)
         return false;
     if (id == 3101) {
         // The dungeon-copy entrance is announced before it is placed.
@@ -679,8 +693,8 @@ bool LocPlayer::isClearOfPlayer(pos_t<int> p)
     if (!cam)
         return true;
     const auto e = cam->getPosition();
-    return std::abs(int(e.X - float(p.x + 50))) > 80 || std::abs(int(e.Z - float(p.z + 50))) > 80
-        || std::abs(int(e.Y - float(p.y + 50))) > 175;
+    return std::abs(int(e.X - float(p.x + 50))) > 80 || std::abs(int(e.Z - float(p.z + 50))) > 80 ||
+           std::abs(int(e.Y - float(p.y + 50))) > 175;
 }
 
 bool LocPlayer::hasWaterNearby(float x, float y, float z)

@@ -41,7 +41,7 @@ struct ProtectedLot;
 namespace xEvent {
 struct xKeyInput;
 struct xMouseInput;
-}
+} // namespace xEvent
 
 // What a pick under a screen point found: the hit point, the cube (world
 // units) and its face, and the far end of the screen ray.

@@ -99,9 +99,14 @@ bool LocPlayer::eventMouse(const xEvent::xMouseInput& m)
         if (auto* ui = Plug::find(svc::UI))
             ui->cancelEatBar();
         return false;
-    case 1: list = &useList_; break;
-    case 0: list = &digList_; break;
-    default: return false;
+    case 1:
+        list = &useList_;
+        break;
+    case 0:
+        list = &digList_;
+        break;
+    default:
+        return false;
     }
     for (const auto& handler : *list)
         if (handler(heldItem_.id))
@@ -369,7 +374,8 @@ void LocPlayer::buildItemHandlers()
         const int t = cubeType(c);
         if (t != 2 && t != 3)
             return false;
-        const int soil = hasWaterNearby(float(pickedCube_.x), float(pickedCube_.y), float(pickedCube_.z)) ? 878 : 877;
+        const int soil =
+            hasWaterNearby(float(pickedCube_.x), float(pickedCube_.y), float(pickedCube_.z)) ? 878 : 877;
         mapLayer_->modifyCube(c, soil, 0, 0);
         playHandAction(L"Wave");
         return true;

@@ -29,8 +29,7 @@ posge arrowRotation(const posge& d)
 
 ParabolicAnimator::ParabolicAnimator(irr::u32 startTime, std::vector<posge> points, float speed)
     : speed_(speed), startTime_(startTime), points_(std::move(points))
-{
-}
+{}
 
 void ParabolicAnimator::animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs)
 {

@@ -21,10 +21,10 @@ scene::IParticleSystemSceneNode* makeEmitter(scene::ISceneManager* smgr, scene::
     scene::IParticleSystemSceneNode* ps = smgr->addParticleSystemSceneNode(false, parent, -1, at);
     if (!ps)
         return nullptr;
-    scene::IParticleEmitter* em = ps->createBoxEmitter(
-        core::aabbox3df(-50, 0, -50, 50, 50, 50), core::vector3df(0, -0.1f, 0), 10, 20,
-        video::SColor(0, 255, 255, 255), video::SColor(0, 255, 255, 255), 800, 2000, 0,
-        core::dimension2df(2, 2), core::dimension2df(3, 3));
+    scene::IParticleEmitter* em =
+        ps->createBoxEmitter(core::aabbox3df(-50, 0, -50, 50, 50, 50), core::vector3df(0, -0.1f, 0), 10, 20,
+                             video::SColor(0, 255, 255, 255), video::SColor(0, 255, 255, 255), 800, 2000, 0,
+                             core::dimension2df(2, 2), core::dimension2df(3, 3));
     ps->setEmitter(em);
     em->drop();
     scene::IParticleAffector* fade = ps->createFadeOutParticleAffector(video::SColor(0, 0, 0, 0), 1000);
@@ -81,7 +81,9 @@ bool PlaneBase::hitAbove(const core::vector3df& from, float height)
 
 // ---- RegionBlock ----
 
-RegionBlock::RegionBlock(IrrlichtDevice* device, scene::ISceneNode* fieldNode) : PlaneBase(device), field_(fieldNode) {}
+RegionBlock::RegionBlock(IrrlichtDevice* device, scene::ISceneNode* fieldNode)
+    : PlaneBase(device), field_(fieldNode)
+{}
 
 RegionBlock::~RegionBlock() { release(); }
 
@@ -211,7 +213,8 @@ bool PlaneParticle::isWeatherName(const std::wstring& name)
     if (name.empty() || name.size() > 32)
         return false;
     for (wchar_t c : name) {
-        const bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+        const bool ok =
+            (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
         if (!ok)
             return false;
     }

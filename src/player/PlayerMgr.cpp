@@ -199,7 +199,8 @@ void PlayerMgr::updateLod()
         I_Spirit* current = l.model->current();
         l.dist = current && current->isVisible() ? current->getPosition().getDistanceFrom(cam) : -1.f;
     }
-    std::stable_sort(lod_.begin(), lod_.end(), [](const LodEntry& a, const LodEntry& b) { return a.dist < b.dist; });
+    std::stable_sort(lod_.begin(), lod_.end(),
+                     [](const LodEntry& a, const LodEntry& b) { return a.dist < b.dist; });
     int i = 0;
     for (LodEntry& l : lod_) {
         if (l.dist <= 0)

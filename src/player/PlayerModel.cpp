@@ -32,13 +32,19 @@ bool fileOpens(const std::wstring& path)
 const wchar_t* actionOf(int code)
 {
     switch (code) {
-    case 1: return L"站";
-    case 2: return L"走";
+    case 1:
+        return L"站";
+    case 2:
+        return L"走";
     case 4:
-    case 5: return L"挖";
-    case 6: return L"躺";
-    case 7: return L"坐";
-    default: return nullptr;
+    case 5:
+        return L"挖";
+    case 6:
+        return L"躺";
+    case 7:
+        return L"坐";
+    default:
+        return nullptr;
     }
 }
 
@@ -179,8 +185,8 @@ void PlayerModel::attach(const std::wstring& joint, const std::wstring& mesh, co
 {
     char gbk[64] = {0};
     wcsToGbk(joint.c_str(), gbk, int(sizeof gbk));
-    current_->attachToJoint(gbk, mesh.c_str(), texture.c_str(), pos[0], pos[1], pos[2], rot[0], rot[1], rot[2], 1, 1,
-                            1);
+    current_->attachToJoint(gbk, mesh.c_str(), texture.c_str(), pos[0], pos[1], pos[2], rot[0], rot[1], rot[2], 1,
+                            1, 1);
 }
 
 void PlayerModel::equip(int slot, int item, int sexOfAvatar)
@@ -193,13 +199,17 @@ void PlayerModel::equip(int slot, int item, int sexOfAvatar)
         return;
     }
     if (item == 0 && slot >= 0) {
-        slotItems_ = {{0, equip::TakeOffBase}, {1, equip::TakeOffBase + 1}, {2, equip::TakeOffBase + 2},
+        slotItems_ = {{0, equip::TakeOffBase},
+                      {1, equip::TakeOffBase + 1},
+                      {2, equip::TakeOffBase + 2},
                       {3, equip::TakeOffBase + 3}};
         auto lookup = [&](int s) { return slotItems_.count(s) ? slotItems_[s] : 0; };
         if (const auto* off = equip::equipSet(lookup(slot)))
             for (const EquipInfo& piece : *off)
                 attach(piece.bodypart, L"", L"", zero, zero);
-        slotItems_ = {{0, equip::DefaultBase}, {1, equip::DefaultBase + 1}, {2, equip::DefaultBase + 2},
+        slotItems_ = {{0, equip::DefaultBase},
+                      {1, equip::DefaultBase + 1},
+                      {2, equip::DefaultBase + 2},
                       {3, equip::DefaultBase + 3}};
         if (const auto* on = equip::equipSet(lookup(slot))) {
             const std::wstring female = env_.root + L"media/obj/tools/装备/人装备/renwu_nv.png";

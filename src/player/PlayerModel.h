@@ -58,8 +58,8 @@ public:
 
 private:
     I_Spirit* makeModel(const std::wstring& mesh, const wchar_t* texture, bool shown);
-    void attach(const std::wstring& joint, const std::wstring& mesh, const std::wstring& texture, const float pos[3],
-                const float rot[3]);
+    void attach(const std::wstring& joint, const std::wstring& mesh, const std::wstring& texture,
+                const float pos[3], const float rot[3]);
 
     FigureEnv env_;
     std::map<int, int> slotItems_;

@@ -64,11 +64,15 @@ void SpiritMgr::setUp()
         if (I_UI* ui = Plug::find(svc::UI))
             ui->onTaskEvent(kind, id, count, nullptr);
     };
-    visibilityTimer_ = makeTimer(3000, [this] { visibilityPass(); }, true);
+    visibilityTimer_ = makeTimer(
+        3000, [this] { visibilityPass(); }, true);
     spiritAN_ = readFullModelCount(L"set.model.spirit_AN", 10);
-    lodTimer_ = makeTimer(3000, [this] { updateLod(); }, true);
-    deleteTimer_ = makeTimer(1000, [this] { deletePass(); }, true);
-    idleQuietTimer_ = makeTimer(10000, [this] { idleBlocked_ = false; }, false);
+    lodTimer_ = makeTimer(
+        3000, [this] { updateLod(); }, true);
+    deleteTimer_ = makeTimer(
+        1000, [this] { deletePass(); }, true);
+    idleQuietTimer_ = makeTimer(
+        10000, [this] { idleBlocked_ = false; }, false);
 }
 
 std::shared_ptr<I_Timer> SpiritMgr::makeTimer(int ms, std::function<void()> fn, bool started)
@@ -96,10 +100,7 @@ void SpiritMgr::loadModel(const std::wstring& name, ModelDesc& desc)
     loadModelDesc(modelDescPath(env_.root, name), 9, desc);
 }
 
-bool SpiritMgr::isShown(AnimalSprite* s)
-{
-    return !chunkShown || chunkShown(chunkCube(s->getPos()));
-}
+bool SpiritMgr::isShown(AnimalSprite* s) { return !chunkShown || chunkShown(chunkCube(s->getPos())); }
 
 void SpiritMgr::init()
 {

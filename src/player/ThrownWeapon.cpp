@@ -395,8 +395,8 @@ irr::scene::ISceneNode* ThrownWeapon::makeArrowNode(const AmmoInfo* ammo, const 
     if (!smgr)
         return nullptr;
     scene::ISceneNode* node = nullptr;
-    scene::IAnimatedMesh* mesh = ammo && !ammo->meshPath.empty() ? smgr->getMesh(rootPath(ammo->meshPath).c_str())
-                                                                 : nullptr;
+    scene::IAnimatedMesh* mesh =
+        ammo && !ammo->meshPath.empty() ? smgr->getMesh(rootPath(ammo->meshPath).c_str()) : nullptr;
     if (mesh) {
         node = smgr->addAnimatedMeshSceneNode(mesh, nullptr, -1);
         if (node && !ammo->texturePath.empty())
@@ -421,10 +421,9 @@ void ThrownWeapon::addTrail(scene::ISceneNode* arrow)
     if (!smgr || !arrow)
         return;
     scene::IParticleSystemSceneNode* ps = smgr->addParticleSystemSceneNode(false, arrow, -1);
-    scene::IParticleEmitter* em =
-        ps->createBoxEmitter(core::aabbox3df(-2, 0, -2, 2, 1, 2), posge(0, 0.03f, 0), 80, 100,
-                             video::SColor(0, 255, 255, 255), video::SColor(0, 255, 255, 255), 400, 1100, 0,
-                             core::dimension2df(30, 40), core::dimension2df(30, 40));
+    scene::IParticleEmitter* em = ps->createBoxEmitter(
+        core::aabbox3df(-2, 0, -2, 2, 1, 2), posge(0, 0.03f, 0), 80, 100, video::SColor(0, 255, 255, 255),
+        video::SColor(0, 255, 255, 255), 400, 1100, 0, core::dimension2df(30, 40), core::dimension2df(30, 40));
     ps->setEmitter(em);
     em->drop();
     scene::IParticleAffector* fade = ps->createFadeOutParticleAffector(video::SColor(0, 0, 0, 0), 1000);
@@ -433,8 +432,9 @@ void ThrownWeapon::addTrail(scene::ISceneNode* arrow)
     ps->setPosition(arrow->getPosition() + posge(0, 0, -5));
     ps->setMaterialFlag(video::EMF_LIGHTING, false);
     ps->setMaterialFlag(video::EMF_ZWRITE_ENABLE, false);
-    ps->setMaterialTexture(0, smgr->getVideoDriver()->getTexture(
-                                  (platform::resourceRoot() + std::string("media/icon/particle/particlered.png")).c_str()));
+    ps->setMaterialTexture(
+        0, smgr->getVideoDriver()->getTexture(
+               (platform::resourceRoot() + std::string("media/icon/particle/particlered.png")).c_str()));
     ps->setMaterialType(video::EMT_TRANSPARENT_ADD_COLOR);
     ps->setName("particle");
 }

@@ -23,7 +23,7 @@ class ISceneNode;
 }
 
 struct AmmoInfo {
-    std::wstring meshPath;    // relative to the resource root, at most 255 characters
+    std::wstring meshPath; // relative to the resource root, at most 255 characters
     std::wstring texturePath;
 };
 
@@ -47,7 +47,7 @@ public:
     struct FlyingArrow {
         irr::scene::ISceneNode* node = nullptr;
         ParabolicAnimator* animator = nullptr; // held by the node, or by us when there is no node
-        long long creature = 0; // its pick handle; 0 when the arrow hit none
+        long long creature = 0;                // its pick handle; 0 when the arrow hit none
     };
 
     using WeaponBase::WeaponBase;

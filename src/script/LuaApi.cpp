@@ -112,8 +112,8 @@ int coreTickProtected(lua_State* L)
 
 struct LuaApi::Dispatch {
     Event event;
-    int id;                 // the node whose callback runs
-    int changedId;          // neighbour events: the cube that changed
+    int id;                   // the node whose callback runs
+    int changedId;            // neighbour events: the cube that changed
     pos_t<int> first, second; // the cube (or the changed cube) and the player (or the neighbour)
     bool result;
 };

@@ -39,9 +39,12 @@ public:
     bool runCmd(const std::string& line) override;
 
     // The global tables that hold the node callbacks, by event, under "f_" + node id.
-    static constexpr const char* CallbackTables[6] = {
-        "func_on_create", "func_on_ready_insert", "func_on_remove",
-        "func_on_round_remove_action", "func_on_round_insert_action", "func_on_rightclick_action"};
+    static constexpr const char* CallbackTables[6] = {"func_on_create",
+                                                      "func_on_ready_insert",
+                                                      "func_on_remove",
+                                                      "func_on_round_remove_action",
+                                                      "func_on_round_insert_action",
+                                                      "func_on_rightclick_action"};
 
     // For the script tables.
     ScriptState& scriptState() { return *state_; }

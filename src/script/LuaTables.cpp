@@ -140,7 +140,8 @@ int registerMod_impl(lua_State* L)
     const std::string name = toString(L, n);
     std::string dir = toString(L, n - 1);
     if (!modDirAllowed(dir))
-        return fail(L, "<function : Core.register_mod> A mod folder must be a relative path inside the script folder");
+        return fail(
+            L, "<function : Core.register_mod> A mod folder must be a relative path inside the script folder");
     while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\'))
         dir.pop_back();
     const std::string folder = host->getScriptDir() + dir + "/";
@@ -397,9 +398,9 @@ int getNode_impl(lua_State* L)
 
 // ---- Node
 
-const char* const CallbackFields[6] = {"on_create", "on_ready_insert", "on_remove",
-                                       "on_round_remove_action", "on_round_insert_action",
-                                       "on_rightclick_action"};
+const char* const CallbackFields[6] = {
+    "on_create",           "on_ready_insert", "on_remove", "on_round_remove_action", "on_round_insert_action",
+    "on_rightclick_action"};
 
 int registerNode_impl(lua_State* L)
 {
@@ -496,8 +497,9 @@ int readFace(lua_State* L, int faceTable, int face, SubNodeShape& shape)
             // Indices are stored in 16 bits and the mesher reads vertices by them.
             if (i < 0 || i >= vertexCount || i > 0xFFFF) {
                 lua_pop(L, 2);
-                lua_pushfstring(L, "<function : Node.register_subNode> Face \"%s\": index %d is not one of its %d vertices",
-                                FaceNames[face], int(i), int(vertexCount));
+                lua_pushfstring(
+                    L, "<function : Node.register_subNode> Face \"%s\": index %d is not one of its %d vertices",
+                    FaceNames[face], int(i), int(vertexCount));
                 return -1;
             }
             inds.push_back(std::uint16_t(i));
@@ -519,7 +521,8 @@ int registerSubNode_impl(lua_State* L)
     const int subId = int(lua_tointeger(L, 2));
     ScriptState& s = hostOf(L)->scriptState();
     if (s.sealed)
-        return fail(L, "<function : Node.register_subNode> Sub nodes are registered only while the start scripts run");
+        return fail(
+            L, "<function : Node.register_subNode> Sub nodes are registered only while the start scripts run");
     auto node = s.subNodes.find(id);
     if (node != s.subNodes.end() && node->second.count(subId))
         return failText(L, L"<function : Node.register_subNode> 存在重复注册，中断所有脚本");
@@ -656,8 +659,8 @@ void buildSound(lua_State* L)
     lua_newtable(L);
     setFunction(L, -1, "play_game_sound", &guarded<playGameSound_impl>);
     setFunction(L, -1, "play_sound_file", &guarded<playSoundFile_impl>);
-    const char* names[6] = {"Sound_GongJian", "Sound_Jian", "Sound_ManDie", "Sound_GongJianHit", "Sound_Pickup",
-                            "Sound_Lang"};
+    const char* names[6] = {"Sound_GongJian",    "Sound_Jian",   "Sound_ManDie",
+                            "Sound_GongJianHit", "Sound_Pickup", "Sound_Lang"};
     for (int i = 0; i < 6; ++i)
         setInteger(L, -1, names[i], i);
     lua_setglobal(L, "Sound");

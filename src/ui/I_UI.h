@@ -24,13 +24,13 @@ public:
     // Filled by the local player: the eat bar has run full for this item id.
     std::function<void(int)> onUseItem;
     // Filled by the world when the game starts; the UI and its panels call them.
-    std::function<void(SItem&)> selectItemHook;          // the player picked an item to hold
-    std::function<void()> hurtHook;                      // the local player was hurt
-    std::function<void()> closeHook;                     // the game is closing
+    std::function<void(SItem&)> selectItemHook;             // the player picked an item to hold
+    std::function<void()> hurtHook;                         // the local player was hurt
+    std::function<void()> closeHook;                        // the game is closing
     std::function<const wchar_t*(int& id)> localPlayerHook; // the local player's name; id set
     std::function<const wchar_t*(int id)> playerNameHook;   // another player's name
-    std::function<void(int id, SItem&)> itemInfoHook;     // an item's definition
-    std::function<void(const wchar_t*)> renameHook;      // the player took a new role name
+    std::function<void(int id, SItem&)> itemInfoHook;       // an item's definition
+    std::function<void(const wchar_t*)> renameHook;         // the player took a new role name
     // The two name hooks' texts stay valid until the same hook is called again.
     // Filled by the fight module: the bow is being drawn (the touch handling
     // asks it before it takes a tap).
@@ -86,22 +86,19 @@ public:
     // centre to the finger, or neither when not shown.
     virtual void showAim(bool /*shown*/, Rect2D /*rect*/, int /*centreX*/, int /*centreY*/, int /*fingerX*/,
                          int /*fingerY*/)
-    {
-    }
+    {}
     // Hotbar, fed by the inventory. The held item of the current hotbar page;
     // with fill it also goes into the first empty cell.
     virtual void setShortcutItem(int /*itemId*/, int /*kind*/, const wchar_t* /*name*/, const wchar_t* /*icon*/,
                                  bool /*fill*/)
-    {
-    }
+    {}
     // The count shown in a hotbar cell (0 shows nothing).
     virtual void setShortcutCount(int /*cell*/, int /*count*/) {}
     // An item into hotbar cell 0..8 (itemId < 1 empties it; durability is a
     // percentage, 0 or less shows no mark); another cell sets the held item.
     virtual void setShortcutSlot(int /*cell*/, int /*itemId*/, int /*kind*/, int /*durability*/,
                                  const wchar_t* /*name*/, const wchar_t* /*icon*/, bool /*fill*/)
-    {
-    }
+    {}
     virtual int getHp() { return 0; }
     virtual int getHunger() { return 0; }
     virtual void showOxygenBar() {}

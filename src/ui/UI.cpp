@@ -88,7 +88,10 @@ UI::~UI()
         }
 }
 
-void UI::setPanel(Panel slot, std::shared_ptr<I_HudPanel> panel) { panels_[static_cast<int>(slot)] = std::move(panel); }
+void UI::setPanel(Panel slot, std::shared_ptr<I_HudPanel> panel)
+{
+    panels_[static_cast<int>(slot)] = std::move(panel);
+}
 
 void UI::onPanelShown(bool shown)
 {
@@ -143,26 +146,29 @@ void UI::start()
 
     if (block && block->eventReceiver) {
         std::weak_ptr<bool> life = alive_;
-        block->eventReceiver->regKeyEvent([this, life](const xEvent::xKeyInput& k) {
-            return !life.expired() && *life.lock() && eventKey(k);
-        });
-        block->eventReceiver->regUserEvent([this, life](int id, int value) {
-            return !life.expired() && *life.lock() && eventUser(id, value);
-        });
+        block->eventReceiver->regKeyEvent(
+            [this, life](const xEvent::xKeyInput& k) { return !life.expired() && *life.lock() && eventKey(k); });
+        block->eventReceiver->regUserEvent(
+            [this, life](int id, int value) { return !life.expired() && *life.lock() && eventUser(id, value); });
         block->eventReceiver->regTouchEvent(
-            [this, life](const xEvent::xTouchInput& t) { return !life.expired() && *life.lock() && eventTouch(t); },
+            [this, life](const xEvent::xTouchInput& t) {
+                return !life.expired() && *life.lock() && eventTouch(t);
+            },
             3);
     }
     createTipText();
 
-    hungerTimer_ = makeTimer(60000, [this] { onHungerTimer(); }, "hunger");
-    starvingTimer_ = makeTimer(10000,
-                               [this] {
-                                   if (hurtHook)
-                                       hurtHook();
-                               },
-                               "starving");
-    thirstTimer_ = makeTimer(60000, [this] { onThirstTimer(); }, "thirst");
+    hungerTimer_ = makeTimer(
+        60000, [this] { onHungerTimer(); }, "hunger");
+    starvingTimer_ = makeTimer(
+        10000,
+        [this] {
+            if (hurtHook)
+                hurtHook();
+        },
+        "starving");
+    thirstTimer_ = makeTimer(
+        60000, [this] { onThirstTimer(); }, "thirst");
 
     if (eng) {
         const std::wstring dig = widgets::uiMediaPath() + L"phoneUI/挖方块进度/";
@@ -210,12 +216,13 @@ void UI::start()
             fpsShown_ = !fpsShown_;
         });
     }
-    regenTimer_ = makeTimer(10000,
-                            [] {
-                                if (auto* net = Plug::find(svc::NetClient))
-                                    net->changeProperty(L"hp", L"2");
-                            },
-                            "regeneration");
+    regenTimer_ = makeTimer(
+        10000,
+        [] {
+            if (auto* net = Plug::find(svc::NetClient))
+                net->changeProperty(L"hp", L"2");
+        },
+        "regeneration");
 
     if (eng) {
         const std::wstring ui = widgets::uiMediaPath() + L"phoneUI/";

@@ -48,8 +48,8 @@ void Chunk::setPos(pos_t<short> p)
     x_ = p.x;
     y_ = p.y;
     z_ = p.z;
-    key_ = std::int64_t(p.x) * (std::int64_t(1) << 32) + std::int64_t(p.y) * (std::int64_t(1) << 16)
-         + std::int64_t(p.z);
+    key_ = std::int64_t(p.x) * (std::int64_t(1) << 32) + std::int64_t(p.y) * (std::int64_t(1) << 16) +
+           std::int64_t(p.z);
 }
 
 void Chunk::lock() { cubeLock_.lock(); }
@@ -113,11 +113,11 @@ void Chunk::readFormat6(const unsigned char* r)
         oCube& q = cubes_[i];
         const unsigned f = r[0];
         unsigned flags = q.b[0] & 0x08;
-        flags |= f & 0x01;               // present
-        flags |= ((f >> 2) & 1u) << 1;   // hasExtra
-        flags |= ((f >> 1) & 1u) << 2;   // directBeam
-        flags |= ((f >> 3) & 1u) << 4;   // opaque
-        flags |= ((f >> 4) & 7u) << 5;   // direction
+        flags |= f & 0x01;             // present
+        flags |= ((f >> 2) & 1u) << 1; // hasExtra
+        flags |= ((f >> 1) & 1u) << 2; // directBeam
+        flags |= ((f >> 3) & 1u) << 4; // opaque
+        flags |= ((f >> 4) & 7u) << 5; // direction
         q.b[0] = std::uint8_t(flags);
         q.b[1] = r[1];
         q.b[2] = r[2];

@@ -13,10 +13,10 @@ class I_Chunk;
 struct oCube;
 
 struct OptCubeContext {
-    std::function<void(pos_t<short>)> onChunkChanged;  // a chunk's cubes changed
+    std::function<void(pos_t<short>)> onChunkChanged;         // a chunk's cubes changed
     std::function<const oCube*(int x, int y, int z)> getCube; // the map's cube lookup (read only)
-    std::function<I_Chunk*(pos_t<int>)> getChunkAt;     // the map's chunk at a cube position
-    bool flag = false;                                  // carried along, read by nobody
+    std::function<I_Chunk*(pos_t<int>)> getChunkAt;           // the map's chunk at a cube position
+    bool flag = false;                                        // carried along, read by nobody
 };
 
 class I_OptCube {

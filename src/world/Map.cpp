@@ -36,10 +36,7 @@ EngineBlock* engineBlock()
     return ctx ? ctx->engineBlock : nullptr;
 }
 
-bool engineCamera(float& x, float& y, float& z)
-{
-    return engineCameraPosition(engineBlock(), x, y, z);
-}
+bool engineCamera(float& x, float& y, float& z) { return engineCameraPosition(engineBlock(), x, y, z); }
 
 // Camera chunk coordinate as the request pass computes it, kept inside int16.
 short cameraChunk(float units)
@@ -168,8 +165,8 @@ void Map::on_rec_chunk(void* data, int len)
         return;
     }
     // The network client reuses its buffer: keep a copy for the deferred parse.
-    auto bytes = std::make_shared<std::vector<char>>(static_cast<const char*>(data),
-                                                     static_cast<const char*>(data) + len);
+    auto bytes =
+        std::make_shared<std::vector<char>>(static_cast<const char*>(data), static_cast<const char*>(data) + len);
     if (!timers_)
         timers_ = Plug::find(svc::TimerFactory);
     if (!timers_) {

@@ -201,10 +201,12 @@ void MapLayer::FirstLeapToPos(pos_t<int> position, int)
     // pass that finds every chunk of the square handed over.
     renderPassTimer_->setInterval(LoadPassMs);
     std::weak_ptr<MapLayer*> weak = self_;
-    renderPassTimer_->setCallback([weak] {
-        if (auto s = weak.lock())
-            (*s)->updater_->renderPass();
-    }, "");
+    renderPassTimer_->setCallback(
+        [weak] {
+            if (auto s = weak.lock())
+                (*s)->updater_->renderPass();
+        },
+        "");
     renderPassTimer_->start();
 }
 
@@ -382,8 +384,8 @@ void MapLayer::setLight(int level, bool tinted, int r, int g, int b)
     if (visibility < -1)
         return;
     float X = 0, Y = 0, Z = 0;
-    if (!(cameraPosition ? cameraPosition(X, Y, Z) : (updater_ && updater_->cameraPosition &&
-                                                        updater_->cameraPosition(X, Y, Z))))
+    if (!(cameraPosition ? cameraPosition(X, Y, Z)
+                         : (updater_ && updater_->cameraPosition && updater_->cameraPosition(X, Y, Z))))
         return;
     const int ccx = short(int(X) / 1600), ccz = short(int(Z) / 1600);
     const int half = (visibility + 1) / 2;
@@ -438,7 +440,8 @@ void MapLayer::showCrack(pos_t<int> cube, int face, int stage, std::function<con
     const int d = map_->getCube(cube.x, cube.y, cube.z)->direction();
     const int looked = (face >= 0 && face < 4 && d >= 1 && d <= 3) ? remap[face][d - 1] : face;
     const wchar_t* texture = faceTexture ? faceTexture(looked) : nullptr;
-    const std::uint64_t xy = std::uint64_t(std::uint32_t(cube.x * 100)) | (std::uint64_t(std::uint32_t(cube.y * 100)) << 32);
+    const std::uint64_t xy =
+        std::uint64_t(std::uint32_t(cube.x * 100)) | (std::uint64_t(std::uint32_t(cube.y * 100)) << 32);
     for (int i = 0; i < chunk->nodeCount(); ++i)
         if (auto* node = dynamic_cast<I_BigSceneNode*>(chunk->getNode(i)))
             node->showCrack(xy, cube.z * 100, texture, stage, face);

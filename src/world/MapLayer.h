@@ -16,8 +16,8 @@ class MapUpdate;
 
 class MapLayer : public I_MapLayer {
 public:
-    static constexpr int PassMs = 2000;     // the render pass once the world is loaded
-    static constexpr int LoadPassMs = 200;  // while a load is running
+    static constexpr int PassMs = 2000;    // the render pass once the world is loaded
+    static constexpr int LoadPassMs = 200; // while a load is running
     MapLayer();
     ~MapLayer() override;
 

@@ -54,13 +54,10 @@ bool far(int a, int b, int limit) { return std::abs(a - b) > limit; }
 
 } // namespace
 
-MapUpdate::MapUpdate()
-    : handed_(CellCount, 0), handedMs_(CellCount, 0), self_(std::make_shared<MapUpdate*>(this))
+MapUpdate::MapUpdate() : handed_(CellCount, 0), handedMs_(CellCount, 0), self_(std::make_shared<MapUpdate*>(this))
 {
     lastTickMs_ = nowMs();
-    cameraPosition = [](float& x, float& y, float& z) {
-        return engineCameraPosition(engineBlock(), x, y, z);
-    };
+    cameraPosition = [](float& x, float& y, float& z) { return engineCameraPosition(engineBlock(), x, y, z); };
     hideNode = [](irr::scene::ISceneNode* node) {
         EngineBlock* eb = engineBlock();
         if (!node || !eb || !eb->engine)

@@ -22,7 +22,11 @@
 #include <thread>
 #include <vector>
 
-namespace irr { namespace scene { class ISceneNode; } }
+namespace irr {
+namespace scene {
+class ISceneNode;
+}
+} // namespace irr
 
 class I_Chunk;
 class I_Map;
@@ -38,8 +42,8 @@ public:
 
     // What the map layer wires in.
     I_Map* map = nullptr;
-    I_Render* render = nullptr;                    // may stay null (no renderer)
-    std::function<void(I_Chunk*)> forgetChunk;     // the edit queue's forgetChunk
+    I_Render* render = nullptr;                // may stay null (no renderer)
+    std::function<void(I_Chunk*)> forgetChunk; // the edit queue's forgetChunk
 
     // Edges to the engine and the platform; the defaults use the engine
     // facade's camera and wrappers and the platform's memory query.

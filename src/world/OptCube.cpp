@@ -138,8 +138,13 @@ void OptCube::delCubeArea(pos_t<int> c, int kind)
     if (kind == 1)
         list = {c};
     else if (kind == 2)
-        list = {c, {c.x + 1, c.y, c.z}, {c.x - 1, c.y, c.z}, {c.x, c.y, c.z + 1},
-                {c.x, c.y, c.z - 1}, {c.x, c.y + 1, c.z}, {c.x, c.y - 1, c.z}};
+        list = {c,
+                {c.x + 1, c.y, c.z},
+                {c.x - 1, c.y, c.z},
+                {c.x, c.y, c.z + 1},
+                {c.x, c.y, c.z - 1},
+                {c.x, c.y + 1, c.z},
+                {c.x, c.y - 1, c.z}};
     del_.removeCubes(list.data(), int(list.size()));
 }
 

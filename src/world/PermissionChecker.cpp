@@ -63,9 +63,8 @@ int HomeChecker::check(pos_t<int> p)
     for (const auto& kv : regions_) {
         if (!inRegion(kv.second, p))
             continue;
-        return std::binary_search(g_permittedHomes.begin(), g_permittedHomes.end(), kv.second.id)
-                   ? PermAllowed
-                   : PermNotGranted;
+        return std::binary_search(g_permittedHomes.begin(), g_permittedHomes.end(), kv.second.id) ? PermAllowed
+                                                                                                  : PermNotGranted;
     }
     return PermRefused;
 }

@@ -8,7 +8,6 @@
 #include "net/NetLog.h"
 #include "net/NetSubInterfaces.h"
 
-
 PLUG_REGISTER_MODULE(UpdateInfo, I_UpdateInfo)
 
 namespace {

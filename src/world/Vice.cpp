@@ -79,9 +79,7 @@ Vice::Vice() : renderTick_(std::make_unique<ChunkRenderTick>()), self_(std::make
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count());
     };
-    cameraPosition = [this](float& x, float& y, float& z) {
-        return engineCameraPosition(engineBlock_, x, y, z);
-    };
+    cameraPosition = [this](float& x, float& y, float& z) { return engineCameraPosition(engineBlock_, x, y, z); };
 }
 
 Vice::~Vice()
@@ -110,19 +108,23 @@ void Vice::init(ViceSettings settings, std::function<void()> onLoaded)
     auto make = [&](int ms, void (Vice::*fn)()) {
         std::shared_ptr<I_Timer> t = timers_->createTimer();
         t->setInterval(ms);
-        t->setCallback([weak, fn] {
-            if (auto s = weak.lock())
-                ((*s)->*fn)();
-        }, "");
+        t->setCallback(
+            [weak, fn] {
+                if (auto s = weak.lock())
+                    ((*s)->*fn)();
+            },
+            "");
         t->start();
         return t;
     };
     tickTimer_ = timers_->createTimer();
     tickTimer_->setInterval(500);
-    tickTimer_->setCallback([weak] {
-        if (auto s = weak.lock())
-            (*s)->renderTick_->tick();
-    }, "");
+    tickTimer_->setCallback(
+        [weak] {
+            if (auto s = weak.lock())
+                (*s)->renderTick_->tick();
+        },
+        "");
     tickTimer_->start();
     delayTimer_ = make(5000, &Vice::process_delay_same);
     loadTimer_ = make(10, &Vice::mapLoadTimer);
@@ -221,7 +223,8 @@ bool Vice::removeLocalCube(pos_t<int> cube)
     optCube->delCube(cube);
     const pos_t<short> cp = chunk->getPos();
     if (render && keep(cp) && isNear(cube))
-        render->updateCube(std::uint64_t(std::uint32_t(cube.x * 100)) | (std::uint64_t(std::uint32_t(cube.y * 100)) << 32),
+        render->updateCube(std::uint64_t(std::uint32_t(cube.x * 100)) |
+                               (std::uint64_t(std::uint32_t(cube.y * 100)) << 32),
                            cube.z * 100, cp);
     return true;
 }
@@ -266,7 +269,8 @@ bool Vice::putLocalCube(ins_cube record)
         return false;
     const pos_t<short> cp = chunk->getPos();
     if (render && keep(cp) && isNear({record.x, record.y, record.z}))
-        render->refreshCube(std::uint64_t(std::uint32_t(record.x * 100)) | (std::uint64_t(std::uint32_t(record.y * 100)) << 32),
+        render->refreshCube(std::uint64_t(std::uint32_t(record.x * 100)) |
+                                (std::uint64_t(std::uint32_t(record.y * 100)) << 32),
                             record.z * 100, cp, record.type);
     return true;
 }
@@ -282,7 +286,8 @@ void Vice::digCubes(std::vector<pos_t<int>> list)
             continue;
         const pos_t<short> cp = chunk->getPos();
         if (keep(cp) && isNear(c))
-            render->updateCube(std::uint64_t(std::uint32_t(c.x * 100)) | (std::uint64_t(std::uint32_t(c.y * 100)) << 32),
+            render->updateCube(std::uint64_t(std::uint32_t(c.x * 100)) |
+                                   (std::uint64_t(std::uint32_t(c.y * 100)) << 32),
                                c.z * 100, cp);
     }
     flushChangedChunks(4, false);
@@ -482,7 +487,8 @@ bool Vice::loadOne()
     }
     ++renderedCount;
     if (engineBlock_ && !engineBlock_->threadedRender && engineBlock_->progress)
-        engineBlock_->progress(settings_.initialCount ? double(renderedCount * 100 / settings_.initialCount) : 0.0);
+        engineBlock_->progress(settings_.initialCount ? double(renderedCount * 100 / settings_.initialCount)
+                                                      : 0.0);
     if (render)
         render->renderChunk(p, true);
     return true;

@@ -65,8 +65,8 @@ public:
 
     static std::int64_t key(pos_t<short> p)
     {
-        return std::int64_t(p.x) * (std::int64_t(1) << 32) + std::int64_t(p.y) * (std::int64_t(1) << 16)
-             + std::int64_t(p.z);
+        return std::int64_t(p.x) * (std::int64_t(1) << 32) + std::int64_t(p.y) * (std::int64_t(1) << 16) +
+               std::int64_t(p.z);
     }
 
 private:

@@ -118,11 +118,14 @@ protected:
         return events_;
     }
 
-    int count(const std::string& event) const { return static_cast<int>(std::count(events_.begin(), events_.end(), event)); }
+    int count(const std::string& event) const
+    {
+        return static_cast<int>(std::count(events_.begin(), events_.end(), event));
+    }
 
     testsupport::ManualClock clock_; // before any stopwatch is made
     standins::StandInScope standIns_;
-    standins::WorldStandIn world_;  // these tests follow the driver; the game start has its own
+    standins::WorldStandIn world_; // these tests follow the driver; the game start has its own
     std::string root_, docs_;
     std::unique_ptr<coretest::ScopedResourceRoot> rootScope_;
     EngineBlock* savedBlock_ = nullptr;
@@ -146,9 +149,14 @@ TEST_F(ClientDriverTest, StartsModulesInOrderAndPublishesTheEngineBlock)
 {
     std::vector<std::string> bus;
     journal().onInitSDK = [&] {
-        Plug::find(svc::LiteMsg)->regMsg(
-            L"_msg_client_init_finish", [&](boost::any& a) { bus.push_back(a.empty() ? "empty" : "full");
-                journal().calls.push_back("_msg_client_init_finish"); }, 0, false, nullptr);
+        Plug::find(svc::LiteMsg)
+            ->regMsg(
+                L"_msg_client_init_finish",
+                [&](boost::any& a) {
+                    bus.push_back(a.empty() ? "empty" : "full");
+                    journal().calls.push_back("_msg_client_init_finish");
+                },
+                0, false, nullptr);
     };
     ASSERT_EQ(1, start());
 
@@ -200,7 +208,10 @@ TEST_F(ClientDriverTest, StartsModulesInOrderAndPublishesTheEngineBlock)
     EXPECT_EQ("StartUI::pumpOnce", journal().calls.back());
 
     // The log is accepted from any thread and stays empty.
-    std::thread other([&] { for (int i = 0; i < 100; ++i) block.log(L"来自另一个线程"); });
+    std::thread other([&] {
+        for (int i = 0; i < 100; ++i)
+            block.log(L"来自另一个线程");
+    });
     for (int i = 0; i < 100; ++i)
         block.log(L"主线程的日志");
     other.join();
@@ -316,12 +327,9 @@ TEST_F(ClientDriverTest, GameFramesArePacedAndPostUserEvents)
         int shortBy;
         std::vector<int> sleeps;
     } cases[] = {
-        {20, 0, {}},
-        {15, 0, {}},
-        {14, 0, {1}},
-        {3, 0, {12}},
-        {3, 6, {12, 6}},   // an early wake-up sleeps once more
-        {0, 10, {15, 10}}, // and no more than that
+        {20, 0, {}},       {15, 0, {}},     {14, 0, {1}},
+        {3, 0, {12}},      {3, 6, {12, 6}}, // an early wake-up sleeps once more
+        {0, 10, {15, 10}},                  // and no more than that
     };
     for (const auto& c : cases) {
         sleeps.clear();
@@ -367,7 +375,8 @@ TEST_F(ClientDriverTest, SkipRenderStillRunsBusEventsAndTasks)
     client_->setSleep([&](int) { ++sleeps; });
     auto* bus = Plug::find(svc::LiteMsg);
     int delivered = 0;
-    const int id = bus->regMsg(L"skip.probe", [&](boost::any&) { ++delivered; }, 0, false, nullptr);
+    const int id = bus->regMsg(
+        L"skip.probe", [&](boost::any&) { ++delivered; }, 0, false, nullptr);
     boost::any payload = 5;
     bus->postMsg(id, payload, 0.0);
     int tasks = 0;

@@ -89,7 +89,11 @@ TEST(Program, UnusableFoldersAreNamedWithTheReasonAndNothingIsWritten)
     for (int i = 0; i < 6; ++i)
         longData += "/" + std::string(100, 'd'); // more than the game keeps; never made
 
-    struct Case { std::string resources; std::string data; std::vector<std::string> said; };
+    struct Case {
+        std::string resources;
+        std::string data;
+        std::vector<std::string> said;
+    };
     std::vector<Case> cases = {
         {"/nonexistent", "", {"resource folder '/nonexistent'", "does not exist"}},
         {file, "", {"resource folder '" + file + "'", "not a folder"}},
@@ -109,8 +113,7 @@ TEST(Program, UnusableFoldersAreNamedWithTheReasonAndNothingIsWritten)
     for (const Case& c : cases) {
         const std::string data = c.data.empty() ? testsupport::makeTempDir() + "/fresh" : c.data;
         std::string out;
-        const int status =
-            runProgram("--resources " + quoted(c.resources) + " --data " + quoted(data), out);
+        const int status = runProgram("--resources " + quoted(c.resources) + " --data " + quoted(data), out);
         EXPECT_EQ(1, status) << out;
         for (const std::string& words : c.said)
             EXPECT_NE(std::string::npos, out.find(words)) << "wanted: " << words << "\n" << out;
@@ -141,9 +144,8 @@ TEST(Program, StartUpTextsHaveBuiltInWording)
         std::ofstream(root + "/" + name) << "<?xml version=\"1.0\" encoding=\"utf-8\"?><set></set>";
     }
     out.clear();
-    const int status = runProgram("--resources " + quoted(root) + " --data " +
-                                      quoted(testsupport::makeTempDir()),
-                                  out);
+    const int status =
+        runProgram("--resources " + quoted(root) + " --data " + quoted(testsupport::makeTempDir()), out);
     EXPECT_NE(0, status) << out;
     EXPECT_NE(std::string::npos, out.find("无法打开游戏窗口")) << out;
     EXPECT_EQ(std::string::npos, out.find("set.")) << out;
@@ -152,11 +154,13 @@ TEST(Program, StartUpTextsHaveBuiltInWording)
 TEST(Program, FolderOptionsTakeTheirValueEitherWayAndSayWhenItIsMissing)
 {
     const std::string res = testsupport::resourceDir();
-    struct Missing { const char* args; const char* option; };
+    struct Missing {
+        const char* args;
+        const char* option;
+    };
     for (const Missing& m : {Missing{"--data", "--data"}, Missing{"--resources", "--resources"},
                              Missing{"--data= --resources /x", "--data"},
-                             Missing{"--data --resources /x", "--data"},
-                             Missing{"--resources=", "--resources"}}) {
+                             Missing{"--data --resources /x", "--data"}, Missing{"--resources=", "--resources"}}) {
         std::string out;
         EXPECT_EQ(2, runProgram(m.args, out)) << m.args;
         EXPECT_NE(std::string::npos, out.find(std::string("option '") + m.option + "' needs a folder"))

@@ -36,15 +36,18 @@ TEST(JmlCodec, LeavesTheTailAndTheHeadOfTheLastWholeBlockAsStored)
     // With key "123" (k = 3): whole blocks are XORed, then the first r = n mod k
     // bytes of the last whole block are XORed back; the last r bytes stay.
     const unsigned char x1 = '1', x2 = '2', x3 = '3';
-    struct Case { std::size_t n; std::vector<unsigned char> mask; };
+    struct Case {
+        std::size_t n;
+        std::vector<unsigned char> mask;
+    };
     const Case cases[] = {
         {0, {}},
-        {2, {0, 0}},                                  // shorter than the key
-        {3, {x1, x2, x3}},                            // one whole block
-        {6, {x1, x2, x3, x1, x2, x3}},                // a multiple of the key
-        {7, {x1, x2, x3, 0, x2, x3, 0}},              // r = 1
-        {8, {x1, x2, x3, 0, 0, x3, 0, 0}},            // r = 2
-        {5, {0, 0, x3, 0, 0}},                        // one block, r = 2
+        {2, {0, 0}},                       // shorter than the key
+        {3, {x1, x2, x3}},                 // one whole block
+        {6, {x1, x2, x3, x1, x2, x3}},     // a multiple of the key
+        {7, {x1, x2, x3, 0, x2, x3, 0}},   // r = 1
+        {8, {x1, x2, x3, 0, 0, x3, 0, 0}}, // r = 2
+        {5, {0, 0, x3, 0, 0}},             // one block, r = 2
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> data(c.n, 0);
@@ -105,7 +108,10 @@ TEST(ConfigLoader, BadTablesGiveAnEmptyTreeAndAreNotCached)
     ScopedEngineBlock eb;
     const std::string dir = testsupport::makeTempDir();
     const std::string table(kTable);
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case cases[] = {
         {"/missing.xml", ""},
         {"/cut.xml", table.substr(0, table.size() / 2)},

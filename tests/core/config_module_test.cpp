@@ -24,17 +24,23 @@ std::string makeRoot(const char* global, const char* strings)
     return root;
 }
 
-const char* kStrings =
-    "1 { cn \"确定\" en \"OK\" }\n"
-    "2x { cn \"跳过\" en \"skipped\" }\n"
-    "3 { cn \"只有中文\" }\n"
-    "1 { cn \"好\" en \"Fine\" }\n";
+const char* kStrings = "1 { cn \"确定\" en \"OK\" }\n"
+                       "2x { cn \"跳过\" en \"skipped\" }\n"
+                       "3 { cn \"只有中文\" }\n"
+                       "1 { cn \"好\" en \"Fine\" }\n";
 
 } // namespace
 
 TEST(Config, ReadsTheGlobalSettings)
 {
-    struct Case { const char* global; int language; int w; int h; bool develop; const wchar_t* location; };
+    struct Case {
+        const char* global;
+        int language;
+        int w;
+        int h;
+        bool develop;
+        const wchar_t* location;
+    };
     const Case cases[] = {
         {"conf { location en\n screenWidth 1280\n screenHeight 720\n develop 1 }", 1, 1280, 720, true, L"en"},
         {"conf { location cn\n screenWidth 960\n develop 0 }", 0, 960, 0, false, L"cn"},
@@ -77,7 +83,7 @@ TEST(Config, NumberedTextsSkipBadNamesAndAddRowsForUnknownIds)
     EXPECT_STREQ(L"", unknown.cn);
     EXPECT_STREQ(L"", unknown.en);
     EXPECT_STREQ(L"", unknown.text);
-    EXPECT_STREQ(L"", config.getString2(1).cn); // the second table is never filled
+    EXPECT_STREQ(L"", config.getString2(1).cn);  // the second table is never filled
     EXPECT_STREQ(L"好", config.getString(1).cn); // earlier pointers stay valid as rows are added
     EXPECT_STREQ(L"好", one.cn);
 }

@@ -27,10 +27,24 @@ TEST(LiteMsg, HandlersRunInGroupThenRegistrationOrderAndShareThePayload)
     LiteMsg bus;
     std::vector<std::string> order;
     const wchar_t* name = L"_msg_locPlayerId";
-    bus.regMsg(name, [&](boost::any& a) { order.push_back("first " + std::to_string(get<int>(a))); get<int>(a) += 1; }, 0, false, nullptr);
-    bus.regMsg(name, [&](boost::any& a) { order.push_back("second " + std::to_string(get<int>(a))); get<int>(a) *= 10; }, 0, false, nullptr);
-    bus.regMsg(name, [&](boost::any& a) { order.push_back("front " + std::to_string(get<int>(a))); }, 0, true, nullptr);
-    bus.regMsg(name, [&](boost::any&) { order.push_back("late group"); }, 1, true, nullptr);
+    bus.regMsg(
+        name,
+        [&](boost::any& a) {
+            order.push_back("first " + std::to_string(get<int>(a)));
+            get<int>(a) += 1;
+        },
+        0, false, nullptr);
+    bus.regMsg(
+        name,
+        [&](boost::any& a) {
+            order.push_back("second " + std::to_string(get<int>(a)));
+            get<int>(a) *= 10;
+        },
+        0, false, nullptr);
+    bus.regMsg(
+        name, [&](boost::any& a) { order.push_back("front " + std::to_string(get<int>(a))); }, 0, true, nullptr);
+    bus.regMsg(
+        name, [&](boost::any&) { order.push_back("late group"); }, 1, true, nullptr);
 
     boost::any payload = 5;
     bus.sendMsg(bus.getMsgId(name), payload);
@@ -50,8 +64,10 @@ TEST(LiteMsg, TheStoredDisconnectStopsExactlyOneHandler)
     LiteMsg bus;
     int a = 0, b = 0;
     std::function<void()> disconnectA;
-    const int id = bus.regMsg(L"m", [&](boost::any&) { ++a; }, 0, false, &disconnectA);
-    bus.regMsg(L"m", [&](boost::any&) { ++b; }, 0, false, nullptr);
+    const int id = bus.regMsg(
+        L"m", [&](boost::any&) { ++a; }, 0, false, &disconnectA);
+    bus.regMsg(
+        L"m", [&](boost::any&) { ++b; }, 0, false, nullptr);
     ASSERT_TRUE(disconnectA);
     boost::any p;
     bus.sendMsg(id, p);
@@ -64,7 +80,8 @@ TEST(LiteMsg, TheStoredDisconnectStopsExactlyOneHandler)
     std::function<void()> later;
     {
         LiteMsg gone;
-        gone.regMsg(L"m", [](boost::any&) {}, 0, false, &later);
+        gone.regMsg(
+            L"m", [](boost::any&) {}, 0, false, &later);
     }
     later(); // the bus is gone: nothing happens
 }
@@ -74,7 +91,8 @@ TEST(LiteMsg, PostsAreDeliveredWhenStrictlyDueInPostingOrder)
     testsupport::ManualClock clock;
     LiteMsg bus;
     std::vector<int> got;
-    const int id = bus.regMsg(L"m", [&](boost::any& a) { got.push_back(get<int>(a)); }, 0, false, nullptr);
+    const int id = bus.regMsg(
+        L"m", [&](boost::any& a) { got.push_back(get<int>(a)); }, 0, false, nullptr);
 
     boost::any p = 1;
     bus.postMsg(id, p, 0.0);
@@ -82,7 +100,7 @@ TEST(LiteMsg, PostsAreDeliveredWhenStrictlyDueInPostingOrder)
     bus.postMsg(id, p, 0.5); // not due for a while: must not hold back the next
     p = 3;
     bus.postMsg(id, p, 0.0);
-    p = 99; // posts hold their own copy
+    p = 99;            // posts hold their own copy
     bus.dispatchMsg(); // no time has passed
     EXPECT_TRUE(got.empty());
 
@@ -107,20 +125,27 @@ TEST(LiteMsg, HandlersMaySendAndPostFurtherMessages)
     LiteMsg bus;
     std::vector<std::string> log;
     const int camera = bus.getMsgId(L"_msg_game_camera_start");
-    const int items = bus.regMsg(L"_msg_world_items_update", [&](boost::any&) { log.push_back("items"); }, 0, false, nullptr);
-    const int echo = bus.regMsg(L"echo", [&](boost::any& a) {
-        const int n = get<int>(a);
-        log.push_back("echo " + std::to_string(n));
-        if (n > 0) {
-            boost::any next = n - 1;
-            bus.postMsg(bus.getMsgId(L"echo"), next, 0.0); // joins the end of the queue
-        }
-    }, 0, false, nullptr);
-    bus.regMsg(L"_msg_game_camera_start", [&](boost::any&) {
-        log.push_back("camera");
-        boost::any nothing;
-        bus.sendMsg(items, nothing); // nested, synchronous
-    }, 0, false, nullptr);
+    const int items = bus.regMsg(
+        L"_msg_world_items_update", [&](boost::any&) { log.push_back("items"); }, 0, false, nullptr);
+    const int echo = bus.regMsg(
+        L"echo",
+        [&](boost::any& a) {
+            const int n = get<int>(a);
+            log.push_back("echo " + std::to_string(n));
+            if (n > 0) {
+                boost::any next = n - 1;
+                bus.postMsg(bus.getMsgId(L"echo"), next, 0.0); // joins the end of the queue
+            }
+        },
+        0, false, nullptr);
+    bus.regMsg(
+        L"_msg_game_camera_start",
+        [&](boost::any&) {
+            log.push_back("camera");
+            boost::any nothing;
+            bus.sendMsg(items, nothing); // nested, synchronous
+        },
+        0, false, nullptr);
     EXPECT_EQ(0, camera); // looked up before registration
 
     boost::any nothing;
@@ -156,7 +181,8 @@ TEST(LiteMsgModule, AnInstanceFromTheManagerDeliversMessages)
     auto bus = Plug::createPrivate(mod::LiteMsg);
     ASSERT_TRUE(bus);
     int got = 0;
-    const int id = bus->regMsg(L"x", [&](boost::any& a) { got = get<int>(a); }, 0, false, nullptr);
+    const int id = bus->regMsg(
+        L"x", [&](boost::any& a) { got = get<int>(a); }, 0, false, nullptr);
     boost::any p = 7;
     bus->sendMsg(id, p);
     EXPECT_EQ(7, got);

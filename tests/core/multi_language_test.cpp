@@ -47,9 +47,9 @@ TEST(MultiLanguage, LooksUpTheTableOfTheLanguageAtTheFirstCall)
     EXPECT_EQ(1, a.init());
     const wchar_t* first = a.getText(L"set.游戏名");
     EXPECT_STREQ(L"Cubes", first);
-    eb.block.language = 0; // too late: the table is loaded for the process
+    eb.block.language = 0;                       // too late: the table is loaded for the process
     EXPECT_STREQ(L"OK", b.getText(L"set.确定")); // shared by every instance
-    EXPECT_STREQ(L"OK", first); // the last result is one shared text
+    EXPECT_STREQ(L"OK", first);                  // the last result is one shared text
     const wchar_t* missing = a.getText(L"set.没有这个");
     ASSERT_NE(nullptr, missing);
     EXPECT_STREQ(L"", missing);

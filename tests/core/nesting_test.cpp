@@ -49,7 +49,11 @@ int readerDepth(const pt::wptree& t)
 // names a quote-aware scan would misread.
 TEST(Nesting, XmlCountsTheElementsTheReaderOpens)
 {
-    struct Case { const char* name; std::string text; bool refused; };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool refused;
+    };
     const std::string deep = repeat("<a>", 100);
     const Case cases[] = {
         {"64 deep", nestedXml(64), false},
@@ -86,7 +90,11 @@ TEST(Nesting, XmlCountsTheElementsTheReaderOpens)
 
 TEST(Nesting, InfoCountsBracesWhereTokensStart)
 {
-    struct Case { const char* name; std::wstring text; bool refused; };
+    struct Case {
+        const char* name;
+        std::wstring text;
+        bool refused;
+    };
     const std::wstring braces = utf8ToWide(repeat("{ ", 100));
     const Case cases[] = {
         {"64 deep", utf8ToWide(nestedInfo(64)), false},
@@ -119,8 +127,8 @@ TEST(Nesting, DeepTablesAndSettingsReadAsBroken)
 
     const std::string root = dir + "/";
     ::mkdir((root + "config").c_str(), 0700);
-    writeFile(root + "config/global.txt", "conf { screenWidth 800 }\n" + repeat("a {\n", 200000) +
-                                              repeat("}\n", 200000));
+    writeFile(root + "config/global.txt",
+              "conf { screenWidth 800 }\n" + repeat("a {\n", 200000) + repeat("}\n", 200000));
     ScopedResourceRoot scoped(root);
     Config config;
     config.load();

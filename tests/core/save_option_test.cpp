@@ -23,11 +23,10 @@ std::wstring wide(const std::string& s) { return utf8ToWide(s); }
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-const char* kOptions =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<set><language>cn</language><visibility> 7 </visibility><bad>12abc</bad>"
-    "<scale>2.5</scale><角色名>玩家一号</角色名>"
-    "<auto_testing><enabled>1</enabled></auto_testing></set>";
+const char* kOptions = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                       "<set><language>cn</language><visibility> 7 </visibility><bad>12abc</bad>"
+                       "<scale>2.5</scale><角色名>玩家一号</角色名>"
+                       "<auto_testing><enabled>1</enabled></auto_testing></set>";
 
 } // namespace
 
@@ -38,10 +37,13 @@ TEST(SaveOption, TypedLookupsReturnTheirDefaultsForAbsentOrNonNumericKeys)
     SaveOption o;
     ASSERT_TRUE(o.load(wide(dir + "/o.xml").c_str()));
 
-    struct IntCase { const wchar_t* key; int expected; };
-    for (const IntCase& c : {IntCase{L"set.visibility", 7}, IntCase{L"set.auto_testing.enabled", 1},
-                             IntCase{L"set.language", 0}, IntCase{L"set.bad", 0},
-                             IntCase{L"set.missing", 0}, IntCase{L"other.visibility", 0}})
+    struct IntCase {
+        const wchar_t* key;
+        int expected;
+    };
+    for (const IntCase& c :
+         {IntCase{L"set.visibility", 7}, IntCase{L"set.auto_testing.enabled", 1}, IntCase{L"set.language", 0},
+          IntCase{L"set.bad", 0}, IntCase{L"set.missing", 0}, IntCase{L"other.visibility", 0}})
         EXPECT_EQ(c.expected, o.getInt(c.key)) << c.key;
     EXPECT_DOUBLE_EQ(2.5, o.getFloat(L"set.scale"));
     EXPECT_DOUBLE_EQ(0.0, o.getFloat(L"set.language"));
@@ -123,7 +125,10 @@ TEST(SaveOption, RemoveKeyRemovesOnlyRootLevelChildrenOfThatExactName)
 TEST(SaveOption, AMalformedFileIsSetAsideAndReadsAsMissing)
 {
     const std::string dir = testsupport::makeTempDir();
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case cases[] = {
         {"unclosed element", "<set><language>en</language><visibility>5</set>"},
         {"half written", std::string(kOptions).substr(0, 60)},
@@ -186,7 +191,11 @@ TEST(SaveOption, AFileNestedTooDeepIsSetAsideLikeAnyDamagedFile)
             text += "</a>";
         return text;
     };
-    struct Case { const char* name; std::string bytes; bool loads; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
     const Case cases[] = {
         {"40,000 deep", nested(40000, true), false},
         {"40,000 opened, none closed", nested(40000, false), false},
@@ -215,7 +224,10 @@ TEST(SaveOption, AFileNestedTooDeepIsSetAsideLikeAnyDamagedFile)
 TEST(SaveOption, WhatASaveWritesReadsBackWithEveryOption)
 {
     const std::string body = "<set><language>en</language><visibility>9</visibility></set>";
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case cases[] = {
         {"CDATA before the root", "<![CDATA[<note> & more]]>" + body},
         {"CDATA after the root", body + "<![CDATA[x]]>\n"},
@@ -245,7 +257,8 @@ TEST(SaveOption, ACharacterReferenceNoFileCanHoldMakesTheFileDamaged)
 {
     for (const char* ref : {"&#0;", "&#x0;", "&#;"}) {
         const std::string path = testsupport::makeTempDir() + "/user_option.xml";
-        const std::string bytes = std::string("<set><角色名>a") + ref + "b</角色名><visibility>9</visibility></set>";
+        const std::string bytes =
+            std::string("<set><角色名>a") + ref + "b</角色名><visibility>9</visibility></set>";
         writeFile(path, bytes);
         SaveOption o;
         EXPECT_FALSE(o.load(wide(path).c_str())) << ref;

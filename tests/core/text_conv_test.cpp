@@ -10,14 +10,17 @@ TEST(TextConv, Utf8ToWideCases)
     struct Case {
         const char* name;
         std::string in;
-        int outChars;      // buffer size in wchar_t cells
+        int outChars; // buffer size in wchar_t cells
         std::wstring want;
     };
     const Case cases[] = {
         {"ascii", "hello", 16, L"hello"},
         {"chinese", "\xE4\xB8\xAD\xE6\x96\x87", 8, L"中文"},
         {"cut character at the end is dropped", "ab\xE4\xB8", 8, L"ab"},
-        {"invalid byte ends the text", "ab\xFF" "cd", 8, L"ab"},
+        {"invalid byte ends the text",
+         "ab\xFF"
+         "cd",
+         8, L"ab"},
         // n bytes into exactly n cells: one cell stays for the terminator.
         {"exact fit keeps a terminator", "abcd", 4, L"abc"},
         {"room for all", "abcd", 5, L"abcd"},
@@ -25,9 +28,7 @@ TEST(TextConv, Utf8ToWideCases)
     };
     for (const auto& c : cases) {
         std::vector<wchar_t> out(c.outChars, L'X');
-        EXPECT_EQ(1, utf8ToWcs(c.in.data(), static_cast<int>(c.in.size()), out.data(),
-                               c.outChars * 4))
-            << c.name;
+        EXPECT_EQ(1, utf8ToWcs(c.in.data(), static_cast<int>(c.in.size()), out.data(), c.outChars * 4)) << c.name;
         EXPECT_EQ(c.want, std::wstring(out.data())) << c.name;
         EXPECT_EQ(L'\0', out.back()) << c.name;
     }
@@ -60,7 +61,9 @@ TEST(TextConv, GbkRoundTripAndInvalidBytes)
     EXPECT_STREQ("\xD6\xD0\xCE\xC4", gbk);
 
     // An invalid GBK byte in the middle of a name ends the result there.
-    gbkToWcs("ab\xFF\xFF" "cd", wide, sizeof(wide));
+    gbkToWcs("ab\xFF\xFF"
+             "cd",
+             wide, sizeof(wide));
     EXPECT_EQ(std::wstring(L"ab"), wide);
 
     // Empty text: a single wide zero.

@@ -89,7 +89,12 @@ TEST(Timers, RunWhenTheirPeriodHasPassedMeasuredFromTheEndOfTheLastRun)
     t0->start();
     auto t100 = f.createTimer();
     t100->setInterval(100); // before setCallback: the entry takes it
-    t100->setCallback([&] { ++slow; clock.advanceMs(30); }, "slow");
+    t100->setCallback(
+        [&] {
+            ++slow;
+            clock.advanceMs(30);
+        },
+        "slow");
     t100->start();
 
     f.update();
@@ -170,21 +175,34 @@ TEST(Timers, CallbacksMayChangeTheirGroupDuringThePass)
     ManualClock clock;
     TimerFactory f;
     std::vector<std::string> order;
-    std::shared_ptr<I_Timer> a = f.createTimer(), b = f.createTimer(), c = f.createTimer(),
-                             d = f.createTimer(), born;
+    std::shared_ptr<I_Timer> a = f.createTimer(), b = f.createTimer(), c = f.createTimer(), d = f.createTimer(),
+                             born;
     // a removes itself and the later c; b creates and starts a timer with
     // interval 0, which must wait for the next pass; d removes the earlier b.
-    a->setCallback([&] { order.push_back("a"); a->remove(); c->remove(); }, "a");
-    b->setCallback([&] {
-        order.push_back("b");
-        if (!born) {
-            born = f.createTimer();
-            born->setCallback([&] { order.push_back("born"); }, "born");
-            born->start();
-        }
-    }, "b");
+    a->setCallback(
+        [&] {
+            order.push_back("a");
+            a->remove();
+            c->remove();
+        },
+        "a");
+    b->setCallback(
+        [&] {
+            order.push_back("b");
+            if (!born) {
+                born = f.createTimer();
+                born->setCallback([&] { order.push_back("born"); }, "born");
+                born->start();
+            }
+        },
+        "b");
     c->setCallback([&] { order.push_back("c"); }, "c");
-    d->setCallback([&] { order.push_back("d"); b->remove(); }, "d");
+    d->setCallback(
+        [&] {
+            order.push_back("d");
+            b->remove();
+        },
+        "d");
     for (auto* t : {&a, &b, &c, &d})
         (*t)->start();
 
@@ -197,7 +215,13 @@ TEST(Timers, CallbacksMayChangeTheirGroupDuringThePass)
     // A callback that drops the last owner of its own timer finishes normally.
     auto self = f.createTimer();
     int selfRuns = 0;
-    self->setCallback([&] { ++selfRuns; self.reset(); order.push_back("self"); }, "self");
+    self->setCallback(
+        [&] {
+            ++selfRuns;
+            self.reset();
+            order.push_back("self");
+        },
+        "self");
     self->start();
     order.clear();
     f.update();
@@ -303,11 +327,13 @@ TEST(DelayCalls, ACallMayAddCancelAndUpdateFromInside)
     TimerFactory f;
     std::vector<std::string> ran;
     int selfId = 0;
-    selfId = f.addDelayCall([&] {
-        ran.push_back("outer");
-        f.cancelDelayCall(selfId); // already out of the list: nothing happens
-        f.addDelayCall([&] { ran.push_back("inner"); }, 0);
-    }, 0);
+    selfId = f.addDelayCall(
+        [&] {
+            ran.push_back("outer");
+            f.cancelDelayCall(selfId); // already out of the list: nothing happens
+            f.addDelayCall([&] { ran.push_back("inner"); }, 0);
+        },
+        0);
     clock.advanceUs(1);
     f.update();
     EXPECT_EQ(std::vector<std::string>{"outer"}, ran); // never in the same update
@@ -336,7 +362,12 @@ TEST(DelayCalls, ACallMayAddCancelAndUpdateFromInside)
     TimerFactory h;
     auto t = h.createTimer();
     int delayedFromTimer = 0;
-    t->setCallback([&] { h.addDelayCall([&] { ++delayedFromTimer; }, 0); t->stop(); }, "adder");
+    t->setCallback(
+        [&] {
+            h.addDelayCall([&] { ++delayedFromTimer; }, 0);
+            t->stop();
+        },
+        "adder");
     t->start();
     h.update();
     EXPECT_EQ(0, delayedFromTimer);

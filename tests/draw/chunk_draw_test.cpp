@@ -49,13 +49,16 @@ void writePicture(video::IVideoDriver* driver, const std::string& path, int size
     img->drop();
 }
 
-int luminance(video::SColor c) { return (299 * int(c.getRed()) + 587 * int(c.getGreen()) + 114 * int(c.getBlue())) / 1000; }
+int luminance(video::SColor c)
+{
+    return (299 * int(c.getRed()) + 587 * int(c.getGreen()) + 114 * int(c.getBlue())) / 1000;
+}
 
 bool near(video::SColor a, video::SColor b, int tolerance)
 {
-    return std::abs(int(a.getRed()) - int(b.getRed())) <= tolerance
-        && std::abs(int(a.getGreen()) - int(b.getGreen())) <= tolerance
-        && std::abs(int(a.getBlue()) - int(b.getBlue())) <= tolerance;
+    return std::abs(int(a.getRed()) - int(b.getRed())) <= tolerance &&
+           std::abs(int(a.getGreen()) - int(b.getGreen())) <= tolerance &&
+           std::abs(int(a.getBlue()) - int(b.getBlue())) <= tolerance;
 }
 
 // The main thread's task queue of the client driver, run by the test.
@@ -197,7 +200,8 @@ TEST(ChunkDraw, GeneratedTerrainIsLitAndDrawn)
             const core::vector3df n = tri.getNormal().normalize();
             const core::vector3df inside = hit - n * 5.f;
             const int cx = int(inside.X / 100), cy = int(inside.Y / 100), cz = int(inside.Z / 100);
-            const oCube* face = world.cube(cx + int(std::lround(n.X)), cy + int(std::lround(n.Y)), cz + int(std::lround(n.Z)));
+            const oCube* face =
+                world.cube(cx + int(std::lround(n.X)), cy + int(std::lround(n.Y)), cz + int(std::lround(n.Z)));
             if (face->type() == testterrain::Water || (face->blockLight() != 0 && face->blockLight() < 10))
                 continue;
             if (n.Y > 0.9f && face->skyLight() == 0) {
@@ -220,7 +224,8 @@ TEST(ChunkDraw, GeneratedTerrainIsLitAndDrawn)
 
     // A dig crack: the cube's own picture and the crack blended into atlas cell (1, 1).
     writePicture(driver, root + "own.png", 64, video::SColor(255, 10, 200, 30));
-    writePicture(driver, root + "media/icon/裂纹/3.png", 64, video::SColor(0, 0, 0, 0), video::SColor(255, 200, 0, 0));
+    writePicture(driver, root + "media/icon/裂纹/3.png", 64, video::SColor(0, 0, 0, 0),
+                 video::SColor(255, 200, 0, 0));
     Chunk* c = world.at(1, 1);
     auto* node = dynamic_cast<scene::BigSceneNode*>(c->getNode(0));
     ASSERT_NE(nullptr, node);

@@ -39,7 +39,8 @@ TEST(ClipboardPaste, ChineseFromAnotherProgramIsPastedIntoAField)
 
         // Frames pump the window's events, where the clipboard's answer arrives.
         const u32 start = device->getTimer()->getRealTime();
-        while (view.element()->pastePending() && device->getTimer()->getRealTime() - start < 3000 && device->run()) {
+        while (view.element()->pastePending() && device->getTimer()->getRealTime() - start < 3000 &&
+               device->run()) {
             device->getVideoDriver()->beginScene(true, true, video::SColor(255, 0, 0, 0));
             device->getGUIEnvironment()->drawAll();
             device->getVideoDriver()->endScene();

@@ -69,8 +69,8 @@ struct MainQueue {
 
 int distance(video::SColor a, video::SColor b)
 {
-    return std::abs(int(a.getRed()) - int(b.getRed())) + std::abs(int(a.getGreen()) - int(b.getGreen()))
-         + std::abs(int(a.getBlue()) - int(b.getBlue()));
+    return std::abs(int(a.getRed()) - int(b.getRed())) + std::abs(int(a.getGreen()) - int(b.getGreen())) +
+           std::abs(int(a.getBlue()) - int(b.getBlue()));
 }
 
 // How many pixels of the 9 x 9 patch around `at` differ between the pictures.
@@ -79,7 +79,8 @@ int changedAround(video::IImage* a, video::IImage* b, core::position2di at)
     int n = 0;
     for (int y = at.Y - 4; y <= at.Y + 4; ++y)
         for (int x = at.X - 4; x <= at.X + 4; ++x)
-            if (x >= 0 && y >= 0 && x < 640 && y < 480 && distance(a->getPixel(u32(x), u32(y)), b->getPixel(u32(x), u32(y))) > 30)
+            if (x >= 0 && y >= 0 && x < 640 && y < 480 &&
+                distance(a->getPixel(u32(x), u32(y)), b->getPixel(u32(x), u32(y))) > 30)
                 ++n;
     return n;
 }
@@ -171,7 +172,8 @@ TEST(CrowdDraw, CreaturesAndPlayersTheServerAnnouncesStandInTheWorld)
             players.movePlayer(p);
         }
     });
-    client.getBackPack()->regOnPlayerCurEquipChange([&](int id, int slot, int item) { players.onPlayerHold(id, slot, item); });
+    client.getBackPack()->regOnPlayerCurEquipChange(
+        [&](int id, int slot, int item) { players.onPlayerHold(id, slot, item); });
 
     core::vector3df centre(6450, 6800, 6450);
     client.onMsg133 = [&](pos_t<int> at, int) {
@@ -204,7 +206,8 @@ TEST(CrowdDraw, CreaturesAndPlayersTheServerAnnouncesStandInTheWorld)
 
     // The crowd, standing on the ground around the player.
     peer.command("crowd 12 6 6450 -1 6450");
-    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "crowd"; }, int(kShortMs), frame));
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "crowd"; }, int(kShortMs),
+                             frame));
     bool arrived = false;
     for (auto t0 = Clock::now(); !arrived && msSince(t0) < kShortMs;) {
         frame();
@@ -221,7 +224,8 @@ TEST(CrowdDraw, CreaturesAndPlayersTheServerAnnouncesStandInTheWorld)
     scene::ISceneCollisionManager* coll = smgr->getSceneCollisionManager();
     int shown = 0, inView = 0;
     auto check = [&](const core::vector3df& feet, float height) {
-        const core::position2di at = coll->getScreenCoordinatesFrom3DPosition(feet + core::vector3df(0, height, 0), cam);
+        const core::position2di at =
+            coll->getScreenCoordinatesFrom3DPosition(feet + core::vector3df(0, height, 0), cam);
         if (at.X < 5 || at.Y < 5 || at.X > 635 || at.Y > 475)
             return;
         ++inView;
@@ -250,8 +254,8 @@ TEST(CrowdDraw, CreaturesAndPlayersTheServerAnnouncesStandInTheWorld)
     bool moved = false;
     for (auto t0 = Clock::now(); !moved && msSince(t0) < kShortMs;) {
         frame();
-        moved = spirits.find(1000)->current()->getPosition().X > before.X + 100
-             && players.getPlayerPos(2000).X > playerBefore.X + 100;
+        moved = spirits.find(1000)->current()->getPosition().X > before.X + 100 &&
+                players.getPlayerPos(2000).X > playerBefore.X + 100;
     }
     EXPECT_TRUE(moved);
 

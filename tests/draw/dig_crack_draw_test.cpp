@@ -50,8 +50,8 @@ int patchDistance(video::IImage* a, video::IImage* b, core::position2di at)
     for (int y = at.Y - 4; y <= at.Y + 4; ++y)
         for (int x = at.X - 4; x <= at.X + 4; ++x) {
             const video::SColor p = a->getPixel(u32(x), u32(y)), q = b->getPixel(u32(x), u32(y));
-            d += std::abs(int(p.getRed()) - int(q.getRed())) + std::abs(int(p.getGreen()) - int(q.getGreen()))
-                + std::abs(int(p.getBlue()) - int(q.getBlue()));
+            d += std::abs(int(p.getRed()) - int(q.getRed())) + std::abs(int(p.getGreen()) - int(q.getGreen())) +
+                 std::abs(int(p.getBlue()) - int(q.getBlue()));
         }
     return d / 81;
 }
@@ -90,7 +90,8 @@ TEST(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
     scene::ICameraSceneNode* cam = engine.cameraNode();
     cam->setFarValue(20000.f);
 
-    testpeer::PeerProcess peer({"--serve", "--world", "24", "--map-type", "0", "--place", "19250", "7300", "19250"});
+    testpeer::PeerProcess peer(
+        {"--serve", "--world", "24", "--map-type", "0", "--place", "19250", "7300", "19250"});
     ASSERT_TRUE(peer.ok());
     NetClient client;
     testsupport::ScopedPublish publishNet(svc::NetClient, &client);
@@ -149,7 +150,7 @@ TEST(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
     ASSERT_TRUE(loaded) << "the first load never ended";
     for (int i = 0; i < 60; ++i)
         frame();
-    engine.postUserEvent(10, 0); // the game starts: the player takes the mouse events
+    engine.postUserEvent(10, 0);         // the game starts: the player takes the mouse events
     cam->setInputReceiverEnabled(false); // the view stays where it looks
     engine.setCursorVisible(true);
 
@@ -169,10 +170,11 @@ TEST(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
     cam->updateAbsolutePosition();
     for (int i = 0; i < 30; ++i)
         frame();
-    const core::position2di at = engine.device()->getSceneManager()->getSceneCollisionManager()
-                                     ->getScreenCoordinatesFrom3DPosition(
-                                         core::vector3df(digX * 100 + 50.f, (digY + 1) * 100.f, digZ * 100 + 50.f), cam);
-    ASSERT_TRUE(at.X > 220 && at.X < 630 && at.Y > 10 && at.Y < 470) << at.X << "," << at.Y << " (outside the stick)";
+    const core::position2di at =
+        engine.device()->getSceneManager()->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
+            core::vector3df(digX * 100 + 50.f, (digY + 1) * 100.f, digZ * 100 + 50.f), cam);
+    ASSERT_TRUE(at.X > 220 && at.X < 630 && at.Y > 10 && at.Y < 470)
+        << at.X << "," << at.Y << " (outside the stick)";
     frame();
     video::IImage* before = engine.createScreenShot();
     ASSERT_NE(nullptr, before);

@@ -34,7 +34,8 @@ void writeSolid(video::IVideoDriver* driver, const std::string& path, video::SCo
 
 scene::IMeshSceneNode* addCube(scene::ISceneManager* smgr, int x, int y, int z)
 {
-    scene::IMeshSceneNode* node = smgr->addCubeSceneNode(100.f, nullptr, 1, core::vector3df(x + 50.f, y + 50.f, z + 50.f));
+    scene::IMeshSceneNode* node =
+        smgr->addCubeSceneNode(100.f, nullptr, 1, core::vector3df(x + 50.f, y + 50.f, z + 50.f));
     node->setMaterialFlag(video::EMF_LIGHTING, false);
     smgr->getMeshManipulator()->setVertexColors(node->getMesh(), kCube);
     node->updateAbsolutePosition();

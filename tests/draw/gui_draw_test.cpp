@@ -124,8 +124,8 @@ TEST_F(GuiDrawTest, TextImagesEditBoxAndNamePlateLandWhereTheLayoutSays)
     std::vector<Box> textBoxes;
     std::vector<xText*> texts;
     for (int i = 0; i < 3; ++i) {
-        gui::IGUIStaticText* el =
-            env->addStaticText(L"", core::rect<s32>(20, rows[i], 760, rows[i] + 60), false, true, nullptr, -1, false);
+        gui::IGUIStaticText* el = env->addStaticText(L"", core::rect<s32>(20, rows[i], 760, rows[i] + 60), false,
+                                                     true, nullptr, -1, false);
         auto* t = new xText(el, device);
         t->setText(kLine);
         t->setFontSize(sizes[i]);
@@ -133,7 +133,8 @@ TEST_F(GuiDrawTest, TextImagesEditBoxAndNamePlateLandWhereTheLayoutSays)
         t->setWordWrap(false);
         CGUIFreetypeFont* f = fontcache::getFont(device, sizes[i]);
         core::dimension2d<u32> d = f->getDimension(kLine);
-        textBoxes.push_back(Box{20, rows[i], 20 + static_cast<s32>(d.Width), rows[i] + static_cast<s32>(d.Height)});
+        textBoxes.push_back(
+            Box{20, rows[i], 20 + static_cast<s32>(d.Width), rows[i] + static_cast<s32>(d.Height)});
         texts.push_back(t);
     }
 

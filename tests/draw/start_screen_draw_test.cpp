@@ -100,12 +100,11 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
         TimerFactory timers;
         MultiLanguage lang;
         GameSDK sdk;
-        Published p1(svc::gEngine, &engine), p2(svc::TimerFactory, &timers),
-            p3(svc::MultiLanguage, &lang), p4(svc::GameSDK, &sdk),
-            p5(svc::NetClient, nullptr), p6(svc::CenSvrClient, nullptr);
+        Published p1(svc::gEngine, &engine), p2(svc::TimerFactory, &timers), p3(svc::MultiLanguage, &lang),
+            p4(svc::GameSDK, &sdk), p5(svc::NetClient, nullptr), p6(svc::CenSvrClient, nullptr);
 
-        PeerProcess peer({"--serve", "--central", "--web", "--announcement", "今天维护到十点",
-                          "--servers", R"([["一区 春风",1],["二区 夏雨",2],["三区 秋月",3],["四区 冬雪",4],["五区 维修",5]])"});
+        PeerProcess peer({"--serve", "--central", "--web", "--announcement", "今天维护到十点", "--servers",
+                          R"([["一区 春风",1],["二区 夏雨",2],["三区 秋月",3],["四区 冬雪",4],["五区 维修",5]])"});
         ASSERT_TRUE(peer.ok());
         ASSERT_TRUE(platform::setCenterServerOverride("127.0.0.1:" + std::to_string(peer.centralPort())));
 
@@ -124,11 +123,14 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
             std::wstring notice;
             std::vector<std::string> entered;
             ui.setSleep([](int) {});
-            ui.onEnterGame = [&](char* host, int port) { entered.push_back(std::string(host) + ":" + std::to_string(port)); };
+            ui.onEnterGame = [&](char* host, int port) {
+                entered.push_back(std::string(host) + ":" + std::to_string(port));
+            };
             ui.onShowNotice = [&](std::function<void()> done) {
                 URLRequest request;
                 notice = request.request(
-                    (L"http://127.0.0.1:" + std::to_wstring(peer.webPort()) + L"/download/Announcement.txt").c_str());
+                    (L"http://127.0.0.1:" + std::to_wstring(peer.webPort()) + L"/download/Announcement.txt")
+                        .c_str());
                 done();
             };
             ui.start();
@@ -141,8 +143,7 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
 
             // The splash's time passes (the timers only; the central link is left
             // alone for this frame) and the welcome picture shows its status line.
-            ASSERT_TRUE(waitUntil([&] { return !ui.hasSplash(); },
-                                  [&] { timers.update(); }));
+            ASSERT_TRUE(waitUntil([&] { return !ui.hasSplash(); }, [&] { timers.update(); }));
             ASSERT_TRUE(engine.drawFrame());
             video::IImage* welcome = shoot("start_screen.png");
             ASSERT_NE(nullptr, welcome);
@@ -224,11 +225,11 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
 TEST(StartScreenDraw, WithoutTheCentralServerFileTheProgramSaysWhyAndFails)
 {
     const std::string dir = testsupport::makeTempDir();
-    const std::string copy = "cp -r '" + builtResources() + "' '" + dir + "/Bin' && rm '" + dir +
-                             "/Bin/config/center_server.jml'";
+    const std::string copy =
+        "cp -r '" + builtResources() + "' '" + dir + "/Bin' && rm '" + dir + "/Bin/config/center_server.jml'";
     ASSERT_EQ(0, std::system(copy.c_str()));
-    const std::string cmd = "timeout 60 '" CUBECLIENT_PROGRAM "' --resources '" + dir + "/Bin' --data '" + dir +
-                            "/data' 2>&1";
+    const std::string cmd =
+        "timeout 60 '" CUBECLIENT_PROGRAM "' --resources '" + dir + "/Bin' --data '" + dir + "/data' 2>&1";
     std::string output;
     FILE* p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(nullptr, p);

@@ -105,8 +105,8 @@ video::SColor patch(video::IImage* img, core::position2di at)
 
 int distance(video::SColor a, video::SColor b)
 {
-    return std::abs(int(a.getRed()) - int(b.getRed())) + std::abs(int(a.getGreen()) - int(b.getGreen()))
-         + std::abs(int(a.getBlue()) - int(b.getBlue()));
+    return std::abs(int(a.getRed()) - int(b.getRed())) + std::abs(int(a.getGreen()) - int(b.getGreen())) +
+           std::abs(int(a.getBlue()) - int(b.getBlue()));
 }
 
 } // namespace
@@ -240,7 +240,9 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     std::printf("first load of the 9 x 9 area: %.0f ms from the first request; %zu chunks meshed %d times "
                 "(%.2f per chunk)\n",
                 loadMs, meshed.size(), builds, meshed.empty() ? 0.0 : double(builds) / double(meshed.size()));
-    auto since = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - requested).count(); };
+    auto since = [&](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(t - requested).count();
+    };
     std::printf("  %d chunks received, the last at %.0f ms; meshes attached from %.0f ms to %.0f ms\n", arrivals,
                 since(lastArrival), since(firstMesh), since(lastMesh));
     EXPECT_GE(meshed.size(), 81u);
@@ -253,8 +255,8 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     // nothing waits for the main thread, over two frames in a row.
     auto quiet = [&] {
         Vice& vice = layer.vice();
-        return vice.renderTick().entries().empty() && vice.removalEchoes().empty() && vice.changedChunks().empty()
-            && render->settled() && main.empty();
+        return vice.renderTick().entries().empty() && vice.removalEchoes().empty() &&
+               vice.changedChunks().empty() && render->settled() && main.empty();
     };
     auto settle = [&] {
         for (auto t0 = Clock::now(); msSince(t0) < kLongMs;) {
@@ -328,8 +330,8 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     ASSERT_TRUE(ins.has_value());
     EXPECT_EQ(putY, (*ins)["fields"].value("y", -1));
     EXPECT_EQ(1, (*ins)["fields"].value("type", -1));
-    ASSERT_TRUE(
-        peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "insert echo"; }, int(kShortMs), frame));
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "insert echo"; },
+                             int(kShortMs), frame));
     // The echoes come back and the rebuilt chunks are attached.
     ASSERT_TRUE(settle()) << "the world never settled after the edit";
     EXPECT_FALSE(layer.getCube(digX, digY, digZ)->present());
@@ -340,8 +342,8 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     driver->writeImageToFile(after, (testsupport::outputDir() + "/world_stream_after.png").c_str());
     const int digChange = distance(patch(before, digAt), patch(after, digAt));
     const int putChange = distance(patch(before, putAt), patch(after, putAt));
-    std::printf("edit: dug cube at screen (%d, %d) changed by %d, placed cube at (%d, %d) by %d\n", digAt.X, digAt.Y,
-                digChange, putAt.X, putAt.Y, putChange);
+    std::printf("edit: dug cube at screen (%d, %d) changed by %d, placed cube at (%d, %d) by %d\n", digAt.X,
+                digAt.Y, digChange, putAt.X, putAt.Y, putChange);
     EXPECT_GT(digChange, 30) << "the dug hole shows";
     EXPECT_GT(putChange, 30) << "the placed cube shows";
     before->drop();
@@ -380,9 +382,10 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     int over = 0;
     for (double ms : sorted)
         over += ms > 1.5 * median ? 1 : 0;
-    std::printf("walk: %zu frames; frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f; %d frames over 1.5 x median\n",
-                sorted.size(), median, sorted[sorted.size() * 9 / 10], sorted[sorted.size() * 99 / 100], sorted.back(),
-                over);
+    std::printf(
+        "walk: %zu frames; frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f; %d frames over 1.5 x median\n",
+        sorted.size(), median, sorted[sorted.size() * 9 / 10], sorted[sorted.size() * 99 / 100], sorted.back(),
+        over);
     const int camCx = int(cam->getPosition().X) / 1600;
     std::printf("walked to chunk x %d; %zu chunks shown\n", camCx, layer.updater()->shownCount());
     EXPECT_GE(camCx, 14);

@@ -45,8 +45,8 @@ protected:
     void addCube(int x, int y, int z)
     {
         solid.insert({x, y, z});
-        auto* node = smgr->addCubeSceneNode(100.f, nullptr, -1,
-                                            {x * 100.f + 50.f, y * 100.f + 50.f, z * 100.f + 50.f});
+        auto* node =
+            smgr->addCubeSceneNode(100.f, nullptr, -1, {x * 100.f + 50.f, y * 100.f + 50.f, z * 100.f + 50.f});
         node->updateAbsolutePosition();
         auto* selector = smgr->createTriangleSelector(node->getMesh(), node);
         world->addTriangleSelector(selector);

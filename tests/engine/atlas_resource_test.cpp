@@ -19,7 +19,9 @@ TEST(TerrainAtlas, IsBuiltAsA1024SquarePng)
     in.read(reinterpret_cast<char*>(head), sizeof(head));
     const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     EXPECT_EQ(0, std::memcmp(signature, head, 8));
-    auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+    auto be32 = [&](int at) {
+        return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+    };
     EXPECT_EQ(1024, be32(16));
     EXPECT_EQ(1024, be32(20));
 }

@@ -165,7 +165,7 @@ TEST_F(Light, SkyLevelsGrowDownACaveAwayFromTheShaft)
     const int wx = 16 + 8, wz = 16;
     struct Case {
         int z, level;
-    } cases[] = {{1, 0},  {2, 1},  {3, 2},  {4, 3},   {7, 6},   {10, 9},
+    } cases[] = {{1, 0},   {2, 1},   {3, 2},   {4, 3},   {7, 6},  {10, 9},
                  {11, 10}, {12, 11}, {13, 13}, {14, 13}, {15, 13}};
     for (const Case& k : cases)
         EXPECT_EQ(k.level, sky(wx, 80, wz + k.z)) << "z " << k.z;
@@ -340,7 +340,7 @@ TEST_F(Light, NeighboursAreLockedWithTheBatchInKeyOrder)
     world.markSky();
     log.clear();
     calc.calcBright(middle);
-    const std::vector<std::int64_t> expect = {north->getKey(), middle->getKey(), east->getKey(),
+    const std::vector<std::int64_t> expect = {north->getKey(),      middle->getKey(),      east->getKey(),
                                               -1 - north->getKey(), -1 - middle->getKey(), -1 - east->getKey()};
     EXPECT_EQ(expect, log);
     (void)far;

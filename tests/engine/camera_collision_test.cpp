@@ -25,8 +25,9 @@ protected:
         CollisionCb::PassableFn passableFn;
         if (withCallbacks)
             passableFn = [this](int x, int y, int z) { return passable(x, y, z); };
-        camera = new xCamera(block, node, passableFn,
-                             [this](int fall, int rest) { falls.push_back({fall, rest}); });
+        camera = new xCamera(block, node, passableFn, [this](int fall, int rest) {
+            falls.push_back({fall, rest});
+        });
         return camera;
     }
     void TearDown() override

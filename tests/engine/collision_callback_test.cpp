@@ -67,29 +67,74 @@ TEST_F(CollisionCallback, CubeWorldRules)
 {
     // The eye at 275 stands in cube layer 2 (head), feet in layer 1, above in layer 3.
     const std::vector<Case> cases = {
-        {"small forced drop keeps the eye height", {450, 275, 450}, {448, 271.5f, 451}, {}, true,
-         vector3df(450 + 1.14 * -2, 275, 450 + 1.14 * 1), false},
+        {"small forced drop keeps the eye height",
+         {450, 275, 450},
+         {448, 271.5f, 451},
+         {},
+         true,
+         vector3df(450 + 1.14 * -2, 275, 450 + 1.14 * 1),
+         false},
         {"a drop of exactly 4 moves", {450, 275, 450}, {450, 271, 450}, {}, false, std::nullopt, false},
         {"rising is never held", {450, 275, 450}, {450, 280, 450}, {}, false, std::nullopt, false},
-        {"a short blocked move (d2 <= 12) is left alone", {450, 275, 450}, {447, 275, 450}, {{5, 1, 4}}, false,
-         std::nullopt, false},
-        {"nothing blocked: no division, no refusal", {450, 275, 450}, {450, 275, 450}, {}, false, std::nullopt,
+        {"a short blocked move (d2 <= 12) is left alone",
+         {450, 275, 450},
+         {447, 275, 450},
+         {{5, 1, 4}},
+         false,
+         std::nullopt,
          false},
-        {"ledge ahead along +x: jump 22", {468, 275, 450}, {460, 275, 450}, {{5, 1, 4}}, false, std::nullopt,
+        {"nothing blocked: no division, no refusal",
+         {450, 275, 450},
+         {450, 275, 450},
+         {},
+         false,
+         std::nullopt,
+         false},
+        {"ledge ahead along +x: jump 22",
+         {468, 275, 450},
+         {460, 275, 450},
+         {{5, 1, 4}},
+         false,
+         std::nullopt,
          true},
         {"ledge ahead along -z: jump", {450, 275, 532}, {450, 275, 540}, {{4, 1, 4}}, false, std::nullopt, true},
-        {"wall two high: no jump", {468, 275, 450}, {460, 275, 450}, {{5, 1, 4}, {5, 2, 4}}, false, std::nullopt,
+        {"wall two high: no jump",
+         {468, 275, 450},
+         {460, 275, 450},
+         {{5, 1, 4}, {5, 2, 4}},
+         false,
+         std::nullopt,
          false},
-        {"ledge with no room above: no jump", {468, 275, 450}, {460, 275, 450}, {{5, 1, 4}, {5, 3, 4}}, false,
-         std::nullopt, false},
-        {"open ahead, closed behind at the feet: refuse the slide", {468, 275, 450}, {460, 275, 450}, {{4, 1, 4}},
-         true, std::nullopt, false},
-        {"open ahead, closed behind at the head: refuse", {468, 275, 450}, {460, 275, 450}, {{4, 2, 4}}, true,
-         std::nullopt, false},
+        {"ledge with no room above: no jump",
+         {468, 275, 450},
+         {460, 275, 450},
+         {{5, 1, 4}, {5, 3, 4}},
+         false,
+         std::nullopt,
+         false},
+        {"open ahead, closed behind at the feet: refuse the slide",
+         {468, 275, 450},
+         {460, 275, 450},
+         {{4, 1, 4}},
+         true,
+         std::nullopt,
+         false},
+        {"open ahead, closed behind at the head: refuse",
+         {468, 275, 450},
+         {460, 275, 450},
+         {{4, 2, 4}},
+         true,
+         std::nullopt,
+         false},
         {"open ahead and behind: allow", {468, 275, 450}, {460, 275, 450}, {}, false, std::nullopt, false},
         // Diagonally the blocked part is long, so the column looked at is close ahead.
-        {"diagonal block never refuses", {468, 275, 468}, {460, 275, 460}, {{3, 1, 4}, {4, 1, 3}, {3, 2, 4}},
-         false, std::nullopt, false},
+        {"diagonal block never refuses",
+         {468, 275, 468},
+         {460, 275, 460},
+         {{3, 1, 4}, {4, 1, 3}, {3, 2, 4}},
+         false,
+         std::nullopt,
+         false},
         {"diagonal block can jump", {468, 275, 468}, {460, 275, 460}, {{4, 1, 4}}, false, std::nullopt, true},
     };
     for (const Case& c : cases) {
@@ -101,8 +146,13 @@ TEST_F(CollisionCallback, CubeWorldRules)
         anim.result = c.result;
         std::vector<std::pair<int, int>> falls;
         CollisionCb cb(
-            block, [&](int x, int y, int z) { return c.solid.count({x, y, z}) == 0; },
-            [&](int fall, int rest) { falls.push_back({fall, rest}); });
+            block,
+            [&](int x, int y, int z) {
+                return c.solid.count({x, y, z}) == 0;
+            },
+            [&](int fall, int rest) {
+                falls.push_back({fall, rest});
+            });
         cb.setPlayerAnimator(&anim);
         cb.setFallOrigin({0, 300, 0});
 
@@ -110,8 +160,8 @@ TEST_F(CollisionCallback, CubeWorldRules)
         EXPECT_EQ(node->getPosition(), c.movedTo.value_or(c.desired));
         EXPECT_EQ(anim.jumps, c.jumps ? std::vector<float>{22.f} : std::vector<float>{});
         ASSERT_EQ(falls.size(), 1u);
-        EXPECT_EQ(falls[0], std::make_pair(static_cast<int>(300 - c.result.Y),
-                                           static_cast<int>(c.desired.Y - c.result.Y)));
+        EXPECT_EQ(falls[0],
+                  std::make_pair(static_cast<int>(300 - c.result.Y), static_cast<int>(c.desired.Y - c.result.Y)));
         EXPECT_EQ(cb.fallOrigin(), c.result) << "the next fall is measured from here";
         node->remove();
     }

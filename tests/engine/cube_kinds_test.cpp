@@ -159,8 +159,8 @@ TEST(CubeKinds, ABrokenRowIsLeftOutAlone)
 
 TEST(CubeKinds, SpecialIdsAreReshaped)
 {
-    CubeKinds k = loaded(row(1006, 0, 2) + row(61, 0, 0) + row(1000, 0, 2) + row(1004, 0, 2) + row(81, 0, 2)
-                         + row(1007, 0, 2));
+    CubeKinds k = loaded(row(1006, 0, 2) + row(61, 0, 0) + row(1000, 0, 2) + row(1004, 0, 2) + row(81, 0, 2) +
+                         row(1007, 0, 2));
     EXPECT_EQ((std::set<int>{0, 1}), drawnFaces(*k.meshParts(1006)->at(0).cube));
     const CubeModel& board = *k.meshParts(1006)->at(0).cube;
     EXPECT_FLOAT_EQ(90.f, board.face(0).vertices[0].Pos.Z);
@@ -217,9 +217,9 @@ TEST(CubeKinds, SubNodesReshapeAndAddParts)
     const irr::u16 idx[3] = {0, 1, 2};
     SubNodeRecord reshape = subNode(0);
     reshape.faces[0] = {1, 1, 0, 4, nullptr, 0, nullptr, 0}; // hide the top
-    reshape.faces[1] = {1, 0, 1, 5, tri, 3, idx, 3};          // replace the bottom
-    api.records[30] = {reshape, subNode(2)};                  // 2 with one part: skipped
-    api.records[31] = {subNode(1), subNode(2), subNode(1)};   // the last 1 is out of turn
+    reshape.faces[1] = {1, 0, 1, 5, tri, 3, idx, 3};         // replace the bottom
+    api.records[30] = {reshape, subNode(2)};                 // 2 with one part: skipped
+    api.records[31] = {subNode(1), subNode(2), subNode(1)};  // the last 1 is out of turn
     SubNodeRecord bad = subNode(1);
     const irr::u16 badIdx[3] = {0, 1, 7};
     bad.faces[0] = {1, 0, 1, 4, tri, 3, badIdx, 3};

@@ -33,8 +33,8 @@ protected:
     }
     ParticleDesc desc(int id)
     {
-        return ParticleDesc{id, 10, 20, 500, 1000, 1, 5, 0, -10, 10, 0, 10, -10, 10, 0, 0, 0,
-                            0.0f, 0.06f, 0.0f, 1.0f, 1.0f, 1.0f, L"/no/texture.png"};
+        return ParticleDesc{id,  10, 20, 500, 1000, 1,    5,     0,    -10,  10,   0,    10,
+                            -10, 10, 0,  0,   0,    0.0f, 0.06f, 0.0f, 1.0f, 1.0f, 1.0f, L"/no/texture.png"};
     }
     gui::IGUIEnvironment* env = nullptr;
 };

@@ -91,11 +91,21 @@ TEST(EventReceiver, WindowMouseIsTouchZeroAndPostedMouseReachesTheMouseHandlers)
     EventReceiver r;
     std::vector<xEvent::xMouseInput> mice;
     std::vector<xEvent::xTouchInput> touches;
-    r.regMouseEvent([&](const xEvent::xMouseInput& m) { mice.push_back(m); return true; }, 2);
-    r.regTouchEvent([&](const xEvent::xTouchInput& t) { touches.push_back(t); return false; }, 0);
+    r.regMouseEvent(
+        [&](const xEvent::xMouseInput& m) {
+            mice.push_back(m);
+            return true;
+        },
+        2);
+    r.regTouchEvent(
+        [&](const xEvent::xTouchInput& t) {
+            touches.push_back(t);
+            return false;
+        },
+        0);
 
     // The window system's mouse: touch 0 only, never a mouse record.
-    EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 5, 6, 0)));         // hover: no touch
+    EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 5, 6, 0))); // hover: no touch
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 10, 20, EMBSM_LEFT)));
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 11, 22, EMBSM_LEFT)));
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_RMOUSE_PRESSED_DOWN, 11, 22, EMBSM_LEFT | EMBSM_RIGHT)));
@@ -104,9 +114,8 @@ TEST(EventReceiver, WindowMouseIsTouchZeroAndPostedMouseReachesTheMouseHandlers)
     EXPECT_TRUE(mice.empty());
 
     ASSERT_EQ(3u, touches.size());
-    const int expected[3][3] = {{xEvent::TOUCH_PRESSED_DOWN, 10, 20},
-                                {xEvent::TOUCH_MOVED, 11, 22},
-                                {xEvent::TOUCH_LEFT_UP, 12, 24}};
+    const int expected[3][3] = {
+        {xEvent::TOUCH_PRESSED_DOWN, 10, 20}, {xEvent::TOUCH_MOVED, 11, 22}, {xEvent::TOUCH_LEFT_UP, 12, 24}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(0u, touches[i].ID);
         EXPECT_EQ(expected[i][0], touches[i].Event);
@@ -139,7 +148,12 @@ TEST(EventReceiver, HandlersAddedDuringDeliverySeeTheNextEvent)
     r.regMouseEvent(
         [&](const xEvent::xMouseInput&) {
             if (early++ == 0)
-                r.regMouseEvent([&](const xEvent::xMouseInput&) { ++late; return false; }, 0);
+                r.regMouseEvent(
+                    [&](const xEvent::xMouseInput&) {
+                        ++late;
+                        return false;
+                    },
+                    0);
             return false;
         },
         0);
@@ -153,8 +167,14 @@ TEST(EventReceiver, KeyAndGuiSignalsCallEveryHandler)
 {
     EventReceiver r;
     std::vector<xEvent::xKeyInput> keys;
-    r.regKeyEvent([&](const xEvent::xKeyInput& k) { keys.push_back(k); return true; });
-    r.regKeyEvent([&](const xEvent::xKeyInput& k) { keys.push_back(k); return true; });
+    r.regKeyEvent([&](const xEvent::xKeyInput& k) {
+        keys.push_back(k);
+        return true;
+    });
+    r.regKeyEvent([&](const xEvent::xKeyInput& k) {
+        keys.push_back(k);
+        return true;
+    });
     EXPECT_FALSE(r.OnEvent(keyEvent(KEY_KEY_X, true)));
     ASSERT_EQ(2u, keys.size());
     EXPECT_EQ(88, keys[1].Key);
@@ -164,7 +184,10 @@ TEST(EventReceiver, KeyAndGuiSignalsCallEveryHandler)
     EXPECT_FALSE(keys[1].Control);
 
     void* gui = nullptr;
-    r.regGuiEvent([&](void* e) { gui = e; return true; });
+    r.regGuiEvent([&](void* e) {
+        gui = e;
+        return true;
+    });
     SEvent g;
     g.EventType = EET_GUI_EVENT;
     g.GUIEvent.Caller = nullptr;
@@ -176,8 +199,16 @@ TEST(EventReceiver, KeyAndGuiSignalsCallEveryHandler)
 
     // Joystick and log events reach nobody.
     int any = 0;
-    r.regUserEvent([&](int, int) { ++any; return false; });
-    r.regMouseEvent([&](const xEvent::xMouseInput&) { ++any; return false; }, 0);
+    r.regUserEvent([&](int, int) {
+        ++any;
+        return false;
+    });
+    r.regMouseEvent(
+        [&](const xEvent::xMouseInput&) {
+            ++any;
+            return false;
+        },
+        0);
     SEvent j;
     j.EventType = EET_JOYSTICK_INPUT_EVENT;
     EXPECT_FALSE(r.OnEvent(j));
@@ -192,21 +223,42 @@ TEST(EventReceiver, UserEventsBySignalAndById)
     // The handlers outlive this test, so they hold their record themselves.
     auto byId = std::make_shared<std::vector<int>>();
     EventReceiver first;
-    first.regUserEventById([byId](int v) { byId->push_back(v); return true; }, 19);
-    first.regUserEventById([byId](int v) { byId->push_back(1000 + v); return false; }, 20); // ignored
-    first.regUserEventById([byId](int v) { byId->push_back(2000 + v); return false; }, -1); // ignored
+    first.regUserEventById(
+        [byId](int v) {
+            byId->push_back(v);
+            return true;
+        },
+        19);
+    first.regUserEventById(
+        [byId](int v) {
+            byId->push_back(1000 + v);
+            return false;
+        },
+        20); // ignored
+    first.regUserEventById(
+        [byId](int v) {
+            byId->push_back(2000 + v);
+            return false;
+        },
+        -1); // ignored
 
     EventReceiver r;
     std::vector<std::pair<int, int>> all;
-    r.regUserEvent([&](int id, int v) { all.emplace_back(id, v); return true; });
-    r.regUserEvent([&](int id, int v) { all.emplace_back(-id, v); return true; });
+    r.regUserEvent([&](int id, int v) {
+        all.emplace_back(id, v);
+        return true;
+    });
+    r.regUserEvent([&](int id, int v) {
+        all.emplace_back(-id, v);
+        return true;
+    });
 
     EXPECT_FALSE(r.OnEvent(userEvent(19, 7)));
     EXPECT_FALSE(r.OnEvent(userEvent(888888, 3)));
-    EXPECT_FALSE(r.OnEvent(userEvent(20, 4)));  // beyond the table: the signal only
+    EXPECT_FALSE(r.OnEvent(userEvent(20, 4))); // beyond the table: the signal only
     EXPECT_FALSE(r.OnEvent(userEvent(-1, 5)));
     EXPECT_EQ((std::vector<int>{7}), *byId);
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{19, 7}, {-19, 7}, {888888, 3}, {-888888, 3},
-                                                {20, 4}, {-20, 4}, {-1, 5}, {1, 5}}),
+    EXPECT_EQ((std::vector<std::pair<int, int>>{
+                  {19, 7}, {-19, 7}, {888888, 3}, {-888888, 3}, {20, 4}, {-20, 4}, {-1, 5}, {1, 5}}),
               all);
 }

@@ -139,15 +139,20 @@ static std::string writeFontWithBrokenGlyph(const std::string& dir, wchar_t brok
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
 
-    auto be16 = [&](size_t at) { return (unsigned(static_cast<unsigned char>(bytes[at])) << 8) | static_cast<unsigned char>(bytes[at + 1]); };
+    auto be16 = [&](size_t at) {
+        return (unsigned(static_cast<unsigned char>(bytes[at])) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+    };
     auto be32 = [&](size_t at) { return (be16(at) << 16) | be16(at + 2); };
     size_t head = 0, loca = 0, glyf = 0;
     for (unsigned i = 0, n = be16(4); i < n; ++i) {
         size_t rec = 12 + 16 * i;
         std::string tag = bytes.substr(rec, 4);
-        if (tag == "head") head = be32(rec + 8);
-        if (tag == "loca") loca = be32(rec + 8);
-        if (tag == "glyf") glyf = be32(rec + 8);
+        if (tag == "head")
+            head = be32(rec + 8);
+        if (tag == "loca")
+            loca = be32(rec + 8);
+        if (tag == "glyf")
+            glyf = be32(rec + 8);
     }
     const bool longLoca = be16(head + 50) == 1;
     size_t offset = longLoca ? be32(loca + 4 * index) : 2 * size_t(be16(loca + 2 * index));

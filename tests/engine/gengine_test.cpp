@@ -21,7 +21,10 @@ TEST_F(EngineFixture, InitPublishesTheDeviceAndFramesPostUserEventOne)
     EXPECT_EQ(720, h);
 
     std::vector<std::pair<int, int>> events;
-    block_.eventReceiver->regUserEvent([&](int id, int v) { events.emplace_back(id, v); return false; });
+    block_.eventReceiver->regUserEvent([&](int id, int v) {
+        events.emplace_back(id, v);
+        return false;
+    });
     EXPECT_TRUE(engine_->drawFrame());
     ASSERT_TRUE(static_cast<bool>(block_.drawFrame));
     block_.drawFrame();
@@ -94,10 +97,10 @@ TEST_F(EngineFixture, PickCubeFindsTheCubeAndFaceAlongTheView)
     ASSERT_NE(nullptr, cam);
     EXPECT_EQ(cam, scene()->getActiveCamera());
 
-    addCube(scene(), 0, 100, 0);   // ground: top face at 200
-    addCube(scene(), 0, 300, 0);   // ceiling: bottom face at 300
-    addCube(scene(), 400, 100, 0); // a wall across x: faces at 400 and 500
-    addCube(scene(), 0, 100, 400); // a wall across z: faces at 400 and 500
+    addCube(scene(), 0, 100, 0);      // ground: top face at 200
+    addCube(scene(), 0, 300, 0);      // ceiling: bottom face at 300
+    addCube(scene(), 400, 100, 0);    // a wall across x: faces at 400 and 500
+    addCube(scene(), 0, 100, 400);    // a wall across z: faces at 400 and 500
     addCube(scene(), 800, 100, 0, 3); // pickable by the mask but not a chunk node
 
     struct Case {

@@ -16,16 +16,16 @@ class GuiWrapperTest : public NullDeviceTest {
 protected:
     xText* makeText(const wchar_t* text, Rect2D r, std::function<int()> engineSize = {})
     {
-        gui::IGUIStaticText* el = env->addStaticText(L"", core::rect<s32>(r.x1, r.y1, r.x2, r.y2), false, true,
-                                                     nullptr, -1, false);
+        gui::IGUIStaticText* el =
+            env->addStaticText(L"", core::rect<s32>(r.x1, r.y1, r.x2, r.y2), false, true, nullptr, -1, false);
         auto* t = new xText(el, device, std::move(engineSize));
         t->setText(text);
         return t;
     }
     GUIImage* makeImage(I_GUIBase* parent)
     {
-        gui::IGUIImage* el = env->addImage(core::rect<s32>(0, 0, 0, 0), parent ? parent->guiElement() : nullptr, -1,
-                                           nullptr);
+        gui::IGUIImage* el =
+            env->addImage(core::rect<s32>(0, 0, 0, 0), parent ? parent->guiElement() : nullptr, -1, nullptr);
         el->setUseAlphaChannel(true);
         return new GUIImage(el, env);
     }

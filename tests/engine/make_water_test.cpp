@@ -69,9 +69,9 @@ TEST_F(EngineFixture, ControlXDropsOneLightPerPress)
     I_EventReceiver* r = block_.eventReceiver;
     const u32 before = lightCount(scene());
 
-    pressKey(r, KEY_KEY_X, true, false);  // no Control
-    pressKey(r, KEY_KEY_X, false, true);  // a release
-    pressKey(r, KEY_KEY_Y, true, true);   // another key
+    pressKey(r, KEY_KEY_X, true, false); // no Control
+    pressKey(r, KEY_KEY_X, false, true); // a release
+    pressKey(r, KEY_KEY_Y, true, true);  // another key
     EXPECT_EQ(before, lightCount(scene()));
 
     pressKey(r, KEY_KEY_X, true, true);

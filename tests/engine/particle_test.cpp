@@ -23,8 +23,8 @@ protected:
     ParticleDesc flame()
     {
         m_texture = utf8ToWide(testResources()) + L"/media/icon/particle/火苗.png";
-        return ParticleDesc{7, 50, 100, 500, 1000, 1, 5, 0, -10, 10, 0, 10, -10, 10, 300, 200, 100,
-                            0.0f, 0.06f, 0.0f, 2.0f, 2.0f, 2.0f, m_texture.c_str()};
+        return ParticleDesc{7,   50, 100, 500, 1000, 1,    5,     0,    -10,  10,   0,    10,
+                            -10, 10, 300, 200, 100,  0.0f, 0.06f, 0.0f, 2.0f, 2.0f, 2.0f, m_texture.c_str()};
     }
     std::wstring m_texture;
 };

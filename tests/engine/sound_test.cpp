@@ -441,14 +441,12 @@ protected:
     void SetUp() override
     {
         SoundTest::SetUp();
-        const std::pair<const char*, int> banks[] = {{"grass", 6}, {"stone", 6}, {"sand", 5},
-                                                     {"wood", 6},  {"gravel", 4}, {"water", 4},
-                                                     {"snow", 4}};
+        const std::pair<const char*, int> banks[] = {{"grass", 6},  {"stone", 6}, {"sand", 5}, {"wood", 6},
+                                                     {"gravel", 4}, {"water", 4}, {"snow", 4}};
         int k = 0;
         for (const auto& b : banks)
             for (int n = 1; n <= b.second; ++n)
-                put(std::string("media/sound/step/") + b.first + std::to_string(n) + ".ogg",
-                    pitchFor(k++));
+                put(std::string("media/sound/step/") + b.first + std::to_string(n) + ".ogg", pitchFor(k++));
         make().initStepSound(&steps);
         ASSERT_NE(nullptr, steps);
     }

@@ -86,9 +86,9 @@ TEST_F(SpiritTest, TurnsTheShortWayAndReportsTheEnd)
         float end;
     };
     const Turn turns[] = {
-        {350, 10, 0, 10},   // from -10 to 10
-        {10, 350, 0, -10},  // from 10 to -10
-        {0, 180, 90, 180},  // exactly half a turn is not adjusted
+        {350, 10, 0, 10},  // from -10 to 10
+        {10, 350, 0, -10}, // from 10 to -10
+        {0, 180, 90, 180}, // exactly half a turn is not adjusted
         {90, 180, 135, 180},
     };
     for (const Turn& t : turns) {
@@ -364,8 +364,8 @@ TEST_F(SpiritTest, CalcRotationGivesPitchAndYaw)
     const struct {
         vector3df d; // from - to
         float pitch, yaw;
-    } cases[] = {{{0, 100, 0}, 90, 0}, {{100, 0, 100}, 0, 45}, {{0, -100, 0}, -90, 0}, {{-100, 0, 0}, 0, -90},
-                 {{0, 100, 100}, 45, 0}, {{0, 0, -100}, 0, 180}};
+    } cases[] = {{{0, 100, 0}, 90, 0},   {{100, 0, 100}, 0, 45}, {{0, -100, 0}, -90, 0},
+                 {{-100, 0, 0}, 0, -90}, {{0, 100, 100}, 45, 0}, {{0, 0, -100}, 0, 180}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.yaw);
         float out[2] = {-1, -1};

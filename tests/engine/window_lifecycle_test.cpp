@@ -13,14 +13,12 @@ TEST(WindowLifecycle, FocusAndIconifyDriveTheActiveFlag)
         bool focused, minimized, active;
     };
     const Step steps[] = {
-        {false, false, true}, // a new window without focus yet is no loss
-        {true, false, true},
-        {false, false, false}, // focus lost
-        {true, false, true},   // and back
-        {true, true, false},   // iconified
-        {false, true, false},
-        {false, false, true},  // de-iconified: foreground
-        {false, false, true},  // no change, no report
+        {false, false, true},                        // a new window without focus yet is no loss
+        {true, false, true},  {false, false, false}, // focus lost
+        {true, false, true},                         // and back
+        {true, true, false},                         // iconified
+        {false, true, false}, {false, false, true},  // de-iconified: foreground
+        {false, false, true},                        // no change, no report
         {true, false, true},
     };
     int i = 0;

@@ -148,11 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 5) {
-    case 0: table(text, false); break;
-    case 1: table(text, true); break;
-    case 2: optionFile(text); break;
-    case 3: infoFile(text, false); break;
-    default: infoFile(text, true); break;
+    case 0:
+        table(text, false);
+        break;
+    case 1:
+        table(text, true);
+        break;
+    case 2:
+        optionFile(text);
+        break;
+    case 3:
+        infoFile(text, false);
+        break;
+    default:
+        infoFile(text, true);
+        break;
     }
     // Damaged option files are moved aside under new names: start each input afresh.
     for (const auto& entry : fs::directory_iterator(g_dir))

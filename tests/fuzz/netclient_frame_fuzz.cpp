@@ -29,8 +29,10 @@ public:
         setSendRetry(nullptr, 0); // answers the handlers send are dropped, never waited for
         for (int id = 0; id < 256; ++id)
             dispatcher_.addId(id, [this](void* d, int n) { touch(d, n); });
-        regNetCallback(L"钱币数量同步", [this](void* d, int n) { touch(d, n); }, 0);
-        regNetCallback(L"a", [this](void* d, int n) { touch(d, n); }, 3);
+        regNetCallback(
+            L"钱币数量同步", [this](void* d, int n) { touch(d, n); }, 0);
+        regNetCallback(
+            L"a", [this](void* d, int n) { touch(d, n); }, 3);
         onRecvChunk = [this](void* d, int n) { touch(d, n); };
         onCubesInserted = [this](ins_cube* c, int n) { touch(c, n * int(sizeof *c)); };
         onTalk = [this](message_talk* m) {

@@ -257,7 +257,10 @@ public:
         j_.add("SpiritMgr::moveSpirits " + n(count) + (count > 0 && list ? " " + n(list[0].id) : ""));
     }
     void onSpiritLeave(int id) override { j_.add("SpiritMgr::onSpiritLeave " + n(id)); }
-    void onSpiritDied(SpiritDied d) override { j_.add("SpiritMgr::onSpiritDied " + n(d.id) + " " + n(d.killerId)); }
+    void onSpiritDied(SpiritDied d) override
+    {
+        j_.add("SpiritMgr::onSpiritDied " + n(d.id) + " " + n(d.killerId));
+    }
     void spiritAttack(int id, float x, float y, float z) override
     {
         j_.add("SpiritMgr::spiritAttack " + n(id) + " " + n(int(x)) + " " + n(int(y)) + " " + n(int(z)));
@@ -280,7 +283,10 @@ public:
     std::map<int, std::wstring> names;
     std::map<int, posge> where;
     void init() override { j_.add("PlayerMgr::init"); }
-    void movePlayer(const playerPos& p) override { j_.add("PlayerMgr::movePlayer " + n(p.playerId) + " " + n(p.x)); }
+    void movePlayer(const playerPos& p) override
+    {
+        j_.add("PlayerMgr::movePlayer " + n(p.playerId) + " " + n(p.x));
+    }
     void onPlayerEnter(playerEnterInfo i) override { j_.add("PlayerMgr::onPlayerEnter " + n(i.playerId)); }
     void onPlayerLeave(int id) override { j_.add("PlayerMgr::onPlayerLeave " + n(id)); }
     void onPlayerOffline(int id) override { j_.add("PlayerMgr::onPlayerOffline " + n(id)); }
@@ -441,8 +447,8 @@ public:
         sent.push_back(text);
         j_.add("KeyState::sendKeyCmd " + w(text));
     }
-    void regKeyCombo(std::function<void()> cb, bool enabled, int k1, bool d1, int k2, bool d2, int k3, bool, int k4,
-                     bool, double interval) override
+    void regKeyCombo(std::function<void()> cb, bool enabled, int k1, bool d1, int k2, bool d2, int k3, bool,
+                     int k4, bool, double interval) override
     {
         combos.push_back({std::move(cb), enabled, k1, k2, k3, k4, d1, d2, interval});
     }
@@ -599,12 +605,14 @@ public:
     // Message 132: the server places the local player (engine units).
     void place(int id, int x, int y, int z)
     {
-        deliver(132, nettest::le32(id) + nettest::le32(0) + nettest::le32(x) + nettest::le32(y) + nettest::le32(z));
+        deliver(132,
+                nettest::le32(id) + nettest::le32(0) + nettest::le32(x) + nettest::le32(y) + nettest::le32(z));
     }
     // Message 133: a revival.
     void revive(int id, int x, int y, int z)
     {
-        deliver(133, nettest::le32(id) + nettest::le32(0) + nettest::le32(x) + nettest::le32(y) + nettest::le32(z));
+        deliver(133,
+                nettest::le32(id) + nettest::le32(0) + nettest::le32(x) + nettest::le32(y) + nettest::le32(z));
     }
 
 private:
@@ -693,20 +701,24 @@ public:
         client.setTimerFactory(&timers);
         published_.push_back(std::make_unique<ScopedPublish>(svc::gEngine, static_cast<I_gEngine*>(engine.get())));
         published_.push_back(std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&client)));
-        published_.push_back(std::make_unique<ScopedPublish>(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers)));
+        published_.push_back(
+            std::make_unique<ScopedPublish>(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers)));
         published_.push_back(std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus)));
         published_.push_back(std::make_unique<ScopedPublish>(svc::UI, static_cast<I_UI*>(&d.ui)));
-        published_.push_back(std::make_unique<ScopedPublish>(svc::StartUI, static_cast<I_StartUI*>(&d.startScreen)));
+        published_.push_back(
+            std::make_unique<ScopedPublish>(svc::StartUI, static_cast<I_StartUI*>(&d.startScreen)));
         published_.push_back(std::make_unique<ScopedPublish>(svc::KeyState, static_cast<I_KeyState*>(&d.keys)));
         published_.push_back(std::make_unique<ScopedPublish>(svc::Knapsack, static_cast<I_Knapsack*>(&d.bag)));
         published_.push_back(std::make_unique<ScopedPublish>(svc::Sound, static_cast<I_Sound*>(&d.sound)));
-        published_.push_back(std::make_unique<ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&d.lang)));
+        published_.push_back(
+            std::make_unique<ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&d.lang)));
         published_.push_back(std::make_unique<ScopedPublish>(svc::Config, static_cast<I_Config*>(&d.conf)));
         // What the world publishes (and the purchase page) starts empty.
         auto empty = [this](auto... keys) {
             (published_.push_back(std::make_unique<ScopedPublish>(keys, nullptr)), ...);
         };
-        empty(svc::DataCenter, svc::MapLayer, svc::UpdateInfo, svc::CameraEx, svc::OptCube, svc::LocPlayer, svc::CBUI);
+        empty(svc::DataCenter, svc::MapLayer, svc::UpdateInfo, svc::CameraEx, svc::OptCube, svc::LocPlayer,
+              svc::CBUI);
         world = std::make_unique<World>();
         world->sleepMs = [](int) {};
     }
@@ -763,10 +775,7 @@ public:
         }
     }
     I_DataCenter* dataCenter() { return Plug::find(svc::DataCenter); }
-    irr::scene::ICameraSceneNode* activeCamera()
-    {
-        return engine->device()->getSceneManager()->getActiveCamera();
-    }
+    irr::scene::ICameraSceneNode* activeCamera() { return engine->device()->getSceneManager()->getActiveCamera(); }
 
     testsupport::ManualClock clock; // before any stopwatch is made
     // The built resources: the cube-kind table, the sky pictures.
@@ -790,7 +799,6 @@ private:
     wchar_t savedWritable_[512] = {0};
 };
 
-class WorldTest : public ::testing::Test, public Game {
-};
+class WorldTest : public ::testing::Test, public Game {};
 
 } // namespace worldgame

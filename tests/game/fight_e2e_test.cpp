@@ -108,7 +108,8 @@ protected:
     }
     bool until(const std::function<bool()>& done, int realMs = 20000)
     {
-        return nettest::pumpUntil(done, [this] { frame(); }, realMs);
+        return nettest::pumpUntil(
+            done, [this] { frame(); }, realMs);
     }
     // A press or a release of the left button, as the window delivers it.
     void mouse(irr::EMOUSE_INPUT_EVENT event)

@@ -51,8 +51,8 @@ bool isJson(const nlohmann::json& e, const char* cmd)
 class WorldAgainstPeer : public ::testing::Test {
 protected:
     // An 8 x 8-chunk world; the player stands above its chunk (4, 4).
-    const std::vector<std::string> placing{"--serve", "--world", "8", "--map-type", "0",
-                                           "--locate", "7200", "7000", "7200"};
+    const std::vector<std::string> placing{"--serve",  "--world", "8",    "--map-type", "0",
+                                           "--locate", "7200",    "7000", "7200"};
     std::unique_ptr<testpeer::PeerProcess> peerProcess;
     RealModule realUpdates{"UpdateInfo"};
     RealModule realCubes{"OptCube"};
@@ -101,7 +101,8 @@ protected:
     }
     bool until(const std::function<bool()>& done, int realMs = 20000)
     {
-        return nettest::pumpUntil(done, [this] { frame(); }, realMs);
+        return nettest::pumpUntil(
+            done, [this] { frame(); }, realMs);
     }
     std::optional<nlohmann::json> waitJson(testpeer::PeerProcess& peer, const char* cmd)
     {
@@ -118,8 +119,8 @@ TEST_F(WorldAgainstPeer, ConnectsLogsInIsPlacedLoadsTheWorldAndEntersTheScene)
     ASSERT_TRUE(until([&] { return g.d.journal.has("StartUI::showConnectState 1"); }));
 
     // The handshake with the protocol version, then the login with the sign-in number.
-    auto version = peer.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 5; }, 20000,
-                                [this] { frame(); });
+    auto version =
+        peer.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 5; }, 20000, [this] { frame(); });
     ASSERT_TRUE(version.has_value());
     EXPECT_EQ(104, (*version)["fields"].value("version", 0));
     auto login = waitJson(peer, "login");
@@ -146,9 +147,9 @@ TEST_F(WorldAgainstPeer, ConnectsLogsInIsPlacedLoadsTheWorldAndEntersTheScene)
     EXPECT_TRUE(g.d.journal.has("Sound::playBgm"));
 
     // The position updates flow, and three seconds later the client enters the scene.
-    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 7; }, 20000,
-                             [this] { frame(); })
-                    .has_value());
+    ASSERT_TRUE(
+        peer.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 7; }, 20000, [this] { frame(); })
+            .has_value());
     auto scene = waitJson(peer, "进入游戏场景");
     ASSERT_TRUE(scene.has_value());
     EXPECT_EQ("手机", (*scene)["fields"].value("context", ""));
@@ -165,8 +166,8 @@ TEST_F(WorldAgainstPeer, TheHeartbeatBeatsEveryFiveSecondsOnceLoggedIn)
     testpeer::PeerProcess& peer = serve({"--serve", "--map-type", "0"});
     g.start("127.0.0.1", peer.port());
     // The heartbeat starts with the login, in the frame that connected.
-    ASSERT_TRUE(nettest::pumpUntil([&] { return g.d.journal.has("NetClient::login 10086"); }, [this] { frame(10); },
-                                   20000));
+    ASSERT_TRUE(nettest::pumpUntil([&] { return g.d.journal.has("NetClient::login 10086"); },
+                                   [this] { frame(10); }, 20000));
     int marker = 500;
     // Heartbeats the peer received since the last call: a marker frame sent
     // now arrives after every earlier frame.
@@ -175,7 +176,8 @@ TEST_F(WorldAgainstPeer, TheHeartbeatBeatsEveryFiveSecondsOnceLoggedIn)
         g.client.sendMsg20(tag);
         const std::string hex = testpeer::hex(nettest::body(20, nettest::le32(tag)));
         int n = 0;
-        for (const auto& f : peer.framesUntil([&](const nlohmann::json& e) { return e.value("hex", "") == hex; }, 20000))
+        for (const auto& f :
+             peer.framesUntil([&](const nlohmann::json& e) { return e.value("hex", "") == hex; }, 20000))
             n += f.value("id", 0) == 11;
         return n;
     };

@@ -52,9 +52,9 @@ protected:
     testsupport::ScopedModule updates{"UpdateInfo", realUpdates.create, realUpdates.free};
     testsupport::ScopedModule cubes{"OptCube", realCubes.create, realCubes.free};
     testsupport::ScopedModule camera{"CameraEx", realCamera.create, realCamera.free};
-    testsupport::ScopedModule player{"LocPlayer",
-                                     [] { return static_cast<void*>(static_cast<I_LocPlayer*>(new ReachablePlayer())); },
-                                     [](void* p) { delete static_cast<I_LocPlayer*>(p); }};
+    testsupport::ScopedModule player{
+        "LocPlayer", [] { return static_cast<void*>(static_cast<I_LocPlayer*>(new ReachablePlayer())); },
+        [](void* p) { delete static_cast<I_LocPlayer*>(p); }};
     testsupport::ScopedModule map{"MapLayer",
                                   [] {
                                       auto* layer = new MapLayer();
@@ -88,12 +88,14 @@ protected:
     }
     bool until(const std::function<bool()>& done, int realMs = 20000)
     {
-        return nettest::pumpUntil(done, [this] { frame(); }, realMs);
+        return nettest::pumpUntil(
+            done, [this] { frame(); }, realMs);
     }
     std::optional<nlohmann::json> waitFrame(int id)
     {
-        return peer->waitFor([&](const nlohmann::json& e) { return e.value("ev", "") == "frame" && e.value("id", 0) == id; },
-                             20000, [this] { frame(); });
+        return peer->waitFor(
+            [&](const nlohmann::json& e) { return e.value("ev", "") == "frame" && e.value("id", 0) == id; }, 20000,
+            [this] { frame(); });
     }
 };
 

@@ -12,7 +12,10 @@ namespace {
 
 std::string payloadOf(const void* p, std::size_t size) { return nettest::bytesOf(p, size); }
 
-std::string gbkName(const LocPlayerInfo& info) { return std::string(info.name, strnlen(info.name, sizeof info.name)); }
+std::string gbkName(const LocPlayerInfo& info)
+{
+    return std::string(info.name, strnlen(info.name, sizeof info.name));
+}
 
 } // namespace
 
@@ -23,9 +26,14 @@ TEST_F(WorldTest, StartCreatesAndWiresTheModulesInOrderThenConnects)
     start();
 
     const auto& j = d.journal;
-    const std::vector<std::string> order = {"CameraEx::start",        "LocPlayer::start", "SpiritMgr::init",
-                                            "PlayerMgr::init",        "NetClient::init",  "FightBase::Start",
-                                            "MapLayer::init 7",       "LocPlayer::setCurItem 4001",
+    const std::vector<std::string> order = {"CameraEx::start",
+                                            "LocPlayer::start",
+                                            "SpiritMgr::init",
+                                            "PlayerMgr::init",
+                                            "NetClient::init",
+                                            "FightBase::Start",
+                                            "MapLayer::init 7",
+                                            "LocPlayer::setCurItem 4001",
                                             "NetClient::start game.test 4321"};
     int last = -1;
     for (const auto& call : order) {
@@ -53,7 +61,8 @@ TEST_F(WorldTest, StartCreatesAndWiresTheModulesInOrderThenConnects)
 
     // The first load's bus message is answered with the items update.
     int updates = 0;
-    bus.regMsg(L"_msg_world_items_update", [&](boost::any&) { ++updates; }, 0, false, nullptr);
+    bus.regMsg(
+        L"_msg_world_items_update", [&](boost::any&) { ++updates; }, 0, false, nullptr);
     boost::any empty;
     bus.sendMsg(bus.getMsgId(L"_msg_game_camera_start"), empty);
     EXPECT_EQ(1, updates);
@@ -124,7 +133,12 @@ TEST(WorldGame, ConnectionOutcomeDecidesLoginAndHeartbeat)
         {"connected", true, false, "player1", {"StartUI::showConnectState 1"}, true},
         {"refused", false, false, "player1", {"StartUI::showConnectState 0"}, false},
         // The start screen's number is no number: no login, and the player sees a failed connection.
-        {"bad number", true, true, "player1", {"StartUI::showConnectState 1", "StartUI::showConnectState 0"}, false},
+        {"bad number",
+         true,
+         true,
+         "player1",
+         {"StartUI::showConnectState 1", "StartUI::showConnectState 0"},
+         false},
         {"no account", true, false, "", {"StartUI::showConnectState 1"}, false},
     };
     for (const auto& c : cases) {
@@ -154,7 +168,8 @@ TEST_F(WorldTest, PlacementMovesTheCameraRecordsThePlayerAndStartsTheFirstLoad)
     client.onConnect(true);
     dataCenter()->setLocPlayerExtra(1);
     int announced = 0;
-    bus.regMsg(L"_msg_locPlayerId", [&](boost::any& a) { announced = get<int>(a); }, 0, false, nullptr);
+    bus.regMsg(
+        L"_msg_locPlayerId", [&](boost::any& a) { announced = get<int>(a); }, 0, false, nullptr);
 
     client.place(77, 12050, 8070, -330);
 
@@ -241,9 +256,9 @@ TEST_F(WorldTest, TheFirstLoadSwitchesOnInputFightingUpdatesMusicAndEntersTheSce
     start();
     d.journal.calls.clear();
     d.map.onFirstLoadDone();
-    const std::vector<std::string> expected = {"Knapsack::RegisterEvent", "FightBase::registMouseEvent",
+    const std::vector<std::string> expected = {"Knapsack::RegisterEvent",       "FightBase::registMouseEvent",
                                                "LocPlayer::onMapFirstLoadDone", "UpdateInfo::setState 1",
-                                               "UpdateInfo::startTimer", "Sound::playBgm"};
+                                               "UpdateInfo::startTimer",        "Sound::playBgm"};
     EXPECT_EQ(expected, d.journal.calls);
     frames(2990);
     EXPECT_FALSE(d.journal.has("NetClient::sendCmd 进入游戏场景 手机"));
@@ -281,7 +296,7 @@ TEST(WorldGame, TheDeveloperDayClockRunsOnlyWhenTheDeveloperSettingIsOn)
         EXPECT_EQ(L"重设模拟时间：1.0", g.d.ui.tips[2]);
         EXPECT_EQ(L"重设模拟时间：23.5", g.d.ui.tips[47]);
         EXPECT_EQ(L"重设模拟时间：0.0", g.d.ui.tips[48]); // 48 presses make a day
-        EXPECT_EQ(80, g.d.map.light);                      // midnight
+        EXPECT_EQ(80, g.d.map.light);                     // midnight
     }
 }
 
@@ -306,7 +321,9 @@ TEST_F(WorldTest, PlayerAndCreatureMessagesReachTheirManagers)
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {141, le32(2) + payloadOf(two, sizeof two), {"PlayerMgr::movePlayer 7 600", "PlayerMgr::movePlayer 8 900"}},
+        {141,
+         le32(2) + payloadOf(two, sizeof two),
+         {"PlayerMgr::movePlayer 7 600", "PlayerMgr::movePlayer 8 900"}},
         {141, le32(0), {}},
         {134, payloadOf(&enter, sizeof enter), {"PlayerMgr::onPlayerEnter 9"}},
         {136, le32(9), {"PlayerMgr::onPlayerLeave 9"}},
@@ -330,7 +347,8 @@ TEST_F(WorldTest, PlayerAndCreatureMessagesReachTheirManagers)
         std::vector<std::string> calls;
     };
     const std::vector<Json> texts = {
-        {L"视野中其他玩家属性", L"{\\\"playerId\\\":\\\"9\\\",\\\"familyName\\\":\\\"山\\\",\\\"playerLv\\\":\\\"3\\\"}",
+        {L"视野中其他玩家属性",
+         L"{\\\"playerId\\\":\\\"9\\\",\\\"familyName\\\":\\\"山\\\",\\\"playerLv\\\":\\\"3\\\"}",
          {"PlayerMgr::onPlayerInfo 9 山 3"}},
         {L"hunger", L"42", {"UI::setHunger 42"}},
         {L"hunger", L"full", {}}, // not a number: left alone
@@ -373,8 +391,9 @@ TEST_F(WorldTest, AnotherPlayersArrowFliesFromTheThrownWeapon)
     shot.ammoType = 3;
     d.journal.calls.clear();
     client.deliver(156, payloadOf(&shot, sizeof shot));
-    EXPECT_EQ((std::vector<std::string>{"FightBase::selectWeapon 3", "showShot 3 100 200 300 400 500 -600 10 -20 0"}),
-              d.journal.calls);
+    EXPECT_EQ(
+        (std::vector<std::string>{"FightBase::selectWeapon 3", "showShot 3 100 200 300 400 500 -600 10 -20 0"}),
+        d.journal.calls);
 
     d.fight.hasBow = false;
     d.journal.calls.clear();
@@ -426,12 +445,18 @@ TEST_F(WorldTest, TheDeathTextNamesTheCause)
         const wchar_t* text; // null: nothing shown
     };
     const Case cases[] = {
-        {1, 7, L"您被  walker杀死了！ "}, {1, 8, L"您被  set.远方玩家杀死了！ "},
-        {2, 20, L"您被  狼杀死了！ "},     {2, 21, L"您被  动物杀死了！ "},
-        {3, 4001, L"您被  石剑杀死了！ "},  {3, 9999, L"您被  ！ "},
-        {4, 0, L"您渴死了！ "},            {5, 0, L"您饿死了！ "},
-        {6, 0, L"您摔死了！ "},            {7, 0, L"您淹死了！ "},
-        {8, 0, nullptr},                   {0, 0, nullptr},
+        {1, 7, L"您被  walker杀死了！ "},
+        {1, 8, L"您被  set.远方玩家杀死了！ "},
+        {2, 20, L"您被  狼杀死了！ "},
+        {2, 21, L"您被  动物杀死了！ "},
+        {3, 4001, L"您被  石剑杀死了！ "},
+        {3, 9999, L"您被  ！ "},
+        {4, 0, L"您渴死了！ "},
+        {5, 0, L"您饿死了！ "},
+        {6, 0, L"您摔死了！ "},
+        {7, 0, L"您淹死了！ "},
+        {8, 0, nullptr},
+        {0, 0, nullptr},
     };
     for (const auto& c : cases) {
         d.journal.calls.clear();
@@ -448,8 +473,8 @@ TEST(WorldGame, ARevivalReturnsThePlayerByTheKindOfMap)
         const char* command;
     };
     const Case cases[] = {
-        {0, "KeyState::sendKeyCmd goto,12|8|0"},      // the revival place, in whole cubes
-        {1, "KeyState::sendKeyCmd goto,120|80|130"},  // a home: back to the start point
+        {0, "KeyState::sendKeyCmd goto,12|8|0"},     // the revival place, in whole cubes
+        {1, "KeyState::sendKeyCmd goto,120|80|130"}, // a home: back to the start point
         {3, "KeyState::sendKeyCmd goto,120|80|130"},
     };
     for (const auto& c : cases) {
@@ -549,15 +574,19 @@ TEST_F(WorldTest, TheServerClockSetsTheDayLight)
         int sky, chunks;
     };
     const Case cases[] = {
-        {L"18", 62, 34}, {L"36", 100, 0}, {L"0", 6, 80}, {L"72", 6, 80},
+        {L"18", 62, 34},
+        {L"36", 100, 0},
+        {L"0", 6, 80},
+        {L"72", 6, 80},
     };
     for (const auto& c : cases) {
         d.journal.calls.clear();
         client.json(L"服务器时间", c.time);
         EXPECT_EQ(c.sky, engine->getSkyLight()) << wideToUtf8(c.time);
-        EXPECT_EQ((std::vector<std::string>{"SpiritMgr::setAllLight " + n(c.sky), "PlayerMgr::setAllLight " + n(c.sky),
-                                            "MapLayer::setLight " + n(c.chunks) + " 255 255 255"}),
-                  d.journal.calls)
+        EXPECT_EQ(
+            (std::vector<std::string>{"SpiritMgr::setAllLight " + n(c.sky), "PlayerMgr::setAllLight " + n(c.sky),
+                                      "MapLayer::setLight " + n(c.chunks) + " 255 255 255"}),
+            d.journal.calls)
             << wideToUtf8(c.time);
     }
     d.journal.calls.clear();
@@ -618,7 +647,8 @@ TEST_F(WorldTest, TheUiHooksAnswerFromThePlayerAndTheManagers)
     EXPECT_EQ(std::wstring(L"大明"), d.ui.localPlayerHook(id));
 
     int closes = 0;
-    bus.regMsg(L"_msg_client_close", [&](boost::any&) { ++closes; }, 0, false, nullptr);
+    bus.regMsg(
+        L"_msg_client_close", [&](boost::any&) { ++closes; }, 0, false, nullptr);
     d.ui.closeHook();
     EXPECT_EQ(1, closes);
     EXPECT_TRUE(d.journal.has("LocPlayer::stop"));
@@ -659,7 +689,7 @@ TEST_F(WorldTest, AFallHurtsByItsHeight)
         const char* sent; // null: nothing
     };
     const Case cases[] = {
-        {499, 80, nullptr},  {500, 80, "-20,6"}, {550, 80, "-20,6"}, {650, 80, "-60,6"},
+        {499, 80, nullptr},  {500, 80, "-20,6"}, {550, 80, "-20,6"},  {650, 80, "-60,6"},
         {750, 80, "-120,6"}, {800, 80, "-79,6"}, {800, 40, "-200,6"}, {2000, 50, "-49,6"},
     };
     dataCenter()->setValueB(200);
@@ -669,7 +699,8 @@ TEST_F(WorldTest, AFallHurtsByItsHeight)
         engine->onPlayerFall(c.fall, 0);
         const auto sent = d.journal.starting("NetClient::changeProperty");
         if (c.sent)
-            EXPECT_EQ(std::vector<std::string>{std::string("NetClient::changeProperty hp ") + c.sent}, sent) << c.fall;
+            EXPECT_EQ(std::vector<std::string>{std::string("NetClient::changeProperty hp ") + c.sent}, sent)
+                << c.fall;
         else
             EXPECT_TRUE(sent.empty()) << c.fall;
     }
@@ -793,7 +824,8 @@ TEST_F(WorldTest, ClosingAnnouncesTheEndAndAGoneWorldIgnoresLateMessages)
 {
     placed(0);
     int closes = 0;
-    bus.regMsg(L"_msg_client_close", [&](boost::any&) { ++closes; }, 0, false, nullptr);
+    bus.regMsg(
+        L"_msg_client_close", [&](boost::any&) { ++closes; }, 0, false, nullptr);
     world.reset();
     EXPECT_EQ(1, closes);
     EXPECT_TRUE(d.journal.has("LocPlayer::stop"));

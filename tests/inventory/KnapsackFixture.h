@@ -132,10 +132,7 @@ protected:
         copyName(s.iconPath2, (std::wstring(L"icon/") + std::to_wstring(id) + L".png").c_str());
         defs[id] = s;
     }
-    static void copyName(wchar_t* field, const wchar_t* text)
-    {
-        std::wcsncpy(field, text, SItem::NameChars - 1);
-    }
+    static void copyName(wchar_t* field, const wchar_t* text) { std::wcsncpy(field, text, SItem::NameChars - 1); }
     // The inventory as the local player makes it; started unless asked not to.
     PhoneKnapsack& make(bool start = true)
     {

@@ -74,10 +74,10 @@ TEST(ItemTables, AttributeRowsTakeDefaultsAndTheLastRowOfAnIdWins)
 TEST(ItemTables, HungerAndDropsKeepTheFirstRowOfAnId)
 {
     Lines r;
-    const auto hunger = readHungerTable(
-        doc(L"<Hunger><r><id>5</id><vaule>4</vaule></r><r><id>5</id><vaule>9</vaule></r>"
-            L"<r><id>6</id></r></Hunger>"),
-        r.report());
+    const auto hunger =
+        readHungerTable(doc(L"<Hunger><r><id>5</id><vaule>4</vaule></r><r><id>5</id><vaule>9</vaule></r>"
+                            L"<r><id>6</id></r></Hunger>"),
+                        r.report());
     EXPECT_EQ((std::map<int, int>{{5, 4}, {6, 0}}), hunger);
 
     const auto drops = readItemDrops(
@@ -104,22 +104,23 @@ TEST(ItemTables, TablesWithoutTheirRootElementAreReportedAndStayEmpty)
     readUILayout(doc(L"<Layout/>"), 1280, 720, layout, r.report());
     EXPECT_TRUE(itemExtTable().empty());
     ASSERT_EQ(6u, r.lines.size());
-    for (const wchar_t* root : {L"\"prop\"", L"\"Hunger\"", L"\"ItemDrops\"", L"\"Synthesis\"", L"\"box\"",
-                                L"\"UILayout\""})
-        EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(),
-                                [&](const std::wstring& l) { return l.find(root) != std::wstring::npos; }))
-            << root;
+    for (const wchar_t* root :
+         {L"\"prop\"", L"\"Hunger\"", L"\"ItemDrops\"", L"\"Synthesis\"", L"\"box\"", L"\"UILayout\""})
+        EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [&](const std::wstring& l) {
+            return l.find(root) != std::wstring::npos;
+        })) << root;
 }
 
 TEST(ItemTables, LayoutScalesByTheDesignSize)
 {
     Lines r;
     UILayoutTable t;
-    readUILayout(doc(L"<UILayout><g><BagWidth>960</BagWidth><BagHeight>640</BagHeight>"
-                     L"<BagItemToScreenLeft>30</BagItemToScreenLeft><BagRowNum>4</BagRowNum>"
-                     L"<button><b><Xpos>10</Xpos><Ypos>5</Ypos><Width>x</Width><Type>2</Type><Icon>a.png</Icon></b>"
-                     L"</button></g></UILayout>"),
-                 1920, 1280, t, r.report());
+    readUILayout(
+        doc(L"<UILayout><g><BagWidth>960</BagWidth><BagHeight>640</BagHeight>"
+            L"<BagItemToScreenLeft>30</BagItemToScreenLeft><BagRowNum>4</BagRowNum>"
+            L"<button><b><Xpos>10</Xpos><Ypos>5</Ypos><Width>x</Width><Type>2</Type><Icon>a.png</Icon></b>"
+            L"</button></g></UILayout>"),
+        1920, 1280, t, r.report());
     EXPECT_FLOAT_EQ(2.0f, t.scaleX);
     EXPECT_FLOAT_EQ(2.0f, t.scaleY);
     EXPECT_EQ(60, t.get(L"BagItemToScreenLeft"));
@@ -182,9 +183,15 @@ TEST(Recipes, SidSplitsAtEveryComma)
         std::vector<int> ids;
     };
     const Case cases[] = {
-        {L"12,0,0,7", true, {12, 0, 0, 7}}, {L" 5 , 6", true, {5, 6}}, {L"5", true, {5}},
-        {L"5,,6", false, {}},  {L",5", false, {}},  {L"5,", false, {}},
-        {L"", false, {}},      {L"5,x", false, {}}, {L"-1,2", true, {-1, 2}},
+        {L"12,0,0,7", true, {12, 0, 0, 7}},
+        {L" 5 , 6", true, {5, 6}},
+        {L"5", true, {5}},
+        {L"5,,6", false, {}},
+        {L",5", false, {}},
+        {L"5,", false, {}},
+        {L"", false, {}},
+        {L"5,x", false, {}},
+        {L"-1,2", true, {-1, 2}},
     };
     for (const Case& c : cases) {
         std::vector<int> ids;

@@ -45,7 +45,8 @@ protected:
     }
     bool until(const std::function<bool()>& done)
     {
-        return pumpUntil(done, [this] { net.update(); }, 15000);
+        return pumpUntil(
+            done, [this] { net.update(); }, 15000);
     }
     // The next frame the client sent with that decoded name (and named-message name).
     nlohmann::json frame(const std::string& name, const std::string& named = "")

@@ -111,9 +111,12 @@ TEST_F(Knapsack, TheBagIsFullFrom36ItemsOn)
     };
     std::vector<int> first35, first36, with37, all40;
     for (int s = 0; s < 40; ++s) {
-        if (s < 35) first35.push_back(s);
-        if (s < 36) first36.push_back(s);
-        if (s < 37) with37.push_back(s);
+        if (s < 35)
+            first35.push_back(s);
+        if (s < 36)
+            first36.push_back(s);
+        if (s < 37)
+            with37.push_back(s);
         all40.push_back(s);
     }
     std::vector<int> oneAt37 = first35;
@@ -137,7 +140,7 @@ TEST_F(Knapsack, RoomForMoreOfAStackableItem)
 {
     struct Case {
         const char* what;
-        int items;     // slots filled with one dirt each, slot 0 then holding `stack`
+        int items; // slots filled with one dirt each, slot 0 then holding `stack`
         int stack;
         int item, count;
         bool full;

@@ -43,7 +43,8 @@ TEST(ShippedTables, LoadCleanlyAndNameOnlyKnownItems)
 
     ItemTable kinds;
     const auto kindReport = kinds.load(load(L"terrain.jml"), root(), opens);
-    EXPECT_TRUE(kindReport.skipped.empty()) << wideToUtf8(kindReport.skipped.empty() ? L"" : kindReport.skipped[0]);
+    EXPECT_TRUE(kindReport.skipped.empty())
+        << wideToUtf8(kindReport.skipped.empty() ? L"" : kindReport.skipped[0]);
     ASSERT_GT(kinds.size(), 0u);
 
     std::set<int> named; // every item id another table names

@@ -116,7 +116,9 @@ protected:
         ui_ = std::make_unique<StartUI>();
         ui_->setSleep([](int) {});
         ui_->setMemoryQuery([this] { return memoryMB_; });
-        ui_->onEnterGame = [this](char* host, int port) { entered_.push_back(std::string(host) + ":" + std::to_string(port)); };
+        ui_->onEnterGame = [this](char* host, int port) {
+            entered_.push_back(std::string(host) + ":" + std::to_string(port));
+        };
         ui_->start();
         return *ui_;
     }
@@ -136,7 +138,8 @@ protected:
     }
     bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
     {
-        return nettest::pumpUntil(done, [this] { pump(); }, timeoutMs);
+        return nettest::pumpUntil(
+            done, [this] { pump(); }, timeoutMs);
     }
     bool listShown() { return ui_->listWindow() && ui_->listWindow()->isVisible(); }
 

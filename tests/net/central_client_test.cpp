@@ -242,13 +242,13 @@ TEST(CentralClient, MessagesReachTheirCallbacksAndMalformedFramesAreDropped)
     t.frame(body(66, le32(1) + "acct\0"));
     // An account name without a terminator ends with the payload.
     t.frame(body(66, le32(1) + "abcdef"));
-    t.frame(std::string("\x43\x04\x00\x00", 4));       // 4 bytes: too short
-    t.frame(body(67, ""));                              // no payload: nothing
+    t.frame(std::string("\x43\x04\x00\x00", 4)); // 4 bytes: too short
+    t.frame(body(67, ""));                       // no payload: nothing
     t.frame(body(66, ""));
     t.frame(body(65, ""));
     t.frame(std::string("\x43\x08\x00\x00\x00", 5) + le32(1)); // length beyond the body
-    t.frame(body(66, "ab"));                            // shorter than the result field
-    t.frame(body(99, "x"));                             // no handler
+    t.frame(body(66, "ab"));                                   // shorter than the result field
+    t.frame(body(99, "x"));                                    // no handler
     EXPECT_EQ((std::vector<std::string>{"67:1", "67raw:2097152", "66:1:acct", "66:1:abcdef"}), calls);
     EXPECT_EQ(0, t.transport->closes);
 }

@@ -58,13 +58,18 @@ TEST(NetClientCore, AHandlerMayRemoveKeyedHandlersOrAddHandlersWhileItsListFires
 {
     MsgDispatcher d;
     std::vector<std::string> calls;
-    d.add(L"n", [&](void*, int) {
-        calls.push_back("a");
-        d.remove(L"n", 2);
-        d.remove(L"n", 3);
-    }, 2);
-    d.add(L"n", [&](void*, int) { calls.push_back("b"); }, 3);
-    d.add(L"n", [&](void*, int) { calls.push_back("c"); }, 4);
+    d.add(
+        L"n",
+        [&](void*, int) {
+            calls.push_back("a");
+            d.remove(L"n", 2);
+            d.remove(L"n", 3);
+        },
+        2);
+    d.add(
+        L"n", [&](void*, int) { calls.push_back("b"); }, 3);
+    d.add(
+        L"n", [&](void*, int) { calls.push_back("c"); }, 4);
     d.addText(L"t", [&](const wchar_t*) {
         calls.push_back("t1");
         d.addText(L"t", [&](const wchar_t*) { calls.push_back("late"); });
@@ -90,8 +95,9 @@ TEST(NetClientCore, TheParserCallsTheProcEntryThenTheIdHandlersAndDropsFramesTha
     OpenClient c;
     std::vector<std::string> calls;
     auto note = [&](const char* who, void* p, int len) {
-        calls.push_back(std::string(who) + (p ? ":" + std::string(static_cast<char*>(p), std::size_t(len)) : ":null") +
-                        "/" + std::to_string(len));
+        calls.push_back(std::string(who) +
+                        (p ? ":" + std::string(static_cast<char*>(p), std::size_t(len)) : ":null") + "/" +
+                        std::to_string(len));
     };
     c.procTable_[99] = [&](void* p, int len) { note("proc", p, len); };
     c.dispatcher_.addId(99, [&](void* p, int) { calls.push_back(p ? "id" : "id:null"); });
@@ -145,17 +151,20 @@ TEST(NetClientCore, StartKeepsTheConnectCallbackItFirstInstalled)
 
 TEST(NetClientCore, CommandTextsHaveTheWritersShapeAndEscapes)
 {
-    EXPECT_EQ(L"{\n    \"cmdType\": \"login\",\n    \"context\": \"10086\"\n}\n", netjson::commandText(L"login", L"10086"));
-    EXPECT_EQ(L"{\"key\":\"home_area_expansion\",\"val\":\"abc\"}", netjson::keyValText(L"home_area_expansion", L"abc", false));
+    EXPECT_EQ(L"{\n    \"cmdType\": \"login\",\n    \"context\": \"10086\"\n}\n",
+              netjson::commandText(L"login", L"10086"));
+    EXPECT_EQ(L"{\"key\":\"home_area_expansion\",\"val\":\"abc\"}",
+              netjson::keyValText(L"home_area_expansion", L"abc", false));
     EXPECT_EQ(L"{\n    \"key\": \"Home\",\n    \"val\": \"0\"\n}\n", netjson::keyValText(L"Home", L"0", true));
     struct Case {
         std::wstring in, out;
     };
     const Case cases[] = {
-        {L"a\"b", L"a\\\"b"},   {L"a/b", L"a\\/b"},     {L"a\\b", L"a\\\\b"},
-        {L"\b\t\n\f\r", L"\\b\\t\\n\\f\\r"},            {L"\x01", L"\\u0001"},
-        {L"\u00e9\u00ff", L"\u00e9\u00ff"},              {L"\u4e2d", L"\\u4E2D"},
-        {std::wstring(1, wchar_t(0x1F600)), L"\\uFFFF"}, {L"\x7f", L"\x7f"},
+        {L"a\"b", L"a\\\"b"},    {L"a/b", L"a\\/b"},
+        {L"a\\b", L"a\\\\b"},    {L"\b\t\n\f\r", L"\\b\\t\\n\\f\\r"},
+        {L"\x01", L"\\u0001"},   {L"\u00e9\u00ff", L"\u00e9\u00ff"},
+        {L"\u4e2d", L"\\u4E2D"}, {std::wstring(1, wchar_t(0x1F600)), L"\\uFFFF"},
+        {L"\x7f", L"\x7f"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(L"{\"key\":\"k\",\"val\":\"" + k.out + L"\"}", netjson::keyValText(L"k", k.in, false));
@@ -171,7 +180,8 @@ TEST(NetClientCore, GbkTextIsCutBetweenCharacters)
     EXPECT_EQ(3u, gbkCutLength(s.data(), s.size(), 4));
     EXPECT_EQ(1u, gbkCutLength(s.data(), s.size(), 2));
     EXPECT_EQ(0u, gbkCutLength(s.data(), s.size(), 0));
-    const std::string four = "\x81\x30\x81\x30" "b";
+    const std::string four = "\x81\x30\x81\x30"
+                             "b";
     EXPECT_EQ(4u, gbkCutLength(four.data(), four.size(), 4));
     EXPECT_EQ(0u, gbkCutLength(four.data(), four.size(), 3));
     const std::string cutLead = "ab\xd6"; // a lead byte without its partner

@@ -39,7 +39,10 @@ public:
     struct Watched : I_Timer {
         std::shared_ptr<I_Timer> inner;
         bool running = false;
-        void setCallback(std::function<void()> fn, const char* name) override { inner->setCallback(std::move(fn), name); }
+        void setCallback(std::function<void()> fn, const char* name) override
+        {
+            inner->setCallback(std::move(fn), name);
+        }
         void setInterval(int ms) override { inner->setInterval(ms); }
         void start() override { running = true, inner->start(); }
         void stop() override { running = false, inner->stop(); }
@@ -55,7 +58,10 @@ public:
     std::shared_ptr<I_Timer> createTimerB() override { return real.createTimerB(); }
     void update() override { real.update(); }
     void updateB() override { real.updateB(); }
-    int addDelayCall(std::function<void()> fn, int delayMs) override { return real.addDelayCall(std::move(fn), delayMs); }
+    int addDelayCall(std::function<void()> fn, int delayMs) override
+    {
+        return real.addDelayCall(std::move(fn), delayMs);
+    }
     void cancelDelayCall(int id) override { real.cancelDelayCall(id); }
     bool anyRunning() const
     {
@@ -112,9 +118,16 @@ struct Game {
         for (int i = 0; i < 8; ++i)
             timers.update();
     }
-    bool until(const std::function<bool()>& done) { return pumpUntil(done, [this] { pump(); }, 10000); }
+    bool until(const std::function<bool()>& done)
+    {
+        return pumpUntil(
+            done, [this] { pump(); }, 10000);
+    }
     bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
-    bool enter() { return peer.ok() && client.start("127.0.0.1", peer.port()) && until([this] { return entered; }); }
+    bool enter()
+    {
+        return peer.ok() && client.start("127.0.0.1", peer.port()) && until([this] { return entered; });
+    }
 };
 
 bool isJson(const nlohmann::json& f, const std::string& cmd)
@@ -163,7 +176,8 @@ TEST(NetClientGame, TheHandshakeRunsInOrderAndChunksArriveAsRequested)
     // Ground at local (0, 0) of chunk (1, 2) is 64 cubes high: grass at height
     // 63, lit open air above it.
     const std::size_t grass = 7 + 63 * 80;
-    EXPECT_EQ(0x17, static_cast<unsigned char>(chunk[grass])); // present, listed (it touches air), open to the sky, opaque
+    EXPECT_EQ(0x17, static_cast<unsigned char>(
+                        chunk[grass])); // present, listed (it touches air), open to the sky, opaque
     EXPECT_EQ(2, chunk[grass + 1]);
     EXPECT_EQ(0, chunk[grass + 80]);
     EXPECT_EQ(0x0F, chunk[grass + 80 + 4]);
@@ -192,15 +206,31 @@ TEST(NetClientGame, AScriptedSceneReachesEveryRegistration)
     g.client.onCubeRemoved = [&](pos_t<int> p) { note("removed " + std::to_string(p.y)); };
     g.client.regOnCubeChanged([&](const modif_cube* m) { note("changed type " + std::to_string(m->type)); });
     g.client.regOnPlayerEnter([&](playerEnterInfo p) { note(std::string("enter ") + p.name); });
-    g.client.regOnRecvMulPos([&](playerPos* p, int n) { note("moved " + std::to_string(n) + " heading " + std::to_string(p->heading)); });
-    g.client.regOnSpiritEnter([&](int id, int type, pos_t<int>) { note("creature " + std::to_string(id) + " type " + std::to_string(type)); });
-    g.client.regOnRecvMulSpiritMove([&](SpriteMove* m, int) { note("creature speed " + std::to_string(m->speed)); });
+    g.client.regOnRecvMulPos([&](playerPos* p, int n) {
+        note("moved " + std::to_string(n) + " heading " + std::to_string(p->heading));
+    });
+    g.client.regOnSpiritEnter([&](int id, int type, pos_t<int>) {
+        note("creature " + std::to_string(id) + " type " + std::to_string(type));
+    });
+    g.client.regOnRecvMulSpiritMove(
+        [&](SpriteMove* m, int) { note("creature speed " + std::to_string(m->speed)); });
     g.client.regOnSpiritDied([&](SpiritDied d) { note("creature killed by " + std::to_string(d.killerId)); });
     g.client.regOnSpiritLeave([&](int id) { note("creature gone " + std::to_string(id)); });
-    g.client.regOnKnapsackProp([&](const Prop* p) { note("item " + std::to_string(p->itemId) + " x" + std::to_string(p->count)); });
+    g.client.regOnKnapsackProp(
+        [&](const Prop* p) { note("item " + std::to_string(p->itemId) + " x" + std::to_string(p->count)); });
     g.client.regOnItemDrop([&](DropItem d) { note("drop " + std::to_string(d.dropId)); });
-    g.client.onTalk = [&](message_talk* m) { const char* t = m->text; note(std::string("chat ") + m->name + ": " + t); };
-    g.client.regNetCallback(L"钱币数量同步", [&](void* d, int n) { int v; std::memcpy(&v, d, 4); note("coins " + std::to_string(v) + "/" + std::to_string(n)); }, 0);
+    g.client.onTalk = [&](message_talk* m) {
+        const char* t = m->text;
+        note(std::string("chat ") + m->name + ": " + t);
+    };
+    g.client.regNetCallback(
+        L"钱币数量同步",
+        [&](void* d, int n) {
+            int v;
+            std::memcpy(&v, d, 4);
+            note("coins " + std::to_string(v) + "/" + std::to_string(n));
+        },
+        0);
     g.client.regJsonCallback(L"服务器时间", [&](const wchar_t* t) { note("time " + wideToUtf8(t)); });
     g.client.regOnPlayerLeave([&](int id) { note("left " + std::to_string(id)); });
     ASSERT_TRUE(g.enter());
@@ -291,10 +321,14 @@ TEST(NetClientGame, AProtocolMismatchIsShownAndTheLinkStaysOpenWithItsHeartbeat)
         std::wstring tip;
     };
     const std::vector<Case> cases = {
-        {"version refused", {"--refuse-version", "3"},
-         [](Game& g) { return g.client.start("127.0.0.1", g.peer.port()) && g.until([&] { return !g.tips.empty(); }); },
+        {"version refused",
+         {"--refuse-version", "3"},
+         [](Game& g) {
+             return g.client.start("127.0.0.1", g.peer.port()) && g.until([&] { return !g.tips.empty(); });
+         },
          head + tail},
-        {"relogin refused", {"--refuse-reconnect", "1"},
+        {"relogin refused",
+         {"--refuse-reconnect", "1"},
          [](Game& g) {
              if (!g.enter())
                  return false;
@@ -311,7 +345,8 @@ TEST(NetClientGame, AProtocolMismatchIsShownAndTheLinkStaysOpenWithItsHeartbeat)
                               10000);
          },
          head + tail},
-        {"mismatch command", {},
+        {"mismatch command",
+         {},
          [](Game& g) {
              if (!g.enter())
                  return false;
@@ -352,16 +387,27 @@ TEST(NetClientGame, MalformedFramesOfEveryKindAreDroppedAndTheLinkCarriesOn)
     ASSERT_TRUE(g.enter());
     int calls = 0;
     auto any = [&](auto&&...) { ++calls; };
-    g.client.onRecvChunk = any; g.client.onNoChunk = any; g.client.onCubeInserted = any; g.client.onTalk = any;
-    g.client.onCubesInserted = any; g.client.onMsg230 = any; g.client.onMsg176 = any; g.client.onMsg190 = any;
-    g.client.regOnRecvMulPos(any); g.client.regOnRecvMulSpiritMove(any); g.client.regOnPlayerEnter(any);
-    g.client.regOnKnapsackProp(any); g.client.regOnItemDrop(any); g.client.regOnBillBoardContentInit(any);
-    g.client.regOnCubeChanged(any); g.client.regOnVisitorLog(any);
+    g.client.onRecvChunk = any;
+    g.client.onNoChunk = any;
+    g.client.onCubeInserted = any;
+    g.client.onTalk = any;
+    g.client.onCubesInserted = any;
+    g.client.onMsg230 = any;
+    g.client.onMsg176 = any;
+    g.client.onMsg190 = any;
+    g.client.regOnRecvMulPos(any);
+    g.client.regOnRecvMulSpiritMove(any);
+    g.client.regOnPlayerEnter(any);
+    g.client.regOnKnapsackProp(any);
+    g.client.regOnItemDrop(any);
+    g.client.regOnBillBoardContentInit(any);
+    g.client.regOnCubeChanged(any);
+    g.client.regOnVisitorLog(any);
     int good = 0;
     g.client.onMsg159 = [&](int v) { good = v; };
     const std::vector<std::pair<int, int>> records = {
-        {129, 1}, {130, 6}, {138, 23}, {142, 4}, {143, 21}, {134, 92}, {141, 4}, {161, 20}, {162, 4}, {166, 4},
-        {173, 89}, {175, 28}, {176, 4}, {180, 4}, {184, 84}, {185, 20}, {190, 8}, {230, 65}, {183, 140}};
+        {129, 1},  {130, 6},  {138, 23}, {142, 4}, {143, 21}, {134, 92}, {141, 4}, {161, 20}, {162, 4},  {166, 4},
+        {173, 89}, {175, 28}, {176, 4},  {180, 4}, {184, 84}, {185, 20}, {190, 8}, {230, 65}, {183, 140}};
     for (const auto& r : records) {
         g.peer.command("msg " + std::to_string(r.first) + " " + std::string(std::size_t(r.second - 1) * 2, 'f'));
         g.peer.command("msg " + std::to_string(r.first));

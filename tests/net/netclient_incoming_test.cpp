@@ -48,8 +48,8 @@ std::string compress(const std::string& raw)
 {
     uLongf n = compressBound(uLong(raw.size()));
     std::string out(n, '\0');
-    EXPECT_EQ(Z_OK, ::compress2(reinterpret_cast<Bytef*>(&out[0]), &n,
-                                reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 1));
+    EXPECT_EQ(Z_OK, ::compress2(reinterpret_cast<Bytef*>(&out[0]), &n, reinterpret_cast<const Bytef*>(raw.data()),
+                                uLong(raw.size()), 1));
     out.resize(n);
     return out;
 }
@@ -64,21 +64,32 @@ TEST(NetClientIncoming, EveryProcTableMessageReachesItsMemberDecoded)
     auto note = [&](const std::string& s) { got.push_back(s); };
     c.onNoChunk = [&](int x, int y, int z) { note("nochunk " + str({x, y, z})); };
     c.onMsg133 = [&](pos_t<int> p, int id) { note("133 " + str(p) + " id " + std::to_string(id)); };
-    c.onCubeInserted = [&](ins_cube q) { note("138 " + str({q.x, q.y, q.z}) + " t" + std::to_string(q.type) + " d" + std::to_string(q.data)); };
+    c.onCubeInserted = [&](ins_cube q) {
+        note("138 " + str({q.x, q.y, q.z}) + " t" + std::to_string(q.type) + " d" + std::to_string(q.data));
+    };
     c.onCubeRemoved = [&](pos_t<int> p) { note("139 " + str(p)); };
     c.onMsg140 = [&](pos_t<int> p, int s) { note("140 " + str(p) + " " + std::to_string(s)); };
-    c.onCubesInserted = [&](ins_cube* q, int n) { note("142 n" + std::to_string(n) + " second t" + std::to_string(q[1].type)); };
+    c.onCubesInserted = [&](ins_cube* q, int n) {
+        note("142 n" + std::to_string(n) + " second t" + std::to_string(q[1].type));
+    };
     c.onShot = [&](shootArrowInfo s) { note("156 ammo " + std::to_string(s.ammoType)); };
     c.onMsg157 = [&](ObjStat s) { note("157 " + std::to_string(s.playerId) + "/" + std::to_string(s.current)); };
     c.onMsg159 = [&](int id) { note("159 " + std::to_string(id)); };
-    c.onMsg176 = [&](const ProtectedLot* l) { note("176 n" + std::to_string(l->count) + " max z " + std::to_string(l->regions()[1].max[2])); };
+    c.onMsg176 = [&](const ProtectedLot* l) {
+        note("176 n" + std::to_string(l->count) + " max z " + std::to_string(l->regions()[1].max[2]));
+    };
     c.getShop()->onGiftCodeBack = [&](GiftCodeBackState s) { note("177 " + std::to_string(s)); };
     c.onMsgBack = [&](MsgBackCode code) { note("181 " + std::to_string(code)); };
-    c.onMsg190 = [&](Msg_player_die* d) { note("190 cause " + std::to_string(d->cause) + " killer " + std::to_string(d->killer)); };
+    c.onMsg190 = [&](Msg_player_die* d) {
+        note("190 cause " + std::to_string(d->cause) + " killer " + std::to_string(d->killer));
+    };
     c.onMsg210 = [&](int v) { note("210 " + std::to_string(v)); };
-    c.onMsg230 = [&](OnlineReward* r, int n) { note("230 n" + std::to_string(n) + " money " + std::to_string(r[1].money)); };
+    c.onMsg230 = [&](OnlineReward* r, int n) {
+        note("230 n" + std::to_string(n) + " money " + std::to_string(r[1].money));
+    };
     c.onMsg231 = [&](int k) { note("231 " + std::to_string(k)); };
-    c.regJsonCallback(L"服务器心跳", [&](const wchar_t* t) { note(std::string("191 [") + (*t ? "text" : "") + "]"); });
+    c.regJsonCallback(L"服务器心跳",
+                      [&](const wchar_t* t) { note(std::string("191 [") + (*t ? "text" : "") + "]"); });
 
     feed(c, 130, le16(-1) + le16(0) + le16(7));
     feed(c, 133, le32(42) + le32(999) + pos(1, -2, 3));
@@ -104,10 +115,10 @@ TEST(NetClientIncoming, EveryProcTableMessageReachesItsMemberDecoded)
     feed(c, 191, "");
     feed(c, 220, std::string(104, 'x')); // no member set: nothing
 
-    EXPECT_EQ((std::vector<std::string>{
-                  "nochunk -1,0,7", "133 1,-2,3 id 42", "138 5,6,7 t12 d77", "139 8,9,10", "140 1,1,1 1",
-                  "142 n2 second t4", "156 ammo 6001", "157 9/0", "159 13", "176 n2 max z 11", "177 3",
-                  "181 65538", "190 cause 2 killer 4294967280", "210 250", "230 n2 money 500", "231 4", "191 []"}),
+    EXPECT_EQ((std::vector<std::string>{"nochunk -1,0,7", "133 1,-2,3 id 42", "138 5,6,7 t12 d77", "139 8,9,10",
+                                        "140 1,1,1 1", "142 n2 second t4", "156 ammo 6001", "157 9/0", "159 13",
+                                        "176 n2 max z 11", "177 3", "181 65538", "190 cause 2 killer 4294967280",
+                                        "210 250", "230 n2 money 500", "231 4", "191 []"}),
               got);
 
     int records = 0;
@@ -124,24 +135,44 @@ TEST(NetClientIncoming, TypedRegistrationsDecodeTheirMessagesInRegistrationOrder
     auto note = [&](const std::string& s) { got.push_back(s); };
     I_BACK_PACK* pack = c.getBackPack();
     I_SCENE* scene = c.getScene();
-    c.regOnCubeChanged([&](const modif_cube* m) { note("143 t" + std::to_string(m->type) + " dir" + std::to_string(m->direction)); });
+    c.regOnCubeChanged([&](const modif_cube* m) {
+        note("143 t" + std::to_string(m->type) + " dir" + std::to_string(m->direction));
+    });
     c.regOnCubeChanged(nullptr); // registers nothing
-    pack->regOnBoxInit([&](const BoxInfo* b) { note("182 " + std::to_string(b->containerId) + " chest " + std::to_string(b->chestState)); });
-    pack->regOnKnapsackProp([&](const Prop* p) { note("161 kind " + std::to_string(p->kind) + " slot " + std::to_string(p->slot)); });
-    pack->regOnPlayerCurEquipChange([&](int id, int slot, int item) { note("163 " + std::to_string(id) + "/" + std::to_string(slot) + "/" + std::to_string(item)); });
+    pack->regOnBoxInit([&](const BoxInfo* b) {
+        note("182 " + std::to_string(b->containerId) + " chest " + std::to_string(b->chestState));
+    });
+    pack->regOnKnapsackProp(
+        [&](const Prop* p) { note("161 kind " + std::to_string(p->kind) + " slot " + std::to_string(p->slot)); });
+    pack->regOnPlayerCurEquipChange([&](int id, int slot, int item) {
+        note("163 " + std::to_string(id) + "/" + std::to_string(slot) + "/" + std::to_string(item));
+    });
     scene->regOnLocPlayerPos([&](pos_t<int> p, int id) { note("132 " + std::to_string(id) + " at " + str(p)); });
     scene->regOnLeapNewMap([&](pos_t<int> p) { note("169 " + str(p)); });
-    scene->regOnCreateCopyMap([&](bool ok, CopyMapInfo m) { note(std::string("170 ") + (ok ? "yes " : "no ") + str(m.pos)); });
-    scene->regOnVisitorLog([&](int kind, playerInfo* p) { note("184 kind " + std::to_string(kind) + " " + p->name); });
-    scene->regOnPlayerEnter([&](playerEnterInfo p) { note("134 " + std::to_string(p.playerId) + " " + p.name + " sex " + std::to_string(p.sex) + " at " + str(p.pos)); });
+    scene->regOnCreateCopyMap(
+        [&](bool ok, CopyMapInfo m) { note(std::string("170 ") + (ok ? "yes " : "no ") + str(m.pos)); });
+    scene->regOnVisitorLog(
+        [&](int kind, playerInfo* p) { note("184 kind " + std::to_string(kind) + " " + p->name); });
+    scene->regOnPlayerEnter([&](playerEnterInfo p) {
+        note("134 " + std::to_string(p.playerId) + " " + p.name + " sex " + std::to_string(p.sex) + " at " +
+             str(p.pos));
+    });
     scene->regOnPlayerLeave([&](int id) { note("136 " + std::to_string(id)); });
-    scene->regOnRecvMulPos([&](playerPos* p, int n) { note("141 n" + std::to_string(n) + " last heading " + std::to_string(p[n - 1].heading)); });
-    scene->regOnSpiritEnter([&](int id, int type, pos_t<int> p) { note("164 " + std::to_string(id) + " type " + std::to_string(type) + " " + str(p)); });
+    scene->regOnRecvMulPos([&](playerPos* p, int n) {
+        note("141 n" + std::to_string(n) + " last heading " + std::to_string(p[n - 1].heading));
+    });
+    scene->regOnSpiritEnter([&](int id, int type, pos_t<int> p) {
+        note("164 " + std::to_string(id) + " type " + std::to_string(type) + " " + str(p));
+    });
     scene->regOnSpiritLeave([&](int id) { note("165 " + std::to_string(id)); });
-    scene->regOnRecvMulSpiritMove([&](SpriteMove* m, int n) { note("166 n" + std::to_string(n) + " speed " + std::to_string(m[0].speed)); });
-    scene->regOnSpiritDied([&](SpiritDied d) { note("168 " + std::to_string(d.id) + " by " + std::to_string(d.killerId)); });
+    scene->regOnRecvMulSpiritMove(
+        [&](SpriteMove* m, int n) { note("166 n" + std::to_string(n) + " speed " + std::to_string(m[0].speed)); });
+    scene->regOnSpiritDied(
+        [&](SpiritDied d) { note("168 " + std::to_string(d.id) + " by " + std::to_string(d.killerId)); });
     scene->regOnOffLine([&](int id) { note("158 " + std::to_string(id)); });
-    scene->regOnBillBoardContentInit([&](const BillBoardContent* b) { note("185 " + str(b->cube) + " " + std::string(b->text(), std::size_t(b->length))); });
+    scene->regOnBillBoardContentInit([&](const BillBoardContent* b) {
+        note("185 " + str(b->cube) + " " + std::string(b->text(), std::size_t(b->length)));
+    });
     pack->regOnItemDrop([&](DropItem d) { note("175a " + std::to_string(d.dropId)); });
     pack->regOnItemDrop([&](DropItem d) { note("175b " + std::to_string(d.itemId)); });
 
@@ -164,11 +195,11 @@ TEST(NetClientIncoming, TypedRegistrationsDecodeTheirMessagesInRegistrationOrder
     feed(c, 185, le32(0) + pos(2, 3, 4) + le32(5) + "hello");
     feed(c, 175, le32(31) + pos(0, 0, 0) + le32(4001) + le32(1) + le32(0));
 
-    EXPECT_EQ((std::vector<std::string>{
-                  "143 t55 dir5", "182 71 chest 3", "161 kind 1 slot 5", "163 8/-1/5001", "132 7 at 100,200,300",
-                  "169 4,5,6", "170 yes 9,8,7", "184 kind 2 guest", "134 3 bob sex 1 at 1,2,3", "136 3",
-                  "141 n3 last heading 270", "164 20 type 4 7,7,7", "165 20", "166 n1 speed 35", "168 20 by 7",
-                  "158 3", "185 2,3,4 hello", "175a 31", "175b 4001"}),
+    EXPECT_EQ((std::vector<std::string>{"143 t55 dir5", "182 71 chest 3", "161 kind 1 slot 5", "163 8/-1/5001",
+                                        "132 7 at 100,200,300", "169 4,5,6", "170 yes 9,8,7", "184 kind 2 guest",
+                                        "134 3 bob sex 1 at 1,2,3", "136 3", "141 n3 last heading 270",
+                                        "164 20 type 4 7,7,7", "165 20", "166 n1 speed 35", "168 20 by 7", "158 3",
+                                        "185 2,3,4 hello", "175a 31", "175b 4001"}),
               got);
 }
 
@@ -217,7 +248,9 @@ TEST(NetClientIncoming, AChatLineCarriesItsTextPointerAndItsTextEndsInsideThePay
     // payload's end and before a split two-byte character (0xC4 0xE3 is one).
     std::string noNul = head + std::string(64, 'N') + garbage + "ab\xC4\xE3" + "c\xC4";
     feed(c, 173, noNul);
-    EXPECT_EQ("ab\xC4\xE3" "c", text);
+    EXPECT_EQ("ab\xC4\xE3"
+              "c",
+              text);
     EXPECT_EQ(std::string(63, 'N'), name);
 }
 
@@ -254,26 +287,55 @@ TEST(NetClientIncoming, MalformedPayloadsOfEveryKindReachNoOneAndTheNextMessageI
     c.init();
     int calls = 0;
     auto any = [&](auto&&...) { ++calls; };
-    c.onRecvChunk = any; c.onNoChunk = any; c.onMsg140 = any; c.onCubeRemoved = any; c.onCubeInserted = any;
-    c.onCubesInserted = any; c.onMsg176 = any; c.onMsg133 = any; c.onMsg157 = any; c.onShot = any;
-    c.onMsg159 = any; c.onTalk = any; c.onMsgBack = any; c.onMsg210 = any; c.onMsg220 = any; c.onMsg190 = any;
-    c.onMsg230 = any; c.onMsg231 = any; c.getShop()->onGiftCodeBack = any;
-    c.regOnCubeChanged(any); c.regOnBoxInit(any); c.regOnItemDrop(any); c.regOnKnapsackProp(any);
-    c.regOnPlayerCurEquipChange(any); c.regOnLocPlayerPos(any); c.regOnLeapNewMap(any); c.regOnCreateCopyMap(any);
-    c.regOnVisitorLog(any); c.regOnPlayerEnter(any); c.regOnPlayerLeave(any); c.regOnRecvMulPos(any);
-    c.regOnSpiritEnter(any); c.regOnSpiritLeave(any); c.regOnRecvMulSpiritMove(any); c.regOnSpiritDied(any);
-    c.regOnOffLine(any); c.regOnBillBoardContentInit(any); c.regOnEnterMapInfo(any);
+    c.onRecvChunk = any;
+    c.onNoChunk = any;
+    c.onMsg140 = any;
+    c.onCubeRemoved = any;
+    c.onCubeInserted = any;
+    c.onCubesInserted = any;
+    c.onMsg176 = any;
+    c.onMsg133 = any;
+    c.onMsg157 = any;
+    c.onShot = any;
+    c.onMsg159 = any;
+    c.onTalk = any;
+    c.onMsgBack = any;
+    c.onMsg210 = any;
+    c.onMsg220 = any;
+    c.onMsg190 = any;
+    c.onMsg230 = any;
+    c.onMsg231 = any;
+    c.getShop()->onGiftCodeBack = any;
+    c.regOnCubeChanged(any);
+    c.regOnBoxInit(any);
+    c.regOnItemDrop(any);
+    c.regOnKnapsackProp(any);
+    c.regOnPlayerCurEquipChange(any);
+    c.regOnLocPlayerPos(any);
+    c.regOnLeapNewMap(any);
+    c.regOnCreateCopyMap(any);
+    c.regOnVisitorLog(any);
+    c.regOnPlayerEnter(any);
+    c.regOnPlayerLeave(any);
+    c.regOnRecvMulPos(any);
+    c.regOnSpiritEnter(any);
+    c.regOnSpiritLeave(any);
+    c.regOnRecvMulSpiritMove(any);
+    c.regOnSpiritDied(any);
+    c.regOnOffLine(any);
+    c.regOnBillBoardContentInit(any);
+    c.regOnEnterMapInfo(any);
     c.regNetCallback(L"n", any, 0);
     std::vector<std::string> sent;
     c.regJsonCallback(L"x", [&](const wchar_t*) { ++calls; });
 
     // Each record one byte short, and empty (a null payload).
     const std::vector<std::pair<int, int>> records = {
-        {5, 4}, {29, 4}, {129, 1}, {130, 6}, {133, 20}, {138, 23}, {139, 12}, {140, 16}, {156, 44}, {157, 16},
-        {159, 4}, {173, 89}, {177, 4}, {181, 4}, {190, 8}, {210, 4}, {220, 52}, {230, 65}, {231, 4}, {132, 20},
-        {134, 92}, {136, 4}, {141, 4}, {142, 4}, {143, 21}, {158, 4}, {161, 20}, {162, 4}, {163, 12}, {164, 20},
-        {165, 4}, {166, 4}, {168, 12}, {169, 12}, {170, 84}, {175, 28}, {176, 4}, {180, 4}, {182, 32}, {183, 140},
-        {184, 84}, {185, 20}, {38, 13}, {160, 2}};
+        {5, 4},    {29, 4},   {129, 1},  {130, 6},   {133, 20}, {138, 23}, {139, 12}, {140, 16}, {156, 44},
+        {157, 16}, {159, 4},  {173, 89}, {177, 4},   {181, 4},  {190, 8},  {210, 4},  {220, 52}, {230, 65},
+        {231, 4},  {132, 20}, {134, 92}, {136, 4},   {141, 4},  {142, 4},  {143, 21}, {158, 4},  {161, 20},
+        {162, 4},  {163, 12}, {164, 20}, {165, 4},   {166, 4},  {168, 12}, {169, 12}, {170, 84}, {175, 28},
+        {176, 4},  {180, 4},  {182, 32}, {183, 140}, {184, 84}, {185, 20}, {38, 13},  {160, 2}};
     for (const auto& r : records) {
         feed(c, r.first, std::string(std::size_t(r.second - 1), '\x01'));
         feed(c, r.first, "");

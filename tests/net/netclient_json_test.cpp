@@ -68,7 +68,8 @@ private:
 
 void command(NetClient& c, const std::wstring& cmdType, const std::wstring& context)
 {
-    std::string body = nettest::body(160, units(L"{\"cmdType\":\"" + cmdType + L"\",\"context\":\"" + escaped(context) + L"\"}"));
+    std::string body =
+        nettest::body(160, units(L"{\"cmdType\":\"" + cmdType + L"\",\"context\":\"" + escaped(context) + L"\"}"));
     c.parseMsg(body.data(), int(body.size()));
 }
 
@@ -92,7 +93,8 @@ TEST(NetClientJson, CommandsReachTheirHandlersWhateverTheirCharacters)
     std::string broken = nettest::body(160, units(L"{\"cmdType\": plain"));
     c.parseMsg(broken.data(), int(broken.size()));
     command(c, L"plain", L"e");
-    EXPECT_EQ((std::vector<std::wstring>{L"视野中其他玩家属性=a", L"申请用户ID_x=b", L"plain=d", L"plain=e"}), got);
+    EXPECT_EQ((std::vector<std::wstring>{L"视野中其他玩家属性=a", L"申请用户ID_x=b", L"plain=d", L"plain=e"}),
+              got);
 }
 
 TEST(NetClientJson, TextsNestedDeeperThanTheLimitAreDroppedBeforeTheyAreParsed)
@@ -187,7 +189,8 @@ TEST(NetClientJson, EachPropertyRunsOncePerCommandHoweverManyKeysAreRegistered)
     command(c, L"synproperty", L"{\"key\":\"family_id\",\"val\":\"12\"}");
     command(c, L"synproperty", L"{\"key\":\"unknown\",\"val\":\"1\"}");
     command(c, L"synproperty", L"{\"key\":\"hunger\"}");
-    EXPECT_EQ((std::vector<std::wstring>{L"member family_id", L"family a 12", L"family b 12", L"member unknown"}), got);
+    EXPECT_EQ((std::vector<std::wstring>{L"member family_id", L"family a 12", L"family b 12", L"member unknown"}),
+              got);
 }
 
 TEST(NetClientJson, TheAssignedUserIdIsStoredUnderTheServerKey)

@@ -60,10 +60,14 @@ TEST(NetClientLink, ReceivedFramesReachTheHandlersByIdAndByNameInOrder)
     Session s;
     ASSERT_TRUE(s.connect());
     std::vector<std::string> calls;
-    s.client.dispatcher_.addId(200, [&](void* p, int) { calls.push_back(p ? "200:" + std::string(static_cast<char*>(p), 3) : "200:null"); });
+    s.client.dispatcher_.addId(200, [&](void* p, int) {
+        calls.push_back(p ? "200:" + std::string(static_cast<char*>(p), 3) : "200:null");
+    });
     s.client.dispatcher_.addId(201, [&](void* p, int) { calls.push_back(p ? "201:payload" : "201:null"); });
     auto rec = [&](const char* tag) {
-        return [&calls, tag](void* d, int n) { calls.push_back(std::string(tag) + ":" + std::string(static_cast<char*>(d), std::size_t(n))); };
+        return [&calls, tag](void* d, int n) {
+            calls.push_back(std::string(tag) + ":" + std::string(static_cast<char*>(d), std::size_t(n)));
+        };
     };
     s.client.regNetCallback(L"好友信息数据", rec("f1"), 0);
     s.client.regNetCallback(L"好友信息数据", rec("f2"), 7);
@@ -71,17 +75,19 @@ TEST(NetClientLink, ReceivedFramesReachTheHandlersByIdAndByNameInOrder)
     s.client.regNetCallback(L"好友信息数据", rec("f4"), 0);
 
     s.peer.command("msg " + msgHex(200, "abc"));
-    s.peer.command("msg 201 ");                                       // empty payload: null pointer
+    s.peer.command("msg 201 "); // empty payload: null pointer
     s.peer.command("raw " + testpeer::hex(le32(12) + "\xc8" + le32(10) + "abcdefg")); // payload does not fit
-    s.peer.command("raw " + testpeer::hex(le32(5) + "\xc8" + le32(-3)));             // negative payload length
-    s.peer.command("raw " + testpeer::hex(le32(4) + "\xc8" + "abc"));                // shorter than a header
-    s.peer.command("raw " + testpeer::hex(le32(20) + "\xc8" + le32(3) + "xyz" + std::string(12, '!'))); // trailing bytes
+    s.peer.command("raw " + testpeer::hex(le32(5) + "\xc8" + le32(-3)));              // negative payload length
+    s.peer.command("raw " + testpeer::hex(le32(4) + "\xc8" + "abc"));                 // shorter than a header
+    s.peer.command("raw " +
+                   testpeer::hex(le32(20) + "\xc8" + le32(3) + "xyz" + std::string(12, '!'))); // trailing bytes
     s.peer.command("named 好友信息数据 " + testpeer::hex(std::string("ok")));
     s.peer.command("named 无人 " + testpeer::hex(std::string("no")));
     ASSERT_TRUE(pumpUntil([&] { return calls.size() >= 7; }, [&] { s.client.update(); }));
     for (int i = 0; i < 10; ++i)
         s.client.update();
-    EXPECT_EQ((std::vector<std::string>{"200:abc", "201:null", "200:xyz", "f1:ok", "f4:ok", "f3:ok", "f2:ok"}), calls);
+    EXPECT_EQ((std::vector<std::string>{"200:abc", "201:null", "200:xyz", "f1:ok", "f4:ok", "f3:ok", "f2:ok"}),
+              calls);
 }
 
 TEST(NetClientLink, AMalformedNamedMessageIsDroppedAndTheNextOneHandled)
@@ -89,11 +95,14 @@ TEST(NetClientLink, AMalformedNamedMessageIsDroppedAndTheNextOneHandled)
     Session s;
     ASSERT_TRUE(s.connect());
     std::vector<std::string> got;
-    s.client.regNetCallback(L"ok", [&](void* d, int n) { got.push_back(std::string(static_cast<char*>(d), std::size_t(n))); }, 0);
+    s.client.regNetCallback(
+        L"ok", [&](void* d, int n) { got.push_back(std::string(static_cast<char*>(d), std::size_t(n))); }, 0);
     const std::string name = "ok";
     // Data length reaching past the payload; a name length past it; then a good one.
-    const std::string badData = le32(2) + name + std::string(1, '\0') + le32(0) + le32(500) + "zz" + std::string(19, '\0');
-    const std::string badName = le32(900) + name + std::string(1, '\0') + le32(0) + le32(0) + std::string(19, '\0');
+    const std::string badData =
+        le32(2) + name + std::string(1, '\0') + le32(0) + le32(500) + "zz" + std::string(19, '\0');
+    const std::string badName =
+        le32(900) + name + std::string(1, '\0') + le32(0) + le32(0) + std::string(19, '\0');
     s.peer.command("msg 38 " + testpeer::hex(badData));
     s.peer.command("msg 38 " + testpeer::hex(badName));
     s.peer.command("named ok " + testpeer::hex(std::string("fine")));
@@ -129,10 +138,12 @@ TEST(NetClientLink, TheSendRetryOnAStalledLinkEndsAfterABoundedWait)
 {
     Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
     int sleeps = 0;
-    s.client.setSendRetry([&](int ms) {
-        EXPECT_EQ(5, ms);
-        ++sleeps;
-    }, 100);
+    s.client.setSendRetry(
+        [&](int ms) {
+            EXPECT_EQ(5, ms);
+            ++sleeps;
+        },
+        100);
     ASSERT_TRUE(s.connect());
     std::vector<char> big(nettest::stallingFrameSize(), 'q');
     ASSERT_TRUE(s.client.sendNamedMsg(L"big", big.data(), int(big.size())));
@@ -195,15 +206,14 @@ TEST(NetClientLink, TheHeartbeatGoesOutEveryFiveSecondsAfterLogin)
     };
     testsupport::ManualWallClock wall;
     wall.stepSeconds(-3600); // the time of day set back an hour does not delay it
-    step(4999); // not yet
-    step(1);    // 5000 ms
+    step(4999);              // not yet
+    step(1);                 // 5000 ms
     step(4999);
-    step(1);    // 10000 ms
+    step(1); // 10000 ms
     heartbeat.stop();
     step(5000); // stopped
-    auto frames = s.peer.framesUntil([&](const nlohmann::json& f) {
-        return f.value("id", 0) == 20 && f["fields"].value("id", 0) == marker;
-    });
+    auto frames = s.peer.framesUntil(
+        [&](const nlohmann::json& f) { return f.value("id", 0) == 20 && f["fields"].value("id", 0) == marker; });
     std::vector<int> ids;
     for (auto& f : frames)
         ids.push_back(f.value("id", 0));

@@ -103,7 +103,8 @@ TEST(NetClientOutgoing, EveryMessageArrivesByteExact)
     ins_cube cube1{1, 2, 3, 4, 5, 6, 7, 8};
     ins_cube cube2{9, 10, 11, 12, 0, 1, 2, -1};
     const std::string cube1Bytes = le32(1) + le32(2) + le32(3) + le32(4) + "\x05\x06\x07" + le32(8);
-    const std::string cube2Bytes = le32(9) + le32(10) + le32(11) + le32(12) + std::string("\x00\x01\x02", 3) + le32(-1);
+    const std::string cube2Bytes =
+        le32(9) + le32(10) + le32(11) + le32(12) + std::string("\x00\x01\x02", 3) + le32(-1);
     ins_cube twoCubes[2] = {cube1, cube2};
     unsigned char state[32];
     for (int i = 0; i < 32; ++i)
@@ -137,20 +138,31 @@ TEST(NetClientOutgoing, EveryMessageArrivesByteExact)
     const std::string toBytes = le16(3) + le16(0) + le32(-1);
     const std::string data12 = "abcdefghijkl";
 
-    const std::wstring enterMapContext = L"{\\n    \\\"key\\\": \\\"Home\\\",\\n    \\\"val\\\": \\\"12\\\"\\n}\\n";
-    const std::wstring propertyContext = L"{\\n    \\\"key\\\": \\\"thirst\\\",\\n    \\\"val\\\": \\\"-3\\\"\\n}\\n";
+    const std::wstring enterMapContext =
+        L"{\\n    \\\"key\\\": \\\"Home\\\",\\n    \\\"val\\\": \\\"12\\\"\\n}\\n";
+    const std::wstring propertyContext =
+        L"{\\n    \\\"key\\\": \\\"thirst\\\",\\n    \\\"val\\\": \\\"-3\\\"\\n}\\n";
 
     const std::vector<Case> cases = {
-        {"chunk request", [](NetClient& c) { return c.requestChunk({1, -2, 3}); },
+        {"chunk request",
+         [](NetClient& c) {
+             return c.requestChunk({1, -2, 3});
+         },
          body(2, le16(1) + le16(-2) + le16(3))},
         {"login", [](NetClient& c) { return c.login(L"10086"); }, body(5, le32(104))},
         {"player state", [&](NetClient& c) { return c.sendPlayerState(state); }, body(7, bytesOf(state, 32))},
         {"heartbeat", [](NetClient& c) { return c.sendCmd(L"心跳", nullptr); }, std::string("\x0b\0\0\0\0", 5)},
         {"insert cube, sound", [&](NetClient& c) { return c.insertCube(&cube1, true); }, body(12, cube1Bytes)},
         {"insert cube, quiet", [&](NetClient& c) { return c.insertCube(&cube1, false); }, body(35, cube1Bytes)},
-        {"dig, sound", [](NetClient& c) { return c.digCube({10, 20, 30}, true); },
+        {"dig, sound",
+         [](NetClient& c) {
+             return c.digCube({10, 20, 30}, true);
+         },
          body(13, le32(10) + le32(20) + le32(30))},
-        {"dig, quiet", [](NetClient& c) { return c.digCube({10, 20, 30}, false); },
+        {"dig, quiet",
+         [](NetClient& c) {
+             return c.digCube({10, 20, 30}, false);
+         },
          body(18, le32(10) + le32(20) + le32(30))},
         {"insert cubes, sound", [&](NetClient& c) { return c.insertCubes(twoCubes, 2, true); },
          body(15, le32(2) + cube1Bytes + cube2Bytes)},
@@ -159,16 +171,30 @@ TEST(NetClientOutgoing, EveryMessageArrivesByteExact)
         {"shot", [&](NetClient& c) { return c.sendShot(&shot); }, body(19, shotBytes)},
         {"hit player", [](NetClient& c) { return c.sendMsg20(77); }, body(20, le32(77))},
         {"hit creature", [](NetClient& c) { return c.sendMsg22(-1); }, body(22, le32(-1))},
-        {"modify cube", [](NetClient& c) { return c.modifyCube({1, 2, 3, 4, 5, 6}); },
+        {"modify cube",
+         [](NetClient& c) {
+             return c.modifyCube({1, 2, 3, 4, 5, 6});
+         },
          body(23, le32(1) + le32(2) + le32(3) + le32(4) + "\x05" + le32(6))},
         {"create copy", [&](NetClient& c) { return c.sendMsg26(&copy); }, body(26, copyBytes)},
         {"go to copy", [&](NetClient& c) { return c.sendMsg27(&copy); }, body(27, copyBytes)},
-        {"reconnect", [](NetClient& c) { c.reconnect(); return true; }, body(29, le32(104))},
+        {"reconnect",
+         [](NetClient& c) {
+             c.reconnect();
+             return true;
+         },
+         body(29, le32(104))},
         {"chat line", [&](NetClient& c) { return c.sendRecord30(&talk); }, body(30, talkBytes)},
-        {"operate cube", [](NetClient& c) { return c.operateCube({5, 6, 7}); },
+        {"operate cube",
+         [](NetClient& c) {
+             return c.operateCube({5, 6, 7});
+         },
          body(33, le32(5) + le32(6) + le32(7))},
         {"apply to home", [](NetClient& c) { return c.sendMsg34(99); }, body(34, le32(0) + le32(99))},
-        {"sign text", [](NetClient& c) { return c.sendBillBoardContent({1, 2, 3}, L"sign"); },
+        {"sign text",
+         [](NetClient& c) {
+             return c.sendBillBoardContent({1, 2, 3}, L"sign");
+         },
          body(37, le32(0) + le32(1) + le32(2) + le32(3) + le32(4) + "sign" + std::string(1, '\0'))},
         {"use up hotbar item", [&](NetClient& c) { return c.sendMsg178(use); }, body(178, bytesOf(use, 8))},
         {"craft", [&](NetClient& c) { return c.sendMsg179(5001, 2, materials, 2); }, body(179, craftBytes)},
@@ -182,11 +208,14 @@ TEST(NetClientOutgoing, EveryMessageArrivesByteExact)
         {"change property", [](NetClient& c) { return c.changeProperty(L"thirst", L"-3"); },
          json21(command(L"changeProperty", propertyContext))},
         {"home area expansion", [](NetClient& c) { return c.sendCmd(L"家园扩充", L"5"); },
-         json21(command(L"home_area_expansion", L"{\\\"key\\\":\\\"home_area_expansion\\\",\\\"val\\\":\\\"5\\\"}"))},
+         json21(
+             command(L"home_area_expansion", L"{\\\"key\\\":\\\"home_area_expansion\\\",\\\"val\\\":\\\"5\\\"}"))},
         {"set start", [](NetClient& c) { return c.setStartPos(); }, json21(command(L"setStartPos", L""))},
-        {"main task", [](NetClient& c) { return c.completeMainTask(3); }, json21(command(L"completemaintask", L"3"))},
+        {"main task", [](NetClient& c) { return c.completeMainTask(3); },
+         json21(command(L"completemaintask", L"3"))},
         {"activity copy", [](NetClient& c) { return c.addToActivityCopy(7); },
-         json21(command(L"add_to_activity_copy", L"{\\\"key\\\":\\\"add_to_activity_copy\\\",\\\"val\\\":\\\"7\\\"}"))},
+         json21(command(L"add_to_activity_copy",
+                        L"{\\\"key\\\":\\\"add_to_activity_copy\\\",\\\"val\\\":\\\"7\\\"}"))},
         {"open activity", [](NetClient& c) { return c.selectOpenActivity(); },
          json21(command(L"select_open_activity", L""))},
         {"add score", [](NetClient& c) { return c.addScore(-5); }, json21(command(L"addScore", L"-5"))},
@@ -195,14 +224,19 @@ TEST(NetClientOutgoing, EveryMessageArrivesByteExact)
          json21(command(L"get_online_reward", L"{\\\"key\\\":\\\"get_online_reward\\\",\\\"val\\\":\\\"2\\\"}"))},
         {"online rewards", [](NetClient& c) { return c.selectOnlineReward(); },
          json21(command(L"select_online_reward", L""))},
-        {"silver up", [](NetClient& c) { return c.increaseSilver(10); }, json21(command(L"increaseSilver", L"10"))},
+        {"silver up", [](NetClient& c) { return c.increaseSilver(10); },
+         json21(command(L"increaseSilver", L"10"))},
         {"silver", [](NetClient& c) { return c.totalSilver(); }, json21(command(L"totalSilver", L""))},
-        {"use item", [](NetClient& c) { return c.useProp(4); }, json21(command(L"\\u4F7F\\u7528\\u9053\\u5177", L"4"))},
-        {"pick up", [](NetClient& c) { return c.pickupItem(42); }, json21(command(L"\\u7269\\u54C1\\u62FE\\u53D6", L"42"))},
+        {"use item", [](NetClient& c) { return c.useProp(4); },
+         json21(command(L"\\u4F7F\\u7528\\u9053\\u5177", L"4"))},
+        {"pick up", [](NetClient& c) { return c.pickupItem(42); },
+         json21(command(L"\\u7269\\u54C1\\u62FE\\u53D6", L"42"))},
         {"gift code", [](NetClient& c) { return c.sendGiftCode(L"AB/C\u00e9"); },
          json21(command(L"giftCode", L"AB\\/C\u00e9"))},
-        {"grant home", [](NetClient& c) { return c.allowedOptMap(12, 1); }, json21(command(L"allowedOptMap", L"12 1"))},
-        {"compound", [](NetClient& c) { return c.compoundItem(3, -4); }, json21(command(L"compoundItem", L"3 -4"))},
+        {"grant home", [](NetClient& c) { return c.allowedOptMap(12, 1); },
+         json21(command(L"allowedOptMap", L"12 1"))},
+        {"compound", [](NetClient& c) { return c.compoundItem(3, -4); },
+         json21(command(L"compoundItem", L"3 -4"))},
         {"buy", [](NetClient& c) { return c.buyMallProp(5, 6); }, json21(command(L"buymallprop", L"5,6"))},
         {"buy for family", [](NetClient& c) { return c.buyFamilyItem(1, 2, 3); },
          json21(command(L"\\u8D2D\\u4E70\\u5BB6\\u65CF\\u7269\\u54C1", L"1,2,3"))},
@@ -324,5 +358,5 @@ TEST(NetClientOutgoing, AChatLineAlwaysCarriesThePlayersOwnId)
     EXPECT_EQ(2, frames[0]["fields"]["channel"]);
     EXPECT_EQ("hi", frames[0]["fields"]["text"]);
     const int recordSender = talk.senderId; // a packed field: read by value
-    EXPECT_EQ(7, recordSender);            // the caller's record is left alone
+    EXPECT_EQ(7, recordSender);             // the caller's record is left alone
 }

@@ -106,8 +106,10 @@ TEST_F(StartScreenE2E, TheListShowsStatesHidesHiddenServersAndStartsAtTheDefault
         int selected;
     } cases[] = {
         // No stored index: the first server of the lowest state.
-        {R"([["甲",3],["乙",2],["丙",2],["丁",5],["戊",6]])", "",
-         {L"set.繁忙|甲", L"set.正常|乙", L"set.正常|丙", L"set.维护|丁"}, 1},
+        {R"([["甲",3],["乙",2],["丙",2],["丁",5],["戊",6]])",
+         "",
+         {L"set.繁忙|甲", L"set.正常|乙", L"set.正常|丙", L"set.维护|丁"},
+         1},
         // Hidden servers on request; a state without a word shows the name alone.
         {R"([["甲",3],["戊",6]])", "<隐藏服务器>1</隐藏服务器>", {L"set.繁忙|甲", L"|戊"}, 0},
         // A stored index past the end selects the last row.

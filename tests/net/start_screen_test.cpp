@@ -66,7 +66,8 @@ TEST_F(StartScreen, TheMemoryCheckWarnsOrLowersTheViewDistance)
         int megabytes;
         bool warning;
         const wchar_t* visibility;
-    } cases[] = {{300, true, L"5"}, {450, false, L"3"}, {512, false, L"3"}, {600, false, L"5"}, {2048, false, L"5"}};
+    } cases[] = {
+        {300, true, L"5"}, {450, false, L"3"}, {512, false, L"3"}, {600, false, L"5"}, {2048, false, L"5"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.megabytes);
         userOptions("<visibility>5</visibility>");

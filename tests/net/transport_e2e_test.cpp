@@ -51,14 +51,13 @@ struct Recorder {
     }
 };
 
-
-
 struct Connected {
     PeerProcess peer;
     std::unique_ptr<TcpLayer> layer = std::make_unique<TcpLayer>();
     Recorder rec;
 
-    explicit Connected(const std::vector<std::string>& peerArgs = {}, const char* before = nullptr) : peer(peerArgs)
+    explicit Connected(const std::vector<std::string>& peerArgs = {}, const char* before = nullptr)
+        : peer(peerArgs)
     {
         if (before)
             peer.command(before);
@@ -217,7 +216,8 @@ TEST(Transport, AStalledPeerFillsTheSendQueueAndTheFortySecondPendingFrameIsRefu
     EXPECT_FALSE(c.layer->send(&refused, 4));
 
     c.peer.command("resume");
-    auto frames = c.peer.framesUntil([](const nlohmann::json& f) { return f.value("hex", "") == "28000000"; }, 20000);
+    auto frames =
+        c.peer.framesUntil([](const nlohmann::json& f) { return f.value("hex", "") == "28000000"; }, 20000);
     ASSERT_EQ(41u, frames.size());
     EXPECT_EQ(nettest::stallingFrameSize(), frames[0]["size"].get<std::size_t>());
     EXPECT_EQ("01000000", frames[1]["hex"]);

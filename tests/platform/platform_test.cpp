@@ -127,7 +127,8 @@ TEST(Lifecycle, WaitingForInactivityEndsOnResigningOrOnStop)
 {
     platform::setActive(true);
     auto waiter = [](std::atomic<bool>& stop) {
-        return std::async(std::launch::async, [&stop] { return platform::waitUntilInactive([&] { return stop.load(); }); });
+        return std::async(std::launch::async,
+                          [&stop] { return platform::waitUntilInactive([&] { return stop.load(); }); });
     };
     const auto deadline = std::chrono::seconds(30);
 
@@ -178,7 +179,8 @@ TEST(PlatformQueries, MemoryAndIdentity)
     std::string dir = makeTempDir();
     platform::setDataDirOverride(dir);
     std::string id = platform::getAdvertisingId();
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
+    EXPECT_TRUE(
+        std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
     EXPECT_EQ(id, platform::getAdvertisingId()); // kept across calls and starts
     writeFile(dir + "/advertising_id", "garbage");
     EXPECT_NE("garbage", platform::getAdvertisingId());

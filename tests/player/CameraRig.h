@@ -129,7 +129,10 @@ public:
     void showTip(const wchar_t* text, int ms, const std::uint32_t*) override { tips.push_back({text, ms}); }
     bool isDead() override { return deadNow; }
     void setHudVisible(bool visible) override { hudShown += visible ? 1 : 0; }
-    void onTaskEvent(int kind, int id, int count, const wchar_t*) override { taskEvents.push_back({kind, id, count}); }
+    void onTaskEvent(int kind, int id, int count, const wchar_t*) override
+    {
+        taskEvents.push_back({kind, id, count});
+    }
     void showHomePraise(int id) override { homePraise.push_back(id); }
     void showFamilyPraise(int id) override { familyPraise.push_back(id); }
     void changeHunger(int delta) override { hunger += delta; }
@@ -291,7 +294,8 @@ public:
 };
 
 // The map-entry record: type, the two praise ids and the map's box.
-inline std::vector<char> mapEntry(int type, int minX, int minZ, int maxX, int maxZ, int homeId = 0, int familyId = 0)
+inline std::vector<char> mapEntry(int type, int minX, int minZ, int maxX, int maxZ, int homeId = 0,
+                                  int familyId = 0)
 {
     std::vector<char> r(140, 0);
     const auto put = [&](int offset, int v) { std::memcpy(r.data() + offset, &v, sizeof v); };
@@ -337,7 +341,8 @@ protected:
         map.set(x, y, z, type);
         if (!solidKind(type))
             return;
-        auto* node = scene()->addCubeSceneNode(100.f, nullptr, -1, {x * 100.f + 50, y * 100.f + 50, z * 100.f + 50});
+        auto* node =
+            scene()->addCubeSceneNode(100.f, nullptr, -1, {x * 100.f + 50, y * 100.f + 50, z * 100.f + 50});
         node->updateAbsolutePosition();
         auto* sel = scene()->createTriangleSelector(node->getMesh(), node);
         block_.worldSelector->addTriangleSelector(sel);

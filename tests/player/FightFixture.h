@@ -156,10 +156,7 @@ public:
     Creature(Journal& j, int id, int kind = pick::KindCreature) : j_(j), id_(id), handle(pick::add(kind, this)) {}
     ~Creature() { pick::release(handle); }
     int pickId() override { return id_; }
-    void playAction(const wchar_t* name) override
-    {
-        j_.add("creature " + n(id_) + " " + wideToUtf8(name));
-    }
+    void playAction(const wchar_t* name) override { j_.add("creature " + n(id_) + " " + wideToUtf8(name)); }
     std::string nodeName() const { return "type:standard,obj:" + n(handle); }
 
 private:

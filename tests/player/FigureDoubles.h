@@ -27,25 +27,25 @@ struct NodeState {
     I_BaseNode* parent = nullptr;
 };
 
-#define FIGURE_BASE_NODE                                                                                    \
-    void setName(const wchar_t* n) override { st.name = n ? n : L""; }                                      \
-    const wchar_t* getName() override { return st.name.c_str(); }                                           \
-    void setPosition(float x, float y, float z) override { st.pos = {x, y, z}; }                            \
-    vector3df getPosition() override { return st.pos; }                                                     \
-    void setRotation(float x, float y, float z) override { st.rot = {x, y, z}; }                            \
-    vector3df getRotation() override { return st.rot; }                                                     \
-    void setScale(float x, float y, float z) override { st.scale = {x, y, z}; }                             \
-    vector3df getScale() override { return st.scale; }                                                      \
-    void setVisible(bool v) override { st.visible = v; }                                                    \
-    void setParent(I_BaseNode* p) override { st.parent = p; }                                               \
-    irr::scene::ISceneNode* getNode() override { return nullptr; }                                          \
-    bool isVisible() override { return st.visible; }                                                        \
-    vector3df getSize() override { return {}; }                                                             \
-    void remove() override { st.removed = true; }                                                           \
-    irr::scene::ITriangleSelector* getTriangleSelector() override { return nullptr; }                       \
-    void addCollision(const vector3df&, const vector3df&, const vector3df&) override {}                     \
-    void addDeleteAnimator(int) override {}                                                                 \
-    void setGravity(float, float, float) override {}                                                        \
+#define FIGURE_BASE_NODE                                                                \
+    void setName(const wchar_t* n) override { st.name = n ? n : L""; }                  \
+    const wchar_t* getName() override { return st.name.c_str(); }                       \
+    void setPosition(float x, float y, float z) override { st.pos = {x, y, z}; }        \
+    vector3df getPosition() override { return st.pos; }                                 \
+    void setRotation(float x, float y, float z) override { st.rot = {x, y, z}; }        \
+    vector3df getRotation() override { return st.rot; }                                 \
+    void setScale(float x, float y, float z) override { st.scale = {x, y, z}; }         \
+    vector3df getScale() override { return st.scale; }                                  \
+    void setVisible(bool v) override { st.visible = v; }                                \
+    void setParent(I_BaseNode* p) override { st.parent = p; }                           \
+    irr::scene::ISceneNode* getNode() override { return nullptr; }                      \
+    bool isVisible() override { return st.visible; }                                    \
+    vector3df getSize() override { return {}; }                                         \
+    void remove() override { st.removed = true; }                                       \
+    irr::scene::ITriangleSelector* getTriangleSelector() override { return nullptr; }   \
+    void addCollision(const vector3df&, const vector3df&, const vector3df&) override {} \
+    void addDeleteAnimator(int) override {}                                             \
+    void setGravity(float, float, float) override {}                                    \
     void flyStraight(int, float, float, float, float, float, float) override {}
 
 struct Turn {
@@ -63,8 +63,8 @@ public:
     int first = -1, last = -1, fps = -1, frame = -1, materialType = -1, transition = -1;
     bool loop = true, lighting = true, selector = false;
     float brightness = -1;
-    int busy = 0;       // addAnimation calls
-    bool moving = false; // a walk or glide not yet finished
+    int busy = 0;                   // addAnimation calls
+    bool moving = false;            // a walk or glide not yet finished
     std::vector<std::string> moves; // "walk ms" / "glide ms" / "snap"
     vector3df moveTo_;
     std::vector<Turn> bodyTurns, headTurns;
@@ -186,7 +186,7 @@ public:
 struct FigureWorld {
     std::vector<std::unique_ptr<FakeSpirit>> spirits;
     std::vector<std::unique_ptr<FakeText>> texts;
-    std::vector<int> sounds;  // numbered sounds; -1 for a hit sound
+    std::vector<int> sounds; // numbered sounds; -1 for a hit sound
     std::vector<std::pair<std::function<void()>, int>> delayed;
     FakeText root;
     posge camera{0, 0, 0};

@@ -52,7 +52,7 @@ class FakeMapLayer : public I_MapLayer {
 public:
     std::map<std::tuple<int, int, int>, oCube> cubes;
     std::vector<std::string> calls;
-    bool answer = true;   // what an edit the filter passed answers
+    bool answer = true; // what an edit the filter passed answers
     std::vector<int> solidTypes = {1, 2, 3};
 
     void put(int x, int y, int z, int type)
@@ -74,8 +74,8 @@ public:
     }
     bool insertCube(const ins_cube* q, bool a, bool b) override
     {
-        calls.push_back("insert " + str({q->x, q->y, q->z}) + " t" + std::to_string(q->type) + " d"
-                        + std::to_string(q->direction) + (a && b ? " flags" : ""));
+        calls.push_back("insert " + str({q->x, q->y, q->z}) + " t" + std::to_string(q->type) + " d" +
+                        std::to_string(q->direction) + (a && b ? " flags" : ""));
         return allowed({q->x, q->y, q->z}) && answer;
     }
     void renderChunk(int x, int y, int z) override { rerendered.push_back(str({x, y, z})); }
@@ -99,8 +99,8 @@ public:
     }
     bool modifyCube(pos_t<int> c, int type, std::uint8_t direction, int data) override
     {
-        calls.push_back("modify " + str(c) + " t" + std::to_string(type) + " d" + std::to_string(direction)
-                        + " v" + std::to_string(data));
+        calls.push_back("modify " + str(c) + " t" + std::to_string(type) + " d" + std::to_string(direction) +
+                        " v" + std::to_string(data));
         return allowed(c) && answer;
     }
     void leapToPos(int, int) override {}
@@ -216,8 +216,14 @@ public:
         note("ready " + std::to_string(id) + " " + str({x, y, z}) + " picked " + str({px, py, pz}));
         return scriptJournal().takeOver;
     }
-    bool onCreate(int id, int x, int y, int z) override { return note("create " + std::to_string(id) + " " + str({x, y, z})); }
-    bool onRemove(int id, int x, int y, int z) override { return note("remove " + std::to_string(id) + " " + str({x, y, z})); }
+    bool onCreate(int id, int x, int y, int z) override
+    {
+        return note("create " + std::to_string(id) + " " + str({x, y, z}));
+    }
+    bool onRemove(int id, int x, int y, int z) override
+    {
+        return note("remove " + std::to_string(id) + " " + str({x, y, z}));
+    }
     bool onRoundInsert(int id, int nid, pos_t<int>, pos_t<int> n) override
     {
         return note("round+ " + std::to_string(id) + " n" + std::to_string(nid) + " " + str(n));
@@ -269,24 +275,24 @@ inline void freeFakeLuaApi(void* p) { delete static_cast<I_LuaApi*>(p); }
 class OpenPlayer : public LocPlayer {
 public:
     using LocPlayer::checker_;
+    using LocPlayer::digHook_;
+    using LocPlayer::digTimer_;
+    using LocPlayer::drinkTimer_;
     using LocPlayer::flyAllowed_;
+    using LocPlayer::flying_;
     using LocPlayer::flySeconds_;
     using LocPlayer::flyTimer_;
-    using LocPlayer::flying_;
     using LocPlayer::hitPoint_;
+    using LocPlayer::lastDigMs_;
+    using LocPlayer::lieWen_;
     using LocPlayer::oxygenTimer_;
-    using LocPlayer::drinkTimer_;
     using LocPlayer::pickedCube_;
     using LocPlayer::pickedFace_;
     using LocPlayer::placeHook_;
-    using LocPlayer::digHook_;
+    using LocPlayer::placeTimer_;
     using LocPlayer::selectFrame_;
     using LocPlayer::tapTicks_;
     using LocPlayer::tapTimer_;
-    using LocPlayer::lastDigMs_;
-    using LocPlayer::lieWen_;
-    using LocPlayer::digTimer_;
-    using LocPlayer::placeTimer_;
 };
 
 class Player : public ::testing::Test {

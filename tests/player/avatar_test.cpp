@@ -18,15 +18,15 @@ namespace {
 
 std::string toolEntry(int id, const std::string& texture, const std::string& pos, const std::string& extra = "")
 {
-    return "<tool><ID>" + std::to_string(id) + "</ID><MeshPath>media/obj/tools/" + std::to_string(id)
-         + ".X</MeshPath><TextPath>" + texture + "</TextPath><equipPos>" + pos
-         + "</equipPos><equipRot>0,90,0</equipRot>" + extra + "</tool>";
+    return "<tool><ID>" + std::to_string(id) + "</ID><MeshPath>media/obj/tools/" + std::to_string(id) +
+           ".X</MeshPath><TextPath>" + texture + "</TextPath><equipPos>" + pos +
+           "</equipPos><equipRot>0,90,0</equipRot>" + extra + "</tool>";
 }
 
 std::string piece(const std::string& joint, const std::string& mesh, const std::string& texture = "p.png")
 {
-    return "<piece><MeshPath>" + mesh + "</MeshPath><TextPath>" + texture + "</TextPath><bodypart>" + joint
-         + "</bodypart><equipPos>1,2,3</equipPos><equipRot>4,5,6</equipRot><equipScale>1,1,1</equipScale></piece>";
+    return "<piece><MeshPath>" + mesh + "</MeshPath><TextPath>" + texture + "</TextPath><bodypart>" + joint +
+           "</bodypart><equipPos>1,2,3</equipPos><equipRot>4,5,6</equipRot><equipScale>1,1,1</equipScale></piece>";
 }
 
 std::string matchItem(int id, const std::string& pieces)
@@ -72,9 +72,9 @@ protected:
     void standardTables()
     {
         tools(toolEntry(4001, "tex.png", "0,10,5") + toolEntry(5000, "tex.png", "7,8,9"));
-        match(matchItem(6502, piece("tui", "a.X") + piece("jiao", "b.X"))
-              + matchItem(6614, piece("tui", "c.X") + piece("jiao", "d.X"))
-              + matchItem(3001, piece("shen", "e.X") + piece("tui", "f.X") + piece("jiao", "g.X")));
+        match(matchItem(6502, piece("tui", "a.X") + piece("jiao", "b.X")) +
+              matchItem(6614, piece("tui", "c.X") + piece("jiao", "d.X")) +
+              matchItem(3001, piece("shen", "e.X") + piece("tui", "f.X") + piece("jiao", "g.X")));
         PlayerModel::loadEquipTables(wroot());
     }
     std::unique_ptr<PlayerModel> avatar(int sex = 1)
@@ -88,8 +88,8 @@ protected:
 
 TEST_F(AvatarTest, TheTablesReadEntriesInOrderAndStopAtAMissingTexture)
 {
-    tools(toolEntry(4001, "tex.png", "0,10,5") + toolEntry(4002, "tex.png", "1,x,3")
-          + "<tool><ID>4003</ID><TextPath>tex.png</TextPath></tool>");
+    tools(toolEntry(4001, "tex.png", "0,10,5") + toolEntry(4002, "tex.png", "1,x,3") +
+          "<tool><ID>4003</ID><TextPath>tex.png</TextPath></tool>");
     match(matchItem(3001, piece("shen", "e.X") + piece("tui", "f.X") + piece("jiao", "g.X")));
     PlayerModel::loadEquipTables(wroot());
     const EquipInfo* held = equip::heldItem(4001);
@@ -100,7 +100,7 @@ TEST_F(AvatarTest, TheTablesReadEntriesInOrderAndStopAtAMissingTexture)
     // Malformed and absent vectors read 0 and the load goes on.
     ASSERT_NE(nullptr, equip::heldItem(4002));
     EXPECT_EQ(vector3df(1, 0, 3), vector3df(equip::heldItem(4002)->equipPos[0], equip::heldItem(4002)->equipPos[1],
-                                           equip::heldItem(4002)->equipPos[2]));
+                                            equip::heldItem(4002)->equipPos[2]));
     ASSERT_NE(nullptr, equip::heldItem(4003));
     EXPECT_EQ(0.f, equip::heldItem(4003)->equipRot[1]);
 
@@ -113,8 +113,8 @@ TEST_F(AvatarTest, TheTablesReadEntriesInOrderAndStopAtAMissingTexture)
 
     // A held item whose texture is missing ends the load: nothing after it.
     equip::clear();
-    tools(toolEntry(4001, "tex.png", "0,0,0") + toolEntry(4002, "gone.png", "0,0,0")
-          + toolEntry(4003, "tex.png", "0,0,0"));
+    tools(toolEntry(4001, "tex.png", "0,0,0") + toolEntry(4002, "gone.png", "0,0,0") +
+          toolEntry(4003, "tex.png", "0,0,0"));
     PlayerModel::loadEquipTables(wroot());
     EXPECT_NE(nullptr, equip::heldItem(4001));
     EXPECT_EQ(nullptr, equip::heldItem(4002));
@@ -127,8 +127,8 @@ TEST_F(AvatarTest, VectorTextsReadThreeNumbersAndZeroForTheRest)
     struct Case {
         const wchar_t* text;
         vector3df v;
-    } cases[] = {{L"0,10,5", {0, 10, 5}}, {L"1.5,-2,3,9", {1.5f, -2, 3}}, {L"", {0, 0, 0}},
-                 {L"4", {4, 0, 0}},       {L"a,b,c", {0, 0, 0}},        {L",,7", {0, 0, 7}},
+    } cases[] = {{L"0,10,5", {0, 10, 5}},  {L"1.5,-2,3,9", {1.5f, -2, 3}}, {L"", {0, 0, 0}},
+                 {L"4", {4, 0, 0}},        {L"a,b,c", {0, 0, 0}},          {L",,7", {0, 0, 7}},
                  {L"nan,inf,2", {0, 0, 2}}};
     for (const Case& c : cases) {
         float out[3] = {9, 9, 9};

@@ -213,8 +213,7 @@ TEST_F(CameraCommands, NestedGotoTakesOverTheWait)
     };
     command(L"goto,3|5|4");
     EXPECT_EQ(eye(), vector3df(650, 1500, 650)) << "the later goto wins";
-    EXPECT_EQ(startUI.calls,
-              std::vector<std::string>({"welcome on", "welcome on", "welcome off"}))
+    EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on", "welcome on", "welcome off"}))
         << "the overtaken goto stops where it was";
     EXPECT_TRUE(bodyAttached());
     EXPECT_EQ(map.leaps.size(), 2u);

@@ -3,7 +3,6 @@
 // 10 ms at a time over a floor of cubes.
 #include "player/CameraRig.h"
 
-
 #include <cmath>
 
 using namespace cameratest;
@@ -79,8 +78,11 @@ TEST_F(CameraMoves, EachModeSetsItsGravityAndSpeed)
     struct Case {
         int mode;
         float gravity, speed;
-    } cases[] = {{MoveFly, 0, 0.8f}, {MoveRun, -100, 0.6f}, {MoveSwim, -0.3f, 0.2f},
-                 {MoveClimb, 0, 0.4f}, {MoveWalk, -100, 0.4f}};
+    } cases[] = {{MoveFly, 0, 0.8f},
+                 {MoveRun, -100, 0.6f},
+                 {MoveSwim, -0.3f, 0.2f},
+                 {MoveClimb, 0, 0.4f},
+                 {MoveWalk, -100, 0.4f}};
     for (const Case& c : cases) {
         camera->setMoveMode(c.mode);
         EXPECT_EQ(camera->getMoveMode(), c.mode);
@@ -112,9 +114,9 @@ TEST_F(CameraMoves, FootstepsOfTheGroundWhileWalkingNoneStandingStill)
 // Kinds that report with message 33, and when they may report again.
 struct Reporting {
     int kind;
-    bool inFeet;  // stood in, rather than stood on
-    int quietMs;  // no second report before this
-    int againMs;  // a second one by then
+    bool inFeet; // stood in, rather than stood on
+    int quietMs; // no second report before this
+    int againMs; // a second one by then
 };
 
 class ReportingCubes : public CameraMoves, public ::testing::WithParamInterface<Reporting> {};
@@ -139,9 +141,12 @@ TEST_P(ReportingCubes, ReportOnceThenAgainAfterTheirPause)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReportingCubes,
-                         ::testing::Values(Reporting{3101, false, 29000, 30500}, Reporting{3103, false, 29000, 30500},
+                         ::testing::Values(Reporting{3101, false, 29000, 30500},
+                                           Reporting{3103, false, 29000, 30500},
                                            Reporting{3102, false, 9000, 10500}, Reporting{105, true, 400, 700}),
-                         [](const ::testing::TestParamInfo<Reporting>& i) { return "Kind" + std::to_string(i.param.kind); });
+                         [](const ::testing::TestParamInfo<Reporting>& i) {
+                             return "Kind" + std::to_string(i.param.kind);
+                         });
 
 TEST_F(CameraMoves, SteppingOnKind103BreaksIt)
 {
@@ -222,7 +227,7 @@ TEST_F(CameraMoves, CrossingTheBorderPullsBack110WithATip)
     run(300);
     block_.mapReady = true;
     place(3205, eye().Y, 450); // a few units past maxX = 3200
-    tick(); // still judged by the last good place, which becomes this one
+    tick();                    // still judged by the last good place, which becomes this one
     tick();
     EXPECT_FLOAT_EQ(eye().X, 3095.f);
     ASSERT_EQ(ui.tips.size(), 1u);

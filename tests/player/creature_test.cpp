@@ -80,7 +80,7 @@ TEST_F(CreatureTest, MovesTakeTheirTimeAndAction)
         {6500, 6500, 1000, 1, 200, L"走", "walk 5000"},
         {100, 160, 1000, 1, 200, L"跳", "walk 500"},   // a jump takes a tenth
         {100, 150, 0, 2, 100, L"跑", "walk 500"},      // 50 up is no jump
-        {6500, 6500, 1000, 1, 0, nullptr, nullptr},     // no speed: ignored
+        {6500, 6500, 1000, 1, 0, nullptr, nullptr},    // no speed: ignored
         {6500, 6500, 500, 0, 2000, L"站住", "walk 0"}, // faster than 1000 a second: at once
     };
     for (const Case& c : cases) {
@@ -194,12 +194,12 @@ TEST_F(CreatureTest, AnIdleHeadFollowsTheCameraWithinReach)
 {
     struct Case {
         int type;
-        float yaw;      // the camera's direction; the body faces 0
+        float yaw; // the camera's direction; the body faces 0
         float camDist;
         vector3df head; // where the head turns
     } cases[] = {
-        {1, 30, 300, {0, -90, 30}},  {3, 30, 300, {0, 20, 30}},   {6, 30, 300, {90, -30, 110}},
-        {3, 120, 300, {0, 20, 0}},   {1, 120, 300, {0, -90, 0}},  {6, 30, 700, {90, 0, 90}},
+        {1, 30, 300, {0, -90, 30}},  {3, 30, 300, {0, 20, 30}},  {6, 30, 300, {90, -30, 110}},
+        {3, 120, 300, {0, 20, 0}},   {1, 120, 300, {0, -90, 0}}, {6, 30, 700, {90, 0, 90}},
         {2, -30, 300, {0, 20, -30}}, {2, 80, 300, {0, 20, 45}},
     };
     for (const Case& c : cases) {
@@ -255,7 +255,8 @@ TEST_F(CreatureTest, LightFollowsTheSkyLevel)
 TEST_F(CreatureTest, TypesAndTheirNames)
 {
     std::vector<std::wstring> names;
-    EXPECT_EQ(6, AnimalSprite::forEachType([&](int t, const wchar_t* n) { names.push_back(std::to_wstring(t) + n); }));
+    EXPECT_EQ(
+        6, AnimalSprite::forEachType([&](int t, const wchar_t* n) { names.push_back(std::to_wstring(t) + n); }));
     EXPECT_EQ((std::vector<std::wstring>{L"1黄鸡", L"2狼", L"3猪", L"4羊", L"5牛", L"6野人"}), names);
     EXPECT_EQ(L"动物", AnimalSprite::getTypeName(0));
     EXPECT_EQ(6, AnimalSprite::forEachType(nullptr));

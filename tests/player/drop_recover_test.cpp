@@ -121,7 +121,8 @@ TEST(DropMeshTable, AMissingTextureLosesOnlyItsOwnEntry)
                            L"<c><ID>5103</ID><MeshPath>m/c.X</MeshPath><TextPath>t/c.png</TextPath></c>"
                            L"<d ID='x' TextPath='t/a.png'/></Tools>");
     const std::set<std::wstring> present = {L"/r/t/a.png", L"/r/t/c.png"};
-    const DropMeshTable t = readDropMeshes(table, L"/r/", [&](const std::wstring& p) { return present.count(p) > 0; });
+    const DropMeshTable t =
+        readDropMeshes(table, L"/r/", [&](const std::wstring& p) { return present.count(p) > 0; });
 
     ASSERT_EQ(2u, t.meshes.size());
     EXPECT_EQ(L"/r/m/a.X", t.meshes.at(5101).meshPath);

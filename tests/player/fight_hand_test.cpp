@@ -32,14 +32,19 @@ TEST_F(Hand, APunchReportsWhatItHitsAndRestsOnlyAfterAHit)
     struct Case {
         std::string what;
         std::function<std::string()> name;
-        float z;        // the box's centre ahead of the camera
-        bool outside;   // of the safe zone
-        bool answer;    // the press is consumed
+        float z;      // the box's centre ahead of the camera
+        bool outside; // of the safe zone
+        bool answer;  // the press is consumed
         std::vector<std::string> sent;
     } cases[] = {
         {"creature", [&] { return wolf.nodeName(); }, 300, true, true, {"creature 77 被打", "msg22 77"}},
         {"creature of another kind", [&] { return bird.nodeName(); }, 300, true, false, {}},
-        {"player outside the safe zone", [] { return std::string("type:player,id:42"); }, 300, true, true, {"msg20 42"}},
+        {"player outside the safe zone",
+         [] { return std::string("type:player,id:42"); },
+         300,
+         true,
+         true,
+         {"msg20 42"}},
         {"player inside the safe zone", [] { return std::string("type:player,id:42"); }, 300, false, true, {}},
         {"marker without a kind", [] { return std::string("type:cow"); }, 300, true, false, {}},
         {"name without a marker", [] { return std::string("wall"); }, 300, true, false, {}},

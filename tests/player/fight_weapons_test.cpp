@@ -22,11 +22,14 @@ protected:
         table("MeleeWeapon.jml", "MeleeWeapon",
               "<w><id>" + n(kSword) + "</id><delay>700</delay></w><w><id>5102</id><delay>900</delay></w>");
         table("ThrownWeapon.jml", "ThrownWeapon",
-              "<b><id>" + n(kBow) + "</id><delay>2000</delay><range>3000</range><maxoffset>0.3</maxoffset>"
-              "<minoffset>0.25</minoffset><secondoffset>0.05</secondoffset><radian>1</radian>"
-              "<ammo_num>1</ammo_num><ammo_type1>" + n(kArrow) + "</ammo_type1>"
-              "<ammo_meshPath1>media/obj/arrow/arrow.obj</ammo_meshPath1></b>"
-              "<b><id>5202</id><range>800</range><ammo_num>1</ammo_num><ammo_type1>5302</ammo_type1></b>");
+              "<b><id>" + n(kBow) +
+                  "</id><delay>2000</delay><range>3000</range><maxoffset>0.3</maxoffset>"
+                  "<minoffset>0.25</minoffset><secondoffset>0.05</secondoffset><radian>1</radian>"
+                  "<ammo_num>1</ammo_num><ammo_type1>" +
+                  n(kArrow) +
+                  "</ammo_type1>"
+                  "<ammo_meshPath1>media/obj/arrow/arrow.obj</ammo_meshPath1></b>"
+                  "<b><id>5202</id><range>800</range><ammo_num>1</ammo_num><ammo_type1>5302</ammo_type1></b>");
         fight->Start();
         fight->bow()->randomSeed = [] { return 12345u; };
     }
@@ -48,7 +51,10 @@ TEST_F(Weapons, TheSwordReportsItsHitsAndRestsForItsItemsDelay)
         {"nothing in reach", nullptr, true, false, {}},
         {"creature", [&] { return wolf.nodeName(); }, true, true, {"creature 31 被打", "msg22 31", "sound 1"}},
         {"creature of another kind", [&] { return bird.nodeName(); }, true, true, {"sound 1"}},
-        {"player outside the safe zone", [] { return std::string("type:player,id:8"); }, true, true,
+        {"player outside the safe zone",
+         [] { return std::string("type:player,id:8"); },
+         true,
+         true,
          {"msg20 8", "sound 1"}},
         {"player inside the safe zone", [] { return std::string("type:player,id:8"); }, false, true, {"sound 1"}},
         {"a wall", [] { return std::string("wall"); }, true, false, {"sound 1"}},
@@ -165,9 +171,11 @@ TEST_F(Weapons, ReleasingShootsSendsTheShotAndRestsTheBow)
     EXPECT_EQ(-10, s.start[1]);
     EXPECT_EQ(21, s.start[2]);
     EXPECT_GT(s.end[2], 2000) << "the landing point lies ahead";
-    EXPECT_EQ(int(unsigned((posge(float(s.end[0]), float(s.end[1]), float(s.end[2])) -
-                            posge(21.2132f, -10, 21.2132f)).getLength() / 5)),
-              s.flightLength);
+    EXPECT_EQ(
+        int(unsigned((posge(float(s.end[0]), float(s.end[1]), float(s.end[2])) - posge(21.2132f, -10, 21.2132f))
+                         .getLength() /
+                     5)),
+        s.flightLength);
     EXPECT_EQ(1u, bow().flying().size());
 
     // Resting for the bow's delay: a draw is refused, then allowed.
@@ -354,9 +362,8 @@ TEST(ArrowRotation, PitchAndYawFollowTheFlight)
         posge d;
         float pitch, yaw;
     } cases[] = {
-        {{0, 0, 5}, 360, 0},       {{0, 0, -5}, 360, 180},  {{5, 0, 0}, 360, 89.98854f},
-        {{-5, 0, 0}, 360, 270.0115f}, {{0, -5, 0}, 90, 0},  {{0, 5, 0}, 270, 0},
-        {{-5, 0, 5}, 360, 315},
+        {{0, 0, 5}, 360, 0}, {{0, 0, -5}, 360, 180}, {{5, 0, 0}, 360, 89.98854f}, {{-5, 0, 0}, 360, 270.0115f},
+        {{0, -5, 0}, 90, 0}, {{0, 5, 0}, 270, 0},    {{-5, 0, 5}, 360, 315},
     };
     for (const Case& c : cases) {
         const posge r = arrowRotation(c.d);

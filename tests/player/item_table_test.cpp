@@ -100,9 +100,13 @@ TEST(ItemTable, LongNamesAreCutAndEntriesWhosePathsDoNotFitAreLeftOut)
     const std::wstring fits(255 - (Root + L"media/icon/ui_true_life/").size(), L'a'); // the longer directory
     const std::wstring tooLong = fits + L"a";
     ItemTable items;
-    const auto report = items.load(table(L"<kind id='1' name='" + longName + L"' icon='x.png'/>"
-                                         L"<kind id='2' icon='" + fits + L"'/>"
-                                         L"<kind id='3' icon='" + tooLong + L"'/>"),
+    const auto report = items.load(table(L"<kind id='1' name='" + longName +
+                                         L"' icon='x.png'/>"
+                                         L"<kind id='2' icon='" +
+                                         fits +
+                                         L"'/>"
+                                         L"<kind id='3' icon='" +
+                                         tooLong + L"'/>"),
                                    Root, allBut({}));
     SItem s;
     ASSERT_TRUE(items.get(1, s));
@@ -178,22 +182,22 @@ TEST(ItemTable, OurTableLoadsWholeWithItsGeneratedPictures)
         root = CUBECLIENT_DEFAULT_RESOURCES;
     const std::wstring wroot = utf8ToWide(root + "/");
     ItemTable items;
-    const auto report = items.load(loadConfigFile((wroot + L"config/terrain.jml").c_str()), wroot,
-                                   [](const std::wstring& p) {
-                                       std::FILE* f = std::fopen(wideToUtf8(p).c_str(), "rb");
-                                       if (f)
-                                           std::fclose(f);
-                                       return f != nullptr;
-                                   });
+    const auto report =
+        items.load(loadConfigFile((wroot + L"config/terrain.jml").c_str()), wroot, [](const std::wstring& p) {
+            std::FILE* f = std::fopen(wideToUtf8(p).c_str(), "rb");
+            if (f)
+                std::fclose(f);
+            return f != nullptr;
+        });
     for (const auto& line : report.skipped)
         ADD_FAILURE() << wideToUtf8(line);
     EXPECT_GE(items.size(), 80u);
     // The ids the player's code gives a meaning of their own.
     const struct Named {
         int id, type;
-    } named[] = {{1, 1}, {8, 0}, {3101, 1}, {4000, 1}, {4001, 0}, {4002, 1}, {4003, 1}, {5002, 5}, {5012, 5},
-                 {5022, 5}, {5032, 5}, {5036, 5}, {9000, 1}, {1006, 1}, {1008, 1}, {5101, 6}, {5102, 6},
-                 {6300, 6}, {6301, 0}};
+    } named[] = {{1, 1},    {8, 0},    {3101, 1}, {4000, 1}, {4001, 0}, {4002, 1}, {4003, 1},
+                 {5002, 5}, {5012, 5}, {5022, 5}, {5032, 5}, {5036, 5}, {9000, 1}, {1006, 1},
+                 {1008, 1}, {5101, 6}, {5102, 6}, {6300, 6}, {6301, 0}};
     for (const Named& n : named) {
         SItem s;
         ASSERT_TRUE(items.get(n.id, s)) << n.id;

@@ -19,7 +19,8 @@ const char* TinyMesh = "xof 0303txt 0032\nMesh frame {\n 3;\n 0.0;0.0;0.0;,\n 10
 
 bool logged(const std::vector<std::wstring>& lines, const std::wstring& part)
 {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::wstring& l) { return l.find(part) != std::wstring::npos; });
 }
 
 } // namespace
@@ -103,7 +104,8 @@ TEST_F(LocPlayerTest, WithoutInventoryOrScriptsItSaysSoAndStillEdits)
     player->pickedCube_ = {300, 500, 400};
     player->selectFrame_->setVisible(true);
     player->removeDugCube();
-    EXPECT_EQ((std::vector<std::string>{"insert 2,3,1 t5 d0 flags", "dig 3,5,4 sound", "dig 3,5,4 sound"}), map.calls);
+    EXPECT_EQ((std::vector<std::string>{"insert 2,3,1 t5 d0 flags", "dig 3,5,4 sound", "dig 3,5,4 sound"}),
+              map.calls);
     player->onMapFirstLoadDone(); // the game start without an inventory
     EXPECT_TRUE(block.mapReady);
 }
@@ -111,7 +113,8 @@ TEST_F(LocPlayerTest, WithoutInventoryOrScriptsItSaysSoAndStillEdits)
 TEST_F(LocPlayerTest, TheGameStartsOnceTheFirstMapLoadIsDone)
 {
     int cameraStarts = 0;
-    messages.regMsg(L"_msg_game_camera_start", [&](boost::any&) { ++cameraStarts; }, 0, false, nullptr);
+    messages.regMsg(
+        L"_msg_game_camera_start", [&](boost::any&) { ++cameraStarts; }, 0, false, nullptr);
     make();
     auto* knapsack = dynamic_cast<PhoneKnapsack*>(Plug::find(svc::Knapsack));
     ASSERT_NE(nullptr, knapsack);
@@ -193,10 +196,14 @@ TEST_F(LocPlayerTest, TheInsertPositionIsNextToThePickedFace)
         bool ok;
         pos_t<int> out;
     } cases[] = {
-        {{300, 200, 500}, 4, true, {300, 300, 500}}, {{300, 200, 500}, 0, true, {300, 200, 400}},
-        {{300, 200, 500}, 1, true, {300, 200, 600}}, {{300, 200, 500}, 2, true, {200, 200, 500}},
-        {{300, 200, 500}, 3, true, {400, 200, 500}}, {{300, 200, 500}, 5, true, {300, 100, 500}},
-        {{300, 200, 500}, 6, false, {}},             {{0, 200, 500}, 4, false, {}},
+        {{300, 200, 500}, 4, true, {300, 300, 500}},
+        {{300, 200, 500}, 0, true, {300, 200, 400}},
+        {{300, 200, 500}, 1, true, {300, 200, 600}},
+        {{300, 200, 500}, 2, true, {200, 200, 500}},
+        {{300, 200, 500}, 3, true, {400, 200, 500}},
+        {{300, 200, 500}, 5, true, {300, 100, 500}},
+        {{300, 200, 500}, 6, false, {}},
+        {{0, 200, 500}, 4, false, {}},
         {{300, -100, 500}, 0, false, {}},
     };
     for (const Case& c : cases) {
@@ -262,9 +269,9 @@ TEST_F(LocPlayerTest, FurnacesFaceTheWayThePlayerLooks)
 TEST_F(LocPlayerTest, ASuccessfulEditTellsTheScriptsAboutItAndItsNeighbours)
 {
     ready(5);
-    map.put(1, 3, 1, 2);   // -x
-    map.put(2, 3, 2, 3);   // +z
-    map.put(2, 4, 1, 1);   // +y
+    map.put(1, 3, 1, 2); // -x
+    map.put(2, 3, 2, 3); // +z
+    map.put(2, 4, 1, 1); // +y
     EXPECT_TRUE(player->placeAt({250, 380, 199}));
     EXPECT_EQ((std::vector<std::string>{"ready 5 2,3,1 picked 0,0,0", "create 5 2,3,1", "round+ 5 n2 1,3,1",
                                         "round+ 5 n3 2,3,2", "round+ 5 n1 2,4,1"}),
@@ -335,7 +342,7 @@ TEST_F(LocPlayerTest, SafeZonesOfTheMainWorldRefuseEditsInsideTheirBounds)
     eye(-50, 300, 250);
     player->onMapFirstLoadDone();
     command(L"地图安全区设定", L"{\"size\":1,\"item0\":{\"start\":{\"x\":10,\"y\":0,\"z\":10},"
-                              L"\"end\":{\"x\":20,\"y\":159,\"z\":20}}}");
+                               L"\"end\":{\"x\":20,\"y\":159,\"z\":20}}}");
     EXPECT_FALSE(map.allowed({15, 60, 15}));
     EXPECT_TRUE(map.allowed({21, 60, 15}));
     EXPECT_FALSE(map.allowed({20, 60, 20}));
@@ -343,12 +350,12 @@ TEST_F(LocPlayerTest, SafeZonesOfTheMainWorldRefuseEditsInsideTheirBounds)
 
     EXPECT_TRUE(player->isOutOfSafeZone());
     command(L"地图安全区设定", L"{\"size\":1,\"item0\":{\"start\":{\"x\":0,\"y\":3,\"z\":2},"
-                              L"\"end\":{\"x\":0,\"y\":3,\"z\":2}}}");
+                               L"\"end\":{\"x\":0,\"y\":3,\"z\":2}}}");
     EXPECT_FALSE(player->isOutOfSafeZone()) << "the eye at (-50, 300, 250) is in cube (0, 3, 2)";
 
     // A malformed list changes nothing, not even its well-formed first item.
     command(L"地图安全区设定", L"{\"size\":2,\"item0\":{\"start\":{\"x\":30,\"y\":0,\"z\":30},"
-                              L"\"end\":{\"x\":40,\"y\":159,\"z\":40}}}");
+                               L"\"end\":{\"x\":40,\"y\":159,\"z\":40}}}");
     EXPECT_TRUE(map.allowed({35, 60, 35}));
     EXPECT_TRUE(logged(logLines, L"safe zones not understood"));
 
@@ -365,8 +372,8 @@ TEST_F(LocPlayerTest, HomesAndCopiesFollowTheirLotsAndPermissions)
     LocPlayerInfo me{};
     me.playerId = 7;
     data.setLocPlayerInfo(&me);
-    const std::string lot12 = nettest::le32(1) + nettest::le32(12) + nettest::le32(0) + nettest::le32(0)
-                            + nettest::le32(0) + nettest::le32(9) + nettest::le32(159) + nettest::le32(9);
+    const std::string lot12 = nettest::le32(1) + nettest::le32(12) + nettest::le32(0) + nettest::le32(0) +
+                              nettest::le32(0) + nettest::le32(9) + nettest::le32(159) + nettest::le32(9);
 
     enterMap(1, 7); // player 7 at home
     EXPECT_EQ(1, ui.mapInits);

@@ -37,8 +37,8 @@ xEvent::xKeyInput keyOf(int code, bool down)
 // The named message 38: name (GBK) with its length, then the data with its length.
 std::string named(const std::string& gbkName, const std::string& data)
 {
-    return nettest::le32(int(gbkName.size())) + gbkName + std::string(1, '\0') + std::string(4, '\0')
-         + nettest::le32(int(data.size())) + data + std::string(19, '\0');
+    return nettest::le32(int(gbkName.size())) + gbkName + std::string(1, '\0') + std::string(4, '\0') +
+           nettest::le32(int(data.size())) + data + std::string(19, '\0');
 }
 
 } // namespace
@@ -80,8 +80,8 @@ TEST_F(MovesTest, KeysPostMoveEventsAndBSetsItsState)
         bool down;
         std::vector<std::pair<int, int>> posted;
     } cases[] = {
-        {87, true, {{7, 0}}}, {87, false, {{6, 0}}}, {32, true, {{7, 0}}}, {65, false, {{6, 0}}},
-        {68, true, {{7, 0}}}, {83, true, {{7, 0}}}, {160, true, {{7, 0}}}, {161, false, {{6, 0}}},
+        {87, true, {{7, 0}}}, {87, false, {{6, 0}}}, {32, true, {{7, 0}}},  {65, false, {{6, 0}}},
+        {68, true, {{7, 0}}}, {83, true, {{7, 0}}},  {160, true, {{7, 0}}}, {161, false, {{6, 0}}},
         {69, true, {}},       {66, true, {}},
     };
     for (const Case& c : cases) {
@@ -268,8 +268,8 @@ TEST(DebugNumbers, WrittenAsTheDisplayWritesThem)
     struct Case {
         float v;
         const wchar_t* text;
-    } cases[] = {{0.f, L"0"}, {1.5f, L"1.5"}, {-12345.25f, L"-12345.25"}, {0.1f, L"0.100000001"},
-                 {1e10f, L"1e+10"}, {NAN, L"nan"}, {INFINITY, L"infinity"}};
+    } cases[] = {{0.f, L"0"},       {1.5f, L"1.5"}, {-12345.25f, L"-12345.25"}, {0.1f, L"0.100000001"},
+                 {1e10f, L"1e+10"}, {NAN, L"nan"},  {INFINITY, L"infinity"}};
     for (const Case& c : cases)
         EXPECT_EQ(c.text, DebugDisplay::number(c.v));
 }

@@ -42,14 +42,16 @@ protected:
         Player::SetUp();
         // A one-triangle selection frame: while it shows, a cube is picked.
         file("media/obj/线框/线框.X", "xof 0303txt 0032\nMesh frame {\n 3;\n 0.0;0.0;0.0;,\n 100.0;0.0;0.0;,\n"
-                                     " 0.0;100.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n");
+                                      " 0.0;100.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n");
         for (int id : {1, 2, 3, 5001, 5003})
             file("media/icon/true_life/" + std::to_string(id) + ".png");
         items("<kind id=\"1\" Type=\"1\" 硬度=\"400\" icon=\"1.png\"/>"
               "<kind id=\"2\" Type=\"1\" 硬度=\"1\" icon=\"2.png\"/>"
               "<kind id=\"3\" Type=\"1\" 硬度=\"2\" icon=\"3.png\"/>"
-              "<kind id=\"5001\" Type=\"5\" 破坏力=\"0\" icon=\"5001.png\"><破坏加成><a id=\"2\" 力度=\"0\"/></破坏加成></kind>"
-              "<kind id=\"5003\" Type=\"5\" 破坏力=\"50\" icon=\"5003.png\"><破坏加成><a id=\"1\" 力度=\"150\"/></破坏加成></kind>");
+              "<kind id=\"5001\" Type=\"5\" 破坏力=\"0\" icon=\"5001.png\"><破坏加成><a id=\"2\" "
+              "力度=\"0\"/></破坏加成></kind>"
+              "<kind id=\"5003\" Type=\"5\" 破坏力=\"50\" icon=\"5003.png\"><破坏加成><a id=\"1\" "
+              "力度=\"150\"/></破坏加成></kind>");
         make();
         enterMap(0);
         // Every point on the screen looks at the cube (10, 5, 10), from above.
@@ -249,13 +251,15 @@ TEST_F(TouchActions, StageTimeFollowsHardnessAndToolPower)
 
 TEST_F(TouchActions, ANewPasswordBoxTellsTheCodeOfTheSettingOnly)
 {
-    ScopedModule boxes("PhoneKnapsack", [] { return static_cast<void*>(static_cast<I_Knapsack*>(new LockedBoxes)); },
-                       [](void* p) { delete static_cast<I_Knapsack*>(p); });
+    ScopedModule boxes(
+        "PhoneKnapsack", [] { return static_cast<void*>(static_cast<I_Knapsack*>(new LockedBoxes)); },
+        [](void* p) { delete static_cast<I_Knapsack*>(p); });
     const struct {
         const char* option; // the option file's content; null: no file
         std::vector<std::wstring> tips;
     } cases[] = {
-        {"<set><passwordBox><initialCode>4321</initialCode></passwordBox></set>", {L"set.密码箱初始密码4321/3000"}},
+        {"<set><passwordBox><initialCode>4321</initialCode></passwordBox></set>",
+         {L"set.密码箱初始密码4321/3000"}},
         {"<set><passwordBox><initialCode></initialCode></passwordBox></set>", {}},
         {nullptr, {}},
     };

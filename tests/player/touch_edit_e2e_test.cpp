@@ -51,7 +51,7 @@ struct TouchEdits : Layer {
         };
         controls = std::make_unique<OnScreenControls>();
         controls->start();
-        gfx->postUserEvent(10, 0); // the game starts: the player takes the mouse events
+        gfx->postUserEvent(10, 0);                            // the game starts: the player takes the mouse events
         feed(183, nettest::le32(0) + std::string(136, '\0')); // the main world
         ASSERT_TRUE(sent().empty());
     }

@@ -39,7 +39,8 @@ struct PlayerAgainstPeer : Layer {
     }
     bool pumpUntil(const std::function<bool()>& done)
     {
-        return nettest::pumpUntil(done, [&] { client.update(); }, 20000);
+        return nettest::pumpUntil(
+            done, [&] { client.update(); }, 20000);
     }
     void releaseKey(irr::EKEY_CODE key)
     {
@@ -92,9 +93,9 @@ TEST_F(PlayerAgainstPeer, ADroppedItemAppearsAndIsPickedUpWhenThePlayerStopsBesi
     EXPECT_EQ(engine.block.device->getSceneManager()->getRootSceneNode(), node->getParent());
 
     releaseKey(irr::KEY_KEY_W);
-    auto asked = peer.waitFor([](const nlohmann::json& e) {
-        return e.value("ev", "") == "served" && e.value("what", "") == "pickup";
-    }, 20000);
+    auto asked = peer.waitFor(
+        [](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == "pickup"; },
+        20000);
     ASSERT_TRUE(asked.has_value()) << "the client asked for the drop";
     EXPECT_EQ(41, asked->value("drop", 0));
     EXPECT_TRUE(pumpUntil([&] { return drops.drops().empty(); })) << "the confirmed drop is collected";

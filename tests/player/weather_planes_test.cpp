@@ -46,9 +46,12 @@ TEST(WeatherName, OnlyPlainShortNamesPass)
         std::wstring name;
         bool ok;
     } cases[] = {
-        {L"rain", true}, {L"snow_2", true}, {L"A", true}, {std::wstring(32, L'x'), true},
-        {L"", false}, {std::wstring(33, L'x'), false}, {L"../rain", false}, {L"a/b", false},
-        {L"rain.png", false}, {L"雪", false}, {L" rain", false}, {std::wstring(L"rain\0x", 6), false},
+        {L"rain", true},      {L"snow_2", true},
+        {L"A", true},         {std::wstring(32, L'x'), true},
+        {L"", false},         {std::wstring(33, L'x'), false},
+        {L"../rain", false},  {L"a/b", false},
+        {L"rain.png", false}, {L"雪", false},
+        {L" rain", false},    {std::wstring(L"rain\0x", 6), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.ok, PlaneParticle::isWeatherName(c.name)) << std::string(c.name.begin(), c.name.end());
@@ -100,8 +103,8 @@ TEST_F(WeatherTest, ARoofHidesTheEmittersUnderItOnly)
     // x -300, -100 and 100, their emitters 0 and 100 further: only the last
     // block's origin is covered, and of its emitters only the column at 100.
     scene::ISceneManager* smgr = block.device->getSceneManager();
-    scene::ISceneNode* roof = smgr->addCubeSceneNode(1, nullptr, 1, core::vector3df(100, 850, 0), core::vector3df(),
-                                                     core::vector3df(100, 100, 2000));
+    scene::ISceneNode* roof = smgr->addCubeSceneNode(1, nullptr, 1, core::vector3df(100, 850, 0),
+                                                     core::vector3df(), core::vector3df(100, 100, 2000));
     roof->updateAbsolutePosition();
     scene::ITriangleSelector* sel = smgr->createTriangleSelectorFromBoundingBox(roof);
     roof->setTriangleSelector(sel);
@@ -129,8 +132,10 @@ TEST_F(WeatherTest, TheServersWeatherShowsOrHidesThePlanes)
         std::wstring name;
         bool shows;
     } cases[] = {
-        {L"rain", true},       {L"sun", false},  {L"rain", true}, {L"hail", false}, // no hail.jpg
-        {L"rain", true},       {L"../../../secret", false}, {L"rain", true}, {L"", false},
+        {L"rain", true}, {L"sun", false},
+        {L"rain", true}, {L"hail", false}, // no hail.jpg
+        {L"rain", true}, {L"../../../secret", false},
+        {L"rain", true}, {L"", false},
     };
     for (const Case& c : cases) {
         command(L"天气改变", c.name);

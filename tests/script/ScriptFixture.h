@@ -145,8 +145,8 @@ protected:
         block_.log = [this](const wchar_t* line) { log.push_back(line); };
         api = std::make_unique<LuaApi>();
         api->insertCube = [this](ins_cube q, bool flag) {
-            edits.push_back("insert " + str({q.x, q.y, q.z}) + " t" + std::to_string(q.type) + " d"
-                            + std::to_string(q.direction) + " v" + std::to_string(q.data) + (flag ? " place" : ""));
+            edits.push_back("insert " + str({q.x, q.y, q.z}) + " t" + std::to_string(q.type) + " d" +
+                            std::to_string(q.direction) + " v" + std::to_string(q.data) + (flag ? " place" : ""));
             return hookAnswer;
         };
         api->removeCube = [this](pos_t<int> p, bool dig) {
@@ -154,15 +154,15 @@ protected:
             return hookAnswer;
         };
         api->modifyCube = [this](pos_t<int> p, int id, int dir, int data) {
-            edits.push_back("modify " + str(p) + " t" + std::to_string(id) + " d" + std::to_string(dir) + " v"
-                            + std::to_string(data));
+            edits.push_back("modify " + str(p) + " t" + std::to_string(id) + " d" + std::to_string(dir) + " v" +
+                            std::to_string(data));
             return hookAnswer;
         };
         api->insertCubes = [this](const ins_cube* list, int n) {
             std::string s = "batch";
             for (int i = 0; i < n; ++i)
-                s += " " + str({list[i].x, list[i].y, list[i].z}) + ":" + std::to_string(list[i].type) + "/"
-                   + std::to_string(list[i].direction) + "/" + std::to_string(list[i].data);
+                s += " " + str({list[i].x, list[i].y, list[i].z}) + ":" + std::to_string(list[i].type) + "/" +
+                     std::to_string(list[i].direction) + "/" + std::to_string(list[i].data);
             edits.push_back(s);
             return hookAnswer;
         };
@@ -201,9 +201,9 @@ protected:
         lua_getglobal(L, name);
         std::size_t n = 0;
         const char* text = lua_isstring(L, -1) ? lua_tolstring(L, -1, &n) : nullptr;
-        std::string out = text                      ? std::string(text, n)
-                        : lua_isboolean(L, -1)      ? std::string(lua_toboolean(L, -1) ? "true" : "false")
-                                                    : std::string(lua_typename(L, lua_type(L, -1)));
+        std::string out = text                   ? std::string(text, n)
+                          : lua_isboolean(L, -1) ? std::string(lua_toboolean(L, -1) ? "true" : "false")
+                                                 : std::string(lua_typename(L, lua_type(L, -1)));
         lua_pop(L, 1);
         return out;
     }

@@ -64,7 +64,8 @@ TEST_F(ScriptHost, BrokenStartScriptsAreReportedAndTheGameGoesOn)
     EXPECT_FALSE(api->isTrans(5)) << "a script that does not compile runs nothing";
 
     api = std::make_unique<LuaApi>();
-    start("Node.register_node(5, {is_trans = true})\nerror('stop here')\nNode.register_node(6, {is_trans = true})");
+    start(
+        "Node.register_node(5, {is_trans = true})\nerror('stop here')\nNode.register_node(6, {is_trans = true})");
     e = errors();
     ASSERT_EQ(1u, e.size());
     EXPECT_NE(std::wstring::npos, e[0].find(L"stop here"));
@@ -86,12 +87,21 @@ TEST_F(ScriptHost, NodeEventsReachTheNodesCallbackWithItsArguments)
         {[&] { return api->onRemove(300, -4, 5, 6); }, "remove -4,5,6 300", true},
         {[&] { return api->onReadyInsert(300, 1, 2, 3, 7, 8, 9); }, "ready 1,2,3 300 7,8,9", false},
         {[&] { return api->onRightClick(300, 1, 2, 3); }, "tap 1,2,3 300", false},
-        {[&] { return api->onRoundInsert(5, 300, {1, 2, 3}, {1, 3, 3}); }, "round+ 1,2,3 1,3,3 5 300", true},
-        {[&] { return api->onRoundRemove(5, 300, {1, 2, 3}, {0, 2, 3}); }, "round- 1,2,3 0,2,3 5 300", true},
+        {[&] {
+             return api->onRoundInsert(5, 300, {1, 2, 3}, {1, 3, 3});
+         },
+         "round+ 1,2,3 1,3,3 5 300", true},
+        {[&] {
+             return api->onRoundRemove(5, 300, {1, 2, 3}, {0, 2, 3});
+         },
+         "round- 1,2,3 0,2,3 5 300", true},
         // Not registered, or registered without that callback: no script runs.
         {[&] { return api->onCreate(302, 1, 2, 3); }, "nil", false},
         {[&] { return api->onCreate(301, 1, 2, 3); }, "nil", false},
-        {[&] { return api->onRoundInsert(300, 301, {1, 2, 3}, {1, 3, 3}); }, "nil", false},
+        {[&] {
+             return api->onRoundInsert(300, 301, {1, 2, 3}, {1, 3, 3});
+         },
+         "nil", false},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(run("seen = nil"));
@@ -230,12 +240,8 @@ TEST_F(ScriptHost, CommandsRunByTheirNameWithTheRestOfTheLine)
         const char* said;
     };
     const Case cases[] = {
-        {"say hello  there ", true, "[hello  there ]"},
-        {"say", true, "[]"},
-        {"quiet x", false, "quiet"},
-        {" lead", true, "empty name [lead]"},
-        {"nobody here", false, "nil"},
-        {"", false, "nil"},
+        {"say hello  there ", true, "[hello  there ]"}, {"say", true, "[]"},           {"quiet x", false, "quiet"},
+        {" lead", true, "empty name [lead]"},           {"nobody here", false, "nil"}, {"", false, "nil"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(run("said = nil"));
@@ -332,7 +338,8 @@ TEST_F(ScriptHost, ShapesPastTheRoomOrWithStrayIndicesAreRefused)
     )");
     ASSERT_TRUE(errors().empty());
     EXPECT_EQ("<function : Node.register_subNode> Node:50 already has 256 sub nodes", global("e257"));
-    EXPECT_EQ("<function : Node.register_subNode> Face \"left\": index 3 is not one of its 3 vertices", global("past"));
+    EXPECT_EQ("<function : Node.register_subNode> Face \"left\": index 3 is not one of its 3 vertices",
+              global("past"));
     EXPECT_NE(std::string::npos, global("wrap").find("index 65536"));
     EXPECT_NE(std::string::npos, global("neg").find("index -1"));
     EXPECT_EQ("nil", global("fine"));
@@ -375,8 +382,9 @@ TEST_F(ScriptHost, ModsLoadOnlyFromInsideTheScriptFolder)
     write("../outside/init.lua", "escaped = true");
     write("mods/ok/init.lua", "loaded = (loaded or '') .. 'ok'");
     start("");
-    const std::string refused[] = {"../outside", "mods/../../outside", "..\\\\outside", root_ + "outside",
-                                   "\\\\\\\\server\\\\share", "", "mods/ok/.."};
+    const std::string refused[] = {"../outside",      "mods/../../outside",      "..\\\\outside",
+                                   root_ + "outside", "\\\\\\\\server\\\\share", "",
+                                   "mods/ok/.."};
     for (const std::string& dir : refused) {
         ASSERT_TRUE(run("ok, e = pcall(Core.register_mod, '" + dir + "', 'm')"));
         EXPECT_EQ("<function : Core.register_mod> A mod folder must be a relative path inside the script folder",
@@ -384,7 +392,8 @@ TEST_F(ScriptHost, ModsLoadOnlyFromInsideTheScriptFolder)
             << dir;
     }
     EXPECT_EQ("nil", global("escaped"));
-    ASSERT_TRUE(run("Core.register_mod('mods/ok', 'ok') Core.register_mod('mods/ok/', 'ok2') where = Core.get_modpath('ok')"));
+    ASSERT_TRUE(run(
+        "Core.register_mod('mods/ok', 'ok') Core.register_mod('mods/ok/', 'ok2') where = Core.get_modpath('ok')"));
     EXPECT_EQ("okok", global("loaded"));
     EXPECT_EQ(root_ + "script/mods/ok/", global("where"));
     EXPECT_TRUE(errors().empty());
@@ -395,7 +404,8 @@ TEST_F(ScriptHost, CompiledChunksAreNotLoaded)
     start("");
     const std::string compiled = root_ + "script/mods/bin/init.lua";
     write("mods/bin/init.lua", "");
-    ASSERT_TRUE(run("local f = io.open('" + compiled + "', 'wb') f:write(string.dump(function() ran = true end)) f:close()"));
+    ASSERT_TRUE(run("local f = io.open('" + compiled +
+                    "', 'wb') f:write(string.dump(function() ran = true end)) f:close()"));
     EXPECT_FALSE(api->runFile(compiled));
     auto e = errors();
     ASSERT_EQ(1u, e.size());

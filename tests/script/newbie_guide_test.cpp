@@ -71,7 +71,10 @@ TEST_F(ScriptHost, TheGuideFollowsItsTableThroughTheScriptsBlocks)
                             "<step id=\"2\" block=\"82\" picture=\"phoneUI/guide/step2.png\"/></guide>";
     std::vector<Report> reports;
     auto guide = startNewbieGuide(
-        ui, [&](int k, int i, int c, const char* n) { reports.push_back({k, i, c, n != nullptr}); },
+        ui,
+        [&](int k, int i, int c, const char* n) {
+            reports.push_back({k, i, c, n != nullptr});
+        },
         utf8ToWide(table));
     ASSERT_TRUE(guide->active);
     ASSERT_EQ(2u, guide->steps.size());

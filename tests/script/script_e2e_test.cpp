@@ -64,5 +64,4 @@ TEST_F(ScriptedPlayer, ADoorPlacedByThePlayerGetsItsUpperHalfFromTheScript)
     EXPECT_EQ(170, s[0].fields.value("z", -1));
     EXPECT_EQ(1001, s[0].fields.value("type", -1));
     EXPECT_EQ(1001, layer->getCube(168, 65, 170)->type());
-
 }

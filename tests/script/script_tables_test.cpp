@@ -40,7 +40,8 @@ const ErrorCase ErrorCases[] = {
     {"Map.get_node(3)", L"<function : Map.get_node> The table error"},
     {"Node.register_node(5)", L"<function : Node.register_node> It requires two parameters"},
     {"Node.register_node(300, {})", L"<function : Node.register_node> Node:300 Repeat registration!!"},
-    {"Node.register_node(5, 1)", L"<function : Node.register_node> Parameter should exist a table, but does not actually"},
+    {"Node.register_node(5, 1)",
+     L"<function : Node.register_node> Parameter should exist a table, but does not actually"},
     {"Node.register_sub_node(5, 1)", L"<function : Node.register_subNode> It requires three parameters"},
     {"Node.register_sub_node(300, 2, {})", L"<function : Node.register_subNode> 存在重复注册，中断所有脚本"},
     {"Sound.play_game_sound()", L"<function : Sound.play_game_sound> Obtaining parameter is empty"},
@@ -56,8 +57,8 @@ TEST_F(ScriptHost, WrongCallsRaiseTheirTexts)
 {
     std::string script = "Node.register_node(300, {})\nNode.register_sub_node(300, 2, {})\nmessages = {}\n";
     for (const ErrorCase& c : ErrorCases)
-        script += std::string("do local ok, e = pcall(function() ") + c.call
-                + " end) messages[#messages + 1] = ok and 'no error' or e end\n";
+        script += std::string("do local ok, e = pcall(function() ") + c.call +
+                  " end) messages[#messages + 1] = ok and 'no error' or e end\n";
     script += "result = table.concat(messages, '\\n')\n";
     start(script);
     const auto e = errors();
@@ -142,7 +143,8 @@ TEST_F(ScriptHost, ModifyAndBatchEditsRunAtOnce)
     ASSERT_TRUE(run("r = Map.modif_block({x = 1, y = 2, z = 3}, 9)"));
     EXPECT_EQ("false", global("r"));
 
-    const char* batch = "r = Map.insert_more_block({x = 1, id = 4}, {x = 2, id = 5, direction = 1, sub_id = 2}, {x = 3, id = %d})";
+    const char* batch =
+        "r = Map.insert_more_block({x = 1, id = 4}, {x = 2, id = 5, direction = 1, sub_id = 2}, {x = 3, id = %d})";
     char line[200];
     struct Case {
         int lastId;
@@ -190,8 +192,9 @@ TEST_F(ScriptHost, GetNodeReadsTheCubeRecord)
     map.put(1, 1, 1, 20, oCube::Present | oCube::DirectBeam, 5, 0x3A7);
     map.put(2, 1, 1, 20, 0, 3, 2); // type set, present bit clear
     map.unloaded.insert({3, 1, 1});
-    const char* read = "local n = Map.get_node({x = %d, y = 1, z = 1}) r = table.concat({n.id, n.sub_id, n.direction, "
-                       "tostring(n.is_direct_beam), tostring(n.is_trans)}, ' ')";
+    const char* read =
+        "local n = Map.get_node({x = %d, y = 1, z = 1}) r = table.concat({n.id, n.sub_id, n.direction, "
+        "tostring(n.is_direct_beam), tostring(n.is_trans)}, ' ')";
     char line[300];
     const std::pair<int, const char*> cases[] = {
         {1, "20 7 5 true true"},
@@ -218,7 +221,12 @@ TEST_F(ScriptHost, RegisterNodeStoresItsCallbacksByNodeId)
       -- A failing registration keeps what it did before the failure.
       ok = pcall(Node.register_sub_node, 13, 0, 7)
     )");
-    EXPECT_EQ("truenil" "true" "true" "true" "true", global("stored"));
+    EXPECT_EQ("truenil"
+              "true"
+              "true"
+              "true"
+              "true",
+              global("stored"));
     EXPECT_EQ("false", global("ok")) << "faces that are no table raise Lua's own error";
 }
 

@@ -67,7 +67,10 @@ public:
     }
 
     // The cave: a room dug into the hill's south face, open towards -z.
-    static bool inCave(int x, int y, int z) { return x >= 20 && x <= 27 && y >= 61 && y <= 64 && z >= 30 && z <= 44; }
+    static bool inCave(int x, int y, int z)
+    {
+        return x >= 20 && x <= 27 && y >= 61 && y <= 64 && z >= 30 && z <= 44;
+    }
 
     // Generates n x n chunks from chunk (0, 0), then flags them.
     void generate(int n)
@@ -133,7 +136,8 @@ public:
                     }
                     for (int y = 0; y < 160; ++y) {
                         oCube* q = c->getCube(lx, y, lz);
-                        q->setFlag(oCube::HasExtra, q->present() && exposed(p.x * 16 + lx, y, p.z * 16 + lz, q->type()));
+                        q->setFlag(oCube::HasExtra,
+                                   q->present() && exposed(p.x * 16 + lx, y, p.z * 16 + lz, q->type()));
                     }
                 }
         }

@@ -75,12 +75,10 @@ TEST_F(ButtonTest, HitTestIsStrictAndCountsTheParentsCorner)
         float x, y;
         bool inside;
     } cases[] = {
-        {110, 60, false},    // upper-left corner: on the border
-        {110.5f, 60.5f, true},
-        {209.5f, 109.5f, true},
-        {210, 80, false},    // right edge
-        {150, 110, false},   // bottom edge
-        {50, 30, false},     // the rectangle without the parent's offset
+        {110, 60, false},                                                // upper-left corner: on the border
+        {110.5f, 60.5f, true}, {209.5f, 109.5f, true}, {210, 80, false}, // right edge
+        {150, 110, false},                                               // bottom edge
+        {50, 30, false}, // the rectangle without the parent's offset
         {150, 80, true},
     };
     for (const Case& c : cases) {
@@ -182,10 +180,18 @@ TEST_F(ButtonTest, EachButtonKindAnswersPressAndLiftAsItShould)
         std::unique_ptr<UIButton> b;
         LightButton* light = nullptr;
         switch (c.kind) {
-        case Plain: b = std::make_unique<UIButton>(); break;
-        case Click: b = std::make_unique<ClickButton>(); break;
-        case Jump: b = std::make_unique<JumpButton>(); break;
-        case Select: b = std::make_unique<SelectButton>(); break;
+        case Plain:
+            b = std::make_unique<UIButton>();
+            break;
+        case Click:
+            b = std::make_unique<ClickButton>();
+            break;
+        case Jump:
+            b = std::make_unique<JumpButton>();
+            break;
+        case Select:
+            b = std::make_unique<SelectButton>();
+            break;
         case LitLight:
         case DarkLight: {
             auto lb = std::make_unique<LightButton>();
@@ -231,7 +237,8 @@ TEST_F(ButtonTest, LightIfLightsExactlyOneOfAGroup)
 {
     LightButton tabs[3];
     for (int i = 0; i < 3; ++i) {
-        tabs[i].loadFile(media(L"服务器/确定1.png"), media(L"服务器/确定2.png"), media(L"服务器/字框2.png"), parent_);
+        tabs[i].loadFile(media(L"服务器/确定1.png"), media(L"服务器/确定2.png"), media(L"服务器/字框2.png"),
+                         parent_);
         tabs[i].id = 10 + i;
         tabs[i].setRect(Rect2D{10 + 120 * i, 10, 110 + 120 * i, 60});
         EXPECT_FALSE(shown(Pictures::light(tabs[i]))); // dark after loading

@@ -94,8 +94,8 @@ TEST_F(HotbarTest, DraggedFullyLeftTheStripRestsAtItsLastHalfCellWithOnlyTheLeft
 
 TEST(HotbarRules, SnapCountAndDurabilityTables)
 {
-    for (auto [from, to] : {std::pair{0, 0}, {-20, 0}, {-47, -47}, {-60, -47}, {-94, -94}, {-430, -423},
-                            {-460, -423}, {30, 0}})
+    for (auto [from, to] :
+         {std::pair{0, 0}, {-20, 0}, {-47, -47}, {-60, -47}, {-94, -94}, {-430, -423}, {-460, -423}, {30, 0}})
         EXPECT_EQ(to, ShortcutBar::snapStrip(from, 848)) << from;
     struct Count {
         int count, kind;
@@ -104,9 +104,15 @@ TEST(HotbarRules, SnapCountAndDurabilityTables)
     for (const Count& c : {Count{1, 1, L" 1"}, Count{9, 1, L" 9"}, Count{12, 1, L"12"}, Count{0, 1, L""},
                            Count{3, 5, L" "}, Count{12, 6, L""}, Count{-2, 1, L"-2"}})
         EXPECT_EQ(c.text, ShortcutBar::countText(c.count, c.kind)) << c.count << " kind " << c.kind;
-    for (auto [percent, picture] : {std::pair<int, const wchar_t*>{100, L"耐久度5.png"}, {81, L"耐久度5.png"},
-                                    {80, L"耐久度4.png"}, {41, L"耐久度3.png"}, {21, L"耐久度2.png"},
-                                    {6, L"耐久度1.png"}, {5, L"耐久度0.png"}, {1, L"耐久度0.png"}, {0, L""},
+    for (auto [percent, picture] : {std::pair<int, const wchar_t*>{100, L"耐久度5.png"},
+                                    {81, L"耐久度5.png"},
+                                    {80, L"耐久度4.png"},
+                                    {41, L"耐久度3.png"},
+                                    {21, L"耐久度2.png"},
+                                    {6, L"耐久度1.png"},
+                                    {5, L"耐久度0.png"},
+                                    {1, L"耐久度0.png"},
+                                    {0, L""},
                                     {-3, L""}})
         EXPECT_EQ(picture, ShortcutBar::durabilityPicture(percent)) << percent;
 }

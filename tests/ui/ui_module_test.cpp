@@ -45,9 +45,10 @@ TEST_F(UiModuleTest, TouchesGoToThePanelsInTheirOrderWithTheHotbarAfterTheQuestP
         int winner; // index into installed; -1 the hotbar or nobody
     };
     using P = UI::Panel;
-    for (const Case& c : {Case{{P::Options, P::ExitDialog}, 640, 100, 1}, Case{{P::Friend, P::Chat}, 640, 100, 1},
-                          Case{{P::SettingPanel, P::Task}, 640, hotbarY, 1},
-                          Case{{P::SettingPanel}, 640, hotbarY, -1}, Case{{P::DirectionPad, P::Store}, 640, 100, 1}}) {
+    for (const Case& c :
+         {Case{{P::Options, P::ExitDialog}, 640, 100, 1}, Case{{P::Friend, P::Chat}, 640, 100, 1},
+          Case{{P::SettingPanel, P::Task}, 640, hotbarY, 1}, Case{{P::SettingPanel}, 640, hotbarY, -1},
+          Case{{P::DirectionPad, P::Store}, 640, 100, 1}}) {
         std::vector<std::shared_ptr<FakePanel>> panels;
         for (P p : c.installed) {
             panels.push_back(std::make_shared<FakePanel>());
@@ -116,8 +117,8 @@ TEST_F(UiModuleTest, HungerStarvesAtZeroRegeneratesFromFiftyAndIsCappedAtAHundre
         int from, delta, to;
         bool starving, regenerating;
     };
-    for (const Case& c : {Case{100, -200, 0, true, false}, Case{40, 30, 70, false, true},
-                          Case{40, -10, 30, false, false}}) {
+    for (const Case& c :
+         {Case{100, -200, 0, true, false}, Case{40, 30, 70, false, true}, Case{40, -10, 30, false, false}}) {
         SCOPED_TRACE(c.from);
         ui_->setHunger(c.from);
         ui_->hungerTimer()->stop();

@@ -44,8 +44,7 @@ const Picture kPictures[] = {
     {"ui/*/phoneUI/设置/小按钮.png", 41, 40},
 };
 
-class UiPictures : public NullDeviceTest {
-};
+class UiPictures : public NullDeviceTest {};
 
 } // namespace
 

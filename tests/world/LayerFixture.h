@@ -62,7 +62,10 @@ public:
 
     void renderChunk(pos_t<short> p, bool) override { rendered.push_back(p); }
     void updateCube(std::uint64_t, std::int32_t, pos_t<short> p) override { updated.push_back(p); }
-    void refreshCube(std::uint64_t, std::int32_t, pos_t<short> p, std::int32_t) override { refreshed.push_back(p); }
+    void refreshCube(std::uint64_t, std::int32_t, pos_t<short> p, std::int32_t) override
+    {
+        refreshed.push_back(p);
+    }
     void setChunkState(pos_t<short> p, std::int32_t prio) override { staged.push_back({p, prio}); }
     void clearChunkState() override { ++cleared; }
     void setLight(std::int32_t level, bool, std::int32_t, std::int32_t, std::int32_t) override { light = level; }

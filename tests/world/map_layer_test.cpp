@@ -24,7 +24,10 @@ ins_cube placement(int x, int y, int z, int type = 1, int direction = 0, int dat
     return r;
 }
 
-bool has(const std::vector<pos_t<short>>& v, pos_t<short> p) { return std::find(v.begin(), v.end(), p) != v.end(); }
+bool has(const std::vector<pos_t<short>>& v, pos_t<short> p)
+{
+    return std::find(v.begin(), v.end(), p) != v.end();
+}
 
 struct Edits : Layer {
     void SetUp() override
@@ -80,7 +83,7 @@ TEST_F(Edits, HeightLimitsTipsSoundsAndMessages)
         int y;
         bool flag;
         bool result;
-        int id;           // message sent, 0 none
+        int id; // message sent, 0 none
         const wchar_t* tip;
     } cases[] = {
         {true, 2, true, true, 0, L"最底下一块了，不能挖了!!!"},
@@ -169,7 +172,7 @@ TEST_F(Edits, EchoesWhileLoadingWaitForTheFiveSecondPassAndKeepTheirDirection)
     load(30, 30); // loaded, far outside the request window
     const ins_cube echo = placement(30 * 16 + 3, 70, 30 * 16 + 4, 1, 3, 2);
     layer->vice().onNetCubeInserted(echo);
-    layer->vice().onNetCubeInserted(placement(160, 70, 160, 1, 2)); // window's own chunk
+    layer->vice().onNetCubeInserted(placement(160, 70, 160, 1, 2));   // window's own chunk
     layer->vice().onNetCubeInserted(placement(50 * 16, 70, 50 * 16)); // not loaded
     layer->vice().onNetCubeRemoved({165, 63, 165});
     ASSERT_EQ(4u, layer->vice().delayedOps().size());
@@ -217,8 +220,10 @@ TEST_F(Edits, ServerEchoesWithTheMapReadyAreAppliedAndTheirChunksDeferred)
     // The real round trip: the peer echoes the client's own dig.
     render.reset();
     EXPECT_TRUE(layer->digCube({167, 63, 167}, true));
-    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "dig echo"; }).has_value());
-    ASSERT_TRUE(nettest::pumpUntil([&] { return !layer->vice().removalEchoes().empty(); }, [&] { client.update(); }));
+    ASSERT_TRUE(
+        peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "dig echo"; }).has_value());
+    ASSERT_TRUE(
+        nettest::pumpUntil([&] { return !layer->vice().removalEchoes().empty(); }, [&] { client.update(); }));
 }
 
 TEST_F(Edits, ALoneFarRemovalEchoIsRedrawnWithoutWaitingForMoreEchoes)
@@ -271,9 +276,9 @@ TEST_F(Edits, ACubeChangeFromTheServerKeepsTheOtherBitsOfTheCube)
 // loaded one: -15..-1 and heights below 0 truncate to chunk 0 or to the
 // camera's column, and x / 16 past 32767 wraps to column 0 as a short.
 const pos_t<int> kOutsideTheWorld[] = {
-    {-1, 70, 5},      {5, 70, -15},      {-15, -1, -15},         {165, -1, 165},
-    {165, -159, 165}, {165, 160, 165},   {165, 100000, 165},     {16 * Map::GridSide, 70, 5},
-    {INT_MIN, 70, 5}, {5, INT_MIN, 5},   {65536 * 16 + 5, 70, 5}, {5, 70, 65536 * 16 + 5},
+    {-1, 70, 5},      {5, 70, -15},    {-15, -1, -15},          {165, -1, 165},
+    {165, -159, 165}, {165, 160, 165}, {165, 100000, 165},      {16 * Map::GridSide, 70, 5},
+    {INT_MIN, 70, 5}, {5, INT_MIN, 5}, {65536 * 16 + 5, 70, 5}, {5, 70, 65536 * 16 + 5},
 };
 
 TEST_F(Edits, CubeChangesOutsideTheWorldAreDroppedAndTheSharedCubeStaysUnwritten)

@@ -63,7 +63,8 @@ struct Requests : ::testing::Test, Clocked {
         std::vector<Cell> out;
         for (const auto& f : frames)
             if (f.value("id", 0) == 2)
-                out.emplace_back(f["fields"].value("x", -9), f["fields"].value("y", -9), f["fields"].value("z", -9));
+                out.emplace_back(f["fields"].value("x", -9), f["fields"].value("y", -9),
+                                 f["fields"].value("z", -9));
         EXPECT_FALSE(frames.empty()) << "marker not seen";
         return out;
     }

@@ -68,12 +68,9 @@ TEST_F(MapFixture, BadRecordsAreDroppedAndNothingIsStored)
         const char* what;
         std::vector<char> bytes;
     } cases[] = {
-        {"unknown format", unknown},
-        {"cut short", cut},
-        {"format 6 cut short", format6Cut},
-        {"x past the grid", record(1000, 5)},
-        {"z past the grid", record(5, 1000)},
-        {"negative x", record(-1, 5)},
+        {"unknown format", unknown},          {"cut short", cut},
+        {"format 6 cut short", format6Cut},   {"x past the grid", record(1000, 5)},
+        {"z past the grid", record(5, 1000)}, {"negative x", record(-1, 5)},
         {"negative z", record(5, -32768)},
     };
     const int live = Chunk::liveCount();
@@ -140,9 +137,10 @@ TEST_F(MapFixture, LookupsOutsideLoadedChunksAnswerTheSharedFallbackOrNull)
     const oCube* fallback = map.getCube(5, 160, 5);
     EXPECT_TRUE(fallback->present());
     EXPECT_EQ(0, fallback->type());
-    const pos_t<int> outside[] = {{-1, 5, 5},    {5, -1, 5},       {5, 5, -1},         {5, 5, 5},
-                                  {16000, 5, 5}, {5, 5, 16000},    {2147483647, 0, 0}, {-2147483647 - 1, 0, 0},
-                                  {0, 0, 2147483647}, {0, 2147483647, 0}};
+    const pos_t<int> outside[] = {
+        {-1, 5, 5},         {5, -1, 5},        {5, 5, -1},         {5, 5, 5},
+        {16000, 5, 5},      {5, 5, 16000},     {2147483647, 0, 0}, {-2147483647 - 1, 0, 0},
+        {0, 0, 2147483647}, {0, 2147483647, 0}};
     for (const auto& p : outside)
         EXPECT_EQ(fallback, map.getCube(p.x, p.y, p.z)) << p.x << "," << p.y << "," << p.z;
     EXPECT_EQ(7, map.getCube(999 * 16 + 15, 0, 999 * 16 + 15)->type());

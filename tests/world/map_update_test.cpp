@@ -136,7 +136,9 @@ TEST_F(Updater, ChunksGoToTheRendererNearestFirstOnlyWithTheirFourNeighbours)
     up.renderPass();
     ASSERT_EQ(36u, pushed.size());
     EXPECT_EQ((pos_t<short>{20, 0, 20}), pushed[0]);
-    auto dist = [](pos_t<short> p) { return int(std::sqrt(double((p.x - 20) * (p.x - 20) + (p.z - 20) * (p.z - 20)))); };
+    auto dist = [](pos_t<short> p) {
+        return int(std::sqrt(double((p.x - 20) * (p.x - 20) + (p.z - 20) * (p.z - 20))));
+    };
     for (std::size_t i = 1; i < pushed.size(); ++i)
         EXPECT_LE(dist(pushed[i - 1]), dist(pushed[i]));
 

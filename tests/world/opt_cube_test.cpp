@@ -120,7 +120,8 @@ TEST(CubeBorders, OnlyCubesNearAChunkBorderMarkTheChunksBeside)
     EXPECT_EQ(V{}, marks(bx + 5, 130, bz + 9)) << "the middle marks nothing, whatever the height";
     EXPECT_EQ((V{{5, 0, 6}, {6, 0, 5}, {6, 0, 6}}), marks(bx + 15, 70, bz + 10));
     EXPECT_EQ((V{{4, 0, 5}, {4, 1, 5}}), marks(bx + 4, 106, bz + 7)) << "high up: the chunk above too";
-    EXPECT_EQ((V{{5, -1, 4}, {5, 0, 4}, {6, -1, 4}, {6, -1, 5}, {6, 0, 4}, {6, 0, 5}}), marks(bx + 12, 52, bz + 2));
+    EXPECT_EQ((V{{5, -1, 4}, {5, 0, 4}, {6, -1, 4}, {6, -1, 5}, {6, 0, 4}, {6, 0, 5}}),
+              marks(bx + 12, 52, bz + 2));
     EXPECT_EQ((V{{5, 0, 4}}), marks(bx + 6, 53, bz + 4));
 }
 
@@ -276,7 +277,7 @@ TEST_F(Cubes, AreaAndListRemovals)
 {
     load(5, 5);
     const int x = 88, y = 50, z = 88;
-    const pos_t<int> area[] = {{x, y, z}, {x + 1, y, z}, {x - 1, y, z}, {x, y, z + 1},
+    const pos_t<int> area[] = {{x, y, z},     {x + 1, y, z}, {x - 1, y, z}, {x, y, z + 1},
                                {x, y, z - 1}, {x, y + 1, z}, {x, y - 1, z}};
     for (const auto& p : area)
         solid(p.x, p.y, p.z);

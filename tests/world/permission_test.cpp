@@ -100,8 +100,10 @@ TEST_F(Permissions, ARegionListWhoseCountDoesNotFitItsLengthIsDropped)
         const char* what;
         std::int32_t count;
         int len;
-    } bad[] = {{"count past the bytes", 3, len},   {"cut record", 2, len - 1},
-               {"negative count", -1, len},        {"huge count", 0x7fffffff, len},
+    } bad[] = {{"count past the bytes", 3, len},
+               {"cut record", 2, len - 1},
+               {"negative count", -1, len},
+               {"huge count", 0x7fffffff, len},
                {"shorter than the count", 1, 3}};
     for (const auto& b : bad) {
         list[0] = b.count;

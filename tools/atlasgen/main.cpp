@@ -278,7 +278,7 @@ std::map<std::pair<int, int>, Design> designs()
     };
     d[{4, 0}] = [](Pen& p) {
         p.fill(rgb(90, 90, 90));
-        const int stones[7][4] = {{2, 2, 26, 18}, {30, 2, 32, 14}, {2, 22, 18, 20}, {22, 18, 24, 22},
+        const int stones[7][4] = {{2, 2, 26, 18},   {30, 2, 32, 14}, {2, 22, 18, 20}, {22, 18, 24, 22},
                                   {48, 18, 14, 24}, {2, 44, 30, 18}, {34, 44, 28, 18}};
         for (const auto& s : stones) {
             p.rect(s[0], s[1], s[2], s[3], rgb(140, 140, 140));
@@ -336,13 +336,12 @@ std::map<std::pair<int, int>, Design> designs()
     };
     d[{2, 1}] = [=](Pen& p) {
         p.fill(oak);
-        const Rgba books[6] = {rgb(160, 40, 40), rgb(40, 80, 150), rgb(50, 120, 60),
+        const Rgba books[6] = {rgb(160, 40, 40),  rgb(40, 80, 150),  rgb(50, 120, 60),
                                rgb(170, 140, 40), rgb(110, 60, 130), rgb(60, 60, 60)};
         for (int shelf = 0; shelf < 2; ++shelf) {
             p.rect(0, shelf * 32 + 28, Cell, 4, shade(oak, 0.6));
             for (int b = 0; b < 8; ++b)
-                p.rect(2 + b * 8, shelf * 32 + 4 + (b % 3) * 2, 6, 24 - (b % 3) * 2,
-                       books[(b + shelf * 3) % 6]);
+                p.rect(2 + b * 8, shelf * 32 + 4 + (b % 3) * 2, 6, 24 - (b % 3) * 2, books[(b + shelf * 3) % 6]);
         }
     };
     d[{3, 1}] = [](Pen& p) { planks(p, rgb(115, 85, 50)); };
@@ -664,8 +663,7 @@ bool cellsEqual(int a, int b)
     const int ax = (a % Cells) * Cell, ay = (a / Cells) * Cell, bx = (b % Cells) * Cell, by = (b / Cells) * Cell;
     for (int j = 0; j < Cell; ++j)
         if (std::memcmp(&g_image[std::size_t(ay + j) * Size + std::size_t(ax)],
-                        &g_image[std::size_t(by + j) * Size + std::size_t(bx)], Cell * sizeof(Rgba))
-            != 0)
+                        &g_image[std::size_t(by + j) * Size + std::size_t(bx)], Cell * sizeof(Rgba)) != 0)
             return false;
     return true;
 }

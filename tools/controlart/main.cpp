@@ -50,10 +50,14 @@ Canvas padButton(int dir, bool pressed)
     auto turn = [dir](Pt p) -> Pt {
         const float x = p.x - 64, y = p.y - 64;
         switch (dir) {
-        case 1: return {64 - x, 64 - y};
-        case 2: return {64 + y, 64 - x};
-        case 3: return {64 - y, 64 + x};
-        default: return p;
+        case 1:
+            return {64 - x, 64 - y};
+        case 2:
+            return {64 + y, 64 - x};
+        case 3:
+            return {64 - y, 64 + x};
+        default:
+            return p;
         }
     };
     c.polygon({turn(tip), turn(r), turn(l)}, pressed ? kWhite : hex(0xFFFFFF, 0.8f));

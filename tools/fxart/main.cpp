@@ -45,9 +45,10 @@ video::IImage* drawFlame(video::IVideoDriver* driver)
             const float g = clamp01(heat * heat * 1.3f + core * 0.5f);
             const float b = clamp01(core * core * 0.9f);
             const u32 a = static_cast<u32>(std::lround(heat * 255.0f));
-            img->setPixel(x, y, video::SColor(a, static_cast<u32>(std::lround(r * 255.0f)),
-                                              static_cast<u32>(std::lround(g * 255.0f)),
-                                              static_cast<u32>(std::lround(b * 255.0f))));
+            img->setPixel(x, y,
+                          video::SColor(a, static_cast<u32>(std::lround(r * 255.0f)),
+                                        static_cast<u32>(std::lround(g * 255.0f)),
+                                        static_cast<u32>(std::lround(b * 255.0f))));
         }
     }
     return img;

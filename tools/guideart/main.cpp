@@ -128,8 +128,8 @@ int main(int argc, char** argv)
             Canvas c(W, H);
             card(c, fonts, s.number, lang == 0 ? s.chinese : s.english);
             s.scene(c);
-            const std::string dir = std::string(argv[1]) + "/media/ui/" + (lang == 0 ? "chinese" : "english")
-                                  + "/phoneUI/guide";
+            const std::string dir =
+                std::string(argv[1]) + "/media/ui/" + (lang == 0 ? "chinese" : "english") + "/phoneUI/guide";
             makeDirs(dir);
             const std::string path = dir + "/step" + std::to_string(s.number) + ".png";
             if (!c.writePng(path)) {

@@ -286,8 +286,8 @@ bool materialIcon(int id, Picture& p)
     case 6300: // bow
         for (int k = 0; k < 16; ++k) {
             const double a0 = -1.2 + 2.4 * k / 16, a1 = -1.2 + 2.4 * (k + 1) / 16;
-            line(p, 12 + 26 * std::cos(a0), 32 + 26 * std::sin(a0), 12 + 26 * std::cos(a1),
-                 32 + 26 * std::sin(a1), 5, wood);
+            line(p, 12 + 26 * std::cos(a0), 32 + 26 * std::sin(a0), 12 + 26 * std::cos(a1), 32 + 26 * std::sin(a1),
+                 5, wood);
         }
         line(p, 12 + 26 * std::cos(-1.2), 32 + 26 * std::sin(-1.2), 12 + 26 * std::cos(1.2),
              32 + 26 * std::sin(1.2), 1.5, {235, 235, 235, 255});
@@ -307,9 +307,12 @@ bool materialIcon(int id, Picture& p)
 Rgba materialColour(int id)
 {
     switch (id % 10) {
-    case 2: return id < 5010 ? Rgba{168, 124, 72, 255} : Rgba{150, 150, 150, 255}; // wood, stone
-    case 6: return {110, 230, 230, 255};                                            // diamond
-    default: break;
+    case 2:
+        return id < 5010 ? Rgba{168, 124, 72, 255} : Rgba{150, 150, 150, 255}; // wood, stone
+    case 6:
+        return {110, 230, 230, 255}; // diamond
+    default:
+        break;
     }
     if (id == 5022)
         return {220, 220, 226, 255}; // iron
@@ -346,7 +349,8 @@ bool writeWireCube(const std::string& path)
         const Vec corner[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
                                {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
         // Faces as corner quadruples (outward, clockwise seen from outside for the left-handed engine).
-        const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3}, {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+        const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3},
+                                 {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
         const Vec normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
         for (int f = 0; f < 6; ++f) {
             const int base = int(pos.size());
@@ -450,7 +454,8 @@ int main(int argc, char** argv)
         const auto textures = k.get_child_optional("纹理位置");
         Picture p;
         if (textures && shape == 0)
-            p = cubeIcon(cellOf(*textures, "上", atlas), cellOf(*textures, "前", atlas), cellOf(*textures, "右", atlas));
+            p = cubeIcon(cellOf(*textures, "上", atlas), cellOf(*textures, "前", atlas),
+                         cellOf(*textures, "右", atlas));
         else if (textures && shape == 1)
             p = flatIcon(cellOf(*textures, "前", atlas));
         else if (id == 4001)

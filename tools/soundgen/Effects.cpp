@@ -23,8 +23,7 @@ Buf noiseBurst(Rng& rng, double len, double hz, double q, double attack, double 
 }
 
 // A struck body: a few decaying partials over a fundamental.
-Buf knock(double len, double f0, std::initializer_list<std::pair<double, double>> partials,
-          double decay)
+Buf knock(double len, double f0, std::initializer_list<std::pair<double, double>> partials, double decay)
 {
     Buf b(size_t(frames(len)));
     for (auto [ratio, gain] : partials) {
@@ -111,10 +110,7 @@ Buf stepWood(Rng& rng, double v)
     return b;
 }
 
-Buf stepGravel(Rng& rng, double v)
-{
-    return grains(rng, 0.22, 28, 2200 * v, 2.5, 0.02, 0.08);
-}
+Buf stepGravel(Rng& rng, double v) { return grains(rng, 0.22, 28, 2200 * v, 2.5, 0.02, 0.08); }
 
 Buf stepWater(Rng& rng, double v)
 {
@@ -122,8 +118,7 @@ Buf stepWater(Rng& rng, double v)
     BandPass bp;
     for (size_t i = 0; i < b.size(); ++i) {
         double t = timeOf(int(i));
-        b[i] = float(bp.run(rng.bipolar(), glide(t, {{0, 700 * v}, {0.12, 1900 * v}}), 1.8) *
-                     ad(t, 0.015, 0.07));
+        b[i] = float(bp.run(rng.bipolar(), glide(t, {{0, 700 * v}, {0.12, 1900 * v}}), 1.8) * ad(t, 0.015, 0.07));
     }
     // A couple of bubbles rising in pitch.
     for (int k = 0; k < 2; ++k) {
@@ -163,17 +158,16 @@ void footsteps(const Emit& emit)
         int count;
         Buf (*make)(Rng&, double);
     };
-    const Bank banks[] = {{"grass", 6, stepGrass}, {"stone", 6, stepStone}, {"sand", 5, stepSand},
-                          {"wood", 6, stepWood},   {"gravel", 4, stepGravel},
-                          {"water", 4, stepWater}, {"snow", 4, stepSnow}};
+    const Bank banks[] = {{"grass", 6, stepGrass}, {"stone", 6, stepStone},   {"sand", 5, stepSand},
+                          {"wood", 6, stepWood},   {"gravel", 4, stepGravel}, {"water", 4, stepWater},
+                          {"snow", 4, stepSnow}};
     std::uint32_t seed = 100;
     for (const Bank& bank : banks)
         for (int n = 1; n <= bank.count; ++n) {
             Rng rng(seed++);
             // Each file of a bank is a slightly different foot: pitch varies.
             double v = 0.88 + 0.06 * ((n * 5) % bank.count);
-            finish(emit, std::string("step/") + bank.name + std::to_string(n) + ".ogg",
-                   bank.make(rng, v), 0.45);
+            finish(emit, std::string("step/") + bank.name + std::to_string(n) + ".ogg", bank.make(rng, v), 0.45);
         }
 }
 
@@ -257,8 +251,7 @@ void combat(const Emit& emit)
         BandPass bp;
         for (size_t i = 0; i < b.size(); ++i) {
             double t = timeOf(int(i));
-            b[i] = float(bp.run(rng.bipolar(), glide(t, {{0, 3200}, {0.35, 700}}), 3) *
-                         ad(t, 0.06, 0.08));
+            b[i] = float(bp.run(rng.bipolar(), glide(t, {{0, 3200}, {0.35, 700}}), 3) * ad(t, 0.06, 0.08));
         }
         finish(emit, "damage/shejian.ogg", b, 0.55);
     }
@@ -297,15 +290,23 @@ void animals(const Emit& emit)
     for (int n = 1; n <= 3; ++n) {
         Rng rng(510 + n);
         double f0 = 880 + 70 * n;
-        Buf b = voice(rng, 0.28, [f0](double t) { return glide(t, {{0, f0}, {0.28, f0 * 0.6}}); },
-                      [](double t) { return ad(t, 0.01, 0.08); }, 1100, 2400, 0.1);
+        Buf b = voice(
+            rng, 0.28,
+            [f0](double t) {
+                return glide(t, {{0, f0}, {0.28, f0 * 0.6}});
+            },
+            [](double t) { return ad(t, 0.01, 0.08); }, 1100, 2400, 0.1);
         finish(emit, g + "狼/被打声" + std::to_string(n) + ".ogg", b, 0.6);
     }
     for (int n = 1; n <= 3; ++n) {
         Rng rng(520 + n);
         double f0 = 170 + 15 * n;
-        Buf b = voice(rng, 0.32, [f0](double t) { return glide(t, {{0, f0 * 1.3}, {0.1, f0}}); },
-                      [](double t) { return ad(t, 0.006, 0.09); }, 650, 1500, 0.5);
+        Buf b = voice(
+            rng, 0.32,
+            [f0](double t) {
+                return glide(t, {{0, f0 * 1.3}, {0.1, f0}});
+            },
+            [](double t) { return ad(t, 0.006, 0.09); }, 650, 1500, 0.5);
         finish(emit, g + "狼/攻击" + std::to_string(n) + ".ogg", b, 0.65);
     }
 
@@ -316,8 +317,12 @@ void animals(const Emit& emit)
         int clucks = 1 + n;
         for (int c = 0; c < clucks; ++c) {
             double f0 = rng.range(620, 760);
-            Buf one = voice(rng, 0.09, [f0](double t) { return glide(t, {{0, f0 * 1.2}, {0.09, f0}}); },
-                            [](double t) { return ad(t, 0.004, 0.025); }, 900, 2300, 0.05);
+            Buf one = voice(
+                rng, 0.09,
+                [f0](double t) {
+                    return glide(t, {{0, f0 * 1.2}, {0.09, f0}});
+                },
+                [](double t) { return ad(t, 0.004, 0.025); }, 900, 2300, 0.05);
             mixInto(b, one, c * rng.range(0.11, 0.16));
         }
         finish(emit, g + "鸡/声音" + std::to_string(n) + ".ogg", b, 0.55);
@@ -325,20 +330,24 @@ void animals(const Emit& emit)
     for (int n = 1; n <= 2; ++n) {
         Rng rng(540 + n);
         double f0 = 1150 + 80 * n;
-        Buf b = voice(rng, 0.3, [f0](double t) { return glide(t, {{0, f0}, {0.08, f0 * 1.15}, {0.3, f0 * 0.7}}); },
-                      [](double t) { return ad(t, 0.005, 0.1); }, 1400, 3000, 0.2);
+        Buf b = voice(
+            rng, 0.3,
+            [f0](double t) {
+                return glide(t, {{0, f0}, {0.08, f0 * 1.15}, {0.3, f0 * 0.7}});
+            },
+            [](double t) { return ad(t, 0.005, 0.1); }, 1400, 3000, 0.2);
         finish(emit, g + "鸡/被打声" + std::to_string(n) + ".ogg", b, 0.55);
     }
 
     // Sheep: bleats with a quick tremolo.
     auto bleat = [&](Rng& rng, double f0, double len) {
         Osc trem;
-        return voice(rng, len,
-                     [f0](double t) { return f0 * (1 + 0.04 * std::sin(2 * kPi * 3 * t)); },
-                     [&trem, len](double t) {
-                         return asr(t, 0.04, len * 0.75, len * 0.25) * (0.65 + 0.35 * trem.sine(17));
-                     },
-                     700, 1800, 0.08);
+        return voice(
+            rng, len, [f0](double t) { return f0 * (1 + 0.04 * std::sin(2 * kPi * 3 * t)); },
+            [&trem, len](double t) {
+                return asr(t, 0.04, len * 0.75, len * 0.25) * (0.65 + 0.35 * trem.sine(17));
+            },
+            700, 1800, 0.08);
     };
     for (int n = 1; n <= 3; ++n) {
         Rng rng(550 + n);
@@ -354,42 +363,70 @@ void animals(const Emit& emit)
         Rng rng(570);
         Buf b;
         for (int c = 0; c < 3; ++c) {
-            Buf one = voice(rng, 0.14, [](double t) { return glide(t, {{0, 120}, {0.14, 95}}); },
-                            [](double t) { return ad(t, 0.01, 0.04); }, 480, 1100, 0.6);
+            Buf one = voice(
+                rng, 0.14,
+                [](double t) {
+                    return glide(t, {{0, 120}, {0.14, 95}});
+                },
+                [](double t) { return ad(t, 0.01, 0.04); }, 480, 1100, 0.6);
             mixInto(b, one, c * 0.17);
         }
         finish(emit, g + "猪/声音.ogg", b, 0.6);
-        Buf squeal = voice(rng, 0.5, [](double t) { return glide(t, {{0, 620}, {0.2, 1100}, {0.5, 720}}); },
-                           [](double t) { return asr(t, 0.02, 0.35, 0.15); }, 1200, 2600, 0.1);
+        Buf squeal = voice(
+            rng, 0.5,
+            [](double t) {
+                return glide(t, {{0, 620}, {0.2, 1100}, {0.5, 720}});
+            },
+            [](double t) { return asr(t, 0.02, 0.35, 0.15); }, 1200, 2600, 0.1);
         finish(emit, g + "猪/被打声.ogg", squeal, 0.55);
     }
 
     // Cow: a long moo; short hurt moos.
     {
         Rng rng(580);
-        Buf b = voice(rng, 1.4, [](double t) { return glide(t, {{0, 100}, {0.5, 128}, {1.4, 92}}); },
-                      [](double t) { return asr(t, 0.15, 1.05, 0.35); }, 520, 900, 0.05);
+        Buf b = voice(
+            rng, 1.4,
+            [](double t) {
+                return glide(t, {{0, 100}, {0.5, 128}, {1.4, 92}});
+            },
+            [](double t) { return asr(t, 0.15, 1.05, 0.35); }, 520, 900, 0.05);
         finish(emit, g + "牛/声音.ogg", b, 0.6);
     }
     for (int n = 1; n <= 3; ++n) {
         Rng rng(585 + n);
         double f0 = 140 + 12 * n;
-        Buf b = voice(rng, 0.45, [f0](double t) { return glide(t, {{0, f0 * 1.2}, {0.45, f0 * 0.85}}); },
-                      [](double t) { return asr(t, 0.03, 0.3, 0.15); }, 600, 1000, 0.1);
+        Buf b = voice(
+            rng, 0.45,
+            [f0](double t) {
+                return glide(t, {{0, f0 * 1.2}, {0.45, f0 * 0.85}});
+            },
+            [](double t) { return asr(t, 0.03, 0.3, 0.15); }, 600, 1000, 0.1);
         finish(emit, g + "牛/被打声" + std::to_string(n) + ".ogg", b, 0.6);
     }
 
     // Savage: a low call, a grunt when hit, a shout when attacking.
     {
         Rng rng(590);
-        Buf call = voice(rng, 0.75, [](double t) { return glide(t, {{0, 130}, {0.3, 150}, {0.75, 120}}); },
-                         [](double t) { return asr(t, 0.05, 0.55, 0.2); }, 730, 1090, 0.05);
+        Buf call = voice(
+            rng, 0.75,
+            [](double t) {
+                return glide(t, {{0, 130}, {0.3, 150}, {0.75, 120}});
+            },
+            [](double t) { return asr(t, 0.05, 0.55, 0.2); }, 730, 1090, 0.05);
         finish(emit, g + "野人/声音.ogg", call, 0.6);
-        Buf oof = voice(rng, 0.3, [](double t) { return glide(t, {{0, 190}, {0.3, 120}}); },
-                        [](double t) { return ad(t, 0.005, 0.09); }, 500, 900, 0.3);
+        Buf oof = voice(
+            rng, 0.3,
+            [](double t) {
+                return glide(t, {{0, 190}, {0.3, 120}});
+            },
+            [](double t) { return ad(t, 0.005, 0.09); }, 500, 900, 0.3);
         finish(emit, g + "野人/被打声.ogg", oof, 0.6);
-        Buf shout = voice(rng, 0.45, [](double t) { return glide(t, {{0, 180}, {0.1, 230}, {0.45, 170}}); },
-                          [](double t) { return asr(t, 0.01, 0.3, 0.14); }, 800, 1200, 0.35);
+        Buf shout = voice(
+            rng, 0.45,
+            [](double t) {
+                return glide(t, {{0, 180}, {0.1, 230}, {0.45, 170}});
+            },
+            [](double t) { return asr(t, 0.01, 0.3, 0.14); }, 800, 1200, 0.35);
         finish(emit, g + "野人/攻击声.ogg", shout, 0.65);
     }
 }

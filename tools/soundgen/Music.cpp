@@ -13,7 +13,7 @@ namespace soundgen {
 namespace {
 
 struct Chord {
-    int root;  // semitones above the tonic
+    int root; // semitones above the tonic
     bool minor;
 };
 
@@ -110,8 +110,8 @@ Buf renderTrack(const Track& tr)
 {
     Rng rng(tr.seed);
     const double beat = 60.0 / tr.bpm, bar = 4 * beat;
-    const std::array<int, 5> scale = tr.minorKey ? std::array<int, 5>{0, 3, 5, 7, 10}
-                                                 : std::array<int, 5>{0, 2, 4, 7, 9};
+    const std::array<int, 5> scale =
+        tr.minorKey ? std::array<int, 5>{0, 3, 5, 7, 10} : std::array<int, 5>{0, 2, 4, 7, 9};
     auto semisOf = [&](int idx) { return scale[size_t(idx % 5)] + 12 * (idx / 5); };
 
     Buf st;
@@ -125,14 +125,12 @@ Buf renderTrack(const Track& tr)
         for (int v = 0; v < 3; ++v)
             addStereo(st, padNote(freqOf(tr.tonic, voices[v]), bar), t0, 0.10, -0.5 + 0.5 * v);
         for (int half = 0; half < 2; ++half)
-            addStereo(st, bassNote(freqOf(tr.tonic, c.root - 24), 2 * beat), t0 + half * 2 * beat,
-                      0.14, 0.0);
+            addStereo(st, bassNote(freqOf(tr.tonic, c.root - 24), 2 * beat), t0 + half * 2 * beat, 0.14, 0.0);
 
         if (tr.arpeggio) {
             const int arp[8] = {0, 7, 12, third + 12, 7, 12, third, 7};
             for (int k = 0; k < 8; ++k)
-                addStereo(st, pluck(rng, freqOf(tr.tonic, c.root + arp[k]), beat), t0 + k * beat / 2,
-                          0.07, 0.55);
+                addStereo(st, pluck(rng, freqOf(tr.tonic, c.root + arp[k]), beat), t0 + k * beat / 2, 0.07, 0.55);
         }
 
         // Melody: the first bar of every four and the last bar rest or hold,
@@ -156,8 +154,7 @@ Buf renderTrack(const Track& tr)
                     for (int d = 0; d < 3 && !inChord(semisOf(mel), c); ++d)
                         mel += (mel > 6) ? -1 : 1;
             }
-            addStereo(st, bellNote(freqOf(tr.tonic, semisOf(mel)), len * beat * 0.9), t0 + t * beat,
-                      0.22, -0.2);
+            addStereo(st, bellNote(freqOf(tr.tonic, semisOf(mel)), len * beat * 0.9), t0 + t * beat, 0.22, -0.2);
             t += len;
         }
     }

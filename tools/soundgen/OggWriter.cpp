@@ -27,8 +27,7 @@ bool writePage(std::FILE* f, const ogg_page& og)
 
 } // namespace
 
-bool writeOgg(const std::string& path, const std::vector<float>& pcm, int channels, int rate,
-              float quality)
+bool writeOgg(const std::string& path, const std::vector<float>& pcm, int channels, int rate, float quality)
 {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);

@@ -9,7 +9,6 @@ namespace soundgen {
 
 // `pcm` is interleaved when channels is 2; samples in [-1, 1]. quality is
 // Vorbis VBR quality (-0.1 .. 1). Makes parent folders. False on failure.
-bool writeOgg(const std::string& path, const std::vector<float>& pcm, int channels, int rate,
-              float quality);
+bool writeOgg(const std::string& path, const std::vector<float>& pcm, int channels, int rate, float quality);
 
 } // namespace soundgen

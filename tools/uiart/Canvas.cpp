@@ -134,8 +134,7 @@ void Canvas::paint(float x0, float y0, float x1, float y1, Coverage cover, Colou
 void Canvas::verticalGradient(float y0, float y1, Rgba top, Rgba bottom)
 {
     paint(
-        0, y0, static_cast<float>(w_), y1,
-        [&](float, float y) { return (y >= y0 && y < y1) ? 1.0f : 0.0f; },
+        0, y0, static_cast<float>(w_), y1, [&](float, float y) { return (y >= y0 && y < y1) ? 1.0f : 0.0f; },
         [&](float, float y) { return mix(top, bottom, clamp01((y - y0) / std::max(1.0f, y1 - y0))); });
 }
 
@@ -160,7 +159,8 @@ void Canvas::roundRectGradient(float x0, float y0, float x1, float y1, float rad
 {
     const float r = std::min(radius, std::min(x1 - x0, y1 - y0) * 0.5f);
     paint(
-        x0, y0, x1, y1, [&](float x, float y) { return clamp01(0.5f - roundBoxDistance(x, y, x0, y0, x1, y1, r)); },
+        x0, y0, x1, y1,
+        [&](float x, float y) { return clamp01(0.5f - roundBoxDistance(x, y, x0, y0, x1, y1, r)); },
         [&](float, float y) { return mix(top, bottom, clamp01((y - y0) / std::max(1.0f, y1 - y0))); });
 }
 
@@ -245,8 +245,8 @@ void Canvas::line(Pt a, Pt b, float thickness, Rgba c)
         [&](float, float) { return c; });
 }
 
-float Canvas::runText(Fonts& fonts, const std::string& utf8, float px, bool bold, float penX, float baseline, Rgba c,
-                      bool draw)
+float Canvas::runText(Fonts& fonts, const std::string& utf8, float px, bool bold, float penX, float baseline,
+                      Rgba c, bool draw)
 {
     if (!fonts.ok())
         return 0;
@@ -285,7 +285,8 @@ float Canvas::textWidth(Fonts& fonts, const std::string& utf8, float px, bool bo
     return runText(fonts, utf8, px, bold, 0, 0, Rgba{}, false);
 }
 
-void Canvas::text(Fonts& fonts, const std::string& utf8, float px, float x, float cy, Rgba c, Align align, bool bold)
+void Canvas::text(Fonts& fonts, const std::string& utf8, float px, float x, float cy, Rgba c, Align align,
+                  bool bold)
 {
     const float w = textWidth(fonts, utf8, px, bold);
     const float left = align == Align::Left ? x : align == Align::Centre ? x - w * 0.5f : x - w;

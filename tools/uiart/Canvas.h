@@ -66,8 +66,8 @@ public:
     void line(Pt a, Pt b, float thickness, Rgba c);
 
     // Text of `px` pixels, vertically centred on cy and aligned on x.
-    void text(Fonts& fonts, const std::string& utf8, float px, float x, float cy, Rgba c, Align align = Align::Centre,
-              bool bold = false);
+    void text(Fonts& fonts, const std::string& utf8, float px, float x, float cy, Rgba c,
+              Align align = Align::Centre, bool bold = false);
     float textWidth(Fonts& fonts, const std::string& utf8, float px, bool bold = false);
 
     // 8-bit RGBA, rows top to bottom, straight alpha.

@@ -372,10 +372,7 @@ bool ListUi::rowSelected(int index) const
     return index >= 0 && index < rowCount() && rows_[std::size_t(index)]->isSelected();
 }
 
-Rect2D ListUi::okScreenRect()
-{
-    return ok_ && ok_->getImage() ? ok_->getImage()->getAbsoluteRect() : Rect2D{};
-}
+Rect2D ListUi::okScreenRect() { return ok_ && ok_->getImage() ? ok_->getImage()->getAbsoluteRect() : Rect2D{}; }
 
 void ListUi::release()
 {

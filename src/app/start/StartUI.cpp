@@ -43,10 +43,7 @@ constexpr int kAlignCenter = 2; // the engine's centred text alignment
 constexpr int kTipCount = 18;
 
 // The program's one store of the user's options.
-I_SaveOption* userOptions()
-{
-    return useroptions::get();
-}
+I_SaveOption* userOptions() { return useroptions::get(); }
 
 void removeText(I_Text*& text)
 {
@@ -77,8 +74,7 @@ StartUI::StartUI()
     : alive_(std::make_shared<Alive>(Alive{this})),
       sleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
       memoryMB_([] { return platform::getPhysicalMemoryMB(); })
-{
-}
+{}
 
 StartUI::~StartUI()
 {
@@ -233,9 +229,9 @@ void StartUI::startLaunchLater()
 
     bar_ = std::make_unique<LoadingBar>();
     const std::wstring root = utf8ToWide(platform::resourceRoot());
-    bar_->create((root + L"media/ProgressBar/background.png").c_str(), (root + L"media/ProgressBar/mask.png").c_str(),
-                 (root + L"media/ProgressBar/Guandao.png").c_str(), static_cast<int>(886 * scaleX_),
-                 static_cast<int>(24 * scaleY_));
+    bar_->create((root + L"media/ProgressBar/background.png").c_str(),
+                 (root + L"media/ProgressBar/mask.png").c_str(), (root + L"media/ProgressBar/Guandao.png").c_str(),
+                 static_cast<int>(886 * scaleX_), static_cast<int>(24 * scaleY_));
     bar_->layout(width_, height_);
     bar_->setVisible(false);
     int bx1, by1, bx2, by2;
@@ -278,10 +274,10 @@ void StartUI::startLaunchLater()
     drawFrame();
 
     // The message shows over the server list: large enough to read, on its own dark band.
-    message_ = engine_ ? engine_->createText(L"", {width_ / 2 - 250, height_ / 2 - 200, width_ / 2 + 250,
-                                                   height_ / 2 - 164},
-                                             nullptr)
-                       : nullptr;
+    message_ = engine_
+                   ? engine_->createText(
+                         L"", {width_ / 2 - 250, height_ / 2 - 200, width_ / 2 + 250, height_ / 2 - 164}, nullptr)
+                   : nullptr;
     if (message_) {
         message_->setWordWrap(true);
         message_->setFontSize(22);
@@ -336,7 +332,7 @@ void StartUI::startCentral()
     std::string host;
     int port = 0;
     const bool started = platform::centerServerOverride(host, port) ? central_->start(host.c_str(), port)
-                                                                     : central_->start(nullptr, 0);
+                                                                    : central_->start(nullptr, 0);
     if (started)
         return;
     centralFailed_ = true;
@@ -385,10 +381,7 @@ std::wstring StartUI::labelText() const
     return label_ && label_->getText() ? std::wstring(label_->getText()) : std::wstring();
 }
 
-bool StartUI::labelVisible() const
-{
-    return label_ && label_->guiElement() && label_->guiElement()->isVisible();
-}
+bool StartUI::labelVisible() const { return label_ && label_->guiElement() && label_->guiElement()->isVisible(); }
 
 std::wstring StartUI::messageText() const
 {
@@ -498,12 +491,18 @@ void StartUI::onServerList(int count, GSinfo* records)
 std::wstring StartUI::stateWord(int state) const
 {
     switch (state) {
-    case kServerIdle: return text(L"set.空闲");
-    case kServerNormal: return text(L"set.正常");
-    case kServerBusy: return text(L"set.繁忙");
-    case kServerFull: return text(L"set.爆满");
-    case kServerMaintenance: return text(L"set.维护");
-    default: return L"";
+    case kServerIdle:
+        return text(L"set.空闲");
+    case kServerNormal:
+        return text(L"set.正常");
+    case kServerBusy:
+        return text(L"set.繁忙");
+    case kServerFull:
+        return text(L"set.爆满");
+    case kServerMaintenance:
+        return text(L"set.维护");
+    default:
+        return L"";
     }
 }
 
@@ -609,8 +608,9 @@ void StartUI::onLoadProgress(double percent)
         bar_ = std::make_unique<LoadingBar>();
         const std::wstring root = utf8ToWide(platform::resourceRoot());
         bar_->create((root + L"media/ProgressBar/background.png").c_str(),
-                     (root + L"media/ProgressBar/mask.png").c_str(), (root + L"media/ProgressBar/Guandao.png").c_str(),
-                     static_cast<int>(886 * scaleX_), static_cast<int>(24 * scaleY_));
+                     (root + L"media/ProgressBar/mask.png").c_str(),
+                     (root + L"media/ProgressBar/Guandao.png").c_str(), static_cast<int>(886 * scaleX_),
+                     static_cast<int>(24 * scaleY_));
         bar_->layout(width_, height_);
     }
     if (!tip_) {
@@ -674,10 +674,7 @@ bool StartUI::onUserEvent(int id)
     return false;
 }
 
-void StartUI::onLinkLost()
-{
-    setLabel(text(L"set.从服务器断开连接"));
-}
+void StartUI::onLinkLost() { setLabel(text(L"set.从服务器断开连接")); }
 
 // -------------------------------------------------------------------- touches
 
@@ -771,8 +768,9 @@ void StartUI::showMemLow()
     memText_ = makeText(text(L"set.内存不足请释放内存"), 24);
     if (memText_) {
         memText_->setOverrideColor(255, 255, 255, 255);
-        memText_->setRect({width_ / 2 - static_cast<int>(150 * scaleX_), height_ / 2 - static_cast<int>(50 * scaleX_),
-                           width_ / 2 + static_cast<int>(450 * scaleX_), height_ / 2 + static_cast<int>(200 * scaleX_)});
+        memText_->setRect(
+            {width_ / 2 - static_cast<int>(150 * scaleX_), height_ / 2 - static_cast<int>(50 * scaleX_),
+             width_ / 2 + static_cast<int>(450 * scaleX_), height_ / 2 + static_cast<int>(200 * scaleX_)});
         memText_->setVisible(true);
     }
 }

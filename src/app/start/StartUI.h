@@ -25,7 +25,9 @@ class LoadingBar;
 class UIButton;
 struct EngineBlock;
 struct _login3sdkCallBack;
-namespace xEvent { struct xTouchInput; }
+namespace xEvent {
+struct xTouchInput;
+}
 
 class StartUI : public I_StartUI {
 public:

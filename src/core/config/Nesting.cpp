@@ -10,10 +10,7 @@ static_assert(kMaxNesting == 64, "the message above names the bound");
 // at different characters).
 bool xmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool elementNameChar(char c) { return c && !xmlSpace(c) && c != '/' && c != '>' && c != '?'; }
-bool attributeNameChar(char c)
-{
-    return elementNameChar(c) && c != '<' && c != '=' && c != '!';
-}
+bool attributeNameChar(char c) { return elementNameChar(c) && c != '<' && c != '=' && c != '!'; }
 
 // The INFO reader's whitespace: ASCII space characters only.
 bool infoSpace(wchar_t c)

@@ -50,8 +50,7 @@ bool setAside(const std::string& path, const std::string& why)
             break;
     }
     datafiles::report(utf8ToWide("option file " + path + " is not valid XML (" + why + "); " +
-                                 (moved ? "moved to " + aside : "could not move it aside") +
-                                 "; using defaults"));
+                                 (moved ? "moved to " + aside : "could not move it aside") + "; using defaults"));
     return moved;
 }
 
@@ -185,8 +184,8 @@ int SaveOption::save()
     if (path_.empty())
         return 0;
     if (keepOff_) {
-        datafiles::report(utf8ToWide("option file " + path_ +
-                                     " was not read, so it is left as it is: the change is not saved"));
+        datafiles::report(
+            utf8ToWide("option file " + path_ + " was not read, so it is left as it is: the change is not saved"));
         return 0;
     }
     std::wostringstream out;

@@ -9,7 +9,7 @@
 // The local player's identity, copied in and out whole (80 bytes).
 struct LocPlayerInfo {
     std::int32_t playerId;
-    char name[72]; // GBK, NUL-terminated
+    char name[72];      // GBK, NUL-terminated
     std::int32_t extra; // the player's sex
 };
 static_assert(sizeof(LocPlayerInfo) == 80, "LocPlayerInfo is an 80-byte record");

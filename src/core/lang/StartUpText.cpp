@@ -18,8 +18,7 @@ struct BuiltIn {
 // The same wording as the shipped tables.
 const BuiltIn kTexts[] = {
     {L"set.游戏名", L"cubeclient", L"cubeclient"},
-    {L"set.检查DirectX9",
-     L"无法打开游戏窗口：请确认有可用的图形显示（DISPLAY 已设置）并且 OpenGL 可以使用。",
+    {L"set.检查DirectX9", L"无法打开游戏窗口：请确认有可用的图形显示（DISPLAY 已设置）并且 OpenGL 可以使用。",
      L"Cannot open the game window: check that a display is available (DISPLAY is set) and that "
      L"OpenGL works."},
     {L"set.游戏暂不支持中文路径请重新安装", L"游戏暂不支持中文路径，请重新安装",

@@ -35,8 +35,8 @@ public:
     // Handlers run in ascending group, then registration order; atFront puts
     // this one before those already in its group. When disconnectOut is given,
     // it receives a function that disconnects exactly this handler.
-    virtual int regMsg(const wchar_t* name, std::function<void(boost::any&)> handler, int group,
-                       bool atFront, std::function<void()>* disconnectOut) = 0;
+    virtual int regMsg(const wchar_t* name, std::function<void(boost::any&)> handler, int group, bool atFront,
+                       std::function<void()>* disconnectOut) = 0;
     // 0 for a name never registered.
     virtual int getMsgId(const wchar_t* name) = 0;
     // Runs every handler of the id with the payload before returning.

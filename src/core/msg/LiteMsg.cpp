@@ -12,8 +12,8 @@ LiteMsg::~LiteMsg()
 
 int LiteMsg::init() { return 1; }
 
-int LiteMsg::regMsg(const wchar_t* name, std::function<void(boost::any&)> handler, int group,
-                    bool atFront, std::function<void()>* disconnectOut)
+int LiteMsg::regMsg(const wchar_t* name, std::function<void(boost::any&)> handler, int group, bool atFront,
+                    std::function<void()>* disconnectOut)
 {
     std::lock_guard<std::mutex> lock(regMutex_);
     int& id = names_[name ? name : L""];
@@ -21,8 +21,7 @@ int LiteMsg::regMsg(const wchar_t* name, std::function<void(boost::any&)> handle
         id = ++lastId_;
     Signal& signal = signals_[id];
     boost::signals2::connection conn =
-        signal.connect(group, std::move(handler),
-                       atFront ? boost::signals2::at_front : boost::signals2::at_back);
+        signal.connect(group, std::move(handler), atFront ? boost::signals2::at_front : boost::signals2::at_back);
     if (disconnectOut) {
         // A connection is a weak handle: disconnecting twice, or after the bus
         // is gone, does nothing.
@@ -31,10 +30,7 @@ int LiteMsg::regMsg(const wchar_t* name, std::function<void(boost::any&)> handle
     return id;
 }
 
-int LiteMsg::getMsgId(const wchar_t* name)
-{
-    return names_[name ? name : L""];
-}
+int LiteMsg::getMsgId(const wchar_t* name) { return names_[name ? name : L""]; }
 
 void LiteMsg::sendMsg(int id, boost::any& payload)
 {

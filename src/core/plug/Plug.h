@@ -77,10 +77,10 @@ std::shared_ptr<I> createPrivate(Module<I> module)
 // the name `Name`. Put it in the module's .cpp file. The create function
 // returns an `Iface*`, which is what the module's declaration in Services.h
 // must name; the interface is recorded so that the services test can check it.
-#define PLUG_REGISTER_MODULE_AS(Class, Iface, Name)                                  \
-    namespace {                                                                      \
-    void* plugCreate_##Class() { return static_cast<Iface*>(new Class()); }          \
-    void plugFree_##Class(void* p) { delete static_cast<Iface*>(p); }               \
+#define PLUG_REGISTER_MODULE_AS(Class, Iface, Name)                                                      \
+    namespace {                                                                                          \
+    void* plugCreate_##Class() { return static_cast<Iface*>(new Class()); }                              \
+    void plugFree_##Class(void* p) { delete static_cast<Iface*>(p); }                                    \
     ModuleRegistrar plugRegistrar_##Class(Name, &plugCreate_##Class, &plugFree_##Class, &typeid(Iface)); \
     }
 

@@ -5,10 +5,12 @@
 #include <cwchar>
 
 struct EngineBlock;
-namespace Plug { class PlugSingleton; }
+namespace Plug {
+class PlugSingleton;
+}
 
 struct PlugContext {
-    wchar_t writableDir[512] = {0}; // with a trailing "/"; written once by start-up
+    wchar_t writableDir[512] = {0};     // with a trailing "/"; written once by start-up
     EngineBlock* engineBlock = nullptr; // written once by xClient::init
     Plug::PlugSingleton* singleton = nullptr;
 };

@@ -8,8 +8,7 @@ namespace {
 constexpr int kMaxHandles = 256;
 }
 
-PlugLoader::PlugLoader(bool load)
-    : handles_(new void*[kMaxHandles]()), count_(0)
+PlugLoader::PlugLoader(bool load) : handles_(new void*[kMaxHandles]()), count_(0)
 {
     Plug::ensureManager();
     // Loading from "", "dll/" and "plugin/" under the resource root would go here;

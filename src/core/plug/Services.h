@@ -83,8 +83,8 @@ struct Service {
 
 // Asked for by the option choices, provided by no module of this program:
 // creating them always gives null.
-#define PLUG_MODULES_NEVER_PROVIDED(X)    \
-    X(LocalGPT, I_NetClient)              \
+#define PLUG_MODULES_NEVER_PROVIDED(X) \
+    X(LocalGPT, I_NetClient)           \
     X(ogreEngine, I_gEngine)
 
 // ---- registry keys: X(key, interface, module published under it)
@@ -119,13 +119,12 @@ struct Service {
     X(xClient, I_xClient, xClient)
 
 // Published by modules not built yet (looking them up gives null until then).
-#define PLUG_SERVICES_TO_COME(X)      \
-    X(ChatForm, I_ChatForm, ChatForm)
+#define PLUG_SERVICES_TO_COME(X) X(ChatForm, I_ChatForm, ChatForm)
 
 // Keys of objects that are not modules: X(key, type). "CBUI" is looked up
 // (the purchase link) but nothing in this program publishes it.
-#define PLUG_OTHER_SERVICES(X)            \
-    X(CBUI, I_CBUI)                       \
+#define PLUG_OTHER_SERVICES(X) \
+    X(CBUI, I_CBUI)            \
     X(MapUpdate, MapUpdate)
 
 // ---- the declarations

@@ -10,8 +10,8 @@ namespace {
 
 // Converts `inBytes` bytes into `out`, keeping `reserve` bytes at the end for
 // the terminator. Returns the number of bytes written.
-size_t convert(const char* to, const char* from, const void* in, size_t inBytes,
-               void* out, size_t outBytes, size_t reserve)
+size_t convert(const char* to, const char* from, const void* in, size_t inBytes, void* out, size_t outBytes,
+               size_t reserve)
 {
     if (!out || outBytes == 0)
         return 0;
@@ -31,10 +31,7 @@ size_t convert(const char* to, const char* from, const void* in, size_t inBytes,
 }
 
 // A usable size for a wide buffer: whole wchar_t cells, one kept for the terminator.
-size_t wideReserve(int outBytes)
-{
-    return sizeof(wchar_t) + static_cast<size_t>(outBytes) % sizeof(wchar_t);
-}
+size_t wideReserve(int outBytes) { return sizeof(wchar_t) + static_cast<size_t>(outBytes) % sizeof(wchar_t); }
 
 } // namespace
 
@@ -86,31 +83,28 @@ void wcsToUtf8(const wchar_t* wide, char* out, int outBytes)
 std::wstring utf8ToWide(const std::string& utf8)
 {
     std::vector<wchar_t> buf(utf8.size() + 1);
-    convert("WCHAR_T", "UTF-8", utf8.data(), utf8.size(), buf.data(),
-            buf.size() * sizeof(wchar_t), sizeof(wchar_t));
+    convert("WCHAR_T", "UTF-8", utf8.data(), utf8.size(), buf.data(), buf.size() * sizeof(wchar_t),
+            sizeof(wchar_t));
     return std::wstring(buf.data());
 }
 
 std::string wideToUtf8(const std::wstring& wide)
 {
     std::vector<char> buf(wide.size() * 4 + 1);
-    convert("UTF-8", "WCHAR_T", wide.data(), wide.size() * sizeof(wchar_t), buf.data(),
-            buf.size(), 1);
+    convert("UTF-8", "WCHAR_T", wide.data(), wide.size() * sizeof(wchar_t), buf.data(), buf.size(), 1);
     return std::string(buf.data());
 }
 
 std::wstring gbkToWide(const std::string& gbk)
 {
     std::vector<wchar_t> buf(gbk.size() + 1);
-    convert("WCHAR_T", "GBK", gbk.data(), gbk.size(), buf.data(),
-            buf.size() * sizeof(wchar_t), sizeof(wchar_t));
+    convert("WCHAR_T", "GBK", gbk.data(), gbk.size(), buf.data(), buf.size() * sizeof(wchar_t), sizeof(wchar_t));
     return std::wstring(buf.data());
 }
 
 std::string wideToGbk(const std::wstring& wide)
 {
     std::vector<char> buf(wide.size() * 2 + 1);
-    convert("GBK", "WCHAR_T", wide.data(), wide.size() * sizeof(wchar_t), buf.data(),
-            buf.size(), 1);
+    convert("GBK", "WCHAR_T", wide.data(), wide.size() * sizeof(wchar_t), buf.data(), buf.size(), 1);
     return std::string(buf.data());
 }

@@ -14,15 +14,9 @@ int g_delayPassCounter = 0;
 
 } // namespace
 
-std::shared_ptr<I_Timer> TimerFactory::createTimer()
-{
-    return std::make_shared<Timer>(groupA_);
-}
+std::shared_ptr<I_Timer> TimerFactory::createTimer() { return std::make_shared<Timer>(groupA_); }
 
-std::shared_ptr<I_Timer> TimerFactory::createTimerB()
-{
-    return std::make_shared<Timer>(groupB_);
-}
+std::shared_ptr<I_Timer> TimerFactory::createTimerB() { return std::make_shared<Timer>(groupB_); }
 
 void TimerFactory::update()
 {
@@ -60,8 +54,7 @@ int TimerFactory::addDelayCall(std::function<void()> fn, int delayMs)
 
 void TimerFactory::cancelDelayCall(int id)
 {
-    auto it = std::find_if(delayed_.begin(), delayed_.end(),
-                           [id](const DelayCall& c) { return c.id == id; });
+    auto it = std::find_if(delayed_.begin(), delayed_.end(), [id](const DelayCall& c) { return c.id == id; });
     if (it != delayed_.end())
         delayed_.erase(it);
 }

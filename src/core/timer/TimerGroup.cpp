@@ -37,8 +37,7 @@ void TimerGroup::run()
     std::size_t i = 0;
     while (i < entries_.size() && entries_[i]->id <= lastIdAtStart) {
         std::shared_ptr<TimerEntry> entry = entries_[i];
-        if (!entry->enabled ||
-            entry->stopwatch.elapsed() * 1000.0 < static_cast<double>(entry->intervalMs)) {
+        if (!entry->enabled || entry->stopwatch.elapsed() * 1000.0 < static_cast<double>(entry->intervalMs)) {
             ++i;
             continue;
         }

@@ -11,8 +11,7 @@ class ISceneNodeAnimatorFinishingEX : public irr::scene::ISceneNodeAnimator {
 public:
     ISceneNodeAnimatorFinishingEX(irr::u32 startTime, irr::u32 duration)
         : startTime_(startTime), finishTime_(startTime + duration)
-    {
-    }
+    {}
 
     bool hasFinished() const override { return finished_; }
     irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override { return irr::scene::ESNAT_UNKNOWN; }

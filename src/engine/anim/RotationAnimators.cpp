@@ -7,23 +7,14 @@ namespace engine {
 
 namespace {
 // Angles past a full turn are shown reduced; negative ones stay as they are.
-float wrapAbove360(float deg)
-{
-    return deg > 360.f ? std::fmod(deg, 360.f) : deg;
-}
+float wrapAbove360(float deg) { return deg > 360.f ? std::fmod(deg, 360.f) : deg; }
 } // namespace
 
 RotationAnimatorBase::RotationAnimatorBase(const irr::core::vector3df& start, const irr::core::vector3df& end,
                                            irr::u32 durationMs, bool loop, irr::u32 startTimeMs, bool pingPong,
                                            std::function<void()> onDone)
-    : ISceneNodeAnimatorFinishingEX(startTimeMs, durationMs),
-      direction_(end - start),
-      onDone_(std::move(onDone)),
-      start_(start),
-      end_(end),
-      duration_(durationMs),
-      loop_(loop),
-      pingPong_(pingPong)
+    : ISceneNodeAnimatorFinishingEX(startTimeMs, durationMs), direction_(end - start), onDone_(std::move(onDone)),
+      start_(start), end_(end), duration_(durationMs), loop_(loop), pingPong_(pingPong)
 {
     const float span = static_cast<float>(direction_.getLength());
     direction_.normalize();

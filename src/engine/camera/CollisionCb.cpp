@@ -7,21 +7,14 @@
 namespace {
 constexpr float kAutoJumpSpeed = 22.f;
 
-int trunc100(double v)
-{
-    return static_cast<int>(v / 100.0);
-}
+int trunc100(double v) { return static_cast<int>(v / 100.0); }
 } // namespace
 
 CollisionCb::CollisionCb(const EngineBlock& block, PassableFn isCubePassable, FallFn onPlayerFall)
     : block_(block), isCubePassable_(std::move(isCubePassable)), onPlayerFall_(std::move(onPlayerFall))
-{
-}
+{}
 
-bool CollisionCb::passable(int x, int y, int z) const
-{
-    return !isCubePassable_ || isCubePassable_(x, y, z);
-}
+bool CollisionCb::passable(int x, int y, int z) const { return !isCubePassable_ || isCubePassable_(x, y, z); }
 
 bool CollisionCb::checkPosition(bool collided, const irr::core::vector3df& p)
 {

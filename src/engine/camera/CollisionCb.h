@@ -23,7 +23,10 @@ public:
     void setFallOrigin(const irr::core::vector3df& origin) { fallOrigin_ = origin; }
     const irr::core::vector3df& fallOrigin() const { return fallOrigin_; }
     // The player's current collision body, which the automatic jump uses.
-    void setPlayerAnimator(irr::scene::ISceneNodeAnimatorCollisionResponse* animator) { playerAnimator_ = animator; }
+    void setPlayerAnimator(irr::scene::ISceneNodeAnimatorCollisionResponse* animator)
+    {
+        playerAnimator_ = animator;
+    }
 
 private:
     // A cube the callback was never told about counts as passable.

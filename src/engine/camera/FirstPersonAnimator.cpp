@@ -47,11 +47,20 @@ bool FirstPersonAnimator::OnEvent(const irr::SEvent& event)
                 continue;
             Action a = ActionCount;
             switch (keys_[i].Action) {
-            case irr::EKA_MOVE_FORWARD: a = Forward; break;
-            case irr::EKA_MOVE_BACKWARD: a = Backward; break;
-            case irr::EKA_STRAFE_LEFT: a = Left; break;
-            case irr::EKA_STRAFE_RIGHT: a = Right; break;
-            default: break;
+            case irr::EKA_MOVE_FORWARD:
+                a = Forward;
+                break;
+            case irr::EKA_MOVE_BACKWARD:
+                a = Backward;
+                break;
+            case irr::EKA_STRAFE_LEFT:
+                a = Left;
+                break;
+            case irr::EKA_STRAFE_RIGHT:
+                a = Right;
+                break;
+            default:
+                break;
             }
             if (a != ActionCount) {
                 held_[a] = event.KeyInput.PressedDown;
@@ -60,8 +69,8 @@ bool FirstPersonAnimator::OnEvent(const irr::SEvent& event)
         }
         return false;
     }
-    if (event.EventType == irr::EET_MOUSE_INPUT_EVENT && event.MouseInput.Event == irr::EMIE_MOUSE_MOVED
-        && (event.MouseInput.ButtonStates & xEvent::kPostedMouse) && screen_.Width > 0 && screen_.Height > 0) {
+    if (event.EventType == irr::EET_MOUSE_INPUT_EVENT && event.MouseInput.Event == irr::EMIE_MOUSE_MOVED &&
+        (event.MouseInput.ButtonStates & xEvent::kPostedMouse) && screen_.Width > 0 && screen_.Height > 0) {
         // Each posted move is one turn: its offset from the screen centre.
         turnX_ += irr::f32(event.MouseInput.X) / irr::f32(screen_.Width) - 0.5f;
         turnY_ += irr::f32(event.MouseInput.Y) / irr::f32(screen_.Height) - 0.5f;
@@ -140,7 +149,8 @@ void FirstPersonAnimator::animateNode(irr::scene::ISceneNode* node, irr::u32 tim
     camera->setTarget(pos + target);
 }
 
-irr::scene::ISceneNodeAnimator* FirstPersonAnimator::createClone(irr::scene::ISceneNode*, irr::scene::ISceneManager*)
+irr::scene::ISceneNodeAnimator* FirstPersonAnimator::createClone(irr::scene::ISceneNode*,
+                                                                 irr::scene::ISceneManager*)
 {
     auto* a = new FirstPersonAnimator(rotateSpeed_, moveSpeed_, nullptr, 0, screen_);
     a->keys_ = keys_;

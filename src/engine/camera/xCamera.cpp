@@ -9,9 +9,9 @@ using irr::core::vector3df;
 
 xCamera::xCamera(EngineBlock& block, irr::scene::ICameraSceneNode* camera, CollisionCb::PassableFn isCubePassable,
                  CollisionCb::FallFn onPlayerFall)
-    : BaseNodeImpl(block, camera), camera_(camera), collisionCb_(block, std::move(isCubePassable), std::move(onPlayerFall))
-{
-}
+    : BaseNodeImpl(block, camera), camera_(camera),
+      collisionCb_(block, std::move(isCubePassable), std::move(onPlayerFall))
+{}
 
 xCamera::~xCamera()
 {
@@ -57,20 +57,11 @@ void xCamera::setMoveSpeed(float speed)
         static_cast<irr::scene::ISceneNodeAnimatorCameraFPS*>(first)->setMoveSpeed(speed);
 }
 
-vector3df xCamera::getTarget()
-{
-    return camera_ ? camera_->getTarget() : vector3df();
-}
+vector3df xCamera::getTarget() { return camera_ ? camera_->getTarget() : vector3df(); }
 
-float xCamera::getFarValue()
-{
-    return camera_ ? camera_->getFarValue() : 0.f;
-}
+float xCamera::getFarValue() { return camera_ ? camera_->getFarValue() : 0.f; }
 
-float xCamera::getNearValue()
-{
-    return camera_ ? camera_->getNearValue() : 0.f;
-}
+float xCamera::getNearValue() { return camera_ ? camera_->getNearValue() : 0.f; }
 
 void xCamera::setInputEnabled(bool enabled)
 {
@@ -106,9 +97,8 @@ void xCamera::attachPlayerCollision(const vector3df& gravity)
     auto* smgr = sceneManager();
     if (!smgr || !camera_)
         return;
-    auto* anim = new engine::CollisionResponseAnimatorEx(smgr, block_.worldSelector, camera_,
-                                                         {kRadiusXZ, kRadiusY, kRadiusXZ}, gravity,
-                                                         {0, kEyeOffset, 0}, 0.1f);
+    auto* anim = new engine::CollisionResponseAnimatorEx(
+        smgr, block_.worldSelector, camera_, {kRadiusXZ, kRadiusY, kRadiusXZ}, gravity, {0, kEyeOffset, 0}, 0.1f);
     anim->setCollisionCallbackEx(&collisionCb_);
 
     std::vector<engine::CollisionResponseAnimatorEx*> stillAttached;
@@ -190,15 +180,9 @@ void xCamera::postForwardKey()
     block_.device->postEventFromUser(ev);
 }
 
-void xCamera::clearFallOrigin()
-{
-    collisionCb_.setFallOrigin({0, 0, 0});
-}
+void xCamera::clearFallOrigin() { collisionCb_.setFallOrigin({0, 0, 0}); }
 
-void xCamera::setFallOrigin(float x, float y, float z)
-{
-    collisionCb_.setFallOrigin({x, y, z});
-}
+void xCamera::setFallOrigin(float x, float y, float z) { collisionCb_.setFallOrigin({x, y, z}); }
 
 void xCamera::setMoveDir(float x, float y, float z)
 {

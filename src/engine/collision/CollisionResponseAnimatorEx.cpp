@@ -4,17 +4,11 @@ namespace engine {
 
 using irr::core::vector3df;
 
-CollisionResponseAnimatorEx::CollisionResponseAnimatorEx(irr::scene::ISceneManager* smgr,
-                                                         irr::scene::ITriangleSelector* world,
-                                                         irr::scene::ISceneNode* node,
-                                                         const vector3df& ellipsoidRadius,
-                                                         const vector3df& gravityPerSecond,
-                                                         const vector3df& ellipsoidTranslation,
-                                                         irr::f32 slidingValue)
-    : smgr_(smgr),
-      radius_(ellipsoidRadius),
-      gravity_(gravityPerSecond),
-      translation_(ellipsoidTranslation),
+CollisionResponseAnimatorEx::CollisionResponseAnimatorEx(
+    irr::scene::ISceneManager* smgr, irr::scene::ITriangleSelector* world, irr::scene::ISceneNode* node,
+    const vector3df& ellipsoidRadius, const vector3df& gravityPerSecond, const vector3df& ellipsoidTranslation,
+    irr::f32 slidingValue)
+    : smgr_(smgr), radius_(ellipsoidRadius), gravity_(gravityPerSecond), translation_(ellipsoidTranslation),
       sliding_(slidingValue)
 {
     setWorld(world);
@@ -44,8 +38,9 @@ void CollisionResponseAnimatorEx::setTargetNode(irr::scene::ISceneNode* node)
     node_ = node;
     if (node_) {
         lastPosition_ = node_->getPosition();
-        isCamera_ = node_->getType() == irr::scene::ESNT_CAMERA || node_->getType() == irr::scene::ESNT_CAMERA_MAYA
-                    || node_->getType() == irr::scene::ESNT_CAMERA_FPS;
+        isCamera_ = node_->getType() == irr::scene::ESNT_CAMERA ||
+                    node_->getType() == irr::scene::ESNT_CAMERA_MAYA ||
+                    node_->getType() == irr::scene::ESNT_CAMERA_FPS;
     }
     firstUpdate_ = true;
 }

@@ -5,7 +5,9 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace gui { class IGUIFont; }
+namespace gui {
+class IGUIFont;
+}
 } // namespace irr
 
 class CGUIFreetypeFont;

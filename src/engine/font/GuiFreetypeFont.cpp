@@ -65,8 +65,8 @@ bool CGUITTGlyph::renderFrom(FT_Face face, unsigned localIndex, unsigned index, 
     const int width = static_cast<int>(bits.width);
     const int rows = static_cast<int>(bits.rows);
     // Only 8-bit grey bitmaps are expected from the normal render mode.
-    if ((width > 0 && bits.pixel_mode != FT_PIXEL_MODE_GRAY) || bits.pitch < 0
-        || (rows > 0 && bits.pitch < width) || (rows > 0 && !bits.buffer)) {
+    if ((width > 0 && bits.pixel_mode != FT_PIXEL_MODE_GRAY) || bits.pitch < 0 ||
+        (rows > 0 && bits.pitch < width) || (rows > 0 && !bits.buffer)) {
         st.glyphFailures++;
         return false;
     }
@@ -228,9 +228,8 @@ int CGUIFreetypeFont::advanceOf(wchar_t c, unsigned index) const
     return static_cast<u32>(c) < 0x2000 ? size_ / 2 : size_;
 }
 
-void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& position,
-                            video::SColor color, bool hcenter, bool vcenter,
-                            const core::rect<s32>* clip)
+void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& position, video::SColor color,
+                            bool hcenter, bool vcenter, const core::rect<s32>* clip)
 {
     if (!face_ && glyphs_.empty()) {
         if (fallback_)
@@ -254,7 +253,7 @@ void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& po
             const CGUITTGlyph& g = glyphs_[index - 1];
             if (g.cached && g.texture) {
                 driver_->draw2DImage(g.texture, core::position2d<s32>(x + g.left, y + size_ - g.top),
-                                      core::rect<s32>(0, 0, g.imgw, g.imgh), clip, color, true);
+                                     core::rect<s32>(0, 0, g.imgw, g.imgh), clip, color, true);
             }
         }
         x += advanceOf(c, index);
@@ -292,10 +291,7 @@ namespace {
 
 // Whole, never cut: start-up refuses a resource root too long for its files,
 // and a cut path would name another file.
-std::string resourcePath(const char* relative)
-{
-    return std::string(platform::resourceRoot()) + relative;
-}
+std::string resourcePath(const char* relative) { return std::string(platform::resourceRoot()) + relative; }
 
 } // namespace
 

@@ -60,8 +60,8 @@ public:
 
     unsigned getGlyphByChar(wchar_t c) const;
 
-    void draw(const irr::core::stringw& text, const irr::core::rect<irr::s32>& position,
-              irr::video::SColor color, bool hcenter = false, bool vcenter = false,
+    void draw(const irr::core::stringw& text, const irr::core::rect<irr::s32>& position, irr::video::SColor color,
+              bool hcenter = false, bool vcenter = false,
               const irr::core::rect<irr::s32>* clip = nullptr) override;
     irr::core::dimension2d<irr::u32> getDimension(const wchar_t* text) const override;
     irr::s32 getCharacterFromPos(const wchar_t* text, irr::s32 pixel_x) const override;
@@ -90,7 +90,7 @@ private:
     irr::video::IVideoDriver* driver_;
     irr::gui::IGUIFont* fallback_;
     mutable std::vector<CGUITTGlyph> glyphs_;
-    unsigned mainCount_ = 0; // glyphs of the game font; the Latin face's follow
+    unsigned mainCount_ = 0;     // glyphs of the game font; the Latin face's follow
     CGUITTFace* face_ = nullptr; // the face owns this font; not a reference
     mutable int widest_ = 0;
     mutable int lowest_ = 0;

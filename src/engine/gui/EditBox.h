@@ -2,7 +2,11 @@
 
 #include "engine/gui/I_EditBox.h"
 
-namespace irr { namespace gui { class IGUIEditBox; } }
+namespace irr {
+namespace gui {
+class IGUIEditBox;
+}
+} // namespace irr
 
 // I_EditBox on an engine edit box.
 class EditBox : public I_EditBox {

@@ -3,7 +3,10 @@
 #include "engine/gui/I_GUIImage.h"
 
 namespace irr {
-namespace gui { class IGUIImage; class IGUIEnvironment; }
+namespace gui {
+class IGUIImage;
+class IGUIEnvironment;
+} // namespace gui
 } // namespace irr
 
 // I_GUIImage on an engine image element.

@@ -2,7 +2,11 @@
 // factory of the engine facade takes as the parent of a new element.
 #pragma once
 
-namespace irr { namespace gui { class IGUIElement; } }
+namespace irr {
+namespace gui {
+class IGUIElement;
+}
+} // namespace irr
 
 class I_GUIBase {
 public:

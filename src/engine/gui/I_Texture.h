@@ -2,7 +2,11 @@
 // Made empty by the engine facade's createTexture; ends with release().
 #pragma once
 
-namespace irr { namespace video { class ITexture; } }
+namespace irr {
+namespace video {
+class ITexture;
+}
+} // namespace irr
 
 class I_Texture {
 public:

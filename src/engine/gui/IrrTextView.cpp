@@ -52,7 +52,8 @@ IrrTextView::IrrTextView(IrrlichtDevice* device, const platform::RectF& frame) :
     if (!env)
         return;
     const double s = platform::mainScreenScale();
-    const core::rect<s32> rect(static_cast<s32>(std::lround(frame.x * s)), static_cast<s32>(std::lround(frame.y * s)),
+    const core::rect<s32> rect(static_cast<s32>(std::lround(frame.x * s)),
+                               static_cast<s32>(std::lround(frame.y * s)),
                                static_cast<s32>(std::lround((frame.x + frame.width) * s)),
                                static_cast<s32>(std::lround((frame.y + frame.height) * s)));
     element_ = new TextFieldElement(env, env->getRootGUIElement(), rect);

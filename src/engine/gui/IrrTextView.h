@@ -4,7 +4,9 @@
 
 #include "platform/text/TextView.h"
 
-namespace irr { class IrrlichtDevice; }
+namespace irr {
+class IrrlichtDevice;
+}
 class TextFieldElement;
 
 class IrrTextView : public platform::TextView {

@@ -30,8 +30,8 @@ void Texture::draw(int x, int y, int w, int h)
         return;
     const core::dimension2d<u32> size = texture_->getOriginalSize();
     driver_->draw2DImage(texture_, core::rect<s32>(x, y, x + w, y + h),
-                          core::rect<s32>(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)),
-                          nullptr, nullptr, true);
+                         core::rect<s32>(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)),
+                         nullptr, nullptr, true);
 }
 
 void Texture::release()

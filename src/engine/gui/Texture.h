@@ -2,7 +2,11 @@
 
 #include "engine/gui/I_Texture.h"
 
-namespace irr { namespace video { class IVideoDriver; } }
+namespace irr {
+namespace video {
+class IVideoDriver;
+}
+} // namespace irr
 
 // I_Texture on the driver's texture cache.
 class Texture : public I_Texture {

@@ -17,7 +17,7 @@ struct Argb {
 
 // The colour presets of setColorStyle, by style number.
 const Argb kColorStyles[] = {
-    {255, 255, 251, 240}, {255, 255, 0, 0},    {255, 0, 255, 0},  {255, 255, 255, 224},
+    {255, 255, 251, 240}, {255, 255, 0, 0},   {255, 0, 255, 0},  {255, 255, 255, 224},
     {255, 0, 0, 0},       {255, 123, 95, 91}, {255, 81, 61, 43}, {255, 255, 255, 0},
 };
 
@@ -27,8 +27,7 @@ bool isAlignment(int v) { return v >= gui::EGUIA_UPPERLEFT && v <= gui::EGUIA_SC
 
 xText::xText(gui::IGUIStaticText* element, IrrlichtDevice* device, std::function<int()> engineFontSize)
     : I_Text(element), device_(device), engineFontSize_(std::move(engineFontSize))
-{
-}
+{}
 
 gui::IGUIStaticText* xText::element() const { return static_cast<gui::IGUIStaticText*>(element_); }
 

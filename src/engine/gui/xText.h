@@ -6,7 +6,9 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace gui { class IGUIStaticText; }
+namespace gui {
+class IGUIStaticText;
+}
 } // namespace irr
 
 // I_Text on an engine static text. `engineFontSize` answers the engine's GUI

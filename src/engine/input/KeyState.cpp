@@ -35,10 +35,7 @@ void KeyState::init()
     regKeyCmd(L"shutdown", [](const wchar_t*) { std::_Exit(0); });
 }
 
-bool KeyState::isKeyDown(int)
-{
-    return false;
-}
+bool KeyState::isKeyDown(int) { return false; }
 
 void KeyState::regKeyCmd(const wchar_t* name, std::function<void(const wchar_t*)> handler)
 {
@@ -80,8 +77,8 @@ bool KeyState::sendTypedCmd(const wchar_t* typed)
     return true;
 }
 
-void KeyState::regKeyCombo(std::function<void()> callback, bool enabled, int key1, bool down1, int key2, bool down2,
-                           int key3, bool down3, int key4, bool down4, double intervalSeconds)
+void KeyState::regKeyCombo(std::function<void()> callback, bool enabled, int key1, bool down1, int key2,
+                           bool down2, int key3, bool down3, int key4, bool down4, double intervalSeconds)
 {
     if (key1 == 0)
         return;

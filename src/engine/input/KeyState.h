@@ -38,7 +38,7 @@ private:
     struct KeyCombo {
         std::function<void()> callback;
         util::high_resolution_timer stopwatch; // restarted at registration and after each run
-        bool fresh = true;  // the first run does not wait for the interval
+        bool fresh = true;                     // the first run does not wait for the interval
         double intervalSeconds = 0;
         bool enabled = true;
         int key[4] = {0, 0, 0, 0};
@@ -46,8 +46,8 @@ private:
     };
     struct DoubleKeyState {
         boost::signals2::signal<void()> handlers; // kept for the module's life
-        int state = 0; // 0 idle, 1 first press held, 2 released after it
-        util::high_resolution_timer stopwatch; // the first press, or its last repeat
+        int state = 0;                            // 0 idle, 1 first press held, 2 released after it
+        util::high_resolution_timer stopwatch;    // the first press, or its last repeat
     };
 
     // One key event through the double-press states; true when it completes a double press.

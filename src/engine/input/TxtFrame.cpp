@@ -65,7 +65,8 @@ std::wstring TxtFrame::getText()
         return std::wstring();
     const std::string utf8 = text_->getText();
     std::vector<wchar_t> wide(1024);
-    utf8ToWcs(utf8.c_str(), static_cast<int>(utf8.size()), wide.data(), static_cast<int>(wide.size() * sizeof(wchar_t)));
+    utf8ToWcs(utf8.c_str(), static_cast<int>(utf8.size()), wide.data(),
+              static_cast<int>(wide.size() * sizeof(wchar_t)));
     return wide.data();
 }
 

@@ -4,7 +4,9 @@
 
 #include <functional>
 
-namespace irr { class IrrlichtDevice; }
+namespace irr {
+class IrrlichtDevice;
+}
 
 class TxtInput : public I_TxtInput {
 public:

@@ -109,8 +109,8 @@ public:
         auto* smgr = sceneManager();
         if (!smgr || !node_)
             return;
-        if (auto* anim = smgr->createFlyStraightAnimator({sx, sy, sz}, {ex, ey, ez},
-                                                         static_cast<irr::u32>(ms), false, false)) {
+        if (auto* anim = smgr->createFlyStraightAnimator({sx, sy, sz}, {ex, ey, ez}, static_cast<irr::u32>(ms),
+                                                         false, false)) {
             node_->addAnimator(anim);
             anim->drop();
         }

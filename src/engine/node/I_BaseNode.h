@@ -6,10 +6,12 @@
 
 #include <vector3d.h>
 
-namespace irr { namespace scene {
+namespace irr {
+namespace scene {
 class ISceneNode;
 class ITriangleSelector;
-} } // namespace irr::scene
+} // namespace scene
+} // namespace irr
 
 class I_BaseNode {
 public:

@@ -11,7 +11,7 @@ TextSec::TextSec(EngineBlock& block, gui::IGUIFont* font, const wchar_t* text) :
     scene::ISceneManager* smgr = sceneManager();
     if (smgr && font) {
         textNode_ = smgr->addTextSceneNode(font, text ? text : L"", video::SColor(100, 255, 255, 255), nullptr,
-                                            core::vector3df(0, 0, 0), -1);
+                                           core::vector3df(0, 0, 0), -1);
     }
     bindNode(textNode_);
 }

@@ -4,8 +4,12 @@
 #include "engine/node/I_TextSec.h"
 
 namespace irr {
-namespace gui { class IGUIFont; }
-namespace scene { class ITextSceneNode; }
+namespace gui {
+class IGUIFont;
+}
+namespace scene {
+class ITextSceneNode;
+}
 } // namespace irr
 
 // I_TextSec on an engine text scene node.

@@ -14,10 +14,7 @@ TextureLookup& lookupSlot()
 }
 } // namespace
 
-void setTextureLookup(TextureLookup lookup)
-{
-    lookupSlot() = std::move(lookup);
-}
+void setTextureLookup(TextureLookup lookup) { lookupSlot() = std::move(lookup); }
 
 irr::video::ITexture* engineTextureOf(I_Texture* texture)
 {

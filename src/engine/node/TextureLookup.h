@@ -5,7 +5,11 @@
 #include <functional>
 
 class I_Texture;
-namespace irr { namespace video { class ITexture; } }
+namespace irr {
+namespace video {
+class ITexture;
+}
+} // namespace irr
 
 namespace engine {
 

@@ -42,7 +42,8 @@ bool Particle::create(const ParticleDesc* desc)
         fade->drop();
     }
 
-    ps->setPosition(core::vector3df(static_cast<f32>(desc->x), static_cast<f32>(desc->y), static_cast<f32>(desc->z)));
+    ps->setPosition(
+        core::vector3df(static_cast<f32>(desc->x), static_cast<f32>(desc->y), static_cast<f32>(desc->z)));
     ps->setScale(core::vector3df(desc->scaleX, desc->scaleY, desc->scaleZ));
     ps->setMaterialFlag(video::EMF_LIGHTING, false);
     ps->setMaterialFlag(video::EMF_ZWRITE_ENABLE, false);

@@ -16,8 +16,7 @@ s32 BaseSceneNode::shadowUpdateCounter = 0;
 BaseSceneNode::BaseSceneNode(ISceneNode* parent, ISceneManager* mgr, s32 id, const core::vector3df& position,
                              const core::vector3df& rotation, const core::vector3df& scale, f32 size_)
     : IMeshSceneNode(parent, mgr, id, position, rotation, scale), size(size_)
-{
-}
+{}
 
 BaseSceneNode::~BaseSceneNode()
 {

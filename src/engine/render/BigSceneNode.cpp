@@ -39,8 +39,8 @@ struct PosLess {
 int quadFace(const video::S3DVertex* q, const CubeSlot& s)
 {
     auto same = [q](f32 core::vector3df::*axis) {
-        return q[0].Pos.*axis == q[1].Pos.*axis && q[0].Pos.*axis == q[2].Pos.*axis
-            && q[0].Pos.*axis == q[3].Pos.*axis;
+        return q[0].Pos.*axis == q[1].Pos.*axis && q[0].Pos.*axis == q[2].Pos.*axis &&
+               q[0].Pos.*axis == q[3].Pos.*axis;
     };
     if (same(&core::vector3df::Y))
         return 4;
@@ -218,8 +218,8 @@ bool CubeBatch::remove(std::int64_t key)
 }
 
 BigSceneNode::BigSceneNode(ISceneNode* parent, ISceneManager* mgr, s32 id)
-    : BaseSceneNode(parent, mgr, id, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0),
-                    core::vector3df(1, 1, 1), 0.f)
+    : BaseSceneNode(parent, mgr, id, core::vector3df(0, 0, 0), core::vector3df(0, 0, 0), core::vector3df(1, 1, 1),
+                    0.f)
 {
     setMesh(drawn.mesh);
 }
@@ -358,8 +358,8 @@ void BigSceneNode::refillCrackCell(const wchar_t* texture, s32 stage)
     auto* dest = static_cast<u8*>(atlas->lock());
     if (!dest)
         return;
-    if (is32Bit(own) && s32(own->getSize().Width) == cellW && s32(own->getSize().Height) == cellH
-        && own->getPitch() == own->getSize().Width * 4) {
+    if (is32Bit(own) && s32(own->getSize().Width) == cellW && s32(own->getSize().Height) == cellH &&
+        own->getPitch() == own->getSize().Width * 4) {
         if (const void* src = own->lock(video::ETLM_READ_ONLY)) {
             if (auto cover = Plug::createPrivate(mod::ImgCover)) {
                 cover->setRect(rowPixels, s32(asz.Height), cellW, cellH, cellW, cellH);
@@ -369,7 +369,8 @@ void BigSceneNode::refillCrackCell(const wchar_t* texture, s32 stage)
         }
     }
 
-    const std::string path = std::string(platform::resourceRoot()) + "media/icon/裂纹/" + std::to_string(stage) + ".png";
+    const std::string path =
+        std::string(platform::resourceRoot()) + "media/icon/裂纹/" + std::to_string(stage) + ".png";
     video::ITexture* crack = driver->getTexture(path.c_str());
     if (is32Bit(crack)) {
         const s32 cw = s32(crack->getSize().Width), ch = s32(crack->getSize().Height);

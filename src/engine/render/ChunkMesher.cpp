@@ -108,8 +108,8 @@ int faceOfNormal(const irr::core::vector3df& n)
 {
     for (int f = 0; f < 6; ++f) {
         const int* s = FaceStep[f];
-        if (std::fabs(n.X - float(s[0])) <= 0.000001f && std::fabs(n.Y - float(s[1])) <= 0.000001f
-            && std::fabs(n.Z - float(s[2])) <= 0.000001f)
+        if (std::fabs(n.X - float(s[0])) <= 0.000001f && std::fabs(n.Y - float(s[1])) <= 0.000001f &&
+            std::fabs(n.Z - float(s[2])) <= 0.000001f)
             return f;
     }
     return -1;
@@ -125,7 +125,8 @@ std::uint32_t cachedColour(int sky, int lamp, const MeshContext& ctx)
         std::uint32_t colour[100 * 100] = {};
     };
     thread_local Table t;
-    if (t.level != ctx.lightLevel || t.tint[0] != ctx.tint[0] || t.tint[1] != ctx.tint[1] || t.tint[2] != ctx.tint[2]) {
+    if (t.level != ctx.lightLevel || t.tint[0] != ctx.tint[0] || t.tint[1] != ctx.tint[1] ||
+        t.tint[2] != ctx.tint[2]) {
         t.level = ctx.lightLevel;
         std::copy(ctx.tint, ctx.tint + 3, t.tint);
         std::fill(std::begin(t.colour), std::end(t.colour), 0u);
@@ -285,7 +286,8 @@ bool makeBuffer(const MeshContext& ctx, const Reader& rd, const CubePart& part, 
         if (shown[4] && water) {
             part.cube->build(dir, shown, out);
             shadeAll(out, c, rd, ownLight, ctx);
-            const std::uint64_t xy = std::uint64_t(std::uint32_t(c[0] * 100)) | (std::uint64_t(std::uint32_t(c[1] * 100)) << 32);
+            const std::uint64_t xy =
+                std::uint64_t(std::uint32_t(c[0] * 100)) | (std::uint64_t(std::uint32_t(c[1] * 100)) << 32);
             water->addDrawnCube(xy, c[2] * 100, out.Vertices.const_pointer(), out.Vertices.size(),
                                 out.Indices.const_pointer(), out.Indices.size());
         }
@@ -295,8 +297,7 @@ bool makeBuffer(const MeshContext& ctx, const Reader& rd, const CubePart& part, 
         const int* s = FaceStep[f];
         const oCube& n = rd.at(c[0] + s[0], c[1] + s[1], c[2] + s[2]);
         const int nt = n.type();
-        const bool hides = n.present() && nt != Water && !(nt >= 1000 && nt <= 1050)
-                        && (n.opaque() || nt == type);
+        const bool hides = n.present() && nt != Water && !(nt >= 1000 && nt <= 1050) && (n.opaque() || nt == type);
         shown[f] = !hides;
         any = any || shown[f];
     }
@@ -376,12 +377,16 @@ void replaceSelectors(const MeshContext& ctx, BigSceneNode* node)
     }
 }
 
-std::uint64_t packXY(int x, int y) { return std::uint64_t(std::uint32_t(x)) | (std::uint64_t(std::uint32_t(y)) << 32); }
+std::uint64_t packXY(int x, int y)
+{
+    return std::uint64_t(std::uint32_t(x)) | (std::uint64_t(std::uint32_t(y)) << 32);
+}
 
 // Makes one listed cube's geometry in the scratch buffer (water surfaces go
 // straight to the water node). -1: the cube shows nothing; 0: nothing for the
 // chunk node (water); 1: geometry for the chunk node with that collision value.
-int prepareCube(const MeshContext& ctx, const Reader& rd, const ChunkExtra& rec, BigSceneNode* water, int& collision)
+int prepareCube(const MeshContext& ctx, const Reader& rd, const ChunkExtra& rec, BigSceneNode* water,
+                int& collision)
 {
     const int type = int(std::uint16_t(rec.state));
     if (type == 0)
@@ -502,8 +507,8 @@ std::vector<BigSceneNode*> buildChunk(const MeshContext& ctx, I_Chunk* chunk)
 
     const pos_t<short> cp = chunk->getPos();
     const float centreX = float(cp.x) * 1600.f + 800.f, centreZ = float(cp.z) * 1600.f + 800.f;
-    const bool far = ctx.hasCamera
-                  && (std::fabs(centreX - ctx.cameraX) > 1279.f || std::fabs(centreZ - ctx.cameraZ) > 1279.f);
+    const bool far =
+        ctx.hasCamera && (std::fabs(centreX - ctx.cameraX) > 1279.f || std::fabs(centreZ - ctx.cameraZ) > 1279.f);
     for (BigSceneNode* nd : result) {
         nd->chunk = chunk;
         if (!far && ctx.sceneManager)
@@ -550,7 +555,8 @@ void updateCube(const MeshContext& ctx, pos_t<int> p, I_Chunk* chunk)
         const pos_t<short> op = owner->getPos();
         if (!ctx.isChunkWanted || !ctx.isChunkWanted(op.x, op.y, op.z))
             continue;
-        auto it = std::find_if(touched.begin(), touched.end(), [owner](const Touched& t) { return t.chunk == owner; });
+        auto it =
+            std::find_if(touched.begin(), touched.end(), [owner](const Touched& t) { return t.chunk == owner; });
         if (it == touched.end())
             touched.push_back({owner, {q}});
         else

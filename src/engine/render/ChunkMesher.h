@@ -20,7 +20,9 @@ class IMeshBuffer;
 class ISceneManager;
 class IMetaTriangleSelector;
 } // namespace scene
-namespace video { class ITexture; }
+namespace video {
+class ITexture;
+}
 } // namespace irr
 
 class CubeKinds;
@@ -50,10 +52,10 @@ struct MeshContext {
     irr::video::ITexture* atlas = nullptr;
     const CubeKinds* kinds = nullptr;
     LightKinds* lightKinds = nullptr;
-    std::function<const oCube*(int, int, int)> getCube;          // world cube coordinates
-    std::function<I_Chunk*(pos_t<int>)> getChunkAt;        // chunk holding a world cube
-    std::function<bool(int, int, int)> isChunkWanted;      // chunk coordinates
-    std::function<bool()> runTasks;                        // the main-thread task queue
+    std::function<const oCube*(int, int, int)> getCube; // world cube coordinates
+    std::function<I_Chunk*(pos_t<int>)> getChunkAt;     // chunk holding a world cube
+    std::function<bool(int, int, int)> isChunkWanted;   // chunk coordinates
+    std::function<bool()> runTasks;                     // the main-thread task queue
     irr::scene::IMetaTriangleSelector* worldSelector = nullptr;
     int lightLevel = 0; // 0-99, the darkness of the night sky
     int tint[3] = {255, 255, 255};

@@ -19,18 +19,18 @@ struct oCube;
 class I_Render {
 public:
     std::uint8_t checkError = 0;
-    std::uint8_t skipRender = 1; // while set, updateCube and refreshCube do nothing
-    std::int32_t viewRange = 0;  // in chunks
+    std::uint8_t skipRender = 1;                                // while set, updateCube and refreshCube do nothing
+    std::int32_t viewRange = 0;                                 // in chunks
     std::function<const oCube*(int x, int y, int z)> getCubeFn; // world cube coordinates, read only
-    std::function<I_Chunk*(pos_t<int>)> getChunkAtFn;        // chunk holding a world cube
-    std::function<I_Chunk*(pos_t<short>)> getChunkFn;        // chunk at chunk coordinates, or null
+    std::function<I_Chunk*(pos_t<int>)> getChunkAtFn;           // chunk holding a world cube
+    std::function<I_Chunk*(pos_t<short>)> getChunkFn;           // chunk at chunk coordinates, or null
     // The same with a reference for the caller to release. The render thread
     // reaches chunks only through it (without it: getChunkFn, then a reference).
     std::function<I_Chunk*(pos_t<short>)> acquireChunkFn;
     std::function<void(pos_t<short>)> onChunkChanged;
-    std::function<void(pos_t<short>)> onChunkRendered;       // main thread: new nodes attached, or the marker reached
+    std::function<void(pos_t<short>)> onChunkRendered; // main thread: new nodes attached, or the marker reached
     std::function<bool(int cx, int cy, int cz)> isChunkWanted;
-    std::function<void()> onPaused;                          // main thread, at least once after each pause
+    std::function<void()> onPaused; // main thread, at least once after each pause
 
     virtual void init() = 0;
     virtual void renderChunk(pos_t<short> chunk, bool unused) = 0;

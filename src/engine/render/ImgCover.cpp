@@ -42,7 +42,8 @@ void ImgCover::cover(void* dest, const void* block)
         const int row = y_ + i;
         if (row < 0 || row >= destHeight_)
             continue;
-        const std::uint8_t* from = s + (std::size_t(blockHeight_ - 1 - i) * std::size_t(blockWidth_) + std::size_t(j0)) * 4;
+        const std::uint8_t* from =
+            s + (std::size_t(blockHeight_ - 1 - i) * std::size_t(blockWidth_) + std::size_t(j0)) * 4;
         std::uint8_t* to = d + (std::size_t(row) * std::size_t(destWidth_) + std::size_t(x_ + j0)) * 4;
         std::memcpy(to, from, std::size_t(j1 - j0) * 4);
     }

@@ -28,7 +28,8 @@ namespace {
 
 std::int64_t steadyMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -487,8 +488,8 @@ void Render::updateCube(std::uint64_t xy, std::int32_t z, pos_t<short> p)
     I_Chunk* chunk = getChunkFn ? getChunkFn(p) : nullptr;
     if (!chunk)
         return;
-    ChunkMesher::updateCube(makeContext(), {std::int32_t(std::uint32_t(xy)), std::int32_t(std::uint32_t(xy >> 32)), z},
-                            chunk);
+    ChunkMesher::updateCube(makeContext(),
+                            {std::int32_t(std::uint32_t(xy)), std::int32_t(std::uint32_t(xy >> 32)), z}, chunk);
 }
 
 void Render::refreshCube(std::uint64_t xy, std::int32_t z, pos_t<short> p, std::int32_t)
@@ -650,7 +651,8 @@ void Render::setLight(std::int32_t level, bool tinted, std::int32_t r, std::int3
 
 std::int32_t Render::getLight() { return level_.load(); }
 
-bool Render::getCubeBox(std::int32_t type, std::int32_t part, irr::core::vector3df& corner, irr::core::vector3df& size)
+bool Render::getCubeBox(std::int32_t type, std::int32_t part, irr::core::vector3df& corner,
+                        irr::core::vector3df& size)
 {
     float c[3], s[3];
     const bool ok = kinds_.getCubeBox(type, part, c, s);

@@ -30,7 +30,8 @@ namespace scene {
 class BigSceneNode;
 class ISceneManager;
 class ISceneNode;
-template <class T> class CMeshBuffer;
+template <class T>
+class CMeshBuffer;
 } // namespace scene
 } // namespace irr
 

@@ -280,10 +280,7 @@ void FModSound::playBgm()
     musicChannel_.setPriority(audio::kPriorityMost);
 }
 
-void FModSound::setSoundVolume(int value)
-{
-    levels_->sound = volumeFromOption(value);
-}
+void FModSound::setSoundVolume(int value) { levels_->sound = volumeFromOption(value); }
 
 void FModSound::setMusicVolume(int value)
 {

@@ -4,5 +4,4 @@
 
 #include "engine/sound/I_Sound.h"
 
-class I_FModSound : public I_Sound {
-};
+class I_FModSound : public I_Sound {};

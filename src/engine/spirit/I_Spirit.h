@@ -9,7 +9,11 @@
 
 #include <functional>
 
-namespace irr { namespace scene { class IAnimatedMesh; } }
+namespace irr {
+namespace scene {
+class IAnimatedMesh;
+}
+} // namespace irr
 
 class I_Spirit : public I_MeshSec {
 public:

@@ -18,10 +18,7 @@ Spirit::Spirit(EngineBlock& block, DelayCallFn addDelayCall)
     state_->self = this;
 }
 
-Spirit::~Spirit()
-{
-    setMoveAnimator(nullptr);
-}
+Spirit::~Spirit() { setMoveAnimator(nullptr); }
 
 void Spirit::bindAnimatedNode(irr::scene::IAnimatedMeshSceneNode* node)
 {
@@ -87,10 +84,7 @@ void Spirit::setAnimationSpeed(int fps)
         animNode_->setAnimationSpeed(static_cast<irr::f32>(fps));
 }
 
-bool Spirit::setFrameLoop(int first, int last)
-{
-    return animNode_ && animNode_->setFrameLoop(first, last);
-}
+bool Spirit::setFrameLoop(int first, int last) { return animNode_ && animNode_->setFrameLoop(first, last); }
 
 void Spirit::setLoopMode(bool loop)
 {
@@ -104,10 +98,7 @@ void Spirit::setCurrentFrame(int frame)
         animNode_->setCurrentFrame(static_cast<irr::f32>(frame));
 }
 
-irr::scene::IAnimatedMesh* Spirit::getMesh()
-{
-    return animNode_ ? animNode_->getMesh() : nullptr;
-}
+irr::scene::IAnimatedMesh* Spirit::getMesh() { return animNode_ ? animNode_->getMesh() : nullptr; }
 
 void Spirit::createTriangleSelector()
 {
@@ -154,10 +145,7 @@ void Spirit::removeNode()
     bindAnimatedNode(nullptr);
 }
 
-float Spirit::getFrameNr()
-{
-    return animNode_ ? animNode_->getFrameNr() : 0.f;
-}
+float Spirit::getFrameNr() { return animNode_ ? animNode_->getFrameNr() : 0.f; }
 
 void Spirit::removeAfter(int ms)
 {
@@ -257,7 +245,8 @@ void Spirit::attachToJoint(const char* joint, const wchar_t* meshPath, const wch
         return;
     const std::string texture = engine::toEnginePath(texturePath);
     item->setName(joint);
-    item->setMaterialTexture(0, texture.empty() ? nullptr : block_.device->getVideoDriver()->getTexture(texture.c_str()));
+    item->setMaterialTexture(0, texture.empty() ? nullptr
+                                                : block_.device->getVideoDriver()->getTexture(texture.c_str()));
     item->setPosition({px, py, pz});
     item->setRotation({rx, ry, rz});
     item->setScale({sx, sy, sz});
@@ -363,21 +352,21 @@ void Spirit::turnTo(int ms, std::function<void()>& onDone, float fromX, float fr
         else
             target -= 360.f;
     }
-    auto* anim = new engine::CSceneNodeAnimatorRotationYEx({0, start, 0}, {0, target, 0}, static_cast<irr::u32>(ms),
-                                                           false, deviceTime(), false, std::move(done));
+    auto* anim = new engine::CSceneNodeAnimatorRotationYEx(
+        {0, start, 0}, {0, target, 0}, static_cast<irr::u32>(ms), false, deviceTime(), false, std::move(done));
     node_->addAnimator(anim);
     anim->drop();
 }
 
-void Spirit::turnJointTo(int ms, std::function<void()>& onDone, float startX, float startY, float startZ, float endX,
-                         float endY, float endZ)
+void Spirit::turnJointTo(int ms, std::function<void()>& onDone, float startX, float startY, float startZ,
+                         float endX, float endY, float endZ)
 {
     irr::scene::IBoneSceneNode* head = findJoint(kHeadJoint);
     if (!head)
         return;
-    auto* anim = new engine::CSceneNodeAnimatorRotationEx({startX, startY, startZ}, {endX, endY, endZ},
-                                                          static_cast<irr::u32>(ms), false, deviceTime(), false,
-                                                          onDone);
+    auto* anim =
+        new engine::CSceneNodeAnimatorRotationEx({startX, startY, startZ}, {endX, endY, endZ},
+                                                 static_cast<irr::u32>(ms), false, deviceTime(), false, onDone);
     head->addAnimator(anim);
     anim->drop();
 }

@@ -76,7 +76,7 @@ private:
     };
     std::shared_ptr<State> state_;
     irr::scene::IAnimatedMeshSceneNode* animNode_ = nullptr; // the same node as node_
-    irr::scene::ISceneNodeAnimator* moveAnimator_ = nullptr;  // with a reference of ours
+    irr::scene::ISceneNodeAnimator* moveAnimator_ = nullptr; // with a reference of ours
     DelayCallFn addDelayCall_;
     std::wstring nodeNameBuf_;
 };

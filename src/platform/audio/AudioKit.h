@@ -17,15 +17,15 @@ namespace audio {
 
 enum Result : int {
     OK = 0,
-    ERR_INVALID_PARAM,        // null out pointer, value out of range
-    ERR_INVALID_HANDLE,       // an empty channel, or one whose voice went to a newer sound
-    ERR_UNINITIALIZED,        // the system was not (successfully) initialised
-    ERR_INITIALIZED,          // init called twice
-    ERR_FILE_NOT_FOUND,       // the file cannot be opened
-    ERR_FILE_BAD,             // not a decodable sound, too many channels, or too long
-    ERR_OUTPUT,               // the output backend failed
-    ERR_CHANNEL_UNAVAILABLE,  // every channel is busy with a more important sound
-    ERR_UNSUPPORTED,          // e.g. renderLoopback on a device output
+    ERR_INVALID_PARAM,       // null out pointer, value out of range
+    ERR_INVALID_HANDLE,      // an empty channel, or one whose voice went to a newer sound
+    ERR_UNINITIALIZED,       // the system was not (successfully) initialised
+    ERR_INITIALIZED,         // init called twice
+    ERR_FILE_NOT_FOUND,      // the file cannot be opened
+    ERR_FILE_BAD,            // not a decodable sound, too many channels, or too long
+    ERR_OUTPUT,              // the output backend failed
+    ERR_CHANNEL_UNAVAILABLE, // every channel is busy with a more important sound
+    ERR_UNSUPPORTED,         // e.g. renderLoopback on a device output
 };
 
 const char* resultText(Result r);

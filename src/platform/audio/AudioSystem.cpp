@@ -30,12 +30,11 @@ LoopbackApi loopbackApi()
     LoopbackApi api;
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
         return api;
-    api.open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    api.open =
+        reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     api.supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
         alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
-    api.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    api.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     return api;
 }
 
@@ -93,16 +92,26 @@ Output defaultOutput() { return g_defaultOutput; }
 const char* resultText(Result r)
 {
     switch (r) {
-    case OK: return "ok";
-    case ERR_INVALID_PARAM: return "invalid parameter";
-    case ERR_INVALID_HANDLE: return "invalid or stolen channel";
-    case ERR_UNINITIALIZED: return "system not initialised";
-    case ERR_INITIALIZED: return "system already initialised";
-    case ERR_FILE_NOT_FOUND: return "file not found";
-    case ERR_FILE_BAD: return "unreadable sound file";
-    case ERR_OUTPUT: return "output failed";
-    case ERR_CHANNEL_UNAVAILABLE: return "no channel available";
-    case ERR_UNSUPPORTED: return "not supported by this output";
+    case OK:
+        return "ok";
+    case ERR_INVALID_PARAM:
+        return "invalid parameter";
+    case ERR_INVALID_HANDLE:
+        return "invalid or stolen channel";
+    case ERR_UNINITIALIZED:
+        return "system not initialised";
+    case ERR_INITIALIZED:
+        return "system already initialised";
+    case ERR_FILE_NOT_FOUND:
+        return "file not found";
+    case ERR_FILE_BAD:
+        return "unreadable sound file";
+    case ERR_OUTPUT:
+        return "output failed";
+    case ERR_CHANNEL_UNAVAILABLE:
+        return "no channel available";
+    case ERR_UNSUPPORTED:
+        return "not supported by this output";
     }
     return "unknown result";
 }
@@ -200,10 +209,15 @@ struct SystemState {
         if (!api.supported(device, kLoopbackRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT))
             return ERR_OUTPUT;
         // No HRTF: tests read the left and right channels as plain panning.
-        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY, kLoopbackRate,
-                          ALC_HRTF_SOFT, ALC_FALSE, 0};
+        ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                          ALC_STEREO_SOFT,
+                          ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY,
+                          kLoopbackRate,
+                          ALC_HRTF_SOFT,
+                          ALC_FALSE,
+                          0};
         context = alcCreateContext(device, attrs);
         return context ? OK : ERR_OUTPUT;
     }
@@ -349,10 +363,7 @@ Result System::init(int maxChannels, unsigned flags)
     return OK;
 }
 
-Result System::update()
-{
-    return state_->ready() ? OK : ERR_UNINITIALIZED;
-}
+Result System::update() { return state_->ready() ? OK : ERR_UNINITIALIZED; }
 
 Result System::createSound(const char* path, unsigned mode, Sound** out)
 {
@@ -373,8 +384,8 @@ Result System::createSound(const char* path, unsigned mode, Sound** out)
     alGenBuffers(1, &snd->buffer_);
     if (alGetError() != AL_NO_ERROR)
         return ERR_OUTPUT;
-    alBufferData(snd->buffer_, pcm.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
-                 pcm.samples.data(), ALsizei(pcm.samples.size() * sizeof(std::int16_t)), pcm.rate);
+    alBufferData(snd->buffer_, pcm.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm.samples.data(),
+                 ALsizei(pcm.samples.size() * sizeof(std::int16_t)), pcm.rate);
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &snd->buffer_);
         return ERR_FILE_BAD;

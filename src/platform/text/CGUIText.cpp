@@ -159,7 +159,8 @@ bool CGUIText::shouldChangeText(const std::string& replacement)
     _txt = _textView->text();
     // At most 1023 characters reach the callback; the cut never splits one.
     std::vector<wchar_t> wide(1024);
-    utf8ToWcs(_txt.c_str(), static_cast<int>(_txt.size()), wide.data(), static_cast<int>(wide.size() * sizeof(wchar_t)));
+    utf8ToWcs(_txt.c_str(), static_cast<int>(_txt.size()), wide.data(),
+              static_cast<int>(wide.size() * sizeof(wchar_t)));
     // The callback may free the text field that owns this controller.
     std::shared_ptr<bool> alive = alive_;
     if (m_OnTxtDone) {

@@ -14,7 +14,8 @@ const TextFieldElement* g_focused = nullptr;
 
 bool platform::textFieldHasFocus() { return g_focused != nullptr; }
 
-TextFieldElement::TextFieldElement(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const core::rect<s32>& rect)
+TextFieldElement::TextFieldElement(gui::IGUIEnvironment* env, gui::IGUIElement* parent,
+                                   const core::rect<s32>& rect)
     : IGUIElement(gui::EGUIET_ELEMENT, env, parent, -1, rect)
 {
     setTabStop(true);
@@ -53,7 +54,10 @@ void TextFieldElement::setColors(video::SColor text, video::SColor background)
     background_ = background;
 }
 
-bool TextFieldElement::isFocused() const { return Environment && Environment->hasFocus(const_cast<TextFieldElement*>(this)); }
+bool TextFieldElement::isFocused() const
+{
+    return Environment && Environment->hasFocus(const_cast<TextFieldElement*>(this));
+}
 
 bool TextFieldElement::OnEvent(const SEvent& event)
 {
@@ -69,8 +73,8 @@ bool TextFieldElement::OnEvent(const SEvent& event)
     if (isEnabled() && IsVisible) {
         switch (event.EventType) {
         case EET_GUI_EVENT:
-            if (event.GUIEvent.Caller == this && event.GUIEvent.EventType == gui::EGET_ELEMENT_FOCUSED
-                && editable_ && onBeginEditing) {
+            if (event.GUIEvent.Caller == this && event.GUIEvent.EventType == gui::EGET_ELEMENT_FOCUSED &&
+                editable_ && onBeginEditing) {
                 auto begin = onBeginEditing; // the handler may clear it
                 begin();
             }
@@ -232,8 +236,8 @@ void TextFieldElement::draw()
             x += (width - lineWidth) / 2;
         else if (alignment_ == 2)
             x += width - lineWidth;
-        font->draw(line.c_str(), core::rect<s32>(x, y, x + lineWidth + 1, y + lineHeight), textColor_, false, false,
-                   &AbsoluteClippingRect);
+        font->draw(line.c_str(), core::rect<s32>(x, y, x + lineWidth + 1, y + lineHeight), textColor_, false,
+                   false, &AbsoluteClippingRect);
         if (focused && l == caretLine) {
             std::wstring before = value_.substr(lines[l].first, caret_ - lines[l].first);
             const s32 cx = x + static_cast<s32>(font->getDimension(before.c_str()).Width);

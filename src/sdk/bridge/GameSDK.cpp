@@ -31,10 +31,7 @@ bool putText(char* field, std::size_t size, const std::string& utf8)
 
 } // namespace
 
-void GameSDK::initSDK()
-{
-    platformPayCb_ = payCb;
-}
+void GameSDK::initSDK() { platformPayCb_ = payCb; }
 
 std::string GameSDK::localIp()
 {

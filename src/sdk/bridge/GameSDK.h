@@ -23,8 +23,7 @@ public:
              const char*, const char* roleName, int, int, const char* serverId, const char* cpinfo) override;
     void reportPay(const char*, const char*, const char*, const char*, int, const char*, const char*, const char*,
                    const char*) override
-    {
-    }
+    {}
     void setRoleInfo(const char*, const char*) override {}
 
     // The sign-in record for a session text; false when a field would not

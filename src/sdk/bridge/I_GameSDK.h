@@ -18,9 +18,11 @@ public:
     virtual void login() = 0;
     virtual void reserved() = 0;
     virtual void pay(const char* productId, const char* productName, const char* productDesc, int price, int count,
-                     int, const char*, const char* roleName, int, int, const char* serverId, const char* cpinfo) = 0;
+                     int, const char*, const char* roleName, int, int, const char* serverId,
+                     const char* cpinfo) = 0;
     virtual void reportPay(const char* platformId, const char* roleId, const char* roleName, const char* serverId,
-                           int count, const char* order, const char*, const char* productId, const char* price) = 0;
+                           int count, const char* order, const char*, const char* productId,
+                           const char* price) = 0;
     virtual void setRoleInfo(const char* roleName, const char* serverId) = 0;
     virtual ~I_GameSDK() = default;
 };

@@ -38,8 +38,8 @@ bool inPolygon(const P* q, int n, P p)
 {
     bool in = false;
     for (int i = 0, j = n - 1; i < n; j = i++) {
-        if ((q[i].y > p.y) != (q[j].y > p.y)
-            && p.x < (q[j].x - q[i].x) * (p.y - q[i].y) / (q[j].y - q[i].y) + q[i].x)
+        if ((q[i].y > p.y) != (q[j].y > p.y) &&
+            p.x < (q[j].x - q[i].x) * (p.y - q[i].y) / (q[j].y - q[i].y) + q[i].x)
             in = !in;
     }
     return in;
@@ -96,11 +96,16 @@ void ControlMove::post(int key, bool pressed) { engine::postKeyEvent(block_, key
 bool ControlMove::keyHeld(int key) const
 {
     switch (key) {
-    case KeyA: return keyA_;
-    case KeyS: return keyS_;
-    case KeyD: return keyD_;
-    case KeyW: return keyW_;
-    default: return false;
+    case KeyA:
+        return keyA_;
+    case KeyS:
+        return keyS_;
+    case KeyD:
+        return keyD_;
+    case KeyW:
+        return keyW_;
+    default:
+        return false;
     }
 }
 
@@ -272,8 +277,8 @@ const std::vector<ControlMove::Column>& ControlMove::shapeColumns()
         int top = -1, bottom = -1;
         for (int y = y0; y <= y1; ++y) {
             const P p{double(x), double(y)};
-            const bool in = std::hypot(p.x - b.x, p.y - b.y) <= r
-                || std::hypot(p.x - f.x, p.y - f.y) <= kFingerRadius || inPolygon(quad, 4, p);
+            const bool in = std::hypot(p.x - b.x, p.y - b.y) <= r ||
+                            std::hypot(p.x - f.x, p.y - f.y) <= kFingerRadius || inPolygon(quad, 4, p);
             coverage_[std::size_t(y) * stride + std::size_t(x)] = in ? 1 : 0;
             if (in) {
                 if (top < 0)

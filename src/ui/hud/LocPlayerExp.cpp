@@ -34,10 +34,7 @@ std::int32_t readInt(const wptree& row, const wchar_t* key)
 
 } // namespace
 
-void LocPlayerExp::start()
-{
-    load(utf8ToWide(platform::resourceRoot()) + L"config/player.jml");
-}
+void LocPlayerExp::start() { load(utf8ToWide(platform::resourceRoot()) + L"config/player.jml"); }
 
 bool LocPlayerExp::load(const std::wstring& path)
 {

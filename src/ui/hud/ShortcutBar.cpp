@@ -71,8 +71,8 @@ ShortcutBar::~ShortcutBar()
             removeElement(s.image);
         }
     removeEatImages();
-    for (I_GUIImage** image : {&backFill_, &backBg_, &expFill_, &expMask_, &expBg_, &oxygenFill_, &oxygenBg_, &oxygen_,
-                               &arrowL_, &arrowR_, &frame_, &strip_, &window_})
+    for (I_GUIImage** image : {&backFill_, &backBg_, &expFill_, &expMask_, &expBg_, &oxygenFill_, &oxygenBg_,
+                               &oxygen_, &arrowL_, &arrowR_, &frame_, &strip_, &window_})
         removeElement(*image);
     for (I_Text** t : {&caption_, &warning_, &expText_})
         removeElement(*t);
@@ -282,7 +282,8 @@ void ShortcutBar::placeLikeCaption(I_Text* t, int width)
 {
     const int fs = t->getFontSize();
     const int x = (width_ - width) / 2;
-    t->setRect({x, height_ - lay_.cellH - 2 * fs - lay_.bottom, x + width, height_ - lay_.cellH - lay_.bottom + 1});
+    t->setRect(
+        {x, height_ - lay_.cellH - 2 * fs - lay_.bottom, x + width, height_ - lay_.cellH - lay_.bottom + 1});
 }
 
 void ShortcutBar::relayout(int w, int h)
@@ -295,7 +296,8 @@ void ShortcutBar::relayout(int w, int h)
     const int tw = caption_->getTextWidth(), fs = caption_->getFontSize();
     caption_->setRect({(w - tw) / 2, h - ch - 2 * fs - m, (w - tw) / 2 + tw, h - ch - m + 1});
     const int ox = (w - lay_.oxygenW) / 2;
-    oxygen_->setRect({ox, height_ - ch - 2 * lay_.oxygenH - m, ox + lay_.oxygenW, height_ - ch - lay_.oxygenH - m});
+    oxygen_->setRect(
+        {ox, height_ - ch - 2 * lay_.oxygenH - m, ox + lay_.oxygenW, height_ - ch - lay_.oxygenH - m});
     const int ay1 = h - ch / 2 - m - 27, ay2 = h - ch / 2 - m + 27;
     arrowL_->setRect({wx - lay_.arrowW, ay1, wx, ay2});
     arrowR_->setRect({wx + ww, ay1, wx + ww + lay_.arrowW, ay2});
@@ -373,7 +375,8 @@ void ShortcutBar::setShortcutSlot(int index, int itemId, int kind, int durabilit
     s.icon = icon ? icon : L"";
     setPicture(s.image, s.icon);
     const std::wstring mark = durabilityPicture(durability);
-    setPicture(s.durability, mark.empty() ? emptyCell_ : widgets::uiMediaPath() + L"phoneUI/Knapsack/耐久度/" + mark);
+    setPicture(s.durability,
+               mark.empty() ? emptyCell_ : widgets::uiMediaPath() + L"phoneUI/Knapsack/耐久度/" + mark);
 }
 
 void ShortcutBar::setShortcutCount(int index, int count)

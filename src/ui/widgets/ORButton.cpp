@@ -45,10 +45,7 @@ void ORButton::setRect(Rect2D rect)
         each->setRect(rect);
 }
 
-bool ORButton::eventTouch(bool down, float x, float y)
-{
-    return enabled && UIButton::eventTouch(down, x, y);
-}
+bool ORButton::eventTouch(bool down, float x, float y) { return enabled && UIButton::eventTouch(down, x, y); }
 
 void ORButton::setScaleImage(bool scale)
 {

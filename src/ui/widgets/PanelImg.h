@@ -49,5 +49,4 @@ protected:
 };
 
 // A button that is only an image; the text button below builds on it.
-class TxtButton : public PanelImg {
-};
+class TxtButton : public PanelImg {};

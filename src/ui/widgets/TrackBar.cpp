@@ -14,7 +14,7 @@ float TrackBar::scale = 1.0f;
 
 namespace {
 
-constexpr int kKnobWidth = 41;   // design pixels, not scaled with the UI
+constexpr int kKnobWidth = 41;    // design pixels, not scaled with the UI
 constexpr int kDragThreshold = 3; // sideways pixels before a touch becomes a drag
 
 int width(const Rect2D& r) { return r.x2 - r.x1; }
@@ -119,9 +119,9 @@ void TrackBar::setValue(int value)
     value = std::clamp(value, std::min(minimum_, maximum_), std::max(minimum_, maximum_));
     const int travel = width(track_->getRect()) - width(knob_->getRect());
     const int range = maximum_ - minimum_;
-    const float left = range != 0 ? static_cast<float>(value - minimum_) * static_cast<float>(travel) /
-                                        static_cast<float>(range)
-                                  : 0.f;
+    const float left =
+        range != 0 ? static_cast<float>(value - minimum_) * static_cast<float>(travel) / static_cast<float>(range)
+                   : 0.f;
     placeKnob(static_cast<int>(left));
 }
 
@@ -150,7 +150,8 @@ int TrackBar::valueAt(int knobLeft) const
     const int travel = width(track_->getRect()) - width(knob_->getRect());
     if (travel <= 0)
         return minimum_;
-    return minimum_ + static_cast<int>(std::lround(static_cast<double>(knobLeft) * (maximum_ - minimum_) / travel));
+    return minimum_ +
+           static_cast<int>(std::lround(static_cast<double>(knobLeft) * (maximum_ - minimum_) / travel));
 }
 
 UITrackBar::~UITrackBar() { delete bar_; }
@@ -170,8 +171,8 @@ void UITrackBar::loadFile(I_GUIImage* parent, int x, int y, int width, int heigh
     const int fontSize = eng->getFontSize();
     const int x1 = x + width + 20;
     const int y1 = y + static_cast<int>(height / 2.5);
-    text_ = eng->createText(std::to_wstring(value).c_str(), Rect2D{x1, y1, x1 + 2 * fontSize, y1 + fontSize},
-                            parent);
+    text_ =
+        eng->createText(std::to_wstring(value).c_str(), Rect2D{x1, y1, x1 + 2 * fontSize, y1 + fontSize}, parent);
 }
 
 void UITrackBar::setRect(Rect2D rect)

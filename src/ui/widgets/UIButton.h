@@ -44,8 +44,7 @@ public:
     bool eventTouch(bool down, float x, float y) override;
 };
 
-class SelectButton : public UIButton {
-};
+class SelectButton : public UIButton {};
 
 // A button with captions hung under its element.
 class SelectButtonWithTxt : public UIButton {

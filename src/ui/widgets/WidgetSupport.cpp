@@ -43,8 +43,8 @@ bool inside(const Rect2D& parent, const Rect2D& rect, float x, float y)
 {
     const float px = x - static_cast<float>(parent.x1);
     const float py = y - static_cast<float>(parent.y1);
-    return static_cast<float>(rect.x1) < px && px < static_cast<float>(rect.x2) && static_cast<float>(rect.y1) < py &&
-           py < static_cast<float>(rect.y2);
+    return static_cast<float>(rect.x1) < px && px < static_cast<float>(rect.x2) &&
+           static_cast<float>(rect.y1) < py && py < static_cast<float>(rect.y2);
 }
 
 } // namespace widgets

@@ -26,10 +26,7 @@ Journal& journal()
     return j;
 }
 
-bool Journal::has(const std::string& call) const
-{
-    return indexOf(call) >= 0;
-}
+bool Journal::has(const std::string& call) const { return indexOf(call) >= 0; }
 
 int Journal::indexOf(const std::string& call) const
 {
@@ -39,10 +36,7 @@ int Journal::indexOf(const std::string& call) const
 
 namespace {
 
-void note(const std::string& call)
-{
-    journal().calls.push_back(call);
-}
+void note(const std::string& call) { journal().calls.push_back(call); }
 
 template <class I>
 std::string published(Plug::Service<I> key)
@@ -59,12 +53,10 @@ public:
     void reserved() override {}
     void pay(const char*, const char*, const char*, int, int, int, const char*, const char*, int, int, const char*,
              const char*) override
-    {
-    }
+    {}
     void reportPay(const char*, const char*, const char*, const char*, int, const char*, const char*, const char*,
                    const char*) override
-    {
-    }
+    {}
     void setRoleInfo(const char*, const char*) override {}
     // Records which modules exist when the SDK starts.
     void initSDK() override
@@ -93,7 +85,6 @@ public:
         return journal().startScreenDraws && engine ? engine->drawFrame() : true;
     }
 };
-
 
 class URLRequest : public I_URLRequest {
 public:
@@ -169,8 +160,7 @@ WorldStandIn::WorldStandIn()
     : module_(std::make_unique<testsupport::ScopedModule>(
           "World", [] { return static_cast<void*>(static_cast<I_World*>(new World())); },
           [](void* p) { delete static_cast<I_World*>(p); }))
-{
-}
+{}
 
 WorldStandIn::~WorldStandIn() = default;
 

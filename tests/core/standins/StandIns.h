@@ -20,7 +20,7 @@ namespace standins {
 struct Journal {
     std::vector<std::string> calls;
     // What the stand-ins answer.
-    std::wstring announcement;   // URLRequest::request
+    std::wstring announcement;    // URLRequest::request
     bool startScreenDraws = true; // StartUI::pumpOnce draws an engine frame
     // What they were given.
     std::wstring lastUrl;

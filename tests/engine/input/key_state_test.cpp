@@ -46,7 +46,8 @@ TEST_F(KeyStateTest, CommandsSplitAtTheFirstComma)
 {
     std::vector<std::wstring> seen;
     for (const wchar_t* name : {L"goto", L"fps", L"a", L""})
-        keys.regKeyCmd(name, [&seen, name](const wchar_t* args) { seen.push_back(std::wstring(name) + L"|" + args); });
+        keys.regKeyCmd(name,
+                       [&seen, name](const wchar_t* args) { seen.push_back(std::wstring(name) + L"|" + args); });
     keys.regKeyCmd(L"goto", [&seen](const wchar_t* args) { seen.push_back(std::wstring(L"goto2|") + args); });
     keys.regKeyCmd(nullptr, [&seen](const wchar_t*) { seen.push_back(L"null"); });
 
@@ -55,7 +56,7 @@ TEST_F(KeyStateTest, CommandsSplitAtTheFirstComma)
         std::vector<std::wstring> expected;
     } cases[] = {
         {L"goto,12|3|40", {L"goto|12|3|40", L"goto2|12|3|40"}}, // both handlers, in order
-        {L"fps", {L"fps|fps"}},                                  // no comma: the whole text twice
+        {L"fps", {L"fps|fps"}},                                 // no comma: the whole text twice
         {L"a,b,c", {L"a|b,c"}},
         {L",x", {L"|x"}}, // the empty name
         {L"", {L"|"}},
@@ -106,7 +107,7 @@ TEST_F(KeyStateTest, CombinationsFireOnlyWhenEveryWantedKeyIsUp)
     now += 0.1;
     keys.onUserEvent(1, 0);
     EXPECT_EQ(2, up);
-    EXPECT_EQ(0, held);  // no key ever reads as held on this platform
+    EXPECT_EQ(0, held); // no key ever reads as held on this platform
     EXPECT_EQ(0, mixed);
     EXPECT_FALSE(keys.isKeyDown(16));
 }
@@ -176,7 +177,10 @@ TEST_F(KeyStateTest, InitHooksTheEngineInput)
     EXPECT_EQ(1, combo);
 
     int otherKeyHandler = 0;
-    receiver.regKeyEvent([&](const xEvent::xKeyInput&) { ++otherKeyHandler; return false; });
+    receiver.regKeyEvent([&](const xEvent::xKeyInput&) {
+        ++otherKeyHandler;
+        return false;
+    });
     irr::SEvent k;
     k.EventType = irr::EET_KEY_INPUT_EVENT;
     k.KeyInput.Key = irr::KEY_SPACE;
@@ -279,15 +283,19 @@ TEST(KeyStateHandlers, MayUseTheTablesThemselves)
         keys->sendKeyCmd(L"tip,arrived");
     });
     auto combos = std::make_shared<int>(0);
-    keys->regKeyCombo([keys, combos] {
-        ++*combos;
-        keys->regKeyCombo([combos] { *combos += 10; }, true, 17, false, 0, false, 0, false, 0, false, 0);
-    }, true, 16, false, 0, false, 0, false, 0, false, 1000);
+    keys->regKeyCombo(
+        [keys, combos] {
+            ++*combos;
+            keys->regKeyCombo([combos] { *combos += 10; }, true, 17, false, 0, false, 0, false, 0, false, 0);
+        },
+        true, 16, false, 0, false, 0, false, 0, false, 1000);
     auto doubles = std::make_shared<int>(0);
-    keys->regDoubleKey([keys, doubles] {
-        ++*doubles;
-        keys->regDoubleKey([doubles] { *doubles += 10; }, 87);
-    }, 87);
+    keys->regDoubleKey(
+        [keys, doubles] {
+            ++*doubles;
+            keys->regDoubleKey([doubles] { *doubles += 10; }, 87);
+        },
+        87);
 
     xEvent::xKeyInput press, release;
     press.Key = release.Key = 87;

@@ -37,9 +37,12 @@ public:
         for (size_t i = 0; i < utf8.size();) {
             size_t n = 1;
             const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-            if (lead >= 0xF0) n = 4;
-            else if (lead >= 0xE0) n = 3;
-            else if (lead >= 0xC0) n = 2;
+            if (lead >= 0xF0)
+                n = 4;
+            else if (lead >= 0xE0)
+                n = 3;
+            else if (lead >= 0xC0)
+                n = 2;
             insert(utf8.substr(i, n));
             i += n;
         }

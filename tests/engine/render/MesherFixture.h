@@ -83,7 +83,10 @@ protected:
         return static_cast<irr::scene::SMeshBuffer*>(n->getDrawnMesh()->getMeshBuffer(0));
     }
 
-    static std::uint64_t xy(int x, int y) { return std::uint64_t(std::uint32_t(x)) | (std::uint64_t(std::uint32_t(y)) << 32); }
+    static std::uint64_t xy(int x, int y)
+    {
+        return std::uint64_t(std::uint32_t(x)) | (std::uint64_t(std::uint32_t(y)) << 32);
+    }
 
     testterrain::World world;
     Chunk* chunk = nullptr;

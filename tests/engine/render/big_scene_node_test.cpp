@@ -16,7 +16,10 @@ using irr::video::S3DVertex;
 
 namespace {
 
-std::uint64_t xy(int x, int y) { return std::uint64_t(std::uint32_t(x)) | (std::uint64_t(std::uint32_t(y)) << 32); }
+std::uint64_t xy(int x, int y)
+{
+    return std::uint64_t(std::uint32_t(x)) | (std::uint64_t(std::uint32_t(y)) << 32);
+}
 
 // A unit cube of 100 units: six quads, each four corners on its own plane.
 SMeshBuffer* cubeBuffer()
@@ -107,7 +110,8 @@ TEST(BigSceneNode, BoundingBoxOnlyGrowsFromTheEngineDefault)
 
 TEST(BigSceneNode, CrackCellGoesOnTheMatchingQuadsOnly)
 {
-    const irr::core::vector2df cell[4] = {{0.0625f, 0.0625f}, {0.0625f, 0.125f}, {0.125f, 0.125f}, {0.125f, 0.0625f}};
+    const irr::core::vector2df cell[4] = {
+        {0.0625f, 0.0625f}, {0.0625f, 0.125f}, {0.125f, 0.125f}, {0.125f, 0.0625f}};
     struct {
         int face;
         std::vector<int> quads;
@@ -122,7 +126,8 @@ TEST(BigSceneNode, CrackCellGoesOnTheMatchingQuadsOnly)
             const bool marked = std::find(c.quads.begin(), c.quads.end(), q) != c.quads.end();
             for (int k = 0; k < 4; ++k) {
                 const auto& t = h.drawn()->Vertices[irr::u32(q * 4 + k)].TCoords;
-                EXPECT_EQ(marked ? cell[k] : irr::core::vector2df(0.5f, 0.5f), t) << "face " << c.face << " quad " << q;
+                EXPECT_EQ(marked ? cell[k] : irr::core::vector2df(0.5f, 0.5f), t)
+                    << "face " << c.face << " quad " << q;
             }
         }
     }
@@ -186,8 +191,8 @@ TEST(ImgCover, CopiesTheBlockBottomUpAndClipsToTheDestination)
     cover->setRect(4, 4, 2, 2, 3, 3);
     cover->cover(edge.data(), block);
     EXPECT_EQ(C, edge[15]);
-    EXPECT_EQ(1, std::count(edge.begin(), edge.end(), C) + std::count(edge.begin(), edge.end(), D)
-                     + std::count(edge.begin(), edge.end(), A) + std::count(edge.begin(), edge.end(), B));
+    EXPECT_EQ(1, std::count(edge.begin(), edge.end(), C) + std::count(edge.begin(), edge.end(), D) +
+                     std::count(edge.begin(), edge.end(), A) + std::count(edge.begin(), edge.end(), B));
     std::vector<std::uint32_t> before(16, 0);
     cover->setRect(4, 4, 2, 2, -1, -1);
     cover->cover(before.data(), block);

@@ -90,9 +90,8 @@ TEST_F(MesherTest, TopFaceUnderOpenSkyIsLitByLevelAndTint)
         int level;
         int tint[3];
         irr::u32 r, g, b;
-    } cases[] = {{0, {255, 255, 255}, 178, 178, 178},
-                 {99, {255, 255, 255}, 25, 25, 25},
-                 {0, {255, 128, 0}, 178, 89, 0}};
+    } cases[] = {
+        {0, {255, 255, 255}, 178, 178, 178}, {99, {255, 255, 255}, 25, 25, 25}, {0, {255, 128, 0}, 178, 89, 0}};
     for (const auto& c : cases) {
         ctx.lightLevel = c.level;
         std::copy(c.tint, c.tint + 3, ctx.tint);

@@ -20,7 +20,9 @@ TEST(CrackPictures, TenStagesAreBuiltAs64SquarePngs)
         in.read(reinterpret_cast<char*>(head), sizeof(head));
         const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         EXPECT_EQ(0, std::memcmp(signature, head, 8));
-        auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+        auto be32 = [&](int at) {
+            return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+        };
         EXPECT_EQ(64, be32(16));
         EXPECT_EQ(64, be32(20));
         EXPECT_EQ(6, head[25]); // RGBA: the crack lies over the cube's own picture

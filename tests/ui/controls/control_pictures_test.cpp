@@ -13,10 +13,14 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"方向键/上.png", 128, 128},          {"方向键/上_点击.png", 128, 128},
-    {"方向键/下.png", 128, 128},          {"方向键/下_点击.png", 128, 128},
-    {"方向键/左.png", 128, 128},          {"方向键/左_点击.png", 128, 128},
-    {"方向键/右.png", 128, 128},          {"方向键/右_点击.png", 128, 128},
+    {"方向键/上.png", 128, 128},
+    {"方向键/上_点击.png", 128, 128},
+    {"方向键/下.png", 128, 128},
+    {"方向键/下_点击.png", 128, 128},
+    {"方向键/左.png", 128, 128},
+    {"方向键/左_点击.png", 128, 128},
+    {"方向键/右.png", 128, 128},
+    {"方向键/右_点击.png", 128, 128},
     {"phoneUI/设置/操作方式/操作背景.png", 599, 549},
     {"phoneUI/设置/操作方式/操控拖拽图.png", 148, 228},
     {"phoneUI/设置/操作方式/实体按键图.png", 148, 228},
@@ -28,8 +32,7 @@ const Picture kPictures[] = {
     {"phoneUI/设置/操作方式/确定2.png", 96, 60},
 };
 
-class ControlPictures : public NullDeviceTest {
-};
+class ControlPictures : public NullDeviceTest {};
 
 } // namespace
 

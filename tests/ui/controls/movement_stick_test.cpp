@@ -28,8 +28,8 @@ TEST_F(Stick, TakesOnlyFingersInTheLowerLeftZone)
     const struct {
         int x, y;
         bool taken;
-    } cases[] = {{425, 289, true}, {426, 500, false}, {200, 288, false}, {0, 719, true}, {-1, 500, false},
-                 {100, 100, false}};
+    } cases[] = {{425, 289, true}, {426, 500, false}, {200, 288, false},
+                 {0, 719, true},   {-1, 500, false},  {100, 100, false}};
     for (const auto& c : cases) {
         xEvent::xTouchInput t;
         t.Event = xEvent::TOUCH_PRESSED_DOWN;
@@ -46,8 +46,8 @@ TEST_F(Stick, DeadZoneThenTheDirectionKeys)
     const struct {
         int dx, dy;
         std::vector<int> held;
-    } cases[] = {{55, 0, {}},           {56, 0, {KeyD}},         {-56, 0, {KeyA}}, {0, 45, {}},
-                 {0, 46, {KeyS}},       {0, -46, {KeyW}},        {60, -50, {KeyW, KeyD}}};
+    } cases[] = {{55, 0, {}},     {56, 0, {KeyD}},  {-56, 0, {KeyA}},       {0, 45, {}},
+                 {0, 46, {KeyS}}, {0, -46, {KeyW}}, {60, -50, {KeyW, KeyD}}};
     for (const auto& c : cases) {
         keys.clear();
         down(200, 500);
