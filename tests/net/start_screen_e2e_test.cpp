@@ -128,10 +128,10 @@ TEST_F(StartScreenE2E, TheListShowsStatesHidesHiddenServersAndStartsAtTheDefault
         ListUi* list = ui.listWindow();
         ASSERT_EQ(int(c.rows.size()), list->rowCount());
         for (int i = 0; i < list->rowCount(); ++i) {
-            const std::wstring& spec = c.rows[std::size_t(i)];
-            const std::wstring key = spec.substr(0, spec.find(L'|'));
+            const std::wstring& row = c.rows[std::size_t(i)];
+            const std::wstring key = row.substr(0, row.find(L'|'));
             const std::wstring word = key.empty() ? L"" : text(key.c_str());
-            EXPECT_EQ(word + L"  " + spec.substr(spec.find(L'|') + 1), list->rowText(i));
+            EXPECT_EQ(word + L"  " + row.substr(row.find(L'|') + 1), list->rowText(i));
             EXPECT_EQ(i == c.selected, list->rowSelected(i)) << i;
         }
         EXPECT_EQ(c.selected, list->selected());
