@@ -7,6 +7,8 @@
 #include "engine/xEvent.h"
 #include "ui/I_HudPanel.h"
 #include "ui/I_UI.h"
+#include "ui/hud/ActorHurt.h"
+#include "ui/hud/Avatar.h"
 #include "ui/hud/LocPlayerExp.h"
 #include "ui/hud/ShortcutBar.h"
 
@@ -55,6 +57,9 @@ public:
     void setPanel(Panel slot, std::shared_ptr<I_HudPanel> panel);
     I_HudPanel* panel(Panel slot) const { return panels_[static_cast<int>(slot)].get(); }
     ShortcutBar& hotbar() { return hotbar_; }
+    // The status panel and the death screen while installed in their slots.
+    Avatar* avatar() const { return dynamic_cast<Avatar*>(panel(Panel::Avatar)); }
+    ActorHurt* deathScreen() const { return dynamic_cast<ActorHurt*>(panel(Panel::DeathScreen)); }
     LocPlayerExp& levels() { return levels_; }
 
     // I_UI
@@ -96,6 +101,7 @@ public:
     bool getControlMethod() override { return stickMode_; }
     void removeNearbyPlayer(int id, bool all) override;
     void addNearbyPlayer(int id, const wchar_t* name, int level) override;
+    void setNickName(const wchar_t* name) override;
 
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
