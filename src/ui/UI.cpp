@@ -481,20 +481,14 @@ void UI::changeThirst(int delta)
     if (auto* net = Plug::find(svc::NetClient))
         net->changeProperty(L"thirst", std::to_wstring(delta).c_str());
     thirst_ = std::min(thirst_ + delta, max);
-    if (Avatar* a = avatar()) {
-        a->setMaxThirst(max);
-        a->setThirst(thirst_);
-    }
+    avatarSetThirst(thirst_, max);
 }
 
 void UI::setHp(int hp, int max)
 {
     max = maxOr(levels_.getMaxHp(levels_.getLevel()), max);
     hp_ = std::min(hp, max);
-    if (Avatar* a = avatar()) {
-        a->setMaxHp(max);
-        a->setHp(hp);
-    }
+    avatarSetHp(hp, max);
     if (hp == max && regenTimer_)
         regenTimer_->stop();
 }
@@ -590,10 +584,46 @@ void UI::setFlyState(bool flyAllowed, bool flying)
         a->setFlyState(flyAllowed, flying);
 }
 
-void UI::setNickName(const wchar_t* name)
+void UI::setNickName(const wchar_t* name) { avatarSetName(name); }
+
+void UI::avatarSetName(const wchar_t* name)
 {
     if (Avatar* a = avatar())
         a->setName(name);
+}
+
+void UI::avatarSetLevel(int level)
+{
+    if (Avatar* a = avatar())
+        a->setLevel(level);
+}
+
+void UI::avatarSetHp(int hp, int max)
+{
+    if (Avatar* a = avatar()) {
+        a->setMaxHp(max);
+        a->setHp(hp);
+    }
+}
+
+void UI::avatarSetThirst(int thirst, int max)
+{
+    if (Avatar* a = avatar()) {
+        a->setMaxThirst(max);
+        a->setThirst(thirst);
+    }
+}
+
+void UI::avatarSetAttribute(const wchar_t* key, const wchar_t* value)
+{
+    if (Avatar* a = avatar())
+        a->setAttribute(key, value);
+}
+
+void UI::beginDeath()
+{
+    if (ActorHurt* death = deathScreen())
+        death->beginDeath();
 }
 
 void UI::addNearbyPlayer(int id, const wchar_t* name, int) { nearby_.push_back({id, name ? name : L""}); }
@@ -662,8 +692,8 @@ void UI::onPlayerAttr(const wchar_t* key, const wchar_t* value)
             data->setValueA(n);
         if (n <= 0 && hungerTimer_)
             hungerTimer_->stop();
-        if (ActorHurt* death = deathScreen(); death && n <= 0)
-            death->beginDeath();
+        if (n <= 0)
+            beginDeath();
     } else if (k == L"lv") {
         levels_.setLevel(n);
         hotbar_.setExp(levels_.getExp(), levels_.getLevelExp(n));

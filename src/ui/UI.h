@@ -103,6 +103,17 @@ public:
     void addNearbyPlayer(int id, const wchar_t* name, int level) override;
     void setNickName(const wchar_t* name) override;
 
+    // What the server's property syncs reach in the status panel and the
+    // death screen; nothing while the panel is not installed.
+    void avatarSetName(const wchar_t* name);
+    void avatarSetLevel(int level);
+    void avatarSetHp(int hp, int max);
+    void avatarSetThirst(int thirst, int max);
+    // Every synchronised property: the attribute popup shows the ones it has.
+    void avatarSetAttribute(const wchar_t* key, const wchar_t* value);
+    // HP reached 0: the death screen starts.
+    void beginDeath();
+
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
     bool dispatchPanelTouch(bool down, const xEvent::xTouchInput& t);

@@ -279,6 +279,13 @@ TEST_F(StatusPanelTest, TheUiFeedsThePanelAndEscClosesThePopup)
     EXPECT_STREQ(L"3:7", avatar->flyTimeText()->getText());
     ui_->setNickName(L"小明");
     EXPECT_STREQ(L"小明", avatar->nameText()->getText());
+    ui_->avatarSetLevel(12);
+    EXPECT_STREQ(L"Lv12", avatar->levelLabel()->getText());
+    ui_->avatarSetAttribute(L"defensive", L"31");
+    EXPECT_STREQ(L"31", avatar->attribute(8)->getText());
+    ui_->avatarSetThirst(20, 0); // a level the table lacks: no bar
+    EXPECT_STREQ(L"20/0", avatar->thirstText()->getText());
+    EXPECT_FALSE(shown(avatar->thirstBar()));
 
     avatar->openPopup();
     EXPECT_TRUE(ui_->isAnyPanelOpen());
