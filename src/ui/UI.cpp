@@ -234,6 +234,17 @@ void UI::start()
             image->setScaleImage(true);
         }
     }
+
+    // The status panel and the death screen.
+    auto avatar = std::make_shared<Avatar>();
+    avatar->warn = [this](int kind) { hotbar_.Onhunger(kind); };
+    avatar->shownHook = &UI::onPanelShown;
+    avatar->create();
+    setPanel(Panel::Avatar, avatar);
+    auto death = std::make_shared<ActorHurt>();
+    death->shownHook = &UI::onPanelShown;
+    death->start();
+    setPanel(Panel::DeathScreen, death);
 }
 
 void UI::onCameraStart()
@@ -401,6 +412,10 @@ bool UI::cancelEatBar()
 
 void UI::setHunger(int value)
 {
+    if (Avatar* a = avatar()) {
+        a->setMaxHunger(maxOr(levels_.getMaxHunger(levels_.getLevel()), 100));
+        a->setHunger(value);
+    }
     hunger_ = value;
     changeHunger(0);
 }
@@ -434,6 +449,8 @@ void UI::changeHunger(int delta)
 void UI::changeOxygen(int delta)
 {
     oxygen_ += delta;
+    if (Avatar* a = avatar())
+        a->setStatus(Avatar::KindOxygen, std::clamp(oxygen_, 0, 10) * 10);
     if (oxygen_ > 10) {
         oxygen_ = 10;
         hotbar_.resetOxygenBar();
@@ -464,12 +481,14 @@ void UI::changeThirst(int delta)
     if (auto* net = Plug::find(svc::NetClient))
         net->changeProperty(L"thirst", std::to_wstring(delta).c_str());
     thirst_ = std::min(thirst_ + delta, max);
+    avatarSetThirst(thirst_, max);
 }
 
 void UI::setHp(int hp, int max)
 {
     max = maxOr(levels_.getMaxHp(levels_.getLevel()), max);
     hp_ = std::min(hp, max);
+    avatarSetHp(hp, max);
     if (hp == max && regenTimer_)
         regenTimer_->stop();
 }
@@ -480,7 +499,11 @@ bool UI::isDead()
     return death && death->isOpen();
 }
 
-void UI::setDeathText(const wchar_t*) {}
+void UI::setDeathText(const wchar_t* text)
+{
+    if (ActorHurt* death = deathScreen())
+        death->setDeathText(text);
+}
 
 void UI::onRevive()
 {
@@ -491,7 +514,11 @@ void UI::onRevive()
         death->close();
 }
 
-void UI::showHurt() {}
+void UI::showHurt()
+{
+    if (ActorHurt* death = deathScreen())
+        death->showHurt();
+}
 
 // ---- visibility
 
@@ -544,8 +571,60 @@ void UI::onTaskEvent(int, int, int, const wchar_t*) {}
 void UI::showHomePraise(int) {}
 void UI::showFamilyPraise(int) {}
 void UI::permissionDialog(int) {}
-void UI::showFlyTime(int, int) {}
-void UI::setFlyState(bool, bool) {}
+
+void UI::showFlyTime(int minutes, int seconds)
+{
+    if (Avatar* a = avatar())
+        a->showFlyTime(minutes, seconds);
+}
+
+void UI::setFlyState(bool flyAllowed, bool flying)
+{
+    if (Avatar* a = avatar())
+        a->setFlyState(flyAllowed, flying);
+}
+
+void UI::setNickName(const wchar_t* name) { avatarSetName(name); }
+
+void UI::avatarSetName(const wchar_t* name)
+{
+    if (Avatar* a = avatar())
+        a->setName(name);
+}
+
+void UI::avatarSetLevel(int level)
+{
+    if (Avatar* a = avatar())
+        a->setLevel(level);
+}
+
+void UI::avatarSetHp(int hp, int max)
+{
+    if (Avatar* a = avatar()) {
+        a->setMaxHp(max);
+        a->setHp(hp);
+    }
+}
+
+void UI::avatarSetThirst(int thirst, int max)
+{
+    if (Avatar* a = avatar()) {
+        a->setMaxThirst(max);
+        a->setThirst(thirst);
+    }
+}
+
+void UI::avatarSetAttribute(const wchar_t* key, const wchar_t* value)
+{
+    if (Avatar* a = avatar())
+        a->setAttribute(key, value);
+}
+
+void UI::beginDeath()
+{
+    if (ActorHurt* death = deathScreen())
+        death->beginDeath();
+}
 
 void UI::addNearbyPlayer(int id, const wchar_t* name, int) { nearby_.push_back({id, name ? name : L""}); }
 
@@ -613,6 +692,8 @@ void UI::onPlayerAttr(const wchar_t* key, const wchar_t* value)
             data->setValueA(n);
         if (n <= 0 && hungerTimer_)
             hungerTimer_->stop();
+        if (n <= 0)
+            beginDeath();
     } else if (k == L"lv") {
         levels_.setLevel(n);
         hotbar_.setExp(levels_.getExp(), levels_.getLevelExp(n));

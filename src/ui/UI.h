@@ -7,6 +7,8 @@
 #include "engine/xEvent.h"
 #include "ui/I_HudPanel.h"
 #include "ui/I_UI.h"
+#include "ui/hud/ActorHurt.h"
+#include "ui/hud/Avatar.h"
 #include "ui/hud/LocPlayerExp.h"
 #include "ui/hud/ShortcutBar.h"
 
@@ -55,6 +57,9 @@ public:
     void setPanel(Panel slot, std::shared_ptr<I_HudPanel> panel);
     I_HudPanel* panel(Panel slot) const { return panels_[static_cast<int>(slot)].get(); }
     ShortcutBar& hotbar() { return hotbar_; }
+    // The status panel and the death screen while installed in their slots.
+    Avatar* avatar() const { return dynamic_cast<Avatar*>(panel(Panel::Avatar)); }
+    ActorHurt* deathScreen() const { return dynamic_cast<ActorHurt*>(panel(Panel::DeathScreen)); }
     LocPlayerExp& levels() { return levels_; }
 
     // I_UI
@@ -96,6 +101,18 @@ public:
     bool getControlMethod() override { return stickMode_; }
     void removeNearbyPlayer(int id, bool all) override;
     void addNearbyPlayer(int id, const wchar_t* name, int level) override;
+    void setNickName(const wchar_t* name) override;
+
+    // What the server's property syncs reach in the status panel and the
+    // death screen; nothing while the panel is not installed.
+    void avatarSetName(const wchar_t* name);
+    void avatarSetLevel(int level);
+    void avatarSetHp(int hp, int max);
+    void avatarSetThirst(int thirst, int max);
+    // Every synchronised property: the attribute popup shows the ones it has.
+    void avatarSetAttribute(const wchar_t* key, const wchar_t* value);
+    // HP reached 0: the death screen starts.
+    void beginDeath();
 
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);

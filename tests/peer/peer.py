@@ -49,6 +49,8 @@ Commands:
                                 for it is confirmed (drops.py)
   chat SENDER NAME TEXT         a chat line (173)
   crowd ...        creatures and players around a point, and their moves (crowd.py)
+  death hurt N | death kill [CAUSE]   hits and death of the player; with --serve
+                   the revive command "重生" is answered (death.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -76,6 +78,7 @@ import zlib
 from bag import Bag
 import drops
 import crowd
+import death
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -672,6 +675,7 @@ class Peer:
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
         self.drops = drops.Drops(self)
         self.crowd = crowd.Crowd(ground_height)
+        self.life = death.Life(self, args.place or args.locate)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -800,6 +804,8 @@ class Peer:
                     self.bag.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
+            elif cmd == "重生":
+                self.life.revive(fields.get("context"))
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):
@@ -931,6 +937,8 @@ class Peer:
                 self.game_event(cmd, args)
             elif cmd == "crowd":
                 self.crowd.command(self, args)
+            elif cmd == "death":
+                self.life.command(args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)

@@ -3,6 +3,7 @@
 //   uiart <Bin folder> <Latin font> <Chinese font>
 // One palette throughout: slate panels, green for "go", amber for "chosen",
 // white labels; the scenery is made of flat cubes like the world itself.
+#include "uiart/Body.h"
 #include "uiart/Canvas.h"
 #include "uiart/Hud.h"
 
@@ -381,7 +382,11 @@ int main(int argc, char** argv)
         slider(out, folder);
         if (!drawHud(out.bin, folder))
             ++out.failures;
+        if (!drawStatusPanel(out.bin, folder, english, fonts))
+            ++out.failures;
     }
+    if (!drawDeathScreens(out.bin, fonts))
+        ++out.failures;
     if (!drawHudShared(out.bin))
         ++out.failures;
     return out.failures == 0 ? 0 : 1;

@@ -1,0 +1,74 @@
+"""The player's life on the test peer.
+
+The peer keeps the player's hit points (100 at the start, player id 1).
+
+Commands:
+  death hurt N [BY]  a hit of N points (at least 1): the hit (159, the
+                     player's id) and the new value as the property sync
+                     "synproperty" {"key": "hp", "val": ...}; at 0 the player
+                     has died and the death record (190) goes first, with
+                     cause 1 (a player) and killer BY (default 7)
+  death kill [CAUSE] the death record (190, cause default 5 hunger, killer 0)
+                     and the sync "hp" 0
+
+With --serve, the client's revive command (JSON "重生", any mode) is answered
+while the player is dead: hit points back to 100 (sync "hp" 100), and the
+player placed anew (133) where --place or --locate put it, else at the map's
+middle. A revive while alive is ignored.
+
+Events: served {what: "hurt", hp}, served {what: "death", cause},
+served {what: "revive", mode, hp}, served {what: "revive ignored", mode}.
+"""
+
+import json
+import struct
+
+PLAYER_ID = 1
+FULL_HP = 100
+
+
+class Life:
+    def __init__(self, peer, place):
+        self.peer = peer
+        self.place = place or [700, 7000, 700]
+        self.hp = FULL_HP
+
+    def sync_hp(self):
+        self.peer.send_json("synproperty", json.dumps({"key": "hp", "val": str(self.hp)}))
+
+    def die(self, cause, killer):
+        self.hp = 0
+        self.peer.send_msg(190, struct.pack("<iI", cause, killer))
+        self.sync_hp()
+        self.peer.emit({"ev": "served", "what": "death", "cause": cause})
+
+    def command(self, args):
+        if not args:
+            raise ValueError("death hurt N | death kill [CAUSE]")
+        if args[0] == "hurt":
+            amount = max(1, int(args[1]))
+            killer = int(args[2]) if len(args) > 2 else 7
+            if self.hp <= 0:
+                return
+            self.peer.send_msg(159, struct.pack("<i", PLAYER_ID))
+            if self.hp - amount <= 0:
+                self.die(1, killer)
+                return
+            self.hp -= amount
+            self.sync_hp()
+            self.peer.emit({"ev": "served", "what": "hurt", "hp": self.hp})
+        elif args[0] == "kill":
+            self.die(int(args[1]) if len(args) > 1 else 5, 0)
+        else:
+            raise ValueError("unknown death command " + args[0])
+
+    def revive(self, mode):
+        mode = "" if mode is None else str(mode)
+        if self.hp > 0:
+            self.peer.emit({"ev": "served", "what": "revive ignored", "mode": mode})
+            return
+        self.hp = FULL_HP
+        self.sync_hp()
+        # 133: player id, 4 unread bytes, the position in world units
+        self.peer.send_msg(133, struct.pack("<ii3i", PLAYER_ID, 0, *self.place))
+        self.peer.emit({"ev": "served", "what": "revive", "mode": mode, "hp": self.hp})
