@@ -49,6 +49,7 @@ Commands:
                                 for it is confirmed (drops.py)
   chat SENDER NAME TEXT         a chat line (173)
   crowd ...        creatures and players around a point, and their moves (crowd.py)
+  link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -76,6 +77,7 @@ import zlib
 from bag import Bag
 import drops
 import crowd
+import link
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -931,6 +933,8 @@ class Peer:
                 self.game_event(cmd, args)
             elif cmd == "crowd":
                 self.crowd.command(self, args)
+            elif cmd == "link":
+                link.command(self, args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
