@@ -52,7 +52,8 @@ int count(video::IImage* shot, const Rect2D& r, const std::function<bool(video::
 
 int area(const Rect2D& r) { return (r.x2 - r.x1) * (r.y2 - r.y1); }
 
-bool ink(video::SColor c) { return c.getRed() + c.getGreen() + c.getBlue() > 60; }
+// The engine clears the screen to dark green; anything else is ink.
+bool ink(video::SColor c) { return !(c.getRed() < 16 && c.getBlue() < 16 && c.getGreen() > 84 && c.getGreen() < 116); }
 bool white(video::SColor c) { return c.getRed() > 220 && c.getGreen() > 220 && c.getBlue() > 220; }
 bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool green(video::SColor c) { return c.getGreen() > 120 && c.getRed() < 140 && c.getBlue() < 100; }
@@ -172,10 +173,12 @@ TEST_F(HudPanelsDraw, TheNoticeBoardShowsAChineseAnnouncementAndItsCloseButton)
     const Rect2D textOnScreen{bg.x1 + mask.x1 + text.x1, bg.y1 + mask.y1 + text.y1, bg.x1 + mask.x1 + text.x2,
                               bg.y1 + mask.y1 + text.y2};
     EXPECT_GT(count(shot, textOnScreen, white), 800) << "Chinese lines in white";
-    // Four lines: ink in the top, and in a band further down for the third item.
-    EXPECT_GT(count(shot, {textOnScreen.x1, textOnScreen.y1, textOnScreen.x2, textOnScreen.y1 + 40}, white), 100);
-    EXPECT_GT(count(shot, {textOnScreen.x1, textOnScreen.y1 + 90, textOnScreen.x2, textOnScreen.y1 + 200}, white),
-              100);
+    // One line per item: the head with the first, then the second and the third below it.
+    for (int line = 0; line < 3; ++line) {
+        const int top = textOnScreen.y1 + line * 25;
+        EXPECT_GT(count(shot, {textOnScreen.x1, top + 2, textOnScreen.x1 + 200, top + 24}, white), 80) << line;
+    }
+    EXPECT_EQ(0, count(shot, {textOnScreen.x1, textOnScreen.y1 + 80, textOnScreen.x2, textOnScreen.y2}, white));
     const Rect2D button = board->closeButton()->getRect();
     const Rect2D buttonOnScreen{bg.x1 + button.x1, bg.y1 + button.y1, bg.x1 + button.x2, bg.y1 + button.y2};
     EXPECT_GT(count(shot, buttonOnScreen, green) * 2, area(buttonOnScreen));
