@@ -53,7 +53,10 @@ int count(video::IImage* shot, const Rect2D& r, const std::function<bool(video::
 int area(const Rect2D& r) { return (r.x2 - r.x1) * (r.y2 - r.y1); }
 
 // The engine clears the screen to dark green; anything else is ink.
-bool ink(video::SColor c) { return !(c.getRed() < 16 && c.getBlue() < 16 && c.getGreen() > 84 && c.getGreen() < 116); }
+bool ink(video::SColor c)
+{
+    return !(c.getRed() < 16 && c.getBlue() < 16 && c.getGreen() > 84 && c.getGreen() < 116);
+}
 bool white(video::SColor c) { return c.getRed() > 220 && c.getGreen() > 220 && c.getBlue() > 220; }
 bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool green(video::SColor c) { return c.getGreen() > 120 && c.getRed() < 140 && c.getBlue() < 100; }
