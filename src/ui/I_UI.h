@@ -124,6 +124,9 @@ public:
     // all empties the nearby-players list; otherwise the player with this id leaves it.
     virtual void removeNearbyPlayer(int /*id*/, bool /*all*/) {}
     virtual void notifyFriend(int /*value*/) {}
+    // The reconnecting notice, shown while the link to the game server is lost.
+    virtual void showReconnectNotice() {}
+    virtual void hideReconnectNotice() {}
 
     virtual ~I_UI() = default;
 };

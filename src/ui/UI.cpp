@@ -21,6 +21,10 @@
 #include "engine/input/I_KeyState.h"
 #include "net/I_NetClient.h"
 #include "net/NetRecords.h"
+#include "ui/hud/Billboard.h"
+#include "ui/hud/GameDisconnectUI.h"
+#include "ui/hud/GameExitContinue.h"
+#include "ui/hud/SettingPanel.h"
 #include "ui/widgets/WidgetSupport.h"
 
 #include <IrrlichtDevice.h>
@@ -245,6 +249,48 @@ void UI::start()
     death->shownHook = &UI::onPanelShown;
     death->start();
     setPanel(Panel::DeathScreen, death);
+    // The side bar, the exit dialog and the reconnecting notice.
+    {
+        std::weak_ptr<bool> life = alive_;
+        auto side = std::make_shared<SettingPanel>();
+        side->onChat = [this, life] {
+            if (life.expired())
+                return;
+            if (I_HudPanel* chat = panel(Panel::Chat))
+                chat->isOpen() ? chat->close() : chat->open();
+        };
+        side->start();
+        setPanel(Panel::SettingPanel, side);
+        auto exitDialog = std::make_shared<GameExitContinue>();
+        exitDialog->shownHook = &UI::onPanelShown;
+        setPanel(Panel::ExitDialog, exitDialog);
+        reconnectNotice_ = std::make_unique<GameDisconnectUI>();
+        reconnectNotice_->start();
+        if (auto* net = Plug::find(svc::NetClient)) {
+            net->regJsonCallback(L"断线", [this, life](const wchar_t*) {
+                if (!life.expired())
+                    showReconnectNotice();
+            });
+            net->regJsonCallback(L"重连", [this, life](const wchar_t*) {
+                if (!life.expired())
+                    hideReconnectNotice();
+            });
+        }
+    }
+}
+
+SettingPanel* UI::sideBar() const { return dynamic_cast<SettingPanel*>(panel(Panel::SettingPanel)); }
+
+void UI::showReconnectNotice()
+{
+    if (reconnectNotice_)
+        reconnectNotice_->show();
+}
+
+void UI::hideReconnectNotice()
+{
+    if (reconnectNotice_)
+        reconnectNotice_->hide();
 }
 
 void UI::onCameraStart()
@@ -260,6 +306,8 @@ void UI::onCameraStart()
             panel->setVisible(true);
     if (I_HudPanel* pad = panel(Panel::DirectionPad))
         pad->setVisible(!stickMode_);
+    if (SettingPanel* side = sideBar())
+        side->initButtonVisible();
 }
 
 void UI::createTipText()
@@ -304,10 +352,32 @@ void UI::onThirstTimer()
 
 void UI::showBillboard(std::wstring text, std::function<void()> done)
 {
-    // The notice board is not part of this screen yet: the start-up goes on.
-    (void)text;
-    if (done)
-        done();
+    I_gEngine* eng = engine();
+    if (!eng) {
+        if (done)
+            done(); // nothing to show it on: the start-up goes on
+        return;
+    }
+    if (!billboard_) {
+        int w = 1280, h = 720;
+        eng->getScreenSize(w, h);
+        billboard_ = std::make_unique<Billboard>();
+        Billboard& b = *billboard_;
+        eng->getScreenScale(b.scaleX, b.scaleY);
+        const std::wstring dir = utf8ToWide(platform::resourceRoot()) + L"media/Billboard/";
+        b.backgroundPath = dir + L"background.png";
+        b.maskPath = dir + L"mask.png";
+        b.buttonPath = dir + L"未点击.png";
+        b.buttonPressedPath = dir + L"点击.png";
+        b.boardWidth = static_cast<int>(1057 * b.scaleX);
+        b.boardHeight = static_cast<int>(674 * b.scaleY);
+        b.boardX = (w - b.boardWidth) / 2;
+        b.boardY = (h - b.boardHeight) / 2;
+        b.buttonWidth = static_cast<int>(150 * b.scaleX);
+        b.buttonHeight = static_cast<int>(70 * b.scaleY);
+        b.start();
+    }
+    billboard_->show(text.c_str(), std::move(done));
 }
 
 void UI::showTip(const wchar_t* t, int ms, const std::uint32_t* argb)
@@ -565,6 +635,15 @@ void UI::onMapInit(const MapInitInfor* info)
         std::memcpy(instanceName_, name, n);
         instanceName_[n] = '\0';
     }
+    if (SettingPanel* side = sideBar()) {
+        // Out of a dungeon copy, or back from a home to the main world; none in the main world.
+        if (info->mapType == 2)
+            side->setReturnButton(false);
+        else if (info->mapType == 1 || info->mapType == 3)
+            side->setReturnButton(true);
+        else if (info->mapType == 0)
+            side->setReturnVisible(false);
+    }
 }
 
 void UI::onTaskEvent(int, int, int, const wchar_t*) {}
@@ -582,6 +661,8 @@ void UI::setFlyState(bool flyAllowed, bool flying)
 {
     if (Avatar* a = avatar())
         a->setFlyState(flyAllowed, flying);
+    if (SettingPanel* side = sideBar())
+        side->setFlyState(flying);
 }
 
 void UI::setNickName(const wchar_t* name) { avatarSetName(name); }

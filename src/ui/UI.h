@@ -17,8 +17,11 @@
 #include <memory>
 #include <vector>
 
+class Billboard;
+class GameDisconnectUI;
 class I_GUIImage;
 class I_Text;
+class SettingPanel;
 class I_Timer;
 struct message_talk;
 
@@ -90,6 +93,8 @@ public:
     void setShortcutCount(int cell, int count) override;
     void setShortcutSlot(int cell, int itemId, int kind, int durability, const wchar_t* name, const wchar_t* icon,
                          bool fill) override;
+    void showReconnectNotice() override;
+    void hideReconnectNotice() override;
     int getHp() override { return hp_; }
     int getHunger() override { return hunger_; }
     void showOxygenBar() override;
@@ -146,6 +151,12 @@ public:
     // The shown hook of the panels: a modal window takes the mouse from the camera.
     static void onPanelShown(bool shown);
 
+    // The side bar when the installed one is ours; the notice board (made by
+    // the first announcement) and the reconnecting notice.
+    SettingPanel* sideBar() const;
+    Billboard* billboard() const { return billboard_.get(); }
+    GameDisconnectUI* reconnectNotice() const { return reconnectNotice_.get(); }
+
 private:
     void onCameraStart();
     void onHungerTimer();
@@ -187,5 +198,7 @@ private:
     int oxygenStep_ = 240;
     int tickCounter_ = 0;
     std::vector<std::pair<int, std::wstring>> nearby_;
+    std::unique_ptr<Billboard> billboard_;
+    std::unique_ptr<GameDisconnectUI> reconnectNotice_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

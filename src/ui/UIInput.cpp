@@ -155,8 +155,10 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
             } else {
                 exit->open();
                 onPanelShown(true);
-                if (side)
+                if (side) {
                     side->setVisible(true);
+                    side->open(); // with its second row expanded
+                }
             }
         }
     }

@@ -51,6 +51,7 @@ Commands:
   crowd ...        creatures and players around a point, and their moves (crowd.py)
   death hurt N | death kill [CAUSE]   hits and death of the player; with --serve
                    the revive command "重生" is answered (death.py)
+  link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -79,6 +80,7 @@ from bag import Bag
 import drops
 import crowd
 import death
+import link
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -939,6 +941,8 @@ class Peer:
                 self.crowd.command(self, args)
             elif cmd == "death":
                 self.life.command(args)
+            elif cmd == "link":
+                link.command(self, args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)

@@ -6,6 +6,7 @@
 #include "uiart/Body.h"
 #include "uiart/Canvas.h"
 #include "uiart/Hud.h"
+#include "uiart/SideBar.h"
 
 #include <cmath>
 #include <cstdio>
@@ -383,6 +384,8 @@ int main(int argc, char** argv)
         if (!drawHud(out.bin, folder))
             ++out.failures;
         if (!drawStatusPanel(out.bin, folder, english, fonts))
+            ++out.failures;
+        if (!drawSideBar(out.bin, fonts, folder, english))
             ++out.failures;
     }
     if (!drawDeathScreens(out.bin, fonts))

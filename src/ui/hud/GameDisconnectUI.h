@@ -1,0 +1,51 @@
+// The reconnecting notice: while the link to the game server is lost it shows
+// a message with dots that grow every second, a board behind it and a
+// loading bar that turns every 80 ms, and the camera takes no input. The UI
+// shows it when the network client reports the link lost and hides it when
+// the client has reconnected. Main thread only.
+#pragma once
+
+#include <memory>
+
+class I_GUIImage;
+class I_Text;
+class I_Timer;
+
+class GameDisconnectUI {
+public:
+    GameDisconnectUI();
+    ~GameDisconnectUI();
+    GameDisconnectUI(const GameDisconnectUI&) = delete;
+    GameDisconnectUI& operator=(const GameDisconnectUI&) = delete;
+
+    // Makes the hidden message and the three stopped timers.
+    void start();
+    // Shows the message and starts the timers (again, when already shown).
+    void show();
+    // Hides the message, stops the timers and removes the board and the bar.
+    void hide();
+
+    // The timers' steps.
+    void refreshDots();
+    void showBackground();
+    void nextFrame();
+
+    bool isShown() const { return shown_; }
+    I_Text* message() const { return message_; }
+    I_GUIImage* background() const { return background_; }
+    I_GUIImage* frameImage() const { return frameImage_; }
+    // The number of the next loading-bar picture (1 to 11).
+    int frame() const { return frame_; }
+
+private:
+    void dropImages();
+
+    I_Text* message_ = nullptr;
+    std::shared_ptr<I_Timer> dotsTimer_, backgroundTimer_, frameTimer_;
+    I_GUIImage* background_ = nullptr;
+    int frame_ = 1;
+    float scaleX_ = 1.0f, scaleY_ = 1.0f, scale_ = 1.0f;
+    I_GUIImage* frameImage_ = nullptr;
+    bool shown_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,43 @@
+// The exit dialog: continue and quit, one above the other in the middle of
+// the screen, opened and closed with Esc. Quit ends the program through the
+// main loop's normal end, so every module shuts down in order.
+#pragma once
+
+#include "ui/I_HudPanel.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class UIButton;
+
+class GameExitContinue : public I_HudPanel {
+public:
+    GameExitContinue();
+    ~GameExitContinue() override;
+
+    // The UI's shown hook: false when continue closes the dialog.
+    std::function<void(bool)> shownHook;
+
+    // Builds the two buttons (hidden until the first touch offer).
+    void create();
+    // create, then the buttons show.
+    void open() override;
+    void close() override;
+    bool isOpen() override { return open_; }
+    // Offers the touch to every button; true when any of them took it.
+    bool eventTouch(bool down, float x, float y) override;
+    void layout(int width, int height) override;
+
+    const std::vector<UIButton*>& buttons() const { return buttons_; }
+
+private:
+    void addButton(const wchar_t* normal, const wchar_t* pressed, int x, int y, std::function<void(bool)> click);
+    void place(int width, int height);
+
+    std::vector<UIButton*> buttons_;
+    std::vector<std::unique_ptr<UIButton>> owned_;
+    bool closeRequested_ = false;
+    bool open_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,88 @@
+// The reconnecting notice end to end: the real network client against the
+// protocol test peer playing the game server, the real screen on the null
+// driver. The peer drops the link, the notice shows with its board and
+// loading bar, the client reconnects after its delay and the notice goes.
+#include "UiFixture.h"
+
+#include "net/NetClient.h"
+#include "net/NetTestUtil.h"
+#include "net/PeerProcess.h"
+#include "ui/hud/GameDisconnectUI.h"
+
+#include <gtest/gtest.h>
+
+namespace uitest {
+namespace {
+
+using nettest::pumpUntil;
+using testpeer::PeerProcess;
+
+class ReconnectNoticeE2eTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        net_.setTimerFactory(&timers_);
+        net_.onConnect = [this](bool ok) {
+            connected_ = ok;
+            if (ok)
+                net_.login(L"10086");
+        };
+        net_.init();
+        realNet_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&net_));
+    }
+    void TearDown() override
+    {
+        ui_.reset();
+        realNet_.reset();
+        UiTest::TearDown();
+    }
+    // Time passes as the frame loop lets it: the shared timers run, then the
+    // client delivers what its link brought.
+    void advance(int ms)
+    {
+        clock_.advanceMs(ms);
+        for (int i = 0; i < 4; ++i)
+            timers_.update();
+        net_.update();
+    }
+
+    PeerProcess peer_{{"--serve"}};
+    NetClient net_;
+    bool connected_ = false;
+    std::unique_ptr<ScopedPublish> realNet_;
+};
+
+TEST_F(ReconnectNoticeE2eTest, TheNoticeShowsWhileTheLinkIsLostAndGoesWhenTheClientIsBack)
+{
+    ASSERT_TRUE(peer_.ok());
+    ui_->start();
+    enterMap();
+    ASSERT_TRUE(net_.start("127.0.0.1", peer_.port()));
+    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, 20000));
+    ASSERT_TRUE(peer_.waitEvent("accepted", 10000));
+    GameDisconnectUI* notice = ui_->reconnectNotice();
+    ASSERT_NE(nullptr, notice);
+    EXPECT_FALSE(notice->isShown());
+
+    peer_.command("link drop");
+    ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "link"; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return notice->isShown(); }, [&] { advance(10); }, 20000));
+    EXPECT_TRUE(textShown(notice->message()));
+    for (int t = 0; t < 600; t += 20)
+        advance(20);
+    EXPECT_NE(nullptr, notice->background());
+    EXPECT_NE(nullptr, notice->frameImage());
+
+    // The client tries again after its delay; the notice goes once it is back.
+    advance(NetClient::kReconnectDelayMs);
+    ASSERT_TRUE(pumpUntil([&] { return !notice->isShown(); }, [&] { advance(20); }, 20000));
+    EXPECT_FALSE(textShown(notice->message()));
+    EXPECT_EQ(nullptr, notice->background());
+    EXPECT_EQ(nullptr, notice->frameImage());
+    ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 29; }, 10000,
+                              [&] { net_.update(); }));
+}
+
+} // namespace
+} // namespace uitest
