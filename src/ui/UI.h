@@ -7,6 +7,7 @@
 #include "engine/xEvent.h"
 #include "ui/I_HudPanel.h"
 #include "ui/I_UI.h"
+#include "ui/chat/ShowChat.h"
 #include "ui/hud/LocPlayerExp.h"
 #include "ui/hud/ShortcutBar.h"
 
@@ -19,6 +20,9 @@ class I_GUIImage;
 class I_Text;
 class I_Timer;
 struct message_talk;
+class ChatUI;
+class I_ChatForm;
+class UIButton;
 
 class UI : public I_UI {
 public:
@@ -64,8 +68,6 @@ public:
     bool isDead() override;
     void setHudVisible(bool visible) override;
     void onTaskEvent(int kind, int id, int count, const wchar_t* name) override;
-    void showHomePraise(int id) override;
-    void showFamilyPraise(int id) override;
     void changeHunger(int delta) override;
     void showDigProgress(int x, int y, int stage, bool shown) override;
     void permissionDialog(int kind) override;
@@ -110,6 +112,44 @@ public:
     void onChatMessage(const message_talk* m);
     void setHp(int hp, int max);
 
+    // ---- Chat, hits, result codes and the like button (UIChat.cpp).
+    void onPlayerHurt(int id);
+    void onMsgBack(int code);
+    void showHomePraise(int id) override;
+    void showFamilyPraise(int id) override;
+    // The side bar's chat button.
+    void toggleChat();
+    I_ChatForm* chatForm() const { return chatForm_.get(); }
+    ChatUI* chatWindow() const { return chatUI_.get(); }
+    ShowChat& ticker() { return ticker_; }
+    UIButton* likeButton() const { return likeButton_.get(); }
+    const std::vector<int>& likedHomes() const { return likedHomes_; }
+    const std::vector<int>& likedFamilies() const { return likedFamilies_; }
+    int ownFamilyId() const { return ownFamilyId_; }
+    int ownPlayerId() const { return ownPlayerId_; }
+    I_Text* idOnlineText() const { return idOnlineText_; }
+
+private:
+    void initChatForm();
+    void chatSend(const wchar_t* text);
+    void regServerReports();
+    void createPraiseButton();
+    void showPraise(int target, int kind);
+    void onLikeReply(const void* data, int length);
+    std::shared_ptr<I_ChatForm> chatForm_;
+    std::shared_ptr<ChatUI> chatUI_;
+    ShowChat ticker_;
+    std::unique_ptr<UIButton> likeButton_;
+    int likeTarget_ = 0;
+    int likeKind_ = 0; // 0 a home, 1 a family
+    std::vector<int> likedHomes_, likedFamilies_;
+    int ownFamilyId_ = 0;
+    I_Text* idOnlineText_ = nullptr;
+    // The sender the last chat line went out with, for when the hook is missing.
+    int lastSenderId_ = 0;
+    std::wstring lastSenderName_;
+
+public:
     // State, for the drawing checks and tests.
     bool started() const { return started_; }
     int thirst() const { return thirst_; }

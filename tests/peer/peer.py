@@ -49,6 +49,7 @@ Commands:
                                 for it is confirmed (drops.py)
   chat SENDER NAME TEXT         a chat line (173)
   crowd ...        creatures and players around a point, and their moves (crowd.py)
+  say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -76,6 +77,7 @@ import zlib
 from bag import Bag
 import drops
 import crowd
+import chat
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -672,6 +674,7 @@ class Peer:
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
         self.drops = drops.Drops(self)
         self.crowd = crowd.Crowd(ground_height)
+        self.chat = chat.Chat(self, args.chat)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -832,6 +835,7 @@ class Peer:
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
         if self.bag:
             self.bag.answer(ev)
+        self.chat.answer(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -931,6 +935,8 @@ class Peer:
                 self.game_event(cmd, args)
             elif cmd == "crowd":
                 self.crowd.command(self, args)
+            elif cmd in ("say", "sync"):
+                self.chat.command(cmd, args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
@@ -976,6 +982,7 @@ def main():
                     help="after the map entry, tell the client where its player stands (132, world units)")
     ap.add_argument("--bag", nargs="?", const="", default=None,
                     help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
+    ap.add_argument("--chat", action="store_true", help="broadcast the client's chat lines back (tests/peer/chat.py)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

@@ -4,6 +4,7 @@
 // One palette throughout: slate panels, green for "go", amber for "chosen",
 // white labels; the scenery is made of flat cubes like the world itself.
 #include "uiart/Canvas.h"
+#include "uiart/Chat.h"
 #include "uiart/Hud.h"
 
 #include <cmath>
@@ -380,6 +381,8 @@ int main(int argc, char** argv)
         serverList(out, fonts, folder, english);
         slider(out, folder);
         if (!drawHud(out.bin, folder))
+            ++out.failures;
+        if (!drawChat(out.bin, fonts, folder, english))
             ++out.failures;
     }
     if (!drawHudShared(out.bin))
