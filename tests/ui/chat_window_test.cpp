@@ -218,8 +218,8 @@ TEST_F(ChatWindowTest, TheTickerRunsOnTheTimerOnceTheGameCameraStarts)
     EXPECT_EQ(0u, ui_->ticker().waiting());
 }
 
-// A short line on a screen narrower than the design: its right edge still lies
-// right of its left edge, so it scrolls out.
+// A line on a screen narrower than the design keeps room for its whole text
+// (so it is readable) and scrolls out.
 class NarrowTicker : public EngineFixture {
 protected:
     void SetUp() override
@@ -237,16 +237,18 @@ protected:
     std::unique_ptr<uitest::ScopedPublish> engineScope_;
 };
 
-TEST_F(NarrowTicker, AShortLineStillHasWidthAndLeaves)
+TEST_F(NarrowTicker, ALineHasRoomForItsTextAndLeaves)
 {
-    for (const wchar_t* text : {L"a", L""}) {
+    for (const wchar_t* text : {L"a", L"hello world", L""}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
         ShowChat ticker;
         ticker.addMessage(text, 4);
         ASSERT_EQ(1u, ticker.waiting());
-        const Rect2D r = ticker.firstText()->getRect();
+        I_Text* line = ticker.firstText();
+        const Rect2D r = line->getRect();
         EXPECT_EQ(400, r.x1);
         EXPECT_GT(r.x2, r.x1);
+        EXPECT_GE(r.x2 - r.x1, line->getTextWidth());
         for (int guard = 0; guard < 2000 && ticker.waiting() > 0; ++guard)
             ticker.tick();
         EXPECT_EQ(0u, ticker.waiting());

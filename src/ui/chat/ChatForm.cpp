@@ -6,6 +6,7 @@
 #include "core/plug/Plug.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_EventReceiver.h"
+#include "engine/UserEvents.h"
 #include "engine/input/I_TxtInput.h"
 #include "inventory/I_Knapsack.h"
 
@@ -24,7 +25,6 @@ constexpr int kCooldownMs[4] = {15000, 5000, 5000, 5000};
 constexpr int kCooldownSeconds[4] = {15, 5, 5, 5};
 const wchar_t* const kLabelKeys[6] = {L"set.世界", L"set.家族", L"set.团队",
                                       L"set.当前", L"set.系统", L"set.综合"};
-constexpr int kMapLoadedEvent = 10;
 constexpr int kReturnKey = 13;
 
 EngineBlock* engineBlock() { return Plug::context() ? Plug::context()->engineBlock : nullptr; }
@@ -153,7 +153,7 @@ void ChatForm::init(int x1, int y1, int x2, int y2, bool place)
 
 bool ChatForm::onUserEvent(int id, int)
 {
-    if (id == kMapLoadedEvent)
+    if (id == userevent::MapFirstLoadDone)
         init(0, 0, 0, 0, false);
     return true;
 }
