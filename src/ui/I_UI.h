@@ -128,5 +128,32 @@ public:
     virtual void showReconnectNotice() {}
     virtual void hideReconnectNotice() {}
 
+    // ---- What the server's property syncs and reports reach in panels that
+    // are wired to the screen elsewhere (status panel, death screen, options,
+    // registration, home, family, team, ranking, quests, store, reconnect
+    // notice). Each does nothing until its panel is wired.
+    virtual void avatarSetName(const wchar_t* /*name*/) {}
+    virtual void avatarSetLevel(int /*level*/) {}
+    virtual void avatarSetHp(int /*hp*/, int /*max*/) {}
+    virtual void avatarSetThirst(int /*thirst*/, int /*max*/) {}
+    // Every synchronised property, after the screen's own handling.
+    virtual void avatarSetAttribute(const wchar_t* /*key*/, const wchar_t* /*value*/) {}
+    virtual void personalHomeUpdateProperty(const wchar_t* /*key*/, const wchar_t* /*value*/) {}
+    virtual void optionsSetName(const wchar_t* /*name*/) {}
+    // The player's own id: the registration window's id text, the team, the
+    // family and the ranking panel keep it.
+    virtual void setOwnPlayerIdInPanels(int /*id*/, const wchar_t* /*text*/) {}
+    virtual void familySetLevel(int /*level*/) {}
+    virtual void rankingSetOwnFamilyId(int /*familyId*/) {}
+    // HP reached 0: the death screen starts.
+    virtual void beginDeath() {}
+    virtual void taskSetCurrent(int /*taskId*/) {}
+    // The store's gift-code exchange on or off.
+    virtual void storeSetExchangeEnabled(bool /*enabled*/) {}
+    // The store opened at an item the player lacks.
+    virtual void storeShowItem(int /*itemId*/) {}
+    // The link to the game server is lost (true) or back (false).
+    virtual void showDisconnectNotice(bool /*shown*/) {}
+
     virtual ~I_UI() = default;
 };

@@ -19,12 +19,16 @@
 #include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
 #include "engine/input/I_KeyState.h"
+#include "engine/sound/I_Sound.h"
+#include "inventory/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetRecords.h"
 #include "ui/hud/Billboard.h"
 #include "ui/hud/GameDisconnectUI.h"
 #include "ui/hud/GameExitContinue.h"
 #include "ui/hud/SettingPanel.h"
+#include "ui/chat/I_ChatForm.h"
+#include "ui/widgets/UIButton.h"
 #include "ui/widgets/WidgetSupport.h"
 
 #include <IrrlichtDevice.h>
@@ -85,7 +89,9 @@ UI::~UI()
             (*image)->remove();
             *image = nullptr;
         }
-    for (I_Text** t : {&tipText_, &fpsText_})
+    if (likeButton_)
+        likeButton_->remove();
+    for (I_Text** t : {&tipText_, &fpsText_, &idOnlineText_})
         if (*t) {
             (*t)->remove();
             *t = nullptr;
@@ -146,6 +152,7 @@ void UI::start()
     };
     hotbar_.start();
 
+    initChatForm();
     netClientStart();
 
     if (block && block->eventReceiver) {
@@ -254,10 +261,8 @@ void UI::start()
         std::weak_ptr<bool> life = alive_;
         auto side = std::make_shared<SettingPanel>();
         side->onChat = [this, life] {
-            if (life.expired())
-                return;
-            if (I_HudPanel* chat = panel(Panel::Chat))
-                chat->isOpen() ? chat->close() : chat->open();
+            if (!life.expired())
+                toggleChat();
         };
         side->start();
         setPanel(Panel::SettingPanel, side);
@@ -266,20 +271,19 @@ void UI::start()
         setPanel(Panel::ExitDialog, exitDialog);
         reconnectNotice_ = std::make_unique<GameDisconnectUI>();
         reconnectNotice_->start();
-        if (auto* net = Plug::find(svc::NetClient)) {
-            net->regJsonCallback(L"断线", [this, life](const wchar_t*) {
-                if (!life.expired())
-                    showReconnectNotice();
-            });
-            net->regJsonCallback(L"重连", [this, life](const wchar_t*) {
-                if (!life.expired())
-                    hideReconnectNotice();
-            });
-        }
     }
 }
 
 SettingPanel* UI::sideBar() const { return dynamic_cast<SettingPanel*>(panel(Panel::SettingPanel)); }
+
+// "断线" and "重连" from the network client (registered with the server's reports).
+void UI::showDisconnectNotice(bool shown)
+{
+    if (shown)
+        showReconnectNotice();
+    else
+        hideReconnectNotice();
+}
 
 void UI::showReconnectNotice()
 {
@@ -308,6 +312,9 @@ void UI::onCameraStart()
         pad->setVisible(!stickMode_);
     if (SettingPanel* side = sideBar())
         side->initButtonVisible();
+    ticker_.start();
+    if (chatForm_)
+        chatForm_->missingItemHook = [this](int itemId) { storeShowItem(itemId); };
 }
 
 void UI::createTipText()
@@ -601,6 +608,8 @@ void UI::setHudVisible(bool visible)
         if (I_HudPanel* pad = panel(Panel::DirectionPad))
             pad->setVisible(visible);
     hotbar_.setVisible(visible);
+    if (chatForm_)
+        chatForm_->setVisible(visible);
 }
 
 void UI::setPanelsVisible(bool show)
@@ -608,6 +617,8 @@ void UI::setPanelsVisible(bool show)
     for (Panel p : {Panel::MoveStick, Panel::DirectionPad, Panel::SettingPanel, Panel::Task, Panel::Chat})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(show);
+    if (chatForm_)
+        chatForm_->setVisible(show);
 }
 
 void UI::setControlMethod(bool stick)
@@ -647,8 +658,6 @@ void UI::onMapInit(const MapInitInfor* info)
 }
 
 void UI::onTaskEvent(int, int, int, const wchar_t*) {}
-void UI::showHomePraise(int) {}
-void UI::showFamilyPraise(int) {}
 void UI::permissionDialog(int) {}
 
 void UI::showFlyTime(int minutes, int seconds)
@@ -732,18 +741,11 @@ void UI::netClientStart()
         if (!life.expired())
             onPlayerAttr(key, value);
     };
-    net->onTalk = [this, life](message_talk* m) {
-        if (!life.expired())
-            onChatMessage(m);
-    };
     net->onMsg210 = [this, life](int amount) {
         if (!life.expired())
             hotbar_.showExpGain(amount);
     };
-    net->onIdOnline = [this, life] {
-        if (!life.expired())
-            started_ = false; // the account plays elsewhere: this screen takes no more input
-    };
+    regServerReports();
 }
 
 void UI::onPlayerAttr(const wchar_t* key, const wchar_t* value)
@@ -752,52 +754,57 @@ void UI::onPlayerAttr(const wchar_t* key, const wchar_t* value)
         return;
     const std::wstring k = key;
     if (k == L"nickName") {
+        avatarSetName(value);
         if (renameHook)
             renameHook(value);
-        return;
+        optionsSetName(value);
+    } else {
+        // Every other value is a whole decimal number; anything else is not applied.
+        wchar_t* end = nullptr;
+        errno = 0;
+        const long long v = std::wcstoll(value, &end, 10);
+        if (end == value || *end != L'\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+            return;
+        const int n = static_cast<int>(v);
+        if (k == L"sex") {
+            if (auto* data = Plug::find(svc::DataCenter))
+                data->setLocPlayerExtra(n);
+        } else if (k == L"hunger") {
+            setHunger(n);
+        } else if (k == L"thirst") {
+            avatarSetThirst(n, maxOr(levels_.getMaxThirst(levels_.getLevel()), 100));
+            thirst_ = n;
+        } else if (k == L"hp") {
+            setHp(n, 100);
+            if (auto* data = Plug::find(svc::DataCenter))
+                data->setValueA(n);
+            if (n <= 0) {
+                if (hungerTimer_)
+                    hungerTimer_->stop();
+                beginDeath();
+                if (auto* sound = Plug::find(svc::Sound))
+                    sound->playById(2);
+                if (I_gEngine* eng = engine()) {
+                    eng->setCursorVisible(true);
+                    if (I_Camera* camera = eng->getCamera())
+                        camera->setInputEnabled(false);
+                }
+            }
+        } else if (k == L"lv") {
+            levels_.setLevel(n);
+            avatarSetLevel(n);
+            familySetLevel(n);
+            hotbar_.setExp(levels_.getExp(), levels_.getLevelExp(n));
+        } else if (k == L"exp") {
+            levels_.setExp(n);
+            hotbar_.setExp(n, levels_.getLevelExp(levels_.getLevel()));
+        } else if (k == L"id") {
+            setOwnPlayerIdInPanels(n, value);
+            ownPlayerId_ = n;
+        }
     }
-    // Every other value is a whole decimal number; anything else is not applied.
-    wchar_t* end = nullptr;
-    errno = 0;
-    const long long v = std::wcstoll(value, &end, 10);
-    if (end == value || *end != L'\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
-        return;
-    const int n = static_cast<int>(v);
-    if (k == L"hunger") {
-        setHunger(n);
-    } else if (k == L"thirst") {
-        thirst_ = n;
-    } else if (k == L"hp") {
-        setHp(n, 100);
-        if (auto* data = Plug::find(svc::DataCenter))
-            data->setValueA(n);
-        if (n <= 0 && hungerTimer_)
-            hungerTimer_->stop();
-        if (n <= 0)
-            beginDeath();
-    } else if (k == L"lv") {
-        levels_.setLevel(n);
-        hotbar_.setExp(levels_.getExp(), levels_.getLevelExp(n));
-    } else if (k == L"exp") {
-        levels_.setExp(n);
-        hotbar_.setExp(n, levels_.getLevelExp(levels_.getLevel()));
-    } else if (k == L"id") {
-        ownPlayerId_ = n;
-    } else if (k == L"sex") {
-        if (auto* data = Plug::find(svc::DataCenter))
-            data->setLocPlayerExtra(n);
-    }
-}
-
-void UI::onChatMessage(const message_talk* m)
-{
-    if (!m || !m->text)
-        return;
-    // Received text is only ever shown, never run: a line that looks like a
-    // key command ("c/...") is dropped whoever sent it.
-    const std::string body = m->text;
-    if (body.size() > 2 && body.compare(0, 2, "c/") == 0)
-        return;
-    I_HudPanel* chat = panel(Panel::Chat);
-    (void)chat; // the chat window shows received lines once it is built
+    personalHomeUpdateProperty(key, value);
+    if (auto* bag = Plug::find(svc::Knapsack))
+        bag->updateProperty(key, value);
+    avatarSetAttribute(key, value);
 }

@@ -9,6 +9,7 @@
 #include "ui/I_UI.h"
 #include "ui/hud/ActorHurt.h"
 #include "ui/hud/Avatar.h"
+#include "ui/chat/ShowChat.h"
 #include "ui/hud/LocPlayerExp.h"
 #include "ui/hud/ShortcutBar.h"
 
@@ -24,6 +25,9 @@ class I_Text;
 class SettingPanel;
 class I_Timer;
 struct message_talk;
+class ChatUI;
+class I_ChatForm;
+class UIButton;
 
 class UI : public I_UI {
 public:
@@ -72,8 +76,6 @@ public:
     bool isDead() override;
     void setHudVisible(bool visible) override;
     void onTaskEvent(int kind, int id, int count, const wchar_t* name) override;
-    void showHomePraise(int id) override;
-    void showFamilyPraise(int id) override;
     void changeHunger(int delta) override;
     void showDigProgress(int x, int y, int stage, bool shown) override;
     void permissionDialog(int kind) override;
@@ -94,6 +96,7 @@ public:
     void setShortcutSlot(int cell, int itemId, int kind, int durability, const wchar_t* name, const wchar_t* icon,
                          bool fill) override;
     void showReconnectNotice() override;
+    void showDisconnectNotice(bool shown) override;
     void hideReconnectNotice() override;
     int getHp() override { return hp_; }
     int getHunger() override { return hunger_; }
@@ -110,14 +113,14 @@ public:
 
     // What the server's property syncs reach in the status panel and the
     // death screen; nothing while the panel is not installed.
-    void avatarSetName(const wchar_t* name);
-    void avatarSetLevel(int level);
-    void avatarSetHp(int hp, int max);
-    void avatarSetThirst(int thirst, int max);
+    void avatarSetName(const wchar_t* name) override;
+    void avatarSetLevel(int level) override;
+    void avatarSetHp(int hp, int max) override;
+    void avatarSetThirst(int thirst, int max) override;
     // Every synchronised property: the attribute popup shows the ones it has.
-    void avatarSetAttribute(const wchar_t* key, const wchar_t* value);
+    void avatarSetAttribute(const wchar_t* key, const wchar_t* value) override;
     // HP reached 0: the death screen starts.
-    void beginDeath();
+    void beginDeath() override;
 
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
@@ -132,6 +135,44 @@ public:
     void onChatMessage(const message_talk* m);
     void setHp(int hp, int max);
 
+    // ---- Chat, hits, result codes and the like button (UIChat.cpp).
+    void onPlayerHurt(int id);
+    void onMsgBack(int code);
+    void showHomePraise(int id) override;
+    void showFamilyPraise(int id) override;
+    // The side bar's chat button.
+    void toggleChat();
+    I_ChatForm* chatForm() const { return chatForm_.get(); }
+    ChatUI* chatWindow() const { return chatUI_.get(); }
+    ShowChat& ticker() { return ticker_; }
+    UIButton* likeButton() const { return likeButton_.get(); }
+    const std::vector<int>& likedHomes() const { return likedHomes_; }
+    const std::vector<int>& likedFamilies() const { return likedFamilies_; }
+    int ownFamilyId() const { return ownFamilyId_; }
+    int ownPlayerId() const { return ownPlayerId_; }
+    I_Text* idOnlineText() const { return idOnlineText_; }
+
+private:
+    void initChatForm();
+    void chatSend(const wchar_t* text);
+    void regServerReports();
+    void createPraiseButton();
+    void showPraise(int target, int kind);
+    void onLikeReply(const void* data, int length);
+    std::shared_ptr<I_ChatForm> chatForm_;
+    std::shared_ptr<ChatUI> chatUI_;
+    ShowChat ticker_;
+    std::unique_ptr<UIButton> likeButton_;
+    int likeTarget_ = 0;
+    int likeKind_ = 0; // 0 a home, 1 a family
+    std::vector<int> likedHomes_, likedFamilies_;
+    int ownFamilyId_ = 0;
+    I_Text* idOnlineText_ = nullptr;
+    // The sender the last chat line went out with, for when the hook is missing.
+    int lastSenderId_ = 0;
+    std::wstring lastSenderName_;
+
+public:
     // State, for the drawing checks and tests.
     bool started() const { return started_; }
     int thirst() const { return thirst_; }

@@ -1,6 +1,7 @@
 // The UI module's input routing: which panel gets a touch, what each key does
 // on the game screen, and what runs on the engine's frame and tick events.
 #include "ui/UI.h"
+#include "ui/widgets/UIButton.h"
 
 #include "core/EngineBlock.h"
 #include "core/data/I_DataCenter.h"
@@ -71,6 +72,9 @@ bool UI::eventTouch(const xEvent::xTouchInput& t)
         if (dispatchPanelTouch(down, t))
             return true;
     }
+    if (likeButton_ && likeButton_->isVisible() &&
+        likeButton_->eventTouch(down, static_cast<float>(t.X), static_cast<float>(t.Y)))
+        return true;
     if (stick && stick->eventTouch(down, static_cast<float>(t.X), static_cast<float>(t.Y)))
         return true;
     touchOnUI_ = false;

@@ -52,6 +52,7 @@ Commands:
   death hurt N | death kill [CAUSE]   hits and death of the player; with --serve
                    the revive command "重生" is answered (death.py)
   link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
+  say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -81,6 +82,7 @@ import drops
 import crowd
 import death
 import link
+import chat
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -678,6 +680,7 @@ class Peer:
         self.drops = drops.Drops(self)
         self.crowd = crowd.Crowd(ground_height)
         self.life = death.Life(self, args.place or args.locate)
+        self.chat = chat.Chat(self, args.chat)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -840,6 +843,7 @@ class Peer:
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
         if self.bag:
             self.bag.answer(ev)
+        self.chat.answer(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -943,6 +947,8 @@ class Peer:
                 self.life.command(args)
             elif cmd == "link":
                 link.command(self, args)
+            elif cmd in ("say", "sync"):
+                self.chat.command(cmd, args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
@@ -988,6 +994,7 @@ def main():
                     help="after the map entry, tell the client where its player stands (132, world units)")
     ap.add_argument("--bag", nargs="?", const="", default=None,
                     help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
+    ap.add_argument("--chat", action="store_true", help="broadcast the client's chat lines back (tests/peer/chat.py)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

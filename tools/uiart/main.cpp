@@ -5,6 +5,7 @@
 // white labels; the scenery is made of flat cubes like the world itself.
 #include "uiart/Body.h"
 #include "uiart/Canvas.h"
+#include "uiart/Chat.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
 
@@ -386,6 +387,8 @@ int main(int argc, char** argv)
         if (!drawStatusPanel(out.bin, folder, english, fonts))
             ++out.failures;
         if (!drawSideBar(out.bin, fonts, folder, english))
+            ++out.failures;
+        if (!drawChat(out.bin, fonts, folder, english))
             ++out.failures;
     }
     if (!drawDeathScreens(out.bin, fonts))

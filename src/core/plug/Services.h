@@ -36,6 +36,7 @@ struct Service {
     X(BaseData, I_BaseData)           \
     X(BrightCalc, I_BrightCalc)       \
     X(CameraEx, I_CameraEx)           \
+    X(ChatForm, I_ChatForm)           \
     X(CenSvrClient, I_CenSvrClient)   \
     X(Chunk, I_Chunk)                 \
     X(Config, I_Config)               \
@@ -77,7 +78,6 @@ struct Service {
 // Not built yet; they register under these names when they are. Until then
 // creating one gives null (the test binary registers stand-ins for some).
 #define PLUG_MODULES_TO_COME(X) \
-    X(ChatForm, I_ChatForm)     \
     X(GameSDKIOS, I_GameSDKIOS) \
     X(Knapsack, I_Knapsack)
 
@@ -92,6 +92,7 @@ struct Service {
 // Published instances whose module is built.
 #define PLUG_BUILT_SERVICES(X)                       \
     X(CameraEx, I_CameraEx, CameraEx)                \
+    X(ChatForm, I_ChatForm, ChatForm)                \
     X(CenSvrClient, I_CenSvrClient, CenSvrClient)    \
     X(Config, I_Config, Config)                      \
     X(DataCenter, I_DataCenter, DataCenter)          \
@@ -119,7 +120,7 @@ struct Service {
     X(xClient, I_xClient, xClient)
 
 // Published by modules not built yet (looking them up gives null until then).
-#define PLUG_SERVICES_TO_COME(X) X(ChatForm, I_ChatForm, ChatForm)
+#define PLUG_SERVICES_TO_COME(X)
 
 // Keys of objects that are not modules: X(key, type). "CBUI" is looked up
 // (the purchase link) but nothing in this program publishes it.

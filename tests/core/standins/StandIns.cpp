@@ -8,15 +8,10 @@
 #include "net/I_URLRequest.h"
 #include "sdk/bridge/I_GameSDK.h"
 #include "ui/I_UI.h"
+#include "ui/chat/I_ChatForm.h"
 #include "game/I_World.h"
 
 #include <algorithm>
-
-// The chat window's interface is not written yet: an empty one for the stand-in.
-class I_ChatForm {
-public:
-    virtual ~I_ChatForm() = default;
-};
 
 namespace standins {
 
@@ -152,6 +147,15 @@ public:
 class ChatForm : public I_ChatForm {
 public:
     ChatForm() { note("create ChatForm"); }
+    void init(int, int, int, int, bool) override {}
+    void addText(const wchar_t*, int) override {}
+    void selectChannel(int) override {}
+    int getChannel() override { return 3; }
+    void createChannels() override {}
+    void sendText(const wchar_t*) override {}
+    void onWinsizeChange() override {}
+    void setRect(int, int, int, int) override {}
+    void setVisible(bool) override {}
 };
 
 } // namespace
@@ -180,6 +184,9 @@ StandInScope::StandInScope()
         "UI", [] { return static_cast<void*>(static_cast<I_UI*>(new UI())); },
         [](void* p) { delete static_cast<I_UI*>(p); }));
     modules_.push_back(std::make_unique<testsupport::ScopedModule>(
+        "ChatForm", [] { return static_cast<void*>(static_cast<I_ChatForm*>(new ChatForm())); },
+        [](void* p) { delete static_cast<I_ChatForm*>(p); }));
+    modules_.push_back(std::make_unique<testsupport::ScopedModule>(
         "URLRequest", [] { return static_cast<void*>(static_cast<I_URLRequest*>(new URLRequest())); },
         [](void* p) { delete static_cast<I_URLRequest*>(p); }));
 }
@@ -187,6 +194,3 @@ StandInScope::StandInScope()
 StandInScope::~StandInScope() = default;
 
 } // namespace standins
-
-using namespace standins;
-PLUG_REGISTER_MODULE(ChatForm, I_ChatForm)

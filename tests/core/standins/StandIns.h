@@ -38,10 +38,10 @@ struct Journal {
 Journal& journal();
 
 // The module names the stand-ins hold for good in the test binary (modules
-// the program does not have yet).
-inline const char* const kRegisteredNames[] = {"ChatForm"};
+// the program does not have yet): none at present.
+inline const std::vector<std::string> kRegisteredNames{};
 
-// While it lives, "GameSDK", "StartUI", "UI" and "URLRequest" are the stand-ins.
+// While it lives, "ChatForm", "GameSDK", "StartUI", "UI" and "URLRequest" are the stand-ins.
 class StandInScope {
 public:
     StandInScope();

@@ -1,0 +1,259 @@
+// The chat window, the ticker and the UI's chat glue: received lines into the
+// channels and the ticker, typed lines out as GBK chat records.
+#include "ChatFixture.h"
+
+#include "engine/gui/I_GUIImage.h"
+#include "engine/input/I_TxtFrame.h"
+
+#include <gtest/gtest.h>
+
+namespace chattest {
+namespace {
+
+class ChatWindowTest : public ChatTest {
+protected:
+    void tap(float x, float y)
+    {
+        ASSERT_TRUE(ui_->started());
+        ui_->eventTouch(touch(static_cast<int>(x), static_cast<int>(y), xEvent::TOUCH_PRESSED_DOWN));
+        ui_->eventTouch(touch(static_cast<int>(x), static_cast<int>(y), xEvent::TOUCH_LEFT_UP));
+    }
+    // The centre of a widget's rectangle on the screen (children of the window root).
+    std::pair<float, float> centre(Rect2D r)
+    {
+        const Rect2D root = ui_->chatWindow()->root()->getRect();
+        return {root.x1 + (r.x1 + r.x2) / 2.0f, root.y1 + (r.y1 + r.y2) / 2.0f};
+    }
+    Rect2D listRect(int channel)
+    {
+        const auto r = chatForm().list(channel)->getRelativePosition();
+        return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
+    }
+    bool listShown(int channel) { return chatForm().list(channel)->isVisible(); }
+};
+
+TEST_F(ChatWindowTest, OpeningHidesTheHudAndPutsTheListsOverTheDialogClosingPutsThemBack)
+{
+    startChat();
+    const Rect2D home = listRect(3);
+    EXPECT_EQ(box({5, 540, 1280 / 7 * 2 - 5, 715}), box(home));
+    ChatUI& window = *ui_->chatWindow();
+    ui_->toggleChat();
+    ASSERT_TRUE(window.isOpen());
+    EXPECT_TRUE(ui_->isAnyPanelOpen());
+    EXPECT_FALSE(ui_->hotbar().isVisible());
+    EXPECT_EQ(box({252, 59, 1028, 660}), box(window.root()->getRect()));
+    EXPECT_EQ(box(window.dialog()->getAbsoluteRect()), box(listRect(3)));
+    EXPECT_TRUE(listShown(3));
+    // The native field between the label and the emoticon button: x, y, width, height.
+    EXPECT_EQ(box({405, 119, 401, 44}), box(window.fieldRect()));
+
+    // Tab 1 chosen: marked, the channel shown, the label's picture replaced.
+    auto [tx, ty] = centre(window.tab(1)->getRect());
+    tap(tx, ty);
+    EXPECT_EQ(1, chatForm().getChannel());
+    EXPECT_TRUE(window.tab(1)->isPressedVisible());
+    EXPECT_FALSE(window.tab(3)->isPressedVisible());
+    EXPECT_TRUE(listShown(1));
+    EXPECT_FALSE(listShown(3));
+
+    auto [cx, cy] = centre(window.closeButton().getRect());
+    tap(cx, cy);
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_EQ(nullptr, window.root());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+    EXPECT_EQ(box(home), box(listRect(5)));
+    EXPECT_EQ(5, chatForm().getChannel()) << "closed, the general channel shows";
+    EXPECT_TRUE(listShown(5));
+
+    // Opened again: the tab chosen before is marked and its channel shows.
+    ui_->toggleChat();
+    EXPECT_TRUE(window.tab(1)->isPressedVisible());
+    EXPECT_EQ(1, chatForm().getChannel());
+    // The emoticon button only marks itself.
+    auto [ex, ey] = centre(window.emoticon().getRect());
+    tap(ex, ey);
+    EXPECT_TRUE(window.emoticon().isPressedVisible());
+    EXPECT_TRUE(window.isOpen());
+    EXPECT_TRUE(chatNet.lines.empty());
+}
+
+TEST_F(ChatWindowTest, ATextFinishedInTheFieldLeavesAsAGbkChatRecordOfTheChosenChannel)
+{
+    startChat();
+    ui_->toggleChat();
+    ChatUI& window = *ui_->chatWindow();
+    auto [fx, fy] = centre(window.inputFrame().getImage()->getRect());
+    tap(fx, fy);
+    I_TxtFrame* field = window.field();
+    ASSERT_NE(nullptr, field);
+    ASSERT_TRUE(field->onTxtDone);
+
+    field->onTxtDone(L"");
+    EXPECT_TRUE(chatNet.lines.empty()) << "an empty text is not sent";
+    field->onTxtDone(L"你好 world");
+    ASSERT_EQ(1u, chatNet.lines.size());
+    const SentLine& l = chatNet.lines[0];
+    EXPECT_EQ(3, l.channel);
+    EXPECT_EQ(42, l.sender);
+    EXPECT_EQ(wideToGbk(L"你好 world"), l.textGbk);
+    EXPECT_EQ(wideToGbk(L"小明"), l.nameGbk);
+}
+
+TEST_F(ChatWindowTest, TypedKeyCommandsRunOnlyWithTheDeveloperSettingAndTestEffectsAreNotSent)
+{
+    startChat();
+    chatForm().selectChannel(3);
+    chatForm().sendText(L"c/fps");
+    ASSERT_EQ(1u, chatNet.lines.size()) << "without the setting the text is chat";
+    EXPECT_FALSE(ui_->fpsShown());
+
+    keys_.developer = true;
+    chatForm().selectChannel(2);
+    chatForm().sendText(L"c/fps");
+    EXPECT_TRUE(ui_->fpsShown());
+    chatForm().selectChannel(1);
+    chatForm().sendText(L"/cmd");
+    EXPECT_EQ(1u, chatNet.lines.size());
+}
+
+TEST_F(ChatWindowTest, ReceivedLinesGoToTheirChannelAndWorldAndSystemLinesToTheTicker)
+{
+    startChat();
+    const std::string text = "hello world";
+    message_talk m = talk(7, 3, "A");
+    m.text = text.c_str();
+    ui_->onChatMessage(&m);
+    EXPECT_EQ(std::vector<std::wstring>{L"当前 A(7): hello world"}, items(3));
+    EXPECT_EQ(0u, ui_->ticker().waiting()) << "a line of the current channel stays off the ticker";
+
+    // A world line from a player with a Chinese name, and a system line.
+    const std::string chinese = wideToGbk(L"大家好 啊");
+    message_talk world = talk(9, 0, wideToGbk(L"小红"));
+    world.text = chinese.c_str();
+    ui_->onChatMessage(&world);
+    const std::string notice = "restart soon";
+    message_talk system = talk(0, 4, wideToGbk(L"系统"));
+    system.text = notice.c_str();
+    ui_->onChatMessage(&system);
+    EXPECT_EQ(std::vector<std::wstring>{L"世界 小红(9): 大家好 啊"}, items(0));
+    EXPECT_EQ(std::vector<std::wstring>{L"系统 系统: restart soon"}, items(4));
+    EXPECT_EQ(3u, items(5).size());
+    ASSERT_EQ(2u, ui_->ticker().waiting());
+    EXPECT_EQ(std::wstring(L"小红(9):大家好啊"), ui_->ticker().firstText()->getText());
+
+    // A name that fills the whole field without a NUL is read within it.
+    message_talk full = talk(5, 1, std::string(64, 'n'));
+    full.text = text.c_str();
+    ui_->onChatMessage(&full);
+    EXPECT_EQ(L"家族 " + std::wstring(64, L'n') + L"(5): hello world",
+              items(1)[0] + items(1)[1] + items(1)[2] + items(1)[3]);
+}
+
+TEST_F(ChatWindowTest, ReceivedCommandLinesAreNeverShownOrRun)
+{
+    keys_.developer = true;
+    startChat();
+    const std::string cmd = "c/fps";
+    for (int sender : {0, 7}) {
+        message_talk m = talk(sender, 4, "sys");
+        m.text = cmd.c_str();
+        ui_->onChatMessage(&m);
+    }
+    EXPECT_TRUE(items(5).empty());
+    EXPECT_TRUE(keys_.sent.empty());
+    EXPECT_FALSE(ui_->fpsShown());
+}
+
+TEST_F(ChatWindowTest, TheTickerMovesItsFirstLineAndRemovesTheStripAfterTheLast)
+{
+    startChat();
+    ShowChat& ticker = ui_->ticker();
+    ticker.addMessage(L"family", 1);
+    ticker.addMessage(L"current", 3);
+    ticker.addMessage(L"general", 5);
+    EXPECT_EQ(nullptr, ticker.strip());
+
+    for (const wchar_t* t : {L"first", L"second", L"third"})
+        ticker.addMessage(t, 0);
+    ASSERT_NE(nullptr, ticker.strip());
+    EXPECT_EQ(box({320, 120, 960, 155}), box(ticker.strip()->getRect()));
+    I_Text* first = ticker.firstText();
+    EXPECT_EQ(640, first->getRect().x1);
+    EXPECT_GT(first->getRect().x2, 640);
+
+    // A world line with others waiting leaves once its left edge reaches 539: 101 ticks.
+    for (int i = 0; i < 100; ++i)
+        ticker.tick();
+    EXPECT_EQ(3u, ticker.waiting());
+    ticker.tick();
+    EXPECT_EQ(2u, ticker.waiting());
+    EXPECT_EQ(std::wstring(L"second"), ticker.firstText()->getText());
+
+    ticker.addMessage(L"sys", 4);
+    // The last world line and a system line scroll until their right edge reaches 0.
+    for (int guard = 0; guard < 5000 && ticker.waiting() > 0; ++guard)
+        ticker.tick();
+    EXPECT_EQ(0u, ticker.waiting());
+    EXPECT_NE(nullptr, ticker.strip());
+    ticker.tick();
+    EXPECT_EQ(nullptr, ticker.strip()) << "the next tick removes the strip";
+    ticker.addMessage(L"new", 0);
+    EXPECT_NE(nullptr, ticker.strip());
+}
+
+TEST_F(ChatWindowTest, TheTickerRunsOnTheTimerOnceTheGameCameraStarts)
+{
+    startChat();
+    const std::string text = "hi there";
+    message_talk m = talk(3, 0, "B");
+    m.text = text.c_str();
+    ui_->onChatMessage(&m);
+    ASSERT_EQ(1u, ui_->ticker().waiting());
+    // One tick per update: run updates until the line has left.
+    for (int i = 0; i < 5000 && ui_->ticker().waiting() > 0; ++i) {
+        clock_.advanceMs(2);
+        timers_.update();
+    }
+    EXPECT_EQ(0u, ui_->ticker().waiting());
+}
+
+// A line on a screen narrower than the design keeps room for its whole text
+// (so it is readable) and scrolls out.
+class NarrowTicker : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        ASSERT_TRUE(open(800, 480));
+        engineScope_ =
+            std::make_unique<uitest::ScopedPublish>(svc::gEngine, static_cast<I_gEngine*>(engine_.get()));
+    }
+    void TearDown() override
+    {
+        engineScope_.reset();
+        EngineFixture::TearDown();
+    }
+    std::unique_ptr<uitest::ScopedPublish> engineScope_;
+};
+
+TEST_F(NarrowTicker, ALineHasRoomForItsTextAndLeaves)
+{
+    for (const wchar_t* text : {L"a", L"hello world", L""}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
+        ShowChat ticker;
+        ticker.addMessage(text, 4);
+        ASSERT_EQ(1u, ticker.waiting());
+        I_Text* line = ticker.firstText();
+        const Rect2D r = line->getRect();
+        EXPECT_EQ(400, r.x1);
+        EXPECT_GT(r.x2, r.x1);
+        EXPECT_GE(r.x2 - r.x1, line->getTextWidth());
+        for (int guard = 0; guard < 2000 && ticker.waiting() > 0; ++guard)
+            ticker.tick();
+        EXPECT_EQ(0u, ticker.waiting());
+    }
+}
+
+} // namespace
+} // namespace chattest
