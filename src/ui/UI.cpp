@@ -21,6 +21,9 @@
 #include "engine/input/I_KeyState.h"
 #include "net/I_NetClient.h"
 #include "net/NetRecords.h"
+#include "ui/options/ControlMethodPanel.h"
+#include "ui/options/Options.h"
+#include "ui/options/PlayerSex.h"
 #include "ui/widgets/WidgetSupport.h"
 
 #include <IrrlichtDevice.h>
@@ -234,6 +237,52 @@ void UI::start()
             image->setScaleImage(true);
         }
     }
+    startSettingsPanels();
+}
+
+void UI::startSettingsPanels()
+{
+    auto tip = [this](const wchar_t* t, int ms, void*) { showTip(t, ms, nullptr); };
+    auto hud = [this](bool shown) { setHudVisible(shown); };
+    options_ = std::make_shared<Options>();
+    options_->onViewSpeed = [this](int speed) { viewSpeed_ = speed; };
+    options_->onShown = &UI::onPanelShown;
+    options_->isDead = [this] { return isDead(); };
+    options_->onHudVisible = hud;
+    options_->showTip = tip;
+    options_->loadOptions();
+    setPanel(Panel::Options, options_);
+    playerSex_ = std::make_shared<PlayerSex>();
+    playerSex_->onShown = &UI::onPanelShown;
+    playerSex_->onHudVisible = hud;
+    playerSex_->showTip = tip;
+    playerSex_->openControlMethod = [this] { openControlMethod(); };
+    setPanel(Panel::PlayerSex, playerSex_);
+    controlMethod_ = std::make_shared<ControlMethodPanel>();
+    controlMethod_->method.setControlMethod = [this](bool stick) { setControlMethod(stick); };
+    controlMethod_->method.panelHook = &UI::onPanelShown;
+    controlMethod_->method.hudHook = hud;
+    controlMethod_->method.tipHook = tip;
+    setPanel(Panel::ControlMethod, controlMethod_);
+}
+
+void UI::openControlMethod()
+{
+    if (controlMethod_)
+        controlMethod_->open();
+}
+
+void UI::optionsSetName(const wchar_t* name)
+{
+    if (options_)
+        options_->setName(name);
+}
+
+void UI::setOwnPlayerIdInPanels(int id, const wchar_t* text)
+{
+    ownPlayerId_ = id;
+    if (playerSex_)
+        playerSex_->setIdText(text);
 }
 
 void UI::onCameraStart()
@@ -249,6 +298,10 @@ void UI::onCameraStart()
             panel->setVisible(true);
     if (I_HudPanel* pad = panel(Panel::DirectionPad))
         pad->setVisible(!stickMode_);
+    if (options_)
+        options_->getNameInfo();
+    if (playerSex_)
+        playerSex_->start();
 }
 
 void UI::createTipText()
@@ -594,6 +647,7 @@ void UI::onPlayerAttr(const wchar_t* key, const wchar_t* value)
     if (k == L"nickName") {
         if (renameHook)
             renameHook(value);
+        optionsSetName(value);
         return;
     }
     // Every other value is a whole decimal number; anything else is not applied.
@@ -620,7 +674,7 @@ void UI::onPlayerAttr(const wchar_t* key, const wchar_t* value)
         levels_.setExp(n);
         hotbar_.setExp(n, levels_.getLevelExp(levels_.getLevel()));
     } else if (k == L"id") {
-        ownPlayerId_ = n;
+        setOwnPlayerIdInPanels(n, value);
     } else if (k == L"sex") {
         if (auto* data = Plug::find(svc::DataCenter))
             data->setLocPlayerExtra(n);

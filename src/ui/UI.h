@@ -15,8 +15,11 @@
 #include <memory>
 #include <vector>
 
+class ControlMethodPanel;
 class I_GUIImage;
 class I_Text;
+class Options;
+class PlayerSex;
 class I_Timer;
 struct message_talk;
 
@@ -97,6 +100,15 @@ public:
     void removeNearbyPlayer(int id, bool all) override;
     void addNearbyPlayer(int id, const wchar_t* name, int level) override;
 
+    // The options dialog, the registration screen and the control-method
+    // choice, installed by start. The property syncs reach the first two
+    // through the two operations below.
+    Options* options() const { return options_.get(); }
+    PlayerSex* playerSex() const { return playerSex_.get(); }
+    void openControlMethod() override;
+    void optionsSetName(const wchar_t* name);
+    void setOwnPlayerIdInPanels(int id, const wchar_t* text);
+
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
     bool dispatchPanelTouch(bool down, const xEvent::xTouchInput& t);
@@ -131,6 +143,7 @@ public:
 
 private:
     void onCameraStart();
+    void startSettingsPanels();
     void onHungerTimer();
     void onThirstTimer();
     void createTipText();
@@ -170,5 +183,8 @@ private:
     int oxygenStep_ = 240;
     int tickCounter_ = 0;
     std::vector<std::pair<int, std::wstring>> nearby_;
+    std::shared_ptr<Options> options_;
+    std::shared_ptr<PlayerSex> playerSex_;
+    std::shared_ptr<ControlMethodPanel> controlMethod_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

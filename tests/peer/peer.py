@@ -49,6 +49,7 @@ Commands:
                                 for it is confirmed (drops.py)
   chat SENDER NAME TEXT         a chat line (173)
   crowd ...        creatures and players around a point, and their moves (crowd.py)
+  register         ask the player to register; "taken NAME" refuses a name (register.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -76,6 +77,7 @@ import zlib
 from bag import Bag
 import drops
 import crowd
+from register import Registry
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -672,6 +674,7 @@ class Peer:
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
         self.drops = drops.Drops(self)
         self.crowd = crowd.Crowd(ground_height)
+        self.registry = Registry(self, args.register)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -770,6 +773,9 @@ class Peer:
     def send_json(self, cmd_type, context):
         self.send_msg(160, json_payload(cmd_type, context))
 
+    def send_named(self, name, data):
+        self.send_bytes(frame(message_body(38, named_payload(name, data))))
+
     # ---- the game server's own answers
     def answer(self, ev):
         msg_id = ev.get("id")
@@ -832,6 +838,7 @@ class Peer:
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
         if self.bag:
             self.bag.answer(ev)
+        self.registry.answer(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -931,6 +938,8 @@ class Peer:
                 self.game_event(cmd, args)
             elif cmd == "crowd":
                 self.crowd.command(self, args)
+            elif cmd in ("register", "taken"):
+                self.registry.command([cmd] + args if cmd == "taken" else args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
@@ -976,6 +985,8 @@ def main():
                     help="after the map entry, tell the client where its player stands (132, world units)")
     ap.add_argument("--bag", nargs="?", const="", default=None,
                     help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
+    ap.add_argument("--register", action="store_true",
+                    help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")
