@@ -42,6 +42,13 @@ protected:
         options->open();
         ASSERT_TRUE(options->isOpen());
     }
+    // Time passes as the frame loop lets it: the factory skips a pass now and then.
+    void runTimers(int ms)
+    {
+        clock_.advanceMs(ms);
+        for (int i = 0; i < 8; ++i)
+            timers_.update();
+    }
     UIButton* button(int i) { return i < int(options->buttons().size()) ? options->buttons()[i].get() : nullptr; }
 
     std::unique_ptr<Options> options;
@@ -241,14 +248,12 @@ TEST_F(OptionsTest, RecordingTheStartPointShowsOneNoteForTwoSeconds)
     tap(*options, button(kRecord));
     ASSERT_NE(nullptr, options->successText());
     I_Text* note = options->successText();
-    clock_.advanceMs(1000);
-    timers_.update();
+    runTimers(1000);
     tap(*options, button(kRecord));
     EXPECT_EQ(note, options->successText());
     EXPECT_EQ(2, net.startPosSent);
     EXPECT_EQ(2, world.marked);
-    clock_.advanceMs(1100);
-    timers_.update();
+    runTimers(1100);
     EXPECT_EQ(nullptr, options->successText());
     EXPECT_TRUE(options->isOpen());
 }

@@ -97,6 +97,10 @@ TEST_F(SettingsAgainstPeer, ANewPlayerRegistersRenamesAndTheOptionsSurviveAResta
     EXPECT_TRUE(ui->isAnyPanelOpen());
 
     peer.command("taken 小明");
+    // The peer reads its commands in order: once it answers the ping, the name is taken.
+    peer.command("ping taken");
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, 15000,
+                             [this] { client.update(); }));
     field->enter(L"小明");
     tap(*screen, screen->buttons()[0].get());
     auto refused = served("register");
