@@ -29,6 +29,9 @@
 #include "ui/hud/SettingPanel.h"
 #include "ui/chat/I_ChatForm.h"
 #include "ui/widgets/UIButton.h"
+#include "ui/options/ControlMethodPanel.h"
+#include "ui/options/Options.h"
+#include "ui/options/PlayerSex.h"
 #include "ui/widgets/WidgetSupport.h"
 
 #include <IrrlichtDevice.h>
@@ -272,6 +275,7 @@ void UI::start()
         reconnectNotice_ = std::make_unique<GameDisconnectUI>();
         reconnectNotice_->start();
     }
+    startSettingsPanels();
 }
 
 SettingPanel* UI::sideBar() const { return dynamic_cast<SettingPanel*>(panel(Panel::SettingPanel)); }
@@ -297,6 +301,51 @@ void UI::hideReconnectNotice()
         reconnectNotice_->hide();
 }
 
+void UI::startSettingsPanels()
+{
+    auto tip = [this](const wchar_t* t, int ms, void*) { showTip(t, ms, nullptr); };
+    auto hud = [this](bool shown) { setHudVisible(shown); };
+    options_ = std::make_shared<Options>();
+    options_->onViewSpeed = [this](int speed) { viewSpeed_ = speed; };
+    options_->onShown = &UI::onPanelShown;
+    options_->isDead = [this] { return isDead(); };
+    options_->onHudVisible = hud;
+    options_->showTip = tip;
+    options_->loadOptions();
+    setPanel(Panel::Options, options_);
+    playerSex_ = std::make_shared<PlayerSex>();
+    playerSex_->onShown = &UI::onPanelShown;
+    playerSex_->onHudVisible = hud;
+    playerSex_->showTip = tip;
+    playerSex_->openControlMethod = [this] { openControlMethod(); };
+    setPanel(Panel::PlayerSex, playerSex_);
+    controlMethod_ = std::make_shared<ControlMethodPanel>();
+    controlMethod_->method.setControlMethod = [this](bool stick) { setControlMethod(stick); };
+    controlMethod_->method.panelHook = &UI::onPanelShown;
+    controlMethod_->method.hudHook = hud;
+    controlMethod_->method.tipHook = tip;
+    setPanel(Panel::ControlMethod, controlMethod_);
+}
+
+void UI::openControlMethod()
+{
+    if (controlMethod_)
+        controlMethod_->open();
+}
+
+void UI::optionsSetName(const wchar_t* name)
+{
+    if (options_)
+        options_->setName(name);
+}
+
+void UI::setOwnPlayerIdInPanels(int id, const wchar_t* text)
+{
+    ownPlayerId_ = id;
+    if (playerSex_)
+        playerSex_->setIdText(text);
+}
+
 void UI::onCameraStart()
 {
     started_ = true;
@@ -315,6 +364,10 @@ void UI::onCameraStart()
     ticker_.start();
     if (chatForm_)
         chatForm_->missingItemHook = [this](int itemId) { storeShowItem(itemId); };
+    if (options_)
+        options_->getNameInfo();
+    if (playerSex_)
+        playerSex_->start();
 }
 
 void UI::createTipText()

@@ -19,9 +19,12 @@
 #include <vector>
 
 class Billboard;
+class ControlMethodPanel;
 class GameDisconnectUI;
 class I_GUIImage;
 class I_Text;
+class Options;
+class PlayerSex;
 class SettingPanel;
 class I_Timer;
 struct message_talk;
@@ -122,6 +125,15 @@ public:
     // HP reached 0: the death screen starts.
     void beginDeath() override;
 
+    // The options dialog, the registration screen and the control-method
+    // choice, installed by start. The property syncs reach the first two
+    // through the two operations below.
+    Options* options() const { return options_.get(); }
+    PlayerSex* playerSex() const { return playerSex_.get(); }
+    void openControlMethod() override;
+    void optionsSetName(const wchar_t* name);
+    void setOwnPlayerIdInPanels(int id, const wchar_t* text);
+
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
     bool dispatchPanelTouch(bool down, const xEvent::xTouchInput& t);
@@ -200,6 +212,7 @@ public:
 
 private:
     void onCameraStart();
+    void startSettingsPanels();
     void onHungerTimer();
     void onThirstTimer();
     void createTipText();
@@ -241,5 +254,8 @@ private:
     std::vector<std::pair<int, std::wstring>> nearby_;
     std::unique_ptr<Billboard> billboard_;
     std::unique_ptr<GameDisconnectUI> reconnectNotice_;
+    std::shared_ptr<Options> options_;
+    std::shared_ptr<PlayerSex> playerSex_;
+    std::shared_ptr<ControlMethodPanel> controlMethod_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

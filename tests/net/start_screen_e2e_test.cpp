@@ -4,7 +4,11 @@
 // answers, and an unreadable central-server file.
 #include "net/PeerProcess.h"
 #include "net/StartScreenFixture.h"
+#include "engine/gui/I_GUIImage.h"
 #include "net/TcpLayer.h"
+#include "ui/options/Options.h"
+#include "ui/widgets/TrackBar.h"
+#include "ui/widgets/UIButton.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +99,36 @@ TEST_F(StartScreenE2E, SignsInThenListsThenHandsTheChosenServerOver)
     const auto colon = entered_[0].find(':');
     ASSERT_TRUE(game.connect(entered_[0].substr(0, colon).c_str(), std::stoi(entered_[0].substr(colon + 1))));
     EXPECT_EQ((std::vector<std::string>{"game accepted"}), tagsUntil(*peer_, "game accepted", {}));
+}
+
+// The list's settings button opens the options dialog without the game's
+// controls; it lies over the list until its close button.
+TEST_F(StartScreenE2E, TheSettingsButtonOpensTheReducedOptionsDialog)
+{
+    serve({});
+    StartUI& ui = startScreen();
+    pastSplash();
+    ASSERT_TRUE(pumpUntil([&] { return listShown(); }));
+    ListUi* list = ui.listWindow();
+    ASSERT_NE(nullptr, list->settingsButton());
+    const Rect2D gear = list->settingsButton()->getImage()->getAbsoluteRect();
+    click(centreX(gear), centreY(gear));
+    Options* options = ui.settingsDialog();
+    ASSERT_NE(nullptr, options);
+    ASSERT_TRUE(options->isOpen());
+    EXPECT_FALSE(options->inGame);
+    EXPECT_EQ(4u, options->trackBars().size());
+    EXPECT_FALSE(options->buttons()[0]->isVisible()); // the name box
+    EXPECT_EQ(nullptr, options->helpButton());
+    // A click on the list's OK button behind the dialog chooses nothing.
+    const Rect2D ok = list->okScreenRect();
+    click(centreX(ok), centreY(ok));
+    EXPECT_TRUE(entered_.empty());
+    const Rect2D close = options->buttons()[1]->getImage()->getAbsoluteRect();
+    click(centreX(close), centreY(close));
+    EXPECT_FALSE(options->isOpen());
+    click(centreX(ok), centreY(ok));
+    EXPECT_EQ(1u, entered_.size());
 }
 
 TEST_F(StartScreenE2E, TheListShowsStatesHidesHiddenServersAndStartsAtTheDefaultRow)

@@ -53,6 +53,7 @@ Commands:
                    the revive command "重生" is answered (death.py)
   link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
+  register         ask the player to register; "taken NAME" refuses a name (register.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -83,6 +84,7 @@ import crowd
 import death
 import link
 import chat
+from register import Registry
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -681,6 +683,7 @@ class Peer:
         self.crowd = crowd.Crowd(ground_height)
         self.life = death.Life(self, args.place or args.locate)
         self.chat = chat.Chat(self, args.chat)
+        self.registry = Registry(self, args.register)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -779,6 +782,9 @@ class Peer:
     def send_json(self, cmd_type, context):
         self.send_msg(160, json_payload(cmd_type, context))
 
+    def send_named(self, name, data):
+        self.send_bytes(frame(message_body(38, named_payload(name, data))))
+
     # ---- the game server's own answers
     def answer(self, ev):
         msg_id = ev.get("id")
@@ -844,6 +850,7 @@ class Peer:
         if self.bag:
             self.bag.answer(ev)
         self.chat.answer(ev)
+        self.registry.answer(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -949,6 +956,8 @@ class Peer:
                 link.command(self, args)
             elif cmd in ("say", "sync"):
                 self.chat.command(cmd, args)
+            elif cmd in ("register", "taken"):
+                self.registry.command([cmd] + args if cmd == "taken" else args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
@@ -995,6 +1004,8 @@ def main():
     ap.add_argument("--bag", nargs="?", const="", default=None,
                     help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
     ap.add_argument("--chat", action="store_true", help="broadcast the client's chat lines back (tests/peer/chat.py)")
+    ap.add_argument("--register", action="store_true",
+                    help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

@@ -30,7 +30,11 @@ TEST_F(UiModuleTest, TouchesAndKeysAreSwallowedUntilThePlayerIsInTheMap)
     EXPECT_TRUE(ui_->started());
     EXPECT_FALSE(ui_->eventTouch(touch(640, 100, xEvent::TOUCH_PRESSED_DOWN)));
     EXPECT_FALSE(ui_->isTouchOnUI());
-    EXPECT_TRUE(ui_->eventKey(release(kKeyO))); // no options dialog to open
+    EXPECT_FALSE(ui_->eventKey(release(kKeyO))); // the options dialog opens
+    EXPECT_TRUE(ui_->panel(UI::Panel::Options)->isOpen());
+    EXPECT_TRUE(ui_->isAnyPanelOpen());
+    ui_->eventKey(release(kKeyO));
+    EXPECT_FALSE(ui_->panel(UI::Panel::Options)->isOpen());
 }
 
 // Panels that take every touch on the whole screen: the first one asked wins.

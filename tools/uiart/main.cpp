@@ -8,6 +8,7 @@
 #include "uiart/Chat.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
+#include "uiart/Settings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -389,6 +390,8 @@ int main(int argc, char** argv)
         if (!drawSideBar(out.bin, fonts, folder, english))
             ++out.failures;
         if (!drawChat(out.bin, fonts, folder, english))
+            ++out.failures;
+        if (!drawSettings(out.bin, fonts, folder, english))
             ++out.failures;
     }
     if (!drawDeathScreens(out.bin, fonts))

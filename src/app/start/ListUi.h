@@ -86,6 +86,7 @@ public:
     std::wstring rowText(int index) const;
     bool rowSelected(int index) const;
     Rect2D okScreenRect();
+    UIButton* settingsButton() const { return settings_.get(); }
 
 private:
     void createBG(I_GUIImage* parent);

@@ -17,6 +17,7 @@
 #include "net/I_NetClient.h"
 #include "net/NetLog.h"
 #include "app/start/ListUi.h"
+#include "ui/options/Options.h"
 #include "app/start/LoadingBar.h"
 #include "platform/App.h"
 #include "base/Platform.h"
@@ -510,6 +511,15 @@ void StartUI::CreateListUI(int count, GSinfo* records)
 {
     releaseList(); // a second list replaces the first
     list_ = std::make_unique<ListUi>();
+    // The list's settings button opens a dialog of its own, without the
+    // game's name, method and start-point controls.
+    settings_ = std::make_unique<Options>();
+    settings_->onViewSpeed = [](int) {};
+    settings_->loadOptions();
+    list_->openSettings = [this] {
+        settings_->createOptions();
+        settings_->notifyOpen(true);
+    };
     auto options = userOptions();
     int index = options ? options->getInt(L"默认服务器索引") : 0;
     if (index < 1) {
@@ -689,6 +699,10 @@ bool StartUI::onTouch(const xEvent::xTouchInput& touch)
         memButton_->eventTouch(pressed, x, y);
         return true;
     }
+    if (settings_ && settings_->eventTouch(pressed, x, y))
+        return true;
+    if (settings_ && settings_->isOpen())
+        return true; // the open dialog lies over the list
     if (list_ && list_->isVisible())
         list_->onTouch(pressed, moving, x, y);
     return false;
@@ -777,6 +791,9 @@ void StartUI::showMemLow()
 
 void StartUI::releaseList()
 {
+    if (settings_)
+        settings_->close();
+    settings_.reset();
     if (list_)
         list_->release();
     list_.reset();

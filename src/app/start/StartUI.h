@@ -22,6 +22,7 @@ class I_Texture;
 class I_TimerFactory;
 class ListUi;
 class LoadingBar;
+class Options;
 class UIButton;
 struct EngineBlock;
 struct _login3sdkCallBack;
@@ -68,6 +69,7 @@ public:
     std::wstring messageText() const;
     bool messageVisible() const;
     ListUi* listWindow() const { return list_.get(); }
+    Options* settingsDialog() const { return settings_.get(); }
     LoadingBar* loadingBar() const { return bar_.get(); }
     bool hasWelcome() const { return welcome_ != nullptr; }
     bool hasSplash() const { return splash_ != nullptr; }
@@ -124,6 +126,7 @@ private:
     int messageHideCall_ = -1;
 
     std::unique_ptr<ListUi> list_;
+    std::unique_ptr<Options> settings_; // the list's settings dialog
     std::vector<GSinfo> servers_;
     std::string signInNumber_;
     std::string enterHost_;

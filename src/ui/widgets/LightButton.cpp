@@ -13,6 +13,12 @@ void LightButton::loadFile(const std::wstring& normal, const std::wstring& press
 
 void LightButton::setLight(bool lit) { show(light_, lit); }
 
+void LightButton::remove()
+{
+    drop(light_);
+    UIButton::remove();
+}
+
 void LightButton::lightIf(int which) { setLight(which == id); }
 
 void LightButton::setRect(Rect2D rect)
