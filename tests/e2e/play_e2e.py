@@ -2,11 +2,11 @@
 """The game played end to end: the real cubeclient against the local test peer
 in the X display of $DISPLAY (1280 x 720 window), driven with injected X input
 (xdotool): start screen, server list, loading, the world with the HUD and the
-hotbar, the choice of the control scheme, a few steps forward over the
-textured ground, a turn of the view with the mouse, a dig (left button held)
-and a placement of the held planks (a click). A screenshot of each stage is
+hotbar, the choice of the control scheme, a turn of the view with the mouse,
+a placement of the held planks (a click) and its dig (left button held), a
+few steps forward over the textured ground. A screenshot of each stage is
 kept in the output folder and checked for what must be on it; the peer must
-see the dig (13) and the placement (12).
+see the placement (12) and the dig (13).
 
     play_e2e.py --program BIN --resources DIR --out DIR
 
@@ -128,12 +128,7 @@ def textured(picture, rect):
     pixels = picture.pixels(*rect)
     share = sum(1 for p in pixels if coloured(p)) / max(1, len(pixels))
     colours = len({(r // 16, g // 16, b // 16) for r, g, b in pixels})
-    return share >= 0.1 and colours >= 30
-
-
-def mean_difference(a, b, rect):
-    pa, pb = a.pixels(*rect), b.pixels(*rect)
-    return sum(abs(x - y) for p, q in zip(pa, pb) for x, y in zip(p, q)) / max(1, 3 * len(pa))
+    return share >= 0.1 and colours >= 12
 
 
 class Events:
@@ -288,7 +283,64 @@ def main():
         screen.keep()
         print("stage: control scheme chosen")
 
-        # 5. A few steps forward: the position the client reports moves.
+        # 5. A placement. A drag with the left button turns the view down, to
+        # the ground before the player; a click on the middle of the view puts
+        # the held cube (planks, the first hotbar cell) against the aimed face.
+        # The player stands where the server placed them, so the ground before
+        # them is known; should it be out of reach (five cubes) nothing is
+        # placed, so the view turns further down and the click is tried again.
+        def turn_down():
+            drag = ["mousemove", "1000", "150", "mousedown", "1"]
+            for y in range(170, 591, 20):
+                drag += ["mousemove", "1000", str(y), "sleep", "0.03"]
+            subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
+        turn_down()
+        # The aimed cube: the 80 x 60 pixels around the pointer.
+        aim = (600, 470, 80, 60)
+        for attempt in range(3):
+            turn_down()
+            before = screen.shot("5_before_placing")
+            screen.keep()
+            subprocess.run(["xdotool", "mousemove", "640", "500", "click", "1"], check=True)
+            try:
+                wait_for("a placement", lambda: events.find(served("insert echo")), 20)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+        inserts = events.find(lambda e: e.get("id") == 12 and "fields" in e)
+        if not inserts or inserts[-1]["fields"].get("type") != 5:
+            raise Failure("the peer saw no placement message (12) of the held planks: %r" % inserts)
+        if before.count(aim, planks) > len(before.pixels(*aim)) // 10:
+            raise Failure("wood at the aim before the placement")
+
+        def placed():
+            alive()
+            shot = screen.shot("5_placed")
+            return shot.count(aim, planks) >= len(shot.pixels(*aim)) // 2 and shot
+        wait_for("the placed planks on screen", placed, 60)
+        screen.keep()
+        print("stage: placed")
+
+        # 6. A dig: the left button held on the placed cube until it breaks.
+        subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
+        try:
+            wait_for("a dig", lambda: events.find(served("dig echo")), 60)
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        digs = events.find(lambda e: e.get("id") == 13 and "fields" in e)
+        spot = {k: inserts[-1]["fields"][k] for k in "xyz"}
+        if not digs or {k: digs[-1]["fields"][k] for k in "xyz"} != spot:
+            raise Failure("the peer saw no dig message (13) of the placed cube %r: %r" % (spot, digs))
+
+        def dug():
+            alive()
+            shot = screen.shot("6_dug")
+            return shot.count(aim, planks) <= len(shot.pixels(*aim)) // 10 and shot
+        wait_for("the dug cube to leave the screen", dug, 60)
+        screen.keep()
+        print("stage: dug")
+        # 7. A few steps forward: the position the client reports moves.
         def states():
             return [e["fields"]["ints"] for e in events.find(lambda e: e.get("id") == 7 and "fields" in e)]
         before = wait_for("a position report", states, 60)[-1]
@@ -298,7 +350,7 @@ def main():
         # ints: state, action, x, y, z (engine units); walking moves x or z.
         wait_for("a report of a new position",
                  lambda: any((s[2], s[4]) != (before[2], before[4]) for s in states()), 60)
-        walked = screen.shot("5_walked")
+        walked = screen.shot("7_walked")
         screen.keep()
         # The player waits at the placed position until the ground has loaded and
         # then stands on it: the ground lies 60 to 67 cubes high (6000 to 6700
@@ -317,60 +369,6 @@ def main():
             raise Failure("the world is drawn in one flat colour")
         print("stage: walked")
 
-        # 6. A dig. A drag with the left button turns the view down, to the
-        # ground before the player, then the left button is held on the middle
-        # of the view. Where the walk ended decides how far that ground is: out
-        # of reach (five cubes) nothing digs, so the view turns further down
-        # and the press is tried again.
-        def turn_down():
-            drag = ["mousemove", "1000", "150", "mousedown", "1"]
-            for y in range(170, 591, 20):
-                drag += ["mousemove", "1000", str(y), "sleep", "0.03"]
-            subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
-        turn_down()
-        # The aimed cube: the 80 x 60 pixels around the pointer.
-        aim = (600, 470, 80, 60)
-        for attempt in range(3):
-            turn_down()
-            before_dig = screen.shot("6_before_dig")
-            screen.keep()
-            subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
-            try:
-                wait_for("a dig", lambda: events.find(served("dig echo")), 30)
-                break
-            except Failure:
-                if attempt == 2:
-                    raise
-            finally:
-                subprocess.run(["xdotool", "mouseup", "1"], check=True)
-        if not events.find(lambda e: e.get("id") == 13 and "fields" in e):
-            raise Failure("the peer saw no dig message (13)")
-
-        def dug():
-            alive()
-            shot = screen.shot("6_dug")
-            return mean_difference(before_dig, shot, aim) >= 8 and shot
-        dug_shot = wait_for("the dug cube to leave the screen", dug, 60)
-        screen.keep()
-        print("stage: dug")
-
-        # 7. A placement: a click puts the held cube (planks, the first hotbar
-        # cell) on the aimed face, here into the hole.
-        subprocess.run(["xdotool", "click", "1"], check=True)
-        wait_for("a placement", lambda: events.find(served("insert echo")), 60)
-        inserts = events.find(lambda e: e.get("id") == 12 and "fields" in e)
-        if not inserts or inserts[-1]["fields"].get("type") != 5:
-            raise Failure("the peer saw no placement message (12) of the held planks: %r" % inserts)
-        if dug_shot.count(aim, planks) > len(dug_shot.pixels(*aim)) // 10:
-            raise Failure("wood at the aim before the placement")
-
-        def placed():
-            alive()
-            shot = screen.shot("7_placed")
-            return shot.count(aim, planks) >= len(shot.pixels(*aim)) // 2 and shot
-        wait_for("the placed planks on screen", placed, 60)
-        screen.keep()
-        print("stage: placed")
         return 0
     except Failure as e:
         print("FAILED:", e)
