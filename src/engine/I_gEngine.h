@@ -56,6 +56,8 @@ public:
     virtual bool drawFrame() = 0;
     virtual bool postUserEvent(int id, int value) = 0;
     virtual void getScreenSize(int& width, int& height) = 0;
+    // Screens ask for the pointer while they are open; on the desktop it
+    // stays visible anyway (the mouse is the finger that aims).
     virtual void setCursorVisible(bool visible) = 0;
     // The camera belongs to the engine (never remove it); other wrappers
     // belong to the caller and end with their remove().
@@ -81,7 +83,10 @@ public:
     virtual I_MeshSec* createSelectBox() = 0;
     // The cube and face under the view's centre, within 500 units; cube in engine units.
     virtual bool pickCube(irr::core::vector3df& hit, bool& flag, irr::core::vector3di& cube, int& face) = 0;
-    virtual void setFog(float a, float b, float c) = 0;
+    // Switches on the distance fog (linear, by distance from the eye), clear
+    // up to `start` and closed at `end` engine units; with end <= start the
+    // span last given is kept (the first default suits a five-chunk view).
+    virtual void setFog(float start, float end, float density) = 0;
     virtual bool rayTest(irr::core::vector3df& hit, const irr::core::vector3df& start,
                          irr::core::vector3df& nodePos, float dx, float dy, float dz) = 0;
     virtual void setSkyLight(int level) = 0;

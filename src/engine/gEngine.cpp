@@ -343,10 +343,12 @@ void gEngine::getScreenScale(float& sx, float& sy)
     sy = static_cast<float>(s.Height) / 720.f;
 }
 
-void gEngine::setCursorVisible(bool visible)
+void gEngine::setCursorVisible(bool)
 {
+    // On the desktop the mouse is the touch finger and the game aims where it
+    // presses: the pointer stays in sight whatever a screen asks.
     if (device_ && device_->getCursorControl())
-        device_->getCursorControl()->setVisible(visible);
+        device_->getCursorControl()->setVisible(true);
 }
 
 I_Camera* gEngine::getCamera() { return camera_; }
@@ -574,10 +576,16 @@ void gEngine::removeTexture(const wchar_t* path)
     driver_->removeTexture(tex);
 }
 
-void gEngine::setFog(float, float, float)
+void gEngine::setFog(float start, float end, float density)
 {
+    if (end > start) {
+        fogStart_ = start;
+        fogEnd_ = end;
+        fogDensity_ = density;
+    }
     if (driver_)
-        driver_->setFog(video::SColor(0xC8999999), video::EFT_FOG_LINEAR, 50.f, 500.f, 0.00005f, false, true);
+        driver_->setFog(video::SColor(0xC8999999), video::EFT_FOG_LINEAR, fogStart_, fogEnd_, fogDensity_, false,
+                        true);
 }
 
 bool gEngine::rayTest(core::vector3df& hit, const core::vector3df& start, core::vector3df& nodePos, float dx,

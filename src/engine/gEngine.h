@@ -67,7 +67,7 @@ public:
     void removeTexture(const wchar_t* path) override;
     I_MeshSec* createSelectBox() override;
     bool pickCube(irr::core::vector3df& hit, bool& flag, irr::core::vector3di& cube, int& face) override;
-    void setFog(float a, float b, float c) override;
+    void setFog(float start, float end, float density) override;
     bool rayTest(irr::core::vector3df& hit, const irr::core::vector3df& start, irr::core::vector3df& nodePos,
                  float dx, float dy, float dz) override;
     void setSkyLight(int level) override;
@@ -115,6 +115,7 @@ private:
     int fontSize_ = 0;
     std::map<int, I_Particle*> effects_;
     int skyLight_ = 100;
+    float fogStart_ = 1280.f, fogEnd_ = 3200.f, fogDensity_ = 0.00005f;
 
     // Down, +z, -z, +x, -x; [0] is the sky light.
     std::array<irr::scene::ILightSceneNode*, 5> skyLights_{};

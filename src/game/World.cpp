@@ -28,6 +28,7 @@
 
 #include <IrrlichtDevice.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -188,6 +189,11 @@ void World::start(char* host, int port)
     if (mapLayer_) {
         auto weak = weakSelf();
         mapLayer_->visibility = visibility_;
+        if (block_ && block_->engine) {
+            float start = 0, end = 0;
+            fogSpan(visibility_, start, end);
+            block_->engine->setFog(start, end, 0);
+        }
         mapLayer_->onFirstLoadDone = [weak] {
             if (World* w = live(weak))
                 w->onMapFirstLoadDone();
@@ -225,6 +231,13 @@ void World::start(char* host, int port)
         });
         net_->start(host, port);
     }
+}
+
+void World::fogSpan(int visibility, float& start, float& end)
+{
+    constexpr float kChunk = 1600.f;
+    end = kChunk * float(std::max(1, (visibility + 1) / 2));
+    start = end * 0.4f;
 }
 
 void World::initLocPlayer()

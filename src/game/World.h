@@ -46,6 +46,12 @@ public:
     static constexpr int kEnterSceneDelayMs = 3000;
     static constexpr int kTipMs = 3000;
 
+    // The distance fog (engine units) for a view range of `visibility`
+    // chunks: closed where the shown ground may end (the shown square reaches
+    // (visibility + 1) / 2 whole chunks past the player's chunk), clear for
+    // the nearer two fifths.
+    static void fogSpan(int visibility, float& start, float& end);
+
     World();
     ~World() override;
     World(const World&) = delete;

@@ -32,6 +32,7 @@
 #include "ui/options/ControlMethodPanel.h"
 #include "ui/options/Options.h"
 #include "ui/options/PlayerSex.h"
+#include "ui/controls/OnScreenControls.h"
 #include "ui/widgets/WidgetSupport.h"
 
 #include <IrrlichtDevice.h>
@@ -164,12 +165,18 @@ void UI::start()
             [this, life](const xEvent::xKeyInput& k) { return !life.expired() && *life.lock() && eventKey(k); });
         block->eventReceiver->regUserEvent(
             [this, life](int id, int value) { return !life.expired() && *life.lock() && eventUser(id, value); });
-        block->eventReceiver->regTouchEvent(
-            [this, life](const xEvent::xTouchInput& t) {
-                return !life.expired() && *life.lock() && eventTouch(t);
-            },
-            3);
     }
+    // The touch entry: the controls offer every touch to the panels first
+    // (eventTouch) and turn what they leave into gestures (touch priority 3).
+    controls_ = std::make_unique<OnScreenControls>();
+    controls_->panels = [this](const xEvent::xTouchInput& t) { return eventTouch(t); };
+    controls_->rotateMax = [this] { return viewSpeed_ > 0 ? viewSpeed_ : 1; };
+    controls_->panelHook = [](bool open) { onPanelShown(open); };
+    controls_->hudHook = [this](bool visible) { setHudVisible(visible); };
+    controls_->tipHook = [this](const wchar_t* t, int ms, void* colour) {
+        showTip(t, ms, static_cast<const std::uint32_t*>(colour));
+    };
+    controls_->start();
     createTipText();
 
     hungerTimer_ = makeTimer(
@@ -368,6 +375,10 @@ void UI::onCameraStart()
         options_->getNameInfo();
     if (playerSex_)
         playerSex_->start();
+    // The game start freed the view; a scheme choice still open from the
+    // loading holds it while its buttons wait.
+    if (controls_ && controls_->method().visible())
+        onPanelShown(true);
 }
 
 void UI::createTipText()
@@ -674,9 +685,13 @@ void UI::setPanelsVisible(bool show)
         chatForm_->setVisible(show);
 }
 
+bool UI::getControlMethod() { return controls_ ? controls_->getControlMethod() : stickMode_; }
+
 void UI::setControlMethod(bool stick)
 {
     stickMode_ = stick;
+    if (controls_)
+        controls_->setControlMethod(stick);
     if (I_HudPanel* move = panel(Panel::MoveStick))
         move->setVisible(stick);
     if (I_HudPanel* pad = panel(Panel::DirectionPad))

@@ -22,6 +22,7 @@ class Billboard;
 class ControlMethodPanel;
 class GameDisconnectUI;
 class I_GUIImage;
+class OnScreenControls;
 class I_Text;
 class Options;
 class PlayerSex;
@@ -109,7 +110,7 @@ public:
     void showEatBar(int ms) override;
     void hideEatBar() override;
     void setControlMethod(bool stick) override;
-    bool getControlMethod() override { return stickMode_; }
+    bool getControlMethod() override;
     void removeNearbyPlayer(int id, bool all) override;
     void addNearbyPlayer(int id, const wchar_t* name, int level) override;
     void setNickName(const wchar_t* name) override;
@@ -225,6 +226,9 @@ private:
 
     std::array<std::shared_ptr<I_HudPanel>, static_cast<int>(Panel::Count)> panels_;
     ShortcutBar hotbar_;
+    // The stick, the pad, the scheme choice and the gestures: the touches the
+    // panels leave become walking, turning, aiming, digging and placing.
+    std::unique_ptr<OnScreenControls> controls_;
     LocPlayerExp levels_;
     std::shared_ptr<I_Timer> hungerTimer_, starvingTimer_, thirstTimer_, regenTimer_;
     I_Text* tipText_ = nullptr;

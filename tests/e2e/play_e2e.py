@@ -2,8 +2,11 @@
 """The game played end to end: the real cubeclient against the local test peer
 in the X display of $DISPLAY (1280 x 720 window), driven with injected X input
 (xdotool): start screen, server list, loading, the world with the HUD and the
-hotbar, a few steps forward, a dig and a placement. A screenshot of each stage
-is kept in the output folder and checked for what must be on it.
+hotbar, the choice of the control scheme, a turn of the view with the mouse,
+a placement of the held planks (a click) and its dig (left button held), a
+few steps forward over the textured ground. A screenshot of each stage is
+kept in the output folder and checked for what must be on it; the peer must
+see the placement (12) and the dig (13).
 
     play_e2e.py --program BIN --resources DIR --out DIR
 
@@ -42,26 +45,63 @@ def wait_for(what, check, deadline=90.0, step=0.3):
         time.sleep(step)
 
 
+class Picture:
+    """A screenshot of the root window: its RGB pixels in memory."""
+
+    def __init__(self, ppm):
+        # Binary PPM: "P6", width, height, maximum, each after white space, then the pixels.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            if ppm[pos:pos + 1] == b"#":
+                pos = ppm.index(b"\n", pos)
+                continue
+            end = pos
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[pos:end])
+            pos = end
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise Failure("unexpected screenshot format")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.ppm = ppm
+        self.data = ppm[pos + 1:]
+
+    def pixels(self, x, y, w, h):
+        """RGB triples of a rectangle, row by row."""
+        out = []
+        for row in range(y, min(y + h, self.height)):
+            start = (row * self.width + x) * 3
+            line = self.data[start:start + min(w, self.width - x) * 3]
+            out.extend(tuple(line[i:i + 3]) for i in range(0, len(line) - 2, 3))
+        return out
+
+    def count(self, rect, match):
+        return sum(1 for p in self.pixels(*rect) if match(p))
+
+
 class Screen:
+    """Takes screenshots; the last one of each stage is kept as a PNG."""
+
     def __init__(self, out):
         self.out = out
-        self.count = 0
+        self.last = None
 
     def shot(self, name):
-        path = os.path.join(self.out, name + ".png")
-        subprocess.run(["import", "-window", "root", path], check=True, capture_output=True)
-        return path
+        # PPM is quick to take and read: the pictures are polled while the game runs.
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
+                             capture_output=True).stdout
+        self.last = (name, Picture(ppm))
+        return self.last[1]
 
-    @staticmethod
-    def pixels(path, x, y, w, h):
-        """RGB triples of a rectangle of a screenshot."""
-        raw = subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8",
-                              "rgb:-"], check=True, capture_output=True).stdout
-        return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
-
-    @classmethod
-    def count(cls, path, rect, match):
-        return sum(1 for p in cls.pixels(path, *rect) if match(p))
+    def keep(self):
+        """Writes the last picture taken to the output folder, under its name."""
+        if self.last is None:
+            return
+        name, picture = self.last
+        subprocess.run(["convert", "ppm:-", os.path.join(self.out, name + ".png")], input=picture.ppm,
+                       check=True, capture_output=True)
 
 
 def near(colour, tol=40):
@@ -70,6 +110,25 @@ def near(colour, tol=40):
 
 def white(p):
     return min(p) >= 225
+
+
+def coloured(p):
+    return max(p) - min(p) > 40
+
+
+def planks(p):
+    """The held planks cube's wood: its colour's proportions, whatever the shade."""
+    r, g, b = p
+    return r >= 60 and 0.75 <= g / r <= 0.83 and 0.4 <= b / r <= 0.56
+
+
+def textured(picture, rect):
+    """The world drawn with its pictures, not in one flat colour (untextured or
+    lost in fog): coloured pixels (grass, earth) and many different colours."""
+    pixels = picture.pixels(*rect)
+    share = sum(1 for p in pixels if coloured(p)) / max(1, len(pixels))
+    colours = len({(r // 16, g // 16, b // 16) for r, g, b in pixels})
+    return share >= 0.1 and colours >= 12
 
 
 class Events:
@@ -108,8 +167,6 @@ def main():
     ap.add_argument("--program", required=True)
     ap.add_argument("--resources", required=True)
     ap.add_argument("--out", required=True)
-    ap.add_argument("--dig-and-place", action="store_true",
-                    help="also dig and place with the mouse (once the mouse digs and places)")
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
         print("play_e2e: no DISPLAY (run it under xvfb-run)")
@@ -121,10 +178,11 @@ def main():
     os.makedirs(data)
     events_path = os.path.join(run, "events.jsonl")
     procs = []
+    screen = None
     try:
         with open(events_path, "wb") as ev_out:
             peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--no-stdin",
-                                     "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
+                                     "--bag", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
                                      "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
                                     stdout=ev_out, stderr=subprocess.DEVNULL)
         procs.append(peer)
@@ -146,8 +204,9 @@ def main():
         def splash():
             alive()
             shot = screen.shot("1_start_screen")
-            return Screen.count(shot, (460, 480, 360, 80), white) > 1500 and shot
-        wait_for("the start screen", splash, 60)
+            return shot.count((460, 480, 360, 80), white) > 1500 and shot
+        wait_for("the start screen", splash, 60, step=0.05)
+        screen.keep()
         print("stage: start screen")
 
         # 2. The server list: the green title band and the white names of the rows.
@@ -156,10 +215,11 @@ def main():
         def server_list():
             alive()
             shot = screen.shot("2_server_list")
-            band = Screen.count(shot, (380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
-            names = Screen.count(shot, (440, 100, 300, 45), white)
+            band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
+            names = shot.count((440, 100, 300, 45), white)
             return band > 8000 and names > 100 and shot
         wait_for("the server list", server_list, 60)
+        screen.keep()
         print("stage: server list")
 
         # 3. A double click on the first row enters its server: the loading bar.
@@ -169,10 +229,11 @@ def main():
         def loading():
             alive()
             shot = screen.shot("3_loading")
-            band = Screen.count(shot, (380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
-            tip = Screen.count(shot, (200, 620, 880, 40), white)
+            band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
+            tip = shot.count((200, 620, 880, 40), white)
             return band < 500 and tip > 200 and shot
         wait_for("the loading bar", loading, 60)
+        screen.keep()
         print("stage: loading")
 
         # 4. The world: the server's map entry, chunks, and on screen the hotbar
@@ -192,14 +253,94 @@ def main():
         def world():
             alive()
             shot = screen.shot("4_world_hud")
-            strip = Screen.count(shot, (440, 625, 400, 70), near((0x2B, 0x3A, 0x4A), 30))
-            cells = Screen.count(shot, (440, 625, 400, 70), near((0x4E, 0x6A, 0x86), 30))
-            exp = Screen.count(shot, (428, 700, 423, 17), near((0x12, 0x1A, 0x22), 30))
+            strip = shot.count((440, 625, 400, 70), near((0x2B, 0x3A, 0x4A), 30))
+            cells = shot.count((440, 625, 400, 70), near((0x4E, 0x6A, 0x86), 30))
+            exp = shot.count((428, 700, 423, 17), near((0x12, 0x1A, 0x22), 30))
             return strip > 4000 and cells > 300 and exp > 1000 and shot
         wait_for("the HUD and hotbar over the world", world, 120)
+        screen.keep()
         print("stage: world with HUD and hotbar")
 
-        # 5. A few steps forward: the position the client reports moves.
+        # The first time in the game the player picks how to move: the choice
+        # (dark panel, green OK button) lies over the world until it is
+        # confirmed. The keys scheme (right), then OK.
+        def choice():
+            alive()
+            shot = screen.shot("4_scheme_choice")
+            panel = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
+            ok = shot.count((600, 525, 80, 36), near((93, 170, 60), 20))
+            return panel > 10000 and ok > 1500 and shot
+        wait_for("the choice of the control scheme", choice, 60)
+        screen.keep()
+        subprocess.run(["xdotool", "mousemove", "760", "452", "click", "1", "sleep", "0.3",
+                        "mousemove", "638", "543", "click", "1"], check=True)
+
+        def chosen():
+            alive()
+            shot = screen.shot("4_scheme_chosen")
+            return shot.count((360, 150, 70, 200), near((48, 63, 78), 12)) < 1000 and shot
+        wait_for("the choice to close", chosen, 60)
+        screen.keep()
+        print("stage: control scheme chosen")
+
+        # 5. A placement. A drag with the left button turns the view down, to
+        # the ground before the player; a click on the middle of the view puts
+        # the held cube (planks, the first hotbar cell) against the aimed face.
+        # The player stands where the server placed them, so the ground before
+        # them is known; should it be out of reach (five cubes) nothing is
+        # placed, so the view turns further down and the click is tried again.
+        def turn_down():
+            drag = ["mousemove", "1000", "150", "mousedown", "1"]
+            for y in range(170, 591, 20):
+                drag += ["mousemove", "1000", str(y), "sleep", "0.03"]
+            subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
+        turn_down()
+        # The aimed cube: the 80 x 60 pixels around the pointer.
+        aim = (600, 470, 80, 60)
+        for attempt in range(3):
+            turn_down()
+            before = screen.shot("5_before_placing")
+            screen.keep()
+            subprocess.run(["xdotool", "mousemove", "640", "500", "click", "1"], check=True)
+            try:
+                wait_for("a placement", lambda: events.find(served("insert echo")), 20)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+        inserts = events.find(lambda e: e.get("id") == 12 and "fields" in e)
+        if not inserts or inserts[-1]["fields"].get("type") != 5:
+            raise Failure("the peer saw no placement message (12) of the held planks: %r" % inserts)
+        if before.count(aim, planks) > len(before.pixels(*aim)) // 10:
+            raise Failure("wood at the aim before the placement")
+
+        def placed():
+            alive()
+            shot = screen.shot("5_placed")
+            return shot.count(aim, planks) >= len(shot.pixels(*aim)) // 2 and shot
+        wait_for("the placed planks on screen", placed, 60)
+        screen.keep()
+        print("stage: placed")
+
+        # 6. A dig: the left button held on the placed cube until it breaks.
+        subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
+        try:
+            wait_for("a dig", lambda: events.find(served("dig echo")), 60)
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        digs = events.find(lambda e: e.get("id") == 13 and "fields" in e)
+        spot = {k: inserts[-1]["fields"][k] for k in "xyz"}
+        if not digs or {k: digs[-1]["fields"][k] for k in "xyz"} != spot:
+            raise Failure("the peer saw no dig message (13) of the placed cube %r: %r" % (spot, digs))
+
+        def dug():
+            alive()
+            shot = screen.shot("6_dug")
+            return shot.count(aim, planks) <= len(shot.pixels(*aim)) // 10 and shot
+        wait_for("the dug cube to leave the screen", dug, 60)
+        screen.keep()
+        print("stage: dug")
+        # 7. A few steps forward: the position the client reports moves.
         def states():
             return [e["fields"]["ints"] for e in events.find(lambda e: e.get("id") == 7 and "fields" in e)]
         before = wait_for("a position report", states, 60)[-1]
@@ -209,7 +350,8 @@ def main():
         # ints: state, action, x, y, z (engine units); walking moves x or z.
         wait_for("a report of a new position",
                  lambda: any((s[2], s[4]) != (before[2], before[4]) for s in states()), 60)
-        walked = screen.shot("5_walked")
+        walked = screen.shot("7_walked")
+        screen.keep()
         # The player waits at the placed position until the ground has loaded and
         # then stands on it: the ground lies 60 to 67 cubes high (6000 to 6700
         # units), so no report may come from far below it.
@@ -218,31 +360,20 @@ def main():
             raise Failure("the player fell through the ground (y down to %d)" % lowest)
         # The start screen's loading bar (its dark track and green fill, left of
         # the hotbar) is gone once the game has started.
-        bar = Screen.count(walked, (205, 664, 215, 14),
+        bar = walked.count((205, 664, 215, 14),
                            lambda p: near((0x0E, 0x15, 0x1C), 12)(p) or near((0x8F, 0xD1, 0x6A), 20)(p))
         if bar > 500:
             raise Failure("the loading bar is still on screen in the world")
+        # The ground right of the direction pad and above the hotbar.
+        if not textured(walked, (420, 250, 860, 360)):
+            raise Failure("the world is drawn in one flat colour")
         print("stage: walked")
 
-        if not args.dig_and_place:
-            print("stage: dig and place not driven (--dig-and-place)")
-            return 0
-
-        # 6. A dig (left button held) and a placement (right button).
-        subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
-        try:
-            wait_for("a dig", lambda: events.find(served("dig echo")), 30)
-        finally:
-            subprocess.run(["xdotool", "mouseup", "1"], check=True)
-        screen.shot("6_dug")
-        print("stage: dug")
-        subprocess.run(["xdotool", "click", "3"], check=True)
-        wait_for("a placement", lambda: events.find(served("insert echo")), 30)
-        screen.shot("7_placed")
-        print("stage: placed")
         return 0
     except Failure as e:
         print("FAILED:", e)
+        if screen is not None:
+            screen.keep()
         print("screenshots in", out, "; client files in", run)
         return 1
     finally:

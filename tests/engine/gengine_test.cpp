@@ -274,6 +274,18 @@ TEST_F(EngineFixture, RayTestHitsPickableNodesOnly)
     EXPECT_FALSE(engine_->rayTest(hit, vector3df(0, 50, 50), pos, 100, 0, 0)); // too short
 }
 
+// The desktop's mouse is the finger the game aims with: no screen hides it.
+TEST_F(EngineFixture, ThePointerStaysVisibleWhenAScreenAsksToHideIt)
+{
+    ASSERT_TRUE(open());
+    irr::gui::ICursorControl* cursor = engine_->device()->getCursorControl();
+    ASSERT_NE(nullptr, cursor);
+    for (bool wanted : {false, true, false}) {
+        engine_->setCursorVisible(wanted);
+        EXPECT_TRUE(cursor->isVisible()) << wanted;
+    }
+}
+
 TEST_F(EngineFixture, ReservedOperationsAndFog)
 {
     ASSERT_TRUE(open());
@@ -282,15 +294,23 @@ TEST_F(EngineFixture, ReservedOperationsAndFog)
     engine_->releaseFont(14);
     engine_->removeParticleEffect(3);
     engine_->showTestEffect(); // its files are not part of the game's resources
-    engine_->setFog(0, 0, 0);
     video::SColor fog;
     video::E_FOG_TYPE type;
     f32 start, end, density;
     bool pixel, range;
-    driver()->getFog(fog, type, start, end, density, pixel, range);
-    EXPECT_EQ(video::SColor(0xC8999999), fog);
-    EXPECT_EQ(video::EFT_FOG_LINEAR, type);
-    EXPECT_FLOAT_EQ(500.f, end);
-    EXPECT_TRUE(range);
-    EXPECT_FALSE(pixel);
+    // Without a span the fog keeps the last one: at first one for a five-chunk view.
+    struct Case {
+        float start, end, expectStart, expectEnd;
+    };
+    for (const Case& c : {Case{0, 0, 1280, 3200}, Case{2560, 6400, 2560, 6400}, Case{0, 0, 2560, 6400},
+                          Case{900, 900, 2560, 6400}}) {
+        engine_->setFog(c.start, c.end, 0);
+        driver()->getFog(fog, type, start, end, density, pixel, range);
+        EXPECT_EQ(video::SColor(0xC8999999), fog);
+        EXPECT_EQ(video::EFT_FOG_LINEAR, type);
+        EXPECT_FLOAT_EQ(c.expectStart, start) << c.start << " " << c.end;
+        EXPECT_FLOAT_EQ(c.expectEnd, end) << c.start << " " << c.end;
+        EXPECT_TRUE(range);
+        EXPECT_FALSE(pixel);
+    }
 }

@@ -117,6 +117,36 @@ TEST(WorldGame, OptionsSetTheViewRangeAndThePlayMode)
     }
 }
 
+// The fog is clear near the player and closed where the streamed ground may
+// end: the shown square reaches (view range + 1) / 2 chunks (1600 units each)
+// past the player's own chunk, at least one.
+TEST(WorldGame, TheFogClosesWhereTheShownGroundMayEnd)
+{
+    struct Case {
+        const char* options;
+        float start, end;
+    };
+    const Case cases[] = {
+        {"<visibility>5</visibility>", 1280, 3200}, // view range 3
+        {"<visibility>9</visibility>", 2560, 6400}, // 7
+        {"<visibility>3</visibility>", 640, 1600},  // 1
+        {"<visibility>0</visibility>", 640, 1600},  // -2: never closer than a chunk
+    };
+    for (const auto& c : cases) {
+        Game g;
+        g.userOptions(c.options);
+        useroptions::open();
+        g.start();
+        irr::video::SColor colour;
+        irr::video::E_FOG_TYPE type;
+        irr::f32 start = 0, end = 0, density = 0;
+        bool pixel = false, range = false;
+        g.engine->device()->getVideoDriver()->getFog(colour, type, start, end, density, pixel, range);
+        EXPECT_FLOAT_EQ(c.start, start) << c.options;
+        EXPECT_FLOAT_EQ(c.end, end) << c.options;
+    }
+}
+
 // ---- connection, login and heartbeat
 
 TEST(WorldGame, ConnectionOutcomeDecidesLoginAndHeartbeat)

@@ -7,6 +7,7 @@ The bag is sent (message 162) after the map entry. Requests and answers:
   "移动物品_整组" / "移动物品_零散" -> the records (161) of both changed slots
   crafting (179)                 -> the records of the used materials and the result
   JSON "使用道具"                -> remembered as the held slot
+  a placed cube (12)             -> one taken from the first slot holding it, hotbar first (161)
 A slot that becomes empty is sent as item 0. Events: served {what: "bag" |
 "chest" | "move" | "craft", ...}; refused {what, why}.
 """
@@ -67,6 +68,19 @@ class Bag:
             self.craft(fields)
         elif ev.get("id") == 21 and fields.get("cmdType") == "使用道具":
             self.held = fields.get("context")
+        elif ev.get("id") == 12 and not ev.get("short") and "type" in fields:
+            self.placed(fields["type"])
+
+    def placed(self, item):
+        for slot in sorted(self.slots):
+            if self.slots[slot][0] == item:
+                self.slots[slot][1] -= 1
+                if self.slots[slot][1] <= 0:
+                    del self.slots[slot]
+                self.send_slot(BAG, 0, slot, self.slots)
+                self.peer.emit({"ev": "served", "what": "placed", "slot": slot, "item": item})
+                return
+        self.refuse("placed", "no such item")
 
     # ---- containers
     def container(self, kind, cid):

@@ -1,10 +1,17 @@
 #include "UiFixture.h"
 
+#include "core/config/UserOptions.h"
 #include "core/data/DataCenter.h"
+#include "core/plug/PlugContext.h"
+#include "engine/camera/I_Camera.h"
 #include "engine/gui/I_Text.h"
 #include "net/NetRecords.h"
 
 #include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <cwchar>
+#include <fstream>
 
 namespace uitest {
 namespace {
@@ -35,6 +42,91 @@ TEST_F(UiModuleTest, TouchesAndKeysAreSwallowedUntilThePlayerIsInTheMap)
     EXPECT_TRUE(ui_->isAnyPanelOpen());
     ui_->eventKey(release(kKeyO));
     EXPECT_FALSE(ui_->panel(UI::Panel::Options)->isOpen());
+}
+
+// The window's left button is touch 0. Once the player is in the map the
+// screen's controls turn what the panels leave into the gestures' mouse
+// events, which the player's digging and placing read: a press held in place
+// digs (0, released 3), a click places (1, 4), a drag turns (6).
+TEST_F(UiModuleTest, TheWindowsLeftButtonDigsPlacesAndTurnsInTheMap)
+{
+    PlugContext* ctx = Plug::context();
+    wchar_t oldWritable[512] = {0};
+    std::wcsncpy(oldWritable, ctx->writableDir, 511);
+    const std::string dir = testsupport::makeTempDir() + "/";
+    std::wcsncpy(ctx->writableDir, std::wstring(dir.begin(), dir.end()).c_str(), 511);
+    // The control scheme is chosen: no choice dialog over the world.
+    std::ofstream(dir + "user_option.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set><operatorMethod>1</operatorMethod></set>\n";
+    useroptions::open();
+
+    std::vector<int> posted;
+    block_.eventReceiver->regMouseEvent(
+        [&posted](const xEvent::xMouseInput& m) {
+            if (m.Event != xEvent::MOUSE_AIM)
+                posted.push_back(m.Event);
+            return false;
+        },
+        3);
+    auto mouse = [this](irr::EMOUSE_INPUT_EVENT e, int x, int y) {
+        irr::SEvent ev{};
+        ev.EventType = irr::EET_MOUSE_INPUT_EVENT;
+        ev.MouseInput.Event = e;
+        ev.MouseInput.X = x;
+        ev.MouseInput.Y = y;
+        ev.MouseInput.ButtonStates = e == irr::EMIE_LMOUSE_PRESSED_DOWN ? irr::EMBSM_LEFT : 0;
+        engine_->device()->postEventFromUser(ev);
+    };
+    struct Case {
+        const char* what;
+        bool inMap;
+        int holdMs, moveX; // how long the button stays down, how far it moves meanwhile
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"held before the map", false, 600, 0, {}},
+        {"held", true, 600, 0, {0, 3}},
+        {"clicked", true, 0, 0, {1, 4}},
+        {"dragged", true, 0, 120, {6, 6}},
+    };
+    ui_->start();
+    for (const Case& c : cases) {
+        if (c.inMap && !ui_->started())
+            enterMap();
+        posted.clear();
+        mouse(irr::EMIE_LMOUSE_PRESSED_DOWN, 900, 300);
+        if (c.moveX) {
+            mouse(irr::EMIE_MOUSE_MOVED, 900 + c.moveX / 2, 300);
+            mouse(irr::EMIE_MOUSE_MOVED, 900 + c.moveX, 300);
+        }
+        runFor(c.holdMs);
+        mouse(irr::EMIE_LMOUSE_LEFT_UP, 900 + c.moveX, 300);
+        EXPECT_EQ(c.expected, posted) << c.what;
+    }
+    std::wcsncpy(ctx->writableDir, oldWritable, 511);
+    useroptions::open();
+}
+
+// The scheme choice opens at start when none is stored; the game start that
+// comes before the camera start frees the view, the choice holds it again.
+TEST_F(UiModuleTest, ASchemeChoiceOpenWhenThePlayerArrivesKeepsTheViewStill)
+{
+    PlugContext* ctx = Plug::context();
+    wchar_t oldWritable[512] = {0};
+    std::wcsncpy(oldWritable, ctx->writableDir, 511);
+    const std::string dir = testsupport::makeTempDir() + "/";
+    std::wcsncpy(ctx->writableDir, std::wstring(dir.begin(), dir.end()).c_str(), 511);
+    useroptions::open(); // no options file: no scheme chosen
+    I_Camera* camera = engine_->createCamera();
+    ASSERT_NE(nullptr, camera);
+    irr::scene::ICameraSceneNode* node = engine_->device()->getSceneManager()->getActiveCamera();
+    ASSERT_NE(nullptr, node);
+    ui_->start();
+    camera->setInputEnabled(true); // the game start
+    enterMap();
+    EXPECT_FALSE(node->isInputReceiverEnabled());
+    std::wcsncpy(ctx->writableDir, oldWritable, 511);
+    useroptions::open();
 }
 
 // Panels that take every touch on the whole screen: the first one asked wins.

@@ -118,6 +118,11 @@ void Render::init()
         const bool mips = driver_->getTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS);
         driver_->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, false);
         atlas_ = driver_->getTexture((res + "media/terrain/terrain_" + style + ".png").c_str());
+        if (!atlas_ && !style.empty()) {
+            // A style without its own atlas draws with the plain one rather than untextured.
+            log(L"terrain: no atlas for the game style, the plain one is used");
+            atlas_ = driver_->getTexture((res + "media/terrain/terrain_.png").c_str());
+        }
         driver_->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, mips);
         grass_ = driver_->getTexture((res + "media/grasscolor.png").c_str());
     }

@@ -11,6 +11,12 @@ void LightButton::loadFile(const std::wstring& normal, const std::wstring& press
     show(light_, false);
 }
 
+void LightButton::remove()
+{
+    drop(light_);
+    UIButton::remove();
+}
+
 void LightButton::setLight(bool lit) { show(light_, lit); }
 
 void LightButton::remove()

@@ -19,6 +19,8 @@ public:
     // button of a group, it lights exactly one.
     void lightIf(int which);
 
+    // The light picture goes with the button's own two.
+    void remove() override;
     void setRect(Rect2D rect) override;
     // A lit button uses a press without change; a dark one shows its pressed
     // picture but lets the press go on to later receivers. A lift inside

@@ -1,6 +1,8 @@
 #include "core/CoreFixtures.h"
 #include "core/EngineBlock.h"
+#include "core/config/UserOptions.h"
 #include "core/plug/Plug.h"
+#include "core/plug/PlugContext.h"
 #include "engine/gEngine.h"
 #include "engine/render/BigSceneNode.h"
 #include "engine/render/Render.h"
@@ -14,7 +16,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cwchar>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -444,6 +448,30 @@ protected:
     std::unique_ptr<gEngine> engine;
     std::unique_ptr<coretest::ScopedResourceRoot> root;
 };
+
+TEST_F(RenderSceneTest, AGameStyleWithoutItsOwnAtlasDrawsWithThePlainOne)
+{
+    const irr::io::path plain = (resources() + "media/terrain/terrain_.png").c_str();
+    PlugContext* ctx = Plug::context();
+    wchar_t saved[512];
+    std::wcsncpy(saved, ctx->writableDir, 511);
+    saved[511] = 0;
+    const std::string docs = testsupport::makeTempDir() + "/";
+    std::wcsncpy(ctx->writableDir, std::wstring(docs.begin(), docs.end()).c_str(), 511);
+    for (const char* style : {"", "default", "winter_2"}) {
+        std::ofstream(docs + "user_option.xml")
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set><game_style>" << style << "</game_style></set>\n";
+        useroptions::open(); // start-up reads the file once, before any module
+        render.reset();
+        render = makeRender();
+        render->stopThread();
+        render->init();
+        ASSERT_NE(nullptr, render->atlas()) << "style \"" << style << "\"";
+        EXPECT_EQ(plain, render->atlas()->getName().getPath()) << "style \"" << style << "\"";
+    }
+    std::wcsncpy(ctx->writableDir, saved, 511);
+    useroptions::open();
+}
 
 TEST_F(RenderSceneTest, NewNodesReplaceOldOnesAndNoSelectorIsHeldTwice)
 {
