@@ -49,6 +49,7 @@ Commands:
                                 for it is confirmed (drops.py)
   chat SENDER NAME TEXT         a chat line (173)
   crowd ...        creatures and players around a point, and their moves (crowd.py)
+  sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -76,6 +77,7 @@ import zlib
 from bag import Bag
 import drops
 import crowd
+import signs
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -672,6 +674,7 @@ class Peer:
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
         self.drops = drops.Drops(self)
         self.crowd = crowd.Crowd(ground_height)
+        self.signs = signs.Signs(self)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -798,6 +801,7 @@ class Peer:
                     self.locate_player()
                 if self.bag:
                     self.bag.enter()
+                self.signs.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
         elif msg_id == 2 and not ev.get("short"):
@@ -832,6 +836,7 @@ class Peer:
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
         if self.bag:
             self.bag.answer(ev)
+        self.signs.written(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -931,6 +936,8 @@ class Peer:
                 self.game_event(cmd, args)
             elif cmd == "crowd":
                 self.crowd.command(self, args)
+            elif cmd == "sign":
+                self.signs.command(args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
