@@ -1,9 +1,13 @@
 // Digging and placing by touches, end to end: touches injected into the
 // engine's event receiver pass the on-screen controls, become the gestures'
 // mouse events, reach the local player on the real map layer and network
-// client, and the protocol test peer receives the edits and echoes them.
+// client, and the protocol test peer receives the edits and echoes them; a
+// placed sign's written text goes to the peer, which keeps and echoes it.
 #include "PlayerFixture.h"
 
+#include "engine/camera/I_Camera.h"
+#include "engine/input/I_TxtFrame.h"
+#include "engine/node/I_TextSec.h"
 #include "player/LieWen.h"
 #include "ui/controls/OnScreenControls.h"
 #include "world/LayerFixture.h"
@@ -140,4 +144,72 @@ TEST_F(TouchEdits, ATapPlacesAndALongPressDigsAndThePeerEchoesBoth)
     EXPECT_EQ(63, dug->value("y", -1));
     EXPECT_EQ(172, dug->value("z", -1));
     EXPECT_EQ(172, LieWen::finishedCube.z);
+}
+
+TEST_F(TouchEdits, APlacedSignTakesTheWrittenTextAndThePeerEchoesIt)
+{
+    ASSERT_NE(nullptr, gfx->createCamera());
+    auto pump = [this] {
+        client.update();
+        play(20);
+    };
+    auto signText = [&](int x) {
+        return peer.waitFor(
+            [x](const nlohmann::json& e) {
+                return e.value("ev", "") == "served" && e.value("what", "") == "sign" && e.value("x", -1) == x;
+            },
+            30000, pump);
+    };
+    auto nodeAt = [this](pos_t<int> c) -> I_TextSec* {
+        auto it = player->signs_.find(c);
+        return it == player->signs_.end() ? nullptr : it->second;
+    };
+
+    // A tap places the held sign; the text typed for it goes to the server,
+    // cut to 20 characters, and the server's echo shows on the sign.
+    player->setCurItem(1008);
+    touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+    play(60);
+    touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+    ASSERT_TRUE(served("insert echo").has_value());
+    const pos_t<int> at{168, 64, 170};
+    ASSERT_EQ(1008, layer->getCube(at.x, at.y, at.z)->type());
+    EXPECT_TRUE(player->setSignText(L"告示牌上的字一二三四五六七八九十甲乙丙丁戊己庚辛壬"));
+    auto echoed = signText(168);
+    ASSERT_TRUE(echoed.has_value()) << "the peer kept and echoed the text";
+    EXPECT_EQ("告示牌上的字一二三四五六七八九十甲乙丙丁", echoed->value("text", ""));
+    EXPECT_EQ(64, echoed->value("y", -1));
+    EXPECT_EQ(170, echoed->value("z", -1));
+    ASSERT_NE(nullptr, nodeAt(at));
+
+    // Standing in front of it, the next pass shows the text.
+    player->setCurItem(-1);
+    I_Camera* cam = gfx->getCamera();
+    cam->setPosition(16850, 6450, 16850);
+    cam->setRotation(0, 0, 0); // facing the way a sign of direction 0 faces
+    for (int t = 0; t < 3000 && !nodeAt(at)->isVisible(); t += 20)
+        play(20);
+    EXPECT_TRUE(nodeAt(at)->isVisible());
+
+    // A tap on the sign with nothing placeable in hand opens the editor; its
+    // Return sends the new text, and the same node takes the echo.
+    aimedAt = {16800, 6400, 17000};
+    touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+    play(60);
+    touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+    ASSERT_NE(nullptr, player->signFrame_) << "the sign editor opened";
+    I_TextSec* node = nodeAt(at);
+    player->signFrame_->onTxtDone(L"welcome");
+    auto again = signText(168);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ("welcome", again->value("text", ""));
+    EXPECT_EQ(node, nodeAt(at));
+    EXPECT_EQ(1u, player->signs_.size());
+
+    // A text the server sends on its own makes a node of its own.
+    peer.command("sign 160 64 160 路口");
+    ASSERT_TRUE(signText(160).has_value());
+    for (int t = 0; t < 30000 && !nodeAt({160, 64, 160}); t += 20)
+        pump();
+    EXPECT_NE(nullptr, nodeAt({160, 64, 160}));
 }
