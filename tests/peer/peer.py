@@ -17,7 +17,8 @@ with "no chunk" (130) outside it, and the reconnect message 29. It echoes the
 client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
 in its world; with --place it places the player (133) after the map entry,
 with --locate it tells the client where its player stands (132). With --bag it
-keeps the player's items and answers the inventory's requests (bag.py).
+keeps the player's items and answers the inventory's requests (bag.py). It
+decides the chests' codes and judges the codes the client sends (boxes.py).
 
 With --central it also plays the central server on a second loopback port:
 it reads the sign-in record (message 3) and answers with the sign-in answer
@@ -78,6 +79,7 @@ from bag import Bag
 import drops
 import crowd
 import signs
+import boxes
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -675,6 +677,7 @@ class Peer:
         self.drops = drops.Drops(self)
         self.crowd = crowd.Crowd(ground_height)
         self.signs = signs.Signs(self)
+        self.boxes = boxes.Boxes(self, args.box_code)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -837,6 +840,7 @@ class Peer:
         if self.bag:
             self.bag.answer(ev)
         self.signs.written(ev)
+        self.boxes.answer(ev, lambda x, y, z: self.world.edits.get((x, y, z), 5), send_state=not self.bag)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -983,6 +987,8 @@ def main():
                     help="after the map entry, tell the client where its player stands (132, world units)")
     ap.add_argument("--bag", nargs="?", const="", default=None,
                     help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
+    ap.add_argument("--box-code", default="0000",
+                    help="the code every new chest starts with; the peer judges the codes (boxes.py)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

@@ -15,6 +15,7 @@
 
 #include <irrlicht.h>
 
+#include <cstring>
 #include <cwchar>
 #include <fstream>
 
@@ -212,4 +213,77 @@ TEST_F(TouchEdits, APlacedSignTakesTheWrittenTextAndThePeerEchoesIt)
     for (int t = 0; t < 30000 && !nodeAt({160, 64, 160}); t += 20)
         pump();
     EXPECT_NE(nullptr, nodeAt({160, 64, 160}));
+}
+
+TEST_F(TouchEdits, TheServerDecidesAChestsCodeAndJudgesEveryCodeSent)
+{
+    // The peer starts every chest with its own setting's code, 0000; the
+    // client only ever sends what the player typed.
+    std::vector<std::pair<std::string, int>> replies;
+    for (const wchar_t* name : {L"检查箱子密码", L"修改箱子密码", L"修改箱子密码_强制"})
+        client.regNetCallback(
+            name,
+            [&replies, name](void* data, int length) {
+                std::int32_t result = -1;
+                if (data && length >= 4)
+                    std::memcpy(&result, data, 4);
+                replies.emplace_back(wideToUtf8(name), result);
+            },
+            9301);
+    auto judged = [&] {
+        auto e = peer.waitFor(
+            [](const nlohmann::json& e) {
+                return e.value("ev", "") == "served" && e.value("what", "") == "box code";
+            },
+            30000,
+            [this] {
+                client.update();
+                play(20);
+            });
+        for (int t = 0; t < 30000 && e && replies.empty(); t += 20) {
+            client.update();
+            play(20);
+        }
+        const int result = replies.empty() ? -1 : replies.back().second;
+        replies.clear();
+        return e ? result : -2;
+    };
+
+    // Two chests placed by taps, each opened by a tap with nothing in hand.
+    std::vector<int> ids;
+    for (int z : {170, 172}) {
+        aimedAt = {16800, 6300, z * 100};
+        player->setCurItem(4003);
+        touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+        play(60);
+        touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+        ASSERT_TRUE(served("insert echo").has_value());
+        ASSERT_EQ(4003, layer->getCube(168, 64, z)->type());
+        player->setCurItem(-1);
+        aimedAt = {16800, 6400, z * 100};
+        touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+        play(60);
+        touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+        auto box = served("box");
+        ASSERT_TRUE(box.has_value()) << "the tap opened the chest";
+        ids.push_back(box->value("id", 0));
+    }
+    ASSERT_NE(ids[0], ids[1]);
+
+    I_BACK_PACK* bag = client.getBackPack();
+    const std::int32_t start[4] = {0, 0, 0, 0}, guess[4] = {5, 2, 1, 8}, mine[4] = {4, 7, 1, 1};
+    EXPECT_EQ(0, (bag->checkBoxPassword(ids[0], guess), judged())) << "no built-in code opens a chest";
+    EXPECT_EQ(1, (bag->checkBoxPassword(ids[0], start), judged())) << "the server's starting code does";
+    EXPECT_EQ(0, (bag->changeBoxPassword(ids[0], guess, mine), judged())) << "a change needs the right code";
+    EXPECT_EQ(1, (bag->changeBoxPassword(ids[0], start, mine), judged()));
+    EXPECT_EQ(0, (bag->checkBoxPassword(ids[0], start), judged())) << "the old code no longer opens it";
+    EXPECT_EQ(1, (bag->checkBoxPassword(ids[0], mine), judged()));
+    EXPECT_EQ(0, (bag->checkBoxPassword(ids[1], mine), judged())) << "another chest keeps its own code";
+    EXPECT_EQ(1, (bag->checkBoxPassword(ids[1], start), judged()));
+    EXPECT_EQ(0, (bag->checkBoxPassword(12345, start), judged())) << "a chest the server never opened";
+    EXPECT_EQ(1, (bag->changeBoxPassword(ids[0], nullptr, nullptr), judged())) << "the forced reset";
+    EXPECT_EQ(1, (bag->checkBoxPassword(ids[0], start), judged()));
+    client.unregNetCallback(L"检查箱子密码", 9301);
+    client.unregNetCallback(L"修改箱子密码", 9301);
+    client.unregNetCallback(L"修改箱子密码_强制", 9301);
 }
