@@ -5,13 +5,12 @@
 // window's mouse, turned into the game's mouse events by the on-screen
 // controls' gestures as in the client, punch it, strike it with the sword and
 // shoot an arrow; the peer receives messages 22 and 19.
+#include "game/PeerWorld.h"
 #include "game/WorldFixture.h"
 #include "net/PeerProcess.h"
 #include "player/I_PickTargets.h"
 #include "ui/controls/OnScreenControls.h"
-#include "world/FakeRender.h"
 #include "world/I_Map.h"
-#include "world/MapLayer.h"
 
 #include <irrlicht.h>
 
@@ -22,27 +21,6 @@
 using namespace worldgame;
 
 namespace {
-
-class InstantRender : public FakeRender {
-public:
-    void renderChunk(pos_t<short> p, bool) override
-    {
-        if (onChunkRendered)
-            onChunkRendered(p);
-    }
-};
-
-InstantRender*& theRender()
-{
-    static InstantRender* r = nullptr;
-    return r;
-}
-
-struct RealModule {
-    explicit RealModule(const char* name) { Plug::g_manager->findModule(name, &create, &free); }
-    Plug::CreateModuleFn create = nullptr;
-    Plug::FreeModuleFn free = nullptr;
-};
 
 // What the weapons reach of a creature.
 class Wolf : public I_PickTarget {
@@ -74,15 +52,7 @@ protected:
     testsupport::ScopedModule updates{"UpdateInfo", realUpdates.create, realUpdates.free};
     testsupport::ScopedModule cubes{"OptCube", realCubes.create, realCubes.free};
     testsupport::ScopedModule fight{"FightBase", realFight.create, realFight.free};
-    testsupport::ScopedModule map{"MapLayer",
-                                  [] {
-                                      auto* layer = new MapLayer();
-                                      layer->makeRenderer = [] {
-                                          return std::shared_ptr<I_Render>(theRender(), [](I_Render*) {});
-                                      };
-                                      return static_cast<void*>(static_cast<I_MapLayer*>(layer));
-                                  },
-                                  [](void* p) { delete static_cast<I_MapLayer*>(p); }};
+    testsupport::ScopedModule map{"MapLayer", newInstantMapLayer, freeInstantMapLayer};
 
     void SetUp() override
     {

@@ -3,11 +3,10 @@
 // store (the gameplay modules not built yet are doubles). It connects, logs
 // in, keeps the heartbeat, is placed, loads the world around the player,
 // enters the scene, and takes its day light from the server clock.
+#include "game/PeerWorld.h"
 #include "game/WorldFixture.h"
 #include "net/PeerProcess.h"
-#include "world/FakeRender.h"
 #include "world/I_Map.h"
-#include "world/MapLayer.h"
 
 #include <chrono>
 #include <thread>
@@ -15,32 +14,6 @@
 using namespace worldgame;
 
 namespace {
-
-// A renderer whose chunks are done as soon as they are handed over.
-class InstantRender : public FakeRender {
-public:
-    int light = -1;
-    void renderChunk(pos_t<short> p, bool) override
-    {
-        if (onChunkRendered)
-            onChunkRendered(p);
-    }
-    void setLight(std::int32_t level, bool, std::int32_t, std::int32_t, std::int32_t) override { light = level; }
-    std::int32_t getLight() override { return light; }
-};
-
-InstantRender*& theRender()
-{
-    static InstantRender* r = nullptr;
-    return r;
-}
-
-// The program's own module of that name, found before a test lends its double.
-struct RealModule {
-    explicit RealModule(const char* name) { Plug::g_manager->findModule(name, &create, &free); }
-    Plug::CreateModuleFn create = nullptr;
-    Plug::FreeModuleFn free = nullptr;
-};
 
 bool isJson(const nlohmann::json& e, const char* cmd)
 {
@@ -60,15 +33,7 @@ protected:
     Game g;
     testsupport::ScopedModule updates{"UpdateInfo", realUpdates.create, realUpdates.free};
     testsupport::ScopedModule cubes{"OptCube", realCubes.create, realCubes.free};
-    testsupport::ScopedModule map{"MapLayer",
-                                  [] {
-                                      auto* layer = new MapLayer();
-                                      layer->makeRenderer = [] {
-                                          return std::shared_ptr<I_Render>(theRender(), [](I_Render*) {});
-                                      };
-                                      return static_cast<void*>(static_cast<I_MapLayer*>(layer));
-                                  },
-                                  [](void* p) { delete static_cast<I_MapLayer*>(p); }};
+    testsupport::ScopedModule map{"MapLayer", newInstantMapLayer, freeInstantMapLayer};
 
     // The peer, serving with these arguments.
     testpeer::PeerProcess& serve(const std::vector<std::string>& args)

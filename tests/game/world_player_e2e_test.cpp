@@ -2,12 +2,11 @@
 // against the protocol test peer: the world places the player, loads the map
 // around it, and the player's place and dig hooks edit the map layer, whose
 // edits the peer receives (messages 12 and 13).
+#include "game/PeerWorld.h"
 #include "game/WorldFixture.h"
 #include "net/PeerProcess.h"
 #include "player/LocPlayer.h"
-#include "world/FakeRender.h"
 #include "world/I_Map.h"
-#include "world/MapLayer.h"
 
 #include <chrono>
 #include <thread>
@@ -15,27 +14,6 @@
 using namespace worldgame;
 
 namespace {
-
-class InstantRender : public FakeRender {
-public:
-    void renderChunk(pos_t<short> p, bool) override
-    {
-        if (onChunkRendered)
-            onChunkRendered(p);
-    }
-};
-
-InstantRender*& theRender()
-{
-    static InstantRender* r = nullptr;
-    return r;
-}
-
-struct RealModule {
-    explicit RealModule(const char* name) { Plug::g_manager->findModule(name, &create, &free); }
-    Plug::CreateModuleFn create = nullptr;
-    Plug::FreeModuleFn free = nullptr;
-};
 
 // The program's local player, with its edit hooks within the test's reach.
 class ReachablePlayer : public ::LocPlayer {
@@ -55,15 +33,7 @@ protected:
     testsupport::ScopedModule player{
         "LocPlayer", [] { return static_cast<void*>(static_cast<I_LocPlayer*>(new ReachablePlayer())); },
         [](void* p) { delete static_cast<I_LocPlayer*>(p); }};
-    testsupport::ScopedModule map{"MapLayer",
-                                  [] {
-                                      auto* layer = new MapLayer();
-                                      layer->makeRenderer = [] {
-                                          return std::shared_ptr<I_Render>(theRender(), [](I_Render*) {});
-                                      };
-                                      return static_cast<void*>(static_cast<I_MapLayer*>(layer));
-                                  },
-                                  [](void* p) { delete static_cast<I_MapLayer*>(p); }};
+    testsupport::ScopedModule map{"MapLayer", newInstantMapLayer, freeInstantMapLayer};
 
     void SetUp() override
     {
@@ -132,5 +102,6 @@ TEST_F(WorldPlayerAgainstPeer, ThePlacedPlayerPlacesAndDigsAndTheServerSeesIt)
     EXPECT_EQ(74, (*dug)["fields"].value("x", -1));
     EXPECT_EQ(72, (*dug)["fields"].value("y", -1));
     EXPECT_EQ(74, (*dug)["fields"].value("z", -1));
-    EXPECT_FALSE(layer->getCube(74, 72, 74)->present());
+    // The peer echoes both edits; the place echo may come in after the local dig.
+    EXPECT_TRUE(until([&] { return !layer->getCube(74, 72, 74)->present(); })) << "the dug cube came back";
 }
