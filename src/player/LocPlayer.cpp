@@ -538,6 +538,9 @@ bool LocPlayer::onGameStart()
     }
     if (camera_)
         camera_->setInputEnabled(true);
+    // The camera of the game exists now: the hand's model hangs under it.
+    if (lieWen_ && camera_)
+        lieWen_->setHandItem(heldItem_.id);
     if (engine_)
         engine_->setCursorVisible(false);
     // The arrival is done: chunk builds move to the render thread, and the
