@@ -59,6 +59,7 @@ protected:
         cam->setTarget({0, 0, 100});
         cam->updateAbsolutePosition();
         smgr = engine.device()->getSceneManager();
+        engine.setSkyLight(90); // the day's sky and its lights, as the world sets them
     }
     void TearDown() override
     {
@@ -101,7 +102,7 @@ protected:
     HandTool* hand = nullptr;
 };
 
-TEST_F(HandDraw, TheHeldItemShowsInTheLowerRightOfTheView)
+TEST_F(HandDraw, TheHeldItemShowsInTheLowerRightOfTheViewAndTheHandWaves)
 {
     hand = new HandTool(smgr, &engine);
     hand->setParent(smgr->getRootSceneNode());
@@ -144,23 +145,24 @@ TEST_F(HandDraw, TheHeldItemShowsInTheLowerRightOfTheView)
     const core::position2di turned = onScreen();
     EXPECT_GT(turned.X, 320);
     EXPECT_GT(turned.Y, 240);
-}
 
-TEST_F(HandDraw, AWaveMovesTheHandOnTheEngineClock)
-{
-    hand = new HandTool(smgr, &engine);
-    hand->setParent(smgr->getRootSceneNode());
-    ASSERT_NE(nullptr, hand->getSpirit());
+    // The bare hand's wave runs on the engine's clock (one window for the
+    // whole test: a loaded X server may refuse a second one in a row).
+    cam->setTarget({0, 0, 100});
+    hand->setItem(-1);
     video::IImage* rest = shot("hand_rest.png");
+    // The engine's clock runs the frames: held still, then moved on by hand
+    // to the swing's middle (frames 1 to 10 at 24 a second).
+    ITimer* clock = engine.device()->getTimer();
+    clock->stop();
+    const u32 t0 = clock->getTime();
     hand->playAction(L"Wave");
     auto* model = static_cast<scene::IAnimatedMeshSceneNode*>(hand->getSpirit()->getNode());
-    // The engine's clock runs the frames: wait for the swing's middle.
-    ITimer* clock = engine.device()->getTimer();
-    const u32 t0 = clock->getRealTime();
-    while (model->getFrameNr() < 4.f && clock->getRealTime() - t0 < 60000)
-        engine.drawFrame();
-    ASSERT_GE(model->getFrameNr(), 4.f) << "the animation runs";
-    model->setAnimationSpeed(0); // hold the pose for the picture
+    engine.drawFrame();
+    clock->setTime(t0 + 160);
+    engine.drawFrame();
+    EXPECT_GT(model->getFrameNr(), 3.5f) << "the animation ran on the engine clock";
+    EXPECT_LT(model->getFrameNr(), 7.f);
     video::IImage* swung = shot("hand_wave.png");
     ASSERT_TRUE(rest && swung);
     EXPECT_GT(regionDistance(rest, swung, core::recti(320, 240, 640, 480)), 2) << "the hand moved";
