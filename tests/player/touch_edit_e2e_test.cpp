@@ -15,8 +15,10 @@
 
 #include <irrlicht.h>
 
+#include <chrono>
 #include <cstring>
 #include <cwchar>
+#include <thread>
 #include <fstream>
 
 using namespace layertest;
@@ -210,8 +212,11 @@ TEST_F(TouchEdits, APlacedSignTakesTheWrittenTextAndThePeerEchoesIt)
     // A text the server sends on its own makes a node of its own.
     peer.command("sign 160 64 160 路口");
     ASSERT_TRUE(signText(160).has_value());
-    for (int t = 0; t < 30000 && !nodeAt({160, 64, 160}); t += 20)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!nodeAt({160, 64, 160}) && std::chrono::steady_clock::now() < deadline) {
         pump();
+        std::this_thread::yield();
+    }
     EXPECT_NE(nullptr, nodeAt({160, 64, 160}));
 }
 
@@ -230,6 +235,9 @@ TEST_F(TouchEdits, TheServerDecidesAChestsCodeAndJudgesEveryCodeSent)
                 replies.emplace_back(wideToUtf8(name), result);
             },
             9301);
+    // The answer to the latest request: the peer's verdict, then its reply
+    // on the wire, waited for on the real clock.
+    size_t answered = 0;
     auto judged = [&] {
         auto e = peer.waitFor(
             [](const nlohmann::json& e) {
@@ -240,13 +248,15 @@ TEST_F(TouchEdits, TheServerDecidesAChestsCodeAndJudgesEveryCodeSent)
                 client.update();
                 play(20);
             });
-        for (int t = 0; t < 30000 && e && replies.empty(); t += 20) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (e && replies.size() <= answered && std::chrono::steady_clock::now() < deadline) {
             client.update();
             play(20);
+            std::this_thread::yield();
         }
-        const int result = replies.empty() ? -1 : replies.back().second;
-        replies.clear();
-        return e ? result : -2;
+        if (!e || replies.size() <= answered)
+            return -2;
+        return replies[answered++].second;
     };
 
     // Two chests placed by taps, each opened by a tap with nothing in hand.
