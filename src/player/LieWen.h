@@ -4,7 +4,8 @@
 // to the local player (the dig-progress picture), and marks the crack
 // finished after the last stage. It is a scene node of our own so that the
 // engine calls it every frame while it hangs in the scene; it draws nothing.
-// Main thread only.
+// It owns the held item in the first-person view and keeps its hand action
+// looping while a crack runs. Main thread only.
 #pragma once
 
 #include "base/Pos.h"
@@ -16,7 +17,9 @@
 #include <functional>
 #include <map>
 
+class HandTool;
 class I_MapLayer;
+class I_gEngine;
 
 class LieWen : public irr::scene::ISceneNode {
 public:
@@ -26,7 +29,11 @@ public:
         std::map<int, int> bonus;
     };
 
-    LieWen(irr::scene::ISceneManager* smgr, I_MapLayer* map, std::function<void(std::function<void()>)> postTask);
+    // The hand tool is made here, showing the bare hand, and hangs under the
+    // scene's root until the crack is re-parented.
+    LieWen(irr::scene::ISceneManager* smgr, I_MapLayer* map, std::function<void(std::function<void()>)> postTask,
+           I_gEngine* engine = nullptr);
+    ~LieWen() override;
 
     // Hardness of each cube type and the tools' powers, from "terrain.jml".
     void loadTerrain(const boost::property_tree::wptree& terrain);
@@ -46,6 +53,10 @@ public:
     int stageTimeFor(pos_t<int> units);
 
     void OnAnimate(irr::u32 timeMs) override;
+    // The hand tool moves under the new parent too.
+    void setParent(irr::scene::ISceneNode* parent) override;
+    void setHandItem(int itemId);
+    HandTool* handTool() { return hand_; }
     void render() override {}
     const irr::core::aabbox3df& getBoundingBox() const override { return box_; }
 
@@ -63,11 +74,17 @@ public:
 
 private:
     void advance();
+    // Three small pieces thrown off the picked face of a solid cube.
+    void throwDebris();
+    int groundBelow(int cx, int fromCy, int cz) const;
     void applyStage(int s);
     void detach();
     void renderChunkOf(pos_t<int> units);
 
     irr::core::aabbox3df box_;
+    HandTool* hand_ = nullptr;
+    I_gEngine* engine_;
+    irr::u32 now_ = 0; // engine time of the last animate call
     I_MapLayer* map_;
     std::function<void(std::function<void()>)> postTask_;
     int stage_ = 0;

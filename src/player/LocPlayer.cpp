@@ -18,7 +18,9 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/gui/I_Texture.h"
 #include "engine/input/I_KeyState.h"
+#include "engine/input/I_TxtFrame.h"
 #include "engine/node/I_MeshSec.h"
+#include "engine/node/I_TextSec.h"
 #include "engine/spirit/I_Spirit.h"
 #include "inventory/I_Knapsack.h"
 #include "net/I_NetClient.h"
@@ -28,6 +30,7 @@
 #include "player/DropRecover.h"
 #include "player/EditFilter.h"
 #include "player/PlaneParticle.h"
+#include "player/HandTool.h"
 #include "player/LieWen.h"
 #include "player/I_CameraEx.h"
 #include "player/ServerContexts.h"
@@ -130,6 +133,12 @@ LocPlayer::~LocPlayer()
         e.first->remove();
     if (crashPreload_)
         crashPreload_->remove();
+    if (signTimer_)
+        signTimer_->stop();
+    for (auto& sign : signs_)
+        sign.second->remove();
+    if (signFrame_)
+        signFrame_->setVisible(false);
     if (selectFrame_)
         selectFrame_->remove();
     if (selectTexture_)
@@ -192,6 +201,7 @@ void LocPlayer::start()
     initCubeMapProc();
     initCallBack();
     initDoubleClickTimer();
+    initBillBoardTimer();
 }
 
 void LocPlayer::stop() {}
@@ -251,6 +261,8 @@ void LocPlayer::setCurItem(int itemId)
     }
     if (const SItem* def = items_.find(itemId))
         heldItem_ = *def;
+    if (lieWen_)
+        lieWen_->setHandItem(itemId);
 }
 
 bool LocPlayer::getItem(int itemId, SItem& out) { return items_.get(itemId, out); }
@@ -259,7 +271,11 @@ int LocPlayer::getItemIdByName(const wchar_t*) { return -1; }
 
 SItem& LocPlayer::getCurItem() { return heldItem_; }
 
-void LocPlayer::playHandAction(const wchar_t*) {}
+void LocPlayer::playHandAction(const wchar_t* action)
+{
+    if (lieWen_ && action)
+        lieWen_->handTool()->playAction(action);
+}
 
 bool LocPlayer::isOutOfSafeZone()
 {
@@ -317,8 +333,11 @@ void LocPlayer::loadTerrainItems()
     std::function<void(std::function<void()>)> post;
     if (block_->postTask)
         post = block_->postTask;
-    lieWen_ = new LieWen(smgr, mapLayer_, post);
+    lieWen_ = new LieWen(smgr, mapLayer_, post, engine_);
     lieWen_->loadTerrain(table);
+    lieWen_->handTool()->iconSource = guarded([this]() -> const wchar_t* { return heldItem_.iconPath; });
+    for (const std::wstring& line : lieWen_->handTool()->loadNotes)
+        report(line);
     lieWen_->onStage = guarded([this](int stage) {
         if (auto* ui = Plug::find(svc::UI))
             ui->showDigProgress(aimPoint_[0], aimPoint_[1], stage, digging_ && cubePicked());
@@ -420,6 +439,8 @@ void LocPlayer::initNetClient()
     net->regJsonCallback(L"地图安全区设定", guarded([this](const wchar_t* ctx) { onSafeZones(ctx); }));
     net->onMsg176 = guarded([this](const ProtectedLot* lots) { onLots(lots); });
     net->regJsonCallback(L"天气改变", guarded([this](const wchar_t* ctx) { onWeather(ctx); }));
+    if (scene)
+        scene->regOnBillBoardContentInit(guarded([this](const BillBoardContent* b) { onSignText(b); }));
 }
 
 void LocPlayer::registerKeyCmdAndMessage()
@@ -517,6 +538,9 @@ bool LocPlayer::onGameStart()
     }
     if (camera_)
         camera_->setInputEnabled(true);
+    // The camera of the game exists now: the hand's model hangs under it.
+    if (lieWen_ && camera_)
+        lieWen_->setHandItem(heldItem_.id);
     if (engine_)
         engine_->setCursorVisible(false);
     // The arrival is done: chunk builds move to the render thread, and the

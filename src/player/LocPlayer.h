@@ -10,11 +10,13 @@
 
 #include "core/util/high_resolution_timer.h"
 #include "player/I_LocPlayer.h"
+#include "base/PosOrder.h"
 #include "player/ItemTable.h"
 #include "world/PermissionChecker.h"
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -26,6 +28,7 @@ class DropRecover;
 class I_Camera;
 class PlaneParticle;
 class LieWen;
+class HandTool;
 class I_gEngine;
 class I_Knapsack;
 class I_LuaApi;
@@ -33,8 +36,11 @@ class I_MapLayer;
 class I_MeshSec;
 class I_Spirit;
 class I_Texture;
+class I_TextSec;
 class I_Timer;
 class I_TimerFactory;
+class I_TxtFrame;
+struct BillBoardContent;
 struct EngineBlock;
 struct MapInitInfor;
 struct ProtectedLot;
@@ -101,6 +107,16 @@ public:
     // The built-in code a new password box starts with, from the option file.
     std::wstring passwordBoxCode();
 
+    // Sign texts: creates or updates the text node of the sign at cube c;
+    // false for an empty text or when no node could be made.
+    bool showSignText(pos_t<int> c, const wchar_t* text);
+    // Commits the typed text (its first 20 characters) for the sign being
+    // written and sends it; false when no sign is being written.
+    bool setSignText(const wchar_t* text);
+    // Shows the texts the player can read: near enough and, for a standing
+    // sign, seen from the front (the sign timer's tick).
+    void signPass();
+
     // Weather: shows the planes for a name with particles, hides them for
     // "sun"; takes GBK, as the weather handler hands it over.
     void applyWeather(const char* name);
@@ -122,6 +138,7 @@ protected:
     void initCallBack();
     void initDoubleClickTimer();
     void initDropItem();
+    void initBillBoardTimer();
 
     // Keys, ladders and flying.
     void climbLadder();
@@ -146,6 +163,7 @@ protected:
     void handleMouse(const xEvent::xMouseInput& mouse);
     void buildItemHandlers();
     bool cubePicked();
+    void stopEating();
     bool fillFromWater();
     void onUseItem(int itemId);
 
@@ -165,6 +183,10 @@ protected:
     void onSafeZones(const wchar_t* context);
     void onLots(const ProtectedLot* lots);
     void onKnockBack(const wchar_t* context);
+    void onSignText(const BillBoardContent* b);
+    // The sign editor for a tapped sign, and the typed text for a placed one.
+    void openSignEditor(pos_t<int> c);
+    void awaitTypedSignText();
 
     // Timer ticks.
     void oxygenTick();
@@ -207,7 +229,12 @@ protected:
     bool dragFlag_ = false;
     bool picked_ = false;
     pos_t<int> signPos_{-1, -1, -1};
+    std::map<pos_t<int>, I_TextSec*, PosLess<int>> signs_;
+    std::shared_ptr<I_Timer> signTimer_;
+    I_Camera* signCamera_ = nullptr;
+    std::shared_ptr<I_TxtFrame> signFrame_;
     LieWen* lieWen_ = nullptr;
+    HandTool* eatingHand_ = nullptr; // the hand that started eating; told to stop on every release
     std::vector<std::function<bool(int)>> digList_;
     std::vector<std::function<bool(int)>> useList_;
     std::shared_ptr<I_Timer> placeTimer_;

@@ -22,6 +22,7 @@
 #include "inventory/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
+#include "player/HandTool.h"
 #include "player/LieWen.h"
 #include "ui/I_UI.h"
 #include "world/I_MapLayer.h"
@@ -36,6 +37,7 @@
 namespace {
 
 constexpr int kDragPx = 40;
+constexpr int kEatMs = 2000; // the hand's eating sequence
 
 pos_t<int> cubeOf(pos_t<int> units) { return {units.x / 100, units.y / 100, units.z / 100}; }
 
@@ -46,6 +48,12 @@ void setState2(int state)
 }
 
 } // namespace
+
+void LocPlayer::stopEating()
+{
+    if (eatingHand_)
+        eatingHand_->stopEat();
+}
 
 bool LocPlayer::cubePicked() { return selectFrame_ ? selectFrame_->isVisible() : picked_; }
 
@@ -96,8 +104,7 @@ bool LocPlayer::eventMouse(const xEvent::xMouseInput& m)
     const std::vector<std::function<bool(int)>>* list = nullptr;
     switch (m.Event) {
     case 4:
-        if (auto* ui = Plug::find(svc::UI))
-            ui->cancelEatBar();
+        stopEating();
         return false;
     case 1:
         list = &useList_;
@@ -143,8 +150,7 @@ void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
         return;
     case 3: // dig release
         pickAt(-1, -1);
-        if (auto* ui = Plug::find(svc::UI))
-            ui->cancelEatBar();
+        stopEating();
         if (digTimer_)
             digTimer_->stop();
         if (lieWen_ && digging_)
@@ -189,7 +195,7 @@ bool LocPlayer::digStep()
     if (lieWen_) {
         irr::scene::ISceneManager* smgr = lieWen_->getSceneManager();
         if (smgr && lieWen_->getParent() != smgr->getRootSceneNode())
-            smgr->getRootSceneNode()->addChild(lieWen_);
+            lieWen_->setParent(smgr->getRootSceneNode()); // the hand tool goes along
         lieWen_->startCrack(float(pickedCube_.x), float(pickedCube_.y), float(pickedCube_.z));
     }
     const pos_t<int> c = cubeOf(pickedCube_);
@@ -257,6 +263,7 @@ bool LocPlayer::preInsertCube()
     }
     if (id == 1008) {
         signPos_ = cubeOf(p);
+        awaitTypedSignText();
     }
     if (knapsack_ && knapsack_->isPasswordBox(id) && ui) {
         // The starting code is a setting, and the server decides what opens
@@ -318,7 +325,13 @@ void LocPlayer::buildItemHandlers()
             return true;
         if (!knapsack_ || !knapsack_->isFood(id))
             return false;
-        playHandAction(L"Eat");
+        if (lieWen_) {
+            eatingHand_ = lieWen_->handTool();
+            eatingHand_->playAction(L"Eat");
+            eatingHand_->eatState();
+        }
+        if (auto* ui = Plug::find(svc::UI))
+            ui->showEatBar(kEatMs);
         return true;
     };
     auto openContainer = [this](int) {
@@ -362,7 +375,7 @@ void LocPlayer::buildItemHandlers()
             return true;
         }
         if (type == 1008) {
-            signPos_ = c;
+            openSignEditor(c);
             return true;
         }
         return false;

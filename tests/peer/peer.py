@@ -17,7 +17,8 @@ with "no chunk" (130) outside it, and the reconnect message 29. It echoes the
 client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
 in its world; with --place it places the player (133) after the map entry,
 with --locate it tells the client where its player stands (132). With --bag it
-keeps the player's items and answers the inventory's requests (bag.py).
+keeps the player's items and answers the inventory's requests (bag.py). It
+decides the chests' codes and judges the codes the client sends (boxes.py).
 
 With --central it also plays the central server on a second loopback port:
 it reads the sign-in record (message 3) and answers with the sign-in answer
@@ -54,6 +55,7 @@ Commands:
   link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
+  sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -85,6 +87,8 @@ import death
 import link
 import chat
 from register import Registry
+import signs
+import boxes
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -684,6 +688,8 @@ class Peer:
         self.life = death.Life(self, args.place or args.locate)
         self.chat = chat.Chat(self, args.chat)
         self.registry = Registry(self, args.register)
+        self.signs = signs.Signs(self)
+        self.boxes = boxes.Boxes(self, args.box_code)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -813,6 +819,7 @@ class Peer:
                     self.locate_player()
                 if self.bag:
                     self.bag.enter()
+                self.signs.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
             elif cmd == "重生":
@@ -851,6 +858,8 @@ class Peer:
             self.bag.answer(ev)
         self.chat.answer(ev)
         self.registry.answer(ev)
+        self.signs.written(ev)
+        self.boxes.answer(ev, lambda x, y, z: self.world.edits.get((x, y, z), 5), send_state=not self.bag)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -958,6 +967,8 @@ class Peer:
                 self.chat.command(cmd, args)
             elif cmd in ("register", "taken"):
                 self.registry.command([cmd] + args if cmd == "taken" else args)
+            elif cmd == "sign":
+                self.signs.command(args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
@@ -1006,6 +1017,8 @@ def main():
     ap.add_argument("--chat", action="store_true", help="broadcast the client's chat lines back (tests/peer/chat.py)")
     ap.add_argument("--register", action="store_true",
                     help="a new player: ask it to register once its handlers are in place (register.py)")
+    ap.add_argument("--box-code", default="0000",
+                    help="the code every new chest starts with; the peer judges the codes (boxes.py)")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

@@ -173,6 +173,10 @@ public:
         fly.push_back(std::string(allowed ? "allowed" : "grounded") + (flying ? " flying" : ""));
     }
     int getShortcutIndex() override { return shortcut; }
+    std::vector<int> eatBars; // the lengths of the eat bars shown
+    int eatBarsHidden = 0;
+    void showEatBar(int ms) override { eatBars.push_back(ms); }
+    void hideEatBar() override { ++eatBarsHidden; }
     void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
     void setShortcutCount(int, int) override {}
     void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
@@ -291,6 +295,9 @@ public:
     using LocPlayer::placeHook_;
     using LocPlayer::placeTimer_;
     using LocPlayer::selectFrame_;
+    using LocPlayer::signFrame_;
+    using LocPlayer::signPos_;
+    using LocPlayer::signs_;
     using LocPlayer::tapTicks_;
     using LocPlayer::tapTimer_;
 };

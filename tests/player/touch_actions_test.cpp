@@ -5,6 +5,7 @@
 #include "PlayerFixture.h"
 
 #include "inventory/I_Knapsack.h"
+#include "player/HandTool.h"
 #include "player/LieWen.h"
 
 #include <cstdio>
@@ -35,6 +36,13 @@ public:
     bool isPasswordBox(int type) override { return type == 1; }
 };
 
+// An inventory whose item 7001 is food.
+class Larder : public LockedBoxes {
+public:
+    bool isFood(int id) override { return id == 7001; }
+    bool isPasswordBox(int) override { return false; }
+};
+
 class TouchActions : public Player {
 protected:
     void SetUp() override
@@ -43,7 +51,7 @@ protected:
         // A one-triangle selection frame: while it shows, a cube is picked.
         file("media/obj/线框/线框.X", "xof 0303txt 0032\nMesh frame {\n 3;\n 0.0;0.0;0.0;,\n 100.0;0.0;0.0;,\n"
                                       " 0.0;100.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n");
-        for (int id : {1, 2, 3, 5001, 5003})
+        for (int id : {1, 2, 3, 5001, 5003, 7001})
             file("media/icon/true_life/" + std::to_string(id) + ".png");
         items("<kind id=\"1\" Type=\"1\" 硬度=\"400\" icon=\"1.png\"/>"
               "<kind id=\"2\" Type=\"1\" 硬度=\"1\" icon=\"2.png\"/>"
@@ -51,7 +59,8 @@ protected:
               "<kind id=\"5001\" Type=\"5\" 破坏力=\"0\" icon=\"5001.png\"><破坏加成><a id=\"2\" "
               "力度=\"0\"/></破坏加成></kind>"
               "<kind id=\"5003\" Type=\"5\" 破坏力=\"50\" icon=\"5003.png\"><破坏加成><a id=\"1\" "
-              "力度=\"150\"/></破坏加成></kind>");
+              "力度=\"150\"/></破坏加成></kind>"
+              "<kind id=\"7001\" Type=\"1\" icon=\"7001.png\"/>");
         make();
         enterMap(0);
         // Every point on the screen looks at the cube (10, 5, 10), from above.
@@ -284,6 +293,78 @@ TEST_F(TouchActions, ANewPasswordBoxTellsTheCodeOfTheSettingOnly)
         EXPECT_EQ(1u, map.calls.size()) << "placed";
         EXPECT_EQ(c.tips, ui.tips) << (c.option ? c.option : "no option file");
     }
+}
+
+TEST_F(TouchActions, HoldingFoodATapEatsAndTheReleaseStopsItAtOnce)
+{
+    ScopedModule larder(
+        "PhoneKnapsack", [] { return static_cast<void*>(static_cast<I_Knapsack*>(new Larder)); },
+        [](void* p) { delete static_cast<I_Knapsack*>(p); });
+    player.reset();
+    make();
+    enterMap(0);
+    player->pickSource = [](int, int, PickHit& out) {
+        out.cube = {1000, 500, 1000};
+        out.face = 4;
+        return true;
+    };
+    HandTool* hand = player->lieWen_->handTool();
+    player->setCurItem(7001);
+    mouse(xEvent::MOUSE_AIM);
+    mouse(1);
+    EXPECT_TRUE(hand->eating());
+    EXPECT_EQ(std::vector<int>{2000}, ui.eatBars);
+    mouse(4);
+    EXPECT_FALSE(hand->eating()) << "the tap's release ends it at once";
+    EXPECT_EQ(1, ui.eatBarsHidden);
+    EXPECT_TRUE(map.calls.empty()) << "food is eaten, not placed";
+
+    // A long press eats while it is held; its release stops it.
+    mouse(0);
+    EXPECT_TRUE(hand->eating());
+    play(1000);
+    EXPECT_TRUE(hand->eating());
+    mouse(3);
+    EXPECT_FALSE(hand->eating());
+    EXPECT_EQ(2, ui.eatBarsHidden);
+    EXPECT_EQ(0, digs());
+}
+
+TEST_F(TouchActions, EveryStageThrowsThreePiecesOffThePickedFace)
+{
+    auto pieces = [this] {
+        std::vector<irr::scene::ISceneNode*> out;
+        for (irr::scene::ISceneNode* n : engine->device()->getSceneManager()->getRootSceneNode()->getChildren())
+            if (n->getType() == irr::scene::ESNT_CUBE)
+                out.push_back(n);
+        return out;
+    };
+    mouse(xEvent::MOUSE_AIM);
+    mouse(0); // from above (face 4): the first stage at once
+    auto thrown = pieces();
+    ASSERT_EQ(3u, thrown.size());
+    for (irr::scene::ISceneNode* p : thrown) {
+        const irr::core::vector3df at = p->getPosition();
+        // Around the top face's centre, 130 above the cube's base.
+        EXPECT_NEAR(1050, at.X, 35 + 10);
+        EXPECT_NEAR(1050, at.Z, 35 + 10);
+        EXPECT_GE(at.Y, 500 + 130 - 7.5f - 2.5f);
+        EXPECT_LE(at.Y, 500 + 130 - 2.5f + 2.5f + 1.5f);
+        EXPECT_FALSE(p->getMaterial(0).Lighting);
+        EXPECT_EQ(2u, p->getAnimators().getSize()) << "it falls and goes";
+    }
+    play(20);
+    EXPECT_EQ(6u, pieces().size()) << "three more at the next stage";
+    mouse(3);
+
+    map.cubes.erase({10, 5, 10}); // nothing solid there: no pieces
+    map.put(10, 5, 10, 0);
+    map.cubes[{10, 5, 10}].setFlag(oCube::Present, false);
+    const size_t before = pieces().size();
+    mouse(xEvent::MOUSE_AIM);
+    mouse(0);
+    play(400);
+    EXPECT_EQ(before, pieces().size());
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // Digging and placing by touches, end to end: touches injected into the
 // engine's event receiver pass the on-screen controls, become the gestures'
 // mouse events, reach the local player on the real map layer and network
-// client, and the protocol test peer receives the edits and echoes them.
+// client, and the protocol test peer receives the edits and echoes them; a
+// placed sign's written text goes to the peer, which keeps and echoes it.
 #include "PlayerFixture.h"
 
+#include "engine/camera/I_Camera.h"
+#include "engine/input/I_TxtFrame.h"
+#include "engine/node/I_TextSec.h"
 #include "player/LieWen.h"
 #include "ui/controls/OnScreenControls.h"
 #include "world/LayerFixture.h"
@@ -11,7 +15,10 @@
 
 #include <irrlicht.h>
 
+#include <chrono>
+#include <cstring>
 #include <cwchar>
+#include <thread>
 #include <fstream>
 
 using namespace layertest;
@@ -140,4 +147,153 @@ TEST_F(TouchEdits, ATapPlacesAndALongPressDigsAndThePeerEchoesBoth)
     EXPECT_EQ(63, dug->value("y", -1));
     EXPECT_EQ(172, dug->value("z", -1));
     EXPECT_EQ(172, LieWen::finishedCube.z);
+}
+
+TEST_F(TouchEdits, APlacedSignTakesTheWrittenTextAndThePeerEchoesIt)
+{
+    ASSERT_NE(nullptr, gfx->createCamera());
+    auto pump = [this] {
+        client.update();
+        play(20);
+    };
+    auto signText = [&](int x) {
+        return peer.waitFor(
+            [x](const nlohmann::json& e) {
+                return e.value("ev", "") == "served" && e.value("what", "") == "sign" && e.value("x", -1) == x;
+            },
+            30000, pump);
+    };
+    auto nodeAt = [this](pos_t<int> c) -> I_TextSec* {
+        auto it = player->signs_.find(c);
+        return it == player->signs_.end() ? nullptr : it->second;
+    };
+
+    // A tap places the held sign; the text typed for it goes to the server,
+    // cut to 20 characters, and the server's echo shows on the sign.
+    player->setCurItem(1008);
+    touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+    play(60);
+    touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+    ASSERT_TRUE(served("insert echo").has_value());
+    const pos_t<int> at{168, 64, 170};
+    ASSERT_EQ(1008, layer->getCube(at.x, at.y, at.z)->type());
+    EXPECT_TRUE(player->setSignText(L"告示牌上的字一二三四五六七八九十甲乙丙丁戊己庚辛壬"));
+    auto echoed = signText(168);
+    ASSERT_TRUE(echoed.has_value()) << "the peer kept and echoed the text";
+    EXPECT_EQ("告示牌上的字一二三四五六七八九十甲乙丙丁", echoed->value("text", ""));
+    EXPECT_EQ(64, echoed->value("y", -1));
+    EXPECT_EQ(170, echoed->value("z", -1));
+    ASSERT_NE(nullptr, nodeAt(at));
+
+    // Standing in front of it, the next pass shows the text.
+    player->setCurItem(-1);
+    I_Camera* cam = gfx->getCamera();
+    cam->setPosition(16850, 6450, 16850);
+    cam->setRotation(0, 0, 0); // facing the way a sign of direction 0 faces
+    for (int t = 0; t < 3000 && !nodeAt(at)->isVisible(); t += 20)
+        play(20);
+    EXPECT_TRUE(nodeAt(at)->isVisible());
+
+    // A tap on the sign with nothing placeable in hand opens the editor; its
+    // Return sends the new text, and the same node takes the echo.
+    aimedAt = {16800, 6400, 17000};
+    touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+    play(60);
+    touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+    ASSERT_NE(nullptr, player->signFrame_) << "the sign editor opened";
+    I_TextSec* node = nodeAt(at);
+    player->signFrame_->onTxtDone(L"welcome");
+    auto again = signText(168);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ("welcome", again->value("text", ""));
+    EXPECT_EQ(node, nodeAt(at));
+    EXPECT_EQ(1u, player->signs_.size());
+
+    // A text the server sends on its own makes a node of its own.
+    peer.command("sign 160 64 160 路口");
+    ASSERT_TRUE(signText(160).has_value());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!nodeAt({160, 64, 160}) && std::chrono::steady_clock::now() < deadline) {
+        pump();
+        std::this_thread::yield();
+    }
+    EXPECT_NE(nullptr, nodeAt({160, 64, 160}));
+}
+
+TEST_F(TouchEdits, TheServerDecidesAChestsCodeAndJudgesEveryCodeSent)
+{
+    // The peer starts every chest with its own setting's code, 0000; the
+    // client only ever sends what the player typed.
+    std::vector<std::pair<std::string, int>> replies;
+    for (const wchar_t* name : {L"检查箱子密码", L"修改箱子密码", L"修改箱子密码_强制"})
+        client.regNetCallback(
+            name,
+            [&replies, name](void* data, int length) {
+                std::int32_t result = -1;
+                if (data && length >= 4)
+                    std::memcpy(&result, data, 4);
+                replies.emplace_back(wideToUtf8(name), result);
+            },
+            9301);
+    // The answer to the latest request: the peer's verdict, then its reply
+    // on the wire, waited for on the real clock.
+    size_t answered = 0;
+    auto judged = [&] {
+        auto e = peer.waitFor(
+            [](const nlohmann::json& e) {
+                return e.value("ev", "") == "served" && e.value("what", "") == "box code";
+            },
+            30000,
+            [this] {
+                client.update();
+                play(20);
+            });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (e && replies.size() <= answered && std::chrono::steady_clock::now() < deadline) {
+            client.update();
+            play(20);
+            std::this_thread::yield();
+        }
+        if (!e || replies.size() <= answered)
+            return -2;
+        return replies[answered++].second;
+    };
+
+    // Two chests placed by taps, each opened by a tap with nothing in hand.
+    std::vector<int> ids;
+    for (int z : {170, 172}) {
+        aimedAt = {16800, 6300, z * 100};
+        player->setCurItem(4003);
+        touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+        play(60);
+        touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+        ASSERT_TRUE(served("insert echo").has_value());
+        ASSERT_EQ(4003, layer->getCube(168, 64, z)->type());
+        player->setCurItem(-1);
+        aimedAt = {16800, 6400, z * 100};
+        touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+        play(60);
+        touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+        auto box = served("box");
+        ASSERT_TRUE(box.has_value()) << "the tap opened the chest";
+        ids.push_back(box->value("id", 0));
+    }
+    ASSERT_NE(ids[0], ids[1]);
+
+    I_BACK_PACK* bag = client.getBackPack();
+    const std::int32_t start[4] = {0, 0, 0, 0}, guess[4] = {5, 2, 1, 8}, mine[4] = {4, 7, 1, 1};
+    EXPECT_EQ(0, (bag->checkBoxPassword(ids[0], guess), judged())) << "no built-in code opens a chest";
+    EXPECT_EQ(1, (bag->checkBoxPassword(ids[0], start), judged())) << "the server's starting code does";
+    EXPECT_EQ(0, (bag->changeBoxPassword(ids[0], guess, mine), judged())) << "a change needs the right code";
+    EXPECT_EQ(1, (bag->changeBoxPassword(ids[0], start, mine), judged()));
+    EXPECT_EQ(0, (bag->checkBoxPassword(ids[0], start), judged())) << "the old code no longer opens it";
+    EXPECT_EQ(1, (bag->checkBoxPassword(ids[0], mine), judged()));
+    EXPECT_EQ(0, (bag->checkBoxPassword(ids[1], mine), judged())) << "another chest keeps its own code";
+    EXPECT_EQ(1, (bag->checkBoxPassword(ids[1], start), judged()));
+    EXPECT_EQ(0, (bag->checkBoxPassword(12345, start), judged())) << "a chest the server never opened";
+    EXPECT_EQ(1, (bag->changeBoxPassword(ids[0], nullptr, nullptr), judged())) << "the forced reset";
+    EXPECT_EQ(1, (bag->checkBoxPassword(ids[0], start), judged()));
+    client.unregNetCallback(L"检查箱子密码", 9301);
+    client.unregNetCallback(L"修改箱子密码", 9301);
+    client.unregNetCallback(L"修改箱子密码_强制", 9301);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the game's animated figures: the six creatures, the player avatar,
-the avatar's equipment pieces, a held tool and the cube held in the hand.
+the avatar's equipment pieces, a held tool, the cube held in the hand and the
+bare hand of the first-person view.
 
 Every figure is made of boxes, each weighted fully to one joint, written in
 DirectX text format (".X", which the engine loads with joints and animation)
@@ -262,6 +263,22 @@ def avatar():
     return joints, parts, reduced, anim
 
 
+# Frames of the first-person hand: rest 0, "Wave" 1..10 (a swing down and
+# back), "Eat" 11..30 (up to the mouth, then chewing from frame 14 on), "Error"
+# 31..39 (a shake to the sides). Tools.jml gives the same numbers.
+HAND_LAST = 40
+
+
+def first_person_hand():
+    joints = [("zhou", None, (0.0, 0.0, 0.0))]
+    parts = [("zhou", (-4.0, -4.0, 0.0), (4.0, 4.0, 36.0), 0, None)]
+    down, up, side = (1, 0, 0), (-1, 0, 0), (0, 1, 0)
+    keys = [(1, down, 0), (5, down, 45), (10, down, 0),
+            (11, up, 0), (14, up, 50), (18, up, 40), (22, up, 50), (26, up, 40), (30, up, 0),
+            (31, side, 0), (33, side, 20), (35, side, -20), (37, side, 20), (39, side, 0)]
+    return joints, parts, {"zhou": keys}
+
+
 def description(anims, offset_up=0):
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<m>", "  <x_3ds>0</x_3ds>", "  <y_3ds>0</y_3ds>",
              f"  <z_3ds>{offset_up}</z_3ds>"]
@@ -335,6 +352,12 @@ def main():
           + " }\n" + mesh_block("hoe", verts, tris, "锄.png", [], {}) + "\n}\n")
     write_png(os.path.join(hoe, "锄.png"), TEX, TEX,
               palette_pixel([(150, 150, 160), (150, 150, 160), (140, 95, 50), (140, 95, 50)]))
+    # The bare hand in the first-person view: a forearm reaching forward from
+    # the elbow joint, with the frames of the hand actions (see HAND_FRAMES).
+    hand = os.path.join(obj, "tools", "shou")
+    write(os.path.join(hand, "shou.X"), figure_x(*first_person_hand(), "shou.png", HAND_LAST))
+    skin = (230, 190, 150)
+    write_png(os.path.join(hand, "shou.png"), TEX, TEX, palette_pixel([skin, skin, (200, 160, 125), skin]))
     cube = os.path.join(obj, "tools", "fangkuai")
     write(os.path.join(cube, "Cube.X"), simple_x("cube", (-10.0, -10.0, -10.0), (10.0, 10.0, 10.0), "Cube.png"))
     grey = (128, 128, 128)

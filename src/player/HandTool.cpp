@@ -1,0 +1,261 @@
+#include "player/HandTool.h"
+
+#include "base/Platform.h"
+#include "core/config/ConfigLoader.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
+#include "core/timer/I_TimerFactory.h"
+#include "engine/I_gEngine.h"
+#include "engine/camera/I_Camera.h"
+#include "engine/spirit/I_Spirit.h"
+#include "ui/I_UI.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+
+constexpr int kEatTickMs = 100;
+constexpr int kEatTicks = 20; // two seconds
+constexpr irr::u32 kLoopHoldMs = 101;
+const wchar_t* const kActionNames[] = {L"Wave", L"Eat", L"Error"};
+
+bool fileOpens(const std::wstring& path)
+{
+    FILE* f = std::fopen(wideToUtf8(path).c_str(), "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+int readInt(const boost::property_tree::wptree& node, const wchar_t* key)
+{
+    const std::wstring text = node.get<std::wstring>(key, L"");
+    wchar_t* end = nullptr;
+    const long v = std::wcstol(text.c_str(), &end, 10);
+    return end == text.c_str() ? 0 : int(v);
+}
+
+} // namespace
+
+void parseTriple(const std::wstring& text, float out[3])
+{
+    out[0] = out[1] = out[2] = 0;
+    size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (from > text.size())
+            return;
+        const size_t comma = text.find(L',', from);
+        const std::wstring part =
+            text.substr(from, comma == std::wstring::npos ? std::wstring::npos : comma - from);
+        wchar_t* end = nullptr;
+        const float v = std::wcstof(part.c_str(), &end);
+        if (end == part.c_str())
+            return;
+        out[i] = v;
+        if (comma == std::wstring::npos)
+            return;
+        from = comma + 1;
+    }
+}
+
+HandToolTable readHandTools(const boost::property_tree::wptree& table, const std::wstring& root,
+                            const std::function<bool(const std::wstring&)>& opens)
+{
+    HandToolTable out;
+    const auto tools = table.get_child_optional(L"Tools");
+    if (!tools)
+        return out;
+    for (const auto& [name, e] : *tools) {
+        if (name == L"<xmlattr>" || name == L"<xmlcomment>")
+            continue;
+        ToolDef t;
+        t.id = readInt(e, L"ID");
+        t.type = readInt(e, L"Type");
+        t.meshPath = root + e.get<std::wstring>(L"MeshPath", L"");
+        t.texturePath = root + e.get<std::wstring>(L"TextPath", L"");
+        parseTriple(e.get<std::wstring>(L"Pos", L""), t.pos);
+        parseTriple(e.get<std::wstring>(L"Scale", L""), t.scale);
+        parseTriple(e.get<std::wstring>(L"Rot", L""), t.rot);
+        for (const wchar_t* actionName : kActionNames) {
+            HandAction a;
+            a.name = actionName;
+            if (const auto child = e.get_child_optional(actionName)) {
+                a.currentFrame = readInt(*child, L"CurrentFrame");
+                a.startFrame = readInt(*child, L"StartFrame");
+                a.endFrame = readInt(*child, L"EndFrame");
+            }
+            t.actions[actionName] = a;
+        }
+        t.currentFrame = readInt(e, L"fc");
+        t.startFrame = readInt(e, L"fs");
+        t.endFrame = readInt(e, L"fe");
+        t.animationSpeed = readInt(e, L"as");
+        if (!opens || !opens(t.texturePath)) {
+            out.stoppedAt = L"tool " + std::to_wstring(t.id) + L": no texture " + t.texturePath +
+                            L"; the rest of the table is not read";
+            break;
+        }
+        out.tools[t.id] = std::move(t);
+    }
+    return out;
+}
+
+HandTool::HandTool(irr::scene::ISceneManager* smgr, I_gEngine* engine)
+    : ISceneNode(nullptr, smgr, -1), engine_(engine)
+{
+    loadTools();
+    setItem(kHand);
+    loopStart_ = 0;
+}
+
+HandTool::~HandTool()
+{
+    if (eatTimer_)
+        eatTimer_->stop();
+    if (model_)
+        model_->remove();
+}
+
+void HandTool::loadTools()
+{
+    const std::wstring root = utf8ToWide(platform::resourceRoot());
+    const std::wstring path = root + L"config/" + L"Tools/Tools.jml";
+    HandToolTable t = readHandTools(loadConfigFile(path.c_str()), root, fileOpens);
+    tools_ = std::move(t.tools);
+    if (!t.stoppedAt.empty())
+        loadNotes.push_back(L"Tools.jml: " + t.stoppedAt);
+}
+
+void HandTool::setItem(int itemId)
+{
+    stopEat();
+    if (model_) {
+        model_->remove();
+        model_ = nullptr;
+    }
+    auto entry = tools_.find(itemId);
+    if (entry == tools_.end())
+        entry = tools_.find(itemId <= 0 || itemId == kHand ? kHand : kGeneric);
+    if (entry == tools_.end() || !engine_)
+        return;
+    const ToolDef& t = entry->second;
+    shownId_ = t.id;
+    model_ = engine_->createSpirit();
+    if (!model_)
+        return;
+    model_->load(t.meshPath.c_str());
+    // The generic tool wears the picture of whatever is held.
+    const wchar_t* texture = t.texturePath.c_str();
+    if (t.id == kGeneric && iconSource) {
+        const wchar_t* icon = iconSource();
+        if (icon && *icon)
+            texture = icon;
+    }
+    model_->setTextureLayer(0, texture);
+    model_->setMaterialFlag(irr::video::EMF_LIGHTING, true);
+    if (I_Camera* camera = engine_->getCamera())
+        model_->setParent(camera); // the model moves with the view
+    model_->setPosition(t.pos[0], t.pos[1], t.pos[2]);
+    model_->setScale(t.scale[0], t.scale[1], t.scale[2]);
+    model_->setRotation(t.rot[0], t.rot[1], t.rot[2]);
+    model_->setVisible(true);
+    model_->setFrameLoop(t.startFrame, t.endFrame);
+    model_->setCurrentFrame(t.currentFrame);
+    model_->setAnimationSpeed(t.animationSpeed);
+    model_->setLoopMode(false);
+    model_->setMaterialType(0);
+}
+
+const ToolDef* HandTool::entryShown() const
+{
+    auto e = tools_.find(shownId_);
+    if (e == tools_.end())
+        e = tools_.find(kGeneric);
+    return e == tools_.end() ? nullptr : &e->second;
+}
+
+void HandTool::playAction(const std::wstring& name)
+{
+    stopEat();
+    if (!model_)
+        return;
+    const ToolDef* t = entryShown();
+    if (!t)
+        return;
+    const auto a = t->actions.find(name);
+    if (a == t->actions.end())
+        return;
+    current_ = a->second;
+    model_->setCurrentFrame(current_.currentFrame);
+    model_->setFrameLoop(current_.startFrame, current_.endFrame);
+    model_->setLoopMode(false);
+}
+
+void HandTool::loopAction()
+{
+    loopStart_ = 0;
+    if (!model_)
+        return;
+    if (eating_) {
+        // Past the lift to the mouth: the loop chews.
+        model_->setCurrentFrame(current_.currentFrame + 3);
+        model_->setFrameLoop(current_.startFrame + 3, current_.endFrame);
+    }
+    model_->setLoopMode(true);
+}
+
+void HandTool::OnAnimate(irr::u32 timeMs)
+{
+    if (loopStart_ == 0)
+        loopStart_ = timeMs;
+    if (timeMs - loopStart_ >= kLoopHoldMs && model_)
+        model_->setLoopMode(false); // the running pass is the last one
+    ISceneNode::OnAnimate(timeMs);
+}
+
+void HandTool::eatState()
+{
+    if (eating_)
+        return;
+    auto* factory = Plug::find(svc::TimerFactory);
+    eatTimer_ = factory ? factory->createTimer() : nullptr;
+    if (!eatTimer_)
+        return;
+    eatTimer_->setInterval(kEatTickMs);
+    eatTimer_->setCallback([this] { eatTick(); }, "");
+    eatTimer_->start();
+    eating_ = true;
+}
+
+void HandTool::eatTick()
+{
+    ++eatTicks_;
+    if (model_ && eating_ && model_->getFrameNr() >= 10)
+        loopAction();
+    if (eatTicks_ >= kEatTicks) {
+        if (model_)
+            model_->setLoopMode(false);
+        if (eatTimer_)
+            eatTimer_->stop();
+        eating_ = false;
+        eatTicks_ = 0;
+    }
+}
+
+void HandTool::stopEat()
+{
+    if (!eating_)
+        return;
+    if (auto* ui = Plug::find(svc::UI))
+        ui->hideEatBar();
+    eating_ = false;
+    if (eatTimer_)
+        eatTimer_->stop();
+    eatTicks_ = 0;
+    if (model_)
+        model_->setLoopMode(false);
+}

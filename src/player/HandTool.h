@@ -1,0 +1,109 @@
+// The item in the player's hand, in the first-person view: an animated model
+// hung under the camera, chosen by the held item's id from the tool table
+// "config/Tools/Tools.jml", with the hand actions "Wave", "Eat" and "Error"
+// and the two-second eating sequence. It is a scene node of our own so that
+// the engine calls it every frame (the action loop ends on the engine clock);
+// it draws nothing itself. Main thread only.
+#pragma once
+
+#include <ISceneNode.h>
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class I_gEngine;
+class I_Spirit;
+class I_Timer;
+
+// One named hand animation: played from its current frame within its range.
+struct HandAction {
+    std::wstring name;
+    int currentFrame = 0;
+    int startFrame = 0;
+    int endFrame = 0;
+};
+
+// One element of the tool table: how an item looks and moves in the hand.
+struct ToolDef {
+    int id = 0;
+    int type = 0;
+    std::wstring meshPath;    // under the resource root
+    std::wstring texturePath; // under the resource root
+    float pos[3] = {0, 0, 0};
+    float scale[3] = {0, 0, 0};
+    float rot[3] = {0, 0, 0};                   // degrees
+    std::map<std::wstring, HandAction> actions; // "Wave", "Eat" and "Error" always present
+    int currentFrame = 0;
+    int startFrame = 0;
+    int endFrame = 0;
+    int animationSpeed = 0; // frames per second
+};
+
+// Three numbers separated by ","; the first part that is missing or no
+// number and every later part read as 0.
+void parseTriple(const std::wstring& text, float out[3]);
+
+// The tool table: entries by id, read in file order until the first element
+// whose texture file does not open (that one and the rest are left out, and
+// named in `stoppedAt`).
+struct HandToolTable {
+    std::map<int, ToolDef> tools;
+    std::wstring stoppedAt;
+};
+HandToolTable readHandTools(const boost::property_tree::wptree& table, const std::wstring& root,
+                            const std::function<bool(const std::wstring&)>& fileOpens);
+
+class HandTool : public irr::scene::ISceneNode {
+public:
+    // Tool shown for the bare hand (ids 0 and below) and for any other item
+    // without an entry of its own (textured with the held item's icon).
+    static constexpr int kHand = 4001;
+    static constexpr int kGeneric = 5000;
+
+    // Reads the tool table and shows the bare hand.
+    HandTool(irr::scene::ISceneManager* smgr, I_gEngine* engine);
+    ~HandTool() override;
+
+    void setItem(int itemId);
+    // Plays a named action once; a name the shown entry lacks does nothing.
+    void playAction(const std::wstring& name);
+    // Starts the eating sequence (2 s of the looping "Eat" action).
+    void eatState();
+    void stopEat();
+    // Renews the current action as a loop; the loop ends about 100 ms after
+    // the last renewal.
+    void loopAction();
+    I_Spirit* getSpirit() { return model_; }
+
+    void OnAnimate(irr::u32 timeMs) override;
+    void render() override {}
+    const irr::core::aabbox3df& getBoundingBox() const override { return box_; }
+
+    int shownId() const { return shownId_; }
+    bool eating() const { return eating_; }
+    const std::map<int, ToolDef>& tools() const { return tools_; }
+    // Where the held item's icon comes from (the generic tool's texture).
+    std::function<const wchar_t*()> iconSource;
+    // Problems met while loading, for the log.
+    std::vector<std::wstring> loadNotes;
+
+private:
+    void loadTools();
+    void eatTick();
+    const ToolDef* entryShown() const;
+
+    irr::core::aabbox3df box_;
+    I_gEngine* engine_;
+    I_Spirit* model_ = nullptr;
+    irr::u32 loopStart_ = 0;
+    int shownId_ = 0;
+    std::map<int, ToolDef> tools_;
+    HandAction current_;
+    std::shared_ptr<I_Timer> eatTimer_;
+    bool eating_ = false;
+    int eatTicks_ = 0;
+};
