@@ -5,6 +5,7 @@
 // white labels; the scenery is made of flat cubes like the world itself.
 #include "uiart/Canvas.h"
 #include "uiart/Hud.h"
+#include "uiart/Inventory.h"
 
 #include <cmath>
 #include <cstdio>
@@ -380,6 +381,8 @@ int main(int argc, char** argv)
         serverList(out, fonts, folder, english);
         slider(out, folder);
         if (!drawHud(out.bin, folder))
+            ++out.failures;
+        if (!drawInventory(out.bin, folder, fonts, english))
             ++out.failures;
     }
     if (!drawHudShared(out.bin))
