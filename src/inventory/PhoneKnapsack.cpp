@@ -5,6 +5,7 @@
 #include "base/Platform.h"
 #include "base/oCube.h"
 #include "core/EngineBlock.h"
+#include "core/data/I_DataCenter.h"
 #include "core/config/ConfigLoader.h"
 #include "core/plug/Plug.h"
 #include "core/timer/I_TimerFactory.h"
@@ -183,6 +184,10 @@ void PhoneKnapsack::start()
         return;
     loadTables();
     BagImageBase::countColour = {255, 255, 255, 255};
+    showTip = [](const wchar_t* text, int ms, const std::uint32_t* argb) {
+        if (I_UI* u = Plug::find(svc::UI))
+            u->showTip(text, ms, argb);
+    };
     computeLayout();
     releaseScreen();
     if (I_TimerFactory* timers = Plug::find(svc::TimerFactory)) {
@@ -321,6 +326,16 @@ void PhoneKnapsack::showArrow(I_Text* arrow, int& last, const wchar_t* value)
         arrow->setVisible(true);
     }
     last = v;
+}
+
+void PhoneKnapsack::showMaterialText(int itemId)
+{
+    I_DataCenter* data = Plug::find(svc::DataCenter);
+    if (!data || !showTip)
+        return;
+    const ItemText t = data->getItemText(itemId);
+    const std::wstring text = std::wstring(t.name ? t.name : L"") + L":" + (t.introduction ? t.introduction : L"");
+    showTip(text.c_str(), 3000, nullptr);
 }
 
 void PhoneKnapsack::hideArrows()

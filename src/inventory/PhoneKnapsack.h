@@ -18,6 +18,8 @@
 #include "inventory/Recipes.h"
 #include "base/PosOrder.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +103,12 @@ public:
 
     static int cellOfSlot(int slot) { return slot < 9 ? slot + 27 : slot - 9; }
     static int slotOfCell(int cell) { return cell >= 27 ? cell - 27 : cell + 9; }
+
+    // Short messages of the inventory: UI::showTip, with the UI looked up at
+    // every call. Filled by start.
+    std::function<void(const wchar_t* text, int ms, const std::uint32_t* argb)> showTip;
+    // A recipe's material: its name, ":" and introduction, for 3 seconds.
+    void showMaterialText(int itemId);
 
     // ---- the screen (PhoneKnapsackScreen.cpp, PhoneKnapsackInput.cpp)
     // Panel codes of getPanelImage.

@@ -40,6 +40,18 @@ public:
     }
 };
 
+// The hotbar's recorder that also keeps the tips.
+class TipUI : public knapsacktest::HotbarUI {
+public:
+    std::vector<std::pair<std::wstring, int>> tips;
+    std::vector<const std::uint32_t*> colours;
+    void showTip(const wchar_t* text, int ms, const std::uint32_t* argb) override
+    {
+        tips.push_back({text ? text : L"", ms});
+        colours.push_back(argb);
+    }
+};
+
 class Screen : public widgettest::WidgetTest {
 protected:
     void SetUp() override
@@ -131,7 +143,7 @@ protected:
     }
 
     std::map<int, SItem> defs;
-    knapsacktest::HotbarUI ui;
+    TipUI ui;
     testsupport::ScopedPublish publishUI{svc::UI, static_cast<I_UI*>(&ui)};
     MoveNet net;
     testsupport::ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&net)};

@@ -424,3 +424,34 @@ TEST_F(Screen, ItemRectIsZeroWhileClosedAndComesFromTheCraftingPage)
     EXPECT_EQ(0, r[3]);
     bag->setPage(PhoneKnapsack::CraftingButton, nullptr);
 }
+
+TEST_F(Screen, AMaterialsTextGoesToTheTipLineForThreeSeconds)
+{
+    class Texts : public I_DataCenter {
+    public:
+        ItemText getItemText(int id) override
+        {
+            if (id == 3)
+                return {L"泥土", L"松软", 3};
+            return {nullptr, nullptr, -1};
+        }
+        int init() override { return 0; }
+        void setLocPlayerInfo(const void*) override {}
+        void setLocPlayerExtra(int) override {}
+        LocPlayerInfo getLocPlayerInfo() override { return {}; }
+        void setMapInitInfo(const void*) override {}
+        MapInitInfor getMapInitInfo() override { return {}; }
+        void setValueA(int) override {}
+        int getValueA() override { return 0; }
+        void setValueB(int) override {}
+        int getValueB() override { return 0; }
+    } texts;
+    testsupport::ScopedPublish publishTexts{svc::DataCenter, static_cast<I_DataCenter*>(&texts)};
+    bag->showMaterialText(3);
+    bag->showMaterialText(77); // unknown: whatever the data centre gives
+    ASSERT_EQ(2u, ui.tips.size());
+    EXPECT_EQ(std::wstring(L"泥土:松软"), ui.tips[0].first);
+    EXPECT_EQ(3000, ui.tips[0].second);
+    EXPECT_EQ(std::wstring(L":"), ui.tips[1].first);
+    EXPECT_EQ(nullptr, ui.colours[0]) << "no colour: the tip line keeps the one it has";
+}
