@@ -6,6 +6,21 @@
 #include <cstdint>
 #include <string>
 
+class I_GUIImage;
+class I_Text;
+
+// The on-screen images of an item shown in a cell. The cell that made them
+// owns them; copying an item's data never copies these.
+struct BagItemImages {
+    I_GUIImage* icon = nullptr;
+    I_Text* count = nullptr;
+    I_GUIImage* durability = nullptr;
+    I_GUIImage* extra1 = nullptr; // further marks an owner may hang on the item
+    I_GUIImage* extra2 = nullptr;
+    I_GUIImage* mask = nullptr;
+    I_GUIImage* shade = nullptr;
+};
+
 struct BagItem {
     static constexpr int MaxStack = 99; // every stack, whatever the attribute table says
 
@@ -24,6 +39,8 @@ struct BagItem {
     std::uint8_t anyMaterial = 0; // recipe entries: the bag holds some of a material
     std::uint8_t shadeShown = 0;  // the furnace's output preview
     std::int32_t recipeType = 0;  // recipe entries: 1 cooking pot, 2 crafting, 3 furnace
+
+    BagItemImages images; // only set on a cell's own copy
 
     static bool wearsOut(int kind) { return kind == 5 || kind == 6; }
 };

@@ -1,13 +1,19 @@
 #include "inventory/PhoneKnapsack.h"
 
+#include "inventory/InventoryWindows.h"
+
 #include "base/Platform.h"
 #include "base/oCube.h"
 #include "core/EngineBlock.h"
+#include "core/data/I_DataCenter.h"
 #include "core/config/ConfigLoader.h"
 #include "core/plug/Plug.h"
+#include "core/timer/I_TimerFactory.h"
 #include "core/text/TextConv.h"
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
+#include "engine/gui/I_Text.h"
+#include "engine/gui/I_Texture.h"
 #include "engine/particle/ParticleDesc.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
@@ -17,6 +23,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -48,10 +55,12 @@ void PhoneKnapsack::resetShared()
     slots().clear();
     layoutTable() = UILayoutTable();
     itemExtTable().clear();
+    inventory::resetInventoryFocus();
 }
 
 PhoneKnapsack::PhoneKnapsack()
 {
+    inventory::inventoryInstance = this;
     root_ = utf8ToWide(platform::resourceRoot());
     if (EngineBlock* block = engineBlock())
         language_ = block->language;
@@ -81,7 +90,17 @@ PhoneKnapsack::PhoneKnapsack()
 
 PhoneKnapsack::~PhoneKnapsack()
 {
+    if (inventory::inventoryInstance == this)
+        inventory::inventoryInstance = nullptr;
     life_.reset();
+    if (arrowTimer_)
+        arrowTimer_->remove();
+    // The screen's elements belong to the engine; only an engine still there can take them.
+    if (Plug::find(svc::gEngine)) {
+        releaseScreen();
+        retiredButtons_.clear();
+        delete cellTexture_;
+    }
     if (I_gEngine* engine = Plug::find(svc::gEngine))
         for (const auto& f : flames_)
             engine->removeParticleEffect(f.second);
@@ -164,6 +183,27 @@ void PhoneKnapsack::start()
     if (started_)
         return;
     loadTables();
+    BagImageBase::countColour = {255, 255, 255, 255};
+    showTip = [](const wchar_t* text, int ms, const std::uint32_t* argb) {
+        if (I_UI* u = Plug::find(svc::UI))
+            u->showTip(text, ms, argb);
+    };
+    computeLayout();
+    releaseScreen();
+    if (I_TimerFactory* timers = Plug::find(svc::TimerFactory)) {
+        arrowTimer_ = timers->createTimer();
+        if (arrowTimer_) {
+            std::weak_ptr<int> alive = life_;
+            arrowTimer_->setCallback(
+                [this, alive] {
+                    if (!alive.expired())
+                        hideArrows();
+                },
+                "knapsack arrows");
+            arrowTimer_->setInterval(3000);
+            arrowTimer_->start();
+        }
+    }
     syncShortcutBar(-1);
     if (!net_)
         net_ = Plug::find(svc::NetClient);
@@ -239,7 +279,70 @@ void PhoneKnapsack::updateProperty(const wchar_t* key, const wchar_t* value)
 {
     if (!key)
         return;
-    properties_[key] = value ? value : L"";
+    const std::wstring v = value ? value : L"";
+    properties_[key] = v;
+    const std::wstring k = key;
+    static const wchar_t* const shown[] = {L"hunger", L"hp", L"lv", L"exp", L"attack", L"defensive", L"thirst"};
+    if (std::find_if(std::begin(shown), std::end(shown), [&](const wchar_t* n) { return k == n; }) ==
+        std::end(shown))
+        return;
+    I_Text* text = attributeText(k);
+    if (!text)
+        return; // the screen is not built: the value waits in the store for the next opening
+    std::wstring line = v;
+    int size = 24;
+    if (k == L"lv") {
+        // The level comes from the UI's hook; until the UI fills it nothing is shown.
+        if (!getLevel)
+            return;
+        line = std::to_wstring(getLevel());
+    } else if (k == L"exp") {
+        if (!getExpProgress)
+            return;
+        int current = 0, next = 0;
+        getExpProgress(current, next);
+        line = std::to_wstring(next == 0 ? 0 : current) + L" / " + std::to_wstring(next);
+    }
+    text->setText(line.c_str());
+    if (k == L"attack" || k == L"defensive")
+        size = 28;
+    text->setFontSize(size);
+    if (k == L"attack")
+        showArrow(attributeText(L"attackArrow"), lastAttack_, v.c_str());
+    else if (k == L"defensive")
+        showArrow(attributeText(L"defensiveArrow"), lastDefence_, v.c_str());
+}
+
+void PhoneKnapsack::showArrow(I_Text* arrow, int& last, const wchar_t* value)
+{
+    // A value that is not a whole number leaves the arrow and the last value alone.
+    constexpr int kNotANumber = std::numeric_limits<int>::min();
+    const int v = tableInt(value, kNotANumber);
+    if (v == kNotANumber)
+        return;
+    if (arrow && last != -1 && v != last) {
+        arrow->setText(v < last ? L"↓" : L"↑");
+        arrow->setColorStyle(v < last ? 1 : 2);
+        arrow->setVisible(true);
+    }
+    last = v;
+}
+
+void PhoneKnapsack::showMaterialText(int itemId)
+{
+    I_DataCenter* data = Plug::find(svc::DataCenter);
+    if (!data || !showTip)
+        return;
+    const ItemText t = data->getItemText(itemId);
+    const std::wstring text = std::wstring(t.name ? t.name : L"") + L":" + (t.introduction ? t.introduction : L"");
+    showTip(text.c_str(), 3000, nullptr);
+}
+
+void PhoneKnapsack::hideArrows()
+{
+    for (const wchar_t* k : {L"attackArrow", L"defensiveArrow"})
+        if (I_Text* t = attributeText(k))
+            t->setVisible(false);
 }
 
 int PhoneKnapsack::getItemCount(int itemId)
@@ -276,13 +379,18 @@ bool PhoneKnapsack::isFood(int itemId)
     return e && e->type == 4;
 }
 
-void PhoneKnapsack::getItemRect(int, int& x1, int& y1, int& x2, int& y2)
+void PhoneKnapsack::getItemRect(int itemId, int& x1, int& y1, int& x2, int& y2)
 {
     // No recipe list is on screen while the screen is closed.
     x1 = y1 = x2 = y2 = 0;
+    Rect2D r;
+    if (shown_ && craftingPage_ && craftingPage_->itemScreenRect(itemId, r)) {
+        x1 = r.x1;
+        y1 = r.y1;
+        x2 = r.x2;
+        y2 = r.y2;
+    }
 }
-
-void PhoneKnapsack::RegisterEvent() {}
 
 bool PhoneKnapsack::isPasswordBox(int cubeType)
 {
@@ -365,6 +473,7 @@ void PhoneKnapsack::applyBagProp(const Prop& p)
         return;
     item->slot = slot;
     slots()[slot] = std::move(item);
+    refreshCell(slot);
     syncShortcutBar(slot);
 }
 
@@ -467,7 +576,14 @@ BagItem* PhoneKnapsack::getBagItem(int slot)
     return it == slots().end() ? nullptr : it->second.get();
 }
 
-BagItem* PhoneKnapsack::copyBagItem(const BagItem* item) { return item ? new BagItem(*item) : nullptr; }
+BagItem* PhoneKnapsack::copyBagItem(const BagItem* item)
+{
+    if (!item)
+        return nullptr;
+    auto* copy = new BagItem(*item);
+    copy->images = BagItemImages(); // the images stay with the cell that made them
+    return copy;
+}
 
 void PhoneKnapsack::clearBagSlot(int slot)
 {
@@ -475,6 +591,7 @@ void PhoneKnapsack::clearBagSlot(int slot)
     if (it == slots().end())
         return;
     slots().erase(it);
+    refreshCell(slot);
     if (slot >= 0 && slot < SlotCount)
         showShortcutSlot(cellOfSlot(slot));
 }
@@ -542,32 +659,7 @@ std::vector<int> PhoneKnapsack::takeMaterialSlots(const std::vector<int>& itemId
     return out;
 }
 
-void PhoneKnapsack::closeKnapsack()
-{
-    furnace_.open = cookingPot_.open = chest_.open = false;
-    if (shown_)
-        notifyPanelOpen(false, 1);
-    shown_ = false;
-    if (I_UI* u = ui())
-        u->setHudVisible(true);
-}
-
-void PhoneKnapsack::notifyPanelOpen(bool open, int weight)
-{
-    openPanels_ = open ? openPanels_ + weight : std::max(0, openPanels_ - 1);
-    const bool first = open && openPanels_ == 1;
-    const bool last = !open && openPanels_ == 0;
-    if (!first && !last)
-        return;
-    if (last)
-        if (I_UI* u = ui(); u && u->isDead())
-            return;
-    if (I_gEngine* engine = Plug::find(svc::gEngine)) {
-        if (I_Camera* camera = engine->getCamera())
-            camera->setInputEnabled(!open);
-        engine->setCursorVisible(open);
-    }
-}
+void PhoneKnapsack::notifyPanelOpen(bool open, int weight) { inventory::setInventoryFocus(open, weight); }
 
 // ---- the hotbar
 

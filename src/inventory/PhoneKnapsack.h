@@ -9,13 +9,17 @@
 // them for tests.
 #pragma once
 
+#include "inventory/BagImage.h"
 #include "inventory/BagItem.h"
 #include "inventory/Containers.h"
 #include "inventory/I_Knapsack.h"
 #include "inventory/ItemTables.h"
+#include "inventory/KnapsackPage.h"
 #include "inventory/Recipes.h"
 #include "base/PosOrder.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,7 +27,16 @@
 
 class I_NetClient;
 class I_BACK_PACK;
+class I_GUIImage;
+class I_Text;
+class I_Texture;
+class I_Timer;
 class I_UI;
+namespace xEvent {
+struct xKeyInput;
+struct xMouseInput;
+struct xTouchInput;
+} // namespace xEvent
 
 class PhoneKnapsack : public I_Knapsack {
 public:
@@ -80,6 +93,8 @@ public:
     std::vector<int> takeMaterialSlots(const std::vector<int>& itemIds);
     // Closes the screen and every container panel.
     void closeKnapsack();
+    // Builds the screen, shows the bag page and takes the focus.
+    void openKnapsack();
     // Camera input off and cursor on while any inventory panel is open.
     void notifyPanelOpen(bool open, int weight);
 
@@ -89,9 +104,57 @@ public:
     static int cellOfSlot(int slot) { return slot < 9 ? slot + 27 : slot - 9; }
     static int slotOfCell(int cell) { return cell >= 27 ? cell - 27 : cell + 9; }
 
+    // Short messages of the inventory: UI::showTip, with the UI looked up at
+    // every call. Filled by start.
+    std::function<void(const wchar_t* text, int ms, const std::uint32_t* argb)> showTip;
+    // A recipe's material: its name, ":" and introduction, for 3 seconds.
+    void showMaterialText(int itemId);
+
+    // ---- the screen (PhoneKnapsackScreen.cpp, PhoneKnapsackInput.cpp)
+    // Panel codes of getPanelImage.
+    enum Panel { EquipmentPage = 1, Frame = 2, BagPage = 3, CraftingPage = 4 };
+    // Page button types.
+    enum Button { CloseButton = 0, BagButton = 1, CraftingButton = 2, EquipmentButton = 3 };
+    static constexpr int CellCount = SlotCount;
+
+    // The element of a panel code, made on first use; null for codes the screen has no picture for.
+    I_GUIImage* getPanelImage(int code);
+    void buildScreen();
+    void releaseScreen();
+    // Input receivers (RegisterEvent connects them).
+    bool onKey(const xEvent::xKeyInput& key);
+    bool onMouse(const xEvent::xMouseInput& mouse);
+    bool onTouchInput(const xEvent::xTouchInput& touch);
+    bool dispatchTouch(bool pressed, float x, float y);
+    void onBagCellClick(sPostEvent& e);
+    void onButtonClick(sPostEvent& e);
+    // The pages behind the crafting and equipment buttons, and the side panels
+    // (offered touches first while open). Not owned; null removes a page.
+    void setPage(int buttonType, KnapsackPage* page);
+    void addSidePanel(KnapsackPage* panel);
+    // Hides the attack and defence change markers (the 3000 ms timer).
+    void hideArrows();
+
+    // Views of the screen for its pages and tests.
+    BagImage* bagCell(int cell)
+    {
+        return cell >= 0 && cell < CellCount ? cells_[std::size_t(cell)].get() : nullptr;
+    }
+    const std::vector<std::unique_ptr<ButtonImage>>& buttons() const { return buttons_; }
+    int selectedCell() const { return selectedCell_; }
+    bool singleUnitMode() const { return singleUnit_; }
+    I_Text* infoText() const { return infoText_; }
+    Rect2D bagRect() const { return bagRect_; }
+    bool screenBuilt() const { return built_; }
+    // The attribute texts: "hunger", "hp", "thirst", "lv", "exp", "attack",
+    // "defensive", and the markers "attackArrow", "defensiveArrow".
+    I_Text* attributeText(const std::wstring& key) const;
+
     // Read-only views for the screen and tests.
     static const std::map<int, std::unique_ptr<BagItem>>& slotMap() { return slots(); }
     static const UILayoutTable& layout() { return layoutTable(); }
+    // Replaces the layout in use (start reads it from "UILayout.jml").
+    static void setLayout(UILayoutTable table) { layoutTable() = std::move(table); }
     const std::vector<std::unique_ptr<Synthesis>>& synthesisList() const { return synthesisList_; }
     const ContainerView& furnace() const { return furnace_; }
     const ContainerView& cookingPot() const { return cookingPot_; }
@@ -121,6 +184,45 @@ private:
     I_UI* ui() const;
     int selectedSlot() const;
 
+    // The screen.
+    void computeLayout();
+    void createItemImages();
+    void createButtons();
+    void createAttributeTexts();
+    void refreshCell(int slot);
+    void refreshCells();
+    void clearSelection();
+    void hideFrames(int cell);
+    void dropSelected();
+    void showItemInfo(const BagImage& cell);
+    void showArrow(I_Text* arrow, int& last, const wchar_t* value);
+    I_Texture* cellTexture();
+    void setPageVisible(int code, bool visible);
+    bool pageVisible(int code);
+
+    std::map<int, I_GUIImage*> panels_;
+    I_GUIImage* previews_[2] = {nullptr, nullptr};
+    std::vector<std::unique_ptr<BagImage>> cells_;
+    std::vector<std::unique_ptr<ButtonImage>> buttons_;
+    std::vector<std::unique_ptr<ButtonImage>> retiredButtons_;
+    I_Text* infoText_ = nullptr;
+    std::map<std::wstring, I_Text*> attributes_;
+    I_Texture* cellTexture_ = nullptr;
+    KnapsackPage* craftingPage_ = nullptr;
+    KnapsackPage* equipmentPage_ = nullptr;
+    std::vector<KnapsackPage*> sidePanels_;
+    std::shared_ptr<I_Timer> arrowTimer_;
+    Rect2D bagRect_, pageRect_, previewRect_;
+    Pos2d tabAnchor_;
+    bool built_ = false;
+    int selectedCell_ = -1;
+    int selectedSlot_ = -1;
+    bool singleUnit_ = false;
+    bool mousePressed_ = false;
+    std::int64_t lastTapMs_ = 0;
+    int lastAttack_ = -1;
+    int lastDefence_ = -1;
+
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // handlers left with the network client check it
     I_NetClient* net_ = nullptr;
     std::wstring root_;
@@ -129,7 +231,6 @@ private:
 
     bool started_ = false;
     bool shown_ = false;
-    int openPanels_ = 0;
     std::vector<Prop> startQueue_; // records that arrived before start, in order
     std::vector<Prop> wornQueue_;  // worn equipment before the equipment page exists
     std::map<std::wstring, std::wstring> properties_;

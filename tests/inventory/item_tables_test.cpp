@@ -149,6 +149,35 @@ TEST(ItemTables, LayoutScalesByTheDesignSize)
     EXPECT_TRUE(r.lines.empty());
 }
 
+TEST(ItemTables, ALaterLayoutGroupOverridesKeyByKeyAndSetsTheFactors)
+{
+    Lines r;
+    UILayoutTable t;
+    readUILayout(doc(L"<UILayout>"
+                     L"<a><BagWidth>640</BagWidth><BagHeight>360</BagHeight><BagItemW>10</BagItemW>"
+                     L"<BagItemXSpacing>3</BagItemXSpacing><BagColNum>9</BagColNum>"
+                     L"<button><b><Type>1</Type></b></button></a>"
+                     L"<b><BagWidth>1280</BagWidth><BagHeight>720</BagHeight><BagItemW>33x</BagItemW>"
+                     L"<button><b><Type>2</Type></b><c><Type>3</Type></c></button></b>"
+                     L"</UILayout>"),
+                 1920, 1080, t, r.report());
+    EXPECT_FLOAT_EQ(1.5f, t.scaleX) << "the last group's factors stay";
+    EXPECT_EQ(0, t.get(L"BagItemW")) << "the later group's value replaces the earlier one, even a broken one";
+    EXPECT_EQ(0, t.get(L"BagItemXSpacing")) << "every key is read again by each group";
+    EXPECT_EQ(0, t.get(L"BagColNum"));
+    ASSERT_EQ(3u, t.buttons.size()) << "buttons are appended group by group";
+    EXPECT_EQ(1, t.buttons[0].type);
+    EXPECT_EQ(3, t.buttons[2].type);
+
+    // 33 at a factor of 1.5 truncates to 49.
+    UILayoutTable u;
+    readUILayout(doc(L"<UILayout><g><BagWidth>100</BagWidth><BagHeight>100</BagHeight>"
+                     L"<CGenerateXpos>33</CGenerateXpos><CItemRow>33</CItemRow></g></UILayout>"),
+                 150, 150, u, r.report());
+    EXPECT_EQ(49, u.get(L"CGenerateXpos"));
+    EXPECT_EQ(33, u.get(L"CItemRow"));
+}
+
 TEST(ItemTables, ALayoutWithoutItsDesignSizeIsReportedAndTakes1280By720)
 {
     struct Case {

@@ -9,6 +9,7 @@
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
 #include "uiart/Settings.h"
+#include "uiart/Inventory.h"
 
 #include <cmath>
 #include <cstdio>
@@ -392,6 +393,8 @@ int main(int argc, char** argv)
         if (!drawChat(out.bin, fonts, folder, english))
             ++out.failures;
         if (!drawSettings(out.bin, fonts, folder, english))
+            ++out.failures;
+        if (!drawInventory(out.bin, folder, fonts, english))
             ++out.failures;
     }
     if (!drawDeathScreens(out.bin, fonts))

@@ -1,9 +1,4 @@
-// A point of the panel layout, in pixels.
+// Pos2d lives beside Rect2D with the GUI wrappers; the widgets keep this path.
 #pragma once
 
-#include <cstdint>
-
-struct Pos2d {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
+#include "engine/gui/Pos2d.h"
