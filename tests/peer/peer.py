@@ -74,6 +74,7 @@ import threading
 import zlib
 
 from bag import Bag
+import cooking
 import drops
 import crowd
 
@@ -670,6 +671,7 @@ class Peer:
         self.use_stdin = not args.no_stdin
         self.locate = args.locate
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
+        self.cooking = cooking.Stations(self, self.bag, json.loads(args.stations)) if self.bag and args.stations else None
         self.drops = drops.Drops(self)
         self.crowd = crowd.Crowd(ground_height)
 
@@ -830,7 +832,7 @@ class Peer:
                                        c["flag1"], c["flag2"], c["direction"], c["data"])
             self.send_msg(142, payload)
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
-        if self.bag:
+        if self.bag and not (self.cooking and self.cooking.answer(ev)):
             self.bag.answer(ev)
 
     def locate_player(self):
@@ -976,6 +978,8 @@ def main():
                     help="after the map entry, tell the client where its player stands (132, world units)")
     ap.add_argument("--bag", nargs="?", const="", default=None,
                     help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
+    ap.add_argument("--stations", default=None,
+                    help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

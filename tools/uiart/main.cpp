@@ -6,6 +6,7 @@
 #include "uiart/Canvas.h"
 #include "uiart/Hud.h"
 #include "uiart/Inventory.h"
+#include "uiart/Stations.h"
 
 #include <cmath>
 #include <cstdio>
@@ -383,6 +384,8 @@ int main(int argc, char** argv)
         if (!drawHud(out.bin, folder))
             ++out.failures;
         if (!drawInventory(out.bin, folder, fonts, english))
+            ++out.failures;
+        if (!drawStations(out.bin, folder))
             ++out.failures;
     }
     if (!drawHudShared(out.bin))
