@@ -110,6 +110,8 @@ void ItemListView::clear()
     for (auto& c : cells_)
         c->clearItem();
     entries_.clear();
+    if (firstRow_ == 0)
+        return; // the cells' backgrounds stay where they are, under the panel's later pictures
     firstRow_ = 0;
     if (built_) {
         releaseImages();
