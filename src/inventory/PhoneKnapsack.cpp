@@ -207,6 +207,7 @@ void PhoneKnapsack::start()
     syncShortcutBar(-1);
     if (!net_)
         net_ = Plug::find(svc::NetClient);
+    startStations();
     started_ = true;
     std::vector<Prop> waiting;
     waiting.swap(startQueue_);
@@ -224,6 +225,7 @@ bool PhoneKnapsack::openContainer(pos_t<int> cube, int cubeType)
         chest_.openFor(cubeType);
     else
         return false;
+    openStation(cubeType);
     if (I_BACK_PACK* back = backPack())
         back->openBox(cube);
     notifyPanelOpen(true, 1);
@@ -414,10 +416,12 @@ void PhoneKnapsack::onKnapsackProp(const Prop* prop)
     case 1:
         if (furnace_.box.containerId == p.containerId)
             furnace_.slots[p.slot] = p;
+        stationProp(p);
         return;
     case 2:
         if (cookingPot_.box.containerId == p.containerId)
             cookingPot_.slots[p.slot] = p;
+        stationProp(p);
         return;
     case 3:
         wornQueue_.push_back(p); // applied when the equipment page is first built
@@ -434,6 +438,7 @@ void PhoneKnapsack::onKnapsackProp(const Prop* prop)
         return;
     }
     applyBagProp(p);
+    stationsBagChanged();
 }
 
 std::unique_ptr<BagItem> PhoneKnapsack::buildItem(const Prop& p, const SItem& def, int noRowDurability)
@@ -487,6 +492,7 @@ void PhoneKnapsack::onBoxInit(const BoxInfo* info)
         cookingPot_.box = *info;
     else if (info->kind == 1)
         furnace_.box = *info;
+    stationBoxInfo(*info);
     if (isBoxType(info->kind)) {
         chest_.containerId = info->containerId;
         chest_.ownerId = info->chestState;

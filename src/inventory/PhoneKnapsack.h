@@ -16,6 +16,7 @@
 #include "inventory/ItemTables.h"
 #include "inventory/KnapsackPage.h"
 #include "inventory/Recipes.h"
+#include "inventory/StationPanels.h"
 #include "base/PosOrder.h"
 
 #include <cstdint>
@@ -243,4 +244,18 @@ private:
 
     ContainerView furnace_, cookingPot_, chest_;
     std::map<pos_t<int>, int, PosLess<int>> flames_; // furnace cube -> particle effect id
+
+public:
+    // The cooking pot's and the furnace's panels (PhoneKnapsackStations.cpp); null before start.
+    CookingPot* cookingPotPanel() { return cookingPotPanel_.get(); }
+    Furnace* furnacePanel() { return furnacePanel_.get(); }
+
+private:
+    void startStations();
+    void openStation(int cubeType);
+    void stationProp(const Prop& p);
+    void stationBoxInfo(const BoxInfo& info);
+    void stationsBagChanged();
+    std::unique_ptr<CookingPot> cookingPotPanel_; // last: gone before the lists they sit in
+    std::unique_ptr<Furnace> furnacePanel_;
 };

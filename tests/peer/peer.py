@@ -81,6 +81,7 @@ import threading
 import zlib
 
 from bag import Bag
+import cooking
 import drops
 import crowd
 import death
@@ -683,6 +684,7 @@ class Peer:
         self.use_stdin = not args.no_stdin
         self.locate = args.locate
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
+        self.cooking = cooking.Stations(self, self.bag, json.loads(args.stations)) if self.bag and args.stations else None
         self.drops = drops.Drops(self)
         self.crowd = crowd.Crowd(ground_height)
         self.life = death.Life(self, args.place or args.locate)
@@ -854,7 +856,7 @@ class Peer:
                                        c["flag1"], c["flag2"], c["direction"], c["data"])
             self.send_msg(142, payload)
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
-        if self.bag:
+        if self.bag and not (self.cooking and self.cooking.answer(ev)):
             self.bag.answer(ev)
         self.chat.answer(ev)
         self.registry.answer(ev)
@@ -1019,6 +1021,8 @@ def main():
                     help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--box-code", default="0000",
                     help="the code every new chest starts with; the peer judges the codes (boxes.py)")
+    ap.add_argument("--stations", default=None,
+                    help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

@@ -10,6 +10,7 @@
 #include "uiart/SideBar.h"
 #include "uiart/Settings.h"
 #include "uiart/Inventory.h"
+#include "uiart/Stations.h"
 
 #include <cmath>
 #include <cstdio>
@@ -395,6 +396,8 @@ int main(int argc, char** argv)
         if (!drawSettings(out.bin, fonts, folder, english))
             ++out.failures;
         if (!drawInventory(out.bin, folder, fonts, english))
+            ++out.failures;
+        if (!drawStations(out.bin, folder))
             ++out.failures;
     }
     if (!drawDeathScreens(out.bin, fonts))

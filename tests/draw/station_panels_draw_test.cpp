@@ -1,0 +1,182 @@
+// The cooking pot and the furnace drawn in a real OpenGL window with the
+// shipped tables and our generated pictures: each panel with its items, a
+// burning fire and a half-done progress arrow, kept as a screenshot in
+// test-output/ and checked for the colours where the layout puts them.
+#include "core/EngineBlock.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
+#include "core/timer/TimerFactory.h"
+#include "engine/gEngine.h"
+#include "inventory/PhoneKnapsack.h"
+#include "net/NetClient.h"
+#include "base/Platform.h"
+#include "support/ScopedPublish.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+using namespace irr;
+
+namespace {
+
+int countIn(video::IImage* shot, Rect2D r, const std::function<bool(video::SColor)>& match)
+{
+    int n = 0;
+    const core::dimension2du size = shot->getDimension();
+    for (int y = std::max(0, r.y1); y < std::min<int>(int(size.Height), r.y2); ++y)
+        for (int x = std::max(0, r.x1); x < std::min<int>(int(size.Width), r.x2); ++x)
+            n += match(shot->getPixel(u32(x), u32(y))) ? 1 : 0;
+    return n;
+}
+
+bool flame(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getBlue() < 120; }
+bool green(video::SColor c) { return c.getGreen() > 170 && c.getRed() < 180 && c.getBlue() < 140; }
+bool switchRed(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
+
+Prop prop(int kind, int slot, int container, int item, int count)
+{
+    Prop p;
+    p.kind = std::int16_t(kind);
+    p.slot = std::int16_t(slot);
+    p.containerId = container;
+    p.itemId = item;
+    p.count = count;
+    return p;
+}
+
+BoxInfo burning(int container, int kind)
+{
+    BoxInfo b;
+    b.containerId = container;
+    b.kind = kind;
+    const std::int32_t v[4] = {5, 10, 10, 10}; // work 5 of 10 left, a fresh fuel unit of 10
+    std::memcpy(b.ovenState + 4, v, sizeof v);
+    return b;
+}
+
+class StationDraw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string built = testsupport::resourceDir();
+        if (built.empty())
+            built = CUBECLIENT_DEFAULT_RESOURCES;
+        platform::setResourceRoot(built + "/");
+        std::wcsncpy(block.uiMediaPath, utf8ToWide(built + "/media/ui/chinese/").c_str(), 511);
+        block.threadedRender = false;
+        oldBlock = Plug::context()->engineBlock;
+        Plug::context()->engineBlock = &block;
+        engine.setRunLoopPump([] {});
+        ASSERT_TRUE(engine.init(1280, 720, L"station panels", false)) << "no OpenGL window (is DISPLAY set?)";
+        block.engine = &engine;
+        for (int id : {3, 5, 11, 14, 6103, 6201, 6202})
+            define(id);
+    }
+    void TearDown() override
+    {
+        bag.reset();
+        PhoneKnapsack::resetShared();
+        Plug::context()->engineBlock = oldBlock;
+    }
+    void define(int id)
+    {
+        SItem s;
+        s.id = id;
+        s.type = 1;
+        std::wcsncpy(s.name, L"物品", SItem::NameChars - 1);
+        defs[id] = s;
+    }
+    PhoneKnapsack& make()
+    {
+        PhoneKnapsack::resetShared();
+        bag = std::make_unique<PhoneKnapsack>();
+        bag->getItemDef = [this](int id) -> SItem* {
+            auto it = defs.find(id);
+            return it != defs.end() ? &it->second : &defs[3];
+        };
+        bag->start();
+        for (const Prop& p :
+             {prop(0, 0, 0, 6103, 3), prop(0, 1, 0, 14, 8), prop(0, 2, 0, 6201, 4), prop(0, 9, 0, 11, 5)})
+            bag->onKnapsackProp(&p);
+        return *bag;
+    }
+    video::IImage* shoot(const std::string& name)
+    {
+        for (int i = 0; i < 3; ++i)
+            engine.drawFrame();
+        video::IImage* shot = engine.createScreenShot();
+        if (shot)
+            engine.device()->getVideoDriver()->writeImageToFile(shot,
+                                                                (testsupport::outputDir() + "/" + name).c_str());
+        return shot;
+    }
+
+    EngineBlock block;
+    EngineBlock* oldBlock = nullptr;
+    gEngine engine;
+    TimerFactory timers;
+    testsupport::ScopedPublish publishTimers{svc::TimerFactory, static_cast<I_TimerFactory*>(&timers)};
+    testsupport::ScopedPublish publishEngine{svc::gEngine, static_cast<I_gEngine*>(&engine)};
+    NetClient net;
+    testsupport::ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&net)};
+    testsupport::ScopedPublish noUI{svc::UI, nullptr};
+    std::map<int, SItem> defs;
+    std::unique_ptr<PhoneKnapsack> bag;
+};
+
+} // namespace
+
+TEST_F(StationDraw, TheCookingPotShowsItsFireProgressSwitchAndList)
+{
+    PhoneKnapsack& k = make();
+    ASSERT_TRUE(k.openContainer({1, 2, 3}, 4000));
+    CookingPot& pot = *k.cookingPotPanel();
+    const BoxInfo info = burning(70, 2);
+    k.onBoxInit(&info);
+    for (const Prop& p : {prop(2, 0, 70, 6103, 1), prop(2, 6, 70, 6201, 1)})
+        k.onKnapsackProp(&p);
+    pot.onFireTick(); // one second: fire picture 1, progress (10 - 4) / (10 / 11) = 6
+    ASSERT_NE(nullptr, pot.panelImage());
+    EXPECT_GE(pot.list().size(), 3) << "two cooking recipes and the bag's fuels";
+
+    video::IImage* shot = shoot("cooking_pot.png");
+    ASSERT_NE(nullptr, shot);
+    EXPECT_GT(countIn(shot, {640, 280, 752, 412}, flame), 800) << "the fire burns";
+    EXPECT_GT(countIn(shot, {764, 317, 894, 414}, green), 800) << "the progress arrow is more than half full";
+    EXPECT_GT(countIn(shot, {1091, 0, 1181, 75}, switchRed), 1000) << "the close switch";
+    shot->drop();
+
+    k.closeKnapsack();
+    video::IImage* closed = shoot("cooking_pot_closed.png");
+    ASSERT_NE(nullptr, closed);
+    EXPECT_EQ(0, countIn(closed, {640, 280, 752, 412}, flame)) << "the panel's pictures are gone";
+    closed->drop();
+}
+
+TEST_F(StationDraw, TheFurnaceShowsItsFireProgressAndOutputPreview)
+{
+    PhoneKnapsack& k = make();
+    ASSERT_TRUE(k.openContainer({4, 5, 6}, 4002));
+    Furnace& f = *k.furnacePanel();
+    const BoxInfo info = burning(55, 1);
+    k.onBoxInit(&info);
+    for (const Prop& p : {prop(1, 0, 55, 11, 2), prop(1, 1, 55, 6201, 1)})
+        k.onKnapsackProp(&p);
+    f.onFireTick();
+    ASSERT_TRUE(f.output().getItem());
+    EXPECT_TRUE(f.output().getItem()->shadeShown);
+    EXPECT_EQ(3, f.list().size()) << "logs and coal burn, iron ore smelts; the food does neither";
+
+    video::IImage* shot = shoot("furnace.png");
+    ASSERT_NE(nullptr, shot);
+    EXPECT_GT(countIn(shot, {674, 216, 786, 348}, flame), 800) << "the fire burns";
+    EXPECT_GT(countIn(shot, {869, 172, 1043, 346}, green), 1000) << "the progress arrow";
+    EXPECT_GT(countIn(shot, {1091, 0, 1181, 75}, switchRed), 1000) << "the close switch";
+    shot->drop();
+}
