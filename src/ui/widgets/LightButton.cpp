@@ -19,12 +19,6 @@ void LightButton::remove()
 
 void LightButton::setLight(bool lit) { show(light_, lit); }
 
-void LightButton::remove()
-{
-    drop(light_);
-    UIButton::remove();
-}
-
 void LightButton::lightIf(int which) { setLight(which == id); }
 
 void LightButton::setRect(Rect2D rect)

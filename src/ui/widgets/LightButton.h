@@ -27,8 +27,6 @@ public:
     // lights it and clicks.
     bool eventTouch(bool down, float x, float y) override;
     void setScaleImage(bool scale) override;
-    // The light picture goes with the button's own two.
-    void remove() override;
 
 protected:
     I_GUIImage* light_ = nullptr;
