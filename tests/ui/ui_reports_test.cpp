@@ -173,6 +173,8 @@ TEST_F(UiReportsTest, TheLikeButtonSendsTheTargetAndTheRepliesKeepTheLists)
     ASSERT_NE(nullptr, like);
     EXPECT_TRUE(like->isVisible());
     EXPECT_EQ(box({576, 487, 704, 615}), box(like->getRect()));
+    // Other panels tell the server things of their own at the game start.
+    chatNet.namedSent.clear();
     ui_->eventTouch(touch(640, 550, xEvent::TOUCH_PRESSED_DOWN));
     ui_->eventTouch(touch(640, 550, xEvent::TOUCH_LEFT_UP));
     ASSERT_EQ(1u, chatNet.namedSent.size());
