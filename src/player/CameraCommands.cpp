@@ -104,8 +104,9 @@ void CameraEx::RegisterKeyCommand(bool developer)
             net_->sendCmd(L"重生", nullptr);
     });
     reg(L"feixing", nothing);
-    if (developer)
-        reg(L"goto", [this](const wchar_t* text) { cmdGoto(text); });
+    // The options' return to the start point and a revive elsewhere move the
+    // player through goto.
+    reg(L"goto", [this](const wchar_t* text) { cmdGoto(text); });
     reg(L"newcopy", [this](const wchar_t*) { cmdCopyMap(26, false); });
     reg(L"gotocopy", [this](const wchar_t*) { cmdCopyMap(27, true); });
     reg(L"backmainmap", [this](const wchar_t*) { cmdCopyMap(27, true); });

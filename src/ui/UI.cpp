@@ -283,6 +283,17 @@ void UI::start()
         reconnectNotice_->start();
     }
     startSettingsPanels();
+    // The inventory's attribute view shows the level and experience this screen keeps.
+    if (auto* bag = Plug::find(svc::Knapsack)) {
+        std::weak_ptr<bool> life = alive_;
+        bag->getLevel = [this, life] { return life.expired() ? 0 : levels_.getLevel(); };
+        bag->getExpProgress = [this, life](int& current, int& next) {
+            if (life.expired())
+                return;
+            current = levels_.getExp();
+            next = levels_.getLevelExp(levels_.getLevel());
+        };
+    }
 }
 
 SettingPanel* UI::sideBar() const { return dynamic_cast<SettingPanel*>(panel(Panel::SettingPanel)); }
@@ -318,6 +329,7 @@ void UI::startSettingsPanels()
     options_->isDead = [this] { return isDead(); };
     options_->onHudVisible = hud;
     options_->showTip = tip;
+    options_->onBuyItem = [this](int itemId) { storeShowItem(itemId); };
     options_->loadOptions();
     setPanel(Panel::Options, options_);
     playerSex_ = std::make_shared<PlayerSex>();

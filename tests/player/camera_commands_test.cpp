@@ -68,7 +68,6 @@ TEST_F(CameraCommands, DeveloperCommandsOnlyWhereTheSettingAllowsThem)
     const vector3df at = eye();
     command(L"穿墙");
     EXPECT_TRUE(bodyAttached()) << "still solid";
-    command(L"goto,3|5|4");
     command(L"imovetest");
     run(200);
     EXPECT_TRUE(map.leaps.empty());
@@ -86,6 +85,12 @@ TEST_F(CameraCommands, DeveloperCommandsOnlyWhereTheSettingAllowsThem)
     EXPECT_EQ(net.sceneMessages[0].first, 26);
     ASSERT_EQ(ui.tips.size(), 1u);
     EXPECT_EQ(ui.tips[0], std::make_pair(std::wstring(L"tip"), 3000));
+
+    // The game's own moves (the options' return to the start point, a revive
+    // elsewhere) go through goto; players cannot type commands at all.
+    command(L"goto,3|5|4");
+    run(200);
+    EXPECT_FALSE(map.leaps.empty());
 }
 
 TEST_F(CameraCommands, NoClipUntilGotoBuildsTheBodyAgain)
