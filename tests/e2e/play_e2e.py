@@ -291,23 +291,25 @@ def main():
         # placed, so the view turns further down and the click is tried again.
         def turn_down():
             drag = ["mousemove", "1000", "150", "mousedown", "1"]
-            for y in range(170, 591, 20):
+            for y in range(170, 191, 20):
                 drag += ["mousemove", "1000", str(y), "sleep", "0.03"]
             subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
-        turn_down()
-        # The aimed cube: the 80 x 60 pixels around the pointer.
-        aim = (600, 470, 80, 60)
-        for attempt in range(3):
+        # The aimed cube: the 60 x 40 pixels just below the pointer.
+        aim = (610, 502, 60, 40)
+        # A few small turns: looking too steeply down aims at the cube under the
+        # player's own feet, where nothing may be placed.
+        for attempt in range(10):
             turn_down()
             before = screen.shot("5_before_placing")
             screen.keep()
-            subprocess.run(["xdotool", "mousemove", "640", "500", "click", "1"], check=True)
+            subprocess.run(["xdotool", "mousemove", "640", "500", "sleep", "0.5", "click", "1"], check=True)
             try:
-                wait_for("a placement", lambda: events.find(served("insert echo")), 20)
+                wait_for("a placement", lambda: events.find(served("insert echo")), 8)
                 break
             except Failure:
-                if attempt == 2:
+                if attempt == 9:
                     raise
+        ground = before
         inserts = events.find(lambda e: e.get("id") == 12 and "fields" in e)
         if not inserts or inserts[-1]["fields"].get("type") != 5:
             raise Failure("the peer saw no placement message (12) of the held planks: %r" % inserts)
@@ -364,8 +366,9 @@ def main():
                            lambda p: near((0x0E, 0x15, 0x1C), 12)(p) or near((0x8F, 0xD1, 0x6A), 20)(p))
         if bar > 500:
             raise Failure("the loading bar is still on screen in the world")
-        # The ground right of the direction pad and above the hotbar.
-        if not textured(walked, (420, 250, 860, 360)):
+        # The ground right of the direction pad and above the hotbar, seen from
+        # where the player stood before placing (the walk may end facing a wall).
+        if not textured(ground, (420, 250, 860, 360)):
             raise Failure("the world is drawn in one flat colour")
         print("stage: walked")
 
