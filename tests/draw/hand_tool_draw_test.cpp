@@ -63,6 +63,11 @@ protected:
     }
     void TearDown() override
     {
+        // The engine's clock is one for the whole process: a stopped clock
+        // would hold every later window's animations still.
+        if (engine.device())
+            for (ITimer* clock = engine.device()->getTimer(); clock && clock->isStopped();)
+                clock->start();
         if (hand) {
             hand->remove();
             hand->drop();
