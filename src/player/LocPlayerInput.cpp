@@ -334,34 +334,33 @@ void LocPlayer::buildItemHandlers()
             ui->showEatBar(kEatMs);
         return true;
     };
-    auto openContainer = [this](int) {
+    // The picked cube when the player may act on it; a refusal that asks for
+    // a permission shows its dialog.
+    auto permittedPick = [this](pos_t<int>& c) -> const oCube* {
         if (!mapLayer_ || !cubePicked())
-            return false;
-        const pos_t<int> c = cubeOf(pickedCube_);
+            return nullptr;
+        c = cubeOf(pickedCube_);
         const oCube* q = mapLayer_->getCube(c.x, c.y, c.z);
         if (!q)
-            return false;
+            return nullptr;
         const int allowed = checkPermission(checker_, c);
         if (allowed == 3)
             if (auto* ui = Plug::find(svc::UI))
                 ui->permissionDialog(1);
-        if (allowed != 1 || !knapsack_ || !knapsack_->openContainer(c, q->type()))
+        return allowed == 1 ? q : nullptr;
+    };
+    auto openContainer = [this, permittedPick](int) {
+        pos_t<int> c{0, 0, 0};
+        const oCube* q = permittedPick(c);
+        if (!q || !knapsack_ || !knapsack_->openContainer(c, q->type()))
             return false;
         pickAt(-1, -1);
         return true;
     };
-    auto rightClick = [this](int) {
-        if (!mapLayer_ || !cubePicked())
-            return false;
-        const pos_t<int> c = cubeOf(pickedCube_);
-        const oCube* q = mapLayer_->getCube(c.x, c.y, c.z);
+    auto rightClick = [this, permittedPick](int) {
+        pos_t<int> c{0, 0, 0};
+        const oCube* q = permittedPick(c);
         if (!q)
-            return false;
-        const int allowed = checkPermission(checker_, c);
-        if (allowed == 3)
-            if (auto* ui = Plug::find(svc::UI))
-                ui->permissionDialog(1);
-        if (allowed != 1)
             return false;
         const int type = q->type();
         if (script_ && script_->onRightClick(type, c.x, c.y, c.z)) {
