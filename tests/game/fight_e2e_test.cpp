@@ -112,7 +112,7 @@ protected:
 TEST_F(FightAgainstPeer, ACreatureIsPunchedAndStruckAndAnArrowIsShot)
 {
     g.start("127.0.0.1", peer->port());
-    ASSERT_TRUE(until([&] { return g.d.journal.has("LocPlayer::onMapFirstLoadDone"); })) << "never entered";
+    ASSERT_TRUE(until([&] { return g.d.journal.has("LocPlayer::onMapFirstLoadDone"); }, 90000)) << "never entered";
     controls = std::make_unique<OnScreenControls>();
     controls->start();
 

@@ -102,7 +102,8 @@ TEST_F(WorldAgainstPeer, ConnectsLogsInIsPlacedLoadsTheWorldAndEntersTheScene)
     EXPECT_EQ((pos_t<int>{72, 70, 72}), g.world->getStartPos());
 
     // The chunks around the player arrive and the first load ends.
-    ASSERT_TRUE(until([&] { return g.d.journal.has("LocPlayer::onMapFirstLoadDone"); }))
+    // The whole first area is lit and meshed meanwhile: slow under sanitizers on a loaded machine.
+    ASSERT_TRUE(until([&] { return g.d.journal.has("LocPlayer::onMapFirstLoadDone"); }, 90000))
         << "the first load never ended";
     auto* layer = Plug::find(svc::MapLayer);
     ASSERT_NE(nullptr, layer);
