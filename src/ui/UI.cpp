@@ -633,7 +633,8 @@ void UI::changeThirst(int delta)
         return;
     if (auto* net = Plug::find(svc::NetClient))
         net->changeProperty(L"thirst", std::to_wstring(delta).c_str());
-    thirst_ = std::min(thirst_ + delta, max);
+    // The server keeps the true value; shown here, thirst never drops below empty.
+    thirst_ = std::clamp(thirst_ + delta, 0, std::max(max, 0));
     avatarSetThirst(thirst_, max);
 }
 

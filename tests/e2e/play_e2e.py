@@ -256,7 +256,10 @@ def main():
             strip = shot.count((440, 625, 400, 70), near((0x2B, 0x3A, 0x4A), 30))
             cells = shot.count((440, 625, 400, 70), near((0x4E, 0x6A, 0x86), 30))
             exp = shot.count((428, 700, 423, 17), near((0x12, 0x1A, 0x22), 30))
-            return strip > 4000 and cells > 300 and exp > 1000 and shot
+            # The server's body values fill the status panel's three bars (HP, hunger, thirst).
+            bars = [shot.count((90, y, 80, 6), near(c, 30))
+                    for y, c in ((25, (224, 90, 71)), (45, (242, 178, 51)), (65, (60, 141, 218)))]
+            return strip > 4000 and cells > 300 and exp > 1000 and min(bars) > 300 and shot
         wait_for("the HUD and hotbar over the world", world, 120)
         screen.keep()
         print("stage: world with HUD and hotbar")

@@ -11,6 +11,9 @@ Commands:
   death kill [CAUSE] the death record (190, cause default 5 hunger, killer 0)
                      and the sync "hp" 0
 
+With --bag (the whole local world) the player's body is synced on each map
+entry: "hp", "hunger" and "thirst" at 100.
+
 With --serve, the client's revive command (JSON "重生", any mode) is answered
 while the player is dead: hit points back to 100 (sync "hp" 100), and the
 player placed anew (133) where --place or --locate put it, else at the map's
@@ -25,6 +28,7 @@ import struct
 
 PLAYER_ID = 1
 FULL_HP = 100
+FULL_BODY = 100
 
 
 class Life:
@@ -32,6 +36,10 @@ class Life:
         self.peer = peer
         self.place = place or [700, 7000, 700]
         self.hp = FULL_HP
+
+    def enter(self):
+        for key, val in (("hp", self.hp), ("hunger", FULL_BODY), ("thirst", FULL_BODY)):
+            self.peer.send_json("synproperty", json.dumps({"key": key, "val": str(val)}))
 
     def sync_hp(self):
         self.peer.send_json("synproperty", json.dumps({"key": "hp", "val": str(self.hp)}))

@@ -821,6 +821,7 @@ class Peer:
                     self.locate_player()
                 if self.bag:
                     self.bag.enter()
+                    self.life.enter()
                 self.signs.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))

@@ -266,6 +266,9 @@ TEST_F(StatusPanelTest, TheUiFeedsThePanelAndEscClosesThePopup)
     ui_->changeThirst(-60);
     EXPECT_STREQ(L"40/100", avatar->thirstText()->getText());
     EXPECT_EQ(Avatar::Thirsty, avatar->face());
+    // Thirst stops at empty: a walk with nothing to drink never shows a negative value.
+    ui_->changeThirst(-60);
+    EXPECT_STREQ(L"0/100", avatar->thirstText()->getText());
     ui_->changeThirst(100);
     for (int i = 0; i < 8; ++i)
         ui_->changeOxygen(-1);
