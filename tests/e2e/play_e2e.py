@@ -17,6 +17,7 @@ have then passed."""
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -162,6 +163,27 @@ def served(what):
     return lambda e: e.get("ev") == "served" and e.get("what") == what
 
 
+# The view speed the placement is played at, at the least: a turn's offsets
+# grow with it, and clicks right after a turn must still place.
+VIEW_SPEED = 8
+
+
+def seed_options(resources, data):
+    """The shipped user options, with the view speed raised to VIEW_SPEED when
+    it ships lower; the program keeps a user options file it finds."""
+    with open(os.path.join(resources, "config", "user_option.xml"), encoding="utf-8") as f:
+        text = f.read()
+    key = "视角速度"
+    match = re.search("<%s>(\\d+)</%s>" % (key, key), text)
+    if not match:
+        raise Failure("the shipped user options have no view speed")
+    speed = max(int(match.group(1)), VIEW_SPEED)
+    text = text[:match.start(1)] + str(speed) + text[match.end(1):]
+    with open(os.path.join(data, "user_option.xml"), "w", encoding="utf-8") as f:
+        f.write(text)
+    print("view speed", speed)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -180,6 +202,7 @@ def main():
     procs = []
     screen = None
     try:
+        seed_options(args.resources, data)
         with open(events_path, "wb") as ev_out:
             peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--no-stdin",
                                      "--bag", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
