@@ -100,7 +100,10 @@ void World::registerServerHandlers()
     net_->regJsonCallback(L"hunger", [weak](const wchar_t* text) {
         World* w = live(weak);
         int hunger = 0;
-        if (w && w->ui_ && worldrules::readInt(text, hunger))
+        // The network client also hands us our own change requests ("-5" a
+        // minute): a change, not a value. Taken as a value it starved the
+        // player; the server's answer brings the new value.
+        if (w && w->ui_ && worldrules::readInt(text, hunger) && hunger >= 0)
             w->ui_->setHunger(hunger);
     });
     net_->regJsonCallback(L"断线", [weak](const wchar_t*) {

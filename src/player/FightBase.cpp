@@ -145,10 +145,13 @@ bool FightBase::eventMouse(const xEvent::xMouseInput& m)
         press_[0] = press_[1] = 0;
         return useCurWeapon(false);
     case Move:
+        // A drag is measured on the finger (the aim point that comes with
+        // every move), not on the move's turn offset: that one grows with
+        // the view speed, so a click that wobbles would count as a drag.
         if (press_[0] == 0 && press_[1] == 0) {
-            press_[0] = m.X;
-            press_[1] = m.Y;
-        } else if (std::abs(m.X - press_[0]) > kDragPixels || std::abs(m.Y - press_[1]) > kDragPixels) {
+            press_[0] = aim_[0];
+            press_[1] = aim_[1];
+        } else if (std::abs(aim_[0] - press_[0]) > kDragPixels || std::abs(aim_[1] - press_[1]) > kDragPixels) {
             dragging_ = true;
         }
         return false;
@@ -156,6 +159,12 @@ bool FightBase::eventMouse(const xEvent::xMouseInput& m)
         aim_[0] = m.X;
         aim_[1] = m.Y;
         pickAt(m.X, m.Y);
+        if (m.X < 0 || m.Y < 0) {
+            // The finger is up: a drag ends with its gesture (a drag posts no
+            // release), so the next click is not taken for part of it.
+            dragging_ = false;
+            press_[0] = press_[1] = 0;
+        }
         return false;
     default:
         return false;

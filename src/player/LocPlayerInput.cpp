@@ -171,10 +171,13 @@ void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
         pressPoint_[0] = pressPoint_[1] = 0;
         return;
     case 6: // move
+        // Measured on the finger (the aim point posted with every move): the
+        // move's own position is a turn offset that grows with the view speed.
         if (pressPoint_[0] == 0 && pressPoint_[1] == 0) {
-            pressPoint_[0] = m.X;
-            pressPoint_[1] = m.Y;
-        } else if (std::abs(m.X - pressPoint_[0]) > kDragPx || std::abs(m.Y - pressPoint_[1]) > kDragPx) {
+            pressPoint_[0] = aimPoint_[0];
+            pressPoint_[1] = aimPoint_[1];
+        } else if (std::abs(aimPoint_[0] - pressPoint_[0]) > kDragPx ||
+                   std::abs(aimPoint_[1] - pressPoint_[1]) > kDragPx) {
             dragFlag_ = true;
         }
         return;
@@ -182,6 +185,12 @@ void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
         aimPoint_[0] = m.X;
         aimPoint_[1] = m.Y;
         pickAt(m.X, m.Y);
+        if (m.X < 0 || m.Y < 0) {
+            // The finger is up: a drag (which posts no release) ends here,
+            // so it does not swallow the next gesture's press.
+            dragFlag_ = false;
+            pressPoint_[0] = pressPoint_[1] = 0;
+        }
         return;
     default:
         return;

@@ -17,6 +17,7 @@ have then passed."""
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -131,6 +132,14 @@ def textured(picture, rect):
     return share >= 0.1 and colours >= 12
 
 
+def body_bars_full(picture):
+    """The status panel's hit-point, hunger and thirst bars (red, amber, blue)
+    each filled over most of their width."""
+    fills = [picture.count((86, y, 86, 6), near(colour, 50))
+             for y, colour in ((26, (0xE0, 0x5A, 0x47)), (46, (0xF2, 0xB2, 0x33)), (66, (0x3C, 0x8D, 0xDA)))]
+    return all(n > 300 for n in fills)
+
+
 class Events:
     """The peer's event lines, read as they come."""
 
@@ -162,6 +171,27 @@ def served(what):
     return lambda e: e.get("ev") == "served" and e.get("what") == what
 
 
+# The view speed the placement is played at, at the least: a turn's offsets
+# grow with it, and clicks right after a turn must still place.
+VIEW_SPEED = 8
+
+
+def seed_options(resources, data):
+    """The shipped user options, with the view speed raised to VIEW_SPEED when
+    it ships lower; the program keeps a user options file it finds."""
+    with open(os.path.join(resources, "config", "user_option.xml"), encoding="utf-8") as f:
+        text = f.read()
+    key = "视角速度"
+    match = re.search("<%s>(\\d+)</%s>" % (key, key), text)
+    if not match:
+        raise Failure("the shipped user options have no view speed")
+    speed = max(int(match.group(1)), VIEW_SPEED)
+    text = text[:match.start(1)] + str(speed) + text[match.end(1):]
+    with open(os.path.join(data, "user_option.xml"), "w", encoding="utf-8") as f:
+        f.write(text)
+    print("view speed", speed)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -180,6 +210,7 @@ def main():
     procs = []
     screen = None
     try:
+        seed_options(args.resources, data)
         with open(events_path, "wb") as ev_out:
             peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--no-stdin",
                                      "--bag", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
@@ -232,7 +263,13 @@ def main():
             band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
             tip = shot.count((200, 620, 880, 40), white)
             return band < 500 and tip > 200 and shot
-        wait_for("the loading bar", loading, 60)
+        try:
+            wait_for("the loading bar", loading, 20)
+        except Failure:
+            # On a loaded machine the two clicks may come too far apart for a
+            # double click: the row is then selected, and OK enters it.
+            subprocess.run(["xdotool", "mousemove", "638", "664", "click", "1"], check=True)
+            wait_for("the loading bar", loading, 60)
         screen.keep()
         print("stage: loading")
 
@@ -256,11 +293,17 @@ def main():
             strip = shot.count((440, 625, 400, 70), near((0x2B, 0x3A, 0x4A), 30))
             cells = shot.count((440, 625, 400, 70), near((0x4E, 0x6A, 0x86), 30))
             exp = shot.count((428, 700, 423, 17), near((0x12, 0x1A, 0x22), 30))
-            # The server's body values fill the status panel's three bars (HP, hunger, thirst).
-            bars = [shot.count((90, y, 80, 6), near(c, 30))
-                    for y, c in ((25, (224, 90, 71)), (45, (242, 178, 51)), (65, (60, 141, 218)))]
-            return strip > 4000 and cells > 300 and exp > 1000 and min(bars) > 300 and shot
+            return strip > 4000 and cells > 300 and exp > 1000 and shot
         wait_for("the HUD and hotbar over the world", world, 120)
+        screen.keep()
+
+        # The status panel's hit-point, hunger and thirst bars (upper left)
+        # filled with the values the server gives as the player arrives.
+        def bars():
+            alive()
+            shot = screen.shot("4_world_hud")
+            return body_bars_full(shot) and shot
+        wait_for("full hit-point, hunger and thirst bars", bars, 60)
         screen.keep()
         print("stage: world with HUD and hotbar")
 
@@ -297,8 +340,11 @@ def main():
             for y in range(170, 191, 20):
                 drag += ["mousemove", "1000", str(y), "sleep", "0.03"]
             subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
-        # The aimed cube: the 60 x 40 pixels just below the pointer.
-        aim = (610, 502, 60, 40)
+        # Around the aimed cube: 160 x 120 pixels about the pointer. The new
+        # cube lies against whichever face was aimed at, so it covers a part
+        # of them, not always the pixels under the pointer (a cube within
+        # reach is over 100 pixels wide).
+        aim = (560, 440, 160, 120)
         # A few small turns: looking too steeply down aims at the cube under the
         # player's own feet, where nothing may be placed.
         for attempt in range(10):
@@ -322,7 +368,7 @@ def main():
         def placed():
             alive()
             shot = screen.shot("5_placed")
-            return shot.count(aim, planks) >= len(shot.pixels(*aim)) // 2 and shot
+            return shot.count(aim, planks) >= len(shot.pixels(*aim)) // 4 and shot
         wait_for("the placed planks on screen", placed, 60)
         screen.keep()
         print("stage: placed")
@@ -369,6 +415,10 @@ def main():
                            lambda p: near((0x0E, 0x15, 0x1C), 12)(p) or near((0x8F, 0xD1, 0x6A), 20)(p))
         if bar > 500:
             raise Failure("the loading bar is still on screen in the world")
+        # A minute in the world makes the player a little hungry and thirsty:
+        # the bars stay nearly full.
+        if not body_bars_full(walked):
+            raise Failure("the hit-point, hunger or thirst bar emptied while playing")
         # The ground right of the direction pad and above the hotbar, seen from
         # where the player stood before placing (the walk may end facing a wall).
         if not textured(ground, (420, 250, 860, 360)):

@@ -391,6 +391,21 @@ TEST_F(WorldTest, PlayerAndCreatureMessagesReachTheirManagers)
     }
 }
 
+// The hunger timer asks the server for a change of -5 and the network client
+// hands the request to the "hunger" listeners at once: the world must not
+// take the change for the new value (that starved the player after a minute).
+TEST_F(WorldTest, OurOwnHungerChangeIsNoHungerValue)
+{
+    start();
+    client.live = true;
+    d.journal.calls.clear();
+    client.changeProperty(L"hunger", L"-5");
+    EXPECT_EQ(std::vector<std::string>{"NetClient::changeProperty hunger -5"}, d.journal.calls);
+    d.journal.calls.clear();
+    client.json(L"hunger", L"95"); // the server's answer
+    EXPECT_EQ(std::vector<std::string>{"UI::setHunger 95"}, d.journal.calls);
+}
+
 TEST_F(WorldTest, ACreatureAttacksTheLocalPlayerOrAPlayerTheManagerHolds)
 {
     placed(0, 12000, 8000, 13000);

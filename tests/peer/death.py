@@ -1,6 +1,9 @@
 """The player's life on the test peer.
 
-The peer keeps the player's hit points (100 at the start, player id 1).
+The peer keeps the player's hit points (100 at the start, player id 1). With
+--serve a player entering the map is told its hit points, hunger and thirst
+(100 each) as property syncs, and the client's requests to change hunger or
+thirst (JSON "changeProperty") are applied and answered with the new value.
 
 Commands:
   death hurt N [BY]  a hit of N points (at least 1): the hit (159, the
@@ -11,16 +14,14 @@ Commands:
   death kill [CAUSE] the death record (190, cause default 5 hunger, killer 0)
                      and the sync "hp" 0
 
-With --bag (the whole local world) the player's body is synced on each map
-entry: "hp", "hunger" and "thirst" at 100.
-
 With --serve, the client's revive command (JSON "重生", any mode) is answered
 while the player is dead: hit points back to 100 (sync "hp" 100), and the
 player placed anew (133) where --place or --locate put it, else at the map's
 middle. A revive while alive is ignored.
 
 Events: served {what: "hurt", hp}, served {what: "death", cause},
-served {what: "revive", mode, hp}, served {what: "revive ignored", mode}.
+served {what: "revive", mode, hp}, served {what: "revive ignored", mode},
+served {what: "body", hp, hunger, thirst}, served {what: "body change", key, val}.
 """
 
 import json
@@ -28,7 +29,7 @@ import struct
 
 PLAYER_ID = 1
 FULL_HP = 100
-FULL_BODY = 100
+FULL_BODY = 100  # hunger and thirst at the start
 
 
 class Life:
@@ -36,13 +37,36 @@ class Life:
         self.peer = peer
         self.place = place or [700, 7000, 700]
         self.hp = FULL_HP
-
-    def enter(self):
-        for key, val in (("hp", self.hp), ("hunger", FULL_BODY), ("thirst", FULL_BODY)):
-            self.peer.send_json("synproperty", json.dumps({"key": key, "val": str(val)}))
+        self.body = {"hunger": FULL_BODY, "thirst": FULL_BODY}
 
     def sync_hp(self):
         self.peer.send_json("synproperty", json.dumps({"key": "hp", "val": str(self.hp)}))
+
+    def enter(self):
+        """The body's values as a player arrives: the client knows none of them
+        until the server tells it, and shows empty bars until then."""
+        self.sync_hp()
+        for key in ("hunger", "thirst"):
+            self.sync(key)
+        self.peer.emit({"ev": "served", "what": "body", "hp": self.hp, **self.body})
+
+    def sync(self, key):
+        self.peer.send_json("synproperty", json.dumps({"key": key, "val": str(self.body[key])}))
+
+    def changed(self, context):
+        """The client's change request {"key", "val"}: hunger and thirst move by
+        the change (the first number of "val"), within 0 to 100, and the new
+        value goes back as a sync. Hit points are left to the commands above."""
+        if not isinstance(context, dict) or context.get("key") not in self.body:
+            return
+        key = context["key"]
+        try:
+            delta = int(str(context.get("val", "")).split(",")[0])
+        except ValueError:
+            return
+        self.body[key] = max(0, min(FULL_BODY, self.body[key] + delta))
+        self.sync(key)
+        self.peer.emit({"ev": "served", "what": "body change", "key": key, "val": self.body[key]})
 
     def die(self, cause, killer):
         self.hp = 0

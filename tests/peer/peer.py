@@ -821,12 +821,14 @@ class Peer:
                     self.locate_player()
                 if self.bag:
                     self.bag.enter()
-                    self.life.enter()
+                self.life.enter()
                 self.signs.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
             elif cmd == "重生":
                 self.life.revive(fields.get("context"))
+            elif cmd == "changeProperty":
+                self.life.changed(fields.get("context_json"))
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):

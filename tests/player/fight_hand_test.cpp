@@ -115,17 +115,23 @@ TEST_F(Hand, ThePunchFollowsTheFingerAndWithoutAimTheView)
     EXPECT_EQ(kept, fight->rayEnd());
 }
 
-TEST_F(Hand, MovesBeyondFortyPixelsDragAndADraggingPressIsNoPunch)
+// A drag is the finger's travel (the aim points that come with the moves),
+// whatever turn the moves themselves ask for; it lasts until the finger lifts.
+TEST_F(Hand, AFingerMovedBeyondFortyPixelsDragsAndADraggingPressIsNoPunch)
 {
     struct Case {
-        int dx, dy;
+        int dx, dy; // the finger's travel
+        int turn;   // the second move's offset from the screen centre
         bool drag;
-    } cases[] = {{40, 40, false}, {41, 0, true}, {0, -41, true}, {-40, 0, false}};
+    } cases[] = {{40, 40, 0, false}, {41, 0, 0, true}, {0, -41, 0, true}, {-40, 0, 0, false},
+                 {3, 0, 300, false}, {41, 0, 2, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
-        EXPECT_FALSE(mouse(Move, 500, 300));
+        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy) + " turn " + std::to_string(c.turn));
+        mouse(Aim, 500, 300);
+        EXPECT_FALSE(mouse(Move, 640, 360));
         EXPECT_FALSE(fight->dragging()) << "the first move only records the press point";
-        EXPECT_FALSE(mouse(Move, 500 + c.dx, 300 + c.dy));
+        mouse(Aim, 500 + c.dx, 300 + c.dy);
+        EXPECT_FALSE(mouse(Move, 640 + c.turn, 360 - c.turn));
         EXPECT_EQ(c.drag, fight->dragging());
         release();
         EXPECT_FALSE(fight->dragging());
@@ -133,11 +139,24 @@ TEST_F(Hand, MovesBeyondFortyPixelsDragAndADraggingPressIsNoPunch)
 
     Creature wolf(journal, 9);
     box(wolf.nodeName(), 0, 0, 200);
-    mouse(Move, 100, 100);
-    mouse(Move, 200, 100);
+    auto drag = [this] {
+        mouse(Aim, 100, 100);
+        mouse(Move, 640, 360);
+        mouse(Aim, 200, 100);
+        mouse(Move, 700, 360);
+    };
+    drag();
     journal.take();
     EXPECT_TRUE(press()) << "a dragging press is taken";
     EXPECT_EQ(std::vector<std::string>{"cancelEatBar"}, journal.take()) << "and it is no punch";
+    release();
+    // A drag posts no release; the finger's lift (aim at -1, -1) ends it.
+    drag();
+    mouse(Aim, -1, -1);
+    EXPECT_FALSE(fight->dragging());
+    journal.take();
+    press();
+    EXPECT_TRUE(journal.has("hand Wave")) << "the next press punches";
 }
 
 TEST_F(Hand, WhileDeadEveryEventStopsHereAndReleasesOfNonWeaponsPassOn)

@@ -1,7 +1,7 @@
 // The gestures' mouse events on the local player: a long press digs the
 // picked cube through the crack stages, a tap places the held cube on the
-// picked face, releases stop, drags swallow the next press, and the stage
-// time follows the cube's hardness and the tool's power.
+// picked face, releases stop, a drag swallows a press until the finger
+// lifts, and the stage time follows the cube's hardness and the tool's power.
 #include "PlayerFixture.h"
 
 #include "inventory/I_Knapsack.h"
@@ -220,22 +220,38 @@ TEST_F(TouchActions, PlacingIntoThePlayerIsRefusedWithATip)
     EXPECT_EQ(L"set.距离太近容易卡住不能放下/3000", ui.tips[0]);
 }
 
-TEST_F(TouchActions, ADragSwallowsTheNextDigPress)
+// A drag is the finger's travel between the aim points of one gesture, not
+// the turn its moves ask for; a dig press during it is swallowed once, and
+// the finger's lift (a drag posts no release) ends it.
+TEST_F(TouchActions, AFingerThatTravelsFortyPixelsDragsAndSwallowsADigPressUntilItLifts)
 {
     const struct {
-        int step;
+        int travel, turn;
         bool swallowed;
-    } cases[] = {{40, false}, {41, true}};
+    } cases[] = {{40, 0, false}, {41, 0, true}, {-41, 0, true}, {4, 300, false}};
     for (const auto& c : cases) {
         map.calls.clear();
         map.put(10, 5, 10, 2);
+        mouse(xEvent::MOUSE_AIM, 600, 360);
         mouse(6, 640, 360);
-        mouse(6, 640 + c.step, 360);
-        mouse(xEvent::MOUSE_AIM);
+        mouse(xEvent::MOUSE_AIM, 600 + c.travel, 360);
+        mouse(6, 640 + c.turn, 360);
         mouse(0);
-        EXPECT_EQ(c.swallowed ? 0 : 1, digs()) << c.step;
+        EXPECT_EQ(c.swallowed ? 0 : 1, digs()) << c.travel << " " << c.turn;
         mouse(3);
     }
+
+    map.calls.clear();
+    map.put(10, 5, 10, 2);
+    mouse(xEvent::MOUSE_AIM, 600, 360);
+    mouse(6, 640, 360);
+    mouse(xEvent::MOUSE_AIM, 700, 360);
+    mouse(6, 900, 360);
+    mouse(xEvent::MOUSE_AIM, -1, -1);
+    mouse(xEvent::MOUSE_AIM, 640, 360); // the next gesture
+    mouse(0);
+    EXPECT_EQ(1, digs()) << "a dig press after the drag's lift digs";
+    mouse(3);
 }
 
 TEST_F(TouchActions, StageTimeFollowsHardnessAndToolPower)

@@ -3,7 +3,15 @@
 // fingers left alone.
 #include "ui/controls/ControlsFixture.h"
 
+#include "base/SItem.h"
+#include "player/FightBase.h"
+#include "player/FightScene.h"
+
+#include <boost/property_tree/ptree.hpp>
+
 #include <cmath>
+#include <functional>
+#include <string>
 
 using namespace controlstest;
 
@@ -118,6 +126,95 @@ TEST_F(Gestures, TheCurveComesFromTheOptionFile)
     EXPECT_EQ(1, c.minOut);
     EXPECT_EQ(2, c.minInput);
     EXPECT_EQ(60, c.maxInput);
+}
+
+// Behind the gestures sit the fight module (mouse priority 2, it may take a
+// press) and the player's digging and placing (priority 3, recorded here),
+// as in the game; the shipped rotate-speed curve; planks in hand.
+class GesturesBehindTheFight : public ControlsTest {
+protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        start(1);
+        held.type = 1;
+        held.id = 5;
+        fight = std::make_unique<FightBase>();
+        fight->getCurItem = [this]() -> SItem& { return held; };
+        fight->Start();
+        fight->registMouseEvent();
+        block_.eventReceiver->regMouseEvent(
+            [this](const xEvent::xMouseInput& m) {
+                if (m.Event != kAim)
+                    player.push_back({m.Event, m.X, m.Y});
+                return false;
+            },
+            3);
+    }
+    void TearDown() override
+    {
+        fight.reset();
+        // The weapons read their tables through the block's file cache,
+        // which the client driver owns in the program.
+        delete block_.configCache;
+        block_.configCache = nullptr;
+        ControlsTest::TearDown();
+    }
+    std::vector<int> playerCodes() const
+    {
+        std::vector<int> codes;
+        for (const Mouse& m : player)
+            codes.push_back(m.code);
+        return codes;
+    }
+
+    SItem held{};
+    std::unique_ptr<FightBase> fight;
+    std::vector<Mouse> player;
+};
+
+// At every view speed a click places and a held press digs, straight away
+// or right after a turn of the view (the turn's offsets grow with the speed,
+// the finger's travel does not); a drag turns and neither places nor digs.
+TEST_F(GesturesBehindTheFight, ClicksPlaceAndDragsTurnAtEveryViewSpeed)
+{
+    struct Gesture {
+        const char* what;
+        std::function<void()> play;
+        std::vector<int> reaches; // what the player's handler gets
+    };
+    const Gesture gestures[] = {
+        {"a click", [this] { down(640, 500), up(640, 500); }, {1, 4}},
+        {"a click with a pixel of jitter", [this] { down(640, 500), move(641, 500), up(641, 500); }, {6, 1, 4}},
+        {"a click that slips 9 px and back",
+         [this] { down(640, 500), move(645, 500), move(649, 500), move(640, 500), up(640, 500); },
+         {6, 6, 6, 1, 4}},
+        {"a press held still", [this] { down(640, 500), runFor(400), up(640, 500); }, {0, 3}},
+        {"a drag", [this] { down(600, 500), move(640, 500), move(700, 500), move(760, 500), up(760, 500); },
+         {6, 6, 6}},
+    };
+    // The play test's turn: 20 px steps down the right of the screen.
+    auto turnDown = [this] { down(1000, 150), move(1000, 170), move(1000, 190), up(1000, 190); };
+    int lastTurn = 0;
+    for (int speed : {1, 2, 8, 20}) {
+        controls->rotateMax = [speed] { return speed; };
+        for (bool afterTurn : {false, true})
+            for (const Gesture& g : gestures) {
+                SCOPED_TRACE(std::string(g.what) + (afterTurn ? " after a turn" : "") + " at view speed " +
+                             std::to_string(speed));
+                if (afterTurn)
+                    turnDown();
+                player.clear();
+                g.play();
+                EXPECT_EQ(g.reaches, playerCodes());
+            }
+        // The drag turns right, further at a higher speed.
+        int turn = 0;
+        for (const Mouse& m : player)
+            turn += m.x - 640;
+        EXPECT_GT(turn, lastTurn) << speed;
+        lastTurn = turn;
+    }
 }
 
 TEST_F(Gestures, StickFingersAreNoGesture)
