@@ -4,17 +4,10 @@
 // countdown over the darkened screen and the revive choices. Screenshots go
 // to test-output/ (status_panel.png, hurt_flash.png, death_countdown.png,
 // death_choices.png).
-#include "base/Platform.h"
-#include "core/EngineBlock.h"
-#include "core/plug/Plug.h"
-#include "core/plug/PlugContext.h"
-#include "core/text/TextConv.h"
-#include "core/timer/TimerFactory.h"
-#include "engine/gEngine.h"
+#include "PanelDraw.h"
+
 #include "engine/gui/I_GUIImage.h"
 #include "support/ManualClock.h"
-#include "support/ScopedPublish.h"
-#include "support/TestSupport.h"
 #include "ui/hud/ActorHurt.h"
 #include "ui/hud/Avatar.h"
 #include "ui/widgets/UIButton.h"
@@ -23,7 +16,6 @@
 #include <irrlicht.h>
 
 #include <cstdlib>
-#include <cwchar>
 #include <string>
 
 using namespace irr;
@@ -34,42 +26,27 @@ struct Colour {
     int r, g, b;
 };
 
-class BodyPanelsDraw : public ::testing::Test {
+class BodyPanelsDraw : public drawtest::PanelDraw {
 protected:
+    BodyPanelsDraw() : PanelDraw(L"body panels") {}
     void SetUp() override
     {
-        std::string built = testsupport::resourceDir();
-        if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
-        platform::setResourceRoot(built + "/");
-        ctx_ = Plug::context();
-        std::wcsncpy(block_.uiMediaPath, utf8ToWide(built + "/media/ui/chinese/").c_str(), 511);
         block_.mapReady = true;
-        oldBlock_ = ctx_->engineBlock;
-        ctx_->engineBlock = &block_;
-        engine_.setRunLoopPump([] {});
-        ASSERT_TRUE(engine_.init(1280, 720, L"body panels", false)) << "no OpenGL window (is DISPLAY set?)";
+        PanelDraw::SetUp();
         block_.engine = &engine_;
-        publishEngine_ =
-            std::make_unique<testsupport::ScopedPublish>(svc::gEngine, static_cast<I_gEngine*>(&engine_));
     }
     void TearDown() override
     {
         if (shot_)
             shot_->drop();
-        publishEngine_.reset();
-        ctx_->engineBlock = oldBlock_;
+        PanelDraw::TearDown();
     }
     void snap(const char* name)
     {
-        engine_.drawFrame();
-        engine_.drawFrame();
         if (shot_)
             shot_->drop();
-        shot_ = engine_.createScreenShot();
+        shot_ = shoot(name, 2);
         ASSERT_NE(nullptr, shot_);
-        engine_.device()->getVideoDriver()->writeImageToFile(shot_,
-                                                             (testsupport::outputDir() + "/" + name).c_str());
     }
     Colour at(int x, int y) const
     {
@@ -91,14 +68,8 @@ protected:
         }
     }
 
+    // Every interval reads it from before the window opens.
     testsupport::ManualClock clock_;
-    TimerFactory timers_;
-    testsupport::ScopedPublish publishTimers_{svc::TimerFactory, static_cast<I_TimerFactory*>(&timers_)};
-    PlugContext* ctx_ = nullptr;
-    EngineBlock block_;
-    EngineBlock* oldBlock_ = nullptr;
-    gEngine engine_;
-    std::unique_ptr<testsupport::ScopedPublish> publishEngine_;
     video::IImage* shot_ = nullptr;
 };
 

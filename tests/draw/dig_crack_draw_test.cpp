@@ -3,42 +3,23 @@
 // on-screen controls and the gestures, the local player's pick along the
 // engine's ray, the crack stages drawn onto the cube, a screenshot mid-dig
 // (test-output/dig_crack_mid.png), and the cube dug on the wire.
-#include "core/EngineBlock.h"
-#include "core/plug/Plug.h"
-#include "core/plug/PlugContext.h"
-#include "core/text/TextConv.h"
-#include "core/timer/TimerFactory.h"
-#include "engine/gEngine.h"
-#include "engine/render/Render.h"
-#include "net/NetClient.h"
-#include "net/PeerProcess.h"
-#include "base/Platform.h"
+#include "WorldDraw.h"
+
 #include "player/LieWen.h"
 #include "player/LocPlayer.h"
-#include "support/ScopedPublish.h"
-#include "support/TestSupport.h"
 #include "ui/controls/OnScreenControls.h"
 #include "world/I_Map.h"
-#include "world/I_OptCube.h"
-#include "world/MapLayer.h"
-#include "world/MapUpdate.h"
-#include "base/oCube.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
-#include <chrono>
-#include <cwchar>
-#include <deque>
-#include <fstream>
+#include <cstdio>
 
 using namespace irr;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-constexpr double kLongMs = 180000; // what a loaded machine may take long over; never waited out on success
+using namespace drawtest;
 
 struct OpenPlayer : LocPlayer {
     using LocPlayer::lieWen_;
@@ -48,75 +29,28 @@ int patchDistance(video::IImage* a, video::IImage* b, core::position2di at)
 {
     int d = 0;
     for (int y = at.Y - 4; y <= at.Y + 4; ++y)
-        for (int x = at.X - 4; x <= at.X + 4; ++x) {
-            const video::SColor p = a->getPixel(u32(x), u32(y)), q = b->getPixel(u32(x), u32(y));
-            d += std::abs(int(p.getRed()) - int(q.getRed())) + std::abs(int(p.getGreen()) - int(q.getGreen())) +
-                 std::abs(int(p.getBlue()) - int(q.getBlue()));
-        }
+        for (int x = at.X - 4; x <= at.X + 4; ++x)
+            d += distance(a->getPixel(u32(x), u32(y)), b->getPixel(u32(x), u32(y)));
     return d / 81;
 }
 
+class DigCrackDraw : public drawtest::WorldDraw {};
+
 } // namespace
 
-TEST(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
+TEST_F(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
 {
-    std::string built = testsupport::resourceDir();
-    if (built.empty())
-        built = CUBECLIENT_DEFAULT_RESOURCES;
-    platform::setResourceRoot(built + "/");
-    PlugContext* ctx = Plug::context();
-    const std::string data = testsupport::makeTempDir() + "/";
-    std::ofstream(data + "user_option.xml") << "<set><operatorMethod>1</operatorMethod></set>";
-    wchar_t oldWritable[512];
-    std::wcsncpy(oldWritable, ctx->writableDir, 511);
-    std::wcsncpy(ctx->writableDir, utf8ToWide(data).c_str(), 511);
+    useFreshUserFolder("<set><operatorMethod>1</operatorMethod></set>");
+    std::wcsncpy(block_.uiMediaPath, utf8ToWide(built_ + "media/ui/chinese/").c_str(), 511);
+    ASSERT_TRUE(openWindow(L"dig crack test")) << "no OpenGL window (is DISPLAY set?)";
+    block_.engine = &engine_;
+    publish(svc::gEngine, static_cast<I_gEngine*>(&engine_));
+    scene::ICameraSceneNode* cam = makeCamera();
 
-    EngineBlock block;
-    std::wcsncpy(block.uiMediaPath, utf8ToWide(built + "/media/ui/chinese/").c_str(), 511);
-    std::deque<std::function<void()>> tasks;
-    gEngine engine;
-    block.postTask = [&tasks](std::function<void()> t) { tasks.push_back(std::move(t)); };
-    block.threadedRender = false;
-    EngineBlock* oldBlock = ctx->engineBlock;
-    ctx->engineBlock = &block;
-    TimerFactory timers;
-    testsupport::ScopedPublish publishTimers(svc::TimerFactory, &timers);
-    engine.setRunLoopPump([] {});
-    ASSERT_TRUE(engine.init(640, 480, L"dig crack test", false)) << "no OpenGL window (is DISPLAY set?)";
-    block.engine = &engine;
-    testsupport::ScopedPublish publishEngine(svc::gEngine, static_cast<I_gEngine*>(&engine));
-    video::IVideoDriver* driver = engine.device()->getVideoDriver();
-    engine.createCamera();
-    scene::ICameraSceneNode* cam = engine.cameraNode();
-    cam->setFarValue(20000.f);
+    ASSERT_NO_FATAL_FAILURE(
+        connect({"--serve", "--world", "24", "--map-type", "0", "--place", "19250", "7300", "19250"}));
 
-    testpeer::PeerProcess peer(
-        {"--serve", "--world", "24", "--map-type", "0", "--place", "19250", "7300", "19250"});
-    ASSERT_TRUE(peer.ok());
-    NetClient client;
-    testsupport::ScopedPublish publishNet(svc::NetClient, &client);
-    bool connected = false;
-    client.onConnect = [&](bool ok) { connected = ok; };
-    client.init();
-    ASSERT_TRUE(client.start("127.0.0.1", peer.port()));
-    for (auto t0 = Clock::now(); !connected && msSince(t0) < 30000;)
-        client.update();
-    ASSERT_TRUE(connected);
-    auto ops = Plug::createPrivate(mod::OptCube);
-    testsupport::ScopedPublish publishOps(svc::OptCube, ops.get());
-
-    MapLayer layer;
-    testsupport::ScopedPublish publishLayer(svc::MapLayer, static_cast<I_MapLayer*>(&layer));
-    layer.visibility = 5;
-    bool loaded = false;
-    layer.onFirstLoadDone = [&] { loaded = true; };
-    layer.cameraPosition = [cam](float& x, float& y, float& z) {
-        const core::vector3df p = cam->getAbsolutePosition();
-        x = p.X;
-        y = p.Y;
-        z = p.Z;
-        return true;
-    };
+    MapLayer& layer = makeLayer(5, cam, true);
     layer.init();
     auto* render = dynamic_cast<Render*>(layer.render());
     ASSERT_NE(nullptr, render);
@@ -126,42 +60,29 @@ TEST(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
     OnScreenControls controls;
     controls.start();
 
-    client.onMsg133 = [&](pos_t<int> at, int) {
+    client_->onMsg133 = [&](pos_t<int> at, int) {
         cam->setPosition(core::vector3df(float(at.x), float(at.y), float(at.z)));
         cam->setTarget(core::vector3df(float(at.x) + 300, float(at.y) - 900, float(at.z) + 1500));
         cam->updateAbsolutePosition();
         layer.FirstLeapToPos(at, 0);
     };
     auto frame = [&] {
-        engine.drawFrame();
+        engine_.drawFrame();
         const core::vector3df p = cam->getAbsolutePosition();
         render->publishCamera(p.X, p.Z);
         layer.eventUser(9, 0);
-        timers.update();
-        while (!tasks.empty()) {
-            auto t = std::move(tasks.front());
-            tasks.pop_front();
-            t();
-        }
+        timers_.update();
+        main_.runAll();
     };
-    ASSERT_TRUE(client.sendCmd(L"EnterMap", L""));
-    for (auto t0 = Clock::now(); !loaded && msSince(t0) < kLongMs;)
-        frame();
-    ASSERT_TRUE(loaded) << "the first load never ended";
+    ASSERT_TRUE(enterMap(frame)) << "the first load never ended";
     for (int i = 0; i < 60; ++i)
         frame();
-    engine.postUserEvent(10, 0);         // the game starts: the player takes the mouse events
+    engine_.postUserEvent(10, 0);        // the game starts: the player takes the mouse events
     cam->setInputReceiverEnabled(false); // the view stays where it looks
-    engine.setCursorVisible(true);
+    engine_.setCursorVisible(true);
 
     // A ground cube in view, and its top face's centre on the screen.
-    auto top = [&](int x, int z) {
-        for (int y = 159; y > 0; --y)
-            if (layer.getCube(x, y, z)->present() && layer.getCube(x, y, z)->type() != 0)
-                return y;
-        return 0;
-    };
-    const int digX = 195, digZ = 201, digY = top(digX, digZ);
+    const int digX = 195, digZ = 201, digY = topOf(digX, digZ);
     ASSERT_GT(digY, 50);
     // Close enough to reach it (picks look 500 units along the ray).
     const core::vector3df face(digX * 100 + 50.f, (digY + 1) * 100.f, digZ * 100 + 50.f);
@@ -170,44 +91,42 @@ TEST(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
     cam->updateAbsolutePosition();
     for (int i = 0; i < 30; ++i)
         frame();
-    const core::position2di at =
-        engine.device()->getSceneManager()->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
-            core::vector3df(digX * 100 + 50.f, (digY + 1) * 100.f, digZ * 100 + 50.f), cam);
+    const core::position2di at = smgr_->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
+        core::vector3df(digX * 100 + 50.f, (digY + 1) * 100.f, digZ * 100 + 50.f), cam);
     ASSERT_TRUE(at.X > 220 && at.X < 630 && at.Y > 10 && at.Y < 470)
         << at.X << "," << at.Y << " (outside the stick)";
     frame();
-    video::IImage* before = engine.createScreenShot();
+    video::IImage* before = engine_.createScreenShot();
     ASSERT_NE(nullptr, before);
 
     xEvent::xTouchInput finger;
     finger.X = at.X;
     finger.Y = at.Y;
     finger.Event = xEvent::TOUCH_PRESSED_DOWN;
-    engine.receiver().onTouch(finger);
+    engine_.receiver().onTouch(finger);
     for (auto t0 = Clock::now(); msSince(t0) < kLongMs && !(player->lieWen_ && player->lieWen_->stage() >= 6);)
         frame();
     ASSERT_TRUE(player->lieWen_ && player->lieWen_->stage() >= 6) << "the crack never reached its middle";
     frame();
-    video::IImage* mid = engine.createScreenShot();
+    video::IImage* mid = engine_.createScreenShot();
     ASSERT_NE(nullptr, mid);
-    driver->writeImageToFile(mid, (testsupport::outputDir() + "/dig_crack_mid.png").c_str());
+    keep(mid, "dig_crack_mid.png");
     const int change = patchDistance(before, mid, at);
     std::printf("mid-dig: the cracked face at (%d, %d) changed by %d\n", at.X, at.Y, change);
     EXPECT_GT(change, 12) << "the crack shows on the cube";
     before->drop();
     mid->drop();
 
-    auto dig = peer.waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 13; }, int(kLongMs), frame);
+    auto dig =
+        peer_->waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 13; }, int(kLongMs), frame);
     ASSERT_TRUE(dig.has_value());
     EXPECT_EQ(digX, (*dig)["fields"].value("x", -1));
     EXPECT_EQ(digY, (*dig)["fields"].value("y", -1));
     EXPECT_EQ(digZ, (*dig)["fields"].value("z", -1));
     finger.Event = xEvent::TOUCH_LEFT_UP;
-    engine.receiver().onTouch(finger);
+    engine_.receiver().onTouch(finger);
     EXPECT_FALSE(layer.getCube(digX, digY, digZ)->present());
 
     player.reset();
     layer.map()->clearChunks();
-    ctx->engineBlock = oldBlock;
-    std::wcsncpy(ctx->writableDir, oldWritable, 511);
 }

@@ -2,17 +2,10 @@
 // dialog and the reconnecting notice in a real OpenGL window (under Xvfb), on
 // the pictures the build drew; each kept as a screenshot in test-output/ and
 // checked for where its ink landed.
-#include "base/Platform.h"
-#include "core/EngineBlock.h"
-#include "core/lang/MultiLanguage.h"
-#include "core/plug/Plug.h"
-#include "core/text/TextConv.h"
-#include "core/timer/TimerFactory.h"
-#include "engine/gEngine.h"
+#include "PanelDraw.h"
+
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "support/ScopedPublish.h"
-#include "support/TestSupport.h"
 #include "ui/UI.h"
 #include "ui/hud/Billboard.h"
 #include "ui/hud/GameDisconnectUI.h"
@@ -25,32 +18,14 @@
 #include <irrlicht.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <functional>
 #include <string>
 
 using namespace irr;
 
 namespace {
 
-std::string builtResources()
-{
-    std::string built = testsupport::resourceDir();
-    return built.empty() ? std::string(CUBECLIENT_DEFAULT_RESOURCES) : built;
-}
-
-int count(video::IImage* shot, const Rect2D& r, const std::function<bool(video::SColor)>& match)
-{
-    int n = 0;
-    const core::dimension2du size = shot->getDimension();
-    for (int y = std::max(0, r.y1); y < std::min<int>(int(size.Height), r.y2); ++y)
-        for (int x = std::max(0, r.x1); x < std::min<int>(int(size.Width), r.x2); ++x)
-            n += match(shot->getPixel(u32(x), u32(y))) ? 1 : 0;
-    return n;
-}
-
-int area(const Rect2D& r) { return (r.x2 - r.x1) * (r.y2 - r.y1); }
+using drawtest::area;
+using drawtest::count;
 
 // The engine clears the screen to dark green; anything else is ink.
 bool ink(video::SColor c)
@@ -62,55 +37,22 @@ bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 120 && c.g
 bool green(video::SColor c) { return c.getGreen() > 120 && c.getRed() < 140 && c.getBlue() < 100; }
 bool amber(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 140 && c.getBlue() < 90; }
 
-using Published = testsupport::ScopedPublish;
-
-class HudPanelsDraw : public ::testing::Test {
+class HudPanelsDraw : public drawtest::PanelDraw {
 protected:
+    HudPanelsDraw() : PanelDraw(L"hud panels", "<set><language>cn</language></set>") {}
     void SetUp() override
     {
-        platform::setResourceRoot(builtResources() + "/");
-        docs_ = testsupport::makeTempDir() + "/";
-        std::FILE* f = std::fopen((docs_ + "user_option.xml").c_str(), "w");
-        ASSERT_NE(nullptr, f);
-        std::fputs("<set><language>cn</language></set>", f);
-        std::fclose(f);
-        std::wcsncpy(savedWritable_, Plug::context()->writableDir, 511);
-        std::wcsncpy(Plug::context()->writableDir, utf8ToWide(docs_).c_str(), 511);
-        savedBlock_ = Plug::context()->engineBlock;
-        Plug::context()->engineBlock = &block_;
-        std::wcsncpy(block_.uiMediaPath, utf8ToWide(builtResources() + "/media/ui/chinese/").c_str(), 511);
-        MultiLanguage::resetTable();
-        engine_ = std::make_unique<gEngine>();
-        engine_->setRunLoopPump([] {});
-        ASSERT_TRUE(engine_->init(1280, 720, L"hud panels", false)) << "no OpenGL window (is DISPLAY set?)";
+        PanelDraw::SetUp();
+        if (HasFatalFailure())
+            return;
         lang_ = std::make_unique<MultiLanguage>();
-        published_.push_back(std::make_unique<Published>(svc::gEngine, static_cast<I_gEngine*>(engine_.get())));
-        published_.push_back(
-            std::make_unique<Published>(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers_)));
-        published_.push_back(
-            std::make_unique<Published>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(lang_.get())));
+        publish(svc::MultiLanguage, static_cast<I_MultiLanguage*>(lang_.get()));
     }
     void TearDown() override
     {
-        published_.clear();
+        unpublish();
         lang_.reset();
-        engine_.reset();
-        Plug::context()->engineBlock = savedBlock_;
-        std::wcsncpy(Plug::context()->writableDir, savedWritable_, 511);
-        MultiLanguage::resetTable();
-    }
-    // Draws a frame and keeps it as test-output/<name>; the caller drops it.
-    video::IImage* shoot(const char* name)
-    {
-        if (!engine_->drawFrame())
-            return nullptr;
-        video::IImage* shot = engine_->createScreenShot();
-        if (shot) {
-            const std::string path = testsupport::outputDir() + "/" + name;
-            engine_->device()->getVideoDriver()->writeImageToFile(shot, path.c_str());
-            std::printf("screenshot: %s\n", path.c_str());
-        }
-        return shot;
+        PanelDraw::TearDown();
     }
     void runFor(int ms)
     {
@@ -119,14 +61,7 @@ protected:
             timers_.update();
     }
 
-    std::string docs_;
-    wchar_t savedWritable_[512] = {0};
-    EngineBlock block_;
-    EngineBlock* savedBlock_ = nullptr;
-    TimerFactory timers_;
-    std::unique_ptr<gEngine> engine_;
     std::unique_ptr<MultiLanguage> lang_;
-    std::vector<std::unique_ptr<Published>> published_;
 };
 
 TEST_F(HudPanelsDraw, TheSideBarShowsBothRowsAndTheHoldButtonsOnTheirPictures)

@@ -2,21 +2,14 @@
 // registration screen in a real OpenGL window (under Xvfb), with their
 // generated pictures and Chinese labels; each kept as a screenshot in
 // test-output/ and checked for what must be on it.
-#include "core/EngineBlock.h"
+#include "PanelDraw.h"
+
 #include "core/config/UserOptions.h"
 #include "core/data/DataCenter.h"
-#include "core/lang/MultiLanguage.h"
-#include "core/plug/Plug.h"
-#include "core/plug/PlugContext.h"
-#include "core/text/TextConv.h"
-#include "core/timer/TimerFactory.h"
-#include "engine/gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/input/I_TxtFrame.h"
-#include "base/Platform.h"
-#include "support/ScopedPublish.h"
-#include "support/TestSupport.h"
+#include "net/I_NetClient.h"
 #include "ui/options/NameRules.h"
 #include "ui/options/Options.h"
 #include "ui/options/PlayerSex.h"
@@ -26,31 +19,14 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
-#include <cstdio>
-#include <cwchar>
-#include <fstream>
-#include <functional>
+#include <cstdlib>
 #include <string>
 
 using namespace irr;
 
 namespace {
 
-std::string builtResources()
-{
-    std::string built = testsupport::resourceDir();
-    return built.empty() ? std::string(CUBECLIENT_DEFAULT_RESOURCES) : built;
-}
-
-int count(video::IImage* shot, const Rect2D& r, const std::function<bool(video::SColor)>& match)
-{
-    int n = 0;
-    const core::dimension2du size = shot->getDimension();
-    for (int y = std::max(0, r.y1); y < std::min<int>(int(size.Height), r.y2); ++y)
-        for (int x = std::max(0, r.x1); x < std::min<int>(int(size.Width), r.x2); ++x)
-            n += match(shot->getPixel(u32(x), u32(y))) ? 1 : 0;
-    return n;
-}
+using drawtest::count;
 
 bool near(video::SColor c, int r, int g, int b, int tolerance = 24)
 {
@@ -82,34 +58,22 @@ public:
     void recycleKeyboard() override {}
 };
 
-class SettingsDraw : public ::testing::Test {
+class SettingsDraw : public drawtest::PanelDraw {
 protected:
+    SettingsDraw()
+        : PanelDraw(L"settings",
+                    "<set><language>cn</language><背景声音>70</背景声音><游戏声音>30</游戏声音>"
+                    "<visibility>7</visibility><视角速度>8</视角速度><operatorMethod>1</operatorMethod></set>")
+    {}
     void SetUp() override
     {
-        platform::setResourceRoot(builtResources() + "/");
-        const std::string docs = testsupport::makeTempDir() + "/";
-        std::ofstream(docs + "user_option.xml")
-            << "<set><language>cn</language><背景声音>70</背景声音><游戏声音>30</游戏声音>"
-               "<visibility>7</visibility><视角速度>8</视角速度><operatorMethod>1</operatorMethod></set>";
-        std::wcsncpy(savedWritable_, Plug::context()->writableDir, 511);
-        std::wcsncpy(Plug::context()->writableDir, utf8ToWide(docs).c_str(), 511);
+        PanelDraw::SetUp();
+        if (HasFatalFailure())
+            return;
         useroptions::open();
-        savedBlock_ = Plug::context()->engineBlock;
-        Plug::context()->engineBlock = &block_;
-        std::wcsncpy(block_.uiMediaPath, utf8ToWide(builtResources() + "/media/ui/chinese/").c_str(), 511);
-        MultiLanguage::resetTable();
-        engine_.setRunLoopPump([] {});
-        ASSERT_TRUE(engine_.init(1280, 720, L"settings", false)) << "no OpenGL window (is DISPLAY set?)";
-        scopes_.push_back(
-            std::make_unique<testsupport::ScopedPublish>(svc::gEngine, static_cast<I_gEngine*>(&engine_)));
-        scopes_.push_back(std::make_unique<testsupport::ScopedPublish>(svc::TimerFactory,
-                                                                       static_cast<I_TimerFactory*>(&timers_)));
-        scopes_.push_back(std::make_unique<testsupport::ScopedPublish>(svc::MultiLanguage,
-                                                                       static_cast<I_MultiLanguage*>(&lang_)));
-        scopes_.push_back(
-            std::make_unique<testsupport::ScopedPublish>(svc::DataCenter, static_cast<I_DataCenter*>(&data_)));
-        scopes_.push_back(
-            std::make_unique<testsupport::ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(nullptr)));
+        publish(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_));
+        publish(svc::DataCenter, static_cast<I_DataCenter*>(&data_));
+        publish(svc::NetClient, static_cast<I_NetClient*>(nullptr));
         LocPlayerInfo info{};
         info.playerId = 4242;
         namerules::fillGbkField(L"小红花", info.name, sizeof info.name);
@@ -117,33 +81,14 @@ protected:
     }
     void TearDown() override
     {
-        scopes_.clear();
+        unpublish();
         useroptions::close();
-        MultiLanguage::resetTable();
-        Plug::context()->engineBlock = savedBlock_;
-        std::wcsncpy(Plug::context()->writableDir, savedWritable_, 511);
-    }
-    video::IImage* shoot(const char* name)
-    {
-        EXPECT_TRUE(engine_.drawFrame());
-        video::IImage* shot = engine_.createScreenShot();
-        if (shot) {
-            const std::string path = testsupport::outputDir() + "/" + name;
-            engine_.device()->getVideoDriver()->writeImageToFile(shot, path.c_str());
-            std::printf("screenshot: %s\n", path.c_str());
-        }
-        return shot;
+        PanelDraw::TearDown();
     }
     static Rect2D absRect(I_GUIImage* image) { return image->getAbsoluteRect(); }
 
-    EngineBlock block_;
-    EngineBlock* savedBlock_ = nullptr;
-    wchar_t savedWritable_[512] = {0};
-    gEngine engine_;
-    TimerFactory timers_;
     MultiLanguage lang_;
     DataCenter data_;
-    std::vector<std::unique_ptr<testsupport::ScopedPublish>> scopes_;
 };
 
 TEST_F(SettingsDraw, TheGamesOptionsDialogShowsItsLabelsSlidersNameAndButtons)

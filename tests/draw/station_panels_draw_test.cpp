@@ -2,22 +2,16 @@
 // shipped tables and our generated pictures: each panel with its items, a
 // burning fire and a half-done progress arrow, kept as a screenshot in
 // test-output/ and checked for the colours where the layout puts them.
-#include "core/EngineBlock.h"
-#include "core/plug/Plug.h"
-#include "core/text/TextConv.h"
-#include "core/timer/TimerFactory.h"
-#include "engine/gEngine.h"
+#include "PanelDraw.h"
+
 #include "inventory/PhoneKnapsack.h"
 #include "net/NetClient.h"
-#include "base/Platform.h"
-#include "support/ScopedPublish.h"
-#include "support/TestSupport.h"
+#include "ui/I_UI.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
 #include <cstring>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -25,15 +19,7 @@ using namespace irr;
 
 namespace {
 
-int countIn(video::IImage* shot, Rect2D r, const std::function<bool(video::SColor)>& match)
-{
-    int n = 0;
-    const core::dimension2du size = shot->getDimension();
-    for (int y = std::max(0, r.y1); y < std::min<int>(int(size.Height), r.y2); ++y)
-        for (int x = std::max(0, r.x1); x < std::min<int>(int(size.Width), r.x2); ++x)
-            n += match(shot->getPixel(u32(x), u32(y))) ? 1 : 0;
-    return n;
-}
+using drawtest::count;
 
 bool flame(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getBlue() < 120; }
 bool green(video::SColor c) { return c.getGreen() > 170 && c.getRed() < 180 && c.getBlue() < 140; }
@@ -60,21 +46,17 @@ BoxInfo burning(int container, int kind)
     return b;
 }
 
-class StationDraw : public ::testing::Test {
+class StationDraw : public drawtest::PanelDraw {
 protected:
+    StationDraw() : PanelDraw(L"station panels") {}
     void SetUp() override
     {
-        std::string built = testsupport::resourceDir();
-        if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
-        platform::setResourceRoot(built + "/");
-        std::wcsncpy(block.uiMediaPath, utf8ToWide(built + "/media/ui/chinese/").c_str(), 511);
-        block.threadedRender = false;
-        oldBlock = Plug::context()->engineBlock;
-        Plug::context()->engineBlock = &block;
-        engine.setRunLoopPump([] {});
-        ASSERT_TRUE(engine.init(1280, 720, L"station panels", false)) << "no OpenGL window (is DISPLAY set?)";
-        block.engine = &engine;
+        PanelDraw::SetUp();
+        if (HasFatalFailure())
+            return;
+        block_.engine = &engine_;
+        publish(svc::NetClient, static_cast<I_NetClient*>(&net));
+        publish(svc::UI, nullptr);
         for (int id : {3, 5, 11, 14, 6103, 6201, 6202})
             define(id);
     }
@@ -82,7 +64,7 @@ protected:
     {
         bag.reset();
         PhoneKnapsack::resetShared();
-        Plug::context()->engineBlock = oldBlock;
+        PanelDraw::TearDown();
     }
     void define(int id)
     {
@@ -106,26 +88,7 @@ protected:
             bag->onKnapsackProp(&p);
         return *bag;
     }
-    video::IImage* shoot(const std::string& name)
-    {
-        for (int i = 0; i < 3; ++i)
-            engine.drawFrame();
-        video::IImage* shot = engine.createScreenShot();
-        if (shot)
-            engine.device()->getVideoDriver()->writeImageToFile(shot,
-                                                                (testsupport::outputDir() + "/" + name).c_str());
-        return shot;
-    }
-
-    EngineBlock block;
-    EngineBlock* oldBlock = nullptr;
-    gEngine engine;
-    TimerFactory timers;
-    testsupport::ScopedPublish publishTimers{svc::TimerFactory, static_cast<I_TimerFactory*>(&timers)};
-    testsupport::ScopedPublish publishEngine{svc::gEngine, static_cast<I_gEngine*>(&engine)};
     NetClient net;
-    testsupport::ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&net)};
-    testsupport::ScopedPublish noUI{svc::UI, nullptr};
     std::map<int, SItem> defs;
     std::unique_ptr<PhoneKnapsack> bag;
 };
@@ -145,17 +108,17 @@ TEST_F(StationDraw, TheCookingPotShowsItsFireProgressSwitchAndList)
     ASSERT_NE(nullptr, pot.panelImage());
     EXPECT_GE(pot.list().size(), 3) << "two cooking recipes and the bag's fuels";
 
-    video::IImage* shot = shoot("cooking_pot.png");
+    video::IImage* shot = shoot("cooking_pot.png", 3);
     ASSERT_NE(nullptr, shot);
-    EXPECT_GT(countIn(shot, {640, 280, 752, 412}, flame), 800) << "the fire burns";
-    EXPECT_GT(countIn(shot, {764, 317, 894, 414}, green), 800) << "the progress arrow is more than half full";
-    EXPECT_GT(countIn(shot, {1091, 0, 1181, 75}, switchRed), 1000) << "the close switch";
+    EXPECT_GT(count(shot, {640, 280, 752, 412}, flame), 800) << "the fire burns";
+    EXPECT_GT(count(shot, {764, 317, 894, 414}, green), 800) << "the progress arrow is more than half full";
+    EXPECT_GT(count(shot, {1091, 0, 1181, 75}, switchRed), 1000) << "the close switch";
     shot->drop();
 
     k.closeKnapsack();
-    video::IImage* closed = shoot("cooking_pot_closed.png");
+    video::IImage* closed = shoot("cooking_pot_closed.png", 3);
     ASSERT_NE(nullptr, closed);
-    EXPECT_EQ(0, countIn(closed, {640, 280, 752, 412}, flame)) << "the panel's pictures are gone";
+    EXPECT_EQ(0, count(closed, {640, 280, 752, 412}, flame)) << "the panel's pictures are gone";
     closed->drop();
 }
 
@@ -173,10 +136,10 @@ TEST_F(StationDraw, TheFurnaceShowsItsFireProgressAndOutputPreview)
     EXPECT_TRUE(f.output().getItem()->shadeShown);
     EXPECT_EQ(3, f.list().size()) << "logs and coal burn, iron ore smelts; the food does neither";
 
-    video::IImage* shot = shoot("furnace.png");
+    video::IImage* shot = shoot("furnace.png", 3);
     ASSERT_NE(nullptr, shot);
-    EXPECT_GT(countIn(shot, {674, 216, 786, 348}, flame), 800) << "the fire burns";
-    EXPECT_GT(countIn(shot, {869, 172, 1043, 346}, green), 1000) << "the progress arrow";
-    EXPECT_GT(countIn(shot, {1091, 0, 1181, 75}, switchRed), 1000) << "the close switch";
+    EXPECT_GT(count(shot, {674, 216, 786, 348}, flame), 800) << "the fire burns";
+    EXPECT_GT(count(shot, {869, 172, 1043, 346}, green), 1000) << "the progress arrow";
+    EXPECT_GT(count(shot, {1091, 0, 1181, 75}, switchRed), 1000) << "the close switch";
     shot->drop();
 }

@@ -4,79 +4,24 @@
 // around the player, the test digs one cube and places another, sees both on
 // the wire and in the map, and checks screenshots taken before and after the
 // edit. Then the camera walks across the world while chunks stream in and out.
-#include "core/EngineBlock.h"
-#include "core/plug/Plug.h"
-#include "core/plug/PlugContext.h"
-#include "core/text/TextConv.h"
-#include "core/timer/TimerFactory.h"
-#include "engine/gEngine.h"
+#include "WorldDraw.h"
+
 #include "engine/render/BigSceneNode.h"
-#include "engine/render/Render.h"
-#include "net/NetClient.h"
-#include "net/PeerProcess.h"
-#include "base/Platform.h"
-#include "support/ScopedPublish.h"
-#include "support/TestSupport.h"
-#include "base/I_Chunk.h"
 #include "world/I_Map.h"
-#include "world/I_OptCube.h"
-#include "world/MapLayer.h"
-#include "world/MapUpdate.h"
 #include "world/Vice.h"
-#include "base/oCube.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <deque>
 #include <map>
-#include <mutex>
-#include <sys/stat.h>
 
 using namespace irr;
 
 namespace {
 
-const video::SColor kSky(255, 120, 170, 230);
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-struct MainQueue {
-    std::mutex lock;
-    std::deque<std::function<void()>> tasks;
-    void post(std::function<void()> t)
-    {
-        std::lock_guard<std::mutex> g(lock);
-        tasks.push_back(std::move(t));
-    }
-    void runAll()
-    {
-        for (;;) {
-            std::function<void()> t;
-            {
-                std::lock_guard<std::mutex> g(lock);
-                if (tasks.empty())
-                    return;
-                t = std::move(tasks.front());
-                tasks.pop_front();
-            }
-            t();
-        }
-    }
-    bool empty()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return tasks.empty();
-    }
-};
-
-// Deadlines for what a loaded machine may take long over; never waited out on success.
-constexpr double kLongMs = 180000;
-constexpr double kShortMs = 30000;
+using namespace drawtest;
 
 void writePicture(video::IVideoDriver* driver, const std::string& path, video::SColor fill)
 {
@@ -103,87 +48,40 @@ video::SColor patch(video::IImage* img, core::position2di at)
     return n ? video::SColor(255, u32(r / n), u32(g / n), u32(b / n)) : video::SColor(0);
 }
 
-int distance(video::SColor a, video::SColor b)
-{
-    return std::abs(int(a.getRed()) - int(b.getRed())) + std::abs(int(a.getGreen()) - int(b.getGreen())) +
-           std::abs(int(a.getBlue()) - int(b.getBlue()));
-}
+class WorldStreamDraw : public drawtest::WorldDraw {};
 
 } // namespace
 
-TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
+TEST_F(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
 {
-    std::string built = testsupport::resourceDir();
-    if (built.empty())
-        built = CUBECLIENT_DEFAULT_RESOURCES;
-    platform::setResourceRoot(built + "/");
-
-    EngineBlock block;
-    MainQueue main;
-    gEngine engine;
-    block.postTask = [&main](std::function<void()> t) { main.post(std::move(t)); };
-    block.runTasks = [&main] {
-        main.runAll();
-        return false;
+    block_.drawFrame = [this] {
+        engine_.drawFrame();
+        main_.runAll();
     };
-    block.drawFrame = [&] {
-        engine.drawFrame();
-        main.runAll();
-    };
-    block.threadedRender = false;
-    Plug::context()->engineBlock = &block;
-    TimerFactory timers;
-    testsupport::ScopedPublish publishTimers(svc::TimerFactory, &timers);
-
-    engine.setRunLoopPump([] {});
-    ASSERT_TRUE(engine.init(640, 480, L"world stream test", false)) << "no OpenGL window (is DISPLAY set?)";
-    video::IVideoDriver* driver = engine.device()->getVideoDriver();
-    scene::ISceneManager* smgr = engine.device()->getSceneManager();
+    runTasksFromRender();
+    ASSERT_TRUE(openWindow(L"world stream test")) << "no OpenGL window (is DISPLAY set?)";
     const std::string sky = testsupport::makeTempDir() + "/";
     for (const char* side : {"top", "down", "left", "right", "front", "back"})
-        writePicture(driver, sky + side + ".png", kSky);
+        writePicture(driver_, sky + side + ".png", kSky);
     const std::wstring w = utf8ToWide(sky);
     const std::wstring t = w + L"top.png", d = w + L"down.png", l = w + L"left.png", r = w + L"right.png",
                        f = w + L"front.png", b = w + L"back.png";
-    engine.addSkyBox({t.c_str(), d.c_str(), l.c_str(), r.c_str(), f.c_str(), b.c_str()});
-    for (u32 i = 0; i < engine.skyBox()->getMaterialCount(); ++i)
-        engine.skyBox()->getMaterial(i).EmissiveColor = video::SColor(255, 255, 255, 255);
-    driver->setFog(kSky, video::EFT_FOG_LINEAR, 8000.f, 16000.f, 0.f, false, false);
-    engine.createCamera();
-    scene::ICameraSceneNode* cam = engine.cameraNode();
+    engine_.addSkyBox({t.c_str(), d.c_str(), l.c_str(), r.c_str(), f.c_str(), b.c_str()});
+    for (u32 i = 0; i < engine_.skyBox()->getMaterialCount(); ++i)
+        engine_.skyBox()->getMaterial(i).EmissiveColor = video::SColor(255, 255, 255, 255);
+    driver_->setFog(kSky, video::EFT_FOG_LINEAR, 8000.f, 16000.f, 0.f, false, false);
+    scene::ICameraSceneNode* cam = makeCamera();
     cam->setInputReceiverEnabled(false);
-    cam->setFarValue(20000.f);
 
     // The game server: a 24 x 24-chunk world; the player stands above chunk (12, 12).
-    testpeer::PeerProcess peer({"--serve", "--world", "24", "--place", "19250", "7300", "19250"});
-    ASSERT_TRUE(peer.ok());
-    NetClient client;
-    testsupport::ScopedPublish publishNet(svc::NetClient, &client);
-    bool connected = false;
-    client.onConnect = [&](bool ok) { connected = ok; };
-    client.init();
-    ASSERT_TRUE(client.start("127.0.0.1", peer.port()));
-    for (auto t0 = Clock::now(); !connected && msSince(t0) < kShortMs;)
-        client.update();
-    ASSERT_TRUE(connected);
-    auto ops = Plug::createPrivate(mod::OptCube);
-    testsupport::ScopedPublish publishOps(svc::OptCube, ops.get());
+    ASSERT_NO_FATAL_FAILURE(connect({"--serve", "--world", "24", "--place", "19250", "7300", "19250"}));
 
-    MapLayer layer;
-    layer.visibility = 7; // a 9 x 9 kept square
-    bool loaded = false;
+    MapLayer& layer = makeLayer(7, cam, false); // a 9 x 9 kept square
     Clock::time_point requested, loadedAt;
     layer.onFirstLoadDone = [&] {
-        loaded = true;
+        loaded_ = true;
         loadedAt = Clock::now();
-        block.threadedRender = true; // the arrival is done
-    };
-    layer.cameraPosition = [cam](float& x, float& y, float& z) {
-        const core::vector3df p = cam->getAbsolutePosition();
-        x = p.X;
-        y = p.Y;
-        z = p.Z;
-        return true;
+        block_.threadedRender = true; // the arrival is done
     };
     layer.init();
     auto* render = dynamic_cast<Render*>(layer.render());
@@ -202,8 +100,8 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
         }
         rendered(p);
     };
-    auto received = client.onRecvChunk;
-    client.onRecvChunk = [&, received](void* data, int len) {
+    auto received = client_->onRecvChunk;
+    client_->onRecvChunk = [&, received](void* data, int len) {
         if (counting) {
             ++arrivals;
             lastArrival = Clock::now();
@@ -211,7 +109,7 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
         received(data, len);
     };
 
-    client.onMsg133 = [&](pos_t<int> at, int) {
+    client_->onMsg133 = [&](pos_t<int> at, int) {
         cam->setPosition(core::vector3df(float(at.x), float(at.y), float(at.z)));
         cam->setTarget(core::vector3df(float(at.x) + 300, float(at.y) - 900, float(at.z) + 1500));
         cam->updateAbsolutePosition();
@@ -221,17 +119,14 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     std::vector<double> frameMs;
     auto frame = [&] {
         const auto t0 = Clock::now();
-        engine.drawFrame();
+        engine_.drawFrame();
         const core::vector3df p = cam->getAbsolutePosition();
         render->publishCamera(p.X, p.Z);
         layer.eventUser(9, 0);
-        main.runAll();
+        main_.runAll();
         frameMs.push_back(msSince(t0));
     };
-    ASSERT_TRUE(client.sendCmd(L"EnterMap", L""));
-    for (auto t0 = Clock::now(); !loaded && msSince(t0) < kLongMs;)
-        frame();
-    ASSERT_TRUE(loaded) << "the first load never ended";
+    ASSERT_TRUE(enterMap(frame)) << "the first load never ended";
     counting = false;
     const double loadMs = std::chrono::duration<double, std::milli>(loadedAt - requested).count();
     int builds = 0;
@@ -256,7 +151,7 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     auto quiet = [&] {
         Vice& vice = layer.vice();
         return vice.renderTick().entries().empty() && vice.removalEchoes().empty() &&
-               vice.changedChunks().empty() && render->settled() && main.empty();
+               vice.changedChunks().empty() && render->settled() && main_.empty();
     };
     auto settle = [&] {
         for (auto t0 = Clock::now(); msSince(t0) < kLongMs;) {
@@ -272,17 +167,11 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
 
     // The deferred work of the load done, the picture before the edit.
     ASSERT_TRUE(settle()) << "the world never settled after the first load";
-    auto top = [&](int x, int z) {
-        for (int y = 159; y > 0; --y)
-            if (layer.getCube(x, y, z)->present() && layer.getCube(x, y, z)->type() != 0)
-                return y;
-        return 0;
-    };
-    const int digX = 195, digZ = 201, digY = top(digX, digZ);
-    const int putX = 191, putZ = 199, putY = top(putX, putZ) + 1;
+    const int digX = 195, digZ = 201, digY = topOf(digX, digZ);
+    const int putX = 191, putZ = 199, putY = topOf(putX, putZ) + 1;
     ASSERT_GT(digY, 50);
     ASSERT_GT(putY, 50);
-    scene::ISceneCollisionManager* coll = smgr->getSceneCollisionManager();
+    scene::ISceneCollisionManager* coll = smgr_->getSceneCollisionManager();
     const core::position2di digAt = coll->getScreenCoordinatesFrom3DPosition(
         core::vector3df(digX * 100 + 50.f, (digY + 1) * 100.f, digZ * 100 + 50.f), cam);
     const core::position2di putAt = coll->getScreenCoordinatesFrom3DPosition(
@@ -290,9 +179,9 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     ASSERT_TRUE(digAt.X > 10 && digAt.X < 630 && digAt.Y > 10 && digAt.Y < 470) << digAt.X << "," << digAt.Y;
     ASSERT_TRUE(putAt.X > 10 && putAt.X < 630 && putAt.Y > 10 && putAt.Y < 470) << putAt.X << "," << putAt.Y;
 
-    video::IImage* before = engine.createScreenShot();
+    video::IImage* before = engine_.createScreenShot();
     ASSERT_NE(nullptr, before);
-    driver->writeImageToFile(before, (testsupport::outputDir() + "/world_stream_before.png").c_str());
+    keep(before, "world_stream_before.png");
     int skyPixels = 0, ground = 0;
     long groundLum = 0;
     for (int y = 0; y < 480; y += 8)
@@ -322,24 +211,26 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     ASSERT_TRUE(layer.insertCube(&put, true, true));
     EXPECT_FALSE(layer.getCube(digX, digY, digZ)->present());
     EXPECT_EQ(1, layer.getCube(putX, putY, putZ)->type());
-    auto dig = peer.waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 13; }, int(kShortMs), frame);
+    auto dig =
+        peer_->waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 13; }, int(kShortMs), frame);
     ASSERT_TRUE(dig.has_value());
     EXPECT_EQ(digX, (*dig)["fields"].value("x", -1));
     EXPECT_EQ(digY, (*dig)["fields"].value("y", -1));
-    auto ins = peer.waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 12; }, int(kShortMs), frame);
+    auto ins =
+        peer_->waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 12; }, int(kShortMs), frame);
     ASSERT_TRUE(ins.has_value());
     EXPECT_EQ(putY, (*ins)["fields"].value("y", -1));
     EXPECT_EQ(1, (*ins)["fields"].value("type", -1));
-    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "insert echo"; },
-                             int(kShortMs), frame));
+    ASSERT_TRUE(peer_->waitFor([](const nlohmann::json& e) { return e.value("what", "") == "insert echo"; },
+                               int(kShortMs), frame));
     // The echoes come back and the rebuilt chunks are attached.
     ASSERT_TRUE(settle()) << "the world never settled after the edit";
     EXPECT_FALSE(layer.getCube(digX, digY, digZ)->present());
     EXPECT_EQ(1, layer.getCube(putX, putY, putZ)->type());
 
-    video::IImage* after = engine.createScreenShot();
+    video::IImage* after = engine_.createScreenShot();
     ASSERT_NE(nullptr, after);
-    driver->writeImageToFile(after, (testsupport::outputDir() + "/world_stream_after.png").c_str());
+    keep(after, "world_stream_after.png");
     const int digChange = distance(patch(before, digAt), patch(after, digAt));
     const int putChange = distance(patch(before, putAt), patch(after, putAt));
     std::printf("edit: dug cube at screen (%d, %d) changed by %d, placed cube at (%d, %d) by %d\n", digAt.X,
@@ -389,6 +280,4 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     const int camCx = int(cam->getPosition().X) / 1600;
     std::printf("walked to chunk x %d; %zu chunks shown\n", camCx, layer.updater()->shownCount());
     EXPECT_GE(camCx, 14);
-
-    Plug::context()->engineBlock = nullptr;
 }

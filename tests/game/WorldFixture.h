@@ -32,6 +32,7 @@
 #include "player/I_PlayerMgr.h"
 #include "player/I_SpiritMgr.h"
 #include "support/ManualClock.h"
+#include "support/ModuleDoubles.h"
 #include "support/ScopedModule.h"
 #include "support/TestSupport.h"
 #include "ui/I_CBUI.h"
@@ -81,7 +82,7 @@ struct Journal {
 inline std::string n(int v) { return std::to_string(v); }
 inline std::string w(const std::wstring& s) { return wideToUtf8(s); }
 
-class Map : public I_MapLayer {
+class Map : public testsupport::NullMapLayer {
 public:
     explicit Map(Journal& j) : j_(j) {}
     std::function<bool(int x, int z)> areaReady;
@@ -96,11 +97,6 @@ public:
     {
         j_.add("MapLayer::FirstLeapToPos " + n(p.x) + " " + n(p.y) + " " + n(p.z) + " " + n(id));
     }
-    void clearMap(std::function<void()> done) override
-    {
-        if (done)
-            done();
-    }
     bool digCube(pos_t<int>, bool) override { return true; }
     bool insertCube(const ins_cube* r, bool sound, bool flag) override
     {
@@ -108,19 +104,15 @@ public:
         j_.add(std::string("MapLayer::insertCube") + (sound ? " sound" : "") + (flag ? " 12" : " 35"));
         return true;
     }
-    void renderChunk(int, int, int) override {}
     bool digCubes(const pos_t<int>*, int) override { return true; }
     bool insertCubes(const ins_cube*, int) override { return true; }
     oCube* getCube(int, int, int) override { return &cube; }
     bool modifyCube(pos_t<int>, int, std::uint8_t, int) override { return true; }
-    void leapToPos(int, int) override {}
-    void emptyHook(int) override {}
     int getCubeCollision(int type) override
     {
         auto it = collision.find(type);
         return it == collision.end() ? 0 : it->second;
     }
-    bool isChunkShown(pos_t<int>) override { return true; }
     bool isAreaReady(int x, int z) override
     {
         if (onAreaAsked)
@@ -133,8 +125,6 @@ public:
         j_.add("MapLayer::setLight " + n(level) + (tinted ? " tinted " : " ") + n(r) + " " + n(g) + " " + n(b));
     }
     int getLight() override { return light; }
-    bool getCubeBox(pos_t<int>, float*, float*) override { return false; }
-    void showCrack(pos_t<int>, int, int, std::function<const wchar_t*(int)>) override {}
 
 private:
     Journal& j_;
@@ -350,13 +340,12 @@ private:
     Journal& j_;
 };
 
-class UI : public I_UI {
+class UI : public testsupport::NullUI {
 public:
     explicit UI(Journal& j) : j_(j) {}
     bool dead = false;
     std::vector<std::wstring> tips;
     std::wstring deathText;
-    void start() override {}
     void showBillboard(std::wstring, std::function<void()> done) override
     {
         if (done)
@@ -368,21 +357,6 @@ public:
         j_.add("UI::showTip " + w(text ? text : L"") + " " + n(ms) + (argb ? " colour" : ""));
     }
     bool isDead() override { return dead; }
-    void setHudVisible(bool) override {}
-    void onTaskEvent(int, int, int, const wchar_t*) override {}
-    void showHomePraise(int) override {}
-    void showFamilyPraise(int) override {}
-    void changeHunger(int) override {}
-    void showDigProgress(int, int, int, bool) override {}
-    void permissionDialog(int) override {}
-    void onMapInit(const MapInitInfor*) override {}
-    void changeOxygen(int) override {}
-    void showFlyTime(int, int) override {}
-    void setFlyState(bool, bool) override {}
-    int getShortcutIndex() override { return 0; }
-    void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
-    void setShortcutCount(int, int) override {}
-    void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
     void setHunger(int v) override { j_.add("UI::setHunger " + n(v)); }
     void setDeathText(const wchar_t* t) override
     {
@@ -465,18 +439,9 @@ private:
     Journal& j_;
 };
 
-class Bag : public I_Knapsack {
+class Bag : public testsupport::NullBag {
 public:
     explicit Bag(Journal& j) : j_(j) {}
-    void start() override {}
-    bool openContainer(pos_t<int>, int) override { return false; }
-    bool addContainer(pos_t<int>, int) override { return false; }
-    void removeContainer(pos_t<int>, int) override {}
-    bool isOpen() override { return false; }
-    bool isBagFull() override { return false; }
-    int getHunger(int) override { return 0; }
-    bool consumeSelectedItem() override { return false; }
-    bool isBagFullFor(int, int) override { return false; }
     std::vector<int> items; // what the bag holds
     bool findItem(const int* ids, int count, int* out) override
     {
@@ -488,50 +453,25 @@ public:
                 }
         return false;
     }
-    void updateProperty(const wchar_t*, const wchar_t*) override {}
-    int getItemCount(int) override { return 0; }
-    bool isFood(int) override { return false; }
     void RegisterEvent() override { j_.add("Knapsack::RegisterEvent"); }
-    bool isPasswordBox(int) override { return false; }
 
 private:
     Journal& j_;
 };
 
-class Sound : public I_Sound {
+class Sound : public testsupport::NullSound {
 public:
     explicit Sound(Journal& j) : j_(j) {}
-    int start() override { return 0; }
-    void init() override {}
-    int initStepSound(I_StepSound**) override { return 0; }
-    int playDig(int) override { return 0; }
-    int playDigWood() override { return 0; }
-    void playById(int) override {}
-    void playFile(const wchar_t*) override {}
     void playBgm() override { j_.add("Sound::playBgm"); }
     void setSoundVolume(int v) override { j_.add("Sound::setSoundVolume " + n(v)); }
     void setMusicVolume(int v) override { j_.add("Sound::setMusicVolume " + n(v)); }
-    void playHit() override {}
 
 private:
     Journal& j_;
 };
 
 // Texts are their keys without "set.", so tests read them plainly.
-class Lang : public I_MultiLanguage {
-public:
-    int init() override { return 1; }
-    const wchar_t* getText(const wchar_t* key) override
-    {
-        text_ = key ? key : L"";
-        if (text_.compare(0, 4, L"set.") == 0)
-            text_ = text_.substr(4);
-        return text_.c_str();
-    }
-
-private:
-    std::wstring text_;
-};
+using Lang = testsupport::KeyTexts;
 
 class Conf : public I_Config {
 public:

@@ -11,6 +11,7 @@
 #include "inventory/PhoneKnapsack.h"
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
+#include "support/ModuleDoubles.h"
 #include "support/ScopedPublish.h"
 #include "support/TestSupport.h"
 #include "ui/I_UI.h"
@@ -27,7 +28,7 @@
 namespace knapsacktest {
 
 // What the hotbar was told, one line per call.
-class HotbarUI : public I_UI {
+class HotbarUI : public testsupport::NullUI {
 public:
     std::vector<std::wstring> calls;
     int selected = 0;
@@ -52,26 +53,6 @@ public:
     int getShortcutIndex() override { return selected; }
     bool isDead() override { return dead; }
     void setHudVisible(bool v) override { hud.push_back(v); }
-
-    void start() override {}
-    void showBillboard(std::wstring, std::function<void()>) override {}
-    void showTip(const wchar_t*, int, const std::uint32_t*) override {}
-    void onTaskEvent(int, int, int, const wchar_t*) override {}
-    void showHomePraise(int) override {}
-    void showFamilyPraise(int) override {}
-    void changeHunger(int) override {}
-    void showDigProgress(int, int, int, bool) override {}
-    void permissionDialog(int) override {}
-    void onMapInit(const MapInitInfor*) override {}
-    void changeOxygen(int) override {}
-    void changeThirst(int) override {}
-    void showFlyTime(int, int) override {}
-    void setFlyState(bool, bool) override {}
-    void setHunger(int) override {}
-    void setDeathText(const wchar_t*) override {}
-    void onRevive() override {}
-    void showHurt() override {}
-    bool cancelEatBar() override { return false; }
 };
 
 // Item attribute rows of the ids the tests use: 3 dirt, 5001 a tool of

@@ -21,6 +21,8 @@
 #include "ui/I_UI.h"
 #include "world/I_MapLayer.h"
 #include "world/WorldFixtures.h"
+#include "support/ModuleDoubles.h"
+#include "support/NetDoubles.h"
 
 #include <array>
 #include <cstring>
@@ -41,7 +43,7 @@ using Cube = std::tuple<int, int, int>;
 // 1006, kind 105) are passed through.
 inline bool solidKind(int type) { return type != 0 && type != 8 && type != 105 && type != 1006; }
 
-class FakeMap : public I_MapLayer {
+class FakeMap : public testsupport::NullMapLayer {
 public:
     std::map<Cube, oCube> cubes;
     std::function<bool(pos_t<int>)> shown = [](pos_t<int>) { return true; };
@@ -64,8 +66,6 @@ public:
         return it == cubes.end() ? 0 : it->second.type();
     }
 
-    void init() override {}
-    void FirstLeapToPos(pos_t<int>, int) override {}
     void clearMap(std::function<void()> done) override
     {
         if (clearAtOnce)
@@ -79,21 +79,15 @@ public:
         cubes.erase({cube.x, cube.y, cube.z});
         return true;
     }
-    bool insertCube(const ins_cube*, bool, bool) override { return false; }
-    void renderChunk(int, int, int) override {}
-    bool digCubes(const pos_t<int>*, int) override { return false; }
-    bool insertCubes(const ins_cube*, int) override { return false; }
     oCube* getCube(int x, int y, int z) override
     {
         auto it = cubes.find({x, y, z});
         if (it != cubes.end())
             return &it->second;
-        empty_ = oCube{};
-        return &empty_;
+        air_ = oCube{};
+        return &air_;
     }
-    bool modifyCube(pos_t<int>, int, std::uint8_t, int) override { return false; }
     void leapToPos(int x, int z) override { leaps.push_back({x, 0, z}); }
-    void emptyHook(int) override {}
     int getCubeCollision(int type) override { return solidKind(type) ? 1 : 0; }
     bool isChunkShown(pos_t<int> cube) override { return shown(cube); }
     bool isAreaReady(int x, int z) override
@@ -101,22 +95,10 @@ public:
         ++areaQueries;
         return areaReady(x, z);
     }
-    void setLight(int, bool, int, int, int) override {}
-    int getLight() override { return 0; }
-    bool getCubeBox(pos_t<int>, float*, float*) override { return false; }
-    void showCrack(pos_t<int>, int, int, std::function<const wchar_t*(int)>) override {}
-
-private:
-    oCube empty_{};
 };
 
-class RecUI : public I_UI {
+class RecUI : public testsupport::NullUI {
 public:
-    void setHunger(int) override {}
-    void setDeathText(const wchar_t*) override {}
-    void onRevive() override {}
-    void showHurt() override {}
-    bool cancelEatBar() override { return false; }
     std::vector<std::pair<std::wstring, int>> tips;
     std::vector<std::array<int, 3>> taskEvents;
     std::vector<int> homePraise, familyPraise;
@@ -124,8 +106,6 @@ public:
     int hudShown = 0;
     bool deadNow = false;
 
-    void start() override {}
-    void showBillboard(std::wstring, std::function<void()>) override {}
     void showTip(const wchar_t* text, int ms, const std::uint32_t*) override { tips.push_back({text, ms}); }
     bool isDead() override { return deadNow; }
     void setHudVisible(bool visible) override { hudShown += visible ? 1 : 0; }
@@ -136,17 +116,6 @@ public:
     void showHomePraise(int id) override { homePraise.push_back(id); }
     void showFamilyPraise(int id) override { familyPraise.push_back(id); }
     void changeHunger(int delta) override { hunger += delta; }
-    void showDigProgress(int, int, int, bool) override {}
-    void permissionDialog(int) override {}
-    void onMapInit(const MapInitInfor*) override {}
-    void changeOxygen(int) override {}
-    void changeThirst(int) override {}
-    void showFlyTime(int, int) override {}
-    void setFlyState(bool, bool) override {}
-    int getShortcutIndex() override { return 0; }
-    void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
-    void setShortcutCount(int, int) override {}
-    void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
 };
 
 class RecStartUI : public I_StartUI {
@@ -160,85 +129,15 @@ public:
     int getServerNo() override { return 0; }
 };
 
-// Records what the controller sends; every other request is refused.
-class RecNet : public I_NetClient, public I_SCENE {
+// Records what the controller sends (properties, commands, cube operations
+// and the scene's messages 26 and 27); every other request is refused.
+class RecNet : public testsupport::RecordingNet, public testsupport::NullScene {
 public:
-    std::vector<pos_t<int>> operated;
-    std::vector<std::pair<std::wstring, std::wstring>> properties, commands;
     std::vector<std::pair<int, std::vector<unsigned char>>> sceneMessages;
 
-    bool operateCube(pos_t<int> cube) override
-    {
-        operated.push_back(cube);
-        return true;
-    }
-    bool changeProperty(const wchar_t* key, const wchar_t* val) override
-    {
-        properties.push_back({key, val});
-        return true;
-    }
-    bool sendCmd(const wchar_t* name, const wchar_t* text) override
-    {
-        commands.push_back({name, text ? text : L"(none)"});
-        return true;
-    }
     bool sendMsg26(const void* r) override { return scene(26, r); }
     bool sendMsg27(const void* r) override { return scene(27, r); }
     I_SCENE* getScene() override { return this; }
-
-    void regNetCallback(const wchar_t*, std::function<void(void*, int)>, int) override {}
-    void unregNetCallback(const wchar_t*, int) override {}
-    bool sendNamedMsg(const wchar_t*, const void*, int) override { return false; }
-    bool init() override { return false; }
-    bool start(const char*, int) override { return false; }
-    bool insertCube(const ins_cube*, bool) override { return false; }
-    bool insertCubes(const ins_cube*, int, bool) override { return false; }
-    bool digCube(pos_t<int>, bool) override { return false; }
-    bool modifyCube(modif_cube) override { return false; }
-    bool requestChunk(pos_t<short>) override { return false; }
-    void regOnCubeChanged(std::function<void(const modif_cube*)>) override {}
-    void regJsonCallback(const wchar_t*, std::function<void(const wchar_t*)>) override {}
-    void update() override {}
-    bool login(const wchar_t*) override { return false; }
-    bool sendShot(const shootArrowInfo*) override { return false; }
-    bool sendMsg20(int) override { return false; }
-    bool sendMsg22(int) override { return false; }
-    void regOnPropertyInit(const wchar_t*, std::function<void(const wchar_t*)>) override {}
-    bool sendRecord30(message_talk*) override { return false; }
-    I_BACK_PACK* getBackPack() override { return nullptr; }
-    I_SHOP* getShop() override { return nullptr; }
-    bool completeMainTask(int) override { return false; }
-    bool addToActivityCopy(int) override { return false; }
-    bool selectOpenActivity() override { return false; }
-    bool addScore(int) override { return false; }
-    bool reduceScore(int) override { return false; }
-    void setTimerFactory(I_TimerFactory*) override {}
-    bool getOnlineReward(int) override { return false; }
-    bool selectOnlineReward() override { return false; }
-    void regOnRegisterPlayer(std::function<void(const void*)>) override {}
-    void regOnChangeName(std::function<void(const void*)>) override {}
-
-    void regOnLocPlayerPos(std::function<void(pos_t<int>, int)>) override {}
-    bool enterMap(const wchar_t*, const wchar_t*) override { return false; }
-    void regOnEnterMapInfo(std::function<void(const MapInitInfor*)>) override {}
-    void regOnLeapNewMap(std::function<void(pos_t<int>)>) override {}
-    void regOnCreateCopyMap(std::function<void(bool, CopyMapInfo)>) override {}
-    bool sendMsg34(int) override { return false; }
-    bool allowedOptMap(int, int) override { return false; }
-    void regOnVisitorLog(std::function<void(int, playerInfo*)>) override {}
-    bool sendPlayerState(const void*) override { return false; }
-    bool setStartPos() override { return false; }
-    void regOnPlayerEnter(std::function<void(playerEnterInfo)>) override {}
-    void regOnPlayerLeave(std::function<void(int)>) override {}
-    void regOnRecvMulPos(std::function<void(playerPos*, int)>) override {}
-    void regOnSpiritEnter(std::function<void(int, int, pos_t<int>)>) override {}
-    void regOnSpiritLeave(std::function<void(int)>) override {}
-    void regOnRecvMulSpiritMove(std::function<void(SpriteMove*, int)>) override {}
-    void regOnSpiritDied(std::function<void(SpiritDied)>) override {}
-    void regOnOffLine(std::function<void(int)>) override {}
-    void regOnItemVanish(std::function<void(int)>) override {}
-    bool sendBillBoardContent(pos_t<int>, const wchar_t*) override { return false; }
-    void regOnBillBoardContentInit(std::function<void(const BillBoardContent*)>) override {}
 
 private:
     bool scene(int id, const void* r)
@@ -261,24 +160,14 @@ public:
     void release() override {}
 };
 
-class RecSound : public I_Sound {
+class RecSound : public testsupport::NullSound {
 public:
     RecSteps steps;
-    int start() override { return 0; }
-    void init() override {}
     int initStepSound(I_StepSound** out) override
     {
         *out = &steps;
         return 0;
     }
-    int playDig(int) override { return 0; }
-    int playDigWood() override { return 0; }
-    void playById(int) override {}
-    void playFile(const wchar_t*) override {}
-    void playBgm() override {}
-    void setSoundVolume(int) override {}
-    void setMusicVolume(int) override {}
-    void playHit() override {}
 };
 
 class FakeConfig : public I_Config {

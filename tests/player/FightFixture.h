@@ -101,39 +101,19 @@ private:
     Journal& j_;
 };
 
-class RecSound : public I_Sound {
+class RecSound : public testsupport::NullSound {
 public:
     explicit RecSound(Journal& j) : j_(j) {}
-    int start() override { return 0; }
-    void init() override {}
-    int initStepSound(I_StepSound**) override { return 0; }
-    int playDig(int) override { return 0; }
-    int playDigWood() override { return 0; }
     void playById(int id) override { j_.add("sound " + n(id)); }
-    void playFile(const wchar_t*) override {}
-    void playBgm() override {}
-    void setSoundVolume(int) override {}
-    void setMusicVolume(int) override {}
-    void playHit() override {}
 
 private:
     Journal& j_;
 };
 
 // A bag holding the listed items.
-class Bag : public I_Knapsack {
+class Bag : public testsupport::NullBag {
 public:
     std::vector<int> items;
-    void start() override {}
-    bool openContainer(pos_t<int>, int) override { return false; }
-    bool addContainer(pos_t<int>, int) override { return false; }
-    void removeContainer(pos_t<int>, int) override {}
-    bool isOpen() override { return false; }
-    bool isBagFull() override { return false; }
-    int getHunger(int) override { return 0; }
-    bool consumeSelectedItem() override { return false; }
-    bool isBagFullFor(int, int) override { return false; }
-    void updateProperty(const wchar_t*, const wchar_t*) override {}
     int getItemCount(int id) override { return int(std::count(items.begin(), items.end(), id)); }
     bool findItem(const int* ids, int count, int* out) override
     {
@@ -145,9 +125,6 @@ public:
                 }
         return false;
     }
-    bool isFood(int) override { return false; }
-    void RegisterEvent() override {}
-    bool isPasswordBox(int) override { return false; }
 };
 
 // A creature as the weapons reach it.

@@ -23,6 +23,7 @@
 #include "player/I_CameraEx.h"
 #include "player/LocPlayer.h"
 #include "support/ManualClock.h"
+#include "support/ModuleDoubles.h"
 #include "support/TestSupport.h"
 #include "ui/I_UI.h"
 #include "world/I_MapLayer.h"
@@ -48,7 +49,7 @@ inline std::string str(pos_t<int> p)
 
 // A map of single cubes. Edits ask the installed filter first, as the map
 // layer does, and then take the answer the test set.
-class FakeMapLayer : public I_MapLayer {
+class FakeMapLayer : public testsupport::NullMapLayer {
 public:
     std::map<std::tuple<int, int, int>, oCube> cubes;
     std::vector<std::string> calls;
@@ -64,9 +65,6 @@ public:
     }
     bool allowed(pos_t<int> c) { return OnOptCube && OnOptCube(c); }
 
-    void init() override {}
-    void FirstLeapToPos(pos_t<int>, int) override {}
-    void clearMap(std::function<void()> done) override { done(); }
     bool digCube(pos_t<int> c, bool flag) override
     {
         calls.push_back("dig " + str(c) + (flag ? " sound" : ""));
@@ -80,7 +78,6 @@ public:
     }
     void renderChunk(int x, int y, int z) override { rerendered.push_back(str({x, y, z})); }
     std::vector<std::string> rerendered;
-    bool digCubes(const pos_t<int>*, int) override { return false; }
     bool insertCubes(const ins_cube* list, int count) override
     {
         calls.push_back("insertCubes " + std::to_string(count));
@@ -94,8 +91,8 @@ public:
         auto it = cubes.find({x, y, z});
         if (it != cubes.end())
             return &it->second;
-        empty = oCube();
-        return &empty;
+        air_ = oCube();
+        return &air_;
     }
     bool modifyCube(pos_t<int> c, int type, std::uint8_t direction, int data) override
     {
@@ -103,8 +100,6 @@ public:
                         " v" + std::to_string(data));
         return allowed(c) && answer;
     }
-    void leapToPos(int, int) override {}
-    void emptyHook(int) override {}
     int getCubeCollision(int type) override
     {
         for (int t : solidTypes)
@@ -112,48 +107,28 @@ public:
                 return 1;
         return 0;
     }
-    bool isChunkShown(pos_t<int>) override { return true; }
-    bool isAreaReady(int, int) override { return true; }
-    void setLight(int, bool, int, int, int) override {}
-    int getLight() override { return 0; }
-    bool getCubeBox(pos_t<int>, float*, float*) override { return false; }
     void showCrack(pos_t<int> c, int face, int stage, std::function<const wchar_t*(int)>) override
     {
         cracks.push_back(str(c) + " f" + std::to_string(face) + " s" + std::to_string(stage));
     }
     std::vector<std::string> cracks;
-
-private:
-    oCube empty;
 };
 
-class FakeUI : public I_UI {
+class FakeUI : public testsupport::NullUI {
 public:
-    void setHunger(int) override {}
-    void setDeathText(const wchar_t*) override {}
-    void onRevive() override {}
-    void showHurt() override {}
-    bool cancelEatBar() override { return false; }
     std::vector<std::wstring> tips;
     std::vector<int> dialogs, thirst, oxygen, tasks;
     std::vector<std::string> fly;
     int mapInits = 0, lastMapType = -99, shortcut = 4;
 
-    void start() override {}
-    void showBillboard(std::wstring, std::function<void()>) override {}
     void showTip(const wchar_t* text, int ms, const std::uint32_t*) override
     {
         tips.push_back(std::wstring(text ? text : L"") + L"/" + std::to_wstring(ms));
     }
-    bool isDead() override { return false; }
-    void setHudVisible(bool) override {}
     void onTaskEvent(int kind, int id, int count, const wchar_t*) override
     {
         tasks.insert(tasks.end(), {kind, id, count});
     }
-    void showHomePraise(int) override {}
-    void showFamilyPraise(int) override {}
-    void changeHunger(int) override {}
     void showDigProgress(int x, int y, int stage, bool shown) override
     {
         progress.push_back({x, y, stage, shown ? 1 : 0});
@@ -177,9 +152,6 @@ public:
     int eatBarsHidden = 0;
     void showEatBar(int ms) override { eatBars.push_back(ms); }
     void hideEatBar() override { ++eatBarsHidden; }
-    void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
-    void setShortcutCount(int, int) override {}
-    void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
 };
 
 class FakeCameraEx : public I_CameraEx {

@@ -17,20 +17,10 @@ using namespace irr;
 
 namespace {
 
-class CountSound : public I_Sound {
+class CountSound : public testsupport::NullSound {
 public:
     std::vector<int> played;
-    int start() override { return 0; }
-    void init() override {}
-    int initStepSound(I_StepSound**) override { return 0; }
-    int playDig(int) override { return 0; }
-    int playDigWood() override { return 0; }
     void playById(int id) override { played.push_back(id); }
-    void playFile(const wchar_t*) override {}
-    void playBgm() override {}
-    void setSoundVolume(int) override {}
-    void setMusicVolume(int) override {}
-    void playHit() override {}
 };
 
 DropItem drop(int id, int x, int y, int z, int item = 4001, int count = 1)

@@ -17,22 +17,10 @@ using namespace playertest;
 namespace {
 
 // An inventory whose cube type 1 is a box with a password.
-class LockedBoxes : public I_Knapsack {
+class LockedBoxes : public testsupport::NullBag {
 public:
-    void start() override {}
-    bool openContainer(pos_t<int>, int) override { return false; }
     bool addContainer(pos_t<int>, int) override { return true; }
-    void removeContainer(pos_t<int>, int) override {}
-    bool isOpen() override { return false; }
-    bool isBagFull() override { return false; }
-    int getHunger(int) override { return 0; }
     bool consumeSelectedItem() override { return true; }
-    void updateProperty(const wchar_t*, const wchar_t*) override {}
-    int getItemCount(int) override { return 0; }
-    bool isBagFullFor(int, int) override { return false; }
-    bool findItem(const int*, int, int*) override { return false; }
-    bool isFood(int) override { return false; }
-    void RegisterEvent() override {}
     bool isPasswordBox(int type) override { return type == 1; }
 };
 

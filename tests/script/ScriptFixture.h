@@ -10,6 +10,7 @@
 #include "engine/sound/I_Sound.h"
 #include "net/NetRecords.h"
 #include "script/LuaApi.h"
+#include "support/ModuleDoubles.h"
 #include "support/ScopedPublish.h"
 #include "ui/I_UI.h"
 #include "world/I_MapLayer.h"
@@ -40,7 +41,7 @@ inline std::string str(pos_t<int> p)
 }
 
 // Single cubes by position; positions in `unloaded` have no cube to give.
-class CubeMap : public I_MapLayer {
+class CubeMap : public testsupport::NullMapLayer {
 public:
     std::map<std::tuple<int, int, int>, oCube> cubes;
     std::set<std::tuple<int, int, int>> unloaded;
@@ -61,80 +62,26 @@ public:
         auto it = cubes.find({x, y, z});
         if (it != cubes.end())
             return &it->second;
-        empty = oCube{};
-        return &empty;
+        return NullMapLayer::getCube(x, y, z);
     }
-    void init() override {}
-    void FirstLeapToPos(pos_t<int>, int) override {}
-    void clearMap(std::function<void()> done) override { done(); }
-    bool digCube(pos_t<int>, bool) override { return false; }
-    bool insertCube(const ins_cube*, bool, bool) override { return false; }
-    void renderChunk(int, int, int) override {}
-    bool digCubes(const pos_t<int>*, int) override { return false; }
-    bool insertCubes(const ins_cube*, int) override { return false; }
-    bool modifyCube(pos_t<int>, int, std::uint8_t, int) override { return false; }
-    void leapToPos(int, int) override {}
-    void emptyHook(int) override {}
-    int getCubeCollision(int) override { return 0; }
-    bool isChunkShown(pos_t<int>) override { return true; }
-    bool isAreaReady(int, int) override { return true; }
-    void setLight(int, bool, int, int, int) override {}
-    int getLight() override { return 0; }
-    bool getCubeBox(pos_t<int>, float*, float*) override { return false; }
-    void showCrack(pos_t<int>, int, int, std::function<const wchar_t*(int)>) override {}
-
-private:
-    oCube empty{};
 };
 
-class RecUI : public I_UI {
+class RecUI : public testsupport::NullUI {
 public:
     std::vector<std::pair<std::wstring, int>> tips;
     int hp = 0, hunger = 0;
-    void start() override {}
     void showBillboard(std::wstring, std::function<void()> done) override { done(); }
     void showTip(const wchar_t* text, int ms, const std::uint32_t*) override { tips.push_back({text, ms}); }
-    bool isDead() override { return false; }
-    void setHudVisible(bool) override {}
-    void onTaskEvent(int, int, int, const wchar_t*) override {}
-    void showHomePraise(int) override {}
-    void showFamilyPraise(int) override {}
-    void changeHunger(int) override {}
-    void showDigProgress(int, int, int, bool) override {}
-    void permissionDialog(int) override {}
-    void onMapInit(const MapInitInfor*) override {}
-    void changeOxygen(int) override {}
-    void changeThirst(int) override {}
-    void showFlyTime(int, int) override {}
-    void setFlyState(bool, bool) override {}
-    int getShortcutIndex() override { return 0; }
-    void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
-    void setShortcutCount(int, int) override {}
-    void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
-    void setHunger(int) override {}
-    void setDeathText(const wchar_t*) override {}
-    void onRevive() override {}
-    void showHurt() override {}
-    bool cancelEatBar() override { return false; }
     int getHp() override { return hp; }
     int getHunger() override { return hunger; }
 };
 
-class RecSound : public I_Sound {
+class RecSound : public testsupport::NullSound {
 public:
     std::vector<int> ids;
     std::vector<std::wstring> files;
-    int start() override { return 0; }
-    void init() override {}
-    int initStepSound(I_StepSound**) override { return 0; }
-    int playDig(int) override { return 0; }
-    int playDigWood() override { return 0; }
     void playById(int id) override { ids.push_back(id); }
     void playFile(const wchar_t* path) override { files.push_back(path); }
-    void playBgm() override {}
-    void setSoundVolume(int) override {}
-    void setMusicVolume(int) override {}
-    void playHit() override {}
 };
 
 class ScriptHost : public EngineFixture, public worldtest::Clocked {

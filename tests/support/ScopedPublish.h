@@ -5,6 +5,8 @@
 #include "core/plug/Plug.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace testsupport {
 
@@ -23,6 +25,26 @@ public:
 
 private:
     std::function<void()> restore_;
+};
+
+// Publications made one after another for a test; clear() (or the end of the
+// object) puts back what was there, the last first.
+class ScopedPublications {
+public:
+    template <class I>
+    void publish(Plug::Service<I> key, typename Plug::detail::Same<I>::Type* instance)
+    {
+        scopes_.push_back(std::make_unique<ScopedPublish>(key, instance));
+    }
+    void clear()
+    {
+        while (!scopes_.empty())
+            scopes_.pop_back();
+    }
+    ~ScopedPublications() { clear(); }
+
+private:
+    std::vector<std::unique_ptr<ScopedPublish>> scopes_;
 };
 
 } // namespace testsupport

@@ -12,6 +12,7 @@
 #include "engine/input/I_TxtInput.h"
 #include "inventory/I_Knapsack.h"
 #include "net/NetRecords.h"
+#include "support/ModuleDoubles.h"
 #include "ui/chat/ChatForm.h"
 #include "ui/chat/ChatUI.h"
 
@@ -71,40 +72,15 @@ public:
 };
 
 // "set.世界" reads "世界": the checks see which key a text came from.
-class KeyLang : public I_MultiLanguage {
-public:
-    int init() override { return 1; }
-    const wchar_t* getText(const wchar_t* key) override
-    {
-        last_ = key;
-        if (last_.compare(0, 4, L"set.") == 0)
-            last_.erase(0, 4);
-        return last_.c_str();
-    }
+using KeyLang = testsupport::KeyTexts;
 
-private:
-    std::wstring last_;
-};
-
-class HornBag : public I_Knapsack {
+class HornBag : public testsupport::NullBag {
 public:
     int horns = 0;
     std::vector<std::pair<std::wstring, std::wstring>> properties;
 
     int getItemCount(int itemId) override { return itemId == ChatForm::kHornItemId ? horns : 0; }
     void updateProperty(const wchar_t* key, const wchar_t* value) override { properties.push_back({key, value}); }
-    void start() override {}
-    bool openContainer(pos_t<int>, int) override { return false; }
-    bool addContainer(pos_t<int>, int) override { return false; }
-    void removeContainer(pos_t<int>, int) override {}
-    bool isOpen() override { return false; }
-    bool isBagFull() override { return false; }
-    int getHunger(int) override { return 0; }
-    bool consumeSelectedItem() override { return false; }
-    bool isBagFullFor(int, int) override { return false; }
-    bool findItem(const int*, int, int*) override { return false; }
-    void RegisterEvent() override {}
-    bool isPasswordBox(int) override { return false; }
 };
 
 // The screen with the calls into other panels recorded, one line each.

@@ -16,6 +16,7 @@
 #include "engine/sound/I_Sound.h"
 #include "game/I_World.h"
 #include "inventory/I_Knapsack.h"
+#include "support/ModuleDoubles.h"
 #include "support/TestSupport.h"
 #include "ui/options/NameRules.h"
 #include "ui/widgets/LightButton.h"
@@ -34,14 +35,13 @@
 namespace settingstest {
 
 // The network client as the two screens use it.
-class Net : public uitest::RecNet, public I_SCENE {
+class Net : public uitest::RecNet, public testsupport::NullScene {
 public:
     struct Named {
         std::wstring name;
         std::vector<unsigned char> data;
     };
     std::vector<Named> sent;
-    std::vector<std::pair<std::wstring, std::wstring>> commands;
     std::map<std::pair<std::wstring, int>, std::function<void(void*, int)>> handlers;
     int startPosSent = 0;
 
@@ -49,11 +49,6 @@ public:
     {
         const auto* b = static_cast<const unsigned char*>(data);
         sent.push_back({name, b ? std::vector<unsigned char>(b, b + len) : std::vector<unsigned char>()});
-        return true;
-    }
-    bool sendCmd(const wchar_t* name, const wchar_t* text) override
-    {
-        commands.push_back({name, text ? text : L""});
         return true;
     }
     void regNetCallback(const wchar_t* name, std::function<void(void*, int)> fn, int id) override
@@ -82,29 +77,6 @@ public:
         ++startPosSent;
         return true;
     }
-
-    void regOnLocPlayerPos(std::function<void(pos_t<int>, int)>) override {}
-    bool enterMap(const wchar_t*, const wchar_t*) override { return false; }
-    void regOnEnterMapInfo(std::function<void(const MapInitInfor*)>) override {}
-    bool sendMsg26(const void*) override { return false; }
-    bool sendMsg27(const void*) override { return false; }
-    void regOnLeapNewMap(std::function<void(pos_t<int>)>) override {}
-    void regOnCreateCopyMap(std::function<void(bool, CopyMapInfo)>) override {}
-    bool sendMsg34(int) override { return false; }
-    bool allowedOptMap(int, int) override { return false; }
-    void regOnVisitorLog(std::function<void(int, playerInfo*)>) override {}
-    bool sendPlayerState(const void*) override { return false; }
-    void regOnPlayerEnter(std::function<void(playerEnterInfo)>) override {}
-    void regOnPlayerLeave(std::function<void(int)>) override {}
-    void regOnRecvMulPos(std::function<void(playerPos*, int)>) override {}
-    void regOnSpiritEnter(std::function<void(int, int, pos_t<int>)>) override {}
-    void regOnSpiritLeave(std::function<void(int)>) override {}
-    void regOnRecvMulSpiritMove(std::function<void(SpriteMove*, int)>) override {}
-    void regOnSpiritDied(std::function<void(SpiritDied)>) override {}
-    void regOnOffLine(std::function<void(int)>) override {}
-    void regOnItemVanish(std::function<void(int)>) override {}
-    bool sendBillBoardContent(pos_t<int>, const wchar_t*) override { return false; }
-    void regOnBillBoardContentInit(std::function<void(const BillBoardContent*)>) override {}
 };
 
 class World : public I_World {
@@ -121,40 +93,17 @@ public:
     }
 };
 
-class Sound : public I_Sound {
+class Sound : public testsupport::NullSound {
 public:
     int music = -1, effects = -1;
-    int start() override { return 0; }
-    void init() override {}
-    int initStepSound(I_StepSound**) override { return 0; }
-    int playDig(int) override { return 0; }
-    int playDigWood() override { return 0; }
-    void playById(int) override {}
-    void playFile(const wchar_t*) override {}
-    void playBgm() override {}
     void setSoundVolume(int v) override { effects = v; }
     void setMusicVolume(int v) override { music = v; }
-    void playHit() override {}
 };
 
-class Bag : public I_Knapsack {
+class Bag : public testsupport::NullBag {
 public:
     std::map<int, int> counts;
-    void start() override {}
-    bool openContainer(pos_t<int>, int) override { return false; }
-    bool addContainer(pos_t<int>, int) override { return false; }
-    void removeContainer(pos_t<int>, int) override {}
-    bool isOpen() override { return false; }
-    bool isBagFull() override { return false; }
-    int getHunger(int) override { return 0; }
-    bool consumeSelectedItem() override { return false; }
-    bool isBagFullFor(int, int) override { return false; }
-    void updateProperty(const wchar_t*, const wchar_t*) override {}
     int getItemCount(int id) override { return counts.count(id) ? counts[id] : 0; }
-    bool findItem(const int*, int, int*) override { return false; }
-    bool isFood(int) override { return false; }
-    void RegisterEvent() override {}
-    bool isPasswordBox(int) override { return false; }
 };
 
 // The name field: the test types a line and presses Return.

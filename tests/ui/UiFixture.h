@@ -10,8 +10,7 @@
 #include "core/data/I_DataCenter.h"
 #include "core/msg/LiteMsg.h"
 #include "engine/input/I_KeyState.h"
-#include "net/I_NetClient.h"
-#include "net/NetSubInterfaces.h"
+#include "support/NetDoubles.h"
 #include "ui/UI.h"
 
 #include "engine/gui/I_Text.h"
@@ -32,85 +31,18 @@ using widgettest::shown;
 
 inline bool textShown(I_Text* t) { return t && t->guiElement()->isVisible(); }
 
-// Records the property changes the screen asks for; every other request is refused.
-class RecNet : public I_NetClient, public I_BACK_PACK {
+// Records the property changes, named messages, commands and item uses the
+// screen asks for; every other request is refused.
+class RecNet : public testsupport::RecordingNet, public testsupport::NullBackPack {
 public:
-    std::vector<std::pair<std::wstring, std::wstring>> properties;
-    std::vector<std::wstring> named;
     std::vector<int> used;
 
-    bool changeProperty(const wchar_t* key, const wchar_t* val) override
-    {
-        properties.push_back({key, val});
-        return true;
-    }
-    bool sendNamedMsg(const wchar_t* name, const void*, int) override
-    {
-        named.push_back(name);
-        return true;
-    }
     I_BACK_PACK* getBackPack() override { return this; }
     bool useProp(int item) override
     {
         used.push_back(item);
         return true;
     }
-    int count(const std::wstring& key, const std::wstring& val) const
-    {
-        int n = 0;
-        for (const auto& p : properties)
-            n += (p.first == key && p.second == val) ? 1 : 0;
-        return n;
-    }
-
-    void regNetCallback(const wchar_t*, std::function<void(void*, int)>, int) override {}
-    void unregNetCallback(const wchar_t*, int) override {}
-    bool init() override { return false; }
-    bool start(const char*, int) override { return false; }
-    bool insertCube(const ins_cube*, bool) override { return false; }
-    bool insertCubes(const ins_cube*, int, bool) override { return false; }
-    bool digCube(pos_t<int>, bool) override { return false; }
-    bool operateCube(pos_t<int>) override { return false; }
-    bool modifyCube(modif_cube) override { return false; }
-    bool requestChunk(pos_t<short>) override { return false; }
-    void regOnCubeChanged(std::function<void(const modif_cube*)>) override {}
-    void regJsonCallback(const wchar_t*, std::function<void(const wchar_t*)>) override {}
-    void update() override {}
-    bool login(const wchar_t*) override { return false; }
-    bool sendShot(const shootArrowInfo*) override { return false; }
-    bool sendMsg20(int) override { return false; }
-    bool sendMsg22(int) override { return false; }
-    bool sendCmd(const wchar_t*, const wchar_t*) override { return false; }
-    void regOnPropertyInit(const wchar_t*, std::function<void(const wchar_t*)>) override {}
-    bool sendRecord30(message_talk*) override { return false; }
-    I_SHOP* getShop() override { return nullptr; }
-    I_SCENE* getScene() override { return nullptr; }
-    bool completeMainTask(int) override { return false; }
-    bool addToActivityCopy(int) override { return false; }
-    bool selectOpenActivity() override { return false; }
-    bool addScore(int) override { return false; }
-    bool reduceScore(int) override { return false; }
-    void setTimerFactory(I_TimerFactory*) override {}
-    bool getOnlineReward(int) override { return false; }
-    bool selectOnlineReward() override { return false; }
-    void regOnRegisterPlayer(std::function<void(const void*)>) override {}
-    void regOnChangeName(std::function<void(const void*)>) override {}
-    bool openBox(pos_t<int>) override { return false; }
-    bool sendMsg178(const void*) override { return false; }
-    bool checkBoxPassword(int, const std::int32_t*) override { return false; }
-    bool changeBoxPassword(int, const std::int32_t*, const std::int32_t*) override { return false; }
-    bool sendMsg179(int, int, const void*, int) override { return false; }
-    bool compoundItem(int, int) override { return false; }
-    bool moveItemStack(ItemPos, ItemPos, const std::int32_t*) override { return false; }
-    bool moveItemLoose(ItemPos, ItemPos, int, const std::int32_t*) override { return false; }
-    bool pickupItem(int) override { return false; }
-    void regOnBoxInit(std::function<void(const BoxInfo*)>) override {}
-    void regOnItemDrop(std::function<void(DropItem)>) override {}
-    void regOnPickupItem(std::function<void(int)>) override {}
-    void regOnKnapsackProp(std::function<void(const Prop*)>) override {}
-    void regOnPlayerCurEquipChange(std::function<void(int, int, int)>) override {}
-    bool increaseSilver(int) override { return false; }
-    bool totalSilver() override { return false; }
 };
 
 // Key commands as the UI registers and sends them; typed commands are refused

@@ -22,23 +22,11 @@ std::string str(const Rect2D& r)
            std::to_string(r.y2);
 }
 
-// Also records the named commands the screen sends.
-class CmdNet : public RecNet {
-public:
-    std::vector<std::pair<std::wstring, std::wstring>> commands;
-    bool sendCmd(const wchar_t* name, const wchar_t* text) override
-    {
-        commands.push_back({name ? name : L"", text ? text : L"<none>"});
-        return true;
-    }
-};
-
 class DeathScreenTest : public UiTest {
 protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        cmdScope_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&cmd_));
         dataScope_ = std::make_unique<ScopedPublish>(svc::DataCenter, static_cast<I_DataCenter*>(&data_));
         setMapType(0);
         owned_ = std::make_unique<ActorHurt>();
@@ -49,7 +37,6 @@ protected:
     {
         owned_.reset(); // its elements and timers go while the engine and the factory are there
         dataScope_.reset();
-        cmdScope_.reset();
         UiTest::TearDown();
     }
     void setMapType(int type)
@@ -81,9 +68,8 @@ protected:
                !screen().chooserImage() && !screen().deathLabel() && screen().reviveButtons().empty();
     }
 
-    CmdNet cmd_;
     DataCenter data_;
-    std::unique_ptr<ScopedPublish> cmdScope_, dataScope_;
+    std::unique_ptr<ScopedPublish> dataScope_;
     std::unique_ptr<ActorHurt> owned_;
     ActorHurt& screen() { return *owned_; }
     const ActorHurt& screen() const { return *owned_; }
@@ -159,14 +145,14 @@ TEST_F(DeathScreenTest, OtherMapsAskForSpaceAndTouchesSendNothing)
     for (int type : {1, 2, 3}) {
         SCOPED_TRACE(type);
         setMapType(type);
-        cmd_.commands.clear();
+        net_.commands.clear();
         dieAndWaitForTheChoice();
         ASSERT_NE(nullptr, screen().spaceImage());
         EXPECT_EQ(nullptr, screen().chooserImage());
         EXPECT_TRUE(screen().reviveButtons().empty());
         EXPECT_FALSE(screen().eventTouch(true, 640, 360));
         EXPECT_FALSE(screen().eventTouch(false, 640, 360));
-        EXPECT_TRUE(cmd_.commands.empty());
+        EXPECT_TRUE(net_.commands.empty());
 
         xEvent::xKeyInput key{};
         key.Key = 65;
@@ -176,9 +162,9 @@ TEST_F(DeathScreenTest, OtherMapsAskForSpaceAndTouchesSendNothing)
         EXPECT_FALSE(screen().takeKey(key)); // the press does nothing
         key.PressedDown = false;
         EXPECT_TRUE(screen().takeKey(key));
-        ASSERT_EQ(1u, cmd_.commands.size());
-        EXPECT_EQ(L"重生", cmd_.commands[0].first);
-        EXPECT_EQ(L"<none>", cmd_.commands[0].second);
+        ASSERT_EQ(1u, net_.commands.size());
+        EXPECT_EQ(L"重生", net_.commands[0].first);
+        EXPECT_EQ(L"(none)", net_.commands[0].second);
         EXPECT_FALSE(screen().isDead());
         EXPECT_TRUE(screenGone());
         EXPECT_FALSE(screen().takeKey(key)); // once
@@ -190,15 +176,15 @@ TEST_F(DeathScreenTest, EachReviveButtonSendsItsModeOnALiftInside)
     const wchar_t* const modes[] = {L"原地复活", L"返回家园", L"返回坐标点", L"随机复活"};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        cmd_.commands.clear();
+        net_.commands.clear();
         shownCalls.clear();
         dieAndWaitForTheChoice();
         tap(i, false);
-        EXPECT_TRUE(cmd_.commands.empty()) << "a lift outside sends nothing";
+        EXPECT_TRUE(net_.commands.empty()) << "a lift outside sends nothing";
         tap(i);
-        ASSERT_EQ(1u, cmd_.commands.size());
-        EXPECT_EQ(L"重生", cmd_.commands[0].first);
-        EXPECT_EQ(modes[i], cmd_.commands[0].second);
+        ASSERT_EQ(1u, net_.commands.size());
+        EXPECT_EQ(L"重生", net_.commands[0].first);
+        EXPECT_EQ(modes[i], net_.commands[0].second);
         if (i == 1) {
             // Home: the screen goes at once and the camera gets its input back.
             EXPECT_FALSE(screen().isDead());
@@ -209,7 +195,7 @@ TEST_F(DeathScreenTest, EachReviveButtonSendsItsModeOnALiftInside)
             EXPECT_TRUE(screen().isDead());
             ASSERT_NE(nullptr, screen().chooserImage());
             tap(i);
-            EXPECT_EQ(2u, cmd_.commands.size());
+            EXPECT_EQ(2u, net_.commands.size());
             EXPECT_TRUE(shownCalls.empty());
             screen().reset();
             EXPECT_TRUE(screenGone());
@@ -289,8 +275,8 @@ TEST_F(DeathScreenTest, TheUiForwardsDeathHurtAndReviveToTheScreen)
     ASSERT_NE(nullptr, death->spaceImage());
     EXPECT_TRUE(ui_->eventKey(release(kSpace)));
     EXPECT_FALSE(ui_->isDead());
-    ASSERT_FALSE(cmd_.commands.empty());
-    EXPECT_EQ(L"重生", cmd_.commands.back().first);
+    ASSERT_FALSE(net_.commands.empty());
+    EXPECT_EQ(L"重生", net_.commands.back().first);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
 #include "net/PeerProcess.h"
+#include "support/ModuleDoubles.h"
 #include "support/TestSupport.h"
 #include "world/I_OptCube.h"
 #include "world/Map.h"
@@ -26,25 +27,16 @@ namespace layertest {
 
 using namespace worldtest;
 
-class RecSound : public I_Sound {
+class RecSound : public testsupport::NullSound {
 public:
     std::vector<int> digs;
     int woods = 0;
-    int start() override { return 0; }
-    void init() override {}
-    int initStepSound(I_StepSound**) override { return 0; }
     int playDig(int kind) override
     {
         digs.push_back(kind);
         return 0;
     }
     int playDigWood() override { return ++woods; }
-    void playById(int) override {}
-    void playFile(const wchar_t*) override {}
-    void playBgm() override {}
-    void setSoundVolume(int) override {}
-    void setMusicVolume(int) override {}
-    void playHit() override {}
 };
 
 class RecRender : public FakeRender {

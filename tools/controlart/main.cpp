@@ -2,11 +2,10 @@
 // dialog into both language folders of the resource tree, deterministically.
 //   controlart <Bin folder> <Latin font> <Chinese font>
 // Slate faces with white arrows; the chosen scheme is marked in amber.
-#include "uiart/Canvas.h"
+#include "common/Canvas.h"
+#include "common/PictureTool.h"
 
-#include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 using namespace uiart;
 
@@ -19,24 +18,6 @@ const Rgba kGreen = hex(0x5DAA3C);
 const Rgba kGreenDark = hex(0x3F7F28);
 const Rgba kAmber = hex(0xF2B233);
 const Rgba kWhite = hex(0xFFFFFF);
-
-struct Out {
-    std::string bin;
-    int failures = 0;
-
-    void save(const Canvas& c, const std::string& rel)
-    {
-        const std::string path = bin + "/" + rel;
-        const std::string dir = path.substr(0, path.rfind('/'));
-        for (std::size_t i = 1; i <= dir.size(); ++i)
-            if (i == dir.size() || dir[i] == '/')
-                ::mkdir(dir.substr(0, i).c_str(), 0755);
-        if (!c.writePng(path)) {
-            std::fprintf(stderr, "controlart: cannot write %s\n", path.c_str());
-            ++failures;
-        }
-    }
-};
 
 // One pad button, 128 x 128: a translucent rounded square with an arrow
 // pointing `dir` (0 up, 1 down, 2 left, 3 right); pressed, it is lit.
@@ -134,19 +115,10 @@ void dialog(Out& out, Fonts& f, const std::string& folder, bool english)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: controlart <Bin folder> <Latin font> <Chinese font>\n");
-        return 2;
-    }
-    Fonts fonts(argv[2], argv[3]);
-    if (!fonts.ok()) {
-        std::fprintf(stderr, "controlart: cannot open the fonts %s and %s\n", argv[2], argv[3]);
-        return 1;
-    }
-    Out out{argv[1]};
-    for (const auto& [folder, english] : {std::pair<std::string, bool>{"chinese", false}, {"english", true}}) {
-        pad(out, folder);
-        dialog(out, fonts, folder, english);
-    }
-    return out.failures == 0 ? 0 : 1;
+    return runPictureTool("controlart", argc, argv, [](Out& out, Fonts& fonts) {
+        for (const Language& l : kLanguages) {
+            pad(out, l.folder);
+            dialog(out, fonts, l.folder, l.english);
+        }
+    });
 }

@@ -2,11 +2,10 @@
 // deterministically: a slate card with the step's number, a small scene of
 // flat cubes showing what to do, and the step's line in each language.
 //   guideart <Bin folder> <Latin font> <Chinese font>
-#include "uiart/Canvas.h"
+#include "common/Canvas.h"
+#include "common/PictureTool.h"
 
-#include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 using namespace uiart;
 
@@ -25,13 +24,6 @@ const Rgba kCane = hex(0x9ACD5A);
 const Rgba kWater = hex(0x3D7BD9);
 
 constexpr int W = 512, H = 384; // half the guide's 1024 x 768 design size
-
-void makeDirs(const std::string& path)
-{
-    for (std::size_t i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-}
 
 // A cube seen from the front corner: top face centred at (cx, cy).
 void cube(Canvas& c, float cx, float cy, float s, Rgba colour)
@@ -103,39 +95,24 @@ void caneStep(Canvas& c)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: guideart <Bin folder> <Latin font> <Chinese font>\n");
-        return 2;
-    }
-    Fonts fonts(argv[2], argv[3]);
-    if (!fonts.ok()) {
-        std::fprintf(stderr, "guideart: cannot open the fonts\n");
-        return 1;
-    }
     struct Step {
         int number;
         void (*scene)(Canvas&);
         const char* chinese;
         const char* english;
     };
-    const Step steps[] = {
+    static const Step steps[] = {
         {1, &treeStep, "种下树苗，等它长成大树", "Plant a sapling and let it grow into a tree"},
         {2, &caneStep, "在水边种甘蔗，看它长高", "Plant sugar cane by water and watch it grow"},
     };
-    int failures = 0;
-    for (const Step& s : steps)
-        for (int lang = 0; lang < 2; ++lang) {
-            Canvas c(W, H);
-            card(c, fonts, s.number, lang == 0 ? s.chinese : s.english);
-            s.scene(c);
-            const std::string dir =
-                std::string(argv[1]) + "/media/ui/" + (lang == 0 ? "chinese" : "english") + "/phoneUI/guide";
-            makeDirs(dir);
-            const std::string path = dir + "/step" + std::to_string(s.number) + ".png";
-            if (!c.writePng(path)) {
-                std::fprintf(stderr, "guideart: cannot write %s\n", path.c_str());
-                ++failures;
+    return runPictureTool("guideart", argc, argv, [](Out& out, Fonts& fonts) {
+        for (const Step& s : steps)
+            for (const Language& l : kLanguages) {
+                Canvas c(W, H);
+                card(c, fonts, s.number, l.english ? s.english : s.chinese);
+                s.scene(c);
+                out.save(c, std::string("media/ui/") + l.folder + "/phoneUI/guide/step" +
+                                std::to_string(s.number) + ".png");
             }
-        }
-    return failures == 0 ? 0 : 1;
+    });
 }

@@ -1,10 +1,10 @@
 #include "uiart/Body.h"
 
-#include "uiart/Canvas.h"
+#include "common/Canvas.h"
+#include "common/PictureTool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <sys/stat.h>
 
 namespace uiart {
 
@@ -23,15 +23,6 @@ const Rgba kBlueLight = hex(0x8CC6F5);
 const Rgba kSkin = hex(0xE8B88A);
 const Rgba kSkinShade = hex(0xC9956A);
 const Rgba kHair = hex(0x4A3323);
-
-bool save(const Canvas& c, const std::string& bin, const std::string& rel)
-{
-    const std::string path = bin + "/" + rel;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-    return c.writePng(path);
-}
 
 // A blocky head, 67 x 73 like the face element; `face` picks the expression
 // and the tint: 0 normal, 1 bleeding, 2 hungry, 3 thirsty, 4 short of air.

@@ -1,8 +1,7 @@
 #include "uiart/Chat.h"
 
-#include "uiart/Canvas.h"
-
-#include <sys/stat.h>
+#include "common/Canvas.h"
+#include "common/PictureTool.h"
 
 namespace uiart {
 
@@ -17,15 +16,6 @@ const Rgba kTabChosen = hex(0xF2B233);
 const Rgba kWhite = hex(0xFFFFFF);
 const Rgba kDark = hex(0x1C2733);
 const Rgba kPink = hex(0xE0607A);
-
-bool save(const Canvas& c, const std::string& bin, const std::string& rel)
-{
-    const std::string path = bin + "/" + rel;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-    return c.writePng(path);
-}
 
 // A heart of radius-like size s centred on (cx, cy).
 void heart(Canvas& c, float cx, float cy, float s, Rgba colour)

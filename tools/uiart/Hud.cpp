@@ -1,9 +1,9 @@
 #include "uiart/Hud.h"
 
-#include "uiart/Canvas.h"
+#include "common/Canvas.h"
+#include "common/PictureTool.h"
 
 #include <cmath>
-#include <sys/stat.h>
 
 namespace uiart {
 
@@ -19,15 +19,6 @@ const Rgba kBlue = hex(0x3C8DDA);
 const Rgba kBlueLight = hex(0x8CC6F5);
 const Rgba kWhite = hex(0xFFFFFF);
 const Rgba kRed = hex(0xE05A47);
-
-bool save(const Canvas& c, const std::string& bin, const std::string& rel)
-{
-    const std::string path = bin + "/" + rel;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-    return c.writePng(path);
-}
 
 } // namespace
 

@@ -1,8 +1,7 @@
 #include "uiart/Inventory.h"
 
-#include "uiart/Canvas.h"
-
-#include <sys/stat.h>
+#include "common/Canvas.h"
+#include "common/PictureTool.h"
 
 namespace uiart {
 
@@ -15,15 +14,6 @@ const Rgba kOutline = hex(0x0E151C);
 const Rgba kAmber = hex(0xF2B233);
 const Rgba kGreenLight = hex(0x8FD16A);
 const Rgba kWhite = hex(0xFFFFFF);
-
-bool save(const Canvas& c, const std::string& bin, const std::string& rel)
-{
-    const std::string path = bin + "/" + rel;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-    return c.writePng(path);
-}
 
 // A page: a slate panel with a lighter rim, stretched over the frame.
 Canvas page(int w, int h, Rgba fill)

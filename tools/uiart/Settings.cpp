@@ -1,8 +1,7 @@
 #include "uiart/Settings.h"
 
-#include "uiart/Canvas.h"
-
-#include <sys/stat.h>
+#include "common/Canvas.h"
+#include "common/PictureTool.h"
 
 namespace uiart {
 
@@ -22,19 +21,6 @@ const Rgba kPink = hex(0xE07AA8);
 const Rgba kSkin = hex(0xF1C9A0);
 const Rgba kWhite = hex(0xFFFFFF);
 const Rgba kRed = hex(0xE05A47);
-
-struct Writer {
-    std::string bin;
-    bool ok = true;
-    void save(const Canvas& c, const std::string& rel)
-    {
-        const std::string path = bin + "/" + rel;
-        for (std::size_t i = 1; i < path.size(); ++i)
-            if (path[i] == '/')
-                ::mkdir(path.substr(0, i).c_str(), 0755);
-        ok &= c.writePng(path);
-    }
-};
 
 // A labelled button face: raised when normal, darker and lower when pressed.
 Canvas labelButton(Fonts& f, int w, int h, const std::string& label, Rgba face, bool pressed, float px)
@@ -73,7 +59,7 @@ void figure(Canvas& c, Rgba shirt, Rgba hair, bool longHair, float lit)
 
 bool drawSettings(const std::string& bin, Fonts& f, const std::string& folder, bool english)
 {
-    Writer out{bin};
+    Out out{bin, "uiart"};
     const std::string ui = "media/ui/" + folder + "/phoneUI/";
 
     // The options frame, 1108 x 614: a parchment panel with a title band.
@@ -174,7 +160,7 @@ bool drawSettings(const std::string& bin, Fonts& f, const std::string& folder, b
         figure(woman, kPink, hex(0x5A3A20), true, lit ? 0.6f : 0.0f);
         out.save(woman, role + (lit ? "女.png" : "女2.png"));
     }
-    return out.ok;
+    return out.failures == 0;
 }
 
 } // namespace uiart

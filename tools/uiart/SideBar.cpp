@@ -1,8 +1,9 @@
 #include "uiart/SideBar.h"
 
+#include "common/PictureTool.h"
+
 #include <cmath>
 #include <tuple>
-#include <sys/stat.h>
 
 namespace uiart {
 
@@ -18,15 +19,6 @@ const Rgba kGreenDark = hex(0x3F7F28);
 const Rgba kRed = hex(0xE05A47);
 const Rgba kRedDark = hex(0x9E3427);
 const Rgba kWhite = hex(0xFFFFFF);
-
-bool save(const Canvas& c, const std::string& bin, const std::string& rel)
-{
-    const std::string path = bin + "/" + rel;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-    return c.writePng(path);
-}
 
 // The first character of a UTF-8 label.
 std::string firstChar(const std::string& s)

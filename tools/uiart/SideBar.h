@@ -2,7 +2,7 @@
 // dialog's buttons and the reconnecting notice's turning loading bar.
 #pragma once
 
-#include "uiart/Canvas.h"
+#include "common/Canvas.h"
 
 #include <string>
 

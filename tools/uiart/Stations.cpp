@@ -1,11 +1,11 @@
 #include "uiart/Stations.h"
 
-#include "uiart/Canvas.h"
+#include "common/Canvas.h"
+#include "common/PictureTool.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
-#include <sys/stat.h>
 
 namespace uiart {
 
@@ -17,15 +17,6 @@ const Rgba kWell = hex(0x121A22, 0.85f);
 const Rgba kEmber = hex(0x5A2A12);
 const Rgba kFlame = hex(0xF27A22);
 const Rgba kFlameCore = hex(0xFFD45A);
-
-bool save(const Canvas& c, const std::string& bin, const std::string& rel)
-{
-    const std::string path = bin + "/" + rel;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-    return c.writePng(path);
-}
 
 // A station's panel: a tinted page with wells where its slots and pictures go
 // (design pixels, the panel is laid over 1280 x 720).

@@ -4,7 +4,8 @@
 // One palette throughout: slate panels, green for "go", amber for "chosen",
 // white labels; the scenery is made of flat cubes like the world itself.
 #include "uiart/Body.h"
-#include "uiart/Canvas.h"
+#include "common/Canvas.h"
+#include "common/PictureTool.h"
 #include "uiart/Chat.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
@@ -13,9 +14,7 @@
 #include "uiart/Stations.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 using namespace uiart;
 
@@ -37,28 +36,6 @@ const Rgba kDirtDark = hex(0x6E4520);
 const Rgba kStone = hex(0x7C8086);
 const Rgba kWhite = hex(0xFFFFFF);
 const Rgba kRed = hex(0xE05A47);
-
-struct Out {
-    std::string bin;
-    int failures = 0;
-
-    void makeDirs(const std::string& path)
-    {
-        for (std::size_t i = 1; i <= path.size(); ++i)
-            if (i == path.size() || path[i] == '/')
-                ::mkdir(path.substr(0, i).c_str(), 0755);
-    }
-    void save(const Canvas& c, const std::string& rel)
-    {
-        const std::string path = bin + "/" + rel;
-        makeDirs(path.substr(0, path.rfind('/')));
-        const bool jpeg = rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".jpg") == 0;
-        if (!(jpeg ? c.writeJpeg(path) : c.writePng(path))) {
-            std::fprintf(stderr, "uiart: cannot write %s\n", path.c_str());
-            ++failures;
-        }
-    }
-};
 
 // A cheap deterministic noise in 0 .. 1.
 float hash(int a, int b)
@@ -365,44 +342,36 @@ void slider(Out& out, const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: uiart <Bin folder> <Latin font> <Chinese font>\n");
-        return 2;
-    }
-    Fonts fonts(argv[2], argv[3]);
-    if (!fonts.ok()) {
-        std::fprintf(stderr, "uiart: cannot open the fonts %s and %s\n", argv[2], argv[3]);
-        return 1;
-    }
-    Out out{argv[1]};
-    splash(out, fonts);
-    memoryWarning(out);
-    progressBar(out);
-    settingsButton(out);
-    noticeBoard(out);
-    // Pictures with words come once per language folder.
-    for (const auto& [folder, english] : {std::pair<std::string, bool>{"chinese", false}, {"english", true}}) {
-        welcome(out, folder);
-        serverList(out, fonts, folder, english);
-        slider(out, folder);
-        if (!drawHud(out.bin, folder))
+    return runPictureTool("uiart", argc, argv, [](Out& out, Fonts& fonts) {
+        splash(out, fonts);
+        memoryWarning(out);
+        progressBar(out);
+        settingsButton(out);
+        noticeBoard(out);
+        for (const Language& l : kLanguages) {
+            const std::string folder = l.folder;
+            const bool english = l.english;
+            welcome(out, folder);
+            serverList(out, fonts, folder, english);
+            slider(out, folder);
+            if (!drawHud(out.bin, folder))
+                ++out.failures;
+            if (!drawStatusPanel(out.bin, folder, english, fonts))
+                ++out.failures;
+            if (!drawSideBar(out.bin, fonts, folder, english))
+                ++out.failures;
+            if (!drawChat(out.bin, fonts, folder, english))
+                ++out.failures;
+            if (!drawSettings(out.bin, fonts, folder, english))
+                ++out.failures;
+            if (!drawInventory(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawStations(out.bin, folder))
+                ++out.failures;
+        }
+        if (!drawDeathScreens(out.bin, fonts))
             ++out.failures;
-        if (!drawStatusPanel(out.bin, folder, english, fonts))
+        if (!drawHudShared(out.bin))
             ++out.failures;
-        if (!drawSideBar(out.bin, fonts, folder, english))
-            ++out.failures;
-        if (!drawChat(out.bin, fonts, folder, english))
-            ++out.failures;
-        if (!drawSettings(out.bin, fonts, folder, english))
-            ++out.failures;
-        if (!drawInventory(out.bin, folder, fonts, english))
-            ++out.failures;
-        if (!drawStations(out.bin, folder))
-            ++out.failures;
-    }
-    if (!drawDeathScreens(out.bin, fonts))
-        ++out.failures;
-    if (!drawHudShared(out.bin))
-        ++out.failures;
-    return out.failures == 0 ? 0 : 1;
+    });
 }

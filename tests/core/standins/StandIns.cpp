@@ -7,6 +7,7 @@
 #include "net/I_StartUI.h"
 #include "net/I_URLRequest.h"
 #include "sdk/bridge/I_GameSDK.h"
+#include "support/ModuleDoubles.h"
 #include "ui/I_UI.h"
 #include "ui/chat/I_ChatForm.h"
 #include "game/I_World.h"
@@ -98,7 +99,7 @@ private:
     std::wstring body_;
 };
 
-class UI : public I_UI {
+class UI : public testsupport::NullUI {
 public:
     UI() { note("create UI"); }
     void start() override { note("UI::start"); }
@@ -108,29 +109,6 @@ public:
         journal().billboardDone = std::move(done);
         note("UI::showBillboard");
     }
-    void showTip(const wchar_t*, int, const std::uint32_t*) override {}
-    bool isDead() override { return false; }
-    void setHudVisible(bool) override {}
-    void onTaskEvent(int, int, int, const wchar_t*) override {}
-    void showHomePraise(int) override {}
-    void showFamilyPraise(int) override {}
-    void changeHunger(int) override {}
-    void showDigProgress(int, int, int, bool) override {}
-    void permissionDialog(int) override {}
-    void onMapInit(const MapInitInfor*) override {}
-    void changeOxygen(int) override {}
-    void changeThirst(int) override {}
-    void showFlyTime(int, int) override {}
-    void setFlyState(bool, bool) override {}
-    int getShortcutIndex() override { return 0; }
-    void setShortcutItem(int, int, const wchar_t*, const wchar_t*, bool) override {}
-    void setShortcutCount(int, int) override {}
-    void setShortcutSlot(int, int, int, int, const wchar_t*, const wchar_t*, bool) override {}
-    void setHunger(int) override {}
-    void setDeathText(const wchar_t*) override {}
-    void onRevive() override {}
-    void showHurt() override {}
-    bool cancelEatBar() override { return false; }
 };
 
 class World : public I_World {

@@ -1,4 +1,4 @@
-#include "uiart/Canvas.h"
+#include "common/Canvas.h"
 
 #include "common/JpegWriter.h"
 #include "common/PngWriter.h"
