@@ -34,23 +34,8 @@ void CookingPot::create(const std::wstring& root, int width, int height, float s
     fuels = readFuelTable(loadConfigFile((resourceRoot + L"config/fuel.jml").c_str()), TableReport());
 
     const int w = cellW(), h = cellH();
-    switchButton.panelCode = PanelCode;
-    switchButton.getPanelImage = getPanelImage;
-    switchButton.setLayout({int(1091 * sx), -15}, {int(1091 * sx + 90 * sx), int(90 * sy - 15)},
-                           {int(1091 * sx), -15}, {int(1091 * sx + 90 * sx), int(90 * sy - 15)},
-                           {int(1091 * sx), -15}, {int(1091 * sx + 90 * sx), int(90 * sy - 15)});
-    switchButton.onClick = [this](sPostEvent&) {
-        if (closeKnapsack)
-            closeKnapsack();
-    };
-
-    auto lv = [this](const wchar_t* k) { return getLayoutValue ? getLayoutValue(k) : 0; };
-    const int xs = int(lv(L"CItemXSpacing") - 2 * sx), ys = int(lv(L"CItemYSpacing") + 2 * sy);
-    const int x0 = lv(L"CPreviewBGX"), y0 = lv(L"CPreviewBGY");
-    recipeList.createListView(PanelCode, 36, {x0, y0, int(x0 + 10 * sx + 4 * (xs + w)), y0 + 4 * (ys + h)}, {w, h},
-                              {lv(L"BagItemWSubItemSize"), lv(L"BagItemHSubItemSize")}, xs, ys, getPanelImage,
-                              true);
-    recipeList.onSelect = [this](const BagItem& e, int position) { onListItem(e, position); };
+    layoutSwitch(PanelCode, sx, sy);
+    createList(PanelCode, sx, sy, true);
 
     layoutCell(fuelCell, PanelCode, int(649 * sx), int(457 * sy));
     fuelCell.index = FuelSlot;
@@ -74,28 +59,7 @@ void CookingPot::create(const std::wstring& root, int width, int height, float s
     box.containerId = -1;
 }
 
-void CookingPot::createBackground()
-{
-    if (background || !createImage)
-        return;
-    const int bw = getLayoutValue ? getLayoutValue(L"BagWidth") : 0;
-    const int bh = getLayoutValue ? getLayoutValue(L"BagHeight") : 0;
-    const int x = (screenWidth - bw) / 2, y = (screenHeight - bh) / 2;
-    background = createImage(uiRoot + L"cooking/pot.png", {x, y, x + bw, y + bh}, 0);
-}
-
-I_GUIImage* CookingPot::frameImage(bool level, int frame) const
-{
-    if (frame < 0 || frame >= Frames)
-        return nullptr;
-    return (level ? levelImages : fireImages)[std::size_t(frame)];
-}
-
-void CookingPot::setFireImage(bool level, int frame, bool visible)
-{
-    if (I_GUIImage* image = frameImage(level, frame))
-        image->setVisible(visible);
-}
+void CookingPot::createBackground() { createPanelBackground(uiRoot + L"cooking/pot.png"); }
 
 void CookingPot::buildImages()
 {
@@ -105,7 +69,7 @@ void CookingPot::buildImages()
     buildCellImages(resultCell, false);
     for (auto& c : materialCells)
         buildCellImages(*c, false);
-    recipeList.buildImages();
+    recipeList.rebuild();
     buildFrames(PanelCode);
 }
 
@@ -117,8 +81,8 @@ void CookingPot::releaseImages()
     resultCell.destroyImages();
     for (auto& c : materialCells)
         c->destroyImages();
-    recipeList.releaseImages();
-    recipeList.clear();
+    recipeList.release(); // before the panel image it hangs under
+    clearList();
     if (background)
         background->remove();
     background = nullptr;
@@ -162,7 +126,7 @@ void CookingPot::close()
 
 void CookingPot::refreshList()
 {
-    recipeList.clear();
+    clearList();
     std::map<int, int> held;
     for (int s = 0; s < 36; ++s)
         if (BagItem* b = getBagItem ? getBagItem(s) : nullptr)
@@ -194,15 +158,16 @@ void CookingPot::refreshList()
         }
         e.count = makeable;
         e.recipeType = 1;
-        recipeList.add(e);
+        addToList(e);
     }
     for (int s = 0; s < 36; ++s)
         if (BagItem* b = getBagItem ? getBagItem(s) : nullptr)
             if (isFuel(b->itemId)) {
                 BagItem copy = *b;
                 copy.slot = s;
-                recipeList.add(copy);
+                addToList(copy);
             }
+    recipeList.snapBack(); // a shorter list than before comes back into view
 }
 
 void CookingPot::show(BagImage& cell, const BagItem& item)
@@ -408,7 +373,7 @@ void CookingPot::runComposeCheck()
 
 bool CookingPot::onTouch(bool pressed, float x, float y)
 {
-    bool used = recipeList.eventTouch(pressed, x, y);
+    bool used = touchList(pressed, x, y);
     if (!used) {
         BagImageBase* cells[] = {&switchButton, &fuelCell, &resultCell};
         for (BagImageBase* c : cells)

@@ -23,15 +23,7 @@ void Furnace::createFurnace(const std::wstring& root, int width, int height, flo
     uiRoot = root;
     screenWidth = width;
     screenHeight = height;
-    const int w = cellW(), h = cellH();
-    const Pos2d s1{int(1091 * sx), -15}, s2{int(1091 * sx + 90 * sx), int(90 * sy - 15)};
-    switchButton.panelCode = PanelCode;
-    switchButton.getPanelImage = getPanelImage;
-    switchButton.setLayout(s1, s2, s1, s2, s1, s2);
-    switchButton.onClick = [this](sPostEvent&) {
-        if (closeKnapsack)
-            closeKnapsack();
-    };
+    layoutSwitch(PanelCode, sx, sy);
     layoutCell(fuelCell, PanelCode, int(682 * sx), int(411 * sy));
     fuelCell.onClick = [this](sPostEvent&) { takeBack(FuelSlot); };
     layoutCell(materialCell, PanelCode, int(681 * sx), int(109 * sy));
@@ -42,40 +34,12 @@ void Furnace::createFurnace(const std::wstring& root, int width, int height, flo
     fireRect = {int(674 * sx), int(216 * sy), int(674 * sx + 112 * sx), int(216 * sy + 132 * sy)};
     levelPath = uiRoot + L"Furnace/level/";
     firePath = uiRoot + L"Furnace/fire/";
-
-    auto lv = [this](const wchar_t* k) { return getLayoutValue ? getLayoutValue(k) : 0; };
-    const int xs = int(lv(L"CItemXSpacing") - 2 * sx), ys = int(lv(L"CItemYSpacing") + 2 * sy);
-    const int x0 = lv(L"CPreviewBGX"), y0 = lv(L"CPreviewBGY");
-    recipeList.createListView(PanelCode, 36, {x0, y0, int(x0 + 10 * sx + 4 * (xs + w)), y0 + 4 * (ys + h)}, {w, h},
-                              {lv(L"BagItemWSubItemSize"), lv(L"BagItemHSubItemSize")}, xs, ys, getPanelImage,
-                              false);
-    recipeList.onSelect = [this](const BagItem& e, int position) { onListItem(e, position); };
+    createList(PanelCode, sx, sy, false);
     releaseImages();
     box.containerId = -1;
 }
 
-void Furnace::createBackground()
-{
-    if (background || !createImage)
-        return;
-    const int bw = getLayoutValue ? getLayoutValue(L"BagWidth") : 0;
-    const int bh = getLayoutValue ? getLayoutValue(L"BagHeight") : 0;
-    const int x = (screenWidth - bw) / 2, y = (screenHeight - bh) / 2;
-    background = createImage(uiRoot + L"Furnace/furnaceBG.png", {x, y, x + bw, y + bh}, 0);
-}
-
-I_GUIImage* Furnace::frameImage(bool level, int frame) const
-{
-    if (frame < 0 || frame >= Frames)
-        return nullptr;
-    return (level ? levelImages : fireImages)[std::size_t(frame)];
-}
-
-void Furnace::setFireImage(bool level, int frame, bool visible)
-{
-    if (I_GUIImage* image = frameImage(level, frame))
-        image->setVisible(visible);
-}
+void Furnace::createBackground() { createPanelBackground(uiRoot + L"Furnace/furnaceBG.png"); }
 
 void Furnace::buildImages()
 {
@@ -84,7 +48,7 @@ void Furnace::buildImages()
     buildCellImages(fuelCell, false);
     buildCellImages(materialCell, false);
     buildCellImages(outputCell, false);
-    recipeList.buildImages();
+    recipeList.rebuild();
     buildFrames(PanelCode);
 }
 
@@ -95,8 +59,8 @@ void Furnace::releaseImages()
     fuelCell.destroyImages();
     materialCell.destroyImages();
     outputCell.destroyImages();
-    recipeList.releaseImages();
-    recipeList.clear();
+    recipeList.release(); // before the panel image it hangs under
+    clearList();
     if (background)
         background->remove();
     background = nullptr;
@@ -135,16 +99,17 @@ void Furnace::close()
 
 void Furnace::refreshList()
 {
-    recipeList.clear();
+    clearList();
     for (int s = 0; s < 36; ++s) {
         BagItem* b = getBagItem ? getBagItem(s) : nullptr;
         if (!b || (!smeltRules.count(b->itemId) && !isFuel(b->itemId)))
             continue;
         BagItem copy = *b;
         copy.slot = s;
-        if (!recipeList.add(copy))
+        if (!addToList(copy))
             break;
     }
+    recipeList.snapBack(); // a shorter list than before comes back into view
 }
 
 void Furnace::onListItem(const BagItem& e, int)
@@ -198,8 +163,8 @@ void Furnace::takeBack(int slot)
 
 void Furnace::setListFilter(int slot)
 {
-    for (int i = 0; i < 8 && i < recipeList.size(); ++i) {
-        const int id = recipeList.entry(i).itemId;
+    for (int i = 0; i < 8 && i < recipeList.filledCount(); ++i) {
+        const int id = recipeList.getItemId(i);
         bool shown = true;
         if (isFuel(id))
             shown = slot != 0;
@@ -265,7 +230,7 @@ void Furnace::runComposeCheck()
 
 bool Furnace::onTouch(bool pressed, float x, float y)
 {
-    bool used = recipeList.eventTouch(pressed, x, y);
+    bool used = touchList(pressed, x, y);
     if (!used) {
         BagImageBase* cells[] = {&switchButton, &fuelCell, &materialCell, &outputCell};
         for (BagImageBase* c : cells)

@@ -117,6 +117,8 @@ bool ItemListView::setItems(BagItem** items, int count, bool atLeastFourRows)
     }
     filledCount_ = (atLeastFourRows && k < 16) ? 16 : k;
     showFilledRows(filledCount_);
+    if (!dragging_)
+        snapBack();
     return true;
 }
 
@@ -141,8 +143,11 @@ void ItemListView::clearItems()
 
 void ItemListView::moveAll(int dy)
 {
+    if (dy == 0)
+        return;
     for (BagImage* c : cells_)
         c->moveBy(float(dy));
+    offset_ += dy;
 }
 
 bool ItemListView::eventScroll(bool pressed, int x, int y)
@@ -151,8 +156,10 @@ bool ItemListView::eventScroll(bool pressed, int x, int y)
         const Rect2D bg = background_ ? background_->getRect() : Rect2D{};
         if (!(bg.x1 <= x && x <= bg.x2 && bg.y1 <= y && y <= bg.y2))
             return false;
-        if (dragging_)
+        if (dragging_) {
+            dragMoved_ |= y != lastDragY_;
             moveAll(y - lastDragY_);
+        }
         dragging_ = true;
         lastDragY_ = y;
         return true;
@@ -160,8 +167,16 @@ bool ItemListView::eventScroll(bool pressed, int x, int y)
     if (!dragging_)
         return false;
     dragging_ = false;
-    if (cells_.empty())
-        return false;
+    const bool snapped = snapBack();
+    const bool moved = dragMoved_;
+    dragMoved_ = false;
+    return snapped || moved;
+}
+
+bool ItemListView::snapBack()
+{
+    if (!built_ || cells_.empty())
+        return false; // no pictures to measure
     Rect2D first, last;
     cells_.front()->getRect(first);
     cells_[std::size_t(lastVisibleIndex_)]->getRect(last);
@@ -183,6 +198,16 @@ bool ItemListView::eventScroll(bool pressed, int x, int y)
 
 bool ItemListView::eventTouch(bool pressed, float x, float y)
 {
+    if (background_) {
+        const Rect2D bg = background_->getRect();
+        if (!(bg.x1 <= x && x <= bg.x2 && bg.y1 <= y && y <= bg.y2)) {
+            // Outside the view: a touch elsewhere still ends a selection (not a mark).
+            for (BagImage* c : cells_)
+                if (c->selectFrame)
+                    c->selectFrame->setVisible(false);
+            return false;
+        }
+    }
     bool took = false;
     for (BagImage* c : cells_) {
         const bool marked = markMode && c->overlay && c->overlay->isVisible();
@@ -240,6 +265,14 @@ BagItem* ItemListView::findItemBySlot(int slot)
     return nullptr;
 }
 
+int ItemListView::indexOf(const BagItem* item)
+{
+    for (int i = 0; item && i < cellCount(); ++i)
+        if (cells_[std::size_t(i)]->getItem() == item)
+            return i;
+    return -1;
+}
+
 BagItem* ItemListView::getItem(int index)
 {
     BagImage* c = cell(index);
@@ -277,6 +310,8 @@ void ItemListView::release()
         return;
     built_ = false;
     dragging_ = false;
+    dragMoved_ = false;
+    offset_ = 0; // the images come back at their resting places
     for (BagImage* c : cells_)
         c->destroyImages();
     if (background_)

@@ -5,9 +5,10 @@
 // a cell into onSelect (or onSelectAt in marking mode). Main thread only.
 //
 // Owners: construct, set markMode, createListView, assign the callback, fill
-// with setItems (or clearItems + addItem); on each touch eventScroll and, when
-// it answers false, eventTouch; release when the panel closes, rebuild and
-// refill when it opens again.
+// with setItems (or clearItems + addItem, then snapBack); on each touch
+// eventScroll and, when it answers false, eventTouch; release when the panel
+// closes, rebuild and refill when it opens again. Refilling keeps the grid
+// where the player dragged it.
 #pragma once
 
 #include "engine/gui/Pos2d.h"
@@ -46,10 +47,16 @@ public:
     // Shows the backgrounds of the rows holding the first n cells.
     void showFilledRows(int n);
     // Drags the grid while the finger is down inside the background and snaps
-    // it on release; true when the touch was used for that.
+    // it on release; true when the touch was used for that, the lift of a
+    // drag that moved the grid included (it is no tap).
     bool eventScroll(bool pressed, int x, int y);
-    // Offers the touch to every cell; true when one took it.
+    // Brings a grid dragged past either end back into the view; true when it moved.
+    bool snapBack();
+    // Offers a touch inside the view to every cell; true when one took it.
+    // Cells scrolled out of sight take nothing.
     bool eventTouch(bool pressed, float x, float y);
+    // The index of the cell holding exactly this item record, or -1.
+    int indexOf(const BagItem* item);
     // Index -1 does nothing; kind 1 shows the selection frame, 2 the marking frame, others neither.
     void setSelection(int index, int kind);
     void setMaskEmpty(bool mask);
@@ -74,6 +81,7 @@ public:
     int filledCount() const { return filledCount_; }
     int lastVisibleIndex() const { return lastVisibleIndex_; }
     int topY() const { return topY_; }
+    int scrollOffset() const { return offset_; }
     BagImage* cell(int index) { return index >= 0 && index < cellCount() ? cells_[std::size_t(index)] : nullptr; }
 
 private:
@@ -83,7 +91,9 @@ private:
     void moveAll(int dy);
 
     bool dragging_ = false;
+    bool dragMoved_ = false;
     int lastDragY_ = 0;
+    int offset_ = 0; // how far the grid is dragged from its resting place
     I_GUIImage* background_ = nullptr;
     int parentId_ = -1;
     std::function<I_GUIImage*(int)> parentFactory_;

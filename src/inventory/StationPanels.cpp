@@ -52,175 +52,6 @@ int countdownFrame(int left, int total)
     return int(std::min(10.0f, std::max(0.0f, f)));
 }
 
-// ---- StationList
-
-void StationList::createListView(int panelCode, int capacity, Rect2D area, Pos2d cellSize, Pos2d margin,
-                                  int xSpacing, int ySpacing, std::function<I_GUIImage*(int)> getPanelImage,
-                                  bool maskWhenEmpty)
-{
-    area_ = area;
-    cell_ = cellSize;
-    margin_ = margin;
-    xs_ = xSpacing;
-    ys_ = ySpacing;
-    const int pitch = cell_.x + xs_;
-    columns_ = pitch > 0 ? std::max(1, (area_.x2 - area_.x1) / pitch) : 4;
-    cells_.clear();
-    for (int i = 0; i < capacity; ++i) {
-        auto c = std::make_unique<BagImage>();
-        c->panelCode = panelCode;
-        c->altPanelCode = panelCode;
-        c->getPanelImage = getPanelImage;
-        c->maskWhenEmpty = maskWhenEmpty;
-        c->index = i;
-        c->onClick = [this](sPostEvent& e) {
-            if (e.index >= 0 && e.index < int(entries_.size()) && onSelect) {
-                const BagItem picked = entries_[std::size_t(e.index)]; // onSelect may rebuild the list
-                onSelect(picked, e.index);
-            }
-        };
-        cells_.push_back(std::move(c));
-    }
-    place();
-}
-
-int StationList::visibleRows() const
-{
-    const int pitch = cell_.y + ys_;
-    return pitch > 0 ? std::max(1, (area_.y2 - area_.y1 + ys_) / pitch) : 1;
-}
-
-void StationList::place()
-{
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        BagImage& c = *cells_[i];
-        const int row = int(i) / columns_ - firstRow_;
-        const int col = int(i) % columns_;
-        const int x = area_.x1 + col * (cell_.x + xs_);
-        const int y = area_.y1 + row * (cell_.y + ys_);
-        const int mx = margin_.x / 2, my = margin_.y / 2;
-        c.setLayout({x, y}, {x + cell_.x, y + cell_.y}, {x + mx, y + my}, {x + cell_.x - mx, y + cell_.y - my},
-                    {x + mx, y + my}, {x + cell_.x - mx, y + cell_.y - my});
-        c.setHomeRect(c.getOuterRect());
-    }
-}
-
-void StationList::clear()
-{
-    for (auto& c : cells_)
-        c->clearItem();
-    entries_.clear();
-    if (firstRow_ == 0)
-        return; // the cells' backgrounds stay where they are, under the panel's later pictures
-    firstRow_ = 0;
-    if (built_) {
-        releaseImages();
-        buildImages();
-    } else {
-        place();
-    }
-}
-
-bool StationList::add(const BagItem& item)
-{
-    if (entries_.size() >= cells_.size())
-        return false;
-    BagItem copy = item;
-    copy.images = BagItemImages{};
-    entries_.push_back(copy);
-    BagImage& c = *cells_[entries_.size() - 1];
-    c.clearItem();
-    const int row = int(entries_.size() - 1) / columns_ - firstRow_;
-    if (!built_ || row < 0 || row >= visibleRows()) {
-        // Out of view: the cell keeps the item and shows it when scrolled in.
-        c.setItem(copy);
-        c.releaseItemImages();
-        return true;
-    }
-    c.setItem(copy);
-    return true;
-}
-
-void StationList::buildImages()
-{
-    built_ = true;
-    place();
-    const int rows = visibleRows();
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        BagImage& c = *cells_[i];
-        const int row = int(i) / columns_ - firstRow_;
-        if (row < 0 || row >= rows)
-            continue;
-        const Rect2D o = c.getOuterRect(), in = c.getInnerRect();
-        c.baseImage = c.createImage(knapsackPictureFolder() + L"BagItemBG.png");
-        if (c.baseImage) {
-            c.baseImage->setRect(o);
-            c.baseImage->setVisible(true);
-        }
-        c.selectFrame = c.createImage(knapsackPictureFolder() + L"Selkuan.png");
-        c.setRect({in.x1, in.y1}, {in.x2, in.y2});
-        if (i < entries_.size()) {
-            if (BagItem* held = c.getItem()) {
-                const BagItem keep = *held;
-                c.clearItem();
-                c.setItem(keep);
-            }
-        }
-    }
-}
-
-void StationList::releaseImages()
-{
-    built_ = false;
-    for (auto& c : cells_)
-        c->destroyImages();
-}
-
-bool StationList::eventTouch(bool pressed, float x, float y)
-{
-    const int rows = visibleRows();
-    const int totalRows = (int(entries_.size()) + columns_ - 1) / columns_;
-    // Dragging by a row's height scrolls one row; a drag consumes the touch.
-    if (pressed && dragging_) {
-        const float pitch = float(cell_.y + ys_);
-        const int step = pitch > 0 ? int((dragY_ - y) / pitch) : 0;
-        if (step != 0) {
-            const int to = std::max(0, std::min(std::max(0, totalRows - rows), firstRow_ + step));
-            dragY_ = y;
-            if (to != firstRow_) {
-                firstRow_ = to;
-                if (built_) {
-                    releaseImages();
-                    buildImages();
-                }
-                return true;
-            }
-        }
-    } else if (pressed) {
-        dragging_ = true;
-        dragY_ = y;
-    } else {
-        dragging_ = false;
-    }
-    bool used = false;
-    for (int i = 0; i < int(cells_.size()); ++i) {
-        const int row = i / columns_ - firstRow_;
-        if (row < 0 || row >= rows || i >= int(entries_.size()))
-            continue;
-        if (cells_[std::size_t(i)]->eventTouch(pressed, x, y))
-            used = true;
-        if (!pressed && used)
-            break; // the tap may have rebuilt the list
-    }
-    return used;
-}
-
-void StationList::setItemVisible(int index, bool visible)
-{
-    if (BagImage* c = cell(index))
-        c->setItemVisible(visible);
-}
-
 // ---- CrossKnapsackBase
 
 CrossKnapsackBase::~CrossKnapsackBase() { cancelComposeCheck(); } // the timer goes with its last pointer
@@ -383,6 +214,89 @@ void CrossKnapsackBase::buildCellImages(BagImageBase& cell, bool isSwitch)
         cell.setRect({o.x1, o.y1}, {o.x2, o.y2});
     else
         cell.setRect({in.x1, in.y1}, {in.x2, in.y2});
+}
+
+I_GUIImage* CrossKnapsackBase::frameImage(bool level, int frame) const
+{
+    if (frame < 0 || frame >= Frames)
+        return nullptr;
+    return (level ? levelImages : fireImages)[std::size_t(frame)];
+}
+
+void CrossKnapsackBase::setFireImage(bool level, int frame, bool visible)
+{
+    if (I_GUIImage* image = frameImage(level, frame))
+        image->setVisible(visible);
+}
+
+void CrossKnapsackBase::createPanelBackground(const std::wstring& picture)
+{
+    if (background || !createImage)
+        return;
+    const int bw = getLayoutValue ? getLayoutValue(L"BagWidth") : 0;
+    const int bh = getLayoutValue ? getLayoutValue(L"BagHeight") : 0;
+    const int x = (screenWidth - bw) / 2, y = (screenHeight - bh) / 2;
+    background = createImage(picture, {x, y, x + bw, y + bh}, 0);
+}
+
+void CrossKnapsackBase::layoutSwitch(int panelCode, float sx, float sy)
+{
+    const Pos2d a{int(1091 * sx), -15}, b{int(1091 * sx + 90 * sx), int(90 * sy - 15)};
+    switchButton.panelCode = panelCode;
+    switchButton.getPanelImage = getPanelImage;
+    switchButton.setLayout(a, b, a, b, a, b);
+    switchButton.onClick = [this](sPostEvent&) {
+        if (closeKnapsack)
+            closeKnapsack();
+    };
+}
+
+void CrossKnapsackBase::createList(int panelCode, float sx, float sy, bool maskWhenEmpty)
+{
+    auto lv = [this](const wchar_t* k) { return getLayoutValue ? getLayoutValue(k) : 0; };
+    const int w = cellW(), h = cellH();
+    const int xs = int(lv(L"CItemXSpacing") - 2 * sx), ys = int(lv(L"CItemYSpacing") + 2 * sy);
+    // The station's slots and pictures fill the panel's right part; the list
+    // takes the left part, where the inventory screen keeps its left grid.
+    const int x0 = lv(L"CItemToScreenLeft"), y0 = lv(L"CItemToScreenTop");
+    listArea_ = {x0, y0, int(x0 + 10 * sx + 4 * (xs + w)), y0 + 4 * (ys + h)};
+    recipeList.createListView(panelCode, 36, listArea_, {w, h},
+                              {lv(L"BagItemWSubItemSize"), lv(L"BagItemHSubItemSize")}, xs, ys, uiRoot,
+                              getPanelImage);
+    recipeList.setMaskEmpty(maskWhenEmpty);
+    recipeList.onSelect = [this](BagItem* item) {
+        if (!item)
+            return;
+        const int position = recipeList.indexOf(item);
+        const BagItem entry = *item; // the tap may refill the list
+        onListItem(entry, position);
+    };
+}
+
+bool CrossKnapsackBase::touchList(bool pressed, float x, float y)
+{
+    if (recipeList.eventScroll(pressed, int(x), int(y)))
+        return true;
+    return recipeList.eventTouch(pressed, x, y);
+}
+
+void CrossKnapsackBase::eventDrag(float x, float y)
+{
+    if (open_)
+        recipeList.eventScroll(true, int(x), int(y));
+}
+
+void CrossKnapsackBase::clearList()
+{
+    recipeList.clearItems();
+    recipeList.showFilledRows(0);
+}
+
+bool CrossKnapsackBase::addToList(const BagItem& entry)
+{
+    BagItem copy = entry;
+    copy.images = BagItemImages{};
+    return recipeList.addItem(&copy);
 }
 
 void CrossKnapsackBase::buildFrames(int panelCode)

@@ -10,6 +10,7 @@
 #include "engine/gui/Rect2D.h"
 #include "inventory/BagImage.h"
 #include "inventory/BagItem.h"
+#include "inventory/ItemListView.h"
 #include "inventory/ItemTables.h"
 #include "inventory/KnapsackPage.h"
 #include "inventory/Recipes.h"
@@ -48,43 +49,6 @@ std::map<int, SmeltRule> smeltRulesOf(const std::vector<std::unique_ptr<Synthesi
 // first picture instead of dividing by zero.
 int countdownFrame(int left, int total);
 
-// A scrolling grid of item cells (recipe entries and bag stacks) under a panel.
-class StationList {
-public:
-    void createListView(int panelCode, int capacity, Rect2D area, Pos2d cellSize, Pos2d margin, int xSpacing,
-                        int ySpacing, std::function<I_GUIImage*(int)> getPanelImage, bool maskWhenEmpty);
-    // Empties the list (the cells' items and images go).
-    void clear();
-    // Appends an entry; false when the list is full.
-    bool add(const BagItem& item);
-    void buildImages();
-    void releaseImages();
-    // Drag scrolling by whole rows, then the cells' own test.
-    bool eventTouch(bool pressed, float x, float y);
-    void setItemVisible(int index, bool visible);
-    int size() const { return int(entries_.size()); }
-    const BagItem& entry(int i) const { return entries_[std::size_t(i)]; }
-    BagImage* cell(int i) { return i >= 0 && i < int(cells_.size()) ? cells_[std::size_t(i)].get() : nullptr; }
-    int firstRow() const { return firstRow_; }
-
-    // The tapped entry and its position in the list.
-    std::function<void(const BagItem&, int)> onSelect;
-
-private:
-    void place();
-    int visibleRows() const;
-
-    std::vector<std::unique_ptr<BagImage>> cells_;
-    std::vector<BagItem> entries_;
-    Rect2D area_;
-    Pos2d cell_, margin_;
-    int xs_ = 0, ys_ = 0, columns_ = 4;
-    int firstRow_ = 0;
-    bool built_ = false;
-    bool dragging_ = false;
-    float dragY_ = 0.0f;
-};
-
 class CrossKnapsackBase : public KnapsackPage {
 public:
     static constexpr int Frames = 11;
@@ -119,7 +83,10 @@ public:
     int burnLeft() const { return field(20); }
     int burnTotal() const { return field(24); }
 
-    virtual void setFireImage(bool level, int frame, bool visible) {}
+    // Shows or hides one picture of the progress (level) or fire row; a
+    // frame outside 0..10, or a panel without the rows, does nothing.
+    virtual void setFireImage(bool level, int frame, bool visible);
+    I_GUIImage* frameImage(bool level, int frame) const;
     // Taken only while waiting (container 0) or for the bound container.
     void onBoxInfo(const BoxInfo& info);
     void createFireTimer();
@@ -127,6 +94,20 @@ public:
 
     // The compose check that waits for the last of a burst of records.
     bool composeCheckPending() const { return composeCall_ != -1; }
+
+    // The station's parts, shared by the cooking pot and the furnace.
+    bool isOpen() override { return open_; }
+    // Mouse drags scroll the list as a held finger does.
+    void eventDrag(float x, float y) override;
+    ItemListView& list() { return recipeList; }
+    BagImage& fuel() { return fuelCell; }
+    ButtonImage& closeSwitch() { return switchButton; }
+    I_GUIImage* panelImage() const { return background; }
+    // Where the list and the two picture rows lie on the panel.
+    Rect2D listArea() const { return listArea_; }
+    Rect2D pictureRow(bool level) const { return level ? levelRect : fireRect; }
+    // A tapped list entry and its position in the list.
+    virtual void onListItem(const BagItem& e, int position) {}
 
 protected:
     int field(int offset) const;
@@ -138,6 +119,18 @@ protected:
     void scheduleComposeCheck(std::function<void()> check);
     void cancelComposeCheck();
     void stopFireTimer();
+    // The panel image: `picture` centred with the layout's bag size, on the screen.
+    void createPanelBackground(const std::wstring& picture);
+    // The close switch at the panel's top right; its click closes the inventory.
+    void layoutSwitch(int panelCode, float sx, float sy);
+    // The list of entries to tap, four columns wide, in the panel's left part.
+    void createList(int panelCode, float sx, float sy, bool maskWhenEmpty);
+    // Drag scrolling first; a touch no drag took goes to the entries.
+    bool touchList(bool pressed, float x, float y);
+    // Empties the list for a refill.
+    void clearList();
+    // Appends a copy of the entry; false when the list is full.
+    bool addToList(const BagItem& entry);
     // A cell of the panel at design position (x, y), scaled already.
     void layoutCell(BagImage& cell, int panelCode, int x, int y);
     void buildCellImages(BagImageBase& cell, bool isSwitch);
@@ -154,8 +147,17 @@ protected:
     void buildFrames(int panelCode);
     void releaseFrames();
 
+    ItemListView recipeList;
+    BagImage fuelCell;
+    ButtonImage switchButton;
+    I_GUIImage* background = nullptr;
+    bool open_ = false;
+    bool timerPending = true;
+    int screenWidth = -1, screenHeight = -1;
+
 private:
     int composeCall_ = -1;
+    Rect2D listArea_;
 };
 
 class CookingPot : public CrossKnapsackBase {
@@ -173,30 +175,23 @@ public:
                 const std::wstring& resourceRoot);
     void createBackground();
     bool open();
-    bool isOpen() override { return open_; }
     bool eventTouch(bool pressed, float x, float y) override { return onTouch(pressed, x, y); }
     bool onTouch(bool pressed, float x, float y);
     void onProp(const Prop& p);
     void refreshList();
     void close() override;
-    void setFireImage(bool level, int frame, bool visible) override;
 
-    void onListItem(const BagItem& e, int position);
+    void onListItem(const BagItem& e, int position) override;
     void takeBack(int slot);
     void returnMaterials(bool whole);
     void chackIsCanCompose();
 
     // Views for the inventory and tests.
-    StationList& list() { return recipeList; }
     BagImage& materialCell(int slot) { return *materialCells[std::size_t(slot)]; }
-    BagImage& fuel() { return fuelCell; }
     BagImage& result() { return resultCell; }
-    ButtonImage& closeSwitch() { return switchButton; }
-    I_GUIImage* panelImage() const { return background; }
     bool inPreview() const { return previewMode; }
     int recipeInUse() const { return selectedRecipeId; }
     const std::vector<std::unique_ptr<Synthesis>>& recipes() const { return recipes_; }
-    I_GUIImage* frameImage(bool level, int frame) const;
 
 private:
     void runComposeCheck();
@@ -207,18 +202,12 @@ private:
     void show(BagImage& cell, const BagItem& item);
 
     std::vector<std::unique_ptr<Synthesis>> recipes_;
-    StationList recipeList;
     std::vector<std::unique_ptr<BagImage>> materialCells;
     std::map<int, std::unique_ptr<BagItem>> previewItems;
     std::map<int, std::unique_ptr<BagItem>> contents;
     bool previewMode = false;
-    BagImage fuelCell, resultCell;
-    ButtonImage switchButton;
-    I_GUIImage* background = nullptr;
+    BagImage resultCell;
     int selectedRecipeId = 0;
-    bool open_ = false;
-    bool timerPending = true;
-    int screenWidth = -1, screenHeight = -1;
     BagItem selectedEntry;
 };
 
@@ -236,28 +225,21 @@ public:
     void createFurnace(const std::wstring& uiRoot, int screenWidth, int screenHeight, float scaleX, float scaleY);
     void createBackground();
     bool open();
-    bool isOpen() override { return open_; }
     bool eventTouch(bool pressed, float x, float y) override { return onTouch(pressed, x, y); }
     bool onTouch(bool pressed, float x, float y);
     void onProp(const Prop& p);
     void refreshList();
     void close() override;
-    void setFireImage(bool level, int frame, bool visible) override;
 
-    void onListItem(const BagItem& e, int position);
+    void onListItem(const BagItem& e, int position) override;
     void takeBack(int slot);
     void setListFilter(int slot);
     void chackIsCanCompose();
 
-    StationList& list() { return recipeList; }
     BagImage& material() { return materialCell; }
-    BagImage& fuel() { return fuelCell; }
     BagImage& output() { return outputCell; }
-    ButtonImage& closeSwitch() { return switchButton; }
-    I_GUIImage* panelImage() const { return background; }
     int resultInUse() const { return selectedResultId; }
     const std::map<int, SmeltRule>& rules() const { return smeltRules; }
-    I_GUIImage* frameImage(bool level, int frame) const;
 
 private:
     void runComposeCheck();
@@ -265,13 +247,7 @@ private:
     void buildImages();
     BagImage* cellOf(int slot);
 
-    ButtonImage switchButton;
-    BagImage fuelCell, materialCell, outputCell;
-    StationList recipeList;
-    I_GUIImage* background = nullptr;
-    bool open_ = false;
-    bool timerPending = true;
+    BagImage materialCell, outputCell;
     std::map<int, SmeltRule> smeltRules;
-    int screenWidth = -1, screenHeight = -1;
     int selectedResultId = -1;
 };

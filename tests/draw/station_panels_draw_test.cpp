@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -106,7 +107,13 @@ TEST_F(StationDraw, TheCookingPotShowsItsFireProgressSwitchAndList)
         k.onKnapsackProp(&p);
     pot.onFireTick(); // one second: fire picture 1, progress (10 - 4) / (10 / 11) = 6
     ASSERT_NE(nullptr, pot.panelImage());
-    EXPECT_GE(pot.list().size(), 3) << "two cooking recipes and the bag's fuels";
+    EXPECT_GE(pot.list().filledCount(), 3) << "two cooking recipes and the bag's fuels";
+    const Rect2D list = pot.list().getBackground(0)->getRect();
+    for (int i = 0; i < CookingPot::MaterialSlots; ++i) {
+        const Rect2D c = pot.materialCell(i).getOuterRect();
+        EXPECT_TRUE(list.x2 <= c.x1 || c.x2 <= list.x1 || list.y2 <= c.y1 || c.y2 <= list.y1)
+            << "the list lies over material cell " << i;
+    }
 
     video::IImage* shot = shoot("cooking_pot.png", 3);
     ASSERT_NE(nullptr, shot);
@@ -134,7 +141,7 @@ TEST_F(StationDraw, TheFurnaceShowsItsFireProgressAndOutputPreview)
     f.onFireTick();
     ASSERT_TRUE(f.output().getItem());
     EXPECT_TRUE(f.output().getItem()->shadeShown);
-    EXPECT_EQ(3, f.list().size()) << "logs and coal burn, iron ore smelts; the food does neither";
+    EXPECT_EQ(3, f.list().filledCount()) << "logs and coal burn, iron ore smelts; the food does neither";
 
     video::IImage* shot = shoot("furnace.png", 3);
     ASSERT_NE(nullptr, shot);
@@ -142,4 +149,47 @@ TEST_F(StationDraw, TheFurnaceShowsItsFireProgressAndOutputPreview)
     EXPECT_GT(count(shot, {869, 172, 1043, 346}, green), 1000) << "the progress arrow";
     EXPECT_GT(count(shot, {1091, 0, 1181, 75}, switchRed), 1000) << "the close switch";
     shot->drop();
+}
+
+TEST_F(StationDraw, TheFurnaceListFollowsTheFingerAndADragMovesNothing)
+{
+    PhoneKnapsack& k = make();
+    for (int slot = 10; slot < 30; ++slot) { // twenty more stacks of logs: six rows, four in view
+        const Prop p = prop(0, slot, 0, 14, 1);
+        k.onKnapsackProp(&p);
+    }
+    ASSERT_TRUE(k.openContainer({4, 5, 6}, 4002));
+    Furnace& f = *k.furnacePanel();
+    const BoxInfo info = burning(55, 1);
+    k.onBoxInit(&info);
+    std::vector<int> movedFrom;
+    f.moveItemLoose = [&movedFrom](ItemPos from, ItemPos, int) {
+        movedFrom.push_back(from.slot);
+        return true;
+    };
+    ItemListView& list = f.list();
+    ASSERT_EQ(23, list.filledCount());
+
+    const Rect2D area = f.listArea();
+    Rect2D rest;
+    list.cell(0)->getRect(rest);
+    const float x = float(area.x1) + float(rest.x1 + rest.x2) / 2.0f;
+    const float y = float(area.y1) + float(rest.y1 + rest.y2) / 2.0f;
+    f.onTouch(true, x, y + 100);
+    f.onTouch(true, x, y + 70);
+    Rect2D dragged;
+    list.cell(0)->getRect(dragged);
+    EXPECT_EQ(rest.y1 - 30, dragged.y1) << "the grid follows the finger pixel by pixel, not row by row";
+    f.onTouch(false, x, y + 70);
+    EXPECT_TRUE(movedFrom.empty()) << "lifting the finger after a drag is no tap";
+    list.cell(0)->getRect(dragged);
+    EXPECT_EQ(rest.y1 - 30, dragged.y1) << "the grid stays where it was dragged inside its range";
+
+    video::IImage* shot = shoot("furnace_list_dragged.png");
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+
+    f.onTouch(true, x, y - 30);
+    f.onTouch(false, x, y - 30);
+    EXPECT_EQ(std::vector<int>{1}, movedFrom) << "a tap takes the first entry, the logs of bag slot 1";
 }

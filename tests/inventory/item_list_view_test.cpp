@@ -213,13 +213,111 @@ TEST_F(List, DraggingMovesTheGridAndTheReleaseSnapsItBack)
     longList.eventScroll(true, 100, 325);
     EXPECT_FALSE(longList.eventScroll(true, 400, 100)) << "outside the background: ignored";
     longList.eventScroll(true, 100, 35);
-    EXPECT_FALSE(longList.eventScroll(false, 100, 35)) << "the bottom is still below the view: no snap";
+    EXPECT_TRUE(longList.eventScroll(false, 100, 35)) << "the bottom is still below the view: no snap, but a drag";
     EXPECT_EQ(longList.topY() - 290, frameOf(0).y1);
     longList.eventScroll(true, 100, 325);
     longList.eventScroll(true, 100, 35);
     EXPECT_TRUE(longList.eventScroll(false, 100, 35));
     EXPECT_EQ(300 - 10 - 2, frameOf(39).y2) << "the last row's bottom rests above the lower bound";
     EXPECT_LT(frameOf(0).y1, longList.topY());
+}
+
+// A touch as the owners route it: the drag first, the cells when no drag took it.
+bool route(ItemListView& l, bool pressed, float x, float y)
+{
+    return l.eventScroll(pressed, int(x), int(y)) || l.eventTouch(pressed, x, y);
+}
+
+TEST_F(List, TheLiftOfADragIsNoTapAndATapPicksWhatTheDragBroughtThere)
+{
+    ItemListView& l = make(40);
+    std::vector<BagItem> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(item(100 + i));
+    std::vector<BagItem*> ptrs;
+    for (BagItem& b : items)
+        ptrs.push_back(&b);
+    l.setItems(ptrs.data(), 40, false);
+    const Rect2D f = frameOf(1);
+    const float x = 20 + (f.x1 + f.x2) / 2.0f, y = 30 + (f.y1 + f.y2) / 2.0f;
+
+    struct Step {
+        const char* what;
+        float from, to; // the finger's y at the press and at the lift
+        std::vector<int> picked;
+    };
+    const Step steps[] = {
+        {"a tap", y, y, {101}},
+        {"two rows up, lifted over a cell in the middle of the list", y + 140, y, {}},
+        {"a tap on the cell two rows on", y, y, {109}},
+        {"pulled down past the top and snapped back", y, y + 180, {}},
+        {"a tap after the snap", y, y, {101}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        selected_.clear();
+        route(l, true, x, s.from);
+        route(l, true, x, s.to);
+        EXPECT_TRUE(route(l, false, x, s.to));
+        EXPECT_EQ(s.picked, selected_);
+    }
+}
+
+TEST_F(List, ItemsPlacedWhileTheGridIsDraggedSitWithTheirCells)
+{
+    BagItem a = item(1);
+    std::vector<BagItem*> many(40, &a);
+    auto iconTop = [this](int i) { return list_->getItem(i)->images.icon->getRect().y1; };
+    struct Case {
+        const char* what;
+        bool oneByOne;
+    };
+    const Case cases[] = {{"setItems", false}, {"clearItems and addItem", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemListView& l = make(40);
+        l.setItems(many.data(), 40, false);
+        l.eventScroll(true, 100, 300);
+        l.eventScroll(true, 100, 160);
+        l.eventScroll(false, 100, 160);
+        ASSERT_EQ(-140, l.scrollOffset());
+        if (c.oneByOne) {
+            l.clearItems();
+            for (int i = 0; i < 36; ++i)
+                l.addItem(&a);
+        } else {
+            l.setItems(many.data(), 36, false);
+        }
+        ASSERT_NE(nullptr, l.getItem(0)->images.icon);
+        EXPECT_EQ(frameOf(0).y1, iconTop(0)) << "the new icon is drawn where its cell was dragged";
+        EXPECT_EQ(frameOf(35).y1, iconTop(35));
+        EXPECT_EQ(-140, l.scrollOffset()) << "refilling keeps the place the player dragged to";
+    }
+
+    // A refill too short to reach the dragged-to place comes back into view.
+    list_->setItems(many.data(), 4, false);
+    EXPECT_EQ(0, list_->scrollOffset());
+    EXPECT_EQ(list_->topY(), frameOf(0).y1);
+    EXPECT_EQ(frameOf(0).y1, iconTop(0));
+}
+
+TEST_F(List, CellsOutsideTheViewTakeNoTouch)
+{
+    // A view of 150 pixels shows two rows and a bit; the fourth row lies below it.
+    ItemListView& l = make(16, 150);
+    BagItem a = item(7);
+    std::vector<BagItem*> many(16, &a);
+    l.setItems(many.data(), 16, false);
+    for (int cell : {0, 12}) {
+        SCOPED_TRACE(cell);
+        selected_.clear();
+        const Rect2D f = frameOf(cell);
+        const float x = 20 + (f.x1 + f.x2) / 2.0f, y = 30 + (f.y1 + f.y2) / 2.0f;
+        const bool seen = cell == 0;
+        EXPECT_EQ(seen, l.eventTouch(true, x, y));
+        EXPECT_EQ(seen, l.eventTouch(false, x, y));
+        EXPECT_EQ(seen ? std::vector<int>{7} : std::vector<int>{}, selected_);
+    }
 }
 
 TEST_F(List, ReleaseAndRebuildBringBackBackgroundsAndFramesButNotItems)

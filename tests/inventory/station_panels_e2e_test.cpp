@@ -59,10 +59,10 @@ protected:
         const BagItem* b = cell.getItem();
         return b && b->itemId == id ? b->count : 0;
     }
-    static int entryOf(StationList& list, int id)
+    static int entryOf(ItemListView& list, int id)
     {
-        for (int i = 0; i < list.size(); ++i)
-            if (list.entry(i).itemId == id)
+        for (int i = 0; i < list.filledCount(); ++i)
+            if (list.getItem(i)->itemId == id)
                 return i;
         return -1;
     }
@@ -88,9 +88,9 @@ TEST_F(StationPlay, CookingPotCooksWhatItsRecipeAndFuelBringIn)
     ASSERT_TRUE(until([&] { return pot.box.containerId > 0; })) << "bound by the station's state record";
     const int soup = entryOf(pot.list(), 6200);
     ASSERT_EQ(0, soup);
-    EXPECT_EQ(2, pot.list().entry(soup).count) << "four dirt and two sand make two soups";
+    EXPECT_EQ(2, pot.list().getItem(soup)->count) << "four dirt and two sand make two soups";
 
-    pot.onListItem(pot.list().entry(soup), soup);
+    pot.onListItem(*pot.list().getItem(soup), soup);
     ASSERT_TRUE(until([&] {
         return countIn(pot.materialCell(0), 3) == 1 && countIn(pot.materialCell(1), 3) == 1 &&
                countIn(pot.materialCell(2), 5) == 1;
@@ -98,7 +98,7 @@ TEST_F(StationPlay, CookingPotCooksWhatItsRecipeAndFuelBringIn)
     EXPECT_EQ(2, k.getItemCount(3));
     const int coal = entryOf(pot.list(), 7);
     ASSERT_GE(coal, 0) << "the bag's coal is listed as fuel";
-    pot.onListItem(pot.list().entry(coal), coal);
+    pot.onListItem(*pot.list().getItem(coal), coal);
     ASSERT_TRUE(served("cook")) << "the compose check asks the server to cook";
     ASSERT_TRUE(until([&] { return countIn(pot.result(), 6200) == 1 && !pot.materialCell(0).getItem(); }));
     EXPECT_FALSE(pot.fuel().getItem()) << "the one coal burns";
@@ -121,13 +121,13 @@ TEST_F(StationPlay, FurnaceSmeltsOreOnceFuelLiesBesideIt)
     ASSERT_TRUE(k.openContainer({2, 64, 1}, 4002));
     Furnace& f = *k.furnacePanel();
     ASSERT_TRUE(until([&] { return f.box.containerId > 0; }));
-    ASSERT_EQ(2, f.list().size()) << "coal and ore; dirt and sand neither burn nor smelt";
+    ASSERT_EQ(2, f.list().filledCount()) << "coal and ore; dirt and sand neither burn nor smelt";
     const int ore = entryOf(f.list(), 11);
-    f.onListItem(f.list().entry(ore), ore);
+    f.onListItem(*f.list().getItem(ore), ore);
     ASSERT_TRUE(until([&] { return countIn(f.material(), 11) == 1; }));
 
     const int coal = entryOf(f.list(), 7);
-    f.onListItem(f.list().entry(coal), coal);
+    f.onListItem(*f.list().getItem(coal), coal);
     ASSERT_TRUE(until([&] { return countIn(f.fuel(), 7) == 1; }));
     ASSERT_TRUE(served("cook"));
     ASSERT_TRUE(until([&] { return countIn(f.output(), 12) == 1; }));

@@ -94,11 +94,11 @@ protected:
             timers.update();
         }
     }
-    std::vector<std::string> listed(StationList& l)
+    std::vector<std::string> listed(ItemListView& l)
     {
         std::vector<std::string> out;
-        for (int i = 0; i < l.size(); ++i)
-            out.push_back(std::to_string(l.entry(i).itemId) + "x" + std::to_string(l.entry(i).count));
+        for (int i = 0; i < l.filledCount(); ++i)
+            out.push_back(std::to_string(l.getItem(i)->itemId) + "x" + std::to_string(l.getItem(i)->count));
         return out;
     }
 
@@ -161,7 +161,7 @@ TEST_F(Stations, CookingListCountsMakeableRunsThenListsFuels)
 
     send(prop(0, 3, 1)); // a bag change refreshes the open list
     EXPECT_EQ((std::vector<std::string>{"6200x0", "6201x1", "7x6"}), listed(pot.list()));
-    EXPECT_EQ(2, pot.list().entry(2).slot) << "a fuel entry keeps its bag slot";
+    EXPECT_EQ(2, pot.list().getItem(2)->slot) << "a fuel entry keeps its bag slot";
 }
 
 TEST_F(Stations, CookingTapsMoveMaterialsAndFuelOneUnitAtATime)
@@ -171,20 +171,20 @@ TEST_F(Stations, CookingTapsMoveMaterialsAndFuelOneUnitAtATime)
     ASSERT_TRUE(k.openContainer({1, 2, 3}, 4000));
     box(70, 2);
     CookingPot& pot = *k.cookingPotPanel();
-    StationList& list = pot.list();
+    ItemListView& list = pot.list();
 
-    pot.onListItem(list.entry(0), 0);
+    pot.onListItem(*list.getItem(0), 0);
     EXPECT_EQ((std::vector<std::string>{"0:0:-1>2:0:70x1", "0:0:-1>2:1:70x1", "0:1:-1>2:2:70x1"}), moves);
     EXPECT_EQ(6200, pot.recipeInUse());
     moves.clear();
 
-    pot.onListItem(list.entry(2), 2); // coal into the empty fuel slot
+    pot.onListItem(*list.getItem(2), 2); // coal into the empty fuel slot
     EXPECT_EQ(std::vector<std::string>{"0:2:-1>2:6:70x1"}, moves);
     send(prop(6, 7, 1, 2, 70));
     moves.clear();
-    pot.onListItem(list.entry(3), 3); // wood while coal burns there: nothing
+    pot.onListItem(*list.getItem(3), 3); // wood while coal burns there: nothing
     EXPECT_TRUE(moves.empty());
-    pot.onListItem(list.entry(2), 2);
+    pot.onListItem(*list.getItem(2), 2);
     EXPECT_EQ(std::vector<std::string>{"0:2:-1>2:6:70x1"}, moves) << "more of the same fuel";
 }
 
@@ -195,7 +195,7 @@ TEST_F(Stations, CookingPreviewShadesMissingMaterialsAndMovesNothing)
     ASSERT_TRUE(k.openContainer({1, 2, 3}, 4000));
     box(70, 2);
     CookingPot& pot = *k.cookingPotPanel();
-    const BagItem soup = pot.list().entry(0);
+    const BagItem soup = *pot.list().getItem(0);
     ASSERT_EQ(0, soup.count);
     pot.onListItem(soup, 0);
     EXPECT_TRUE(pot.inPreview());
@@ -215,7 +215,7 @@ TEST_F(Stations, ABurstOfRecordsSendsOneCookingRequestAfterTheLastOne)
     ASSERT_TRUE(k.openContainer({1, 2, 3}, 4000));
     box(70, 2);
     CookingPot& pot = *k.cookingPotPanel();
-    pot.onListItem(pot.list().entry(0), 0);
+    pot.onListItem(*pot.list().getItem(0), 0);
     sendAll({prop(0, 3, 1, 2, 70), prop(1, 3, 1, 2, 70), prop(2, 5, 1, 2, 70), prop(6, 7, 1, 2, 70)});
     pass(300);
     send(prop(6, 7, 1, 2, 70)); // one more record restarts the wait
@@ -234,7 +234,7 @@ TEST_F(Stations, CookingWaitsForFireAndForAFreeResultSlot)
     ASSERT_TRUE(k.openContainer({1, 2, 3}, 4000));
     box(70, 2);
     CookingPot& pot = *k.cookingPotPanel();
-    pot.onListItem(pot.list().entry(1), 1); // porridge: nothing, then sand
+    pot.onListItem(*pot.list().getItem(1), 1); // porridge: nothing, then sand
     send(prop(1, 5, 1, 2, 70));
     pass(1000);
     EXPECT_TRUE(composes.empty()) << "no fuel and no fire";
@@ -256,8 +256,8 @@ TEST_F(Stations, FurnaceKeepsABurnableOreFromGettingAheadOfItsFuel)
     ASSERT_TRUE(k.openContainer({1, 2, 3}, 4002));
     box(55, 1);
     Furnace& f = *k.furnacePanel();
-    ASSERT_EQ(3, f.list().size()) << "wood (fuel and smeltable), ore, coal; no dirt";
-    const BagItem wood = f.list().entry(0);
+    ASSERT_EQ(3, f.list().filledCount()) << "wood (fuel and smeltable), ore, coal; no dirt";
+    const BagItem wood = *f.list().getItem(0);
 
     f.onListItem(wood, 0);
     EXPECT_EQ("0:0:-1>1:0:55x1", moves.back()) << "an empty material slot comes first";
@@ -272,7 +272,7 @@ TEST_F(Stations, FurnaceKeepsABurnableOreFromGettingAheadOfItsFuel)
     EXPECT_EQ("0:0:-1>1:1:55x1", moves.back()) << "material 2 is above fuel 1";
 
     moves.clear();
-    f.onListItem(f.list().entry(2), 2); // coal while wood lies in the fuel slot
+    f.onListItem(*f.list().getItem(2), 2); // coal while wood lies in the fuel slot
     EXPECT_TRUE(moves.empty());
     send(prop(1, 7, 1, 1, 55));
     f.onListItem(wood, 0);
@@ -334,4 +334,65 @@ TEST_F(Stations, PanelsCloseWithTheInventoryAndForgetTheirContainer)
     EXPECT_EQ(-1, f.box.containerId);
     send(prop(0, 11, 1, 1, 55));
     EXPECT_FALSE(f.material().getItem()) << "records of a closed panel are dropped";
+}
+
+namespace {
+
+bool overlap(const Rect2D& a, const Rect2D& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
+
+std::string text(const Rect2D& r)
+{
+    return "(" + std::to_string(r.x1) + "," + std::to_string(r.y1) + ")-(" + std::to_string(r.x2) + "," +
+           std::to_string(r.y2) + ")";
+}
+
+} // namespace
+
+TEST_F(Stations, TheShippedLayoutKeepsEachListClearOfItsPanelsSlotsAndPictures)
+{
+    // The layout the game ships, in place of the fixture's empty one.
+    ASSERT_FALSE(testsupport::resourceDir().empty());
+    std::system(("cp '" + testsupport::resourceDir() + "/config/UILayout.jml' '" + root_ + "config/'").c_str());
+    PhoneKnapsack& k = start();
+    ASSERT_GT(k.getLayoutValue(L"BagWidth"), 0) << "the shipped layout was not read";
+    const Rect2D page{0, 0, k.getLayoutValue(L"BagWidth"), k.getLayoutValue(L"BagHeight")};
+
+    CookingPot& pot = *k.cookingPotPanel();
+    Furnace& f = *k.furnacePanel();
+    struct Panel {
+        const char* name;
+        CrossKnapsackBase* panel;
+        std::vector<std::pair<std::string, Rect2D>> cells;
+    };
+    std::vector<std::pair<std::string, Rect2D>> potCells;
+    for (int i = 0; i < CookingPot::MaterialSlots; ++i)
+        potCells.push_back({"material " + std::to_string(i), pot.materialCell(i).getOuterRect()});
+    potCells.push_back({"fuel", pot.fuel().getOuterRect()});
+    potCells.push_back({"result", pot.result().getOuterRect()});
+    const Panel panels[] = {
+        {"cooking pot", &pot, potCells},
+        {"furnace",
+         &f,
+         {{"material", f.material().getOuterRect()},
+          {"fuel", f.fuel().getOuterRect()},
+          {"output", f.output().getOuterRect()}}},
+    };
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.name);
+        const Rect2D list = p.panel->listArea();
+        EXPECT_GT(list.x2 - list.x1, 0);
+        EXPECT_TRUE(page.x1 <= list.x1 && list.x2 <= page.x2 && page.y1 <= list.y1 && list.y2 <= page.y2)
+            << "the list " << text(list) << " leaves the panel";
+        std::vector<std::pair<std::string, Rect2D>> parts = p.cells;
+        parts.push_back({"close switch", p.panel->closeSwitch().getOuterRect()});
+        parts.push_back({"fire pictures", p.panel->pictureRow(false)});
+        parts.push_back({"progress pictures", p.panel->pictureRow(true)});
+        for (const auto& part : parts)
+            EXPECT_FALSE(overlap(list, part.second))
+                << "the list " << text(list) << " covers the " << part.first << " " << text(part.second);
+        for (std::size_t i = 0; i < p.cells.size(); ++i)
+            for (std::size_t j = i + 1; j < p.cells.size(); ++j)
+                EXPECT_FALSE(overlap(p.cells[i].second, p.cells[j].second))
+                    << p.cells[i].first << " and " << p.cells[j].first;
+    }
 }

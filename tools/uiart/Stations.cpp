@@ -73,19 +73,18 @@ bool drawStations(const std::string& bin, const std::string& folder)
 {
     const std::string ui = "media/ui/" + folder + "/phoneUI/";
     bool ok = true;
-    // Wells behind the pot's six material cells, fuel, result, fire and level rows, and the list.
+    // Wells behind the pot's six material cells, fuel, result, fire and level
+    // rows; the list on the left brings its own background.
     ok &= save(panel(hex(0x3B2F26, 0.94f), {{640, 66, 1010, 230},
                                             {640, 448, 730, 538},
                                             {912, 322, 1002, 412},
                                             {632, 272, 760, 420},
-                                            {756, 309, 902, 422},
-                                            {40, 120, 600, 640}}),
+                                            {756, 309, 902, 422}}),
                bin, ui + "cooking/pot.png");
     ok &= save(panel(hex(0x33302E, 0.94f), {{672, 100, 762, 190},
                                             {672, 402, 762, 492},
                                             {902, 204, 992, 294},
-                                            {666, 208, 794, 356},
-                                            {40, 120, 600, 640}}),
+                                            {666, 208, 794, 356}}),
                bin, ui + "Furnace/furnaceBG.png");
     for (int i = 0; i <= 10; ++i) {
         const Canvas f = fire(i);
