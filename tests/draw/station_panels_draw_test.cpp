@@ -4,6 +4,7 @@
 // test-output/ and checked for the colours where the layout puts them.
 #include "PanelDraw.h"
 
+#include "engine/gui/I_GUIImage.h"
 #include "inventory/PhoneKnapsack.h"
 #include "net/NetClient.h"
 #include "ui/I_UI.h"
