@@ -20,10 +20,6 @@ namespace {
 constexpr int kDefaultHardness = 400;
 constexpr int kBarePower = 100;
 constexpr int kLastStage = 10;
-// A cube's item picture is the cube drawn at a slant with transparent
-// surroundings; this square of it (in texture units) lies within its left
-// face, so a debris piece wearing it shows the cube's own side.
-constexpr float kCrumbU = 10.f / 64.f, kCrumbV = 30.f / 64.f, kCrumbSize = 16.f / 64.f;
 
 int attrInt(const boost::property_tree::wptree& node, const wchar_t* key)
 {
@@ -251,9 +247,6 @@ void LieWen::throwDebris()
                 for (irr::u32 k = 0; k < buffer->getVertexCount(); ++k) {
                     const int grey = std::min(255, int(light * (k % 3 == 0 ? 200 : 150)));
                     v[k].Color.set(v[k].Color.getAlpha(), grey, grey, grey);
-                    // A crumb of the cube's side, not the whole picture with
-                    // its transparent (black) surroundings on every face.
-                    v[k].TCoords.set(kCrumbU + v[k].TCoords.X * kCrumbSize, kCrumbV + v[k].TCoords.Y * kCrumbSize);
                 }
             }
         }

@@ -352,15 +352,6 @@ TEST_F(TouchActions, EveryStageThrowsThreePiecesOffThePickedFace)
         EXPECT_LE(at.Y, 500 + 130 - 2.5f + 2.5f + 1.5f);
         EXPECT_FALSE(p->getMaterial(0).Lighting);
         EXPECT_EQ(2u, p->getAnimators().getSize()) << "it falls and goes";
-        // Each face wears a part of the item picture's left cube face (64 x 64
-        // pixels, corners (4, 17), (32, 31), (32, 60), (4, 46)), never the
-        // picture's transparent corners, which draw black.
-        irr::scene::IMeshBuffer* buffer = static_cast<irr::scene::IMeshSceneNode*>(p)->getMesh()->getMeshBuffer(0);
-        auto* v = static_cast<irr::video::S3DVertex*>(buffer->getVertices());
-        for (irr::u32 k = 0; k < buffer->getVertexCount(); ++k) {
-            const float x = v[k].TCoords.X * 64, y = v[k].TCoords.Y * 64;
-            EXPECT_TRUE(x >= 4 && x <= 32 && y >= 17 + (x - 4) / 2 && y <= 46 + (x - 4) / 2) << x << ", " << y;
-        }
     }
     play(20);
     EXPECT_EQ(6u, pieces().size()) << "three more at the next stage";

@@ -297,40 +297,6 @@ def simple_x(name, lo, hi, texture, face_cell=None):
             + body + "\n}\n")
 
 
-# Where the item pictures (tools/itemart) draw a cube's faces: the top rhombus
-# and the two side faces of a 64 x 64 isometric picture, corners in the order
-# upper left, upper right, lower right, lower left. The held cube wears such a
-# picture, so each face of it takes the matching part and none shows the
-# picture's transparent (black) surroundings.
-ICON_TOP = [(32, 3), (60, 17), (32, 31), (4, 17)]
-ICON_LEFT = [(4, 17), (32, 31), (32, 60), (4, 46)]
-ICON_RIGHT = [(32, 31), (60, 17), (60, 46), (32, 60)]
-ICON_FACES = [ICON_LEFT, ICON_LEFT, ICON_RIGHT, ICON_RIGHT, ICON_TOP, ICON_TOP]  # in the order of FACES
-
-
-def inset(corners, pixels):
-    """The quad pulled toward its middle, so filtering never reaches the transparent edge."""
-    mx = sum(c[0] for c in corners) / 4.0
-    my = sum(c[1] for c in corners) / 4.0
-    out = []
-    for x, y in corners:
-        d = math.hypot(x - mx, y - my)
-        out.append((x + (mx - x) * pixels / d, y + (my - y) * pixels / d))
-    return out
-
-
-def held_cube_x(half, texture):
-    """The cube an item is held as, its faces mapped onto the item picture's cube faces."""
-    verts, tris = box((-half, -half, -half), (half, half, half), 0, (0.0, 0.0, 0.0))
-    for face, quad in enumerate(ICON_FACES):
-        for corner, (u, v) in enumerate(inset(quad, 2.0)):
-            x, y, z, nx, ny, nz, _, _ = verts[face * 4 + corner]
-            verts[face * 4 + corner] = (x, y, z, nx, ny, nz, u / 64.0, v / 64.0)
-    body = mesh_block("cube", verts, tris, texture, [], {})
-    return ("xof 0303txt 0032\n\nFrame cube {\n FrameTransformMatrix { " + matrix(0, 0, 0) + " }\n"
-            + body + "\n}\n")
-
-
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8", newline="\n") as f:
@@ -393,7 +359,7 @@ def main():
     skin = (230, 190, 150)
     write_png(os.path.join(hand, "shou.png"), TEX, TEX, palette_pixel([skin, skin, (200, 160, 125), skin]))
     cube = os.path.join(obj, "tools", "fangkuai")
-    write(os.path.join(cube, "Cube.X"), held_cube_x(10.0, "Cube.png"))
+    write(os.path.join(cube, "Cube.X"), simple_x("cube", (-10.0, -10.0, -10.0), (10.0, 10.0, 10.0), "Cube.png"))
     grey = (128, 128, 128)
     write_png(os.path.join(cube, "Cube.png"), TEX, TEX, palette_pixel([grey] * 4))
 
