@@ -12,6 +12,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 
@@ -21,6 +22,16 @@ constexpr int kEatTickMs = 100;
 constexpr int kEatTicks = 20; // two seconds
 constexpr irr::u32 kLoopHoldMs = 101;
 const wchar_t* const kActionNames[] = {L"Wave", L"Eat", L"Error"};
+
+// The model's own glow by the sky's light level (0 to 100): the world's lights
+// are a few directional ones with no ambient term, so without it every face
+// turned from them -- the underside, the side facing away from the sun -- would
+// draw black. The lights shade the faces on top of it.
+float glowAt(int skyLevel)
+{
+    const float day = float(std::clamp(skyLevel, 0, 100)) / 100.f;
+    return 0.2f + 0.4f * day;
+}
 
 bool fileOpens(const std::wstring& path)
 {
@@ -157,6 +168,10 @@ void HandTool::setItem(int itemId)
     }
     model_->setTextureLayer(0, texture);
     model_->setMaterialFlag(irr::video::EMF_LIGHTING, true);
+    // The models are scaled: normals scaled with them would dim the lights.
+    model_->setMaterialFlag(irr::video::EMF_NORMALIZE_NORMALS, true);
+    glowLevel_ = -1;
+    followDaylight();
     if (I_Camera* camera = engine_->getCamera())
         model_->setParent(camera); // the model moves with the view
     model_->setPosition(t.pos[0], t.pos[1], t.pos[2]);
@@ -208,8 +223,23 @@ void HandTool::loopAction()
     model_->setLoopMode(true);
 }
 
+void HandTool::followDaylight()
+{
+    irr::scene::ISceneNode* node = model_ ? model_->getNode() : nullptr;
+    if (!node || !engine_)
+        return;
+    const int level = engine_->getSkyLight();
+    if (level == glowLevel_)
+        return;
+    glowLevel_ = level;
+    const irr::u32 grey = irr::u32(255.f * glowAt(level));
+    for (irr::u32 i = 0; i < node->getMaterialCount(); ++i)
+        node->getMaterial(i).EmissiveColor = irr::video::SColor(255, grey, grey, grey);
+}
+
 void HandTool::OnAnimate(irr::u32 timeMs)
 {
+    followDaylight();
     if (loopStart_ == 0)
         loopStart_ = timeMs;
     if (timeMs - loopStart_ >= kLoopHoldMs && model_)

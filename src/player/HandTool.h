@@ -95,6 +95,8 @@ private:
     void loadTools();
     void eatTick();
     const ToolDef* entryShown() const;
+    // Keeps the model's own glow at the sky's light level.
+    void followDaylight();
 
     irr::core::aabbox3df box_;
     I_gEngine* engine_;
@@ -106,4 +108,5 @@ private:
     std::shared_ptr<I_Timer> eatTimer_;
     bool eating_ = false;
     int eatTicks_ = 0;
+    int glowLevel_ = -1; // sky light level the glow was set for; -1 = not yet
 };

@@ -13,7 +13,12 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cwchar>
+#include <deque>
+#include <fstream>
 
 using namespace irr;
 
@@ -114,6 +119,26 @@ TEST_F(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
     const int change = patchDistance(before, mid, at);
     std::printf("mid-dig: the cracked face at (%d, %d) changed by %d\n", at.X, at.Y, change);
     EXPECT_GT(change, 12) << "the crack shows on the cube";
+    // The cracked face still wears the cube's own picture under the crack:
+    // points over its middle are seldom near black (the crack's lines are thin).
+    int points = 0, dark = 0;
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j) {
+            const core::position2di p =
+                engine.device()->getSceneManager()->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
+                    core::vector3df(digX * 100 + 15.f + 70.f * i / 8, (digY + 1) * 100.f,
+                                    digZ * 100 + 15.f + 70.f * j / 8),
+                    cam);
+            if (p.X < 0 || p.Y < 0 || p.X >= 640 || p.Y >= 480)
+                continue;
+            const video::SColor c = mid->getPixel(u32(p.X), u32(p.Y));
+            ++points;
+            if (std::max({c.getRed(), c.getGreen(), c.getBlue()}) < 40)
+                ++dark;
+        }
+    std::printf("mid-dig: %d of %d points on the cracked face near black\n", dark, points);
+    EXPECT_GT(points, 60);
+    EXPECT_LT(dark * 5, points) << "the cracked face draws black";
     before->drop();
     mid->drop();
 

@@ -1,7 +1,9 @@
-// The item in the hand, drawn by OpenGL: the generated bare hand, the held
-// cube wearing the held item's icon and the hoe hang under the camera in the
-// lower right of the view (screenshots test-output/hand_*.png), follow the
-// view when it turns, and the hand's "Wave" moves it on the engine clock.
+// The item in the hand, drawn by OpenGL under the game's sky lights: the
+// generated bare hand, the held cube wearing the held item's icon and the hoe
+// hang under the camera in the lower right of the view, lit and coloured
+// whichever way the view turns, wholly before the near plane and off the aim
+// (screenshots test-output/hand_<item>_<view>.png), and the hand's "Wave"
+// moves it on the engine clock.
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
@@ -58,8 +60,14 @@ protected:
         cam->setPosition({0, 0, 0});
         cam->setTarget({0, 0, 100});
         cam->updateAbsolutePosition();
+        cam->setNearValue(10.f); // the game's camera
         smgr = engine.device()->getSceneManager();
-        engine.setSkyLight(90); // the day's sky and its lights, as the world sets them
+        // The day's sky and its lights, as the game sets them.
+        const std::wstring sky = utf8ToWide(root) + L"media/sky/default/";
+        const std::wstring top = sky + L"top.jpg", down = sky + L"down.jpg", left = sky + L"left.jpg",
+                           right = sky + L"right.jpg", front = sky + L"front.jpg", back = sky + L"back.jpg";
+        engine.addSkyBox({top.c_str(), down.c_str(), left.c_str(), right.c_str(), front.c_str(), back.c_str()});
+        engine.setSkyLight(90);
     }
     void TearDown() override
     {
@@ -85,13 +93,45 @@ protected:
                                                                 (testsupport::outputDir() + "/" + name).c_str());
         return image;
     }
-    // Where the hand model's centre lands on the screen.
-    core::position2di onScreen()
+    // The hand model's box in the world, as last drawn.
+    core::aabbox3df modelBox()
     {
         scene::ISceneNode* model = hand->getSpirit()->getNode();
         model->updateAbsolutePosition();
-        const core::vector3df centre = model->getTransformedBoundingBox().getCenter();
-        return smgr->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(centre, cam);
+        return model->getTransformedBoundingBox();
+    }
+    // The pixels the model changes: how many, their middle, the mean of their
+    // brightest channel and how many of them are near black.
+    struct Pixels {
+        int count = 0, nearBlack = 0, brightness = 0;
+        core::position2di centre;
+    };
+    static Pixels modelPixels(video::IImage* with, video::IImage* without)
+    {
+        Pixels p;
+        long sx = 0, sy = 0, bright = 0;
+        const core::dimension2du size = with->getDimension();
+        for (u32 y = 0; y < size.Height; ++y)
+            for (u32 x = 0; x < size.Width; ++x) {
+                const video::SColor a = with->getPixel(x, y), b = without->getPixel(x, y);
+                const int d = std::abs(int(a.getRed()) - int(b.getRed())) +
+                              std::abs(int(a.getGreen()) - int(b.getGreen())) +
+                              std::abs(int(a.getBlue()) - int(b.getBlue()));
+                if (d < 30)
+                    continue;
+                const int top = int(std::max({a.getRed(), a.getGreen(), a.getBlue()}));
+                ++p.count;
+                sx += x;
+                sy += y;
+                bright += top;
+                if (top < 40)
+                    ++p.nearBlack;
+            }
+        if (p.count) {
+            p.centre = core::position2di(int(sx / p.count), int(sy / p.count));
+            p.brightness = int(bright / p.count);
+        }
+        return p;
     }
 
     std::string root, oldRoot;
@@ -107,49 +147,64 @@ protected:
     HandTool* hand = nullptr;
 };
 
-TEST_F(HandDraw, TheHeldItemShowsInTheLowerRightOfTheViewAndTheHandWaves)
+TEST_F(HandDraw, TheHeldItemShowsLitInTheLowerRightOfTheViewAndTheHandWaves)
 {
     hand = new HandTool(smgr, &engine);
     hand->setParent(smgr->getRootSceneNode());
     const std::wstring icon = utf8ToWide(root) + L"media/icon/true_life/1.png";
     hand->iconSource = [&icon] { return icon.c_str(); };
 
-    struct Case {
+    struct Item {
         int item;
-        const char* file;
-    } cases[] = {{-1, "hand_bare.png"}, {123, "hand_cube.png"}, {5002, "hand_hoe.png"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        hand->setItem(c.item);
-        ASSERT_NE(nullptr, hand->getSpirit());
-        const core::position2di at = onScreen();
-        EXPECT_GT(at.X, 320) << "right of the centre";
-        EXPECT_GT(at.Y, 240) << "below the centre";
-        ASSERT_TRUE(at.X < 640 && at.Y < 480) << at.X << "," << at.Y;
-        video::IImage* with = shot(c.file);
-        hand->getSpirit()->setVisible(false);
-        video::IImage* without = shot(nullptr);
-        hand->getSpirit()->setVisible(true);
-        ASSERT_TRUE(with && without);
-        const core::recti around(std::max(0, at.X - 12), std::max(0, at.Y - 12), std::min(640, at.X + 12),
-                                 std::min(480, at.Y + 12));
-        const int change = regionDistance(with, without, around);
-        std::printf("item %d at (%d, %d): the view changes by %d there\n", c.item, at.X, at.Y, change);
-        EXPECT_GT(change, 20) << "the model is drawn";
-        EXPECT_LT(regionDistance(with, without, core::recti(0, 0, 200, 150)), 2) << "and nothing else";
-        with->drop();
-        without->drop();
-    }
+        const char* name;
+    } items[] = {{-1, "bare"}, {123, "cube"}, {5002, "hoe"}};
+    // Ahead, to either side, back and down at the ground: the sky's lights
+    // stay put in the world, so each view shows the model other faces of it.
+    struct View {
+        core::vector3df target;
+        const char* name;
+    } views[] = {{{0, 0, 100}, "ahead"},  {{100, 0, 0}, "east"},      {{-100, 0, 0}, "west"},
+                 {{0, 0, -100}, "back"},  {{0, -100, 40}, "down"},    {{70, -60, -70}, "down_back"}};
+    for (const View& v : views)
+        for (const Item& c : items) {
+            const std::string file = std::string("hand_") + c.name + "_" + v.name + ".png";
+            SCOPED_TRACE(file);
+            cam->setTarget(v.target);
+            hand->setItem(c.item);
+            ASSERT_NE(nullptr, hand->getSpirit());
+            video::IImage* with = shot(file.c_str());
+            hand->getSpirit()->setVisible(false);
+            video::IImage* without = shot(nullptr);
+            hand->getSpirit()->setVisible(true);
+            ASSERT_TRUE(with && without);
 
-    // The model turns with the view: looking the other way it is still in
-    // the lower right.
-    cam->setTarget({100, 0, 0});
-    video::IImage* turnedShot = shot("hand_turned.png");
-    ASSERT_NE(nullptr, turnedShot);
-    turnedShot->drop();
-    const core::position2di turned = onScreen();
-    EXPECT_GT(turned.X, 320);
-    EXPECT_GT(turned.Y, 240);
+            // Whole before the near plane, so nothing of it is cut off.
+            const core::aabbox3df box = modelBox();
+            core::vector3df corners[8];
+            box.getEdges(corners);
+            for (const core::vector3df& corner : corners) {
+                core::vector3df inView = corner;
+                cam->getViewMatrix().transformVect(inView);
+                EXPECT_GT(inView.Z, cam->getNearValue() + 1.f) << "a corner behind the near plane";
+            }
+
+            const Pixels p = modelPixels(with, without);
+            std::printf("%s: %d pixels around (%d, %d), brightness %d, %d%% near black\n", file.c_str(), p.count,
+                        p.centre.X, p.centre.Y, p.brightness, p.count ? 100 * p.nearBlack / p.count : 0);
+            EXPECT_GT(p.centre.X, 320) << "right of the centre";
+            EXPECT_GT(p.centre.Y, 240) << "below the centre";
+            // Big enough to see, small enough to leave the view to the world.
+            EXPECT_GT(p.count, 640 * 480 / 100);
+            EXPECT_LT(p.count, 640 * 480 / 5);
+            // Lit and coloured: no face of it draws black.
+            EXPECT_LT(p.nearBlack * 20, p.count) << "near-black pixels";
+            EXPECT_GT(p.brightness, 70) << "mean of the model's brightest channel";
+            // The aim at the centre and the far corner stay free.
+            EXPECT_LT(regionDistance(with, without, core::recti(300, 220, 340, 260)), 1) << "covers the aim";
+            EXPECT_LT(regionDistance(with, without, core::recti(0, 0, 200, 150)), 1) << "draws elsewhere";
+            with->drop();
+            without->drop();
+        }
 
     // The bare hand's wave runs on the engine's clock (one window for the
     // whole test: a loaded X server may refuse a second one in a row).

@@ -1,7 +1,9 @@
 // Draws the item pictures the local player needs, from our own tables:
-// one icon per entry of the kind table ("config/terrain.jml" source) into
-// media/icon/true_life/ and media/icon/ui_true_life/ under the icon name the
-// entry gives, the fallback icon media/icon/0.png, and the selection frame
+// one picture per entry of the kind table ("config/terrain.jml" source) under
+// the icon name the entry gives, into media/icon/ui_true_life/ (what screens
+// show) and media/icon/true_life/ (what models in the world wear: for a cube
+// its flat side, else the same picture), the fallback icon media/icon/0.png,
+// and the selection frame
 // (media/obj/线框/线框.X, a wire cube of twelve thin beams, and its picture).
 // Cubes are drawn as small isometric cubes from their atlas cells, plants
 // flat from their cell, other items as simple shapes by kind.
@@ -452,11 +454,16 @@ int main(int argc, char** argv)
         }
         const int shape = k.get<int>("<xmlattr>.形状", 2);
         const auto textures = k.get_child_optional("纹理位置");
-        Picture p;
-        if (textures && shape == 0)
+        Picture p, texture;
+        bool ownTexture = false;
+        if (textures && shape == 0) {
             p = cubeIcon(cellOf(*textures, "上", atlas), cellOf(*textures, "前", atlas),
                          cellOf(*textures, "右", atlas));
-        else if (textures && shape == 1)
+            // The cube's side: what the held cube, the dropped cube, the
+            // debris and the crack wear on their faces.
+            texture = flatIcon(cellOf(*textures, "前", atlas));
+            ownTexture = true;
+        } else if (textures && shape == 1)
             p = flatIcon(cellOf(*textures, "前", atlas));
         else if (id == 4001)
             p = handIcon();
@@ -466,7 +473,7 @@ int main(int argc, char** argv)
             p = swordIcon(materialColour(id));
         else if (!materialIcon(id, p))
             p = fallbackIcon();
-        ok = p.save(iconDir + icon) && p.save(secondDir + icon) && ok;
+        ok = (ownTexture ? texture : p).save(iconDir + icon) && p.save(secondDir + icon) && ok;
         ++drawn;
     }
 
