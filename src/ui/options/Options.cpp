@@ -13,7 +13,6 @@
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/input/I_KeyState.h"
-#include "engine/input/I_TxtFrame.h"
 #include "engine/sound/I_Sound.h"
 #include "game/I_World.h"
 #include "inventory/I_Knapsack.h"
@@ -100,10 +99,7 @@ std::wstring registeredName()
 
 } // namespace
 
-Options::Options()
-{
-    makeTextField = [] { return Plug::createPrivate(mod::TxtFrame); };
-}
+Options::Options() = default;
 
 Options::~Options()
 {
@@ -282,32 +278,20 @@ void Options::createOptions()
     }
 
     nickName_ = registeredName();
-    if (!nameFrame_ && makeTextField) {
-        nameFrame_ = makeTextField();
-        if (nameFrame_) {
-            std::weak_ptr<bool> life = alive_;
-            nameFrame_->onTxtDone = [this, life](const wchar_t* t) {
-                if (!life.expired())
-                    onNameDone(t);
-            };
-            nameFrame_->init(RECT_IOS{left + s(168) + 2, top + s(110) - 10, 255, 53});
-            nameFrame_->creatTextFrame();
-            nameFrame_->setBackGroundColor(0.6078f, 0.4941f, 0.4235f, 1.0f);
-        }
-    }
-    if (nameFrame_) {
-        nameFrame_->setPreText(nickName_.c_str());
-        nameFrame_->setVisible(false);
-        nameFrame_->setFontSize(12);
-    }
+    TextField::Style fieldStyle;
+    fieldStyle.background = true;
+    fieldStyle.red = 0.6078f;
+    fieldStyle.green = 0.4941f;
+    fieldStyle.blue = 0.4235f;
+    nameField_.create(
+        RECT_IOS{left + s(168) + 2, top + s(110) - 10, 255, 53}, [this](const wchar_t* t) { onNameDone(t); },
+        fieldStyle, makeTextField);
+    nameField_.setText(nickName_);
+    nameField_.setVisible(false);
+    nameField_.setFontSize(12);
 
     UIButton* field = addButton(L"昵称修改框.png", L"昵称修改框.png", 168, 99, 416, 155, inGame);
-    field->click = [this](bool) {
-        if (nameFrame_) {
-            nameFrame_->activeKeyboard();
-            nameFrame_->setVisible(true);
-        }
-    };
+    field->click = [this](bool) { nameField_.edit(); };
 
     nameText_ = eng->createText(nickName_.c_str(), Rect2D{s(168), s(110), s(406), s(144)}, background_);
     nameText_->setFontSize(26);
@@ -418,8 +402,7 @@ void Options::destroy()
         background_->setVisible(false);
         background_->remove();
         background_ = nullptr;
-        if (nameFrame_)
-            nameFrame_->setVisible(false);
+        nameField_.setVisible(false);
     }
 }
 
@@ -498,8 +481,7 @@ void Options::showNameText(const std::wstring& name)
 
 void Options::onNameDone(const wchar_t* text)
 {
-    if (nameFrame_)
-        nameFrame_->setVisible(false);
+    nameField_.setVisible(false);
     nickName_ = text ? text : L"";
     showNameText(nickName_);
     checkNewName(nickName_);
@@ -507,8 +489,7 @@ void Options::onNameDone(const wchar_t* text)
 
 void Options::onRenameTap()
 {
-    if (nameFrame_)
-        nameFrame_->recycleKeyboard();
+    nameField_.endEdit();
     checkNewName(nickName_);
     submitRename();
 }
@@ -544,8 +525,7 @@ void Options::checkNewName(const std::wstring& name)
     renameState_ = TooLong;
     showRenameMessage();
     nickName_ = namerules::cutToGbkBytes(name, namerules::kCutBytes);
-    if (nameFrame_)
-        nameFrame_->setPreText(nickName_.c_str());
+    nameField_.setText(nickName_);
     showNameText(nickName_);
 }
 
@@ -640,10 +620,7 @@ void Options::onRenameResult(const void* data, int length)
     if (isOpen_ && nameText_)
         nameText_->setText(L"");
     showRenameMessage();
-    if (nameFrame_) {
-        nameFrame_->setVisible(true);
-        nameFrame_->activeKeyboard();
-    }
+    nameField_.edit();
 }
 
 // ---- the start point
@@ -741,8 +718,7 @@ void Options::closeHelpPage()
 
 void Options::onCloseButton()
 {
-    if (nameFrame_)
-        nameFrame_->recycleKeyboard();
+    nameField_.endEdit();
     isOpen_ = false;
     destroy();
     notifyOpen(false);

@@ -11,7 +11,6 @@
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "engine/input/I_TxtFrame.h"
 #include "net/I_NetClient.h"
 #include "ui/I_UI.h"
 #include "ui/options/NameRules.h"
@@ -54,7 +53,6 @@ EngineBlock* engineBlock()
 
 PlayerSex::PlayerSex()
 {
-    makeTextField = [] { return Plug::createPrivate(mod::TxtFrame); };
     pick = [](std::size_t n) {
         std::mt19937 gen(static_cast<unsigned>(std::time(nullptr)));
         return static_cast<std::size_t>(gen() % n);
@@ -162,22 +160,11 @@ void PlayerSex::createSetRole()
         buttons_.push_back(std::move(b));
     }
 
-    if (!nameFrame_ && makeTextField) {
-        nameFrame_ = makeTextField();
-        if (nameFrame_) {
-            std::weak_ptr<bool> life = alive_;
-            nameFrame_->onTxtDone = [this, life](const wchar_t* t) {
-                if (!life.expired())
-                    onNameInput(t);
-            };
-            nameFrame_->init(RECT_IOS{left + sx(73), top + sy(433), 214, 60});
-            nameFrame_->creatTextFrame();
-        }
-    }
-    if (nameFrame_) {
-        nameFrame_->setVisible(true);
-        nameFrame_->setFontSize(12);
-    }
+    nameField_.create(
+        RECT_IOS{left + sx(73), top + sy(433), 214, 60}, [this](const wchar_t* t) { onNameInput(t); },
+        TextField::Style(), makeTextField);
+    nameField_.setVisible(true);
+    nameField_.setFontSize(12);
 
     I_Text* hint = eng->createText(L"名字最长8个中文字", Rect2D{sy(220), sy(500), sy(420), sy(540)}, background_);
     hint->setOverrideColor(255, 0, 0, 0);
@@ -251,8 +238,7 @@ void PlayerSex::destroy()
         background_->setVisible(false);
         background_->remove();
         background_ = nullptr;
-        if (nameFrame_)
-            nameFrame_->setVisible(false);
+        nameField_.setVisible(false);
     }
 }
 
@@ -317,8 +303,7 @@ void PlayerSex::onRandom()
         return;
     }
     name_ = *real[pick ? pick(real.size()) % real.size() : 0];
-    if (nameFrame_)
-        nameFrame_->setPreText(name_.c_str());
+    nameField_.setText(name_);
     state_ = Ready;
 }
 
