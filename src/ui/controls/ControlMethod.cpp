@@ -127,6 +127,12 @@ void ControlMethod::setVisible(bool shown)
         hudHook(!shown);
 }
 
+void ControlMethod::close()
+{
+    if (visible_)
+        setVisible(false);
+}
+
 bool ControlMethod::onTouch(bool pressed, float x, float y)
 {
     if (background_ && !background_->isVisible())
