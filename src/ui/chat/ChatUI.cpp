@@ -5,6 +5,7 @@
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/input/I_TxtInput.h"
+#include "ui/widgets/WidgetMakers.h"
 #include "ui/widgets/WidgetSupport.h"
 
 #include <algorithm>
@@ -86,15 +87,10 @@ void ChatUI::PhoneCreate()
     const float f = std::min(static_cast<float>(w) / 1280.0f, static_cast<float>(h) / 720.0f);
 
     const int rootW = scaled(776, f), rootH = scaled(601, f);
-    root_ = widgets::makeImage(base_ + L"背景.png", nullptr);
-    root_->setScaleImage(true);
     const int rootX = (w - rootW) / 2, rootY = (h - rootH) / 2;
-    root_->setRect({rootX, rootY, rootX + rootW, rootY + rootH});
-    root_->setVisible(false);
-
-    dialog_ = widgets::makeImage(base_ + L"对话框.png", root_);
-    dialog_->setScaleImage(true);
-    dialog_->setRect(scaledRect(144, 127, 737, 587, f));
+    root_ =
+        widgets::makePicture(base_ + L"背景.png", nullptr, {rootX, rootY, rootX + rootW, rootY + rootH}, false);
+    dialog_ = widgets::makePicture(base_ + L"对话框.png", root_, scaledRect(144, 127, 737, 587, f), true);
 
     if (tabImages_.empty())
         for (int i = 0; i < 6; ++i)
@@ -113,9 +109,7 @@ void ChatUI::PhoneCreate()
     }
 
     const Rect2D labelRect = scaledRect(25, 45, 133, 109, f);
-    label_ = widgets::makeImage(base_ + tabImages_[selectedTab_], root_);
-    label_->setScaleImage(true);
-    label_->setRect(labelRect);
+    label_ = widgets::makePicture(base_ + tabImages_[selectedTab_], root_, labelRect, true);
 
     const Rect2D emoticonRect = scaledRect(559, 49, 616, 108, f);
     emoticon_.loadFile(base_ + L"表情1.png", base_ + L"表情2.png", root_);
@@ -182,9 +176,7 @@ void ChatUI::selectTab(int i)
     if (label_ && root_) {
         const Rect2D r = label_->getRect();
         label_->remove();
-        label_ = widgets::makeImage(base_ + tabImages_[i], root_);
-        label_->setRect(r);
-        label_->setScaleImage(true);
+        label_ = widgets::makePicture(base_ + tabImages_[i], root_, r, true);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "ui/widgets/PanelImg.h"
 #include "ui/widgets/TrackBar.h"
 #include "ui/widgets/UIButton.h"
+#include "ui/widgets/WidgetMakers.h"
 #include "ui/widgets/WidgetSupport.h"
 #include "world/I_MapLayer.h"
 
@@ -192,8 +193,8 @@ void Options::loadOptions()
 I_Text* Options::addText(const std::wstring& text, int x1, int y1, int x2, int y2, int fontSize, bool shown)
 {
     I_gEngine* eng = widgets::engine();
-    auto s = [this](int v) { return static_cast<int>(v * scale_); };
-    I_Text* t = eng->createText(text.c_str(), Rect2D{s(x1), s(y1), s(x2), s(y2)}, background_);
+    I_Text* t =
+        eng->createText(text.c_str(), widgets::scaled(Rect2D{x1, y1, x2, y2}, scale_, scale_), background_);
     t->setFontSize(fontSize);
     t->setOverrideColor(255, 102, 51, 51);
     t->setTextRestrainedInside(true);
@@ -206,14 +207,8 @@ UIButton* Options::addButton(const wchar_t* normal, const wchar_t* pressed, int 
                              bool shown)
 {
     const std::wstring dir = widgets::uiMediaPath() + L"phoneUI/";
-    auto s = [this](int v) { return static_cast<int>(v * scale_); };
-    auto b = std::make_unique<UIButton>();
-    b->loadFile(dir + normal, dir + pressed, background_);
-    b->setRect(Rect2D{s(x1), s(y1), s(x2), s(y2)});
-    b->setScaleImage(true);
-    b->showPressed(false);
-    b->setVisible(shown);
-    buttons_.push_back(std::move(b));
+    buttons_.push_back(widgets::makeButton(dir + normal, dir + pressed, background_,
+                                           widgets::scaled(Rect2D{x1, y1, x2, y2}, scale_, scale_), shown));
     return buttons_.back().get();
 }
 
@@ -242,12 +237,10 @@ void Options::createOptions()
     auto s = [this](int v) { return static_cast<int>(v * scale_); };
 
     const std::wstring ui = widgets::uiMediaPath() + L"phoneUI/";
-    background_ = widgets::makeImage(ui + L"设置/换掉_设置背景.png", nullptr);
     const int bw = s(1108), bh = s(614);
     const int left = (w - bw) / 2, top = (h - bh) / 2 - s(40);
-    background_->setRect(Rect2D{left, top, left + bw, top + bh});
-    background_->setScaleImage(true);
-    background_->setVisible(false);
+    background_ = widgets::makePicture(ui + L"设置/换掉_设置背景.png", nullptr,
+                                       Rect2D{left, top, left + bw, top + bh}, false);
 
     addText(localText(L"set.设置呢称"), 33, 115, 152, 145, 24, inGame);
     addText(localText(L"set.背景音乐"), 33, 205, 152, 235, 24, true);
@@ -321,10 +314,8 @@ void Options::createOptions()
     }
 
     const Rect2D& mark = methodRects[operatorMethod_ ? 1 : 0];
-    checkMark_ = widgets::makeImage(ui + L"设置/对号.png", background_);
-    checkMark_->setRect(Rect2D{s(mark.x1), s(mark.y1), s(mark.x2), s(mark.y2)});
-    checkMark_->setScaleImage(true);
-    checkMark_->setVisible(inGame);
+    checkMark_ =
+        widgets::makePicture(ui + L"设置/对号.png", background_, widgets::scaled(mark, scale_, scale_), inGame);
 
     background_->setVisible(true);
     isOpen_ = true;
@@ -347,13 +338,8 @@ void Options::createHelpbutton()
     if (!background_)
         return;
     const std::wstring dir = widgets::uiMediaPath() + L"phoneUI/";
-    auto s = [this](int v) { return static_cast<int>(v * scale_); };
-    helpButton_ = std::make_unique<UIButton>();
-    helpButton_->loadFile(dir + L"设置/按钮/帮助.png", dir + L"设置/按钮/帮助2.png", background_);
-    helpButton_->setRect(Rect2D{s(56), s(502), s(186), s(564)});
-    helpButton_->setScaleImage(true);
-    helpButton_->showPressed(false);
-    helpButton_->setVisible(inGame);
+    helpButton_ = widgets::makeButton(dir + L"设置/按钮/帮助.png", dir + L"设置/按钮/帮助2.png", background_,
+                                      widgets::scaled(Rect2D{56, 502, 186, 564}, scale_, scale_), inGame);
     helpButton_->click = [this](bool) { postHelpButton(false); };
 }
 
