@@ -29,7 +29,6 @@
 #include "ui/hud/SettingPanel.h"
 #include "ui/chat/I_ChatForm.h"
 #include "ui/widgets/UIButton.h"
-#include "ui/options/ControlMethodPanel.h"
 #include "ui/options/Options.h"
 #include "ui/options/PlayerSex.h"
 #include "ui/controls/OnScreenControls.h"
@@ -338,11 +337,10 @@ void UI::startSettingsPanels()
     playerSex_->showTip = tip;
     playerSex_->openControlMethod = [this] { openControlMethod(); };
     setPanel(Panel::PlayerSex, playerSex_);
-    controlMethod_ = std::make_shared<ControlMethodPanel>();
-    controlMethod_->method.setControlMethod = [this](bool stick) { setControlMethod(stick); };
-    controlMethod_->method.panelHook = &UI::onPanelShown;
-    controlMethod_->method.hudHook = hud;
-    controlMethod_->method.tipHook = tip;
+    // The controls' scheme chooser is the control-method panel: one dialog,
+    // whose choice switches the UI's controls too.
+    controlMethod_ = controls_->methodPanel();
+    controlMethod_->setControlMethod = [this](bool stick) { setControlMethod(stick); };
     setPanel(Panel::ControlMethod, controlMethod_);
 }
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 class Billboard;
-class ControlMethodPanel;
+class ControlMethod;
 class GameDisconnectUI;
 class I_GUIImage;
 class OnScreenControls;
@@ -260,6 +260,6 @@ private:
     std::unique_ptr<GameDisconnectUI> reconnectNotice_;
     std::shared_ptr<Options> options_;
     std::shared_ptr<PlayerSex> playerSex_;
-    std::shared_ptr<ControlMethodPanel> controlMethod_;
+    std::shared_ptr<ControlMethod> controlMethod_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -4,8 +4,8 @@
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "engine/input/I_TxtFrame.h"
 #include "engine/input/I_TxtInput.h"
+#include "ui/widgets/WidgetMakers.h"
 #include "ui/widgets/WidgetSupport.h"
 
 #include <algorithm>
@@ -26,8 +26,6 @@ Rect2D scaledRect(int x1, int y1, int x2, int y2, float f)
 ChatUI::~ChatUI()
 {
     *alive_ = false;
-    if (field_)
-        field_->onTxtDone = nullptr;
     if (widgets::engine())
         teardown();
 }
@@ -35,8 +33,7 @@ ChatUI::~ChatUI()
 void ChatUI::toggle()
 {
     if (open_) {
-        if (field_)
-            field_->setVisible(false);
+        field_.setVisible(false);
         teardown();
         if (onHudVisible)
             onHudVisible(true);
@@ -90,15 +87,10 @@ void ChatUI::PhoneCreate()
     const float f = std::min(static_cast<float>(w) / 1280.0f, static_cast<float>(h) / 720.0f);
 
     const int rootW = scaled(776, f), rootH = scaled(601, f);
-    root_ = widgets::makeImage(base_ + L"背景.png", nullptr);
-    root_->setScaleImage(true);
     const int rootX = (w - rootW) / 2, rootY = (h - rootH) / 2;
-    root_->setRect({rootX, rootY, rootX + rootW, rootY + rootH});
-    root_->setVisible(false);
-
-    dialog_ = widgets::makeImage(base_ + L"对话框.png", root_);
-    dialog_->setScaleImage(true);
-    dialog_->setRect(scaledRect(144, 127, 737, 587, f));
+    root_ =
+        widgets::makePicture(base_ + L"背景.png", nullptr, {rootX, rootY, rootX + rootW, rootY + rootH}, false);
+    dialog_ = widgets::makePicture(base_ + L"对话框.png", root_, scaledRect(144, 127, 737, 587, f), true);
 
     if (tabImages_.empty())
         for (int i = 0; i < 6; ++i)
@@ -117,9 +109,7 @@ void ChatUI::PhoneCreate()
     }
 
     const Rect2D labelRect = scaledRect(25, 45, 133, 109, f);
-    label_ = widgets::makeImage(base_ + tabImages_[selectedTab_], root_);
-    label_->setScaleImage(true);
-    label_->setRect(labelRect);
+    label_ = widgets::makePicture(base_ + tabImages_[selectedTab_], root_, labelRect, true);
 
     const Rect2D emoticonRect = scaledRect(559, 49, 616, 108, f);
     emoticon_.loadFile(base_ + L"表情1.png", base_ + L"表情2.png", root_);
@@ -132,10 +122,7 @@ void ChatUI::PhoneCreate()
     inputFrame_.loadFile(base_ + L"聊天框.png", root_);
     inputFrame_.setRect(frameRect);
     inputFrame_.click = [this](bool down) {
-        if (field_) {
-            field_->setVisible(true);
-            field_->activeKeyboard();
-        }
+        field_.edit();
         PostChatButton(down);
     };
     inputText_ =
@@ -150,28 +137,16 @@ void ChatUI::PhoneCreate()
 
     fieldRect_ = {labelRect.x2 + rootX + 20, labelRect.y1 + rootY + 15, emoticonRect.x1 - labelRect.x2 - 25,
                   labelRect.y2 - labelRect.y1 - 20};
-    if (!field_) {
-        field_ = Plug::createPrivate(mod::TxtFrame);
-        if (field_) {
-            RECT_IOS r;
-            r.x = fieldRect_.x1;
-            r.y = fieldRect_.y1;
-            r.width = fieldRect_.x2;
-            r.height = fieldRect_.y2;
-            field_->init(r);
-            std::weak_ptr<bool> life = alive_;
-            field_->onTxtDone = [this, life](const wchar_t* text) {
-                if (!life.expired())
-                    onFieldDone(text);
-            };
-            field_->creatTextFrame();
-            field_->setScrollEnable(true);
-        }
-    }
-    if (field_) {
-        field_->setVisible(false);
-        field_->setBackGroundColor(155 / 255.0f, 126 / 255.0f, 108 / 255.0f, 1.0f);
-    }
+    TextField::Style style;
+    style.background = true;
+    style.red = 155 / 255.0f;
+    style.green = 126 / 255.0f;
+    style.blue = 108 / 255.0f;
+    style.scroll = true;
+    field_.create(
+        RECT_IOS{fieldRect_.x1, fieldRect_.y1, fieldRect_.x2, fieldRect_.y2},
+        [this](const wchar_t* text) { onFieldDone(text); }, style);
+    field_.setVisible(false);
 
     const int closeRight = rootW + scaled(18, f);
     close_.loadFile(widgets::uiMediaPath() + L"phoneUI/开关/未点击.png",
@@ -180,8 +155,7 @@ void ChatUI::PhoneCreate()
     close_.setRect({closeRight - scaled(90, f), -scaled(16, f), closeRight, scaled(90, f) - scaled(16, f)});
     close_.showPressed(false);
     close_.click = [this](bool) {
-        if (field_)
-            field_->recycleKeyboard();
+        field_.endEdit();
         toggle();
     };
 
@@ -202,9 +176,7 @@ void ChatUI::selectTab(int i)
     if (label_ && root_) {
         const Rect2D r = label_->getRect();
         label_->remove();
-        label_ = widgets::makeImage(base_ + tabImages_[i], root_);
-        label_->setRect(r);
-        label_->setScaleImage(true);
+        label_ = widgets::makePicture(base_ + tabImages_[i], root_, r, true);
     }
 }
 
@@ -239,14 +211,12 @@ void ChatUI::setInputText(const wchar_t* text)
 
 void ChatUI::onFieldDone(const wchar_t* text)
 {
-    if (field_)
-        field_->setVisible(false);
+    field_.setVisible(false);
     if (!text || !*text)
         return;
     if (onSend)
         onSend(text);
-    if (field_)
-        field_->setPreText(L"");
+    field_.setText(L"");
 }
 
 bool ChatUI::eventTouch(bool down, float x, float y)

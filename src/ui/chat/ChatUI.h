@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ui/I_HudPanel.h"
+#include "ui/widgets/TextField.h"
 #include "ui/widgets/UIButton.h"
 
 #include <functional>
@@ -16,7 +17,6 @@
 
 class I_GUIImage;
 class I_Text;
-class I_TxtFrame;
 
 class ChatUI : public I_HudPanel {
 public:
@@ -57,7 +57,7 @@ public:
     I_GUIImage* dialog() const { return dialog_; }
     I_GUIImage* label() const { return label_; }
     I_Text* inputText() const { return inputText_; }
-    I_TxtFrame* field() const { return field_.get(); }
+    I_TxtFrame* field() const { return field_.frame(); }
     ClickButton* tab(int i) const
     {
         return i >= 0 && i < static_cast<int>(tabs_.size()) ? tabs_[i].get() : nullptr;
@@ -88,7 +88,7 @@ private:
     bool open_ = false;
     std::wstring typed_;
     int selectedTab_ = 3;
-    std::shared_ptr<I_TxtFrame> field_;
+    TextField field_;
     Rect2D fieldRect_{};
     std::wstring base_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -7,6 +7,7 @@
 #include "engine/gui/I_GUIImage.h"
 #include "ui/widgets/LightButton.h"
 #include "ui/widgets/UIButton.h"
+#include "ui/widgets/WidgetMakers.h"
 #include "ui/widgets/WidgetSupport.h"
 
 #include <algorithm>
@@ -64,26 +65,19 @@ void ControlMethod::createControlMethod()
     auto sx = [this](int v) { return int(float(v) * scaleX_); };
     auto sy = [this](int v) { return int(float(v) * scaleY_); };
 
-    background_ = widgets::makeImage(dir + L"操作背景.png", nullptr);
+    const int left = (w - sx(599)) / 2, top = (h - sy(549)) / 2;
+    background_ = widgets::makePicture(dir + L"操作背景.png", nullptr, Rect2D{left, top, w - left, h - top}, true);
     if (!background_)
         return;
-    const int left = (w - sx(599)) / 2, top = (h - sy(549)) / 2;
-    background_->setRect(Rect2D{left, top, w - left, h - top});
-    background_->setScaleImage(true);
 
     const struct {
         const wchar_t* file;
         Rect2D rect;
     } pictures[] = {{L"操控拖拽图.png", {93, 74, 241, 302}}, {L"实体按键图.png", {350, 74, 498, 302}}};
-    for (const auto& p : pictures) {
-        I_GUIImage* img = widgets::makeImage(dir + p.file, background_);
-        if (!img)
-            continue;
-        img->setRect(Rect2D{sx(p.rect.x1), sy(p.rect.y1), sx(p.rect.x2), sy(p.rect.y2)});
-        img->setScaleImage(true);
-        img->setVisible(true);
-        pictures_.push_back(img);
-    }
+    for (const auto& p : pictures)
+        if (I_GUIImage* img =
+                widgets::makePicture(dir + p.file, background_, widgets::scaled(p.rect, scaleX_, scaleY_), true))
+            pictures_.push_back(img);
 
     const struct {
         const wchar_t* normal;
@@ -94,24 +88,15 @@ void ControlMethod::createControlMethod()
     } choices[] = {{L"触控拖拽1.png", L"触控拖拽2.png", {125, 338, 221, 398}, 0, kStick},
                    {L"实体按键1.png", L"实体按键2.png", {372, 338, 468, 398}, 1, kPad}};
     for (const auto& c : choices) {
-        auto b = std::make_unique<LightButton>();
-        b->loadFile(dir + c.normal, dir + c.normal, dir + c.lit, background_);
-        b->setRect(Rect2D{sx(c.rect.x1), sy(c.rect.y1), sx(c.rect.x2), sy(c.rect.y2)});
-        b->setScaleImage(true);
-        b->showPressed(false);
-        b->setLight(false);
-        b->id = c.id;
+        auto b = widgets::makeLightButton(dir + c.normal, dir + c.normal, dir + c.lit, background_,
+                                          widgets::scaled(c.rect, scaleX_, scaleY_), c.id);
         const int chosen = c.chosen;
         b->click = [this, chosen](bool) { method_ = chosen; };
         choiceButtons_.push_back(std::move(b));
     }
 
-    auto ok = std::make_unique<UIButton>();
-    ok->loadFile(dir + L"确定1.png", dir + L"确定2.png", background_);
-    ok->setRect(Rect2D{sx(250), sy(430), sx(346), sy(490)});
-    ok->setScaleImage(true);
-    ok->showPressed(false);
-    ok->setVisible(true);
+    auto ok = widgets::makeButton(dir + L"确定1.png", dir + L"确定2.png", background_,
+                                  widgets::scaled(Rect2D{250, 430, 346, 490}, scaleX_, scaleY_), true);
     ok->click = [this](bool) { confirm(); };
     okButtons_.push_back(std::move(ok));
 }
@@ -125,6 +110,12 @@ void ControlMethod::setVisible(bool shown)
         panelHook(shown);
     if (hudHook)
         hudHook(!shown);
+}
+
+void ControlMethod::close()
+{
+    if (visible_)
+        setVisible(false);
 }
 
 bool ControlMethod::onTouch(bool pressed, float x, float y)

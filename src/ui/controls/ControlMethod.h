@@ -1,9 +1,13 @@
 // The control-scheme choice: drag control (the floating stick) or physical
 // buttons (the direction pad), stored as "set.operatorMethod" in the user
 // options (0 pad, 1 stick, 3 not chosen yet). With no stored choice a modal
-// dialog asks once; otherwise the stored choice is applied silently. Main
-// thread only.
+// dialog asks once; otherwise the stored choice is applied silently. One
+// chooser serves the on-screen controls (which apply the stored choice at
+// their start) and the UI (which installs it as its control-method panel and
+// opens it after a registration or at the server's request). Main thread only.
 #pragma once
+
+#include "ui/I_HudPanel.h"
 
 #include <functional>
 #include <memory>
@@ -13,14 +17,14 @@ class I_GUIImage;
 class LightButton;
 class UIButton;
 
-class ControlMethod {
+class ControlMethod : public I_HudPanel {
 public:
     static constexpr int kPad = 0;
     static constexpr int kStick = 1;
     static constexpr int kNotChosen = 3;
 
     ControlMethod();
-    ~ControlMethod();
+    ~ControlMethod() override;
     ControlMethod(const ControlMethod&) = delete;
     ControlMethod& operator=(const ControlMethod&) = delete;
 
@@ -37,6 +41,12 @@ public:
     void setVisible(bool shown);
     // The owner offers touches while the dialog is open.
     bool onTouch(bool pressed, float x, float y);
+
+    // I_HudPanel: touches only while open; open applies the stored choice.
+    bool eventTouch(bool down, float x, float y) override { return visible_ && onTouch(down, x, y); }
+    bool isOpen() override { return visible_; }
+    void open() override { applySavedMethod(); }
+    void close() override;
 
     bool visible() const { return visible_; }
     int method() const { return method_; }

@@ -7,16 +7,16 @@
 OnScreenControls::OnScreenControls()
 {
     stick_.isStickScheme = [this] { return stickScheme_; };
-    method_.setControlMethod = [this](bool stick) { setControlMethod(stick); };
-    method_.panelHook = [this](bool open) {
+    method_->setControlMethod = [this](bool stick) { setControlMethod(stick); };
+    method_->panelHook = [this](bool open) {
         if (panelHook)
             panelHook(open);
     };
-    method_.hudHook = [this](bool visible) {
+    method_->hudHook = [this](bool visible) {
         if (hudHook)
             hudHook(visible);
     };
-    method_.tipHook = [this](const wchar_t* text, int ms, void* colour) {
+    method_->tipHook = [this](const wchar_t* text, int ms, void* colour) {
         if (tipHook)
             tipHook(text, ms, colour);
     };
@@ -24,7 +24,15 @@ OnScreenControls::OnScreenControls()
     gestures_.rotateMax = [this] { return rotateMax ? rotateMax() : 1; };
 }
 
-OnScreenControls::~OnScreenControls() { life_.reset(); }
+OnScreenControls::~OnScreenControls()
+{
+    life_.reset();
+    // An owner may keep the chooser as its panel: it calls nothing here any more.
+    method_->setControlMethod = nullptr;
+    method_->panelHook = nullptr;
+    method_->hudHook = nullptr;
+    method_->tipHook = nullptr;
+}
 
 void OnScreenControls::start()
 {
@@ -42,15 +50,15 @@ void OnScreenControls::start()
             [this, alive](const xEvent::xTouchInput& t) { return !alive.expired() && gestures_.onTouch(t); }, 3);
     }
     pad_.setShow(!stickScheme_);
-    method_.applySavedMethod();
+    method_->applySavedMethod();
 }
 
 bool OnScreenControls::routeTouch(const xEvent::xTouchInput& t)
 {
     const bool pressed = t.Event != xEvent::TOUCH_LEFT_UP;
     // The choice is modal: while it is open no touch reaches the game.
-    if (method_.visible()) {
-        method_.onTouch(pressed, float(t.X), float(t.Y));
+    if (method_->visible()) {
+        method_->onTouch(pressed, float(t.X), float(t.Y));
         return true;
     }
     if (!stick_.isActive()) {

@@ -42,7 +42,9 @@ public:
     ControlMove& stick() { return stick_; }
     ControlPanel& pad() { return pad_; }
     TouchHelper& gestures() { return gestures_; }
-    ControlMethod& method() { return method_; }
+    ControlMethod& method() { return *method_; }
+    // The scheme chooser, for an owner that installs it as a panel of its own.
+    std::shared_ptr<ControlMethod> methodPanel() const { return method_; }
     controls::StickShared& shared() { return shared_; }
 
 private:
@@ -50,7 +52,7 @@ private:
     ControlMove stick_{shared_};
     ControlPanel pad_;
     TouchHelper gestures_{shared_};
-    ControlMethod method_;
+    std::shared_ptr<ControlMethod> method_ = std::make_shared<ControlMethod>();
     bool stickScheme_ = true;
     bool started_ = false;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);

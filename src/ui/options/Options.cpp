@@ -13,7 +13,6 @@
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/input/I_KeyState.h"
-#include "engine/input/I_TxtFrame.h"
 #include "engine/sound/I_Sound.h"
 #include "game/I_World.h"
 #include "inventory/I_Knapsack.h"
@@ -24,6 +23,7 @@
 #include "ui/widgets/PanelImg.h"
 #include "ui/widgets/TrackBar.h"
 #include "ui/widgets/UIButton.h"
+#include "ui/widgets/WidgetMakers.h"
 #include "ui/widgets/WidgetSupport.h"
 #include "world/I_MapLayer.h"
 
@@ -100,10 +100,7 @@ std::wstring registeredName()
 
 } // namespace
 
-Options::Options()
-{
-    makeTextField = [] { return Plug::createPrivate(mod::TxtFrame); };
-}
+Options::Options() = default;
 
 Options::~Options()
 {
@@ -196,8 +193,8 @@ void Options::loadOptions()
 I_Text* Options::addText(const std::wstring& text, int x1, int y1, int x2, int y2, int fontSize, bool shown)
 {
     I_gEngine* eng = widgets::engine();
-    auto s = [this](int v) { return static_cast<int>(v * scale_); };
-    I_Text* t = eng->createText(text.c_str(), Rect2D{s(x1), s(y1), s(x2), s(y2)}, background_);
+    I_Text* t =
+        eng->createText(text.c_str(), widgets::scaled(Rect2D{x1, y1, x2, y2}, scale_, scale_), background_);
     t->setFontSize(fontSize);
     t->setOverrideColor(255, 102, 51, 51);
     t->setTextRestrainedInside(true);
@@ -210,14 +207,8 @@ UIButton* Options::addButton(const wchar_t* normal, const wchar_t* pressed, int 
                              bool shown)
 {
     const std::wstring dir = widgets::uiMediaPath() + L"phoneUI/";
-    auto s = [this](int v) { return static_cast<int>(v * scale_); };
-    auto b = std::make_unique<UIButton>();
-    b->loadFile(dir + normal, dir + pressed, background_);
-    b->setRect(Rect2D{s(x1), s(y1), s(x2), s(y2)});
-    b->setScaleImage(true);
-    b->showPressed(false);
-    b->setVisible(shown);
-    buttons_.push_back(std::move(b));
+    buttons_.push_back(widgets::makeButton(dir + normal, dir + pressed, background_,
+                                           widgets::scaled(Rect2D{x1, y1, x2, y2}, scale_, scale_), shown));
     return buttons_.back().get();
 }
 
@@ -246,12 +237,10 @@ void Options::createOptions()
     auto s = [this](int v) { return static_cast<int>(v * scale_); };
 
     const std::wstring ui = widgets::uiMediaPath() + L"phoneUI/";
-    background_ = widgets::makeImage(ui + L"设置/换掉_设置背景.png", nullptr);
     const int bw = s(1108), bh = s(614);
     const int left = (w - bw) / 2, top = (h - bh) / 2 - s(40);
-    background_->setRect(Rect2D{left, top, left + bw, top + bh});
-    background_->setScaleImage(true);
-    background_->setVisible(false);
+    background_ = widgets::makePicture(ui + L"设置/换掉_设置背景.png", nullptr,
+                                       Rect2D{left, top, left + bw, top + bh}, false);
 
     addText(localText(L"set.设置呢称"), 33, 115, 152, 145, 24, inGame);
     addText(localText(L"set.背景音乐"), 33, 205, 152, 235, 24, true);
@@ -282,32 +271,20 @@ void Options::createOptions()
     }
 
     nickName_ = registeredName();
-    if (!nameFrame_ && makeTextField) {
-        nameFrame_ = makeTextField();
-        if (nameFrame_) {
-            std::weak_ptr<bool> life = alive_;
-            nameFrame_->onTxtDone = [this, life](const wchar_t* t) {
-                if (!life.expired())
-                    onNameDone(t);
-            };
-            nameFrame_->init(RECT_IOS{left + s(168) + 2, top + s(110) - 10, 255, 53});
-            nameFrame_->creatTextFrame();
-            nameFrame_->setBackGroundColor(0.6078f, 0.4941f, 0.4235f, 1.0f);
-        }
-    }
-    if (nameFrame_) {
-        nameFrame_->setPreText(nickName_.c_str());
-        nameFrame_->setVisible(false);
-        nameFrame_->setFontSize(12);
-    }
+    TextField::Style fieldStyle;
+    fieldStyle.background = true;
+    fieldStyle.red = 0.6078f;
+    fieldStyle.green = 0.4941f;
+    fieldStyle.blue = 0.4235f;
+    nameField_.create(
+        RECT_IOS{left + s(168) + 2, top + s(110) - 10, 255, 53}, [this](const wchar_t* t) { onNameDone(t); },
+        fieldStyle, makeTextField);
+    nameField_.setText(nickName_);
+    nameField_.setVisible(false);
+    nameField_.setFontSize(12);
 
     UIButton* field = addButton(L"昵称修改框.png", L"昵称修改框.png", 168, 99, 416, 155, inGame);
-    field->click = [this](bool) {
-        if (nameFrame_) {
-            nameFrame_->activeKeyboard();
-            nameFrame_->setVisible(true);
-        }
-    };
+    field->click = [this](bool) { nameField_.edit(); };
 
     nameText_ = eng->createText(nickName_.c_str(), Rect2D{s(168), s(110), s(406), s(144)}, background_);
     nameText_->setFontSize(26);
@@ -337,10 +314,8 @@ void Options::createOptions()
     }
 
     const Rect2D& mark = methodRects[operatorMethod_ ? 1 : 0];
-    checkMark_ = widgets::makeImage(ui + L"设置/对号.png", background_);
-    checkMark_->setRect(Rect2D{s(mark.x1), s(mark.y1), s(mark.x2), s(mark.y2)});
-    checkMark_->setScaleImage(true);
-    checkMark_->setVisible(inGame);
+    checkMark_ =
+        widgets::makePicture(ui + L"设置/对号.png", background_, widgets::scaled(mark, scale_, scale_), inGame);
 
     background_->setVisible(true);
     isOpen_ = true;
@@ -363,13 +338,8 @@ void Options::createHelpbutton()
     if (!background_)
         return;
     const std::wstring dir = widgets::uiMediaPath() + L"phoneUI/";
-    auto s = [this](int v) { return static_cast<int>(v * scale_); };
-    helpButton_ = std::make_unique<UIButton>();
-    helpButton_->loadFile(dir + L"设置/按钮/帮助.png", dir + L"设置/按钮/帮助2.png", background_);
-    helpButton_->setRect(Rect2D{s(56), s(502), s(186), s(564)});
-    helpButton_->setScaleImage(true);
-    helpButton_->showPressed(false);
-    helpButton_->setVisible(inGame);
+    helpButton_ = widgets::makeButton(dir + L"设置/按钮/帮助.png", dir + L"设置/按钮/帮助2.png", background_,
+                                      widgets::scaled(Rect2D{56, 502, 186, 564}, scale_, scale_), inGame);
     helpButton_->click = [this](bool) { postHelpButton(false); };
 }
 
@@ -418,8 +388,7 @@ void Options::destroy()
         background_->setVisible(false);
         background_->remove();
         background_ = nullptr;
-        if (nameFrame_)
-            nameFrame_->setVisible(false);
+        nameField_.setVisible(false);
     }
 }
 
@@ -498,8 +467,7 @@ void Options::showNameText(const std::wstring& name)
 
 void Options::onNameDone(const wchar_t* text)
 {
-    if (nameFrame_)
-        nameFrame_->setVisible(false);
+    nameField_.setVisible(false);
     nickName_ = text ? text : L"";
     showNameText(nickName_);
     checkNewName(nickName_);
@@ -507,8 +475,7 @@ void Options::onNameDone(const wchar_t* text)
 
 void Options::onRenameTap()
 {
-    if (nameFrame_)
-        nameFrame_->recycleKeyboard();
+    nameField_.endEdit();
     checkNewName(nickName_);
     submitRename();
 }
@@ -544,8 +511,7 @@ void Options::checkNewName(const std::wstring& name)
     renameState_ = TooLong;
     showRenameMessage();
     nickName_ = namerules::cutToGbkBytes(name, namerules::kCutBytes);
-    if (nameFrame_)
-        nameFrame_->setPreText(nickName_.c_str());
+    nameField_.setText(nickName_);
     showNameText(nickName_);
 }
 
@@ -640,10 +606,7 @@ void Options::onRenameResult(const void* data, int length)
     if (isOpen_ && nameText_)
         nameText_->setText(L"");
     showRenameMessage();
-    if (nameFrame_) {
-        nameFrame_->setVisible(true);
-        nameFrame_->activeKeyboard();
-    }
+    nameField_.edit();
 }
 
 // ---- the start point
@@ -741,8 +704,7 @@ void Options::closeHelpPage()
 
 void Options::onCloseButton()
 {
-    if (nameFrame_)
-        nameFrame_->recycleKeyboard();
+    nameField_.endEdit();
     isOpen_ = false;
     destroy();
     notifyOpen(false);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/I_HudPanel.h"
+#include "ui/widgets/TextField.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,6 @@
 
 class I_GUIImage;
 class I_Text;
-class I_TxtFrame;
 class PanelImg;
 class UIButton;
 class UITrackBar;
@@ -50,8 +50,8 @@ public:
     std::function<void(bool)> onHudVisible;
     std::function<void(int itemId)> onBuyItem;
     std::function<void(const wchar_t* text, int ms, void* colour)> showTip;
-    // Makes the name field (default: a private "TxtFrame").
-    std::function<std::shared_ptr<I_TxtFrame>()> makeTextField;
+    // Makes the name field (empty: a private "TxtFrame").
+    TextField::Maker makeTextField;
 
     // True in the game; the start screen's dialog leaves it false and shows
     // no name, rename, method, start-point or help controls.
@@ -110,7 +110,7 @@ public:
     const std::vector<std::unique_ptr<UIButton>>& buttons() const { return buttons_; }
     const std::vector<std::unique_ptr<UITrackBar>>& trackBars() const { return trackBars_; }
     const std::vector<I_Text*>& texts() const { return texts_; }
-    I_TxtFrame* nameField() const { return nameFrame_.get(); }
+    I_TxtFrame* nameField() const { return nameField_.frame(); }
 
 private:
     void checkNewName(const std::wstring& name);
@@ -136,7 +136,7 @@ private:
     bool operatorMethod_ = false;
     bool isOpen_ = false;
     bool renamePending_ = false;
-    std::shared_ptr<I_TxtFrame> nameFrame_;
+    TextField nameField_;
     float scaleX_ = 1.0f, scaleY_ = 1.0f;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -11,12 +11,12 @@
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "engine/input/I_TxtFrame.h"
 #include "net/I_NetClient.h"
 #include "ui/I_UI.h"
 #include "ui/options/NameRules.h"
 #include "ui/widgets/LightButton.h"
 #include "ui/widgets/UIButton.h"
+#include "ui/widgets/WidgetMakers.h"
 #include "ui/widgets/WidgetSupport.h"
 
 #include <algorithm>
@@ -54,7 +54,6 @@ EngineBlock* engineBlock()
 
 PlayerSex::PlayerSex()
 {
-    makeTextField = [] { return Plug::createPrivate(mod::TxtFrame); };
     pick = [](std::size_t n) {
         std::mt19937 gen(static_cast<unsigned>(std::time(nullptr)));
         return static_cast<std::size_t>(gen() % n);
@@ -128,12 +127,9 @@ void PlayerSex::createSetRole()
     auto sy = [this](int v) { return static_cast<int>(v * scaleY_); };
     const std::wstring dir = widgets::uiMediaPath() + L"phoneUI/角色/";
 
-    background_ = widgets::makeImage(dir + L"背景.png", nullptr);
     const int bw = sx(599), bh = sy(549);
     const int left = (w - bw) / 2, top = (h - bh) / 2;
-    background_->setRect(Rect2D{left, top, left + bw, top + bh});
-    background_->setScaleImage(true);
-    background_->setVisible(true);
+    background_ = widgets::makePicture(dir + L"背景.png", nullptr, Rect2D{left, top, left + bw, top + bh}, true);
 
     struct Button {
         const wchar_t *normal, *pressed;
@@ -142,13 +138,8 @@ void PlayerSex::createSetRole()
     const Button buttons[] = {{L"确定1.png", L"确定2.png", {431, 436, 527, 496}},
                               {L"随机1.png", L"随机2.png", {319, 436, 415, 496}}};
     for (int i = 0; i < 2; ++i) {
-        auto b = std::make_unique<UIButton>();
-        b->loadFile(dir + buttons[i].normal, dir + buttons[i].pressed, background_);
-        const Rect2D& r = buttons[i].rect;
-        b->setRect(Rect2D{sx(r.x1), sy(r.y1), sx(r.x2), sy(r.y2)});
-        b->setScaleImage(true);
-        b->showPressed(false);
-        b->setVisible(true);
+        auto b = widgets::makeButton(dir + buttons[i].normal, dir + buttons[i].pressed, background_,
+                                     widgets::scaled(buttons[i].rect, scaleX_, scaleY_), true);
         if (i == 0)
             b->click = [this](bool) {
                 if (shown_)
@@ -162,22 +153,11 @@ void PlayerSex::createSetRole()
         buttons_.push_back(std::move(b));
     }
 
-    if (!nameFrame_ && makeTextField) {
-        nameFrame_ = makeTextField();
-        if (nameFrame_) {
-            std::weak_ptr<bool> life = alive_;
-            nameFrame_->onTxtDone = [this, life](const wchar_t* t) {
-                if (!life.expired())
-                    onNameInput(t);
-            };
-            nameFrame_->init(RECT_IOS{left + sx(73), top + sy(433), 214, 60});
-            nameFrame_->creatTextFrame();
-        }
-    }
-    if (nameFrame_) {
-        nameFrame_->setVisible(true);
-        nameFrame_->setFontSize(12);
-    }
+    nameField_.create(
+        RECT_IOS{left + sx(73), top + sy(433), 214, 60}, [this](const wchar_t* t) { onNameInput(t); },
+        TextField::Style(), makeTextField);
+    nameField_.setVisible(true);
+    nameField_.setFontSize(12);
 
     I_Text* hint = eng->createText(L"名字最长8个中文字", Rect2D{sy(220), sy(500), sy(420), sy(540)}, background_);
     hint->setOverrideColor(255, 0, 0, 0);
@@ -194,14 +174,8 @@ void PlayerSex::createSetRole()
                             {L"男2.png", L"男.png", {93, 74, 241, 302}, 1},
                             {L"女2.png", L"女.png", {350, 74, 498, 302}, 2}};
     for (const Light& l : lights) {
-        auto b = std::make_unique<LightButton>();
-        b->loadFile(dir + l.normal, dir + l.lit, dir + l.lit, background_);
-        b->setRect(Rect2D{sx(l.rect.x1), sy(l.rect.y1), sx(l.rect.x2), sy(l.rect.y2)});
-        b->setScaleImage(true);
-        b->showPressed(false);
-        b->setLight(false);
-        b->setVisible(true);
-        b->id = l.id;
+        auto b = widgets::makeLightButton(dir + l.normal, dir + l.lit, dir + l.lit, background_,
+                                          widgets::scaled(l.rect, scaleX_, scaleY_), l.id);
         const int id = l.id;
         b->click = [this, id](bool) {
             if (shown_)
@@ -251,8 +225,7 @@ void PlayerSex::destroy()
         background_->setVisible(false);
         background_->remove();
         background_ = nullptr;
-        if (nameFrame_)
-            nameFrame_->setVisible(false);
+        nameField_.setVisible(false);
     }
 }
 
@@ -317,8 +290,7 @@ void PlayerSex::onRandom()
         return;
     }
     name_ = *real[pick ? pick(real.size()) % real.size() : 0];
-    if (nameFrame_)
-        nameFrame_->setPreText(name_.c_str());
+    nameField_.setText(name_);
     state_ = Ready;
 }
 

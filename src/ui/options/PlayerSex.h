@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ui/I_HudPanel.h"
+#include "ui/widgets/TextField.h"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,6 @@
 class I_GUIImage;
 class I_SaveOption;
 class I_Text;
-class I_TxtFrame;
 class LightButton;
 class UIButton;
 
@@ -47,8 +47,8 @@ public:
     std::function<void(bool)> onHudVisible;
     // The server's choice of control method, and the one after registering.
     std::function<void()> openControlMethod;
-    // Makes the name field (default: a private "TxtFrame").
-    std::function<std::shared_ptr<I_TxtFrame>()> makeTextField;
+    // Makes the name field (empty: a private "TxtFrame").
+    TextField::Maker makeTextField;
     // Picks an index below n for the random name (default: seeded by the clock).
     std::function<std::size_t(std::size_t n)> pick;
 
@@ -85,7 +85,7 @@ public:
     const std::vector<std::unique_ptr<LightButton>>& lightButtons() const { return lightButtons_; }
     const std::vector<std::unique_ptr<UIButton>>& buttons() const { return buttons_; }
     const std::vector<std::wstring>& names() const { return names_; }
-    I_TxtFrame* nameField() const { return nameFrame_.get(); }
+    I_TxtFrame* nameField() const { return nameField_.frame(); }
     const std::vector<I_Text*>& texts() const { return texts_; }
 
 private:
@@ -105,7 +105,7 @@ private:
     int state_ = NoState;
     float scaleX_ = 1.0f, scaleY_ = 1.0f, scale_ = 1.0f;
     bool shown_ = false;
-    std::shared_ptr<I_TxtFrame> nameFrame_;
+    TextField nameField_;
     std::shared_ptr<I_SaveOption> nameTable_;
     bool nameTableLoaded_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
