@@ -6,6 +6,7 @@
 #include "uiart/Body.h"
 #include "uiart/Canvas.h"
 #include "uiart/Chat.h"
+#include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
 #include "uiart/Settings.h"
@@ -398,6 +399,8 @@ int main(int argc, char** argv)
         if (!drawInventory(out.bin, folder, fonts, english))
             ++out.failures;
         if (!drawStations(out.bin, folder))
+            ++out.failures;
+        if (!drawEquipment(out.bin, folder))
             ++out.failures;
     }
     if (!drawDeathScreens(out.bin, fonts))
