@@ -179,13 +179,14 @@ TEST_F(PagesDraw, TheCraftingPageShowsThePickedRecipeAndItsTab)
         << "the green tab label";
     // The result's icon and the grid's planks and sticks.
     EXPECT_GT(countIn(shot, onScreen(page.resultCell().getInnerRect()), lit), 300) << "the result's icon";
-    for (int cell : {0, 1, 2, 3})
-        EXPECT_GT(countIn(shot, onScreen(page.materialCell(cell).getInnerRect()), lit), 100) << "material " << cell;
-    // A stick too few: the sticks' cells lie under the shade, the planks' do not.
     const auto brightness = [&](int cell) {
         return countIn(shot, onScreen(page.materialCell(cell).getInnerRect()), lit);
     };
-    EXPECT_LT(brightness(2), brightness(0)) << "the shaded cell is darker";
+    EXPECT_GT(brightness(0), 100) << "the planks";
+    EXPECT_GT(brightness(1), 100) << "the planks";
+    // A stick too few: the sticks' cells lie under the shade, darker than the planks'.
+    EXPECT_LT(brightness(2), brightness(0) / 4) << "a shaded cell";
+    EXPECT_LT(brightness(3), brightness(0) / 4) << "a shaded cell";
     shot->drop();
     bag->closeKnapsack();
 }
