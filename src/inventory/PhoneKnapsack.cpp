@@ -1,5 +1,6 @@
 #include "inventory/PhoneKnapsack.h"
 
+#include "inventory/InventoryPages.h"
 #include "inventory/InventoryWindows.h"
 
 #include "base/Platform.h"
@@ -208,6 +209,7 @@ void PhoneKnapsack::start()
     if (!net_)
         net_ = Plug::find(svc::NetClient);
     startStations();
+    startPages();
     started_ = true;
     std::vector<Prop> waiting;
     waiting.swap(startQueue_);
@@ -424,7 +426,8 @@ void PhoneKnapsack::onKnapsackProp(const Prop* prop)
         stationProp(p);
         return;
     case 3:
-        wornQueue_.push_back(p); // applied when the equipment page is first built
+        if (equipPage_)
+            equipPage_->onWornProp(p);
         return;
     case 5:
         if (chest_.containerId == p.containerId)
@@ -439,6 +442,7 @@ void PhoneKnapsack::onKnapsackProp(const Prop* prop)
     }
     applyBagProp(p);
     stationsBagChanged();
+    pagesBagChanged();
 }
 
 std::unique_ptr<BagItem> PhoneKnapsack::buildItem(const Prop& p, const SItem& def, int noRowDurability)

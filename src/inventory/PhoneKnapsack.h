@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+class ComposePage;
+class EquipPage;
 class I_NetClient;
 class I_BACK_PACK;
 class I_GUIImage;
@@ -233,7 +235,6 @@ private:
     bool started_ = false;
     bool shown_ = false;
     std::vector<Prop> startQueue_; // records that arrived before start, in order
-    std::vector<Prop> wornQueue_;  // worn equipment before the equipment page exists
     std::map<std::wstring, std::wstring> properties_;
 
     std::map<int, int> hungerTable_;
@@ -258,4 +259,15 @@ private:
     void stationsBagChanged();
     std::unique_ptr<CookingPot> cookingPotPanel_; // last: gone before the lists they sit in
     std::unique_ptr<Furnace> furnacePanel_;
+
+public:
+    // The crafting and equipment pages (PhoneKnapsackPages.cpp); null before start.
+    ComposePage* composePage() { return composePage_.get(); }
+    EquipPage* equipPage() { return equipPage_.get(); }
+
+private:
+    void startPages();
+    void pagesBagChanged();
+    std::unique_ptr<ComposePage> composePage_;
+    std::unique_ptr<EquipPage> equipPage_;
 };

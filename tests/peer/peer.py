@@ -17,7 +17,8 @@ with "no chunk" (130) outside it, and the reconnect message 29. It echoes the
 client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
 in its world; with --place it places the player (133) after the map entry,
 with --locate it tells the client where its player stands (132). With --bag it
-keeps the player's items and answers the inventory's requests (bag.py). It
+keeps the player's items and answers the inventory's requests (bag.py), and
+its crafting and worn equipment (crafting.py). It
 decides the chests' codes and judges the codes the client sends (boxes.py).
 
 With --central it also plays the central server on a second loopback port:
@@ -82,6 +83,7 @@ import zlib
 
 from bag import Bag
 import cooking
+import crafting
 import drops
 import crowd
 import death
@@ -685,6 +687,7 @@ class Peer:
         self.locate = args.locate
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
         self.cooking = cooking.Stations(self, self.bag, json.loads(args.stations)) if self.bag and args.stations else None
+        self.crafting = crafting.Crafting(self, self.bag, json.loads(args.worn) if args.worn else None) if self.bag else None
         self.drops = drops.Drops(self)
         self.crowd = crowd.Crowd(ground_height)
         self.life = death.Life(self, args.place or args.locate)
@@ -821,6 +824,7 @@ class Peer:
                     self.locate_player()
                 if self.bag:
                     self.bag.enter()
+                    self.crafting.enter()
                 self.life.enter()
                 self.signs.enter()
             elif cmd == "物品拾取":
@@ -859,7 +863,7 @@ class Peer:
                                        c["flag1"], c["flag2"], c["direction"], c["data"])
             self.send_msg(142, payload)
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
-        if self.bag and not (self.cooking and self.cooking.answer(ev)):
+        if self.bag and not (self.cooking and self.cooking.answer(ev)) and not self.crafting.answer(ev):
             self.bag.answer(ev)
         self.chat.answer(ev)
         self.registry.answer(ev)
@@ -1026,6 +1030,8 @@ def main():
                     help="the code every new chest starts with; the peer judges the codes (boxes.py)")
     ap.add_argument("--stations", default=None,
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
+    ap.add_argument("--worn", default=None,
+                    help='with --bag: items worn from the start (tests/peer/crafting.py) as JSON [[body part, item], ...]')
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

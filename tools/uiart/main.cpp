@@ -7,6 +7,7 @@
 #include "common/Canvas.h"
 #include "common/PictureTool.h"
 #include "uiart/Chat.h"
+#include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
 #include "uiart/Settings.h"
@@ -367,6 +368,8 @@ int main(int argc, char** argv)
             if (!drawInventory(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawStations(out.bin, folder))
+                ++out.failures;
+            if (!drawEquipment(out.bin, folder))
                 ++out.failures;
         }
         if (!drawDeathScreens(out.bin, fonts))
