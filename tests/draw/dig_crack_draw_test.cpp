@@ -125,7 +125,7 @@ TEST_F(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
     for (int i = 0; i < 9; ++i)
         for (int j = 0; j < 9; ++j) {
             const core::position2di p =
-                engine.device()->getSceneManager()->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
+                smgr_->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(
                     core::vector3df(digX * 100 + 15.f + 70.f * i / 8, (digY + 1) * 100.f,
                                     digZ * 100 + 15.f + 70.f * j / 8),
                     cam);
