@@ -691,7 +691,7 @@ class Peer:
         self.chat = chat.Chat(self, args.chat)
         self.registry = Registry(self, args.register)
         self.signs = signs.Signs(self)
-        self.boxes = boxes.Boxes(self, args.box_code)
+        self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -856,7 +856,7 @@ class Peer:
                                        c["flag1"], c["flag2"], c["direction"], c["data"])
             self.send_msg(142, payload)
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
-        if self.bag and not (self.cooking and self.cooking.answer(ev)):
+        if self.bag and not self.boxes.refuses_move(ev) and not (self.cooking and self.cooking.answer(ev)):
             self.bag.answer(ev)
         self.chat.answer(ev)
         self.registry.answer(ev)
@@ -1021,6 +1021,10 @@ def main():
                     help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--box-code", default="0000",
                     help="the code every new chest starts with; the peer judges the codes (boxes.py)")
+    ap.add_argument("--strict-boxes", action="store_true",
+                    help="chest moves need the code, resets the owner, wrong codes bar the chest (boxes.py)")
+    ap.add_argument("--box-owner", type=int, default=1, help="the owner of every chest (the player is 1)")
+    ap.add_argument("--box-tries", type=int, default=3, help="wrong codes in a row that bar a chest")
     ap.add_argument("--stations", default=None,
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")

@@ -10,6 +10,7 @@
 #include "uiart/SideBar.h"
 #include "uiart/Settings.h"
 #include "uiart/Inventory.h"
+#include "uiart/Chest.h"
 #include "uiart/Stations.h"
 
 #include <cmath>
@@ -398,6 +399,8 @@ int main(int argc, char** argv)
         if (!drawInventory(out.bin, folder, fonts, english))
             ++out.failures;
         if (!drawStations(out.bin, folder))
+            ++out.failures;
+        if (!drawChest(out.bin, folder, fonts, english))
             ++out.failures;
     }
     if (!drawDeathScreens(out.bin, fonts))
