@@ -65,6 +65,11 @@ TEST_F(ChestPanel, ALocklessChestOpensStraightToItsCellsAndItsMovesCarryZeros)
     EXPECT_EQ(nullptr, c.chestCells().getItem(1));
     ASSERT_NE(nullptr, c.bags().getItem(0));
     EXPECT_EQ(5, c.bags().getItem(0)->itemId);
+    const Rect2D bagEnd = c.bags().cell(3)->selectFrame->getAbsoluteRect();
+    const Rect2D chestStart = c.chestCells().cell(0)->selectFrame->getAbsoluteRect();
+    const Rect2D chestEnd = c.chestCells().cell(3)->selectFrame->getAbsoluteRect();
+    EXPECT_LE(bagEnd.x2, chestStart.x1) << "the lists lie side by side";
+    EXPECT_LE(chestEnd.x2, 1280) << "the chest's last column is on the screen";
 
     tapChest(0);
     tapBag(4);
