@@ -603,7 +603,9 @@ void crossBox::onCheckReply(const void* data, int len)
     std::int32_t result = 0;
     if (!readResult(data, len, result))
         return;
-    const bool pending = checkPending;
+    // An answer to no check of this lock screen (it was closed meanwhile) changes nothing.
+    if (!checkPending)
+        return;
     const Code tried = checkedCode;
     checkPending = false;
     checkedCode = kNoEntry;
@@ -612,7 +614,7 @@ void crossBox::onCheckReply(const void* data, int len)
         clearInput();
         return;
     }
-    if (!lockIcon || !pending)
+    if (!lockIcon)
         return;
     setPicture(lockIcon, folder + L"box/保险箱界面/unlock.png");
     code = tried;

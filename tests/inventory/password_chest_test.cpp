@@ -292,6 +292,13 @@ TEST_F(ChestPanel, ClosingEndsTheLockScreenWithAnUnfinishedChange)
     EXPECT_EQ(0, c.mode());
     enter("1111");
     EXPECT_EQ(std::vector<std::string>{"check 77 1111"}, requests) << "an unlock attempt, not a new code";
+
+    bag->closeKnapsack();
+    openChest(true);
+    answer(L"检查箱子密码", 1);
+    answer(L"检查箱子密码", 0);
+    EXPECT_TRUE(c.isLocked()) << "answers to a check of an earlier opening change nothing";
+    EXPECT_EQ(0, tipCount(L"set.密码错误"));
 }
 
 TEST_F(ChestPanel, OnlyTheOwnerGetsTheResetDialog)

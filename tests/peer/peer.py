@@ -18,7 +18,8 @@ client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
 in its world; with --place it places the player (133) after the map entry,
 with --locate it tells the client where its player stands (132). With --bag it
 keeps the player's items and answers the inventory's requests (bag.py). It
-decides the chests' codes and judges the codes the client sends (boxes.py).
+decides the chests' codes and judges the codes the client sends (boxes.py; as
+strictly as a real server with --strict-boxes).
 
 With --central it also plays the central server on a second loopback port:
 it reads the sign-in record (message 3) and answers with the sign-in answer
