@@ -210,6 +210,7 @@ void PhoneKnapsack::start()
         net_ = Plug::find(svc::NetClient);
     startStations();
     startPages();
+    startChest();
     started_ = true;
     std::vector<Prop> waiting;
     waiting.swap(startQueue_);
@@ -227,6 +228,7 @@ bool PhoneKnapsack::openContainer(pos_t<int> cube, int cubeType)
         chest_.openFor(cubeType);
     else
         return false;
+    openChest(cubeType);
     openStation(cubeType);
     if (I_BACK_PACK* back = backPack())
         back->openBox(cube);
@@ -430,19 +432,24 @@ void PhoneKnapsack::onKnapsackProp(const Prop* prop)
             equipPage_->onWornProp(p);
         return;
     case 5:
-        if (chest_.containerId == p.containerId)
+        if (chest_.containerId == p.containerId) {
             chest_.slots[p.slot] = p;
+            chestProp(p);
+        }
         return;
     default:
         break;
     }
     if (isBoxType(p.kind)) {
         chest_.slots[p.slot] = p;
+        chestProp(p);
         return;
     }
     applyBagProp(p);
     stationsBagChanged();
     pagesBagChanged();
+    if (chestPanel_ && chestPanel_->isOpen())
+        chestPanel_->refreshLists();
 }
 
 std::unique_ptr<BagItem> PhoneKnapsack::buildItem(const Prop& p, const SItem& def, int noRowDurability)
@@ -501,6 +508,7 @@ void PhoneKnapsack::onBoxInit(const BoxInfo* info)
         chest_.containerId = info->containerId;
         chest_.ownerId = info->chestState;
     }
+    chestBoxInfo(*info);
 }
 
 void PhoneKnapsack::onFireState(pos_t<int> cube, int state)

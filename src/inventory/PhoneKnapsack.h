@@ -15,6 +15,7 @@
 #include "inventory/I_Knapsack.h"
 #include "inventory/ItemTables.h"
 #include "inventory/KnapsackPage.h"
+#include "inventory/PasswordChest.h"
 #include "inventory/Recipes.h"
 #include "inventory/StationPanels.h"
 #include "base/PosOrder.h"
@@ -270,4 +271,16 @@ private:
     void pagesBagChanged();
     std::unique_ptr<ComposePage> composePage_;
     std::unique_ptr<EquipPage> equipPage_;
+
+public:
+    // The chest panel (PhoneKnapsackChest.cpp); null before start.
+    crossBox* chestPanel() { return chestPanel_.get(); }
+
+private:
+    void startChest();
+    // Opens the chest panel for a chest type, closes it for anything else.
+    void openChest(int cubeType);
+    void chestProp(const Prop& p);
+    void chestBoxInfo(const BoxInfo& info);
+    std::unique_ptr<crossBox> chestPanel_;
 };

@@ -96,7 +96,8 @@ class Bag:
             self.chests[cid] = {0: [4, 12, 0], 5: [6101, 2, 0]}
         chest = self.chests[cid]
         # 182: container id, kind (the chest type), 20 bytes of state, the owner's player id
-        self.peer.send_msg(182, struct.pack("<ii", cid, CHEST_TYPE) + bytes(20) + struct.pack("<i", 1))
+        owner = getattr(getattr(self.peer, "boxes", None), "owner", 1)
+        self.peer.send_msg(182, struct.pack("<ii", cid, CHEST_TYPE) + bytes(20) + struct.pack("<i", owner))
         records = [prop(CHEST, s, cid, *chest[s]) for s in sorted(chest)]
         self.peer.send_msg(162, struct.pack("<i", len(records)) + b"".join(records))
         self.peer.emit({"ev": "served", "what": "chest", "container": cid, "pos": [x, y, z]})

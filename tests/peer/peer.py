@@ -19,7 +19,8 @@ in its world; with --place it places the player (133) after the map entry,
 with --locate it tells the client where its player stands (132). With --bag it
 keeps the player's items and answers the inventory's requests (bag.py), and
 its crafting and worn equipment (crafting.py). It
-decides the chests' codes and judges the codes the client sends (boxes.py).
+decides the chests' codes and judges the codes the client sends (boxes.py; as
+strictly as a real server with --strict-boxes).
 
 With --central it also plays the central server on a second loopback port:
 it reads the sign-in record (message 3) and answers with the sign-in answer
@@ -694,7 +695,7 @@ class Peer:
         self.chat = chat.Chat(self, args.chat)
         self.registry = Registry(self, args.register)
         self.signs = signs.Signs(self)
-        self.boxes = boxes.Boxes(self, args.box_code)
+        self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -863,7 +864,8 @@ class Peer:
                                        c["flag1"], c["flag2"], c["direction"], c["data"])
             self.send_msg(142, payload)
             self.emit({"ev": "served", "what": "inserts echo", "count": len(cubes)})
-        if self.bag and not (self.cooking and self.cooking.answer(ev)) and not self.crafting.answer(ev):
+        if (self.bag and not self.boxes.refuses_move(ev) and not (self.cooking and self.cooking.answer(ev))
+                and not self.crafting.answer(ev)):
             self.bag.answer(ev)
         self.chat.answer(ev)
         self.registry.answer(ev)
@@ -1028,6 +1030,10 @@ def main():
                     help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--box-code", default="0000",
                     help="the code every new chest starts with; the peer judges the codes (boxes.py)")
+    ap.add_argument("--strict-boxes", action="store_true",
+                    help="chest moves need the code, resets the owner, wrong codes bar the chest (boxes.py)")
+    ap.add_argument("--box-owner", type=int, default=1, help="the owner of every chest (the player is 1)")
+    ap.add_argument("--box-tries", type=int, default=3, help="wrong codes in a row that bar a chest")
     ap.add_argument("--stations", default=None,
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--worn", default=None,

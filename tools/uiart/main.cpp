@@ -7,6 +7,7 @@
 #include "common/Canvas.h"
 #include "common/PictureTool.h"
 #include "uiart/Chat.h"
+#include "uiart/Chest.h"
 #include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
@@ -370,6 +371,8 @@ int main(int argc, char** argv)
             if (!drawStations(out.bin, folder))
                 ++out.failures;
             if (!drawEquipment(out.bin, folder))
+                ++out.failures;
+            if (!drawChest(out.bin, folder, fonts, english))
                 ++out.failures;
         }
         if (!drawDeathScreens(out.bin, fonts))
