@@ -4,79 +4,25 @@
 // around the player, the test digs one cube and places another, sees both on
 // the wire and in the map, and checks screenshots taken before and after the
 // edit. Then the camera walks across the world while chunks stream in and out.
-#include "core/EngineBlock.h"
-#include "core/plug/Plug.h"
-#include "core/plug/PlugContext.h"
 #include "core/text/TextConv.h"
-#include "core/timer/TimerFactory.h"
-#include "engine/gEngine.h"
 #include "engine/render/BigSceneNode.h"
-#include "engine/render/Render.h"
-#include "net/NetClient.h"
-#include "net/PeerProcess.h"
-#include "base/Platform.h"
-#include "support/ScopedPublish.h"
-#include "support/TestSupport.h"
+#include "support/StreamedWorld.h"
 #include "base/I_Chunk.h"
 #include "world/I_Map.h"
-#include "world/I_OptCube.h"
-#include "world/MapLayer.h"
-#include "world/MapUpdate.h"
-#include "world/Vice.h"
 #include "base/oCube.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <deque>
-#include <map>
-#include <mutex>
 #include <sys/stat.h>
 
 using namespace irr;
+using namespace streamtest;
 
 namespace {
 
 const video::SColor kSky(255, 120, 170, 230);
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-struct MainQueue {
-    std::mutex lock;
-    std::deque<std::function<void()>> tasks;
-    void post(std::function<void()> t)
-    {
-        std::lock_guard<std::mutex> g(lock);
-        tasks.push_back(std::move(t));
-    }
-    void runAll()
-    {
-        for (;;) {
-            std::function<void()> t;
-            {
-                std::lock_guard<std::mutex> g(lock);
-                if (tasks.empty())
-                    return;
-                t = std::move(tasks.front());
-                tasks.pop_front();
-            }
-            t();
-        }
-    }
-    bool empty()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return tasks.empty();
-    }
-};
-
-// Deadlines for what a loaded machine may take long over; never waited out on success.
-constexpr double kLongMs = 180000;
-constexpr double kShortMs = 30000;
 
 void writePicture(video::IVideoDriver* driver, const std::string& path, video::SColor fill)
 {
@@ -113,162 +59,35 @@ int distance(video::SColor a, video::SColor b)
 
 TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
 {
-    std::string built = testsupport::resourceDir();
-    if (built.empty())
-        built = CUBECLIENT_DEFAULT_RESOURCES;
-    platform::setResourceRoot(built + "/");
-
-    EngineBlock block;
-    MainQueue main;
-    gEngine engine;
-    block.postTask = [&main](std::function<void()> t) { main.post(std::move(t)); };
-    block.runTasks = [&main] {
-        main.runAll();
-        return false;
-    };
-    block.drawFrame = [&] {
-        engine.drawFrame();
-        main.runAll();
-    };
-    block.threadedRender = false;
-    Plug::context()->engineBlock = &block;
-    TimerFactory timers;
-    testsupport::ScopedPublish publishTimers(svc::TimerFactory, &timers);
-
-    engine.setRunLoopPump([] {});
-    ASSERT_TRUE(engine.init(640, 480, L"world stream test", false)) << "no OpenGL window (is DISPLAY set?)";
+    StreamedWorld w;
+    ASSERT_TRUE(w.startEngine(video::EDT_OPENGL)) << "no OpenGL window (is DISPLAY set?)";
+    gEngine& engine = w.engine;
     video::IVideoDriver* driver = engine.device()->getVideoDriver();
     scene::ISceneManager* smgr = engine.device()->getSceneManager();
     const std::string sky = testsupport::makeTempDir() + "/";
     for (const char* side : {"top", "down", "left", "right", "front", "back"})
         writePicture(driver, sky + side + ".png", kSky);
-    const std::wstring w = utf8ToWide(sky);
-    const std::wstring t = w + L"top.png", d = w + L"down.png", l = w + L"left.png", r = w + L"right.png",
-                       f = w + L"front.png", b = w + L"back.png";
+    const std::wstring ws = utf8ToWide(sky);
+    const std::wstring t = ws + L"top.png", d = ws + L"down.png", l = ws + L"left.png", r = ws + L"right.png",
+                       f = ws + L"front.png", b = ws + L"back.png";
     engine.addSkyBox({t.c_str(), d.c_str(), l.c_str(), r.c_str(), f.c_str(), b.c_str()});
     for (u32 i = 0; i < engine.skyBox()->getMaterialCount(); ++i)
         engine.skyBox()->getMaterial(i).EmissiveColor = video::SColor(255, 255, 255, 255);
     driver->setFog(kSky, video::EFT_FOG_LINEAR, 8000.f, 16000.f, 0.f, false, false);
-    engine.createCamera();
-    scene::ICameraSceneNode* cam = engine.cameraNode();
-    cam->setInputReceiverEnabled(false);
-    cam->setFarValue(20000.f);
+    scene::ICameraSceneNode* cam = w.cam;
 
-    // The game server: a 24 x 24-chunk world; the player stands above chunk (12, 12).
-    testpeer::PeerProcess peer({"--serve", "--world", "24", "--place", "19250", "7300", "19250"});
-    ASSERT_TRUE(peer.ok());
-    NetClient client;
-    testsupport::ScopedPublish publishNet(svc::NetClient, &client);
-    bool connected = false;
-    client.onConnect = [&](bool ok) { connected = ok; };
-    client.init();
-    ASSERT_TRUE(client.start("127.0.0.1", peer.port()));
-    for (auto t0 = Clock::now(); !connected && msSince(t0) < kShortMs;)
-        client.update();
-    ASSERT_TRUE(connected);
-    auto ops = Plug::createPrivate(mod::OptCube);
-    testsupport::ScopedPublish publishOps(svc::OptCube, ops.get());
+    ASSERT_TRUE(w.connect());
+    MapLayer& layer = *w.layer;
+    testpeer::PeerProcess& peer = *w.peer;
+    auto frame = [&w] { w.frame(); };
+    auto settle = [&w] { return w.settle(); };
 
-    MapLayer layer;
-    layer.visibility = 7; // a 9 x 9 kept square
-    bool loaded = false;
-    Clock::time_point requested, loadedAt;
-    layer.onFirstLoadDone = [&] {
-        loaded = true;
-        loadedAt = Clock::now();
-        block.threadedRender = true; // the arrival is done
-    };
-    layer.cameraPosition = [cam](float& x, float& y, float& z) {
-        const core::vector3df p = cam->getAbsolutePosition();
-        x = p.X;
-        y = p.Y;
-        z = p.Z;
-        return true;
-    };
-    layer.init();
-    auto* render = dynamic_cast<Render*>(layer.render());
-    ASSERT_NE(nullptr, render);
-    std::map<std::pair<int, int>, int> meshed;
-    bool counting = true;
-    Clock::time_point firstMesh, lastMesh, lastArrival;
-    int arrivals = 0;
-    auto rendered = render->onChunkRendered;
-    render->onChunkRendered = [&, rendered](pos_t<short> p) {
-        if (counting && p.x >= 0) {
-            if (meshed.empty())
-                firstMesh = Clock::now();
-            lastMesh = Clock::now();
-            ++meshed[{p.x, p.z}];
-        }
-        rendered(p);
-    };
-    auto received = client.onRecvChunk;
-    client.onRecvChunk = [&, received](void* data, int len) {
-        if (counting) {
-            ++arrivals;
-            lastArrival = Clock::now();
-        }
-        received(data, len);
-    };
-
-    client.onMsg133 = [&](pos_t<int> at, int) {
-        cam->setPosition(core::vector3df(float(at.x), float(at.y), float(at.z)));
-        cam->setTarget(core::vector3df(float(at.x) + 300, float(at.y) - 900, float(at.z) + 1500));
-        cam->updateAbsolutePosition();
-        requested = Clock::now();
-        layer.FirstLeapToPos(at, 0);
-    };
-    std::vector<double> frameMs;
-    auto frame = [&] {
-        const auto t0 = Clock::now();
-        engine.drawFrame();
-        const core::vector3df p = cam->getAbsolutePosition();
-        render->publishCamera(p.X, p.Z);
-        layer.eventUser(9, 0);
-        main.runAll();
-        frameMs.push_back(msSince(t0));
-    };
-    ASSERT_TRUE(client.sendCmd(L"EnterMap", L""));
-    for (auto t0 = Clock::now(); !loaded && msSince(t0) < kLongMs;)
-        frame();
-    ASSERT_TRUE(loaded) << "the first load never ended";
-    counting = false;
-    const double loadMs = std::chrono::duration<double, std::milli>(loadedAt - requested).count();
-    int builds = 0;
-    for (auto& kv : meshed)
-        builds += kv.second;
-    std::printf("first load of the 9 x 9 area: %.0f ms from the first request; %zu chunks meshed %d times "
-                "(%.2f per chunk)\n",
-                loadMs, meshed.size(), builds, meshed.empty() ? 0.0 : double(builds) / double(meshed.size()));
-    auto since = [&](Clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(t - requested).count();
-    };
-    std::printf("  %d chunks received, the last at %.0f ms; meshes attached from %.0f ms to %.0f ms\n", arrivals,
-                since(lastArrival), since(firstMesh), since(lastMesh));
-    EXPECT_GE(meshed.size(), 81u);
+    ASSERT_TRUE(w.firstLoad()) << "the first load never ended";
+    w.load.print();
+    EXPECT_GE(w.load.chunks, 81u);
     for (int x = 8; x <= 16; ++x)
         for (int z = 8; z <= 16; ++z)
             EXPECT_TRUE(layer.updater()->isChunkShown({short(x), 0, short(z)})) << x << "," << z;
-
-    // Frames until everything asked of the map and the renderer is done: no
-    // delayed rebuild or echo waits, the render thread found nothing to do and
-    // nothing waits for the main thread, over two frames in a row.
-    auto quiet = [&] {
-        Vice& vice = layer.vice();
-        return vice.renderTick().entries().empty() && vice.removalEchoes().empty() &&
-               vice.changedChunks().empty() && render->settled() && main.empty();
-    };
-    auto settle = [&] {
-        for (auto t0 = Clock::now(); msSince(t0) < kLongMs;) {
-            frame();
-            if (quiet()) {
-                frame();
-                if (quiet())
-                    return true;
-            }
-        }
-        return false;
-    };
 
     // The deferred work of the load done, the picture before the edit.
     ASSERT_TRUE(settle()) << "the world never settled after the first load";
@@ -362,33 +181,8 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     frame();
 
     // A walk across the world at walking speed: chunks stream in ahead and out behind.
-    frameMs.clear();
-    const float speed = 430.f; // units per second, a brisk walk
-    auto last = Clock::now();
-    const auto walkStart = last;
-    while (msSince(walkStart) < 12000) {
-        const double dt = msSince(last) / 1000.0;
-        last = Clock::now();
-        core::vector3df p = cam->getPosition();
-        p.X += float(speed * dt);
-        cam->setPosition(p);
-        cam->setTarget(p + core::vector3df(1500, -900, 300));
-        cam->updateAbsolutePosition();
-        frame();
-    }
-    std::vector<double> sorted = frameMs;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    int over = 0;
-    for (double ms : sorted)
-        over += ms > 1.5 * median ? 1 : 0;
-    std::printf(
-        "walk: %zu frames; frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f; %d frames over 1.5 x median\n",
-        sorted.size(), median, sorted[sorted.size() * 9 / 10], sorted[sorted.size() * 99 / 100], sorted.back(),
-        over);
+    w.walk(12000, 430.f).print(); // a brisk walk
     const int camCx = int(cam->getPosition().X) / 1600;
     std::printf("walked to chunk x %d; %zu chunks shown\n", camCx, layer.updater()->shownCount());
     EXPECT_GE(camCx, 14);
-
-    Plug::context()->engineBlock = nullptr;
 }
