@@ -23,6 +23,8 @@ constexpr int CubesPerY = chunkfmt::SizeZ;
 // The same neighbours as steps through one chunk's cube array.
 constexpr int NeighbourStep[6] = {CubesPerX, -CubesPerX, 1, -1, CubesPerY, -CubesPerY};
 
+constexpr unsigned AllInside = 0x3F;
+
 // Which of the six neighbours (in the order of Neighbours) lie in the cube's
 // own chunk, one bit each: those are a step through its array away.
 inline unsigned insideMask(int x, int y, int z)
@@ -481,8 +483,13 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
             int cur = levelOf(*k.c, level);
             if (cur == 0 || cur >= NoValue)
                 cur = Dark;
-            int best = NoValue;
+            // A cube whose six neighbours all lie in its own chunk can only
+            // borrow what this computation's spread already brought it: every
+            // level in the batch that offers light was set through the queue.
             const unsigned inside = insideMask(k.x, k.y, k.z);
+            if (inside == AllInside)
+                continue;
+            int best = NoValue;
             for (int i = 0; i < 6; ++i) {
                 const auto& d = Neighbours[i];
                 const int ny = k.y + d[1];
