@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -88,6 +89,7 @@ struct LoadFigures {
     int builds = 0;         // meshes attached
     int arrivals = 0;
     double lastArrivalMs = 0, firstMeshMs = 0, lastMeshMs = 0;
+    double lastNeededMs = 0; // the last of the 11 x 11 chunks the square's meshes read
     int frames = 0;
     double drawMs = 0; // in the engine's frame (the scene and the driver)
     double tickMs = 0; // in the layer's per-frame work (network, timers, load ticks, render passes)
@@ -98,8 +100,9 @@ struct LoadFigures {
         std::printf("first load of the 9 x 9 area: %.0f ms from the first request; %zu chunks meshed %d times "
                     "(%.2f per chunk)\n",
                     loadMs, chunks, builds, chunks ? double(builds) / double(chunks) : 0.0);
-        std::printf("  %d chunks received, the last at %.0f ms; meshes attached from %.0f ms to %.0f ms\n",
-                    arrivals, lastArrivalMs, firstMeshMs, lastMeshMs);
+        std::printf("  %d chunks received, the last at %.0f ms (the last the square needs at %.0f ms); meshes "
+                    "attached from %.0f ms to %.0f ms\n",
+                    arrivals, lastArrivalMs, lastNeededMs, firstMeshMs, lastMeshMs);
         std::printf("  %d frames: %.0f ms drawing, %.0f ms in the per-frame work, %.0f ms in main-thread tasks\n",
                     frames, drawMs, tickMs, taskMs);
     }
@@ -259,6 +262,13 @@ public:
             if (counting) {
                 ++arrivals;
                 lastArrival = Clock::now();
+                // A format-7 record starts with its chunk position as three int16.
+                const auto* b = static_cast<const unsigned char*>(data);
+                if (len >= 7 && b[0] == 7) {
+                    const int cx = std::int16_t(b[1] | b[2] << 8), cz = std::int16_t(b[5] | b[6] << 8);
+                    if (cx >= 7 && cx <= 17 && cz >= 7 && cz <= 17)
+                        lastNeeded = Clock::now();
+                }
             }
             received(data, len);
         };
@@ -310,6 +320,7 @@ public:
             load.builds += kv.second;
         load.arrivals = arrivals;
         load.lastArrivalMs = msBetween(requested, lastArrival);
+        load.lastNeededMs = msBetween(requested, lastNeeded);
         load.firstMeshMs = msBetween(requested, firstMesh);
         load.lastMeshMs = msBetween(requested, lastMesh);
         return true;
@@ -379,7 +390,7 @@ public:
 private:
     bool counting = true;
     std::map<std::pair<int, int>, int> meshed;
-    Clock::time_point firstMesh, lastMesh, lastArrival;
+    Clock::time_point firstMesh, lastMesh, lastArrival, lastNeeded;
     int arrivals = 0;
 };
 
