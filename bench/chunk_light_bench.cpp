@@ -184,6 +184,15 @@ void BM_LightBatch(benchmark::State& state)
         calc.calcPending();
     }
     state.counters["chunks"] = side * side;
+    // A fingerprint of the result (every light byte of the batch and its
+    // neighbours, by position), so that a faster computation shows it lights the same.
+    double print = 0;
+    for (int z = first - 1; z <= first + side; ++z)
+        for (int x = first - 1; x <= first + side; ++x)
+            if (Chunk* c = t.at(x, z))
+                for (int i = 0; i < 16 * 160 * 16; ++i)
+                    print += double(c->getCube(0, 0, 0)[i].b[4]) * double((i * 7919 + x * 31 + z * 17) % 1009);
+    state.counters["light_print"] = print;
     state.SetItemsProcessed(state.iterations() * side * side); // chunks per second
 }
 BENCHMARK(BM_LightBatch)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);

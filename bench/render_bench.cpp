@@ -78,6 +78,7 @@ MeshContext contextFor(testterrain::World& world, LightKinds& lights)
 
 struct Sizes {
     std::size_t vertexBytes = 0, indexBytes = 0, vertices = 0, drawnBytes = 0;
+    double print = 0; // a fingerprint of every vertex and index, so a faster build shows it builds the same
 };
 
 Sizes sizesOf(const std::vector<irr::scene::BigSceneNode*>& nodes)
@@ -87,6 +88,13 @@ Sizes sizesOf(const std::vector<irr::scene::BigSceneNode*>& nodes)
         auto* mb = m->getMeshBuffer(0);
         s.vertexBytes += mb->getVertexCount() * sizeof(irr::video::S3DVertex);
         s.indexBytes += mb->getIndexCount() * sizeof(irr::u16);
+        const auto* v = static_cast<const irr::video::S3DVertex*>(mb->getVertices());
+        for (irr::u32 i = 0; i < mb->getVertexCount(); ++i)
+            s.print += double((i % 997) + 1) * (double(v[i].Pos.X) + 3.0 * double(v[i].Pos.Y) +
+                                                 7.0 * double(v[i].Pos.Z) + double(v[i].Color.color % 65521) +
+                                                 1000.0 * double(v[i].TCoords.X + v[i].TCoords.Y));
+        for (irr::u32 i = 0; i < mb->getIndexCount(); ++i)
+            s.print += double((i % 991) + 1) * double(mb->getIndices()[i]);
     };
     for (auto* n : nodes) {
         s.vertices += n->getDrawnMesh()->getMeshBuffer(0)->getVertexCount();
@@ -125,6 +133,7 @@ void meshChunk(benchmark::State& state, testterrain::World& world, Chunk* chunk,
     state.counters["vertex_bytes"] = double(sizes.vertexBytes);
     state.counters["index_bytes"] = double(sizes.indexBytes);
     state.counters["drawn_bytes"] = double(sizes.drawnBytes);
+    state.counters["mesh_print"] = sizes.print;
 }
 
 void BM_MeshTerrainChunk(benchmark::State& state)

@@ -23,11 +23,15 @@ constexpr int CubesPerY = chunkfmt::SizeZ;
 // The same neighbours as steps through one chunk's cube array.
 constexpr int NeighbourStep[6] = {CubesPerX, -CubesPerX, 1, -1, CubesPerY, -CubesPerY};
 
-// True when all six neighbours of the cube lie in its own chunk.
-inline bool interior(int x, int y, int z)
+constexpr unsigned AllInside = 0x3F;
+
+// Which of the six neighbours (in the order of Neighbours) lie in the cube's
+// own chunk, one bit each: those are a step through its array away.
+inline unsigned insideMask(int x, int y, int z)
 {
     const int lx = x & 15, lz = z & 15;
-    return lx > 0 && lx < 15 && lz > 0 && lz < 15 && y > 0 && y < chunkfmt::SizeY - 1;
+    return unsigned(lx < 15) | unsigned(lx > 0) << 1 | unsigned(lz < 15) << 2 | unsigned(lz > 0) << 3 |
+           unsigned(y < chunkfmt::SizeY - 1) << 4 | unsigned(y > 0) << 5;
 }
 
 std::mutex& processLock()
@@ -244,13 +248,13 @@ public:
             const int next = levelOf(*e.c, level) + 1;
             if (next >= SpreadStop)
                 continue;
-            const bool inside = interior(e.x, e.y, e.z);
+            const unsigned inside = insideMask(e.x, e.y, e.z);
             for (int i = 0; i < 6; ++i) {
                 const auto& d = Neighbours[i];
                 const int nx = e.x + d[0], ny = e.y + d[1], nz = e.z + d[2];
                 if (nx < 0 || ny < 0 || nz < 0)
                     continue;
-                oCube* n = inside ? e.c + NeighbourStep[i] : region.at(nx, ny, nz);
+                oCube* n = (inside >> i & 1u) ? e.c + NeighbourStep[i] : region.at(nx, ny, nz);
                 if (!n || !passable(*n, cache))
                     continue;
                 if (level == Level::Sky && n->directBeam())
@@ -294,6 +298,7 @@ struct BrightCalc::Work {
     std::vector<BatchChunk> chunks;
     std::vector<Entry> queue;
     std::vector<Entry> lamps;
+    std::vector<Candidate> listed; // cubes marked for an extra record, in array order
 };
 
 BrightCalc::BrightCalc() : work_(std::make_unique<Work>()) {}
@@ -401,10 +406,12 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
     std::vector<BatchChunk>& chunks = work_->chunks;
     std::vector<Entry>& queue = work_->queue;
     std::vector<Entry>& lamps = work_->lamps;
+    std::vector<Candidate>& listed = work_->listed;
     candidates.clear();
     chunks.clear();
     queue.clear();
     lamps.clear();
+    listed.clear();
     TypeCache& seedCache = seedTransCache();
 
     // 1. Seeding: reset both levels, note where light may enter, light the lamps.
@@ -416,10 +423,12 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
         const Candidate tag = Candidate(chunks.size()) << 16;
         chunks.push_back({base, wx, wz});
         for (int x = 0; x < 16; ++x)
-            for (int y = 0; y < 160; ++y)
+            for (int y = 0; y < 160; ++y) {
+                if (pass.cancelled())
+                    return;
                 for (int z = 0; z < 16; ++z, ++c) {
-                    if (pass.cancelled())
-                        return;
+                    if (c->hasExtra())
+                        listed.push_back(tag | Candidate(c - base));
                     const bool open = c->directBeam();
                     const bool band = inBand(x) || inBand(z);
                     if (pass.passable(*c, seedCache) && (!open || band))
@@ -436,6 +445,7 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
                         }
                     }
                 }
+            }
     }
 
     // 2. Sky edge: a closed cube beside (or under) an open one gets level 1.
@@ -443,11 +453,14 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
         const Unpacked k = unpack(packed, chunks);
         if (k.c->directBeam())
             continue;
+        const unsigned inside = insideMask(k.x, k.y, k.z);
         for (int i = 0; i < 5; ++i) {
             if (pass.cancelled())
                 return;
             const auto& d = Neighbours[i];
-            if (pass.read(region, k.x + d[0], k.y + d[1], k.z + d[2]).directBeam()) {
+            const oCube& n =
+                (inside >> i & 1u) ? k.c[NeighbourStep[i]] : pass.read(region, k.x + d[0], k.y + d[1], k.z + d[2]);
+            if (n.directBeam()) {
                 k.c->setSkyLight(1);
                 queue.push_back({k.x, k.y, k.z, k.c});
                 break;
@@ -470,14 +483,20 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
             int cur = levelOf(*k.c, level);
             if (cur == 0 || cur >= NoValue)
                 cur = Dark;
+            // A cube whose six neighbours all lie in its own chunk can only
+            // borrow what this computation's spread already brought it: every
+            // level in the batch that offers light was set through the queue.
+            const unsigned inside = insideMask(k.x, k.y, k.z);
+            if (inside == AllInside)
+                continue;
             int best = NoValue;
-            const bool inside = interior(k.x, k.y, k.z);
             for (int i = 0; i < 6; ++i) {
                 const auto& d = Neighbours[i];
                 const int ny = k.y + d[1];
                 if (ny < 0)
                     continue;
-                const oCube& n = inside ? k.c[NeighbourStep[i]] : pass.read(region, k.x + d[0], ny, k.z + d[2]);
+                const oCube& n =
+                    (inside >> i & 1u) ? k.c[NeighbourStep[i]] : pass.read(region, k.x + d[0], ny, k.z + d[2]);
                 const int v = levelOf(n, level);
                 const int offer = (v == 0 || v >= NoValue) ? NoValue : v + 1;
                 best = std::min(best, offer);
@@ -494,27 +513,45 @@ void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
     };
     if (!borrow(Level::Sky, false))
         return;
-    if (!borrow(Level::Lamp, true))
+    // Lamp light can only be borrowed from a lamp level that still spreads:
+    // without a lamp in the batch, the batch holds none, and the layers just
+    // outside it are all the band cubes read besides their own.
+    auto lampOutside = [&] {
+        for (const BatchChunk& b : chunks)
+            for (int y = 0; y < chunkfmt::SizeY; ++y)
+                for (int i = 0; i < 16; ++i) {
+                    const int around[4][2] = {{b.wx - 1, b.wz + i}, {b.wx + 16, b.wz + i}, {b.wx + i, b.wz - 1},
+                                              {b.wx + i, b.wz + 16}};
+                    for (const auto& xz : around) {
+                        const int v = pass.read(region, xz[0], y, xz[1]).blockLight();
+                        if (v != 0 && v + 1 < SpreadStop)
+                            return true;
+                    }
+                }
+        // Above the top the world's lookup answers.
+        for (const BatchChunk& b : chunks)
+            for (int i = 0; i < 16; ++i)
+                for (int k = 0; k < 16; ++k) {
+                    const int v = pass.read(region, b.wx + i, chunkfmt::SizeY, b.wz + k).blockLight();
+                    if (v != 0 && v + 1 < SpreadStop)
+                        return true;
+                }
+        return false;
+    };
+    if ((!lamps.empty() || lampOutside()) && !borrow(Level::Lamp, true))
         return;
 
     // 7. Re-list every cube marked for an extra record; the mesh builder builds exactly those.
     if (pass.cancelled())
         return;
-    for (I_Chunk* chunk : batch) {
-        const pos_t<short> p = chunk->getPos();
-        oCube* c = chunk->getCube(0, 0, 0);
-        for (int x = 0; x < 16; ++x)
-            for (int y = 0; y < 160; ++y)
-                for (int z = 0; z < 16; ++z, ++c) {
-                    if (!c->hasExtra())
-                        continue;
-                    ChunkExtra e;
-                    e.x = (p.x * 16 + x) * 100;
-                    e.y = y * 100;
-                    e.z = (p.z * 16 + z) * 100;
-                    e.state = std::int16_t(c->type());
-                    chunk->setExtra(&e);
-                }
+    for (Candidate packed : listed) {
+        const Unpacked k = unpack(packed, chunks);
+        ChunkExtra e;
+        e.x = k.x * 100;
+        e.y = k.y * 100;
+        e.z = k.z * 100;
+        e.state = std::int16_t(k.c->type());
+        batch[packed >> 16]->setExtra(&e);
     }
 }
 

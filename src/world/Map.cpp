@@ -173,13 +173,26 @@ void Map::on_rec_chunk(void* data, int len)
         parseRecord(bytes);
         return;
     }
+    arrived_.push_back(std::move(bytes));
+    if (parseQueued_)
+        return;
+    parseQueued_ = true;
     std::weak_ptr<Map*> self = self_;
     timers_->addDelayCall(
-        [self, bytes] {
+        [self] {
             if (auto s = self.lock())
-                (*s)->parseRecord(bytes);
+                (*s)->parseArrived();
         },
         1);
+}
+
+void Map::parseArrived()
+{
+    parseQueued_ = false;
+    std::vector<std::shared_ptr<std::vector<char>>> records;
+    records.swap(arrived_);
+    for (const auto& bytes : records)
+        parseRecord(bytes);
 }
 
 void Map::parseRecord(const std::shared_ptr<std::vector<char>>& bytes)

@@ -63,6 +63,7 @@ private:
 
     void requestPass();
     void parseRecord(const std::shared_ptr<std::vector<char>>& bytes);
+    void parseArrived();
     void donePending(int cx, int cy, int cz);
     std::uintptr_t cell(int cx, int cz) const
     {
@@ -94,6 +95,11 @@ private:
     I_TimerFactory* timers_ = nullptr;
     I_NetClient* net_ = nullptr;
     CameraFn camera_;
+    // Records received since the last parse, oldest first. One delayed call
+    // parses them all: the timers run one delayed call per update, so a call
+    // per record would store one chunk per frame.
+    std::vector<std::shared_ptr<std::vector<char>>> arrived_;
+    bool parseQueued_ = false;
     // Delayed parses hold this weakly, so a parse never outlives the map.
     std::shared_ptr<Map*> self_;
 };

@@ -4,24 +4,25 @@
 // around the player, the test digs one cube and places another, sees both on
 // the wire and in the map, and checks screenshots taken before and after the
 // edit. Then the camera walks across the world while chunks stream in and out.
-#include "WorldDraw.h"
-
+#include "core/text/TextConv.h"
 #include "engine/render/BigSceneNode.h"
+#include "support/StreamedWorld.h"
+#include "base/I_Chunk.h"
 #include "world/I_Map.h"
-#include "world/Vice.h"
+#include "base/oCube.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <sys/stat.h>
 
 using namespace irr;
+using namespace streamtest;
 
 namespace {
 
-using namespace drawtest;
+const video::SColor kSky(255, 120, 170, 230);
 
 void writePicture(video::IVideoDriver* driver, const std::string& path, video::SColor fill)
 {
@@ -48,130 +49,59 @@ video::SColor patch(video::IImage* img, core::position2di at)
     return n ? video::SColor(255, u32(r / n), u32(g / n), u32(b / n)) : video::SColor(0);
 }
 
-class WorldStreamDraw : public drawtest::WorldDraw {};
+int distance(video::SColor a, video::SColor b)
+{
+    return std::abs(int(a.getRed()) - int(b.getRed())) + std::abs(int(a.getGreen()) - int(b.getGreen())) +
+           std::abs(int(a.getBlue()) - int(b.getBlue()));
+}
 
 } // namespace
 
-TEST_F(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
+TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
 {
-    block_.drawFrame = [this] {
-        engine_.drawFrame();
-        main_.runAll();
-    };
-    runTasksFromRender();
-    ASSERT_TRUE(openWindow(L"world stream test")) << "no OpenGL window (is DISPLAY set?)";
+    StreamedWorld w;
+    ASSERT_TRUE(w.startEngine(video::EDT_OPENGL)) << "no OpenGL window (is DISPLAY set?)";
+    gEngine& engine = w.engine;
+    video::IVideoDriver* driver = engine.device()->getVideoDriver();
+    scene::ISceneManager* smgr = engine.device()->getSceneManager();
     const std::string sky = testsupport::makeTempDir() + "/";
     for (const char* side : {"top", "down", "left", "right", "front", "back"})
-        writePicture(driver_, sky + side + ".png", kSky);
-    const std::wstring w = utf8ToWide(sky);
-    const std::wstring t = w + L"top.png", d = w + L"down.png", l = w + L"left.png", r = w + L"right.png",
-                       f = w + L"front.png", b = w + L"back.png";
-    engine_.addSkyBox({t.c_str(), d.c_str(), l.c_str(), r.c_str(), f.c_str(), b.c_str()});
-    for (u32 i = 0; i < engine_.skyBox()->getMaterialCount(); ++i)
-        engine_.skyBox()->getMaterial(i).EmissiveColor = video::SColor(255, 255, 255, 255);
-    driver_->setFog(kSky, video::EFT_FOG_LINEAR, 8000.f, 16000.f, 0.f, false, false);
-    scene::ICameraSceneNode* cam = makeCamera();
-    cam->setInputReceiverEnabled(false);
+        writePicture(driver, sky + side + ".png", kSky);
+    const std::wstring ws = utf8ToWide(sky);
+    const std::wstring t = ws + L"top.png", d = ws + L"down.png", l = ws + L"left.png", r = ws + L"right.png",
+                       f = ws + L"front.png", b = ws + L"back.png";
+    engine.addSkyBox({t.c_str(), d.c_str(), l.c_str(), r.c_str(), f.c_str(), b.c_str()});
+    for (u32 i = 0; i < engine.skyBox()->getMaterialCount(); ++i)
+        engine.skyBox()->getMaterial(i).EmissiveColor = video::SColor(255, 255, 255, 255);
+    driver->setFog(kSky, video::EFT_FOG_LINEAR, 8000.f, 16000.f, 0.f, false, false);
+    scene::ICameraSceneNode* cam = w.cam;
 
-    // The game server: a 24 x 24-chunk world; the player stands above chunk (12, 12).
-    ASSERT_NO_FATAL_FAILURE(connect({"--serve", "--world", "24", "--place", "19250", "7300", "19250"}));
+    ASSERT_TRUE(w.connect());
+    MapLayer& layer = *w.layer;
+    testpeer::PeerProcess& peer = *w.peer;
+    auto frame = [&w] { w.frame(); };
+    auto settle = [&w] { return w.settle(); };
 
-    MapLayer& layer = makeLayer(7, cam, false); // a 9 x 9 kept square
-    Clock::time_point requested, loadedAt;
-    layer.onFirstLoadDone = [&] {
-        loaded_ = true;
-        loadedAt = Clock::now();
-        block_.threadedRender = true; // the arrival is done
-    };
-    layer.init();
-    auto* render = dynamic_cast<Render*>(layer.render());
-    ASSERT_NE(nullptr, render);
-    std::map<std::pair<int, int>, int> meshed;
-    bool counting = true;
-    Clock::time_point firstMesh, lastMesh, lastArrival;
-    int arrivals = 0;
-    auto rendered = render->onChunkRendered;
-    render->onChunkRendered = [&, rendered](pos_t<short> p) {
-        if (counting && p.x >= 0) {
-            if (meshed.empty())
-                firstMesh = Clock::now();
-            lastMesh = Clock::now();
-            ++meshed[{p.x, p.z}];
-        }
-        rendered(p);
-    };
-    auto received = client_->onRecvChunk;
-    client_->onRecvChunk = [&, received](void* data, int len) {
-        if (counting) {
-            ++arrivals;
-            lastArrival = Clock::now();
-        }
-        received(data, len);
-    };
-
-    client_->onMsg133 = [&](pos_t<int> at, int) {
-        cam->setPosition(core::vector3df(float(at.x), float(at.y), float(at.z)));
-        cam->setTarget(core::vector3df(float(at.x) + 300, float(at.y) - 900, float(at.z) + 1500));
-        cam->updateAbsolutePosition();
-        requested = Clock::now();
-        layer.FirstLeapToPos(at, 0);
-    };
-    std::vector<double> frameMs;
-    auto frame = [&] {
-        const auto t0 = Clock::now();
-        engine_.drawFrame();
-        const core::vector3df p = cam->getAbsolutePosition();
-        render->publishCamera(p.X, p.Z);
-        layer.eventUser(9, 0);
-        main_.runAll();
-        frameMs.push_back(msSince(t0));
-    };
-    ASSERT_TRUE(enterMap(frame)) << "the first load never ended";
-    counting = false;
-    const double loadMs = std::chrono::duration<double, std::milli>(loadedAt - requested).count();
-    int builds = 0;
-    for (auto& kv : meshed)
-        builds += kv.second;
-    std::printf("first load of the 9 x 9 area: %.0f ms from the first request; %zu chunks meshed %d times "
-                "(%.2f per chunk)\n",
-                loadMs, meshed.size(), builds, meshed.empty() ? 0.0 : double(builds) / double(meshed.size()));
-    auto since = [&](Clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(t - requested).count();
-    };
-    std::printf("  %d chunks received, the last at %.0f ms; meshes attached from %.0f ms to %.0f ms\n", arrivals,
-                since(lastArrival), since(firstMesh), since(lastMesh));
-    EXPECT_GE(meshed.size(), 81u);
+    ASSERT_TRUE(w.firstLoad()) << "the first load never ended";
+    w.load.print();
+    EXPECT_GE(w.load.chunks, 81u);
     for (int x = 8; x <= 16; ++x)
         for (int z = 8; z <= 16; ++z)
             EXPECT_TRUE(layer.updater()->isChunkShown({short(x), 0, short(z)})) << x << "," << z;
 
-    // Frames until everything asked of the map and the renderer is done: no
-    // delayed rebuild or echo waits, the render thread found nothing to do and
-    // nothing waits for the main thread, over two frames in a row.
-    auto quiet = [&] {
-        Vice& vice = layer.vice();
-        return vice.renderTick().entries().empty() && vice.removalEchoes().empty() &&
-               vice.changedChunks().empty() && render->settled() && main_.empty();
-    };
-    auto settle = [&] {
-        for (auto t0 = Clock::now(); msSince(t0) < kLongMs;) {
-            frame();
-            if (quiet()) {
-                frame();
-                if (quiet())
-                    return true;
-            }
-        }
-        return false;
-    };
-
     // The deferred work of the load done, the picture before the edit.
     ASSERT_TRUE(settle()) << "the world never settled after the first load";
-    const int digX = 195, digZ = 201, digY = topOf(digX, digZ);
-    const int putX = 191, putZ = 199, putY = topOf(putX, putZ) + 1;
+    auto top = [&](int x, int z) {
+        for (int y = 159; y > 0; --y)
+            if (layer.getCube(x, y, z)->present() && layer.getCube(x, y, z)->type() != 0)
+                return y;
+        return 0;
+    };
+    const int digX = 195, digZ = 201, digY = top(digX, digZ);
+    const int putX = 191, putZ = 199, putY = top(putX, putZ) + 1;
     ASSERT_GT(digY, 50);
     ASSERT_GT(putY, 50);
-    scene::ISceneCollisionManager* coll = smgr_->getSceneCollisionManager();
+    scene::ISceneCollisionManager* coll = smgr->getSceneCollisionManager();
     const core::position2di digAt = coll->getScreenCoordinatesFrom3DPosition(
         core::vector3df(digX * 100 + 50.f, (digY + 1) * 100.f, digZ * 100 + 50.f), cam);
     const core::position2di putAt = coll->getScreenCoordinatesFrom3DPosition(
@@ -179,9 +109,9 @@ TEST_F(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     ASSERT_TRUE(digAt.X > 10 && digAt.X < 630 && digAt.Y > 10 && digAt.Y < 470) << digAt.X << "," << digAt.Y;
     ASSERT_TRUE(putAt.X > 10 && putAt.X < 630 && putAt.Y > 10 && putAt.Y < 470) << putAt.X << "," << putAt.Y;
 
-    video::IImage* before = engine_.createScreenShot();
+    video::IImage* before = engine.createScreenShot();
     ASSERT_NE(nullptr, before);
-    keep(before, "world_stream_before.png");
+    driver->writeImageToFile(before, (testsupport::outputDir() + "/world_stream_before.png").c_str());
     int skyPixels = 0, ground = 0;
     long groundLum = 0;
     for (int y = 0; y < 480; y += 8)
@@ -211,26 +141,24 @@ TEST_F(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     ASSERT_TRUE(layer.insertCube(&put, true, true));
     EXPECT_FALSE(layer.getCube(digX, digY, digZ)->present());
     EXPECT_EQ(1, layer.getCube(putX, putY, putZ)->type());
-    auto dig =
-        peer_->waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 13; }, int(kShortMs), frame);
+    auto dig = peer.waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 13; }, int(kShortMs), frame);
     ASSERT_TRUE(dig.has_value());
     EXPECT_EQ(digX, (*dig)["fields"].value("x", -1));
     EXPECT_EQ(digY, (*dig)["fields"].value("y", -1));
-    auto ins =
-        peer_->waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 12; }, int(kShortMs), frame);
+    auto ins = peer.waitFor([&](const nlohmann::json& e) { return e.value("id", 0) == 12; }, int(kShortMs), frame);
     ASSERT_TRUE(ins.has_value());
     EXPECT_EQ(putY, (*ins)["fields"].value("y", -1));
     EXPECT_EQ(1, (*ins)["fields"].value("type", -1));
-    ASSERT_TRUE(peer_->waitFor([](const nlohmann::json& e) { return e.value("what", "") == "insert echo"; },
-                               int(kShortMs), frame));
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "insert echo"; },
+                             int(kShortMs), frame));
     // The echoes come back and the rebuilt chunks are attached.
     ASSERT_TRUE(settle()) << "the world never settled after the edit";
     EXPECT_FALSE(layer.getCube(digX, digY, digZ)->present());
     EXPECT_EQ(1, layer.getCube(putX, putY, putZ)->type());
 
-    video::IImage* after = engine_.createScreenShot();
+    video::IImage* after = engine.createScreenShot();
     ASSERT_NE(nullptr, after);
-    keep(after, "world_stream_after.png");
+    driver->writeImageToFile(after, (testsupport::outputDir() + "/world_stream_after.png").c_str());
     const int digChange = distance(patch(before, digAt), patch(after, digAt));
     const int putChange = distance(patch(before, putAt), patch(after, putAt));
     std::printf("edit: dug cube at screen (%d, %d) changed by %d, placed cube at (%d, %d) by %d\n", digAt.X,
@@ -253,30 +181,7 @@ TEST_F(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     frame();
 
     // A walk across the world at walking speed: chunks stream in ahead and out behind.
-    frameMs.clear();
-    const float speed = 430.f; // units per second, a brisk walk
-    auto last = Clock::now();
-    const auto walkStart = last;
-    while (msSince(walkStart) < 12000) {
-        const double dt = msSince(last) / 1000.0;
-        last = Clock::now();
-        core::vector3df p = cam->getPosition();
-        p.X += float(speed * dt);
-        cam->setPosition(p);
-        cam->setTarget(p + core::vector3df(1500, -900, 300));
-        cam->updateAbsolutePosition();
-        frame();
-    }
-    std::vector<double> sorted = frameMs;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    int over = 0;
-    for (double ms : sorted)
-        over += ms > 1.5 * median ? 1 : 0;
-    std::printf(
-        "walk: %zu frames; frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f; %d frames over 1.5 x median\n",
-        sorted.size(), median, sorted[sorted.size() * 9 / 10], sorted[sorted.size() * 99 / 100], sorted.back(),
-        over);
+    w.walk(12000, 430.f).print(); // a brisk walk
     const int camCx = int(cam->getPosition().X) / 1600;
     std::printf("walked to chunk x %d; %zu chunks shown\n", camCx, layer.updater()->shownCount());
     EXPECT_GE(camCx, 14);

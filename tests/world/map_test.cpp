@@ -56,6 +56,25 @@ TEST_F(MapFixture, ARecordIsStoredOnTheNextTimerTickAndLitThere)
     EXPECT_EQ(1u, render.brightened.size());
 }
 
+TEST_F(MapFixture, RecordsThatArriveTogetherAreAllStoredAtTheNextTimerTick)
+{
+    // The timers run one delayed call per update: records must not wait for
+    // one frame each.
+    engine.block.threadedRender = true;
+    for (short x = 0; x < 6; ++x)
+        receive(record(x, 9, 2));
+    EXPECT_EQ(nullptr, map.getChunk(0, 0, 9));
+    tick(3);
+    for (short x = 0; x < 6; ++x) {
+        ASSERT_NE(nullptr, map.getChunk(x, 0, 9)) << x;
+        EXPECT_EQ(2, map.getCube(x * 16, 0, 9 * 16)->type());
+    }
+    // In the order they came.
+    ASSERT_EQ(6u, render.brightened.size());
+    for (short x = 0; x < 6; ++x)
+        EXPECT_EQ((pos_t<short>{x, 0, 9}), render.brightened[std::size_t(x)]);
+}
+
 TEST_F(MapFixture, BadRecordsAreDroppedAndNothingIsStored)
 {
     std::vector<char> unknown = record(0, 0);

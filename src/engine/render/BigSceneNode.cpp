@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace irr {
@@ -94,6 +95,106 @@ std::int64_t cubeKey(s32 x, s32 y, s32 z)
     const std::uint64_t hi = std::uint64_t(std::uint32_t(x)) << 32;
     const std::int64_t mid = std::int64_t(std::int16_t(std::uint16_t(y))) * 65536;
     return std::int64_t(hi + std::uint64_t(mid) + std::uint64_t(std::int64_t(z)));
+}
+
+namespace {
+
+std::size_t slotHash(std::int64_t key)
+{
+    std::uint64_t h = std::uint64_t(key) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
+} // namespace
+
+std::size_t SlotTable::probe(std::int64_t key) const
+{
+    // The entry holding the key, else the first free one on its path
+    // (entries_.size() when the table is empty).
+    const std::size_t cap = entries_.size();
+    if (cap == 0)
+        return 0;
+    const std::size_t mask = cap - 1;
+    for (std::size_t i = slotHash(key) & mask;; i = (i + 1) & mask) {
+        if (states_[i] == Free || (states_[i] == Full && entries_[i].first == key))
+            return i;
+    }
+}
+
+void SlotTable::rehash(std::size_t capacity)
+{
+    std::size_t cap = 16;
+    while (cap < capacity)
+        cap *= 2;
+    std::vector<value_type> entries(cap);
+    std::vector<std::uint8_t> states(cap, Free);
+    entries.swap(entries_);
+    states.swap(states_);
+    used_ = size_;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (states[i] == Full) {
+            const std::size_t at = probe(entries[i].first);
+            entries_[at] = entries[i];
+            states_[at] = Full;
+        }
+}
+
+void SlotTable::reserve(std::size_t n)
+{
+    if (n * 4 > entries_.size() * 3)
+        rehash(n * 4 / 3 + 1);
+}
+
+CubeSlot& SlotTable::operator[](std::int64_t key)
+{
+    if ((used_ + 1) * 4 > entries_.size() * 3)
+        rehash(std::max<std::size_t>(16, (size_ + 1) * 2));
+    const std::size_t at = probe(key);
+    if (states_[at] != Full) {
+        // A free entry ends the probe; a gone one on the way is not reused,
+        // so the path of every other key stays whole.
+        states_[at] = Full;
+        entries_[at] = {key, CubeSlot()};
+        ++size_;
+        ++used_;
+    }
+    return entries_[at].second;
+}
+
+SlotTable::iterator SlotTable::find(std::int64_t key)
+{
+    if (entries_.empty())
+        return end();
+    const std::size_t i = probe(key);
+    return states_[i] == Full ? iterAt(i) : end();
+}
+
+SlotTable::const_iterator SlotTable::find(std::int64_t key) const
+{
+    if (entries_.empty())
+        return end();
+    const std::size_t i = probe(key);
+    return states_[i] == Full ? iterAt(i) : end();
+}
+
+const CubeSlot& SlotTable::at(std::int64_t key) const
+{
+    const_iterator it = find(key);
+    if (it == end())
+        throw std::out_of_range("no cube run at this key");
+    return it->second;
+}
+
+bool SlotTable::erase(std::int64_t key)
+{
+    if (entries_.empty())
+        return false;
+    const std::size_t i = probe(key);
+    if (states_[i] != Full)
+        return false;
+    states_[i] = Gone;
+    --size_;
+    return true;
 }
 
 CubeBatch::CubeBatch() : mesh(new SMesh())
@@ -200,11 +301,11 @@ bool CubeBatch::remove(std::int64_t key)
 {
     if (welded)
         return true;
-    auto it = slots.find(key);
+    const auto it = slots.find(key);
     if (it == slots.end())
         return false;
     const CubeSlot s = it->second;
-    slots.erase(it);
+    slots.erase(key);
     if (SMeshBuffer* mb = buffer()) {
         // A run still pending is not in the buffer: only the committed part is touched.
         const u32 n = mb->getVertexCount();

@@ -12,7 +12,7 @@
 #include <S3DVertex.h>
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class I_Chunk;
@@ -30,6 +30,81 @@ struct CubeSlot {
 
 // The key of a cube in a batch: x * 2^32 + (y as 16 bits, sign-extended) * 2^16 + z.
 std::int64_t cubeKey(s32 x, s32 y, s32 z);
+
+// A batch's cube runs by key. A chunk build adds a run per cube, so this is
+// an open-addressed table in one array rather than a node per entry.
+class SlotTable {
+public:
+    using value_type = std::pair<std::int64_t, CubeSlot>;
+
+    // Walks the runs in table order.
+    template <class V>
+    class Iter {
+    public:
+        Iter(V* at, V* end, const std::uint8_t* state) : at_(at), end_(end), state_(state) { skip(); }
+        V& operator*() const { return *at_; }
+        V* operator->() const { return at_; }
+        Iter& operator++()
+        {
+            ++at_;
+            ++state_;
+            skip();
+            return *this;
+        }
+        bool operator==(const Iter& o) const { return at_ == o.at_; }
+        bool operator!=(const Iter& o) const { return at_ != o.at_; }
+
+    private:
+        void skip()
+        {
+            while (at_ != end_ && *state_ != Full) {
+                ++at_;
+                ++state_;
+            }
+        }
+        V* at_;
+        V* end_;
+        const std::uint8_t* state_;
+    };
+    using iterator = Iter<value_type>;
+    using const_iterator = Iter<const value_type>;
+
+    CubeSlot& operator[](std::int64_t key);
+    iterator find(std::int64_t key);
+    const_iterator find(std::int64_t key) const;
+    iterator begin() { return iterator(entries_.data(), entries_.data() + entries_.size(), states_.data()); }
+    iterator end() { return iterAt(entries_.size()); }
+    const_iterator begin() const
+    {
+        return const_iterator(entries_.data(), entries_.data() + entries_.size(), states_.data());
+    }
+    const_iterator end() const { return iterAt(entries_.size()); }
+    // The run of the key; throws std::out_of_range when there is none.
+    const CubeSlot& at(std::int64_t key) const;
+    std::size_t count(std::int64_t key) const { return find(key) != end() ? 1 : 0; }
+    bool erase(std::int64_t key);
+    void reserve(std::size_t n);
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    enum : std::uint8_t { Free = 0, Full = 1, Gone = 2 };
+    iterator iterAt(std::size_t i)
+    {
+        return iterator(entries_.data() + i, entries_.data() + entries_.size(), states_.data() + i);
+    }
+    const_iterator iterAt(std::size_t i) const
+    {
+        return const_iterator(entries_.data() + i, entries_.data() + entries_.size(), states_.data() + i);
+    }
+    std::size_t probe(std::int64_t key) const;
+    void rehash(std::size_t capacity);
+
+    std::vector<value_type> entries_;
+    std::vector<std::uint8_t> states_;
+    std::size_t size_ = 0;
+    std::size_t used_ = 0; // full and gone entries: what lengthens a probe
+};
 
 class CubeBatch {
 public:
@@ -49,7 +124,7 @@ public:
     bool remove(std::int64_t key);
 
     SMesh* mesh = nullptr;
-    std::unordered_map<std::int64_t, CubeSlot> slots;
+    SlotTable slots;
     std::vector<video::S3DVertex> pendingVertices;
     std::vector<u16> pendingIndices;
     bool welded = false;

@@ -116,34 +116,41 @@ int faceOfNormal(const irr::core::vector3df& n)
 }
 
 // Colours by (sky, lamp) darkness for the light level and tint in force:
-// most vertices of a chunk share a few dozen pairs. One table per thread.
-std::uint32_t cachedColour(int sky, int lamp, const MeshContext& ctx)
+// most vertices of a chunk share a few dozen pairs. One table per thread,
+// looked up once per cube.
+struct ColourTable {
+    int level = -1;
+    int tint[3] = {-1, -1, -1};
+    std::uint32_t colour[100 * 100] = {};
+
+    std::uint32_t get(int sky, int lamp, const MeshContext& ctx)
+    {
+        if (sky < 0 || sky > 99 || lamp < 0 || lamp > 99)
+            return ChunkMesher::lightColour(sky, lamp, ctx.lightLevel, ctx.tint);
+        std::uint32_t& c = colour[sky * 100 + lamp];
+        if (c == 0) // every colour is opaque, so 0 marks "not yet known"
+            c = ChunkMesher::lightColour(sky, lamp, ctx.lightLevel, ctx.tint);
+        return c;
+    }
+};
+
+ColourTable& colourTable(const MeshContext& ctx)
 {
-    struct Table {
-        int level = -1;
-        int tint[3] = {-1, -1, -1};
-        std::uint32_t colour[100 * 100] = {};
-    };
-    thread_local Table t;
+    thread_local ColourTable t;
     if (t.level != ctx.lightLevel || t.tint[0] != ctx.tint[0] || t.tint[1] != ctx.tint[1] ||
         t.tint[2] != ctx.tint[2]) {
         t.level = ctx.lightLevel;
         std::copy(ctx.tint, ctx.tint + 3, t.tint);
         std::fill(std::begin(t.colour), std::end(t.colour), 0u);
     }
-    if (sky < 0 || sky > 99 || lamp < 0 || lamp > 99)
-        return ChunkMesher::lightColour(sky, lamp, ctx.lightLevel, ctx.tint);
-    std::uint32_t& c = t.colour[sky * 100 + lamp];
-    if (c == 0) // every colour is opaque, so 0 marks "not yet known"
-        c = ChunkMesher::lightColour(sky, lamp, ctx.lightLevel, ctx.tint);
-    return c;
+    return t;
 }
 
 // Smooth light of one vertex: the face cube and, at a face corner, the two
 // edge cubes and the corner cube of the layer across the face.
-void shadeVertex(S3DVertex& v, const int c[3], const Reader& rd, bool ownLight, const MeshContext& ctx)
+void shadeVertex(S3DVertex& v, int f, const int c[3], const Reader& rd, bool ownLight, const MeshContext& ctx,
+                 ColourTable& colours)
 {
-    const int f = faceOfNormal(v.Normal);
     int s[4], l[4];
     if (f < 0) {
         const oCube& own = rd.at(c[0], c[1], c[2]);
@@ -194,7 +201,7 @@ void shadeVertex(S3DVertex& v, const int c[3], const Reader& rd, bool ownLight, 
     int lampDark = ownLight ? 5 : std::min(99, int(double((l[0] + l[1] + l[2] + l[3]) / 4) * 6.27 + 23.73));
     skyDark = darken(skyDark, f);
     lampDark = darken(lampDark, f);
-    v.Color.color = cachedColour(skyDark, lampDark, ctx);
+    v.Color.color = colours.get(skyDark, lampDark, ctx);
 }
 
 // Scratch geometry of the cube being built; one per thread, so the render
@@ -211,8 +218,18 @@ Scratch& scratch()
 
 void shadeAll(irr::scene::SMeshBuffer& b, const int c[3], const Reader& rd, bool ownLight, const MeshContext& ctx)
 {
-    for (u32 i = 0; i < b.Vertices.size(); ++i)
-        shadeVertex(b.Vertices[i], c, rd, ownLight, ctx);
+    ColourTable& colours = colourTable(ctx);
+    // The vertices of a face come together and share its normal.
+    irr::core::vector3df normal;
+    int face = -2;
+    for (u32 i = 0; i < b.Vertices.size(); ++i) {
+        S3DVertex& v = b.Vertices[i];
+        if (face == -2 || v.Normal.X != normal.X || v.Normal.Y != normal.Y || v.Normal.Z != normal.Z) {
+            normal = v.Normal;
+            face = faceOfNormal(normal);
+        }
+        shadeVertex(v, face, c, rd, ownLight, ctx, colours);
+    }
 }
 
 bool isLightKind(const MeshContext& ctx, int type)
@@ -467,11 +484,19 @@ std::vector<BigSceneNode*> buildChunk(const MeshContext& ctx, I_Chunk* chunk)
 {
     std::vector<BigSceneNode*> result;
     const Reader rd(ctx, chunk);
-    BigSceneNode* node = newChunkNode(ctx);
+    const int n = chunk->extraBegin();
+    // Every listed cube is a run in the drawn batch and most in the solid one.
+    const std::size_t runs = std::size_t(std::clamp(n, 0, NodeWeightLimit));
+    auto newNode = [&] {
+        BigSceneNode* nd = newChunkNode(ctx);
+        nd->drawn.slots.reserve(runs);
+        nd->solid.slots.reserve(runs);
+        return nd;
+    };
+    BigSceneNode* node = newNode();
     auto* water = new BigSceneNode(nullptr, nullptr, 1);
     water->setName("BigSceneNode水");
     int weight = 0;
-    const int n = chunk->extraBegin();
     for (int i = 0; i < n; ++i) {
         const ChunkExtra* rec = chunk->extraNext();
         if (!rec)
@@ -482,7 +507,7 @@ std::vector<BigSceneNode*> buildChunk(const MeshContext& ctx, I_Chunk* chunk)
             // before its 16-bit indices would run out.
             if (node->pendingDrawnVertices() + scratch().buffer.Vertices.size() > MaxNodeVertices) {
                 finishNode(node, ctx, result);
-                node = newChunkNode(ctx);
+                node = newNode();
                 weight = 0;
             }
             addScratch(node, *rec, collision);
@@ -490,7 +515,7 @@ std::vector<BigSceneNode*> buildChunk(const MeshContext& ctx, I_Chunk* chunk)
         weight += weightOf(int(std::uint16_t(rec->state)));
         if (weight >= NodeWeightLimit) {
             finishNode(node, ctx, result);
-            node = newChunkNode(ctx);
+            node = newNode();
             weight = 0;
         }
     }

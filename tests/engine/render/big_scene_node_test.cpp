@@ -7,6 +7,8 @@
 #include <SMeshBuffer.h>
 
 #include <cstdint>
+#include <map>
+#include <stdexcept>
 #include <vector>
 
 using irr::scene::BigSceneNode;
@@ -200,3 +202,41 @@ TEST(ImgCover, CopiesTheBlockBottomUpAndClipsToTheDestination)
 }
 
 } // namespace
+
+// The run table against an ordered map: many adds, overwrites and removals
+// (long probe chains through removed entries, growth in between) leave the
+// same runs findable, and walking the table visits each exactly once.
+TEST(SlotTable, KeepsTheSameRunsAsAMapThroughAddsOverwritesAndRemovals)
+{
+    irr::scene::SlotTable table;
+    std::map<std::int64_t, int> model;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        // Keys on a small grid of cube positions, so that removed keys come back.
+        const std::int64_t key = cubeKey(int(next() % 24) * 100, int(next() % 16) * 100, int(next() % 24) * 100);
+        if (next() % 3 == 0) {
+            EXPECT_EQ(model.erase(key) == 1, table.erase(key)) << step;
+        } else {
+            const int first = int(next() % 1000);
+            table[key].firstVertex = first;
+            model[key] = first;
+        }
+        if (step % 997 == 0)
+            table.reserve(std::size_t(next() % 4000));
+    }
+    ASSERT_EQ(model.size(), table.size());
+    for (const auto& kv : model) {
+        ASSERT_EQ(1u, table.count(kv.first));
+        EXPECT_EQ(kv.second, table.at(kv.first).firstVertex);
+    }
+    std::map<std::int64_t, int> walked;
+    for (const auto& kv : table)
+        EXPECT_TRUE(walked.emplace(kv.first, kv.second.firstVertex).second) << "visited twice";
+    EXPECT_EQ(model, walked);
+    EXPECT_EQ(table.end(), table.find(cubeKey(99900, 0, 0)));
+    EXPECT_THROW(table.at(cubeKey(99900, 0, 0)), std::out_of_range);
+}
