@@ -6,7 +6,7 @@
 #include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
 #include "inventory/InventoryWindows.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <algorithm>
 #include <cstring>

@@ -28,11 +28,11 @@
 #include "ui/hud/GameExitContinue.h"
 #include "ui/hud/SettingPanel.h"
 #include "ui/chat/I_ChatForm.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 #include "ui/options/Options.h"
 #include "ui/options/PlayerSex.h"
 #include "ui/controls/OnScreenControls.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 #include <IrrlichtDevice.h>
 

@@ -18,8 +18,8 @@
 #include "net/NetRecords.h"
 #include "ui/chat/ChatUI.h"
 #include "ui/chat/I_ChatForm.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
 
 #include <algorithm>
 #include <cerrno>

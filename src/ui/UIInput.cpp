@@ -1,7 +1,7 @@
 // The UI module's input routing: which panel gets a touch, what each key does
 // on the game screen, and what runs on the engine's frame and tick events.
 #include "ui/UI.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include "core/EngineBlock.h"
 #include "core/data/I_DataCenter.h"

@@ -10,7 +10,7 @@
 #include "support/ManualClock.h"
 #include "ui/hud/ActorHurt.h"
 #include "ui/hud/Avatar.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>

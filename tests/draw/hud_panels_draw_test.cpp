@@ -11,8 +11,8 @@
 #include "ui/hud/GameDisconnectUI.h"
 #include "ui/hud/GameExitContinue.h"
 #include "ui/hud/SettingPanel.h"
-#include "ui/widgets/ORButton.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/ORButton.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>

@@ -13,8 +13,8 @@
 #include "ui/options/NameRules.h"
 #include "ui/options/Options.h"
 #include "ui/options/PlayerSex.h"
-#include "ui/widgets/LightButton.h"
-#include "ui/widgets/TrackBar.h"
+#include "widgets/LightButton.h"
+#include "widgets/TrackBar.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>

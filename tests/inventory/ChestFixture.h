@@ -8,7 +8,7 @@
 #include "inventory/ScreenFixture.h"
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <IGUIElement.h>
 

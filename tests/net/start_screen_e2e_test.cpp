@@ -7,8 +7,8 @@
 #include "engine/gui/I_GUIImage.h"
 #include "net/TcpLayer.h"
 #include "ui/options/Options.h"
-#include "ui/widgets/TrackBar.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/TrackBar.h"
+#include "widgets/UIButton.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -19,8 +19,8 @@
 #include "support/ModuleDoubles.h"
 #include "support/TestSupport.h"
 #include "ui/options/NameRules.h"
-#include "ui/widgets/LightButton.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/LightButton.h"
+#include "widgets/UIButton.h"
 #include "world/I_MapLayer.h"
 
 #include <gtest/gtest.h>

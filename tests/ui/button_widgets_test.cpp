@@ -5,10 +5,10 @@
 
 #include "core/timer/I_TimerFactory.h"
 #include "engine/gui/I_Text.h"
-#include "ui/widgets/LightButton.h"
-#include "ui/widgets/MyTxtButton.h"
-#include "ui/widgets/ORButton.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/LightButton.h"
+#include "widgets/MyTxtButton.h"
+#include "widgets/ORButton.h"
+#include "widgets/UIButton.h"
 
 #include <memory>
 #include <vector>

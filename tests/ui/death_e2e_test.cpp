@@ -12,7 +12,7 @@
 #include "net/NetTestUtil.h"
 #include "net/PeerProcess.h"
 #include "ui/UI.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <boost/any.hpp>
 #include <boost/property_tree/ptree.hpp>

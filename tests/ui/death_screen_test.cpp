@@ -5,7 +5,7 @@
 #include "UiFixture.h"
 
 #include "core/data/DataCenter.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 

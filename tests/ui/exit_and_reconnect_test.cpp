@@ -6,7 +6,7 @@
 #include "platform/App.h"
 #include "ui/hud/GameDisconnectUI.h"
 #include "ui/hud/GameExitContinue.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "UiFixture.h"
 
 #include "ui/hud/Billboard.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 

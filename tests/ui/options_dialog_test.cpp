@@ -7,8 +7,8 @@
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "ui/options/Options.h"
-#include "ui/widgets/PanelImg.h"
-#include "ui/widgets/TrackBar.h"
+#include "widgets/PanelImg.h"
+#include "widgets/TrackBar.h"
 
 namespace settingstest {
 namespace {

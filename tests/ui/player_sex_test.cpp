@@ -4,7 +4,7 @@
 
 #include "base/Platform.h"
 #include "ui/options/PlayerSex.h"
-#include "ui/widgets/LightButton.h"
+#include "widgets/LightButton.h"
 
 #include <sys/stat.h>
 

@@ -11,7 +11,7 @@
 #include "ui/UI.h"
 #include "ui/options/Options.h"
 #include "ui/options/PlayerSex.h"
-#include "ui/widgets/TrackBar.h"
+#include "widgets/TrackBar.h"
 
 #include <boost/any.hpp>
 

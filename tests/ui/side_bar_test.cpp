@@ -6,8 +6,8 @@
 #include "core/plug/Plug.h"
 #include "player/I_CameraEx.h"
 #include "ui/hud/SettingPanel.h"
-#include "ui/widgets/ORButton.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/ORButton.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The panels' text field: made once however often its panel is built, styled
 // when made, and its finished text handed on only while the widget lives.
 #include "engine/input/TxtFrame.h"
-#include "ui/widgets/TextField.h"
+#include "widgets/TextField.h"
 
 #include <gtest/gtest.h>
 

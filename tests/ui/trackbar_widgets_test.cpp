@@ -4,7 +4,7 @@
 #include "WidgetFixture.h"
 
 #include "engine/gui/I_Text.h"
-#include "ui/widgets/TrackBar.h"
+#include "widgets/TrackBar.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "ChatFixture.h"
 
 #include "engine/camera/I_Camera.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
 #include "base/Platform.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
 
 #include <irrlicht.h>
 

@@ -8,7 +8,7 @@
 #include "core/util/high_resolution_timer.h"
 #include "engine/xEvent.h"
 #include "app/start/I_ServerListUI.h"
-#include "ui/widgets/PanelImg.h"
+#include "widgets/PanelImg.h"
 
 #include <functional>
 #include <memory>

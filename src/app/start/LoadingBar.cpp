@@ -1,7 +1,7 @@
 #include "app/start/LoadingBar.h"
 
 #include "engine/gui/I_GUIImage.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 namespace {
 

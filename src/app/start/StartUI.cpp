@@ -23,7 +23,7 @@
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
 #include "sdk/bridge/I_GameSDK.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <irrlicht.h>

@@ -5,8 +5,8 @@
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/input/I_TxtInput.h"
-#include "ui/widgets/WidgetMakers.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetMakers.h"
+#include "widgets/WidgetSupport.h"
 
 #include <algorithm>
 

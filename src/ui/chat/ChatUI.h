@@ -6,8 +6,8 @@
 #pragma once
 
 #include "ui/I_HudPanel.h"
-#include "ui/widgets/TextField.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/TextField.h"
+#include "widgets/UIButton.h"
 
 #include <functional>
 #include <map>

@@ -5,7 +5,7 @@
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 #include <algorithm>
 #include <cmath>

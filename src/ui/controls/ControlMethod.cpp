@@ -5,10 +5,10 @@
 #include "core/plug/Plug.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
-#include "ui/widgets/LightButton.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetMakers.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/LightButton.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetMakers.h"
+#include "widgets/WidgetSupport.h"
 
 #include <algorithm>
 #include <string>

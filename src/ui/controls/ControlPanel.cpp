@@ -4,8 +4,8 @@
 #include "core/plug/Plug.h"
 #include "engine/I_gEngine.h"
 #include "engine/input/PostInput.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
 
 #include <algorithm>
 

@@ -11,8 +11,8 @@
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "net/I_NetClient.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
 
 #include <algorithm>
 

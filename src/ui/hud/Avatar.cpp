@@ -8,7 +8,7 @@
 #include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
 #include "net/I_NetClient.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 #include <algorithm>
 #include <cstdint>

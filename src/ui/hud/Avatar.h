@@ -8,7 +8,7 @@
 
 #include "engine/gui/Rect2D.h"
 #include "ui/I_HudPanel.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <array>
 #include <functional>

@@ -9,7 +9,7 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 #include <algorithm>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "engine/I_gEngine.h"
 #include "platform/App.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_gEngine.h"
 #include "player/I_CameraEx.h"
-#include "ui/widgets/ORButton.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/ORButton.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
 
 #include <IrrlichtDevice.h>
 

@@ -16,7 +16,7 @@
 #include "engine/sound/I_Sound.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 #include <cmath>
 

@@ -20,11 +20,11 @@
 #include "net/NetSubInterfaces.h"
 #include "ui/I_UI.h"
 #include "ui/options/NameRules.h"
-#include "ui/widgets/PanelImg.h"
-#include "ui/widgets/TrackBar.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetMakers.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/PanelImg.h"
+#include "widgets/TrackBar.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetMakers.h"
+#include "widgets/WidgetSupport.h"
 #include "world/I_MapLayer.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ui/I_HudPanel.h"
-#include "ui/widgets/TextField.h"
+#include "widgets/TextField.h"
 
 #include <functional>
 #include <memory>

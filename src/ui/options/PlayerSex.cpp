@@ -14,10 +14,10 @@
 #include "net/I_NetClient.h"
 #include "ui/I_UI.h"
 #include "ui/options/NameRules.h"
-#include "ui/widgets/LightButton.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetMakers.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/LightButton.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetMakers.h"
+#include "widgets/WidgetSupport.h"
 
 #include <algorithm>
 #include <cerrno>

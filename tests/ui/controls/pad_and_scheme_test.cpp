@@ -4,8 +4,8 @@
 #include "ui/controls/ControlsFixture.h"
 
 #include "core/config/I_SaveOption.h"
-#include "ui/widgets/LightButton.h"
-#include "ui/widgets/UIButton.h"
+#include "widgets/LightButton.h"
+#include "widgets/UIButton.h"
 
 using namespace controlstest;
 using controls::KeyA;

@@ -1,4 +1,4 @@
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"

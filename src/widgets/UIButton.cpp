@@ -1,9 +1,9 @@
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 void UIButton::loadFile(const std::wstring& normal, const std::wstring& pressed, I_GUIImage* parent)
 {

@@ -1,7 +1,7 @@
-#include "ui/widgets/LightButton.h"
+#include "widgets/LightButton.h"
 
 #include "engine/gui/I_GUIImage.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 void LightButton::loadFile(const std::wstring& normal, const std::wstring& pressed, const std::wstring& light,
                            I_GUIImage* parent)

@@ -1,4 +1,4 @@
-#include "ui/widgets/TextField.h"
+#include "widgets/TextField.h"
 
 #include "core/plug/Plug.h"
 

@@ -2,7 +2,7 @@
 // marks the chosen one.
 #pragma once
 
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 class LightButton : public UIButton {
 public:

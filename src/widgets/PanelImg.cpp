@@ -1,7 +1,7 @@
-#include "ui/widgets/PanelImg.h"
+#include "widgets/PanelImg.h"
 
 #include "engine/gui/I_GUIImage.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 void PanelImg::loadFile(const std::wstring& path, I_GUIImage* parent)
 {

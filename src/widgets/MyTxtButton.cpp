@@ -1,9 +1,9 @@
-#include "ui/widgets/MyTxtButton.h"
+#include "widgets/MyTxtButton.h"
 
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 void MyTxtButton::create(const wchar_t* text, I_GUIImage* parent)
 {

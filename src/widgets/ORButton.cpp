@@ -1,8 +1,8 @@
-#include "ui/widgets/ORButton.h"
+#include "widgets/ORButton.h"
 
 #include "core/timer/I_TimerFactory.h"
 #include "engine/gui/I_GUIImage.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/WidgetSupport.h"
 
 void ORButton::loadFile(const std::wstring& normal, const std::wstring& pressed, const std::wstring& claimed,
                         const std::wstring& unmet, int id, I_GUIImage* parent)

@@ -3,7 +3,7 @@
 // button is pressed (owners also show it as a "selected" mark).
 #pragma once
 
-#include "ui/widgets/PanelImg.h"
+#include "widgets/PanelImg.h"
 
 class UIButton : public PanelImg {
 public:

@@ -1,9 +1,9 @@
-#include "ui/widgets/WidgetMakers.h"
+#include "widgets/WidgetMakers.h"
 
 #include "engine/gui/I_GUIImage.h"
-#include "ui/widgets/LightButton.h"
-#include "ui/widgets/UIButton.h"
-#include "ui/widgets/WidgetSupport.h"
+#include "widgets/LightButton.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
 
 namespace widgets {
 

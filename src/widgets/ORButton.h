@@ -2,7 +2,7 @@
 // or is not yet earned; ORBlinkButton draws the eye with a blinking overlay.
 #pragma once
 
-#include "ui/widgets/UIButton.h"
+#include "widgets/UIButton.h"
 
 #include <memory>
 

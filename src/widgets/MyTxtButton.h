@@ -3,7 +3,7 @@
 // on the press.
 #pragma once
 
-#include "ui/widgets/PanelImg.h"
+#include "widgets/PanelImg.h"
 
 #include <array>
 
