@@ -42,7 +42,14 @@ xClient::xClient()
       reportFatal_([](const std::wstring& text) { std::fprintf(stderr, "%s\n", wideToUtf8(text).c_str()); })
 {}
 
-xClient::~xClient() = default;
+// The engine goes last: every module made after this client (the start
+// screen, the UI, the world) still removes its pictures and GUI elements
+// through it when the program ends.
+xClient::~xClient()
+{
+    if (engine_ && Plug::g_manager)
+        Plug::g_manager->freeInstance(static_cast<void*>(engine_));
+}
 
 int xClient::init()
 {
@@ -95,6 +102,8 @@ int xClient::init()
         engine_ = Plug::create(mod::ogreEngine);
     block_.engine = engine_;
     Plug::publish(svc::gEngine, engine_);
+    if (engine_ && Plug::g_manager)
+        Plug::g_manager->markOwned(static_cast<void*>(engine_)); // freed by this client, after the others
 
     I_NetClient* net = nullptr;
     if (localPlay) {
