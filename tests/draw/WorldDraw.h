@@ -18,6 +18,7 @@
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
 #include "support/ScopedPublish.h"
+#include "support/StreamedWorld.h"
 #include "support/TestSupport.h"
 #include "world/I_OptCube.h"
 #include "world/MapLayer.h"
@@ -39,16 +40,12 @@
 
 namespace drawtest {
 
-using Clock = std::chrono::steady_clock;
-
-inline double msSince(Clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-// Deadlines for what a loaded machine may take long over; never waited out on success.
-constexpr double kLongMs = 180000;
-constexpr double kShortMs = 30000;
+// The clock, deadlines and main-thread queue of the streamed-world road.
+using streamtest::Clock;
+using streamtest::kLongMs;
+using streamtest::kShortMs;
+using streamtest::MainQueue;
+using streamtest::msSince;
 
 // The sky the streamed-world tests clear to and fog into.
 inline const irr::video::SColor kSky(255, 120, 170, 230);
@@ -59,36 +56,6 @@ inline int distance(irr::video::SColor a, irr::video::SColor b)
     return std::abs(int(a.getRed()) - int(b.getRed())) + std::abs(int(a.getGreen()) - int(b.getGreen())) +
            std::abs(int(a.getBlue()) - int(b.getBlue()));
 }
-
-// Tasks posted for the main thread (from the render thread too), run in order.
-struct MainQueue {
-    std::mutex lock;
-    std::deque<std::function<void()>> tasks;
-    void post(std::function<void()> t)
-    {
-        std::lock_guard<std::mutex> g(lock);
-        tasks.push_back(std::move(t));
-    }
-    void runAll()
-    {
-        for (;;) {
-            std::function<void()> t;
-            {
-                std::lock_guard<std::mutex> g(lock);
-                if (tasks.empty())
-                    return;
-                t = std::move(tasks.front());
-                tasks.pop_front();
-            }
-            t();
-        }
-    }
-    bool empty()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return tasks.empty();
-    }
-};
 
 class WorldDraw : public ::testing::Test {
 protected:
