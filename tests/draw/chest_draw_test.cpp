@@ -3,6 +3,8 @@
 // marks and the padlock, then unlocked, and a chest without lock. Kept as
 // screenshots in test-output/ and checked for the colours where the layout
 // puts them.
+#include "PanelDraw.h"
+
 #include "base/Platform.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
@@ -26,15 +28,7 @@ using namespace irr;
 
 namespace {
 
-int countIn(video::IImage* shot, Rect2D r, const std::function<bool(video::SColor)>& match)
-{
-    int n = 0;
-    const core::dimension2du size = shot->getDimension();
-    for (int y = std::max(0, r.y1); y < std::min<int>(int(size.Height), r.y2); ++y)
-        for (int x = std::max(0, r.x1); x < std::min<int>(int(size.Width), r.x2); ++x)
-            n += match(shot->getPixel(u32(x), u32(y))) ? 1 : 0;
-    return n;
-}
+using drawtest::count;
 
 bool lockRed(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 80; }
 bool unlockGreen(video::SColor c) { return c.getGreen() > 150 && c.getRed() < 130 && c.getBlue() < 110; }
@@ -141,12 +135,12 @@ TEST_F(ChestDraw, TheSafeShowsItsKeypadMarksForTypedDigitsAndThePadlock)
 
     video::IImage* shot = shoot("chest_locked.png");
     ASSERT_NE(nullptr, shot);
-    EXPECT_GT(countIn(shot, kPlainFrame, steel), 100000) << "the safe's frame";
-    EXPECT_GT(countIn(shot, kLockIcon, lockRed), 400) << "the closed padlock";
+    EXPECT_GT(count(shot, kPlainFrame, steel), 100000) << "the safe's frame";
+    EXPECT_GT(count(shot, kLockIcon, lockRed), 400) << "the closed padlock";
     for (int n = 1; n <= 3; ++n)
-        EXPECT_GT(countIn(shot, digitWell(n), white), 8) << "a mark for typed digit " << n;
-    EXPECT_EQ(0, countIn(shot, digitWell(4), white)) << "nothing for the fourth place yet";
-    EXPECT_GT(countIn(shot, kKeypad, white), 300) << "the keys' labels";
+        EXPECT_GT(count(shot, digitWell(n), white), 8) << "a mark for typed digit " << n;
+    EXPECT_EQ(0, count(shot, digitWell(4), white)) << "nothing for the fourth place yet";
+    EXPECT_GT(count(shot, kKeypad, white), 300) << "the keys' labels";
     shot->drop();
 
     c.onKey(1);
@@ -156,16 +150,16 @@ TEST_F(ChestDraw, TheSafeShowsItsKeypadMarksForTypedDigitsAndThePadlock)
     ASSERT_FALSE(c.isLocked());
     video::IImage* open = shoot("chest_unlocked.png");
     ASSERT_NE(nullptr, open);
-    EXPECT_GT(countIn(open, kLockIcon, unlockGreen), 400) << "the open padlock";
-    EXPECT_EQ(0, countIn(open, kLockIcon, lockRed));
+    EXPECT_GT(count(open, kLockIcon, unlockGreen), 400) << "the open padlock";
+    EXPECT_EQ(0, count(open, kLockIcon, lockRed));
     for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(0, countIn(open, digitWell(n), white)) << "the entry left the screen";
+        EXPECT_EQ(0, count(open, digitWell(n), white)) << "the entry left the screen";
     open->drop();
 
     bag->closeKnapsack();
     video::IImage* closed = shoot("chest_closed.png");
     ASSERT_NE(nullptr, closed);
-    EXPECT_LT(countIn(closed, kPlainFrame, steel), 1000) << "the panel's pictures are gone";
+    EXPECT_LT(count(closed, kPlainFrame, steel), 1000) << "the panel's pictures are gone";
     closed->drop();
 }
 
@@ -175,8 +169,8 @@ TEST_F(ChestDraw, AChestWithoutLockIsTheWoodenChestWithItsTwoLists)
     EXPECT_FALSE(c.lockShown());
     video::IImage* shot = shoot("chest_open.png");
     ASSERT_NE(nullptr, shot);
-    EXPECT_GT(countIn(shot, kPlainFrame, wood), 100000) << "the chest's frame";
-    EXPECT_EQ(0, countIn(shot, kLockIcon, lockRed)) << "no padlock";
-    EXPECT_GT(countIn(shot, {1091, 0, 1181, 75}, lockRed), 1000) << "the close switch";
+    EXPECT_GT(count(shot, kPlainFrame, wood), 100000) << "the chest's frame";
+    EXPECT_EQ(0, count(shot, kLockIcon, lockRed)) << "no padlock";
+    EXPECT_GT(count(shot, {1091, 0, 1181, 75}, lockRed), 1000) << "the close switch";
     shot->drop();
 }

@@ -3,6 +3,8 @@
 // with its grid, result and green tab label, and the figure wearing a helmet
 // with the equipment cells beside it; kept as screenshots in test-output/ and
 // checked for their colours where the layout puts them.
+#include "PanelDraw.h"
+
 #include "base/Platform.h"
 #include "core/EngineBlock.h"
 #include "core/lang/MultiLanguage.h"
@@ -30,15 +32,7 @@ using namespace irr;
 
 namespace {
 
-int countIn(video::IImage* shot, Rect2D r, const std::function<bool(video::SColor)>& match)
-{
-    int n = 0;
-    const core::dimension2du size = shot->getDimension();
-    for (int y = std::max(0, r.y1); y < std::min<int>(int(size.Height), r.y2); ++y)
-        for (int x = std::max(0, r.x1); x < std::min<int>(int(size.Width), r.x2); ++x)
-            n += match(shot->getPixel(u32(x), u32(y))) ? 1 : 0;
-    return n;
-}
+using drawtest::count;
 
 bool tabGreen(video::SColor c) { return c.getGreen() > 180 && c.getRed() < 90 && c.getBlue() < 90; }
 bool lit(video::SColor c) { return c.getRed() + c.getGreen() + c.getBlue() > 150; }
@@ -172,15 +166,15 @@ TEST_F(PagesDraw, TheCraftingPageShowsThePickedRecipeAndItsTab)
     I_Text* tab = page.tabLabel(2);
     ASSERT_TRUE(tab);
     const core::recti t = tab->guiElement()->getAbsolutePosition();
-    EXPECT_GT(countIn(shot, {t.UpperLeftCorner.X, t.UpperLeftCorner.Y, t.UpperLeftCorner.X + 200,
+    EXPECT_GT(count(shot, {t.UpperLeftCorner.X, t.UpperLeftCorner.Y, t.UpperLeftCorner.X + 200,
                              t.UpperLeftCorner.Y + 30},
                       tabGreen),
               20)
         << "the green tab label";
     // The result's icon and the grid's planks and sticks.
-    EXPECT_GT(countIn(shot, onScreen(page.resultCell().getInnerRect()), lit), 300) << "the result's icon";
+    EXPECT_GT(count(shot, onScreen(page.resultCell().getInnerRect()), lit), 300) << "the result's icon";
     const auto brightness = [&](int cell) {
-        return countIn(shot, onScreen(page.materialCell(cell).getInnerRect()), lit);
+        return count(shot, onScreen(page.materialCell(cell).getInnerRect()), lit);
     };
     EXPECT_GT(brightness(0), 100) << "the planks";
     EXPECT_GT(brightness(1), 100) << "the planks";
@@ -204,10 +198,10 @@ TEST_F(PagesDraw, TheEquipmentPageShowsTheFigureWearingAHelmet)
     ASSERT_NE(nullptr, shot);
     const Rect2D fig = onScreen(page.figure()->getRect());
     const int fh = fig.y2 - fig.y1;
-    EXPECT_GT(countIn(shot, {fig.x1, fig.y1 + fh / 4, fig.x2, fig.y1 + fh / 2}, shirt), 1000) << "the figure";
-    EXPECT_GT(countIn(shot, {fig.x1, fig.y1, fig.x2, fig.y1 + fh / 8}, iron), 300) << "the helmet on its head";
+    EXPECT_GT(count(shot, {fig.x1, fig.y1 + fh / 4, fig.x2, fig.y1 + fh / 2}, shirt), 1000) << "the figure";
+    EXPECT_GT(count(shot, {fig.x1, fig.y1, fig.x2, fig.y1 + fh / 8}, iron), 300) << "the helmet on its head";
     for (int cell = 0; cell < EquipPage::CellCount; ++cell)
-        EXPECT_GT(countIn(shot, onScreen(page.cell(cell)->getOuterRect()), lit), 100) << "equipment cell " << cell;
+        EXPECT_GT(count(shot, onScreen(page.cell(cell)->getOuterRect()), lit), 100) << "equipment cell " << cell;
     shot->drop();
     bag->closeKnapsack();
 }
