@@ -27,26 +27,32 @@ std::size_t tuneHeap()
 #if defined(__GLIBC__) && CUBECLIENT_OWN_ALLOCATOR && defined(MADV_HUGEPAGE)
     static std::size_t advised = [] {
         // A chunk record (200 KB) and a chunk's meshes (several hundred KB)
-        // would each be mapped and unmapped on their own: keep them in the heap.
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 256 << 20);
-        // Grow the heap once by the reserve, then advise large pages over it:
-        // one fault then maps 2 MB instead of 4 KB. The reserve is address
-        // space only until touched.
-        constexpr std::size_t reserve = std::size_t(256) << 20, large = std::size_t(2) << 20;
-        mallopt(M_TOP_PAD, int(reserve));
-        void* probe = std::malloc(1 << 20);
-        char* const top = static_cast<char*>(sbrk(0));
-        mallopt(M_TOP_PAD, 128 << 10); // later growth in the usual steps
-        std::size_t got = 0;
-        if (probe && top != reinterpret_cast<char*>(-1)) {
-            const auto from = (reinterpret_cast<std::uintptr_t>(probe) + large - 1) & ~std::uintptr_t(large - 1);
-            const auto to = reinterpret_cast<std::uintptr_t>(top) & ~std::uintptr_t(large - 1);
-            if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
-                got = std::size_t(to - from);
+        // would each be mapped and unmapped on their own: keep them in the
+        // heap, and keep what is freed there for the next ones.
+        constexpr std::size_t mapAbove = std::size_t(32) << 20, reserve = std::size_t(256) << 20;
+        constexpr std::size_t large = std::size_t(2) << 20;
+        mallopt(M_MMAP_THRESHOLD, int(mapAbove));
+        mallopt(M_TRIM_THRESHOLD, int(2 * reserve));
+        // Grow the heap once by the reserve (a block larger than its free top
+        // makes it grow), then advise large pages over all of its free top: one
+        // fault then maps 2 MB instead of 4 KB. Untouched, the reserve is
+        // address space only.
+        const std::size_t freeTop = mallinfo2().keepcost;
+        if (freeTop + (std::size_t(1) << 20) < mapAbove) {
+            mallopt(M_TOP_PAD, int(reserve));
+            void* volatile probe = std::malloc(freeTop + (std::size_t(1) << 20)); // kept: the growth is the point
+            std::free(probe);
+            mallopt(M_TOP_PAD, 128 << 10); // later growth in the usual steps
         }
-        std::free(probe);
-        return got;
+        char* const brk = static_cast<char*>(sbrk(0));
+        if (brk == reinterpret_cast<char*>(-1))
+            return std::size_t(0);
+        const auto end = reinterpret_cast<std::uintptr_t>(brk);
+        const auto from = (end - mallinfo2().keepcost + large - 1) & ~std::uintptr_t(large - 1);
+        const auto to = end & ~std::uintptr_t(large - 1);
+        if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0)
+            return std::size_t(0);
+        return std::size_t(to - from);
     }();
     return advised;
 #else
