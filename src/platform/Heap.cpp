@@ -44,11 +44,14 @@ std::size_t tuneHeap()
             std::free(probe);
             mallopt(M_TOP_PAD, 128 << 10); // later growth in the usual steps
         }
+        // The free top ends at the break while the heap is one stretch (where
+        // it could not grow in place the advice is merely lost: it is advisory).
         char* const brk = static_cast<char*>(sbrk(0));
-        if (brk == reinterpret_cast<char*>(-1))
+        const std::size_t top = mallinfo2().keepcost;
+        if (brk == reinterpret_cast<char*>(-1) || top == 0)
             return std::size_t(0);
         const auto end = reinterpret_cast<std::uintptr_t>(brk);
-        const auto from = (end - mallinfo2().keepcost + large - 1) & ~std::uintptr_t(large - 1);
+        const auto from = (end - top + large - 1) & ~std::uintptr_t(large - 1);
         const auto to = end & ~std::uintptr_t(large - 1);
         if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0)
             return std::size_t(0);

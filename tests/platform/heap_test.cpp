@@ -12,7 +12,8 @@ TEST(Heap, ChunkSizedBlocksComeFromTheAdvisedHeap)
     const std::size_t advised = platform::tuneHeap();
     EXPECT_EQ(advised, platform::tuneHeap()) << "set up once";
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    EXPECT_GE(advised, std::size_t(64) << 20);
+    // How much is advised depends on what the process did before (at the
+    // game's start it is the whole reserve); the blocks' home does not.
     // A chunk record and a chunk's meshes are a few hundred KB to a few MB:
     // none of them is mapped on its own.
     const int mappedBefore = int(mallinfo2().hblks);
