@@ -24,37 +24,12 @@ protected:
     {
         UiTest::SetUp();
         ui_->hurtHook = [this] { ++hurt; };
-        std::wcsncpy(oldWritable_, Plug::context()->writableDir, 511);
     }
-    void TearDown() override
-    {
-        if (ownFolder_) {
-            std::wcsncpy(Plug::context()->writableDir, oldWritable_, 511);
-            useroptions::open();
-        }
-        UiTest::TearDown();
-    }
-    // A fresh user's folder holding these options (none: no options file).
-    void useUserFolder(const std::string& options)
-    {
-        const std::string dir = testsupport::makeTempDir() + "/";
-        if (!options.empty())
-            std::ofstream(dir + "user_option.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" << options;
-        std::wcsncpy(Plug::context()->writableDir, std::wstring(dir.begin(), dir.end()).c_str(), 511);
-        useroptions::open();
-        ownFolder_ = true;
-    }
-    static constexpr const char* kSchemeChosen = "<set><operatorMethod>1</operatorMethod></set>\n";
     int hurt = 0;
-
-private:
-    wchar_t oldWritable_[512] = {0};
-    bool ownFolder_ = false;
 };
 
 TEST_F(UiModuleTest, TouchesAndKeysAreSwallowedUntilThePlayerIsInTheMap)
 {
-    useUserFolder(kSchemeChosen); // no scheme choice over the world
     ui_->start();
     EXPECT_TRUE(ui_->eventTouch(touch(640, 100, xEvent::TOUCH_PRESSED_DOWN)));
     EXPECT_TRUE(ui_->eventKey(release(kKeyO)));
@@ -75,7 +50,6 @@ TEST_F(UiModuleTest, TouchesAndKeysAreSwallowedUntilThePlayerIsInTheMap)
 // digs (0, released 3), a click places (1, 4), a drag turns (6).
 TEST_F(UiModuleTest, TheWindowsLeftButtonDigsPlacesAndTurnsInTheMap)
 {
-    useUserFolder(kSchemeChosen); // no choice dialog over the world
 
     std::vector<int> posted;
     block_.eventReceiver->regMouseEvent(
