@@ -2,6 +2,7 @@
 // usage recorder, runs start-up and then the main loop.
 #include "platform/Analytics.h"
 #include "platform/App.h"
+#include "platform/Heap.h"
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
 
@@ -34,6 +35,7 @@ void printHelp()
 
 int main(int argc, char** argv)
 {
+    platform::tuneHeap(); // before the first large block is handed out
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {

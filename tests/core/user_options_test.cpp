@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <unistd.h>
 #include <string>
 
 using coretest::readFile;
@@ -64,4 +65,21 @@ TEST_F(UserOptionsTest, OneStoreIsPublishedAndFollowsTheWritableDirectory)
     fresh->setInt(L"set.visibility", 5);
     ASSERT_EQ(1, fresh->save());
     EXPECT_NE(std::string::npos, readFile(other + "user_option.xml").find("<visibility>5</visibility>"));
+
+    // No writable directory at all: the options live in memory and nothing is
+    // written where the process happens to stand.
+    const std::string here = testsupport::makeTempDir();
+    char previous[4096];
+    ASSERT_NE(nullptr, ::getcwd(previous, sizeof previous));
+    ASSERT_EQ(0, ::chdir(here.c_str()));
+    use("");
+    I_SaveOption* memory = useroptions::get();
+    ASSERT_NE(nullptr, memory);
+    EXPECT_FALSE(useroptions::loaded());
+    memory->setInt(L"set.visibility", 7);
+    EXPECT_EQ(7, memory->getInt(L"set.visibility"));
+    EXPECT_EQ(0, memory->save());
+    const bool strayFile = ::access((here + "/user_option.xml").c_str(), F_OK) == 0;
+    ASSERT_EQ(0, ::chdir(previous));
+    EXPECT_FALSE(strayFile);
 }

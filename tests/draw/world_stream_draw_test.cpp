@@ -180,6 +180,8 @@ TEST(WorldStreamDraw, TheWorldStreamsFromTheServerAndIsEditedCubeByCube)
     EXPECT_EQ(std::vector<int>{3}, looked);
     frame();
 
+    // Standing still first: what the driver alone gives, with nothing to stream.
+    w.walk(4000, 0.f).print("standing");
     // A walk across the world at walking speed: chunks stream in ahead and out behind.
     w.walk(12000, 430.f).print(); // a brisk walk
     const int camCx = int(cam->getPosition().X) / 1600;

@@ -191,29 +191,53 @@ def ground_height(x, z):
     return 60 + (x * 7 + z * 3) % 5 + (x // 5 + z // 7) % 3
 
 
+_columns, _planes = {}, {}
+
+
+def _column(h, low):
+    """One column's cubes bottom up as bytes: stone, two dirt, grass, then lit
+    air; the cubes from the lowest neighbour's top up are listed (they touch air)."""
+    key = (h, low)
+    if key not in _columns:
+        stone, dirt = cube_bytes(True, STONE, OPAQUE), cube_bytes(True, DIRT, OPAQUE)
+        grass = cube_bytes(True, GRASS, OPAQUE | DIRECT_BEAM | LISTED, sky=15)
+        listed = {STONE: cube_bytes(True, STONE, OPAQUE | LISTED), DIRT: cube_bytes(True, DIRT, OPAQUE | LISTED)}
+        col = [stone] * (h - 3) + [dirt] * 2 + [grass] + [cube_bytes(False, sky=15)] * (CHUNK_H - h)
+        for y in range(max(0, low), h - 1):
+            col[y] = listed[STONE if y < h - 3 else DIRT]
+        _columns[key] = b"".join(col)
+    return _columns[key]
+
+
+def _plane(keys):
+    """An x plane of a chunk from its columns' keys: rows bottom up, z innermost.
+    The ground repeats, so planes are built once and shared."""
+    plane = _planes.get(keys)
+    if plane is None:
+        out = bytearray(CHUNK_H * CHUNK_W * CUBE_BYTES)
+        row = CHUNK_W * CUBE_BYTES
+        for lz, (h, low) in enumerate(keys):
+            col = _column(h, low)
+            for k in range(CUBE_BYTES):
+                out[lz * CUBE_BYTES + k::row] = col[k::CUBE_BYTES]
+        plane = _planes[keys] = bytes(out)
+    return plane
+
+
 def encode_chunk(cx, cy, cz, edits=None):
     """Format 7: the format byte, the chunk position as three int16, then the
     cubes with x outermost, height next and z innermost. `edits` maps cube
     positions to a placed type, or to 0 for a removed cube."""
-    body = bytearray(CHUNK_CUBES)
     air_lit = cube_bytes(False, sky=15)
-    stone, dirt = cube_bytes(True, STONE, OPAQUE), cube_bytes(True, DIRT, OPAQUE)
-    grass = cube_bytes(True, GRASS, OPAQUE | DIRECT_BEAM | LISTED, sky=15)
-    # Cubes that touch air are listed (they carry an extra record and are drawn).
-    listed = {STONE: cube_bytes(True, STONE, OPAQUE | LISTED), DIRT: cube_bytes(True, DIRT, OPAQUE | LISTED)}
-    plane = CHUNK_H * CHUNK_W * CUBE_BYTES
-    for lx in range(CHUNK_W):
-        # Each column as its cubes bottom up, then the x plane row by row.
-        cols = []
-        for lz in range(CHUNK_W):
-            x, z = cx * CHUNK_W + lx, cz * CHUNK_W + lz
-            h = ground_height(x, z)
-            col = [stone] * (h - 3) + [dirt] * 2 + [grass] + [air_lit] * (CHUNK_H - h)
-            low = min(ground_height(x + 1, z), ground_height(x - 1, z), ground_height(x, z + 1), ground_height(x, z - 1))
-            for y in range(max(0, low), h - 1):
-                col[y] = listed[STONE if y < h - 3 else DIRT]
-            cols.append(col)
-        body[lx * plane:(lx + 1) * plane] = b"".join(b"".join(row) for row in zip(*cols))
+    x0, z0 = cx * CHUNK_W, cz * CHUNK_W
+    # Heights with a border of one: each column's lowest neighbour decides what is listed.
+    hs = [[ground_height(x0 + i - 1, z0 + j - 1) for j in range(CHUNK_W + 2)] for i in range(CHUNK_W + 2)]
+    planes = []
+    for i in range(1, CHUNK_W + 1):
+        west, here, east = hs[i - 1], hs[i], hs[i + 1]
+        planes.append(_plane(tuple((here[j], min(east[j], west[j], here[j + 1], here[j - 1]))
+                                   for j in range(1, CHUNK_W + 1))))
+    body = bytearray(b"".join(planes))
     for (x, y, z), kind in (edits or {}).items():
         if x // CHUNK_W != cx or z // CHUNK_W != cz or not 0 <= y < CHUNK_H:
             continue
@@ -248,7 +272,7 @@ class World:
             if key in self.cache:
                 self.cache.move_to_end(key)
             else:
-                self.cache[key] = zlib.compress(encode_chunk(cx, cy, cz, self.edits))
+                self.cache[key] = zlib.compress(encode_chunk(cx, cy, cz, self.edits), 1)
                 while len(self.cache) > self.CACHED:
                     self.cache.popitem(last=False)
             return self.cache[key]

@@ -14,6 +14,7 @@
 #include "engine/render/Render.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
+#include "platform/Heap.h"
 #include "base/Platform.h"
 #include "support/ScopedPublish.h"
 #include "support/TestSupport.h"
@@ -120,11 +121,11 @@ struct WalkFigures {
     FrameMs overParts; // the mean parts of those frames
     std::vector<FrameMs> slowest; // the three slowest frames
 
-    void print() const
+    void print(const char* what = "walk") const
     {
         std::printf(
-            "walk: %zu frames; frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f; %d frames over 1.5 x median\n",
-            frames, median, p90, p99, max, over);
+            "%s: %zu frames; frame ms median %.2f, p90 %.2f, p99 %.2f, max %.2f; %d frames over 1.5 x median\n",
+            what, frames, median, p90, p99, max, over);
         if (over)
             std::printf("  the frames over: on average %.2f ms drawing, %.2f ms per-frame work, %.2f ms tasks\n",
                         overParts.draw, overParts.tick, overParts.tasks);
@@ -171,6 +172,7 @@ class StreamedWorld {
 public:
     StreamedWorld()
     {
+        platform::tuneHeap(); // as the game's entry point does
         std::string built = testsupport::resourceDir();
         if (built.empty())
             built = CUBECLIENT_DEFAULT_RESOURCES;

@@ -7,15 +7,20 @@
 
 #include "base/SItem.h"
 #include "core/EngineBlock.h"
+#include "core/config/UserOptions.h"
+#include "core/plug/PlugContext.h"
 #include "core/data/I_DataCenter.h"
 #include "core/msg/LiteMsg.h"
 #include "engine/input/I_KeyState.h"
 #include "support/NetDoubles.h"
+#include "support/TestSupport.h"
 #include "ui/UI.h"
 
 #include "engine/gui/I_Text.h"
 
 #include <IGUIElement.h>
+#include <cwchar>
+#include <fstream>
 #include <boost/any.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -121,11 +126,15 @@ protected:
         netScope_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&net_));
         keysScope_ = std::make_unique<ScopedPublish>(svc::KeyState, static_cast<I_KeyState*>(&keys_));
         block_.mapReady = true;
+        std::wcsncpy(oldWritable_, Plug::context()->writableDir, 511);
+        useUserFolder(kSchemeChosen);
         ui_ = std::make_unique<UI>();
     }
     void TearDown() override
     {
         ui_.reset();
+        std::wcsncpy(Plug::context()->writableDir, oldWritable_, 511);
+        useroptions::open();
         keysScope_.reset();
         netScope_.reset();
         busScope_.reset();
@@ -135,6 +144,18 @@ protected:
         block_.configCache = nullptr;
         WidgetTest::TearDown();
     }
+    // A fresh user's folder holding these options (empty: no options file).
+    // Each test starts with a returning player's: the control scheme chosen.
+    void useUserFolder(const std::string& options)
+    {
+        const std::string dir = testsupport::makeTempDir() + "/";
+        if (!options.empty())
+            std::ofstream(dir + "user_option.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" << options;
+        std::wcsncpy(Plug::context()->writableDir, std::wstring(dir.begin(), dir.end()).c_str(), 511);
+        useroptions::open();
+    }
+    static constexpr const char* kSchemeChosen = "<set><operatorMethod>1</operatorMethod></set>\n";
+
     // The player is in the map: input is taken from here on.
     void enterMap()
     {
@@ -169,6 +190,9 @@ protected:
     RecKeys keys_;
     std::unique_ptr<ScopedPublish> busScope_, netScope_, keysScope_;
     std::unique_ptr<UI> ui_;
+
+private:
+    wchar_t oldWritable_[512] = {0};
 };
 
 } // namespace uitest

@@ -50,15 +50,6 @@ TEST_F(UiModuleTest, TouchesAndKeysAreSwallowedUntilThePlayerIsInTheMap)
 // digs (0, released 3), a click places (1, 4), a drag turns (6).
 TEST_F(UiModuleTest, TheWindowsLeftButtonDigsPlacesAndTurnsInTheMap)
 {
-    PlugContext* ctx = Plug::context();
-    wchar_t oldWritable[512] = {0};
-    std::wcsncpy(oldWritable, ctx->writableDir, 511);
-    const std::string dir = testsupport::makeTempDir() + "/";
-    std::wcsncpy(ctx->writableDir, std::wstring(dir.begin(), dir.end()).c_str(), 511);
-    // The control scheme is chosen: no choice dialog over the world.
-    std::ofstream(dir + "user_option.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set><operatorMethod>1</operatorMethod></set>\n";
-    useroptions::open();
 
     std::vector<int> posted;
     block_.eventReceiver->regMouseEvent(
@@ -103,20 +94,13 @@ TEST_F(UiModuleTest, TheWindowsLeftButtonDigsPlacesAndTurnsInTheMap)
         mouse(irr::EMIE_LMOUSE_LEFT_UP, 900 + c.moveX, 300);
         EXPECT_EQ(c.expected, posted) << c.what;
     }
-    std::wcsncpy(ctx->writableDir, oldWritable, 511);
-    useroptions::open();
 }
 
 // The scheme choice opens at start when none is stored; the game start that
 // comes before the camera start frees the view, the choice holds it again.
 TEST_F(UiModuleTest, ASchemeChoiceOpenWhenThePlayerArrivesKeepsTheViewStill)
 {
-    PlugContext* ctx = Plug::context();
-    wchar_t oldWritable[512] = {0};
-    std::wcsncpy(oldWritable, ctx->writableDir, 511);
-    const std::string dir = testsupport::makeTempDir() + "/";
-    std::wcsncpy(ctx->writableDir, std::wstring(dir.begin(), dir.end()).c_str(), 511);
-    useroptions::open(); // no options file: no scheme chosen
+    useUserFolder(""); // no options file: no scheme chosen
     I_Camera* camera = engine_->createCamera();
     ASSERT_NE(nullptr, camera);
     irr::scene::ICameraSceneNode* node = engine_->device()->getSceneManager()->getActiveCamera();
@@ -125,8 +109,6 @@ TEST_F(UiModuleTest, ASchemeChoiceOpenWhenThePlayerArrivesKeepsTheViewStill)
     camera->setInputEnabled(true); // the game start
     enterMap();
     EXPECT_FALSE(node->isInputReceiverEnabled());
-    std::wcsncpy(ctx->writableDir, oldWritable, 511);
-    useroptions::open();
 }
 
 // Panels that take every touch on the whole screen: the first one asked wins.

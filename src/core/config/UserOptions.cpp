@@ -32,7 +32,9 @@ I_SaveOption* openLocked(Store& s, const PlugContext& ctx)
 {
     auto fresh = std::make_unique<SaveOption>();
     const std::wstring dir = ctx.writableDir;
-    const bool loaded = fresh->load((dir + L"user_option.xml").c_str());
+    // Without a user folder the options live in memory only, as on a first
+    // start: a bare file name would read and write wherever the process stands.
+    const bool loaded = !dir.empty() && fresh->load((dir + L"user_option.xml").c_str());
     I_SaveOption* published = Plug::find(svc::UserOption);
     if (!published || published == s.options.get())
         Plug::publish(svc::UserOption, fresh.get());
