@@ -211,7 +211,8 @@ TEST_F(SkyDraw, DayPicturesAndTheNightAtALowSkyLevel)
     // No edge anywhere: neighbouring pixels differ little, across seams too.
     int largest = 0;
     for (const View& v : kViews) {
-        video::IImage* image = shot(v);
+        // Kept: a corner where the top and two sides meet.
+        video::IImage* image = shot(v, v.yaw == 45 && v.pitch == 35 ? "sky_day_corner.png" : nullptr);
         ASSERT_NE(nullptr, image);
         int worst = 0;
         core::position2di at;
