@@ -28,9 +28,9 @@ struct View {
 
 // Looking at the horizon where two sides meet, along the top's and the down
 // face's edges and corners, and nearly straight up and down.
-const View kViews[] = {{0, 0},    {45, 0},    {135, 0},  {225, 0},  {315, 0},   {0, 45},  {90, 45},
-                       {180, 45}, {270, 45},  {45, 35},  {225, 60}, {30, 85},   {0, -45}, {90, -45},
-                       {180, -45}, {270, -45}, {135, -35}, {300, -85}};
+const View kViews[] = {{0, 0},   {45, 0},   {135, 0},   {225, 0},   {315, 0},   {0, 45},
+                       {90, 45}, {180, 45}, {270, 45},  {45, 35},   {225, 60},  {30, 85},
+                       {0, -45}, {90, -45}, {180, -45}, {270, -45}, {135, -35}, {300, -85}};
 
 core::vector3df along(View v)
 {
@@ -38,7 +38,10 @@ core::vector3df along(View v)
     return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
 }
 
-std::string describe(View v) { return "yaw " + std::to_string(int(v.yaw)) + " pitch " + std::to_string(int(v.pitch)); }
+std::string describe(View v)
+{
+    return "yaw " + std::to_string(int(v.yaw)) + " pitch " + std::to_string(int(v.pitch));
+}
 
 int brightest(video::SColor c) { return int(std::max({c.getRed(), c.getGreen(), c.getBlue()})); }
 
@@ -128,8 +131,9 @@ protected:
     }
     core::vector3df ray(int x, int y)
     {
-        const core::line3df l = engine_.device()->getSceneManager()->getSceneCollisionManager()->
-            getRayFromScreenCoordinates(core::position2di(x, y), cam_);
+        const core::line3df l =
+            engine_.device()->getSceneManager()->getSceneCollisionManager()->getRayFromScreenCoordinates(
+                core::position2di(x, y), cam_);
         return l.getVector().normalize();
     }
 

@@ -25,14 +25,16 @@ struct Face {
 
 // The sides are upright pictures seen from inside; the top has its right
 // edge towards the front, the down face its right edge towards the front too.
+// clang-format off
 inline constexpr Face kFaces[6] = {
-    {"top.jpg", {0, 1, 0}, {0, 0, -1}, {1, 0, 0}},
-    {"down.jpg", {0, -1, 0}, {0, 0, -1}, {-1, 0, 0}},
-    {"left.jpg", {1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
-    {"right.jpg", {-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+    {"top.jpg",   {0, 1, 0},  {0, 0, -1}, {1, 0, 0}},
+    {"down.jpg",  {0, -1, 0}, {0, 0, -1}, {-1, 0, 0}},
+    {"left.jpg",  {1, 0, 0},  {0, 0, -1}, {0, -1, 0}},
+    {"right.jpg", {-1, 0, 0}, {0, 0, 1},  {0, -1, 0}},
     {"front.jpg", {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
-    {"back.jpg", {0, 0, 1}, {1, 0, 0}, {0, -1, 0}},
+    {"back.jpg",  {0, 0, 1},  {1, 0, 0},  {0, -1, 0}},
 };
+// clang-format on
 
 // The unit direction of picture point (u, v) on the face.
 inline Vec direction(const Face& f, float u, float v)

@@ -135,8 +135,12 @@ void drawStars(Canvas& c, const sky::Face& f)
         const float y = rnd.next(), a = rnd.next() * 6.2831853f;
         const float r = std::sqrt(std::max(0.0f, 1 - y * y));
         const float size = rnd.next(), light = rnd.next(), hue = rnd.next();
-        const Star s{{r * std::cos(a), y, r * std::sin(a)}, 0.6f + 0.9f * size * size, 0.45f + 0.55f * light,
-                     hue < 0.2f ? hex(0xFFE7C0) : hue > 0.8f ? hex(0xC8D8FF) : hex(0xFFFFFF)};
+        const Star s{{r * std::cos(a), y, r * std::sin(a)},
+                     0.6f + 0.9f * size * size,
+                     0.45f + 0.55f * light,
+                     hue < 0.2f   ? hex(0xFFE7C0)
+                     : hue > 0.8f ? hex(0xC8D8FF)
+                                  : hex(0xFFFFFF)};
         if (s.dir.y < 0.03f)
             continue;
         float u, v;
