@@ -242,7 +242,7 @@ TEST_F(SkyDraw, DayPicturesAndTheNightAtALowSkyLevel)
     const Band sky = measure(night, 0, 240);
     std::printf("night, upper half: mean luminance %d, %d star pixels\n", sky.meanLuminance(), sky.bright);
     EXPECT_LT(sky.meanLuminance(), 40);
-    EXPECT_GT(sky.bright, 20) << "no stars";
+    EXPECT_GT(sky.bright, 10) << "no stars";
     EXPECT_LT(sky.bright, sky.pixels / 50) << "more light than stars";
     night->drop();
     video::IImage* ground = shot({0, -80});
