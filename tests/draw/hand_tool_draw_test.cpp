@@ -117,7 +117,10 @@ protected:
                 const int d = std::abs(int(a.getRed()) - int(b.getRed())) +
                               std::abs(int(a.getGreen()) - int(b.getGreen())) +
                               std::abs(int(a.getBlue()) - int(b.getBlue()));
-                if (d < 30)
+                // The two shots draw the same sky, so any clear change is the
+                // model's, even where it is near the sky's own colour (a grey
+                // stone over the pale ground below the horizon).
+                if (d < 10)
                     continue;
                 const int top = int(std::max({a.getRed(), a.getGreen(), a.getBlue()}));
                 ++p.count;

@@ -101,6 +101,13 @@ void Canvas::fill(Rgba c)
     std::fill(px_.begin(), px_.end(), pre);
 }
 
+void Canvas::set(int x, int y, Rgba c)
+{
+    if (x < 0 || y < 0 || x >= w_ || y >= h_)
+        return;
+    px_[std::size_t(y) * w_ + x] = Rgba{c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+}
+
 void Canvas::blend(int x, int y, Rgba c, float coverage)
 {
     if (x < 0 || y < 0 || x >= w_ || y >= h_)

@@ -49,6 +49,8 @@ public:
     int height() const { return h_; }
 
     void fill(Rgba c);
+    // Sets one pixel to the colour, replacing what is there.
+    void set(int x, int y, Rgba c);
     // Top colour to bottom colour over y0 .. y1 (the whole width).
     void verticalGradient(float y0, float y1, Rgba top, Rgba bottom);
     void rect(float x0, float y0, float x1, float y1, Rgba c);
