@@ -11,12 +11,9 @@
 #include "player/ThrownWeapon.h"
 #include "ui/I_UI.h"
 
-#include <cstdlib>
-
 PLUG_REGISTER_MODULE(FightBase, I_FightBase)
 
 namespace {
-constexpr int kDragPixels = 40;
 enum MouseEvent : int { PressLong = 0, PressTap = 1, ReleaseLong = 3, ReleaseTap = 4, Move = 6, Aim = 14 };
 EngineBlock* engineBlock() { return Plug::context() ? Plug::context()->engineBlock : nullptr; }
 } // namespace
@@ -65,7 +62,7 @@ void FightBase::bind(WeaponBase* w, bool touchPoint)
             x = aim_[0];
             y = aim_[1];
         };
-    w->isDragging = [this] { return dragging_; };
+    w->isDragging = [this] { return drag_.dragging(); };
     w->playHandAction = [this](wchar_t* name) {
         if (playHandAction)
             playHandAction(name);
@@ -141,30 +138,16 @@ bool FightBase::eventMouse(const xEvent::xMouseInput& m)
         return useCurWeapon(true);
     case ReleaseLong:
     case ReleaseTap:
-        dragging_ = false;
-        press_[0] = press_[1] = 0;
+        drag_.lift();
         return useCurWeapon(false);
     case Move:
-        // A drag is measured on the finger (the aim point that comes with
-        // every move), not on the move's turn offset: that one grows with
-        // the view speed, so a click that wobbles would count as a drag.
-        if (press_[0] == 0 && press_[1] == 0) {
-            press_[0] = aim_[0];
-            press_[1] = aim_[1];
-        } else if (std::abs(aim_[0] - press_[0]) > kDragPixels || std::abs(aim_[1] - press_[1]) > kDragPixels) {
-            dragging_ = true;
-        }
+        drag_.move(aim_[0], aim_[1]);
         return false;
     case Aim:
         aim_[0] = m.X;
         aim_[1] = m.Y;
         pickAt(m.X, m.Y);
-        if (m.X < 0 || m.Y < 0) {
-            // The finger is up: a drag ends with its gesture (a drag posts no
-            // release), so the next click is not taken for part of it.
-            dragging_ = false;
-            press_[0] = press_[1] = 0;
-        }
+        drag_.aim(m.X, m.Y);
         return false;
     default:
         return false;

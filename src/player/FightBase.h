@@ -5,6 +5,7 @@
 
 #include "base/SItem.h"
 #include "engine/posge.h"
+#include "player/DragGate.h"
 #include "player/I_FightBase.h"
 
 #include <memory>
@@ -40,7 +41,7 @@ public:
     ThrownWeapon* bow() const { return bow_; }
     MeleeWeapon* sword() const { return sword_; }
     EmptyWeapon* hand() const { return hand_; }
-    bool dragging() const { return dragging_; }
+    bool dragging() const { return drag_.dragging(); }
     posge rayEnd() const { return rayEnd_; }
 
 private:
@@ -54,9 +55,8 @@ private:
     WeaponBase* current_ = nullptr;
     SItem held_;
     int aim_[2] = {0, 0};
-    int press_[2] = {0, 0};
     posge rayEnd_;
-    bool dragging_ = false;
+    DragGate drag_;
     I_UI* ui_ = nullptr;
     bool uiLooked_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/util/high_resolution_timer.h"
+#include "player/DragGate.h"
 #include "player/I_LocPlayer.h"
 #include "base/PosOrder.h"
 #include "player/ItemTable.h"
@@ -225,8 +226,7 @@ protected:
     int aimPoint_[2] = {0, 0};
     pos_t<int> pickedCube_;
     float rayEnd_[3] = {0, 0, 0};
-    int pressPoint_[2] = {0, 0};
-    bool dragFlag_ = false;
+    DragGate drag_;
     bool picked_ = false;
     pos_t<int> signPos_{-1, -1, -1};
     std::map<pos_t<int>, I_TextSec*, PosLess<int>> signs_;

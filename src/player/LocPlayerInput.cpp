@@ -31,12 +31,10 @@
 #include <irrlicht.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr int kDragPx = 40;
 constexpr int kEatMs = 2000; // the hand's eating sequence
 
 pos_t<int> cubeOf(pos_t<int> units) { return {units.x / 100, units.y / 100, units.z / 100}; }
@@ -125,9 +123,8 @@ void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
 {
     switch (m.Event) {
     case 0: // dig press
-        if (dragFlag_) {
-            pressPoint_[0] = pressPoint_[1] = 0;
-            dragFlag_ = false;
+        if (drag_.dragging()) {
+            drag_.lift();
             return;
         }
         playHandAction(L"Wave");
@@ -140,10 +137,8 @@ void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
         }
         return;
     case 1: // use press
-        if (dragFlag_) {
-            pressPoint_[0] = pressPoint_[1] = 0;
-            dragFlag_ = false;
-        }
+        if (drag_.dragging())
+            drag_.lift();
         preInsertCube();
         if (placeTimer_)
             placeTimer_->start();
@@ -156,41 +151,27 @@ void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
         if (lieWen_ && digging_)
             lieWen_->stopCrack();
         digging_ = false;
-        dragFlag_ = false;
         if (auto* ui = Plug::find(svc::UI))
             ui->showDigProgress(0, 0, 0, false);
         if (lieWen_)
             lieWen_->lastStep = 0;
         setState2(1);
-        pressPoint_[0] = pressPoint_[1] = 0;
+        drag_.lift();
         return;
     case 4: // use release
         if (placeTimer_)
             placeTimer_->stop();
         setState2(1);
-        pressPoint_[0] = pressPoint_[1] = 0;
+        drag_.forgetPress();
         return;
     case 6: // move
-        // Measured on the finger (the aim point posted with every move): the
-        // move's own position is a turn offset that grows with the view speed.
-        if (pressPoint_[0] == 0 && pressPoint_[1] == 0) {
-            pressPoint_[0] = aimPoint_[0];
-            pressPoint_[1] = aimPoint_[1];
-        } else if (std::abs(aimPoint_[0] - pressPoint_[0]) > kDragPx ||
-                   std::abs(aimPoint_[1] - pressPoint_[1]) > kDragPx) {
-            dragFlag_ = true;
-        }
+        drag_.move(aimPoint_[0], aimPoint_[1]);
         return;
     case xEvent::MOUSE_AIM:
         aimPoint_[0] = m.X;
         aimPoint_[1] = m.Y;
         pickAt(m.X, m.Y);
-        if (m.X < 0 || m.Y < 0) {
-            // The finger is up: a drag (which posts no release) ends here,
-            // so it does not swallow the next gesture's press.
-            dragFlag_ = false;
-            pressPoint_[0] = pressPoint_[1] = 0;
-        }
+        drag_.aim(m.X, m.Y);
         return;
     default:
         return;

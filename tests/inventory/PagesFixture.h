@@ -5,7 +5,7 @@
 // client and calls make() once its tables are written.
 #pragma once
 
-#include "ui/WidgetFixture.h"
+#include "inventory/BagFixture.h"
 
 #include "base/Platform.h"
 #include "core/config/JmlCodec.h"
@@ -22,12 +22,11 @@
 
 namespace pagestest {
 
-class Pages : public widgettest::WidgetTest {
+class Pages : public bagtest::BagScreen {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
-        PhoneKnapsack::resetShared();
+        BagScreen::SetUp();
         platform::setResourceRoot(root_);
         // The shipped layout, as the build packed it.
         std::ifstream in(testResources() + "/config/UILayout.jml", std::ios::binary);
@@ -38,9 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        bag.reset();
-        PhoneKnapsack::resetShared();
-        WidgetTest::TearDown();
+        BagScreen::TearDown();
         std::system(("rm -rf '" + root_ + "'").c_str());
     }
 
@@ -65,58 +62,9 @@ protected:
     // A texture of the wearable-item table (only its existence matters).
     void texture(const std::string& rel) { write("media/obj/tools/装备/" + rel, "png"); }
 
-    void define(int id, int type, const wchar_t* name)
-    {
-        SItem s;
-        s.id = id;
-        s.type = type;
-        std::wcsncpy(s.name, name, SItem::NameChars - 1);
-        const std::string root = testResources();
-        const std::wstring icon =
-            std::wstring(root.begin(), root.end()) + L"/media/icon/ui_true_life/" + std::to_wstring(id) + L".png";
-        std::wcsncpy(s.iconPath2, icon.c_str(), SItem::PathChars - 1);
-        defs[id] = s;
-    }
-    PhoneKnapsack& make()
-    {
-        bag = std::make_unique<PhoneKnapsack>();
-        bag->getItemDef = [this](int id) -> SItem* { return defs.count(id) ? &defs[id] : &defs[1]; };
-        bag->start();
-        return *bag;
-    }
-    // A record as the server sends it.
-    void put(int slot, int item, int count, int kind = 0)
-    {
-        Prop p;
-        p.kind = std::int16_t(kind);
-        p.slot = std::int16_t(slot);
-        p.itemId = item;
-        p.count = count;
-        bag->onKnapsackProp(&p);
-    }
+    // A record as the server sends it. The frame covers the whole 1280 x 720 screen.
+    void put(int slot, int item, int count, int kind = 0) { record(slot, item, count, kind, 0); }
 
-    // Touches in screen pixels; the frame covers the whole 1280 x 720 screen.
-    void touch(float x, float y)
-    {
-        bag->dispatchTouch(true, x, y);
-        bag->dispatchTouch(false, x, y);
-    }
-    void tapRect(const Rect2D& inner)
-    {
-        const Rect2D f = bag->bagRect();
-        touch(float(f.x1 + (inner.x1 + inner.x2) / 2), float(f.y1 + (inner.y1 + inner.y2) / 2));
-    }
-    void tapButton(int type)
-    {
-        for (const auto& b : bag->buttons())
-            if (b->index == type) {
-                Rect2D r;
-                b->getRect(r);
-                tapRect(r);
-                return;
-            }
-        ADD_FAILURE() << "no button of type " << type;
-    }
     // A cell of an item list: its inner rectangle lies in the list's background.
     void tapListCell(ItemListView& list, int index)
     {
@@ -132,9 +80,7 @@ protected:
         return false;
     }
 
-    std::map<int, SItem> defs;
     std::vector<std::wstring> log;
-    std::unique_ptr<PhoneKnapsack> bag;
 };
 
 } // namespace pagestest

@@ -4,6 +4,7 @@
 // and a back-pack link that records every move the screen asks for.
 #pragma once
 
+#include "inventory/BagFixture.h"
 #include "inventory/KnapsackFixture.h"
 #include "ui/UiFixture.h"
 
@@ -52,52 +53,20 @@ public:
     }
 };
 
-class Screen : public widgettest::WidgetTest {
+class Screen : public bagtest::BagScreen {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
-        PhoneKnapsack::resetShared();
+        BagScreen::SetUp();
         define(3, 1, L"泥土");
         define(4, 1, L"圆石");
         define(5002, 5, L"木锄");
         define(1, 1, L"石头");
-        bag = std::make_unique<PhoneKnapsack>();
-        bag->getItemDef = [this](int id) -> SItem* {
-            auto it = defs.find(id);
-            return it != defs.end() ? &it->second : &defs[1];
-        };
-        bag->start();
-    }
-    void TearDown() override
-    {
-        bag.reset();
-        PhoneKnapsack::resetShared();
-        WidgetTest::TearDown();
+        make();
     }
 
-    void define(int id, int type, const wchar_t* name)
-    {
-        SItem s;
-        s.id = id;
-        s.type = type;
-        std::wcsncpy(s.name, name, SItem::NameChars - 1);
-        const std::string root = testResources();
-        const std::wstring icon =
-            std::wstring(root.begin(), root.end()) + L"/media/icon/ui_true_life/" + std::to_wstring(id) + L".png";
-        std::wcsncpy(s.iconPath2, icon.c_str(), SItem::PathChars - 1);
-        defs[id] = s;
-    }
     // A stack in a slot, as the server's record puts it there.
-    void put(int slot, int item, int count, int extra = 0)
-    {
-        Prop p;
-        p.slot = std::int16_t(slot);
-        p.itemId = item;
-        p.count = count;
-        p.extra = extra;
-        bag->onKnapsackProp(&p);
-    }
+    void put(int slot, int item, int count, int extra = 0) { record(slot, item, count, 0, extra); }
     // The middle of a cell on the screen.
     Pos2d centre(int cell)
     {
@@ -105,29 +74,12 @@ protected:
         const Rect2D frame = bag->bagRect();
         return {frame.x1 + (in.x1 + in.x2) / 2, frame.y1 + (in.y1 + in.y2) / 2};
     }
-    void touch(float x, float y)
-    {
-        bag->dispatchTouch(true, x, y);
-        bag->dispatchTouch(false, x, y);
-    }
     void tap(int cell)
     {
         const Pos2d p = centre(cell);
         touch(float(p.x), float(p.y));
     }
     void tapSlot(int slot) { tap(PhoneKnapsack::cellOfSlot(slot)); }
-    void tapButton(int type)
-    {
-        for (const auto& b : bag->buttons())
-            if (b->index == type) {
-                Rect2D r;
-                b->getRect(r);
-                const Rect2D frame = bag->bagRect();
-                touch(float(frame.x1 + (r.x1 + r.x2) / 2), float(frame.y1 + (r.y1 + r.y2) / 2));
-                return;
-            }
-        ADD_FAILURE() << "no button of type " << type;
-    }
     bool pageShown(int code)
     {
         I_GUIImage* p = bag->screenBuilt() ? bag->getPanelImage(code) : nullptr;
@@ -142,12 +94,10 @@ protected:
         return n;
     }
 
-    std::map<int, SItem> defs;
     TipUI ui;
     testsupport::ScopedPublish publishUI{svc::UI, static_cast<I_UI*>(&ui)};
     MoveNet net;
     testsupport::ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&net)};
-    std::unique_ptr<PhoneKnapsack> bag;
 };
 
 } // namespace screentest

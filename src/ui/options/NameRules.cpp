@@ -1,5 +1,8 @@
 #include "ui/options/NameRules.h"
 
+#include "core/data/I_DataCenter.h"
+#include "core/lang/I_MultiLanguage.h"
+#include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "net/GbkCut.h"
 
@@ -32,6 +35,50 @@ std::wstring fromGbkField(const char* field, std::size_t size)
         return std::wstring();
     const std::size_t n = std::find(field, field + size, '\0') - field;
     return gbkToWide(std::string(field, n));
+}
+
+std::wstring localText(const wchar_t* key)
+{
+    if (auto* lang = Plug::find(svc::MultiLanguage))
+        if (const wchar_t* t = lang->getText(key); t && *t)
+            return t;
+    std::wstring k = key;
+    const auto dot = k.find(L'.');
+    return dot == std::wstring::npos ? k : k.substr(dot + 1);
+}
+
+std::wstring stateTip(int state)
+{
+    switch (state) {
+    case NoName:
+        return localText(L"set.请输入你的名字");
+    case NameTaken:
+        return localText(L"set.这个名字已经有主了");
+    case TooLong:
+        return localText(L"set.名字过长");
+    case Sending:
+        return localText(L"set.正在上传");
+    default:
+        return std::wstring();
+    }
+}
+
+bool readResult(const void* data, int length, std::int32_t& result)
+{
+    if (!data || length < static_cast<int>(sizeof result))
+        return false;
+    std::memcpy(&result, data, sizeof result);
+    return true;
+}
+
+void keepName(const std::wstring& name)
+{
+    auto* dc = Plug::find(svc::DataCenter);
+    if (!dc)
+        return;
+    LocPlayerInfo info = dc->getLocPlayerInfo();
+    fillGbkField(name, info.name, sizeof info.name);
+    dc->setLocPlayerInfo(&info);
 }
 
 } // namespace namerules

@@ -4,7 +4,6 @@
 #include "core/config/I_SaveOption.h"
 #include "core/config/UserOptions.h"
 #include "core/data/I_DataCenter.h"
-#include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
@@ -30,7 +29,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -50,16 +48,7 @@ constexpr std::int64_t kNoSaveYet = INT64_MIN / 2;
 bool g_savePending = false;
 std::int64_t g_lastSaveMs = kNoSaveYet;
 
-std::wstring localText(const wchar_t* key)
-{
-    if (auto* lang = Plug::find(svc::MultiLanguage))
-        if (const wchar_t* t = lang->getText(key); t && *t)
-            return t;
-    // Without a table entry the key's last part is still readable.
-    std::wstring k = key;
-    const auto dot = k.find(L'.');
-    return dot == std::wstring::npos ? k : k.substr(dot + 1);
-}
+using namerules::localText;
 
 void saveNow()
 {
@@ -538,22 +527,10 @@ void Options::showRenameMessage()
 {
     if (!showTip)
         return;
-    std::wstring text;
+    std::wstring text = namerules::stateTip(renameState_);
     switch (renameState_) {
-    case EmptyName:
-        text = localText(L"set.请输入你的名字");
-        break;
-    case NameTaken:
-        text = localText(L"set.这个名字已经有主了");
-        break;
-    case TooLong:
-        text = localText(L"set.名字过长");
-        break;
     case Renamed:
         text = localText(L"set.改名成功");
-        break;
-    case Sending:
-        text = localText(L"set.正在上传");
         break;
     case NoCard:
         text = L"改名卡不足";
@@ -584,19 +561,14 @@ void Options::getNameInfo()
 
 void Options::onRenameResult(const void* data, int length)
 {
-    if (!data || length < 4)
-        return; // no result in it
     std::int32_t result = 0;
-    std::memcpy(&result, data, sizeof result);
+    if (!namerules::readResult(data, length, result))
+        return;
     renamePending_ = false;
     if (result != 0) {
         renameState_ = Renamed;
         showRenameMessage();
-        if (auto* dc = Plug::find(svc::DataCenter)) {
-            LocPlayerInfo info = dc->getLocPlayerInfo();
-            namerules::fillGbkField(nickName_, info.name, sizeof info.name);
-            dc->setLocPlayerInfo(&info);
-        }
+        namerules::keepName(nickName_);
         showNameText(nickName_);
         if (auto* ui = Plug::find(svc::UI))
             ui->setNickName(nickName_.c_str());

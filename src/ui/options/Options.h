@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/I_HudPanel.h"
+#include "ui/options/NameRules.h"
 #include "widgets/TextField.h"
 
 #include <functional>
@@ -24,14 +25,14 @@ class Options : public I_HudPanel {
 public:
     // The rename states; each but Ready and SameName has a message.
     enum RenameState {
-        NoState = 0,
-        EmptyName = 1,
-        NameTaken = 2,
-        TooLong = 3,
-        Renamed = 4,
-        Sending = 5,
+        NoState = namerules::NoState,
+        EmptyName = namerules::NoName,
+        NameTaken = namerules::NameTaken,
+        TooLong = namerules::TooLong,
+        Renamed = namerules::Accepted,
+        Sending = namerules::Sending,
         NoCard = 6,
-        Ready = 7,
+        Ready = namerules::Ready,
         SameName = 8,
     };
     static constexpr int kRenameCard = 7044;

@@ -4,7 +4,6 @@
 #include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
 #include "core/data/I_DataCenter.h"
-#include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
 #include "core/text/TextConv.h"
@@ -33,16 +32,6 @@ constexpr int kTipMs = 3000;
 // Our slots among the handlers of these named messages: a later start
 // replaces them instead of adding a second set.
 constexpr int kAskId = 3812, kResultId = 3813, kMethodId = 3814;
-
-std::wstring localText(const wchar_t* key)
-{
-    if (auto* lang = Plug::find(svc::MultiLanguage))
-        if (const wchar_t* t = lang->getText(key); t && *t)
-            return t;
-    std::wstring k = key;
-    const auto dot = k.find(L'.');
-    return dot == std::wstring::npos ? k : k.substr(dot + 1);
-}
 
 EngineBlock* engineBlock()
 {
@@ -340,45 +329,24 @@ void PlayerSex::showMessage()
 {
     if (!showTip)
         return;
-    std::wstring text;
-    switch (state_) {
-    case NoName:
-        text = localText(L"set.请输入你的名字");
-        break;
-    case NameTaken:
-        text = localText(L"set.这个名字已经有主了");
-        break;
-    case TooLong:
-        text = localText(L"set.名字过长");
-        break;
-    case Registered:
-        text = welcomeText();
-        break;
-    case Sending:
-        text = localText(L"set.正在上传");
-        break;
-    default:
+    // Registration says nothing for the states without a tip.
+    const std::wstring text = state_ == Registered ? welcomeText() : namerules::stateTip(state_);
+    if (text.empty())
         return;
-    }
     showTip(text.c_str(), kTipMs, nullptr);
 }
 
 void PlayerSex::onRegisterResult(const void* data, int length)
 {
-    if (!data || length < 4)
-        return; // no result in it
     std::int32_t result = 0;
-    std::memcpy(&result, data, sizeof result);
+    if (!namerules::readResult(data, length, result))
+        return;
     if (result == 0) {
         state_ = NameTaken;
         showMessage();
         return;
     }
-    if (auto* dc = Plug::find(svc::DataCenter)) {
-        LocPlayerInfo info = dc->getLocPlayerInfo();
-        namerules::fillGbkField(name_, info.name, sizeof info.name);
-        dc->setLocPlayerInfo(&info);
-    }
+    namerules::keepName(name_);
     state_ = Registered;
     showMessage();
     setShown(false);

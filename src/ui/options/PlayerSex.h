@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ui/I_HudPanel.h"
+#include "ui/options/NameRules.h"
 #include "widgets/TextField.h"
 
 #include <array>
@@ -24,13 +25,13 @@ class UIButton;
 class PlayerSex : public I_HudPanel {
 public:
     enum State {
-        NoState = 0,
-        NoName = 1,
-        NameTaken = 2,
-        TooLong = 3,
-        Registered = 4,
-        Sending = 5,
-        Ready = 7,
+        NoState = namerules::NoState,
+        NoName = namerules::NoName,
+        NameTaken = namerules::NameTaken,
+        TooLong = namerules::TooLong,
+        Registered = namerules::Accepted,
+        Sending = namerules::Sending,
+        Ready = namerules::Ready,
     };
     static constexpr int kNameTableSize = 2006;
     static constexpr int kRecordSize = 80;
