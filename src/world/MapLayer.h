@@ -17,7 +17,7 @@ class MapUpdate;
 class MapLayer : public I_MapLayer {
 public:
     static constexpr int PassMs = 2000;    // the render pass once the world is loaded
-    static constexpr int LoadPassMs = 50;  // while a load is running: it ends only at a pass
+    static constexpr int LoadPassMs = 10;  // while a load runs: about once a frame, for it ends only at a pass
     MapLayer();
     ~MapLayer() override;
 

@@ -62,18 +62,23 @@ struct MainQueue {
         std::lock_guard<std::mutex> g(lock);
         tasks.push_back(std::move(t));
     }
+    // One task, as the client driver runs one per game frame.
+    bool runOne()
+    {
+        std::function<void()> t;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (tasks.empty())
+                return false;
+            t = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        t();
+        return true;
+    }
     void runAll()
     {
-        for (;;) {
-            std::function<void()> t;
-            {
-                std::lock_guard<std::mutex> g(lock);
-                if (tasks.empty())
-                    return;
-                t = std::move(tasks.front());
-                tasks.pop_front();
-            }
-            t();
+        while (runOne()) {
         }
     }
     bool empty()
@@ -285,7 +290,7 @@ public:
         return true;
     }
 
-    // One frame of the game: the scene, then the layer's per-frame work and the main-thread tasks.
+    // One frame of the game: the scene, then the layer's per-frame work and one main-thread task.
     void frame()
     {
         const auto t0 = Clock::now();
@@ -295,7 +300,7 @@ public:
         render->publishCamera(p.X, p.Z);
         layer->eventUser(9, 0);
         const auto t2 = Clock::now();
-        main.runAll();
+        main.runOne();
         const auto t3 = Clock::now();
         if (counting) {
             ++load.frames;
