@@ -4,6 +4,7 @@
 // whichever way the view turns, wholly before the near plane and off the aim
 // (screenshots test-output/hand_<item>_<view>.png), and the hand's "Wave"
 // moves it on the engine clock.
+#include "EngineScene.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
@@ -38,29 +39,13 @@ int regionDistance(video::IImage* a, video::IImage* b, core::recti r)
     return n ? int(d / n) : 0;
 }
 
-class HandDraw : public ::testing::Test {
+class HandDraw : public drawtest::EngineScene {
 protected:
     void SetUp() override
     {
-        std::string built = testsupport::resourceDir();
-        if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
-        root = built + "/";
-        oldRoot = platform::resourceRoot();
-        platform::setResourceRoot(root);
-        ctx = Plug::context();
-        oldBlock = ctx->engineBlock;
-        ctx->engineBlock = &block;
-        engine.setRunLoopPump([] {});
-        ASSERT_TRUE(engine.init(640, 480, L"hand test", false)) << "no OpenGL window (is DISPLAY set?)";
-        block.engine = &engine;
-        engine.createCamera();
-        cam = engine.cameraNode();
-        cam->setInputReceiverEnabled(false);
-        cam->setPosition({0, 0, 0});
+        ASSERT_NO_FATAL_FAILURE(openScene(L"hand test"));
         cam->setTarget({0, 0, 100});
         cam->updateAbsolutePosition();
-        cam->setNearValue(10.f); // the game's camera
         smgr = engine.device()->getSceneManager();
         // The day's sky and its lights, as the game sets them.
         const std::wstring sky = utf8ToWide(root) + L"media/sky/default/";
@@ -71,17 +56,11 @@ protected:
     }
     void TearDown() override
     {
-        // The engine's clock is one for the whole process: a stopped clock
-        // would hold every later window's animations still.
-        if (engine.device())
-            for (ITimer* clock = engine.device()->getTimer(); clock && clock->isStopped();)
-                clock->start();
         if (hand) {
             hand->remove();
             hand->drop();
         }
-        ctx->engineBlock = oldBlock;
-        platform::setResourceRoot(oldRoot);
+        EngineScene::TearDown();
     }
     video::IImage* shot(const char* name)
     {
@@ -137,15 +116,6 @@ protected:
         return p;
     }
 
-    std::string root, oldRoot;
-    PlugContext* ctx = nullptr;
-    EngineBlock* oldBlock = nullptr;
-    EngineBlock block;
-    TimerFactory timers;
-    testsupport::ScopedPublish publishTimers{svc::TimerFactory, static_cast<I_TimerFactory*>(&timers)};
-    gEngine engine;
-    testsupport::ScopedPublish publishEngine{svc::gEngine, static_cast<I_gEngine*>(&engine)};
-    scene::ICameraSceneNode* cam = nullptr;
     scene::ISceneManager* smgr = nullptr;
     HandTool* hand = nullptr;
 };

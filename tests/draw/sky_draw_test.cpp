@@ -2,6 +2,7 @@
 // picture tool means it to, so the six join without a seam; the built day
 // pictures show a blue sky over the horizon, and a low sky level turns them
 // into the dark starry night and back (screenshots test-output/sky_*.png).
+#include "EngineScene.h"
 #include "base/Platform.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
@@ -76,34 +77,13 @@ Band measure(video::IImage* shot, u32 y0, u32 y1)
     return b;
 }
 
-class SkyDraw : public ::testing::Test {
+class SkyDraw : public drawtest::EngineScene {
 protected:
     void SetUp() override
     {
-        std::string built = testsupport::resourceDir();
-        if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
-        root_ = built + "/";
-        oldRoot_ = platform::resourceRoot();
-        platform::setResourceRoot(root_);
-        ctx_ = Plug::context();
-        oldBlock_ = ctx_->engineBlock;
-        ctx_->engineBlock = &block_;
-        engine_.setRunLoopPump([] {});
-        ASSERT_TRUE(engine_.init(640, 480, L"sky test", false)) << "no OpenGL window (is DISPLAY set?)";
-        block_.engine = &engine_;
-        driver_ = engine_.device()->getVideoDriver();
-        engine_.createCamera();
-        cam_ = engine_.cameraNode();
-        cam_->setInputReceiverEnabled(false);
-        cam_->setPosition({0, 0, 0});
-        cam_->setNearValue(10.f); // the game's camera
-        cam_->setFarValue(20000.f);
-    }
-    void TearDown() override
-    {
-        ctx_->engineBlock = oldBlock_;
-        platform::setResourceRoot(oldRoot_);
+        ASSERT_NO_FATAL_FAILURE(openScene(L"sky test"));
+        driver_ = engine.device()->getVideoDriver();
+        cam->setFarValue(20000.f);
     }
 
     // The sky box of the six pictures in this folder, as the game adds it.
@@ -114,17 +94,17 @@ protected:
             std::string name = sky::kFaces[i].file;
             p[i] = folder + utf8ToWide(name.substr(0, name.size() - 4)) + ext;
         }
-        engine_.addSkyBox({p[0].c_str(), p[1].c_str(), p[2].c_str(), p[3].c_str(), p[4].c_str(), p[5].c_str()});
-        ASSERT_NE(nullptr, engine_.skyBox());
+        engine.addSkyBox({p[0].c_str(), p[1].c_str(), p[2].c_str(), p[3].c_str(), p[4].c_str(), p[5].c_str()});
+        ASSERT_NE(nullptr, engine.skyBox());
     }
     // A shot of the view; kept as test-output/<name> when one is given.
     video::IImage* shot(View v, const char* name = nullptr)
     {
-        cam_->setTarget(along(v) * 100.f);
-        cam_->updateAbsolutePosition();
+        cam->setTarget(along(v) * 100.f);
+        cam->updateAbsolutePosition();
         for (int i = 0; i < 2; ++i)
-            engine_.drawFrame();
-        video::IImage* image = engine_.createScreenShot();
+            engine.drawFrame();
+        video::IImage* image = engine.createScreenShot();
         if (image && name)
             driver_->writeImageToFile(image, (testsupport::outputDir() + "/" + name).c_str());
         return image;
@@ -132,18 +112,12 @@ protected:
     core::vector3df ray(int x, int y)
     {
         const core::line3df l =
-            engine_.device()->getSceneManager()->getSceneCollisionManager()->getRayFromScreenCoordinates(
-                core::position2di(x, y), cam_);
+            engine.device()->getSceneManager()->getSceneCollisionManager()->getRayFromScreenCoordinates(
+                core::position2di(x, y), cam);
         return l.getVector().normalize();
     }
 
-    std::string root_, oldRoot_;
-    PlugContext* ctx_ = nullptr;
-    EngineBlock* oldBlock_ = nullptr;
-    EngineBlock block_;
-    gEngine engine_;
     video::IVideoDriver* driver_ = nullptr;
-    scene::ICameraSceneNode* cam_ = nullptr;
 };
 
 } // namespace
@@ -170,8 +144,8 @@ TEST_F(SkyDraw, EveryFaceHangsWhereTheToolDrawsIt)
     }
     addSky(utf8ToWide(folder), L".png");
     // Full emissive white: the sky shows its pictures' own colours.
-    for (u32 i = 0; i < engine_.skyBox()->getMaterialCount(); ++i)
-        engine_.skyBox()->getMaterial(i).EmissiveColor = video::SColor(255, 255, 255, 255);
+    for (u32 i = 0; i < engine.skyBox()->getMaterialCount(); ++i)
+        engine.skyBox()->getMaterial(i).EmissiveColor = video::SColor(255, 255, 255, 255);
 
     for (const View& v : kViews) {
         video::IImage* image = shot(v, v.yaw == 45 && v.pitch == 35 ? "sky_directions.png" : nullptr);
@@ -199,8 +173,8 @@ TEST_F(SkyDraw, EveryFaceHangsWhereTheToolDrawsIt)
 // with stars and a darker ground, and the day again when the level rises.
 TEST_F(SkyDraw, DayPicturesAndTheNightAtALowSkyLevel)
 {
-    addSky(utf8ToWide(root_) + L"media/sky/default/", L".jpg");
-    engine_.setSkyLight(90);
+    addSky(utf8ToWide(root) + L"media/sky/default/", L".jpg");
+    engine.setSkyLight(90);
 
     // Two sides meet in the middle of this view, the top a little above.
     const View seam{45, 10};
@@ -236,7 +210,7 @@ TEST_F(SkyDraw, DayPicturesAndTheNightAtALowSkyLevel)
 
     std::printf("day, largest step between neighbouring pixels: %d\n", largest);
 
-    engine_.setSkyLight(5);
+    engine.setSkyLight(5);
     video::IImage* night = shot({45, 20}, "sky_night.png");
     ASSERT_NE(nullptr, night);
     const Band sky = measure(night, 0, 240);
@@ -252,7 +226,7 @@ TEST_F(SkyDraw, DayPicturesAndTheNightAtALowSkyLevel)
     EXPECT_EQ(0, below.bright);
     ground->drop();
 
-    engine_.setSkyLight(90);
+    engine.setSkyLight(90);
     video::IImage* again = shot(seam);
     ASSERT_NE(nullptr, again);
     const Band back = measure(again, 0, 160);
