@@ -5,6 +5,7 @@
 #include "PanelDraw.h"
 
 #include "engine/gui/I_GUIImage.h"
+#include "inventory/BagKit.h"
 #include "inventory/PhoneKnapsack.h"
 #include "net/NetClient.h"
 #include "ui/I_UI.h"
@@ -48,7 +49,7 @@ BoxInfo burning(int container, int kind)
     return b;
 }
 
-class StationDraw : public drawtest::PanelDraw {
+class StationDraw : public drawtest::PanelDraw, protected bagtest::BagKit {
 protected:
     StationDraw() : PanelDraw(L"station panels") {}
     void SetUp() override
@@ -68,31 +69,17 @@ protected:
         PhoneKnapsack::resetShared();
         PanelDraw::TearDown();
     }
-    void define(int id)
-    {
-        SItem s;
-        s.id = id;
-        s.type = 1;
-        std::wcsncpy(s.name, L"物品", SItem::NameChars - 1);
-        defs[id] = s;
-    }
+    void define(int id) { defineItem(id, 1, L"物品"); }
     PhoneKnapsack& make()
     {
         PhoneKnapsack::resetShared();
-        bag = std::make_unique<PhoneKnapsack>();
-        bag->getItemDef = [this](int id) -> SItem* {
-            auto it = defs.find(id);
-            return it != defs.end() ? &it->second : &defs[3];
-        };
-        bag->start();
+        makeBag(3);
         for (const Prop& p :
              {prop(0, 0, 0, 6103, 3), prop(0, 1, 0, 14, 8), prop(0, 2, 0, 6201, 4), prop(0, 9, 0, 11, 5)})
             bag->onKnapsackProp(&p);
         return *bag;
     }
     NetClient net;
-    std::map<int, SItem> defs;
-    std::unique_ptr<PhoneKnapsack> bag;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 // draws what is tapped.
 #pragma once
 
+#include "inventory/BagKit.h"
 #include "inventory/PhoneKnapsack.h"
 #include "ui/WidgetFixture.h"
 
@@ -16,7 +17,7 @@
 
 namespace bagtest {
 
-class BagScreen : public widgettest::WidgetTest {
+class BagScreen : public widgettest::WidgetTest, protected BagKit {
 protected:
     void SetUp() override
     {
@@ -32,27 +33,12 @@ protected:
 
     void define(int id, int type, const wchar_t* name)
     {
-        SItem s;
-        s.id = id;
-        s.type = type;
-        std::wcsncpy(s.name, name, SItem::NameChars - 1);
         const std::string root = testResources();
-        const std::wstring icon =
-            std::wstring(root.begin(), root.end()) + L"/media/icon/ui_true_life/" + std::to_wstring(id) + L".png";
-        std::wcsncpy(s.iconPath2, icon.c_str(), SItem::PathChars - 1);
-        defs[id] = s;
+        defineItem(id, type, name,
+                   std::wstring(root.begin(), root.end()) + L"/media/icon/ui_true_life/" + std::to_wstring(id) + L".png");
     }
     // The started inventory; an id without a definition gets id 1's.
-    PhoneKnapsack& make()
-    {
-        bag = std::make_unique<PhoneKnapsack>();
-        bag->getItemDef = [this](int id) -> SItem* {
-            auto it = defs.find(id);
-            return it != defs.end() ? &it->second : &defs[1];
-        };
-        bag->start();
-        return *bag;
-    }
+    PhoneKnapsack& make() { return makeBag(1); }
     // A record as the server sends it.
     void record(int slot, int item, int count, int kind, int extra)
     {
@@ -88,9 +74,6 @@ protected:
             }
         ADD_FAILURE() << "no button of type " << type;
     }
-
-    std::map<int, SItem> defs;
-    std::unique_ptr<PhoneKnapsack> bag;
 };
 
 } // namespace bagtest

@@ -5,6 +5,7 @@
 // they are on the screen.
 #pragma once
 
+#include "inventory/BagKit.h"
 #include "inventory/ScreenFixture.h"
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
@@ -31,7 +32,7 @@ inline std::string codeText(const std::int32_t* c)
     return s;
 }
 
-class Chest : public widgettest::WidgetTest {
+class Chest : public widgettest::WidgetTest, protected bagtest::BagKit {
 protected:
     static constexpr int ChestType = 4003;
 
@@ -49,23 +50,11 @@ protected:
         PhoneKnapsack::resetShared();
         WidgetTest::TearDown();
     }
-    void define(int id)
-    {
-        SItem s;
-        s.id = id;
-        s.type = 1;
-        std::wcsncpy(s.name, L"物品", SItem::NameChars - 1);
-        defs[id] = s;
-    }
+    void define(int id) { defineItem(id, 1, L"物品"); }
     // The started inventory; the chest type 4003 with its lock on or off.
     PhoneKnapsack& make(bool lockOn)
     {
-        bag = std::make_unique<PhoneKnapsack>();
-        bag->getItemDef = [this](int id) -> SItem* {
-            auto it = defs.find(id);
-            return it != defs.end() ? &it->second : &defs[3];
-        };
-        bag->start();
+        makeBag(3);
         BoxType t;
         t.id = ChestType;
         t.capacity = 27;
@@ -190,12 +179,10 @@ protected:
         return n;
     }
 
-    std::map<int, SItem> defs;
     screentest::TipUI ui;
     testsupport::ScopedPublish publishUI{svc::UI, static_cast<I_UI*>(&ui)};
     NetClient net;
     testsupport::ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&net)};
-    std::unique_ptr<PhoneKnapsack> bag;
     std::vector<std::string> requests;
 };
 

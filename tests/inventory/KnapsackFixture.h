@@ -8,6 +8,7 @@
 #include "core/config/JmlCodec.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
+#include "inventory/BagKit.h"
 #include "inventory/PhoneKnapsack.h"
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
@@ -62,7 +63,7 @@ inline const char* kItemAttributes =
     "<i id='6101' name='苹果' 类型='4'/><i id='6300' name='弓' 耐久度='300' 类型='6'/>"
     "<i id='6301' name='箭'/></prop>";
 
-class Knapsack : public ::testing::Test {
+class Knapsack : public ::testing::Test, protected bagtest::BagKit {
 protected:
     void SetUp() override
     {
@@ -106,26 +107,10 @@ protected:
     }
     void define(int id, int type, const wchar_t* name)
     {
-        SItem s;
-        s.id = id;
-        s.type = type;
-        copyName(s.name, name);
-        copyName(s.iconPath2, (std::wstring(L"icon/") + std::to_wstring(id) + L".png").c_str());
-        defs[id] = s;
+        defineItem(id, type, name, L"icon/" + std::to_wstring(id) + L".png");
     }
-    static void copyName(wchar_t* field, const wchar_t* text) { std::wcsncpy(field, text, SItem::NameChars - 1); }
     // The inventory as the local player makes it; started unless asked not to.
-    PhoneKnapsack& make(bool start = true)
-    {
-        bag = std::make_unique<PhoneKnapsack>();
-        bag->getItemDef = [this](int id) -> SItem* {
-            auto it = defs.find(id);
-            return it != defs.end() ? &it->second : &defs[1];
-        };
-        if (start)
-            bag->start();
-        return *bag;
-    }
+    PhoneKnapsack& make(bool start = true) { return makeBag(1, start); }
 
     static Prop prop(int slot, int item, int count, int kind = 0, int container = 0, int extra = 0)
     {
@@ -173,13 +158,11 @@ protected:
     EngineBlock* oldBlock_ = nullptr;
     EngineBlock block;
     std::vector<std::wstring> log;
-    std::map<int, SItem> defs;
     HotbarUI ui;
     testsupport::ScopedPublish publishUI{svc::UI, static_cast<I_UI*>(&ui)};
     NetClient net;
     testsupport::ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&net)};
     testsupport::ScopedPublish noEngine{svc::gEngine, nullptr};
-    std::unique_ptr<PhoneKnapsack> bag;
 };
 
 } // namespace knapsacktest

@@ -14,22 +14,16 @@ using testpeer::PeerProcess;
 
 namespace {
 
-class ScreenPlay : public widgettest::WidgetTest {
+class ScreenPlay : public widgettest::WidgetTest, protected bagtest::BagKit {
 protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
         PhoneKnapsack::resetShared();
-        for (auto [id, type] : {std::pair<int, int>{1, 1}, {4, 1}, {5, 1}, {14, 1}, {5002, 5}, {6101, 0}}) {
-            SItem s;
-            s.id = id;
-            s.type = type;
-            defs[id] = s;
-        }
+        for (auto [id, type] : {std::pair<int, int>{1, 1}, {4, 1}, {5, 1}, {14, 1}, {5002, 5}, {6101, 0}})
+            defineItem(id, type, L"");
         net.init();
-        bag = std::make_unique<PhoneKnapsack>();
-        bag->getItemDef = [this](int id) -> SItem* { return defs.count(id) ? &defs[id] : &defs[1]; };
-        bag->start();
+        makeBag(1);
     }
     void TearDown() override
     {
@@ -56,12 +50,10 @@ protected:
         return b ? b->count : 0;
     }
 
-    std::map<int, SItem> defs;
     knapsacktest::HotbarUI ui;
     testsupport::ScopedPublish publishUI{svc::UI, static_cast<I_UI*>(&ui)};
     NetClient net;
     testsupport::ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&net)};
-    std::unique_ptr<PhoneKnapsack> bag;
     PeerProcess peer{{"--serve", "--bag"}};
 };
 
