@@ -30,13 +30,7 @@ bool switchRed(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 &
 
 Prop prop(int kind, int slot, int container, int item, int count)
 {
-    Prop p;
-    p.kind = std::int16_t(kind);
-    p.slot = std::int16_t(slot);
-    p.containerId = container;
-    p.itemId = item;
-    p.count = count;
-    return p;
+    return bagtest::BagKit::itemRecord(kind, slot, container, item, count);
 }
 
 BoxInfo burning(int container, int kind)

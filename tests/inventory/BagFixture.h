@@ -42,12 +42,7 @@ protected:
     // A record as the server sends it.
     void record(int slot, int item, int count, int kind, int extra)
     {
-        Prop p;
-        p.kind = std::int16_t(kind);
-        p.slot = std::int16_t(slot);
-        p.itemId = item;
-        p.count = count;
-        p.extra = extra;
+        const Prop p = itemRecord(kind, slot, 0, item, count, extra);
         bag->onKnapsackProp(&p);
     }
 

@@ -4,6 +4,7 @@
 
 #include "inventory/PhoneKnapsack.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <map>
 #include <memory>
@@ -35,6 +36,19 @@ struct BagKit {
         if (start)
             bag->start();
         return *bag;
+    }
+
+    // An item record as the server sends it.
+    static Prop itemRecord(int kind, int slot, int container, int item, int count, int extra = 0)
+    {
+        Prop p;
+        p.kind = std::int16_t(kind);
+        p.slot = std::int16_t(slot);
+        p.containerId = container;
+        p.itemId = item;
+        p.count = count;
+        p.extra = extra;
+        return p;
     }
 
     std::map<int, SItem> defs;

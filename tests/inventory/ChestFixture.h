@@ -118,13 +118,7 @@ protected:
     }
     static Prop prop(int kind, int slot, int container, int item, int count)
     {
-        Prop p;
-        p.kind = std::int16_t(kind);
-        p.slot = std::int16_t(slot);
-        p.containerId = container;
-        p.itemId = item;
-        p.count = count;
-        return p;
+        return itemRecord(kind, slot, container, item, count);
     }
     void put(int slot, int item, int count)
     {

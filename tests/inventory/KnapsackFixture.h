@@ -114,14 +114,7 @@ protected:
 
     static Prop prop(int slot, int item, int count, int kind = 0, int container = 0, int extra = 0)
     {
-        Prop p;
-        p.kind = std::int16_t(kind);
-        p.slot = std::int16_t(slot);
-        p.containerId = container;
-        p.itemId = item;
-        p.count = count;
-        p.extra = extra;
-        return p;
+        return itemRecord(kind, slot, container, item, count, extra);
     }
     // Messages as the server sends them, through the client's parser.
     void feed(int id, const std::string& payload)

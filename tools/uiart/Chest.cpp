@@ -1,8 +1,7 @@
 #include "uiart/Chest.h"
 
+#include "common/PictureTool.h"
 #include "uiart/Canvas.h"
-
-#include <sys/stat.h>
 
 namespace uiart {
 
@@ -18,15 +17,6 @@ const Rgba kWhite = hex(0xFFFFFF);
 const Rgba kAmber = hex(0xF2B233);
 const Rgba kGreen = hex(0x5FBF4A);
 const Rgba kRed = hex(0xC0392B);
-
-bool save(const Canvas& c, const std::string& bin, const std::string& rel)
-{
-    const std::string path = bin + "/" + rel;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-    return c.writePng(path);
-}
 
 // A panel of the whole 1280 x 720 design with the two lists' wells (bag on
 // the left half, chest on the right).

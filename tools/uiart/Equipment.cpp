@@ -1,8 +1,7 @@
 #include "uiart/Equipment.h"
 
+#include "common/PictureTool.h"
 #include "uiart/Canvas.h"
-
-#include <sys/stat.h>
 
 namespace uiart {
 
@@ -17,15 +16,6 @@ const Rgba kSlateEdge = hex(0x4E6A86);
 const Rgba kIron = hex(0xC8CDD6);
 const Rgba kIronDark = hex(0x8A93A3);
 const Rgba kPale = hex(0xB8C4D0, 0.7f);
-
-bool save(const Canvas& c, const std::string& bin, const std::string& rel)
-{
-    const std::string path = bin + "/" + rel;
-    for (std::size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-    return c.writePng(path);
-}
 
 // A standing figure facing the viewer; the worn pictures follow its proportions.
 Canvas figure(Rgba shirt, Rgba trousers, Rgba hair, bool longHair)
