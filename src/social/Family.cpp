@@ -596,6 +596,9 @@ bool Family::eventTouch(bool down, float x, float y)
     if (!isOpen_)
         return false;
     pending_ = nullptr;
+    const bool wasDragging = dragging_;
+    if (!down)
+        dragging_ = false; // a lift that a button takes ends any drag of the rows
     for (auto& b : pageButtons_)
         if (b->eventTouch(down, x, y))
             return runPending();
@@ -637,13 +640,12 @@ bool Family::eventTouch(bool down, float x, float y)
             button->showPressed(true);
         }
         taken = true;
-        if (pending_) {
-            runPending(); // the rows may be gone now
-            return true;
-        }
         break;
     }
+    dragging_ = wasDragging || (down && dragging_);
     dragRowList(down, x, y);
+    if (pending_)
+        runPending(); // the rows may be gone now
     return taken;
 }
 

@@ -197,7 +197,8 @@ bool mayManage(int mine, int me, const FamilyMember& member)
 {
     if (member.post == Leader || member.playerId == me)
         return false;
-    if (!(mine < member.post))
+    // Temporaries and visitors manage nobody, whatever the member's post.
+    if (mine >= Temporary || !(mine < member.post))
         return false;
     return !(member.post == Temporary && mine == Member);
 }

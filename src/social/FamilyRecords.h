@@ -126,8 +126,8 @@ void sortFamilies(std::vector<FamilyListEntry>& families);
 void sortMembers(std::vector<FamilyMember>& members);
 
 // Whether a player of post `mine` (and id `me`) gets action buttons on a
-// member's row: never on a leader or on oneself, only on a lower post, and a
-// member (2) not on a temporary (3).
+// member's row: never on a leader or on oneself, only on a lower post, a
+// member (2) not on a temporary (3), and a temporary or a visitor on nobody.
 bool mayManage(int mine, int me, const FamilyMember& member);
 
 } // namespace family

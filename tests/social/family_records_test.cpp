@@ -200,8 +200,8 @@ TEST(FamilyRecords, ActionButtonsFollowThePosts)
     const Case cases[] = {
         {Leader, Elder, false, true},     {Leader, Visitor, false, true},  {Leader, Leader, true, false},
         {Elder, Elder, false, false},     {Elder, Member, false, true},    {Elder, Temporary, false, true},
-        {Member, Temporary, false, false}, {Member, Visitor, false, true}, {Temporary, Visitor, false, false},
-        {Visitor, 7, false, true},       {Elder, 7, false, true},         {Elder, Leader, false, false},
+        {Member, Temporary, false, false}, {Member, Visitor, false, true}, {Temporary, Visitor, false, false}, {Member, 7, false, true},
+        {Visitor, 7, false, false},       {Elder, 7, false, true},         {Elder, Leader, false, false},
         {Leader, Member, true, false},
     };
     for (const Case& c : cases) {

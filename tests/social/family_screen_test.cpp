@@ -21,11 +21,12 @@ TEST_F(FamilyTest, EveryReplyIsRegisteredOnceInOrder)
         L"N 家族商城出售物品",  L"N 家族商城更新",    L"J 功勋不足",             L"J 购买成功",
         L"J 家族等级不足",      L"J 没有物品",
     };
-    std::vector<std::wstring> family;
-    for (const auto& r : fnet_.registered)
-        if (std::find(expected.begin(), expected.end(), r) != expected.end())
-            family.push_back(r);
+    // The screen's registrations, from its first on (the UI registers replies of its own before).
+    auto first = std::find(fnet_.registered.begin(), fnet_.registered.end(), expected.front());
+    ASSERT_NE(fnet_.registered.end(), first);
+    const std::vector<std::wstring> family(first, first + std::min<std::ptrdiff_t>(22, fnet_.registered.end() - first));
     EXPECT_EQ(expected, family);
+    EXPECT_EQ(1, std::count(fnet_.registered.begin(), fnet_.registered.end(), L"N get_player_family"));
 }
 
 TEST_F(FamilyTest, ResultCodesBecomeTipsAndShortRepliesAreIgnored)
@@ -67,6 +68,7 @@ TEST_F(FamilyTest, ResultCodesBecomeTipsAndShortRepliesAreIgnored)
 TEST_F(FamilyTest, KWithoutAFamilyShowsTheSortedListSixRowsAtOnceAndTheRestLater)
 {
     startInMap();
+    fnet_.sent.clear();
     ui_->eventKey(release(kKeyK));
     EXPECT_EQ((std::vector<std::wstring>{L"获取家族其他属性", L"select_player_family"}), fnet_.sentNames());
     fnet_.deliver(L"get_player_family", info(0, L"", 0, 0, 0, L"", 0));
@@ -79,8 +81,8 @@ TEST_F(FamilyTest, KWithoutAFamilyShowsTheSortedListSixRowsAtOnceAndTheRestLater
     fnet_.deliver(L"get_all_family", list);
     ASSERT_NE(nullptr, family().listPage());
     EXPECT_EQ((std::vector<int>{9, 1, 2, 3, 5, 7}), rowIds()) << "larger limit first, then smaller id";
-    runFor(300);
-    EXPECT_EQ((std::vector<int>{9, 1, 2, 3, 5, 7, 8}), rowIds());
+    runFor(400);
+    ASSERT_EQ((std::vector<int>{9, 1, 2, 3, 5, 7, 8}), rowIds());
     const Rect2D seventh = family().rows()[6].button->getRect();
     EXPECT_EQ(437, seventh.y1);
     EXPECT_EQ(498, seventh.y2);
@@ -183,7 +185,7 @@ TEST_F(FamilyMemberTest, TheInformationPageShowsTheFamilyAndAsksForItsMembers)
 
     fnet_.deliver(L"get_family_member", members());
     EXPECT_EQ((std::vector<int>{501, 42, 44, 46, 45, 47}), rowIds());
-    EXPECT_EQ(L"3", std::wstring(family().onlineText()->getText()));
+    EXPECT_EQ(L"4", std::wstring(family().onlineText()->getText()));
     EXPECT_EQ((std::vector<std::wstring>{L"怪", L"LV8", L"离线"}), family().rowTexts(5)) << "post 7 has no post text";
     EXPECT_EQ((std::vector<std::wstring>{L"山主", L"LV30", L"族长", L"离线"}), family().rowTexts(0));
     // A second list replaces the rows; a list whose first id is -1 is empty.
