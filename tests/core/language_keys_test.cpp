@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,25 +28,32 @@ std::string readAll(const fs::path& p)
 }
 
 // The keys of an option file, dotted from below its root ("model.player_AN").
+// A plain scan of the tags: the files are the shipped, well-formed ones.
 std::set<std::string> optionKeys(const std::string& path)
 {
     std::set<std::string> keys;
     const std::string text = readAll(path);
     std::vector<std::string> open;
-    static const std::regex tag("<(/?)([^<>!?/ ]+)[^<>]*?(/?)>");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it) {
-        const std::string name = (*it)[2];
-        if ((*it)[1].length()) {
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        const std::size_t end = text.find('>', at);
+        if (end == std::string::npos)
+            break;
+        std::string tag = text.substr(at + 1, end - at - 1);
+        if (tag.empty() || tag[0] == '?' || tag[0] == '!')
+            continue;
+        if (tag[0] == '/') {
             if (!open.empty())
                 open.pop_back();
             continue;
         }
+        const bool selfClosing = tag.back() == '/';
+        const std::string name = tag.substr(0, tag.find_first_of(" /\t\n"));
         std::string dotted;
         for (std::size_t i = 1; i < open.size(); ++i)
             dotted += open[i] + ".";
         if (!open.empty())
             keys.insert(dotted + name);
-        if (!(*it)[3].length())
+        if (!selfClosing)
             open.push_back(name);
     }
     return keys;
@@ -60,15 +66,20 @@ const std::set<std::string> kUnshippedSettings = {"buy_link", "model.player_AN",
 std::map<std::string, std::string> keysInSources(const fs::path& src)
 {
     std::map<std::string, std::string> keys;
-    static const std::regex literal("L\"set\\.([^\"]+)\"");
+    static const std::string open = "L\"set.";
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
             continue;
         const std::string text = readAll(entry.path());
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), literal); it != std::sregex_iterator(); ++it) {
-            const std::string key = (*it)[1];
-            if (key.back() == '.') // a prefix the code completes
+        for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+            const std::size_t begin = at + open.size(), end = text.find('"', begin);
+            if (end == std::string::npos)
+                break;
+            const std::string key = text.substr(begin, end - begin);
+            const std::size_t next = text.find_first_not_of(" \t\n", end + 1);
+            const bool completed = next != std::string::npos && text[next] == '+';
+            if (key.empty() || key.back() == '.' || completed) // a prefix the code completes
                 continue;
             keys.emplace(key, fs::relative(entry.path(), src).string());
         }

@@ -497,14 +497,14 @@ def main():
 
         # 6b. Digging gathers: the peer drops what the cube gives, and the
         # client asks to pick it up when the player stops (a released key):
-        # a short step until the peer puts the item in the bag.
+        # a short step towards it until the peer puts the item in the bag.
         wait_for("the dug cube's drop", lambda: events.find(served("dig drop")), 60)
 
         def gathered():
             alive()
             if events.find(served("gathered")):
                 return True
-            subprocess.run(["xdotool", "keydown", "s", "sleep", "0.08", "keyup", "s"], check=True)
+            subprocess.run(["xdotool", "keydown", "w", "sleep", "0.1", "keyup", "w"], check=True)
             return False
         wait_for("the dug cube to reach the bag", gathered, 60, step=1.0)
         print("stage: gathered")

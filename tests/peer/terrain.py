@@ -48,7 +48,7 @@ class Terrain:
     def __init__(self, spawn_x, spawn_z):
         """spawn_x, spawn_z: the cube column the player arrives at."""
         self.spawn = (spawn_x, spawn_z)
-        self.spawn_h = SEA + 3
+        self.spawn_h = SEA + 2
         self._heights = {}
         self._columns = {}
         self._trees = {}

@@ -68,8 +68,8 @@ TEST_F(HotbarTest, ATapSelectsACellUsesItsItemAndCentresTheFrameOnIt)
 // gave it (the item's own row), light on a dark band.
 TEST_F(HotbarTest, ATappedCellShowsItsItemsNameLightOnADarkBand)
 {
-    ui_->setShortcutSlot(4, 4011, 3, 100, L"木镐", L"", false);
-    const auto [x, y] = cellCentre(4);
+    ui_->setShortcutSlot(2, 4011, 3, 100, L"木镐", L"", false);
+    const auto [x, y] = cellCentre(2);
     EXPECT_TRUE(tap(x, y));
     I_Text* caption = bar->caption();
     ASSERT_NE(nullptr, caption);
