@@ -57,6 +57,8 @@ public:
     void createListBackground();
     void DisplayClanlist(I_GUIImage* parent, int from, int to);
     void DisplayBuild();
+    // The chosen family's notice beside the list, broken into lines that fit.
+    void showNotice(const std::wstring& notice);
     void sendCreateFamily();
 
     // ---- the information page (FamilyInfoPage.cpp)

@@ -94,8 +94,7 @@ void Family::DisplayClanlist(I_GUIImage* parent, int from, int to)
         const FamilyListEntry& f = families_[static_cast<std::size_t>(i)];
         Row& row = addRow(listRowsArea_, L"条框.png", L"条框2.png", {5, 71 * i + 11, 466, 71 * i + 72}, f.id,
                           f.notice, true, [this] {
-                              if (noticeText_)
-                                  noticeText_->setText(gbkToWide(selectedText_).c_str());
+                              showNotice(gbkToWide(selectedText_));
                           });
         row.button->addText(std::to_wstring(f.id).c_str(), {16, 10, 80, 60}, 24, scaleX_, scaleY_);
         row.button->addText(gbkToWide(f.name).c_str(), {165, 10, 400, 60}, 24, scaleX_, scaleY_);
@@ -103,6 +102,32 @@ void Family::DisplayClanlist(I_GUIImage* parent, int from, int to)
                             {327, 10, 450, 60}, 24, scaleX_, scaleY_);
     }
     updateRowScrollBounds();
+}
+
+void Family::showNotice(const std::wstring& notice)
+{
+    if (!noticeText_)
+        return;
+    // The wrap of the text element breaks only at spaces: a Chinese notice
+    // gets its line breaks here, wherever the next character would not fit.
+    const Rect2D box = noticeText_->getRect();
+    const int width = box.x2 - box.x1;
+    std::wstring out, line;
+    for (wchar_t c : notice) {
+        if (c == L'\n') {
+            out += line + L'\n';
+            line.clear();
+            continue;
+        }
+        noticeText_->setText((line + c).c_str());
+        if (!line.empty() && noticeText_->getTextWidth() > width) {
+            out += line + L'\n';
+            line.assign(1, c);
+        } else {
+            line += c;
+        }
+    }
+    noticeText_->setText((out + line).c_str());
 }
 
 void Family::DisplayBuild()

@@ -58,14 +58,23 @@ Canvas button(Fonts& fonts, int w, int h, const std::string& label, bool pressed
     return c;
 }
 
-// A list row: a light strip, darker when pressed or chosen.
+// A list row: a light strip. The pressed look lies over the row's texts, so
+// it is a see-through gold wash with a gold frame.
 Canvas row(int w, int h, bool pressed)
 {
     Canvas c(w, h);
-    c.roundRect(1, 1, float(w - 1), float(h - 1), 8, pressed ? hex(0xF6D98C) : hex(0xFBF3E0));
-    c.roundFrame(1, 1, float(w - 1), float(h - 1), 8, 2, pressed ? kGold : kParchmentDark);
+    if (pressed) {
+        c.roundRect(1, 1, float(w - 1), float(h - 1), 8, hex(0xF2C14E, 0.35f));
+        c.roundFrame(1, 1, float(w - 1), float(h - 1), 8, 3, kGold);
+        return c;
+    }
+    c.roundRect(1, 1, float(w - 1), float(h - 1), 8, hex(0xFBF3E0));
+    c.roundFrame(1, 1, float(w - 1), float(h - 1), 8, 2, kParchmentDark);
     return c;
 }
+
+// A dark band behind the pale column labels.
+void band(Canvas& c, float x0, float y0, float x1, float y1) { c.roundRect(x0, y0, x1, y1, 8, hex(0x5A3A1E, 0.9f)); }
 
 } // namespace
 
@@ -84,6 +93,8 @@ bool drawFamily(const std::string& bin, const std::string& folder, Fonts& fonts,
     Canvas list = page(fonts, t("家族列表", "Families"));
     list.roundRect(626, 80, 1090, 490, 12, hex(0xFBF3E0, 0.9f));
     list.roundFrame(626, 80, 1090, 490, 12, 2, kParchmentDark);
+    band(list, 108, 88, 530, 134); // the list's column labels
+    band(list, 826, 78, 980, 122); // "家族公告"
     ok &= save(list, bin, dir + "家族列表背景.png");
     pair("参观领地", "1.png", "2.png", 140, 76, t("参观领地", "Visit"), kBlue);
     pair("申请加入", "1.png", "2.png", 140, 75, t("申请加入", "Apply"), kGreen);
@@ -101,6 +112,7 @@ bool drawFamily(const std::string& bin, const std::string& folder, Fonts& fonts,
     info.roundRect(90, 80, 600, 350, 12, hex(0xFBF3E0, 0.8f));
     info.roundRect(90, 355, 600, 600, 12, hex(0xFBF3E0, 0.8f));
     info.roundFrame(90, 355, 600, 600, 12, 2, kParchmentDark);
+    band(info, 244, 354, 372, 394); // "家族公告"
     ok &= save(info, bin, dir + "家族信息/家族信息背景.png");
     pair("家族信息/扩张", "1.png", "2.png", 79, 47, t("扩张", "Grow"), kWoodLight);
     pair("家族信息/捐献", "1.png", "2.png", 79, 47, t("捐献", "Give"), kWoodLight);
@@ -119,7 +131,9 @@ bool drawFamily(const std::string& bin, const std::string& folder, Fonts& fonts,
     ok &= save(button(fonts, 114, 59, t("取消", "Cancel"), false, kRed), bin, dir + "家族信息/二级界面/取消2.png");
 
     // The members tab.
-    ok &= save(page(fonts, t("家族成员", "Members")), bin, dir + "成员列表/家族成员.png");
+    Canvas members = page(fonts, t("家族成员", "Members"));
+    band(members, 336, 76, 996, 116); // the column labels
+    ok &= save(members, bin, dir + "成员列表/家族成员.png");
     ok &= save(button(fonts, 152, 76, t("离开家族", "Leave"), false, kRed), bin, dir + "成员列表/离开家族.png");
     ok &= save(button(fonts, 152, 76, t("离开家族", "Leave"), true, kRed), bin, dir + "成员列表/离开家族2.png");
     pair("成员列表/成员管理", "1.png", "2.png", 154, 83, t("成员管理", "Members"), kWood);
