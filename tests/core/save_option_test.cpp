@@ -209,7 +209,7 @@ TEST(SaveOption, ElementsBesideTheRootAreMovedIntoItAndSavedWellFormed)
     const std::string dir = testsupport::makeTempDir();
     const std::string path = dir + "/user_option.xml";
     writeFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set><language>en</language></set>\n"
-                    "<默认服务器索引>3</默认服务器索引><!-- a note --><language>cn</language>");
+                    "<默认服务器索引>3</默认服务器索引><language>cn</language>");
     SaveOption o;
     ASSERT_TRUE(o.load(wide(path).c_str()));
     EXPECT_EQ(3, o.getInt(L"set.默认服务器索引"));

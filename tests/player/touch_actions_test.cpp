@@ -335,6 +335,7 @@ TEST_F(TouchActions, HoldingFoodATapEatsAndTheReleaseStopsItAtOnce)
 
     // An eat bar that runs full hands back what it was shown with (its length
     // in ms); the task events hear of the item eaten.
+    player->onMapFirstLoadDone(); // the game start wires the eat bar's report
     ui.tasks.clear();
     mouse(0);
     ASSERT_TRUE(ui.onUseItem);

@@ -44,6 +44,9 @@ TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
             maxLiveLate = std::max(maxLiveLate, live);
         if (walked >= 25 && quarterMb == 0)
             quarterMb = platform::getResidentMemoryMB().value_or(0);
+        std::printf("  walked %d chunks: %d live, %d received, link %d\n", walked, live, w.chunksReceived,
+                    int(w.client.linkState()));
+        std::fflush(stdout);
     }
     const double endMb = platform::getResidentMemoryMB().value_or(0);
     std::printf("walked %d chunks: at most %d live chunks (%d after the first 20 chunks), a window of %d; "
