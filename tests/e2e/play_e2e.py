@@ -390,6 +390,28 @@ def main():
             return events.find(served("chunk"))
         wait_for("the map entry and the first chunks", entered, 120)
 
+        # The first time in the game the player picks how to move: the choice
+        # (dark panel, green OK button) lies over the world, the HUD hidden
+        # under it, until it is confirmed. The keys scheme (right), then OK.
+        def choice():
+            alive()
+            shot = screen.shot("4_scheme_choice")
+            panel = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
+            ok = shot.count((600, 525, 80, 36), near((93, 170, 60), 20))
+            return panel > 10000 and ok > 1500 and shot
+        wait_for("the choice of the control scheme", choice, 60)
+        screen.keep()
+        subprocess.run(["xdotool", "mousemove", "760", "452", "click", "1", "sleep", "0.3",
+                        "mousemove", "638", "543", "click", "1"], check=True)
+
+        def chosen():
+            alive()
+            shot = screen.shot("4_scheme_chosen")
+            return shot.count((360, 150, 70, 200), near((48, 63, 78), 12)) < 1000 and shot
+        wait_for("the choice to close", chosen, 60)
+        screen.keep()
+        print("stage: control scheme chosen")
+
         def world():
             alive()
             shot = screen.shot("4_world_hud")
@@ -410,27 +432,6 @@ def main():
         screen.keep()
         print("stage: world with HUD and hotbar")
 
-        # The first time in the game the player picks how to move: the choice
-        # (dark panel, green OK button) lies over the world until it is
-        # confirmed. The keys scheme (right), then OK.
-        def choice():
-            alive()
-            shot = screen.shot("4_scheme_choice")
-            panel = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
-            ok = shot.count((600, 525, 80, 36), near((93, 170, 60), 20))
-            return panel > 10000 and ok > 1500 and shot
-        wait_for("the choice of the control scheme", choice, 60)
-        screen.keep()
-        subprocess.run(["xdotool", "mousemove", "760", "452", "click", "1", "sleep", "0.3",
-                        "mousemove", "638", "543", "click", "1"], check=True)
-
-        def chosen():
-            alive()
-            shot = screen.shot("4_scheme_chosen")
-            return shot.count((360, 150, 70, 200), near((48, 63, 78), 12)) < 1000 and shot
-        wait_for("the choice to close", chosen, 60)
-        screen.keep()
-        print("stage: control scheme chosen")
 
         # 5. A placement. A drag with the left button turns the view down, to
         # the ground before the player; a click on the middle of the view puts
@@ -542,9 +543,32 @@ def main():
             raise Failure("the world is drawn in one flat colour")
         print("stage: walked")
 
-        # 8. Quitting through the exit dialog: Esc opens it, its lower button
-        # (退出游戏) ends the program with status 0 and nothing on the terminal.
+        # 8. Esc opens the exit dialog with the side bar's second row, a second
+        # Esc closes it and gives back the HUD as it was: the side bar's first
+        # row (slate buttons, upper right) stays, the second row goes.
+        def side_rows(shot):
+            slate = near((0x2E, 0x3E, 0x51), 12)
+            return shot.count((625, 15, 640, 60), slate), shot.count((625, 98, 640, 60), slate)
+        first_before, _ = side_rows(screen.shot("8_before_esc"))
+        if first_before < 3000:
+            raise Failure("no side bar before Esc")
         subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+        wait_for("the exit dialog and the side bar's second row",
+                 lambda: alive() or side_rows(screen.shot("8_exit_dialog"))[1] > 3000, 60)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+
+        def hud_back():
+            alive()
+            shot = screen.shot("8_exit_closed")
+            first, second = side_rows(shot)
+            return second < 500 and first > first_before * 0.8 and shot
+        wait_for("the exit dialog to close with the side bar kept", hud_back, 60)
+        screen.keep()
+        print("stage: Esc twice")
+
+        # 9. Quitting through the exit dialog: Esc opens it, its lower button
+        # (退出游戏) ends the program with status 0 and nothing on the terminal.
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
 
         def exit_dialog():
             alive()
