@@ -236,9 +236,11 @@ def textured(picture, rect):
 def body_bars_full(picture):
     """The status panel's hit-point, hunger and thirst bars (red, amber, blue)
     each filled over most of their width."""
-    fills = [picture.count((86, y, 86, 6), near(colour, 50))
-             for y, colour in ((26, (0xE0, 0x5A, 0x47)), (46, (0xF2, 0xB2, 0x33)), (66, (0x3C, 0x8D, 0xDA)))]
-    return all(n > 300 for n in fills)
+    # The numbers sit over the middle of each bar: its two ends are measured.
+    fills = [picture.count((x, y, 22, 6), near(colour, 50))
+             for y, colour in ((26, (0xE0, 0x5A, 0x47)), (46, (0xF2, 0xB2, 0x33)), (66, (0x3C, 0x8D, 0xDA)))
+             for x in (86, 148)]
+    return all(n > 60 for n in fills)
 
 
 class Events:
