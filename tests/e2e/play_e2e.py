@@ -316,7 +316,7 @@ def main():
         seed_options(args.resources, data)
         with open(events_path, "wb") as ev_out:
             peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--no-stdin",
-                                     "--bag", "--natural", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
+                                     "--bag", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
                                      "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
                                     stdout=ev_out, stderr=subprocess.DEVNULL)
         procs.append(peer)
