@@ -3,10 +3,14 @@
 in the X display of $DISPLAY (1280 x 720 window), driven with injected X input
 (xdotool): start screen, server list, loading, the world with the HUD and the
 hotbar, the choice of the control scheme, a turn of the view with the mouse,
-a placement of the held planks (a click) and its dig (left button held), a
-few steps forward over the textured ground. A screenshot of each stage is
-kept in the output folder and checked for what must be on it; the peer must
-see the placement (12) and the dig (13).
+a placement of the held planks (a click) and its dig (left button held), the
+dug cube gathered into the bag, a few steps forward over the textured ground
+of the local world's natural terrain, two Escs opening and closing the exit
+dialog with the side bar kept, and the quit through the exit dialog with exit
+status 0 and no crash report. First the window's close button ends the program
+with status 0 on the start screen that cannot reach a central server. A
+screenshot of each stage is kept in the output folder and checked for what
+must be on it; the peer must see the placement (12) and the dig (13).
 
     play_e2e.py --program BIN --resources DIR --out DIR
 
@@ -316,7 +320,7 @@ def main():
         seed_options(args.resources, data)
         with open(events_path, "wb") as ev_out:
             peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--no-stdin",
-                                     "--bag", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
+                                     "--bag", "--natural", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
                                      "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
                                     stdout=ev_out, stderr=subprocess.DEVNULL)
         procs.append(peer)
@@ -480,11 +484,17 @@ def main():
         print("stage: placed")
 
         # 6. A dig: the left button held on the placed cube until it breaks.
-        subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
-        try:
-            wait_for("a dig", lambda: events.find(served("dig echo")), 60)
-        finally:
-            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        # A hold that breaks nothing is let go and tried again, as a player would.
+        for attempt in range(4):
+            subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
+            try:
+                wait_for("a dig", lambda: events.find(served("dig echo")), 25)
+                break
+            except Failure:
+                if attempt == 3:
+                    raise
+            finally:
+                subprocess.run(["xdotool", "mouseup", "1"], check=True)
         digs = events.find(lambda e: e.get("id") == 13 and "fields" in e)
         spot = {k: inserts[-1]["fields"][k] for k in "xyz"}
         if not digs or {k: digs[-1]["fields"][k] for k in "xyz"} != spot:
