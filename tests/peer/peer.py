@@ -55,6 +55,7 @@ Commands:
   death hurt N | death kill [CAUSE]   hits and death of the player; with --serve
                    the revive command "重生" is answered (death.py)
   link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
+  link down | link up   drop the link and refuse connects, until listening again (link.py)
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   family ...       the client's player, applicants, members and posts of its family (family.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
@@ -1063,7 +1064,8 @@ class Peer:
         self.listener.close()
 
 
-def main():
+def arg_parser():
+    """The peer's command line; the fuzz seed writer (tests/fuzz/make_corpus.py) builds its peer from it too."""
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("role", nargs="?", default="game", choices=["game"])
     ap.add_argument("--port", type=int, default=0, help="loopback port, 0 for a free one")
@@ -1113,7 +1115,11 @@ def main():
     ap.add_argument("--web-status", type=int, default=200, help="HTTP status of the announcement")
     ap.add_argument("--web-stall", action="store_true", help="the web server never answers")
     ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
-    Peer(ap.parse_args()).run()
+    return ap
+
+
+def main():
+    Peer(arg_parser().parse_args()).run()
 
 
 if __name__ == "__main__":
