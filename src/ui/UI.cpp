@@ -282,6 +282,7 @@ void UI::start()
         reconnectNotice_->start();
     }
     startSettingsPanels();
+    startFamily();
     // The inventory's attribute view shows the level and experience this screen keeps.
     if (auto* bag = Plug::find(svc::Knapsack)) {
         std::weak_ptr<bool> life = alive_;
@@ -359,6 +360,7 @@ void UI::optionsSetName(const wchar_t* name)
 void UI::setOwnPlayerIdInPanels(int id, const wchar_t* text)
 {
     ownPlayerId_ = id;
+    familySetPlayerId(id);
     if (playerSex_)
         playerSex_->setIdText(text);
 }

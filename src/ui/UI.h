@@ -32,6 +32,7 @@ struct message_talk;
 class ChatUI;
 class I_ChatForm;
 class UIButton;
+class I_Family;
 
 class UI : public I_UI {
 public:
@@ -135,6 +136,14 @@ public:
     void optionsSetName(const wchar_t* name);
     void setOwnPlayerIdInPanels(int id, const wchar_t* text);
 
+    // ---- The family screen and the HUD's back bar (UISocial.cpp).
+    I_Family* family() const { return family_.get(); }
+    // Runs the back bar (41 steps of 100 ms); `done` runs when it completes.
+    // A key pressed meanwhile, a hit or a move stops it.
+    void runBackBar(std::function<void()> done);
+    void familySetLevel(int level) override;
+    void setFamilyRefreshTime(int minutes, int seconds) override;
+
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
     bool dispatchPanelTouch(bool down, const xEvent::xTouchInput& t);
@@ -166,6 +175,9 @@ public:
     I_Text* idOnlineText() const { return idOnlineText_; }
 
 private:
+    void startFamily();
+    void familySetPlayerId(int id);
+    std::shared_ptr<I_Family> family_;
     void initChatForm();
     void chatSend(const wchar_t* text);
     void regServerReports();

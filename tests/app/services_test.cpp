@@ -40,6 +40,7 @@
 #include "player/I_SpiritMgr.h"
 #include "ui/chat/I_ChatForm.h"
 #include "sdk/bridge/I_GameSDK.h"
+#include "social/I_Family.h"
 #include "world/I_BaseData.h"
 #include "ui/I_UI.h"
 #include "world/I_Map.h"

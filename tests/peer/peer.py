@@ -57,6 +57,7 @@ Commands:
   link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
   link down | link up   drop the link and refuse connects, until listening again (link.py)
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
+  family ...       the client's player, applicants, members and posts of its family (family.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
   script           a short game scene of all of the above, in order
@@ -91,6 +92,7 @@ import crowd
 import death
 import link
 import chat
+import family
 from register import Registry
 import signs
 import terrain
@@ -741,6 +743,7 @@ class Peer:
         self.life = death.Life(self, args.place or args.locate)
         self.chat = chat.Chat(self, args.chat or args.serve)
         self.registry = Registry(self, args.register)
+        self.family = family.Families(self, args.families)
         self.signs = signs.Signs(self)
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
 
@@ -919,6 +922,7 @@ class Peer:
             self.bag.answer(ev)
         self.chat.answer(ev)
         self.registry.answer(ev)
+        self.family.answer(ev)
         self.signs.written(ev)
         self.boxes.answer(ev, lambda x, y, z: self.world.edits.get((x, y, z), 5), send_state=not self.bag)
 
@@ -1026,6 +1030,8 @@ class Peer:
                 link.command(self, args)
             elif cmd in ("say", "sync"):
                 self.chat.command(cmd, args)
+            elif cmd == "family":
+                self.family.command(args)
             elif cmd in ("register", "taken"):
                 self.registry.command([cmd] + args if cmd == "taken" else args)
             elif cmd == "sign":
@@ -1081,6 +1087,8 @@ def arg_parser():
     ap.add_argument("--natural", action="store_true",
                     help="natural ground (hills, trees, lakes, caves) with a clearing at the arrival point "
                          "(tests/peer/terrain.py)")
+    ap.add_argument("--families", action="store_true",
+                    help="start with a few families to visit and join (family.py)")
     ap.add_argument("--register", action="store_true",
                     help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--box-code", default="0000",

@@ -8,6 +8,7 @@
 #include "common/PictureTool.h"
 #include "uiart/Chat.h"
 #include "uiart/Chest.h"
+#include "uiart/Family.h"
 #include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
@@ -373,6 +374,8 @@ int main(int argc, char** argv)
             if (!drawEquipment(out.bin, folder))
                 ++out.failures;
             if (!drawChest(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawFamily(out.bin, folder, fonts, english))
                 ++out.failures;
         }
         if (!drawDeathScreens(out.bin, fonts))

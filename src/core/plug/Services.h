@@ -41,6 +41,7 @@ struct Service {
     X(Chunk, I_Chunk)                 \
     X(Config, I_Config)               \
     X(DataCenter, I_DataCenter)       \
+    X(Family, I_Family)               \
     X(FightBase, I_FightBase)         \
     X(FModSound, I_FModSound)         \
     X(GameMain, I_GameMain)           \
