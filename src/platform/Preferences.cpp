@@ -113,7 +113,7 @@ private:
         if (!writable_)
             return false;
         const auto slash = path_.rfind('/');
-        if (slash != std::string::npos && slash > 0 && !ensurePrivateDir(path_.substr(0, slash)))
+        if (slash != std::string::npos && slash > 0 && !ensureDir(path_.substr(0, slash)))
             return false;
         return writePlistFile(path_, values_);
     }

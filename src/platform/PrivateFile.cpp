@@ -67,10 +67,10 @@ bool writePrivateFile(const std::string& path, const std::string& bytes)
     return true;
 }
 
-bool ensurePrivateDir(const std::string& dir)
+namespace {
+
+void makeDirs(const std::string& dir)
 {
-    if (dir.empty())
-        return false;
     // Parents are made as the data folder's are; only the last one must be private.
     std::string cur = dir[0] == '/' ? "/" : "";
     std::size_t start = 0;
@@ -86,6 +86,24 @@ bool ensurePrivateDir(const std::string& dir)
             break;
         start = slash + 1;
     }
+}
+
+} // namespace
+
+bool ensureDir(const std::string& dir)
+{
+    if (dir.empty())
+        return false;
+    makeDirs(dir);
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ensurePrivateDir(const std::string& dir)
+{
+    if (dir.empty())
+        return false;
+    makeDirs(dir);
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;

@@ -25,4 +25,8 @@ bool writePrivateFile(const std::string& path, const std::string& bytes);
 // rights is narrowed to 0700. False when it cannot be made private.
 bool ensurePrivateDir(const std::string& dir);
 
+// Creates the folder and missing parents (0700) without changing the rights
+// of one that is there; true when it is a folder.
+bool ensureDir(const std::string& dir);
+
 } // namespace platform

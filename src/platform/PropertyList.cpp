@@ -4,8 +4,12 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -245,11 +249,117 @@ plist_t toNode(const PlistValue& v)
     return plist_new_dict();
 }
 
+// libplist reads and frees nested containers recursively, so a deep file
+// would overflow the stack before fromNode could refuse it: the nesting is
+// measured first, without recursion.
+
+bool skipPast(const std::string& s, std::size_t& i, const char* end)
+{
+    const std::size_t at = s.find(end, i);
+    if (at == std::string::npos)
+        return false;
+    i = at + std::strlen(end);
+    return true;
+}
+
+bool xmlDepthWithin(const std::string& s, int limit)
+{
+    int depth = 0;
+    for (std::size_t i = 0; (i = s.find('<', i)) != std::string::npos;) {
+        if (s.compare(i, 4, "<!--") == 0) {
+            if (!skipPast(s, i, "-->"))
+                return true; // unterminated: the parser refuses it
+            continue;
+        }
+        if (s.compare(i, 9, "<![CDATA[") == 0) {
+            if (!skipPast(s, i, "]]>"))
+                return true;
+            continue;
+        }
+        const std::size_t close = s.find('>', i);
+        if (close == std::string::npos)
+            return true;
+        const bool closing = s.compare(i, 2, "</") == 0;
+        const std::size_t nameAt = i + (closing ? 2 : 1);
+        const bool container = s.compare(nameAt, 5, "array") == 0 || s.compare(nameAt, 4, "dict") == 0;
+        if (container && closing)
+            depth = std::max(0, depth - 1);
+        else if (container && s[close - 1] != '/' && ++depth > limit)
+            return false;
+        i = close + 1;
+    }
+    return true;
+}
+
+std::uint64_t bigEndian(const std::string& s, std::size_t at, std::size_t n)
+{
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        v = (v << 8) | static_cast<unsigned char>(s[at + k]);
+    return v;
+}
+
+bool binaryDepthWithin(const std::string& s, int limit)
+{
+    if (s.size() < 8 + 32)
+        return true; // too short to be one: the parser refuses it
+    const std::size_t t = s.size() - 32;
+    const std::size_t offsetSize = static_cast<unsigned char>(s[t + 6]);
+    const std::size_t refSize = static_cast<unsigned char>(s[t + 7]);
+    const std::uint64_t count = bigEndian(s, t + 8, 8);
+    const std::uint64_t top = bigEndian(s, t + 16, 8);
+    const std::uint64_t table = bigEndian(s, t + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || count > s.size() ||
+        top >= count || table > t || count * offsetSize > t - table)
+        return false;
+    auto offsetOf = [&](std::uint64_t obj) { return bigEndian(s, table + obj * offsetSize, offsetSize); };
+    std::vector<std::pair<std::uint64_t, int>> stack{{top, 0}};
+    std::size_t visits = 0;
+    while (!stack.empty()) {
+        const auto [obj, depth] = stack.back();
+        stack.pop_back();
+        if (depth > limit || ++visits > 1000000)
+            return false;
+        std::uint64_t at = offsetOf(obj);
+        if (at >= t)
+            return false;
+        const unsigned char marker = static_cast<unsigned char>(s[at]);
+        const unsigned type = marker >> 4;
+        if (type != 0xA && type != 0xB && type != 0xC && type != 0xD)
+            continue;
+        std::uint64_t n = marker & 0x0F;
+        ++at;
+        if (n == 0x0F) {
+            if (at >= t)
+                return false;
+            const unsigned char intMarker = static_cast<unsigned char>(s[at]);
+            const std::size_t width = std::size_t(1) << (intMarker & 0x0F);
+            if ((intMarker >> 4) != 0x1 || width > 8 || at + 1 + width > t)
+                return false;
+            n = bigEndian(s, at + 1, width);
+            at += 1 + width;
+        }
+        const std::uint64_t refs = type == 0xD ? n * 2 : n;
+        if (n > t || refs * refSize > t - at)
+            return false;
+        for (std::uint64_t k = 0; k < refs; ++k) {
+            const std::uint64_t child = bigEndian(s, at + k * refSize, refSize);
+            if (child >= count)
+                return false;
+            stack.push_back({child, depth + 1});
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<PlistValue> parsePlist(const std::string& bytes)
 {
     if (bytes.empty() || bytes.size() > kMaxPlistBytes)
+        return std::nullopt;
+    const bool binary = bytes.compare(0, 6, "bplist") == 0;
+    if (!(binary ? binaryDepthWithin(bytes, kMaxDepth) : xmlDepthWithin(bytes, kMaxDepth)))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

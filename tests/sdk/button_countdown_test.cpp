@@ -2,7 +2,10 @@
 // thread, "(60)秒" down to "(01)秒", then "重新获取" again.
 #include "core/CoreFixtures.h"
 #include "sdk/core/ButtonCountdown.h"
+#include "core/timer/TimerFactory.h"
 #include "sdk/core/Dispatch.h"
+#include "support/ManualClock.h"
+#include "support/ScopedPublish.h"
 
 #include <gtest/gtest.h>
 
@@ -121,10 +124,44 @@ TEST(ButtonCountdown, TicksOnAWorkerThreadAndChangesThroughTheMainQueue)
             queue.pop_front();
         }
         task();
-        if (b->title() == "(01)秒")
+        if (b->title() == "(01)秒") {
             EXPECT_FALSE(b->userInteractionEnabled);
+        }
     }
     EXPECT_TRUE(restored(*b));
     std::lock_guard<std::mutex> lock(m);
     EXPECT_TRUE(offMain);
+}
+
+TEST(SdkDispatch, DelayedMainWorkRunsWhenItsTimeComesInOrder)
+{
+    ManualDispatch d;
+    std::vector<std::string> ran;
+    d.afterOnMain(1000, [&] { ran.push_back("notice gone"); });
+    d.afterOnMain(0, [&] { ran.push_back("at once"); });
+    d.toMain([&] { ran.push_back("queued"); });
+    d.runMain();
+    EXPECT_EQ((std::vector<std::string>{"queued"}), ran);
+    d.advanceMs(0);
+    d.runMain();
+    d.advanceMs(999);
+    d.runMain();
+    EXPECT_EQ((std::vector<std::string>{"queued", "at once"}), ran);
+    d.advanceMs(1);
+    d.runMain();
+    EXPECT_EQ((std::vector<std::string>{"queued", "at once", "notice gone"}), ran);
+
+    // On the client, delayed work goes through the core's main-thread timers.
+    testsupport::ManualClock clock;
+    TimerFactory timers;
+    testsupport::ScopedPublish published(svc::TimerFactory, &timers);
+    ThreadDispatch threads([](std::function<void()>) { FAIL() << "not through the task queue"; });
+    bool done = false;
+    threads.afterOnMain(500, [&] { done = true; });
+    clock.advanceMs(499);
+    timers.update();
+    EXPECT_FALSE(done);
+    clock.advanceMs(1);
+    timers.update();
+    EXPECT_TRUE(done);
 }

@@ -3,6 +3,7 @@
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
+#include "core/timer/I_TimerFactory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +45,20 @@ ThreadDispatch::ThreadDispatch(Poster post) : post_(post ? std::move(post) : Pos
 
 void ThreadDispatch::toMain(std::function<void()> fn) { post_(std::move(fn)); }
 
+void ThreadDispatch::afterOnMain(int delayMs, std::function<void()> fn)
+{
+    if (auto* timers = Plug::find(svc::TimerFactory)) {
+        timers->addDelayCall(std::move(fn), std::max(0, delayMs));
+        return;
+    }
+    // Without the core's timers: wait on a worker, then queue it.
+    Poster post = post_;
+    std::thread([post, delayMs, fn = std::move(fn)]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, delayMs)));
+        post(std::move(fn));
+    }).detach();
+}
+
 std::shared_ptr<I_RepeatingTimer> ThreadDispatch::repeatOnWorker(int intervalMs, std::function<void()> tick)
 {
     auto timer = std::make_shared<WorkerTimer>();
@@ -79,6 +94,12 @@ void ManualDispatch::toMain(std::function<void()> fn)
     main_.push_back(std::move(fn));
 }
 
+void ManualDispatch::afterOnMain(int delayMs, std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    delayed_.push_back({nowMs_ + std::max(0, delayMs), nextOrder_++, std::move(fn)});
+}
+
 std::shared_ptr<I_RepeatingTimer> ManualDispatch::repeatOnWorker(int intervalMs, std::function<void()> tick)
 {
     auto e = std::make_shared<Entry>();
@@ -95,6 +116,7 @@ void ManualDispatch::advanceMs(std::int64_t ms)
     const std::int64_t target = nowMs_ + std::max<std::int64_t>(0, ms);
     for (;;) {
         std::shared_ptr<Entry> next;
+        std::function<void()> due;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& e) { return e->cancelled; }),
@@ -102,6 +124,16 @@ void ManualDispatch::advanceMs(std::int64_t ms)
             for (const auto& e : timers_)
                 if (e->dueMs <= target && (!next || e->dueMs < next->dueMs))
                     next = e;
+            // A delayed call due no later than the next tick goes to the main queue first.
+            auto d = std::min_element(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) {
+                return a.dueMs != b.dueMs ? a.dueMs < b.dueMs : a.order < b.order;
+            });
+            if (d != delayed_.end() && d->dueMs <= target && (!next || d->dueMs <= next->dueMs)) {
+                nowMs_ = std::max(nowMs_, d->dueMs);
+                main_.push_back(std::move(d->fn));
+                delayed_.erase(d);
+                continue;
+            }
         }
         if (!next)
             break;

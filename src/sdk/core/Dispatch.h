@@ -24,6 +24,9 @@ class I_Dispatch {
 public:
     // Runs `fn` on the main thread after what is queued before it.
     virtual void toMain(std::function<void()> fn) = 0;
+    // Runs `fn` once on the main thread after `delayMs` (notices that stay a
+    // second, work after an animation). Call it on the main thread.
+    virtual void afterOnMain(int delayMs, std::function<void()> fn) = 0;
     // Calls `tick` on a worker at once, then every `intervalMs`, until cancelled.
     virtual std::shared_ptr<I_RepeatingTimer> repeatOnWorker(int intervalMs, std::function<void()> tick) = 0;
     virtual ~I_Dispatch() = default;
@@ -31,12 +34,14 @@ public:
 
 // Worker threads, one per timer, on the steady clock; main-thread work goes
 // to the poster (by default the engine block's postTask; without an engine
-// block it is dropped, as there is no main loop to run it).
+// block it is dropped, as there is no main loop to run it). Delayed main
+// work uses the core's "TimerFactory" when it is published.
 class ThreadDispatch : public I_Dispatch {
 public:
     using Poster = std::function<void(std::function<void()>)>;
     explicit ThreadDispatch(Poster post = {});
     void toMain(std::function<void()> fn) override;
+    void afterOnMain(int delayMs, std::function<void()> fn) override;
     std::shared_ptr<I_RepeatingTimer> repeatOnWorker(int intervalMs, std::function<void()> tick) override;
 
 private:
@@ -48,6 +53,8 @@ private:
 class ManualDispatch : public I_Dispatch {
 public:
     void toMain(std::function<void()> fn) override;
+    // Queued for the main thread once advanceMs reaches its time.
+    void afterOnMain(int delayMs, std::function<void()> fn) override;
     std::shared_ptr<I_RepeatingTimer> repeatOnWorker(int intervalMs, std::function<void()> tick) override;
 
     // Moves the clock on, firing every due tick in time order (those due now first).
@@ -60,7 +67,14 @@ public:
 
 private:
     struct Entry;
+    struct Delayed {
+        std::int64_t dueMs;
+        std::uint64_t order;
+        std::function<void()> fn;
+    };
     std::vector<std::shared_ptr<Entry>> timers_;
+    std::vector<Delayed> delayed_;
+    std::uint64_t nextOrder_ = 0;
     std::deque<std::function<void()>> main_;
     mutable std::mutex mutex_;
     std::int64_t nowMs_ = 0;
