@@ -177,6 +177,7 @@ TEST(PreferenceSuites, AnUnreadableSuiteReadsEmptyAndIsNotReplaced)
 {
     ScopedDataDir dirs;
     const std::string file = platform::FilePreferences::suitePath("broken");
+    ::mkdir(platform::getDocumentsDir().c_str(), 0700);
     ::mkdir((dirs.data() + "/Preferences").c_str(), 0700);
     writeAll(file, "garbage");
     auto suite = platform::preferences()->suite("broken");

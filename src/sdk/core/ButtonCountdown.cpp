@@ -41,10 +41,9 @@ void ButtonCountdown::buttonCountDown(std::shared_ptr<Button> button, long secon
     auto state = std::make_shared<Countdown>();
     state->button = std::move(button);
     state->remaining = seconds;
-    std::weak_ptr<I_Dispatch> weakDispatch = d;
-    // Only the tick reads and lowers the count; the button changes on the main thread.
-    auto tick = [state, weakDispatch] {
-        auto d = weakDispatch.lock();
+    // Only the tick reads and lowers the count; the button changes on the main
+    // thread. The tick keeps the dispatch it posts through until it ends.
+    auto tick = [state, d] {
         std::shared_ptr<I_RepeatingTimer> stop;
         std::shared_ptr<Button> b;
         long c = 0;
@@ -64,8 +63,6 @@ void ButtonCountdown::buttonCountDown(std::shared_ptr<Button> button, long secon
         }
         if (stop)
             stop->cancel();
-        if (!d)
-            return;
         if (c >= 1)
             d->toMain([b, c] { showCounting(*b, c); });
         else
