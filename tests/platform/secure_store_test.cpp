@@ -135,6 +135,55 @@ TEST(PropertyList, ValuesRoundTripThroughAPrivateFile)
     EXPECT_EQ(platform::PlistRead::Absent, platform::readPlistFile(path + ".none", back));
 }
 
+TEST(PropertyList, DeepNestingIsRefusedBeforeItIsRead)
+{
+    // libplist reads nested containers recursively: a deep edited file must
+    // be refused, not overflow the stack.
+    auto nested = [](int depth) {
+        std::string xml = "<plist>";
+        for (int i = 0; i < depth; ++i)
+            xml += i % 2 ? "<dict><key>k</key><array>" : "<array>";
+        for (int i = depth - 1; i >= 0; --i)
+            xml += i % 2 ? "</array></dict>" : "</array>";
+        return xml + "</plist>";
+    };
+    EXPECT_TRUE(platform::parsePlist(nested(30))); // 45 levels
+    EXPECT_FALSE(platform::parsePlist(nested(100)));
+    EXPECT_FALSE(platform::parsePlist(nested(200000)));
+    // Comments cannot hide the depth.
+    std::string hidden = "<plist>";
+    for (int i = 0; i < 200000; ++i)
+        hidden += "<array><!-- </array> -->";
+    EXPECT_FALSE(platform::parsePlist(hidden + "</plist>"));
+
+    // The same for the binary form: each array holds the next.
+    const int depth = 100000;
+    std::string body, table;
+    std::vector<std::uint32_t> offsets;
+    for (int i = 0; i < depth; ++i) {
+        offsets.push_back(static_cast<std::uint32_t>(8 + body.size()));
+        if (i + 1 < depth) {
+            const std::uint32_t next = static_cast<std::uint32_t>(i + 1);
+            body += '\xA1';
+            for (int b = 3; b >= 0; --b)
+                body += static_cast<char>((next >> (8 * b)) & 0xFF);
+        } else {
+            body += '\xA0';
+        }
+    }
+    for (std::uint32_t o : offsets)
+        for (int b = 3; b >= 0; --b)
+            table += static_cast<char>((o >> (8 * b)) & 0xFF);
+    auto be64 = [](std::uint64_t v) {
+        std::string out;
+        for (int b = 7; b >= 0; --b)
+            out += static_cast<char>((v >> (8 * b)) & 0xFF);
+        return out;
+    };
+    const std::string trailer = std::string(6, '\0') + "\x04\x04" + be64(depth) + be64(0) + be64(8 + body.size());
+    EXPECT_FALSE(platform::parsePlist("bplist00" + body + table + trailer));
+}
+
 TEST(PreferenceSuites, KeepTextsAndIntegersInPrivateFilesWrittenWhole)
 {
     ScopedDataDir dirs;
