@@ -280,6 +280,17 @@ def main():
         write(args.out, "inventory_messages_fuzz", name, data)
     for name, data in config_inputs(args.res).items():
         write(args.out, "config_files_fuzz", name, data)
+    sdk_seeds = {
+        "base64": b"\x00546p5a62 Zm9v\nYg==",
+        "reply": b'\x01{"code":1,"message":"ok","nickname":"546p5a62"}<!-- W3 Total Cache: x -->',
+        "markup": b"\x02<p>Hello <b>world</b></p>\xe2\x9d\xa4\xef\xb8\x8f1\xe2\x83\xa3",
+        "escapes": b"\x03\\u4e2d\\ud83d\\ude00\\r\\n\\101",
+        "validators": b"\x0413812345678",
+        "plist": b"\x05<plist><dict><key>a</key><integer>-7</integer><key>b</key>"
+                 b"<array><string>x</string><data>AAE=</data></array></dict></plist>",
+    }
+    for name, data in sdk_seeds.items():
+        write(args.out, "sdk_text_fuzz", name, data)
     if args.check:
         check(args.out, bodies)
     # A chunk answer inflates to a whole record: keep it checkable here.
