@@ -57,6 +57,7 @@ Commands:
   link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
+  With --store (and --bag) it plays the store: goods, coins, purchases, gift codes (store.py)
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
@@ -92,6 +93,7 @@ import link
 import chat
 from register import Registry
 import signs
+import store
 import boxes
 
 MAX_BODY = 512000          # longest frame body the client accepts
@@ -719,6 +721,8 @@ class Peer:
         self.chat = chat.Chat(self, args.chat)
         self.registry = Registry(self, args.register)
         self.signs = signs.Signs(self)
+        self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
+                      if args.store is not None and self.bag else None)
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
 
     def emit(self, ev):
@@ -852,6 +856,8 @@ class Peer:
                     self.crafting.enter()
                 self.life.enter()
                 self.signs.enter()
+                if self.store:
+                    self.store.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
             elif cmd == "重生":
@@ -894,6 +900,8 @@ class Peer:
         self.chat.answer(ev)
         self.registry.answer(ev)
         self.signs.written(ev)
+        if self.store:
+            self.store.answer(ev)
         self.boxes.answer(ev, lambda x, y, z: self.world.edits.get((x, y, z), 5), send_state=not self.bag)
 
     def locate_player(self):
@@ -1062,6 +1070,10 @@ def main():
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--worn", default=None,
                     help='with --bag: items worn from the start (tests/peer/crafting.py) as JSON [[body part, item], ...]')
+    ap.add_argument("--store", nargs="?", const="", default=None,
+                    help='with --bag: play the store (tests/peer/store.py); optional goods as JSON '
+                         '[[item, batch, price, reserved, category, hot], ...]')
+    ap.add_argument("--coins", type=int, default=100, help="with --store: the player's coins")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

@@ -14,6 +14,7 @@
 #include "uiart/Settings.h"
 #include "uiart/Inventory.h"
 #include "uiart/Stations.h"
+#include "uiart/Store.h"
 
 #include <cmath>
 #include <string>
@@ -373,6 +374,8 @@ int main(int argc, char** argv)
             if (!drawEquipment(out.bin, folder))
                 ++out.failures;
             if (!drawChest(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawStore(out.bin, fonts, folder, english))
                 ++out.failures;
         }
         if (!drawDeathScreens(out.bin, fonts))
