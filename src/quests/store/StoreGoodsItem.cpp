@@ -36,8 +36,11 @@ void StoreGoodsItem::create(I_GUIImage* icon, int itemId, const wchar_t* fallbac
     name_->setWordWrap(false);
     const int w = name_->getTextWidth(), h = name_->getTextHeight();
     name_->setRect({r.x1 + (r.x2 - r.x1 - w) / 2, r.y1 - 2 * h, r.x2 + static_cast<int>(20 * scale), r.y1});
+    // The batch size in the icon's lower right corner, right-aligned so that
+    // a number of several digits grows to the left instead of being cut.
     batch_ = make(std::to_wstring(batchSize),
-                  {r.x2 - static_cast<int>(14 * scale), r.y2 - static_cast<int>(17 * scale), r.x2, r.y2}, 14);
+                  {r.x2 - static_cast<int>(40 * scale), r.y2 - static_cast<int>(17 * scale), r.x2, r.y2}, 14);
+    batch_->setTextAlignment(1, 1);
     price_ = make(std::to_wstring(price),
                   {r.x1 + (r.x2 - r.x1) / 2, r.y2 + static_cast<int>(13 * scale), r.x2 + static_cast<int>(13 * scale),
                    r.y2 + static_cast<int>(40 * scale)},

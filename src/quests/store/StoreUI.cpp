@@ -549,7 +549,7 @@ void storeUI::showExchangePage()
             style);
         giftField_.setFontSize(static_cast<int>(18 * scale_ + 0.5f));
     }
-    giftField_.setVisible(true);
+    giftField_.edit(); // shown with the focus: the player types the code at once
     if (giftResult_)
         giftResult_->bringToFront();
 }
@@ -708,6 +708,38 @@ void storeUI::showItem(int itemId, bool onlyWhenClosed)
                                 goodsPanel_);
             return;
         }
+}
+
+// ---- the widgets, for the drawing checks and tests
+
+LightButton* storeUI::tab(int id) const
+{
+    for (auto& t : tabs_)
+        if (t->id == id)
+            return t.get();
+    return nullptr;
+}
+
+LightButton* storeUI::categoryButton(int category) const
+{
+    return category >= 0 && category < store::kCategoryCount ? categoryButtons_[category].get() : nullptr;
+}
+
+I_Text* storeUI::categoryLabel(int category) const
+{
+    return category >= 0 && category < store::kCategoryCount ? categoryLabels_[category] : nullptr;
+}
+
+UIButton* storeUI::buyButton(int k) const
+{
+    return k >= 0 && k < store::kGoodsPerPage ? buyButtons_[k].get() : nullptr;
+}
+
+UIButton* storeUI::frame(int k) const { return k >= 0 && k < store::kGoodsPerPage ? frames_[k].get() : nullptr; }
+
+UIButton* storeUI::rechargeButton(int k) const
+{
+    return k >= 0 && k < static_cast<int>(cards_.size()) ? cards_[k].buy.get() : nullptr;
 }
 
 // ---- input
