@@ -29,6 +29,12 @@ namespace {
 
 using drawtest::count;
 
+Rect2D textRect(I_Text* t)
+{
+    const core::recti r = t->guiElement()->getAbsolutePosition();
+    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
+}
+
 bool near(video::SColor c, int r, int g, int b, int tolerance)
 {
     return std::abs(int(c.getRed()) - r) <= tolerance && std::abs(int(c.getGreen()) - g) <= tolerance &&
@@ -115,10 +121,10 @@ TEST_F(StoreDraw, TheGoodsPageShowsTenCellsWithNamesPricesAndCoins)
         auto* cell = static_cast<StoreGoodsItem*>(s.cells()[std::size_t(k)].get());
         EXPECT_GT(count(shot, abs(cell->icon()), [](video::SColor c) { return c.getAlpha() > 0; }), 1000) << k;
         for (I_Text* t : {cell->nameText(), cell->priceText()})
-            EXPECT_GT(count(shot, t->getAbsoluteRect(), cream), 10) << k;
+            EXPECT_GT(count(shot, textRect(t), cream), 10) << k;
     }
-    EXPECT_GT(count(shot, s.coinText()->getAbsoluteRect(), cream), 20) << "the coins";
-    EXPECT_GT(count(shot, s.categoryLabel(0)->getAbsoluteRect(), cream), 50) << "全部";
+    EXPECT_GT(count(shot, textRect(s.coinText()), cream), 20) << "the coins";
+    EXPECT_GT(count(shot, textRect(s.categoryLabel(0)), cream), 50) << "全部";
     shot->drop();
 
     s.nextPage();
@@ -141,9 +147,9 @@ TEST_F(StoreDraw, ThePurchasePopupShowsQuantityAndTotalOverTheGoods)
     ASSERT_NE(nullptr, shot);
     const Rect2D bg = abs(popup->background());
     EXPECT_GT(count(shot, {bg.x1 + 20, bg.y2 - 30, bg.x2 - 20, bg.y2 - 10}, parchment), 3000);
-    EXPECT_GT(count(shot, popup->quantityText()->getAbsoluteRect(), cream), 15) << "the quantity 3";
+    EXPECT_GT(count(shot, textRect(popup->quantityText()), cream), 15) << "the quantity 3";
     EXPECT_EQ(L"75", std::wstring(popup->totalText()->getText()));
-    EXPECT_GT(count(shot, popup->totalText()->getAbsoluteRect(), cream), 20);
+    EXPECT_GT(count(shot, textRect(popup->totalText()), cream), 20);
     shot->drop();
 }
 
@@ -155,7 +161,7 @@ TEST_F(StoreDraw, ThePointsRechargeAndExchangePages)
     video::IImage* shot = shoot("store_points.png", 2);
     ASSERT_NE(nullptr, shot);
     EXPECT_FALSE(s.categoryButton(1)->isVisible());
-    EXPECT_GT(count(shot, s.pointsText()->getAbsoluteRect(), cream), 10) << "the points count";
+    EXPECT_GT(count(shot, textRect(s.pointsText()), cream), 10) << "the points count";
     shot->drop();
 
     s.openPage(kStorePageRecharge);
@@ -168,7 +174,7 @@ TEST_F(StoreDraw, ThePointsRechargeAndExchangePages)
     s.SetTxtTishi(3);
     shot = shoot("store_exchange.png", 2);
     ASSERT_NE(nullptr, shot);
-    const Rect2D result = s.giftResultText()->getAbsoluteRect();
+    const Rect2D result = textRect(s.giftResultText());
     EXPECT_GT(count(shot, {result.x1, result.y1, result.x2, result.y1 + 40}, green), 30) << "the result in green";
     shot->drop();
 }

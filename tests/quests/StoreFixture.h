@@ -4,6 +4,12 @@
 #pragma once
 
 #include "base/SItem.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "widgets/PanelImg.h"
+#include "widgets/UIButton.h"
+
+#include <IGUIElement.h>
 #include "net/NetSubInterfaces.h"
 #include "quests/store/PropsPurchase.h"
 #include "quests/store/StoreUI.h"
@@ -66,6 +72,13 @@ inline std::string le32(int v)
     std::string r(4, '\0');
     std::memcpy(&r[0], &v, 4);
     return r;
+}
+
+// A text's rectangle on the screen.
+inline Rect2D absRect(I_Text* t)
+{
+    const irr::core::recti r = t->guiElement()->getAbsolutePosition();
+    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
 }
 
 class StoreTest : public widgettest::WidgetTest {

@@ -92,7 +92,7 @@ TEST_F(StoreScreen, LayoutAt1280x720)
         EXPECT_EQ((std::array<int, 4>{15 + d[0], 46 + d[1], 15 + d[2], 46 + d[3]}), boxOf(r.widget));
     }
     EXPECT_EQ(nullptr, s.tab(4)) << "no exchange tab until the server offers it";
-    EXPECT_EQ((std::array<int, 4>{15 + 1012, 46 + 108, 15 + 1084, 46 + 136}), box(s.coinText()->getAbsoluteRect()));
+    EXPECT_EQ((std::array<int, 4>{15 + 1012, 46 + 108, 15 + 1084, 46 + 136}), box(absRect(s.coinText())));
 }
 
 TEST_F(StoreScreen, AtAnotherSizeTheSmallerFactorScalesEveryRectangle)
