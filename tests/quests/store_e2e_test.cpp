@@ -137,9 +137,13 @@ TEST_F(StoreAgainstPeer, BuyThreeBatchesTheBagGainsThemAndTheCoinsFallByThePeers
     EXPECT_EQ(L"10", std::wstring(store().coinText()->getText()));
     ASSERT_TRUE(until([&] { return tip() == L"购买成功"; })) << "the server's word ends the purchase";
 
-    // Three more batches would cost 90: the popup refuses before anything leaves.
+    // The popup judges the coins it opened with; the peer judges the purchase.
     tap(popup.button(0));
-    EXPECT_EQ(L"金钱不足", tip());
+    ASSERT_TRUE(peer_.waitFor(
+        [](const nlohmann::json& e) { return e.value("ev", "") == "refused" && e.value("why", "") == "coins short"; },
+        20000, [this] { client_.update(); }));
+    EXPECT_EQ(10, store().coins());
+    EXPECT_EQ(64 + 48, bag->getItemCount(4));
     ui_->eventKey(release(27));
     EXPECT_FALSE(store().isOpen());
 }
@@ -148,7 +152,7 @@ TEST_F(StoreAgainstPeer, AWrongGiftCodeShowsThePeersTipOnTheExchangePage)
 {
     ASSERT_TRUE(client_.start("127.0.0.1", peer_.port()));
     ASSERT_TRUE(served("store"));
-    ASSERT_TRUE(until([&] { return store().goods().size(0) == 6; })); // "开启兑换" came before the goods
+    ASSERT_TRUE(until([&] { return store().exchangeEnabled(); }));
     ui_->eventKey(release(80));
     tap(store().tab(4));
     ASSERT_EQ(kStorePageExchange, store().pageType());

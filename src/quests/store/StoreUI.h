@@ -61,6 +61,7 @@ public:
 
     // State, for the drawing checks and tests.
     int pageType() const { return pageType_; }
+    bool exchangeEnabled() const { return exchangeEnabled_; }
     int coins() const { return coins_; }
     int page() const { return page_; }
     int shownCategory() const { return category_; }
