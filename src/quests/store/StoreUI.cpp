@@ -461,7 +461,7 @@ void storeUI::openPage(storePageType page)
     if (!started_ || !mainPanel_)
         return;
     if (page != kStorePageRecharge && page != kStorePageGoods && page != kStorePagePoints &&
-        !(page == kStorePageExchange && exchangeEnabled_))
+        !(page == kStorePageExchange && (exchangeEnabled_ || tab(kTabExchange))))
         page = kStorePageGoods;
     if (!open_) {
         setHidden(false);
@@ -794,4 +794,4 @@ bool storeUI::eventTouch(bool down, float x, float y)
     return true; // the store covers the screen: nothing behind it takes the touch
 }
 
-PLUG_REGISTER_MODULE(storeUI, I_Store)
+PLUG_REGISTER_MODULE_AS(storeUI, I_Store, "Store")
