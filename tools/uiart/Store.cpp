@@ -97,10 +97,10 @@ bool drawStore(const std::string& bin, Fonts& f, const std::string& folder, bool
     {
         Canvas c = pageFrame(f, english ? "Gift codes" : "兑换礼包", kBlue);
         // A gift box over the code field.
-        c.rect(560, 250, 690, 340, kRed);
-        c.rect(610, 250, 640, 340, kAmber);
-        c.rect(550, 236, 700, 262, mix(kRed, kWhite, 0.15f));
-        c.rect(610, 236, 640, 262, kAmber);
+        c.rect(575, 290, 675, 356, kRed);
+        c.rect(612, 290, 638, 356, kAmber);
+        c.rect(565, 272, 685, 292, mix(kRed, kWhite, 0.15f));
+        c.rect(612, 272, 638, 292, kAmber);
         c.roundRect(306, 370, 1006, 445, 10, kWhite);
         c.roundFrame(306, 370, 1006, 445, 10, 4, kBlue);
         out.save(c, dir + "兑换礼包.png");

@@ -69,7 +69,8 @@ void PropsPurchase::CreatePopup(storePageType page, int a, int b, int unitPrice,
     auto text = [&](const std::wstring& t, Rect2D r, int style, int size) {
         I_Text* x = eng->createText(t.c_str(), r, background_);
         x->setColorStyle(style);
-        x->setFontSize(size);
+        // Fonts scale with the popup, so that a smaller window does not cut its texts.
+        x->setFontSize(std::max(8, static_cast<int>(size * p + 0.5f)));
         return x;
     };
     quantityText_ = text(L"1", sc(220, 140, 260, 160), 0, 20);
