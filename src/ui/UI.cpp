@@ -283,6 +283,7 @@ void UI::start()
     }
     startSettingsPanels();
     startFamily();
+    createStore();
     // The inventory's attribute view shows the level and experience this screen keeps.
     if (auto* bag = Plug::find(svc::Knapsack)) {
         std::weak_ptr<bool> life = alive_;
@@ -387,6 +388,7 @@ void UI::onCameraStart()
         options_->getNameInfo();
     if (playerSex_)
         playerSex_->start();
+    startStore();
     // The game start freed the view; a scheme choice still open from the
     // loading holds it while its buttons wait.
     if (controls_ && controls_->method().visible())

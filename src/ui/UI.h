@@ -22,6 +22,7 @@ class Billboard;
 class ControlMethod;
 class GameDisconnectUI;
 class I_GUIImage;
+class I_Store;
 class OnScreenControls;
 class I_Text;
 class Options;
@@ -143,6 +144,11 @@ public:
     void runBackBar(std::function<void()> done);
     void familySetLevel(int level) override;
     void setFamilyRefreshTime(int minutes, int seconds) override;
+    // The store (UIStore.cpp): made by start, started with the game camera.
+    I_Store* store() const { return store_.get(); }
+    void storeShowItem(int itemId) override;
+    void storeSetExchangeEnabled(bool enabled) override;
+    void storePay(bool ok, const char* platformId, const char* roleId, const char* order) override;
 
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
@@ -276,5 +282,8 @@ private:
     std::shared_ptr<Options> options_;
     std::shared_ptr<PlayerSex> playerSex_;
     std::shared_ptr<ControlMethod> controlMethod_;
+    void createStore();
+    void startStore();
+    std::shared_ptr<I_Store> store_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

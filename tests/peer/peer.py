@@ -59,6 +59,7 @@ Commands:
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   family ...       the client's player, applicants, members and posts of its family (family.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
+  With --store (and --bag) it plays the store: goods, coins, purchases, gift codes (store.py)
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
@@ -95,6 +96,7 @@ import chat
 import family
 from register import Registry
 import signs
+import store
 import terrain
 import boxes
 
@@ -745,6 +747,8 @@ class Peer:
         self.registry = Registry(self, args.register)
         self.family = family.Families(self, args.families)
         self.signs = signs.Signs(self)
+        self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
+                      if args.store is not None and self.bag else None)
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
 
     def emit(self, ev):
@@ -878,6 +882,8 @@ class Peer:
                     self.crafting.enter()
                 self.life.enter()
                 self.signs.enter()
+                if self.store:
+                    self.store.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
             elif cmd == "重生":
@@ -924,6 +930,8 @@ class Peer:
         self.registry.answer(ev)
         self.family.answer(ev)
         self.signs.written(ev)
+        if self.store:
+            self.store.answer(ev)
         self.boxes.answer(ev, lambda x, y, z: self.world.edits.get((x, y, z), 5), send_state=not self.bag)
 
     def locate_player(self):
@@ -1101,6 +1109,10 @@ def arg_parser():
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--worn", default=None,
                     help='with --bag: items worn from the start (tests/peer/crafting.py) as JSON [[body part, item], ...]')
+    ap.add_argument("--store", nargs="?", const="", default=None,
+                    help='with --bag: play the store (tests/peer/store.py); optional goods as JSON '
+                         '[[item, batch, price, reserved, category, hot], ...]')
+    ap.add_argument("--coins", type=int, default=100, help="with --store: the player's coins")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

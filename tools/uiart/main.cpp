@@ -15,6 +15,7 @@
 #include "uiart/Settings.h"
 #include "uiart/Inventory.h"
 #include "uiart/Stations.h"
+#include "uiart/Store.h"
 
 #include <cmath>
 #include <string>
@@ -376,6 +377,8 @@ int main(int argc, char** argv)
             if (!drawChest(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawFamily(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawStore(out.bin, fonts, folder, english))
                 ++out.failures;
         }
         if (!drawDeathScreens(out.bin, fonts))
