@@ -12,7 +12,7 @@
 #include "player/AirBubbles.h"
 #include "player/CubeTypes.h"
 #include "player/DebugDisplay.h"
-#include "player/I_CameraEx.h"
+#include "contracts/I_CameraEx.h"
 #include "player/PlaneParticle.h"
 #include "world/I_MapLayer.h"
 
