@@ -12,7 +12,7 @@
 #include "engine/UserEvents.h"
 #include "engine/camera/I_Camera.h"
 #include "engine/gui/I_Text.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "ui/hud/SettingPanel.h"
 
