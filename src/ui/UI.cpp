@@ -20,7 +20,7 @@
 #include "engine/gui/I_Texture.h"
 #include "engine/input/I_KeyState.h"
 #include "engine/sound/I_Sound.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetRecords.h"
 #include "ui/hud/Billboard.h"
