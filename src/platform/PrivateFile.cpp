@@ -42,6 +42,19 @@ FileRead readPrivateFile(const std::string& path, std::string& bytes, std::size_
     return FileRead::Ok;
 }
 
+bool isPlainFileName(const std::string& s)
+{
+    if (s.empty() || s.size() > 128 || s[0] == '.')
+        return false;
+    for (char c : s) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 bool writePrivateFile(const std::string& path, const std::string& bytes)
 {
     return writeFileAtomically(path, bytes, 0600);
