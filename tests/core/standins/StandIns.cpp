@@ -6,7 +6,7 @@
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
 #include "net/I_URLRequest.h"
-#include "sdk/bridge/I_GameSDK.h"
+#include "contracts/I_GameSDK.h"
 #include "support/ModuleDoubles.h"
 #include "contracts/I_UI.h"
 #include "ui/chat/I_ChatForm.h"
