@@ -823,7 +823,7 @@ void UI::netClientStart()
         if (!life.expired())
             onPlayerAttr(key, value);
     };
-    net->onMsg210 = [this, life](int amount) {
+    net->onExperienceGained = [this, life](int amount) {
         if (!life.expired())
             hotbar_.showExpGain(amount);
     };
