@@ -38,6 +38,7 @@
 #include "player/I_LocPlayer.h"
 #include "player/I_PlayerMgr.h"
 #include "player/I_SpiritMgr.h"
+#include "quests/I_Task.h"
 #include "ui/chat/I_ChatForm.h"
 #include "sdk/bridge/I_GameSDK.h"
 #include "world/I_BaseData.h"

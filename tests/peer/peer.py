@@ -58,6 +58,8 @@ Commands:
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
+  quest set ID | quest count KIND ITEM N   with --quests: the current main task, the
+                   peer's count of the player's actions (quests.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -93,6 +95,7 @@ import chat
 from register import Registry
 import signs
 import boxes
+import quests
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -720,6 +723,7 @@ class Peer:
         self.registry = Registry(self, args.register)
         self.signs = signs.Signs(self)
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
+        self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -852,6 +856,8 @@ class Peer:
                     self.crafting.enter()
                 self.life.enter()
                 self.signs.enter()
+                if self.quests:
+                    self.quests.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
             elif cmd == "重生":
@@ -895,6 +901,8 @@ class Peer:
         self.registry.answer(ev)
         self.signs.written(ev)
         self.boxes.answer(ev, lambda x, y, z: self.world.edits.get((x, y, z), 5), send_state=not self.bag)
+        if self.quests:
+            self.quests.answer(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -1002,6 +1010,8 @@ class Peer:
                 self.chat.command(cmd, args)
             elif cmd in ("register", "taken"):
                 self.registry.command([cmd] + args if cmd == "taken" else args)
+            elif cmd == "quest" and self.quests and args:
+                self.quests.command(args)
             elif cmd == "sign":
                 self.signs.command(args)
             elif cmd == "script":
@@ -1062,6 +1072,8 @@ def main():
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--worn", default=None,
                     help='with --bag: items worn from the start (tests/peer/crafting.py) as JSON [[body part, item], ...]')
+    ap.add_argument("--quests", type=int, nargs="?", const=101, default=None, metavar="FIRST",
+                    help="play the quest server (tests/peer/quests.py); a new player starts on task FIRST")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")

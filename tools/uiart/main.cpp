@@ -13,6 +13,7 @@
 #include "uiart/SideBar.h"
 #include "uiart/Settings.h"
 #include "uiart/Inventory.h"
+#include "uiart/Quests.h"
 #include "uiart/Stations.h"
 
 #include <cmath>
@@ -374,6 +375,7 @@ int main(int argc, char** argv)
                 ++out.failures;
             if (!drawChest(out.bin, folder, fonts, english))
                 ++out.failures;
+            drawQuests(out, fonts, folder, english);
         }
         if (!drawDeathScreens(out.bin, fonts))
             ++out.failures;

@@ -61,6 +61,7 @@ struct Service {
     X(SaveOption, I_SaveOption)       \
     X(SpiritMgr, I_SpiritMgr)         \
     X(StartUI, I_StartUI)             \
+    X(Task, I_Task)                   \
     X(TcpLayer, I_TcpLayer)           \
     X(TcpLink, I_TcpLink)             \
     X(TimerFactory, I_TimerFactory)   \
