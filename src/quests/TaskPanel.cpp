@@ -42,7 +42,7 @@ void drop(std::shared_ptr<UIButton>& button)
     button.reset();
 }
 
-int trunc(float v) { return static_cast<int>(v); }
+int toInt(float v) { return static_cast<int>(v); }
 
 } // namespace
 
@@ -115,9 +115,9 @@ void Task::layoutTaskText()
     if (!lineText_ || !hintText_ || !lineButton_)
         return;
     const int w = std::max(lineText_->getTextWidth(), hintText_->getTextWidth()) + 10;
-    lineText_->setRect({trunc(10 * scaleX_), trunc(160 * scaleY_), trunc(w * scaleX_), trunc(180 * scaleY_)});
-    hintText_->setRect({trunc(10 * scaleX_), trunc(180 * scaleY_), trunc(w * scaleX_), trunc(200 * scaleY_)});
-    lineButton_->setRect({trunc(10 * scaleX_), trunc(140 * scaleY_), trunc(w * scaleX_), trunc(220 * scaleY_)});
+    lineText_->setRect({toInt(10 * scaleX_), toInt(160 * scaleY_), toInt(w * scaleX_), toInt(180 * scaleY_)});
+    hintText_->setRect({toInt(10 * scaleX_), toInt(180 * scaleY_), toInt(w * scaleX_), toInt(200 * scaleY_)});
+    lineButton_->setRect({toInt(10 * scaleX_), toInt(140 * scaleY_), toInt(w * scaleX_), toInt(220 * scaleY_)});
     lineText_->setVisible(true);
     hintText_->setVisible(true);
     lineButton_->setVisible(true);
@@ -154,8 +154,8 @@ void Task::openTaskPanel()
     const std::wstring switches = widgets::uiMediaPath() + L"phoneUI/开关/";
     closeSwitch_ = std::make_shared<UIButton>();
     closeSwitch_->loadFile(switches + L"未点击.png", switches + L"点击.png", panelImage_);
-    const int edge = pw_ + trunc(18 * m_);
-    closeSwitch_->setRect({edge - s_, trunc(-16 * m_), edge, trunc(-16 * m_ + s_)});
+    const int edge = pw_ + toInt(18 * m_);
+    closeSwitch_->setRect({edge - s_, toInt(-16 * m_), edge, toInt(-16 * m_ + s_)});
     closeSwitch_->setScaleImage(true);
     closeSwitch_->showPressed(false);
     closeSwitch_->click = [this, life](bool) {
@@ -172,7 +172,7 @@ void Task::openTaskPanel()
         I_Text* label = eng->createText(T(l.key).c_str(), {lx, ly, lx + 200, ly + 40}, panelImage_);
         label->setFontSize(24);
         label->setOverrideColor(255, 255, 255, 255);
-        label->setRect({lx, ly, lx + trunc(label->getTextWidth() * scaleX_), ly + trunc(label->getTextHeight() * scaleY_)});
+        label->setRect({lx, ly, lx + toInt(label->getTextWidth() * scaleX_), ly + toInt(label->getTextHeight() * scaleY_)});
         labels_.push_back(label);
     }
     for (I_Text** t : {&titleText_, &descText_, &rewardText_}) {
@@ -222,8 +222,8 @@ void Task::layoutPanelTexts()
     if (!titleText_ || !descText_ || !rewardText_)
         return;
     const int x = 3 * gx_;
-    titleText_->setRect({x, 5 * gy_, x + trunc(titleText_->getTextWidth() * scaleX_),
-                         5 * gy_ + trunc(titleText_->getTextHeight() * scaleY_)});
+    titleText_->setRect({x, 5 * gy_, x + toInt(titleText_->getTextWidth() * scaleX_),
+                         5 * gy_ + toInt(titleText_->getTextHeight() * scaleY_)});
     descText_->setRect({x, 10 * gy_, x + dw_, 10 * gy_ + dh_});
     rewardText_->setRect({x, 18 * gy_, x + dw_, 18 * gy_ + dh_});
 }
