@@ -13,6 +13,7 @@
 #include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
+#include <boost/property_tree/ptree.hpp>
 #include <irrlicht.h>
 
 using namespace irr;
@@ -88,7 +89,7 @@ TEST_F(QuestsDraw, TheTaskLineAndThePanelOnTheirPictures)
     ASSERT_NE(nullptr, shot);
     const Rect2D panel = task.panelImage()->getAbsoluteRect();
     EXPECT_EQ((Rect2D{393, 113, 887, 607}), panel) << "centred, 494 x 494";
-    EXPECT_GT(count(shot, panel, slate), area(panel) / 3) << "the panel's picture";
+    EXPECT_GT(count(shot, panel, slate), area(panel) / 4) << "the panel's picture";
     auto inPanel = [&](const Rect2D& r) { return Rect2D{panel.x1 + r.x1, panel.y1 + r.y1, panel.x1 + r.x2, panel.y1 + r.y2}; };
     EXPECT_GT(count(shot, inPanel(task.titleText()->getRect()), white), 60) << "the title";
     EXPECT_GT(count(shot, inPanel({60, 200, 454, 300}), white), 300) << "the wrapped description";

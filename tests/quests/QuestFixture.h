@@ -8,11 +8,14 @@
 
 #include "base/SItem.h"
 #include "core/data/DataCenter.h"
+#include "core/lang/I_MultiLanguage.h"
 #include "engine/gui/I_Text.h"
 #include "quests/MainTask.h"
 #include "support/ModuleDoubles.h"
 #include "support/NetDoubles.h"
 #include "widgets/UIButton.h"
+
+#include <boost/property_tree/ptree.hpp>
 
 #include <cwchar>
 #include <map>
@@ -30,7 +33,7 @@ public:
     int getItemCount(int item) override { return counts.count(item) ? counts[item] : 0; }
 };
 
-class ClaimNet : public RecordingNet {
+class ClaimNet : public testsupport::RecordingNet {
 public:
     std::vector<int> claims;
     bool completeMainTask(int id) override

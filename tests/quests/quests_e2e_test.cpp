@@ -22,6 +22,7 @@
 #include "widgets/UIButton.h"
 
 #include <IGUIElement.h>
+#include <boost/property_tree/ptree.hpp>
 #include <boost/any.hpp>
 #include <gtest/gtest.h>
 
