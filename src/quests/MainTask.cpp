@@ -177,6 +177,10 @@ void Task::setCurrentTask(int taskId)
 {
     curTaskId_ = taskId;
     progress_ = 0;
+    // A new task starts undone: the last one's claimable state would show the
+    // complete button on it until its own count got there (the server may
+    // replace a task without a claim).
+    claimable_ = false;
     if (const TaskInfo* t = current()) {
         curKind_ = t->type;
         curItemId_ = t->itemId;

@@ -140,6 +140,8 @@ TEST_F(QuestTest, EachEventKindCountsOnlyItsOwnTarget)
     fillHooks();
     task_->copyNames[L"森林"] = L"森林副本";
     task_->setActive(1);
+    // Each case follows the last on the same task module, as tasks follow
+    // each other: a task replaced while claimable leaves the next one undone.
     for (const Case& c : cases) {
         task_->tasks[900] = c.task;
         task_->setCurrentTask(900);

@@ -7,6 +7,7 @@
 // reward tip and the guide's first step shows.
 #include "../ui/WidgetFixture.h"
 
+#include "base/SItem.h"
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
 #include "engine/gui/I_GUIImage.h"
@@ -58,6 +59,8 @@ protected:
         });
         client_.init();
         ui_ = std::make_unique<UI>();
+        // As the world fills it: the definition of an item id.
+        ui_->itemInfoHook = [](int id, SItem& item) { item.id = id; };
         ui_->start();
         boost::any none;
         bus_.sendMsg(bus_.getMsgId(L"_msg_game_camera_start"), none);

@@ -84,6 +84,8 @@ TEST_F(TaskInUi, ATapOnTheLineOpensThePanelAndEscBringsTheHudBack)
     ASSERT_NE(nullptr, task_->lineText());
     EXPECT_EQ(L"任务摆放 5/5已完成", std::wstring(task_->lineText()->getText()));
 
+    ui_->eventKey(release(kEsc)); // closes the exit dialog the first Esc opened
+
     // Open again, claim, and close with the switch.
     ASSERT_TRUE(tap(task_->lineButton()));
     ASSERT_TRUE(tap(task_->completeButton()));
