@@ -18,25 +18,15 @@ namespace {
 // The task module in the UI's panel slot.
 class TaskSlot : public I_HudPanel {
 public:
-    TaskSlot(std::shared_ptr<I_Task> task, std::function<void(bool)> hud) : task_(std::move(task)), hud_(std::move(hud)) {}
+    explicit TaskSlot(std::shared_ptr<I_Task> task) : task_(std::move(task)) {}
     bool eventTouch(bool down, float x, float y) override { return task_->eventTouch(down, x, y); }
     bool isOpen() override { return task_->isOpen(); }
     void open() override { task_->showPanel(true); }
-    // Esc closes the panel as its close switch does: the HUD that the open
-    // panel hid comes back.
-    void close() override
-    {
-        if (!task_->isOpen())
-            return;
-        if (hud_)
-            hud_(true);
-        task_->showPanel(false);
-    }
+    void close() override { task_->showPanel(false); }
     void setVisible(bool visible) override { task_->showTaskText(visible); }
 
 private:
     std::shared_ptr<I_Task> task_;
-    std::function<void(bool)> hud_;
 };
 
 } // namespace
@@ -63,18 +53,17 @@ void UI::startTaskPanel()
         }
         return out.id != 0;
     };
-    auto hud = [this, alive](bool visible) {
+    task_->hudVisible = [this, alive](bool visible) {
         if (alive())
             setHudVisible(visible);
     };
-    task_->hudVisible = hud;
     task_->onPanelShown = [](bool open) { onPanelShown(open); };
     task_->showTip = [this, alive](const wchar_t* t, int ms, void* colour) {
         if (alive())
             showTip(t, ms, static_cast<const std::uint32_t*>(colour));
     };
     task_->start();
-    setPanel(Panel::Task, std::make_shared<TaskSlot>(task_, hud));
+    setPanel(Panel::Task, std::make_shared<TaskSlot>(task_));
 }
 
 void UI::taskSetCurrent(int taskId)

@@ -81,10 +81,9 @@ TEST_F(TaskInUi, ATapOnTheLineOpensThePanelAndEscBringsTheHudBack)
     EXPECT_FALSE(task_->isOpen());
     EXPECT_EQ(nullptr, task_->panelImage());
     EXPECT_TRUE(ui_->hotbar().isVisible()) << "Esc brings the HUD back as the close switch does";
+    EXPECT_FALSE(ui_->isAnyPanelOpen()) << "one Esc closes one thing";
     ASSERT_NE(nullptr, task_->lineText());
     EXPECT_EQ(L"任务摆放 5/5已完成", std::wstring(task_->lineText()->getText()));
-
-    ui_->eventKey(release(kEsc)); // closes the exit dialog the first Esc opened
 
     // Open again, claim, and close with the switch.
     ASSERT_TRUE(tap(task_->lineButton()));
