@@ -179,7 +179,9 @@ void Task::openTaskPanel()
         *t = eng->createText(L"", {0, 0, 10, 10}, panelImage_);
         (*t)->setFontSize(f_);
         (*t)->setOverrideColor(255, 255, 255, 255);
-        (*t)->setWordWrap(false); // the description and the rewards carry their own breaks
+        // The description and the rewards carry their own breaks, which the
+        // text element follows only with word wrap on; their lines fit the box.
+        (*t)->setWordWrap(t != &titleText_);
     }
     updateTexts();
     panelImage_->setVisible(true);

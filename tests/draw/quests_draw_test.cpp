@@ -88,7 +88,10 @@ TEST_F(QuestsDraw, TheTaskLineAndThePanelOnTheirPictures)
     shot = shoot("task_panel.png");
     ASSERT_NE(nullptr, shot);
     const Rect2D panel = task.panelImage()->getAbsoluteRect();
-    EXPECT_EQ((Rect2D{393, 113, 887, 607}), panel) << "centred, 494 x 494";
+    EXPECT_EQ(393, panel.x1) << "centred, 494 x 494";
+    EXPECT_EQ(113, panel.y1);
+    EXPECT_EQ(887, panel.x2);
+    EXPECT_EQ(607, panel.y2);
     EXPECT_GT(count(shot, panel, slate), area(panel) / 4) << "the panel's picture";
     auto inPanel = [&](const Rect2D& r) { return Rect2D{panel.x1 + r.x1, panel.y1 + r.y1, panel.x1 + r.x2, panel.y1 + r.y2}; };
     EXPECT_GT(count(shot, inPanel(task.titleText()->getRect()), white), 60) << "the title";

@@ -21,12 +21,12 @@ void drawQuests(Out& out, Fonts& fonts, const std::string& folder, bool english)
 {
     const std::string dir = "media/ui/" + folder + "/任务/";
 
-    // The panel, 494 x 494: a slate card, an amber band behind the title, and
-    // a darker well behind the description and the rewards.
+    // The panel, 494 x 494: a slate card with an amber rule at the top and
+    // darker wells behind the title, the description and the rewards.
     Canvas panel(494, 494);
     panel.roundRect(0, 0, 494, 494, 26, kSlate);
-    panel.roundRect(14, 14, 480, 100, 18, kSlateDark);
-    panel.rect(40, 54, 454, 58, kAmber);
+    panel.rect(40, 24, 454, 28, kAmber);
+    panel.roundRect(40, 44, 454, 136, 14, kSlateDark);
     panel.roundRect(40, 150, 454, 300, 14, kSlateDark);
     panel.roundRect(40, 312, 454, 400, 14, kSlateDark);
     panel.roundFrame(0, 0, 494, 494, 26, 6, kSlateEdge);
