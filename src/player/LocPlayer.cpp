@@ -530,7 +530,8 @@ bool LocPlayer::onGameStart()
     if (knapsack_)
         knapsack_->start();
     if (auto* ui = Plug::find(svc::UI))
-        ui->onUseItem = guarded([this](int id) { onUseItem(id); });
+        // The eat bar hands back its length; the item eaten is the one it was started for.
+        ui->onUseItem = guarded([this](int) { onUseItem(eatingItem_); });
     if (block_ && block_->eventReceiver) {
         block_->eventReceiver->regKeyEvent(guarded([this](const xEvent::xKeyInput& k) { return eventKey(k); }));
         block_->eventReceiver->regMouseEvent(guarded([this](const xEvent::xMouseInput& m) { return onMouse(m); }),

@@ -315,6 +315,7 @@ void LocPlayer::buildItemHandlers()
             return true;
         if (!knapsack_ || !knapsack_->isFood(id))
             return false;
+        eatingItem_ = id; // what the full eat bar reports
         if (lieWen_) {
             eatingHand_ = lieWen_->handTool();
             eatingHand_->playAction(L"Eat");

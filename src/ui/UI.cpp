@@ -285,6 +285,8 @@ void UI::start()
         reconnectNotice_->start();
     }
     startSettingsPanels();
+    startFamily();
+    createStore();
     startTaskPanel();
     // The inventory's attribute view shows the level and experience this screen keeps.
     if (auto* bag = Plug::find(svc::Knapsack)) {
@@ -363,6 +365,7 @@ void UI::optionsSetName(const wchar_t* name)
 void UI::setOwnPlayerIdInPanels(int id, const wchar_t* text)
 {
     ownPlayerId_ = id;
+    familySetPlayerId(id);
     if (playerSex_)
         playerSex_->setIdText(text);
 }
@@ -389,6 +392,7 @@ void UI::onCameraStart()
         options_->getNameInfo();
     if (playerSex_)
         playerSex_->start();
+    startStore();
     // The game start freed the view; a scheme choice still open from the
     // loading holds it while its buttons wait.
     if (controls_ && controls_->method().visible())

@@ -22,6 +22,7 @@ class Billboard;
 class ControlMethod;
 class GameDisconnectUI;
 class I_GUIImage;
+class I_Store;
 class OnScreenControls;
 class I_Text;
 class Options;
@@ -35,6 +36,7 @@ class UIButton;
 class I_Task;
 class CNewbieGuide;
 class GuideCard;
+class I_Family;
 
 class UI : public I_UI {
 public:
@@ -139,6 +141,19 @@ public:
     void optionsSetName(const wchar_t* name);
     void setOwnPlayerIdInPanels(int id, const wchar_t* text);
 
+    // ---- The family screen and the HUD's back bar (UISocial.cpp).
+    I_Family* family() const { return family_.get(); }
+    // Runs the back bar (41 steps of 100 ms); `done` runs when it completes.
+    // A key pressed meanwhile, a hit or a move stops it.
+    void runBackBar(std::function<void()> done);
+    void familySetLevel(int level) override;
+    void setFamilyRefreshTime(int minutes, int seconds) override;
+    // The store (UIStore.cpp): made by start, started with the game camera.
+    I_Store* store() const { return store_.get(); }
+    void storeShowItem(int itemId) override;
+    void storeSetExchangeEnabled(bool enabled) override;
+    void storePay(bool ok, const char* platformId, const char* roleId, const char* order) override;
+
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
     bool dispatchPanelTouch(bool down, const xEvent::xTouchInput& t);
@@ -170,6 +185,9 @@ public:
     I_Text* idOnlineText() const { return idOnlineText_; }
 
 private:
+    void startFamily();
+    void familySetPlayerId(int id);
+    std::shared_ptr<I_Family> family_;
     void initChatForm();
     void chatSend(const wchar_t* text);
     void regServerReports();
@@ -279,5 +297,8 @@ private:
     std::shared_ptr<I_Task> task_;
     std::shared_ptr<CNewbieGuide> guide_;
     std::unique_ptr<GuideCard> guideCard_;
+    void createStore();
+    void startStore();
+    std::shared_ptr<I_Store> store_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -141,6 +141,8 @@ public:
         lastMapType = m->mapType;
     }
     void changeOxygen(int d) override { oxygen.push_back(d); }
+    int oxygenBarShown = 0; // calls of showOxygenBar
+    void showOxygenBar() override { ++oxygenBarShown; }
     void changeThirst(int d) override { thirst.push_back(d); }
     void showFlyTime(int m, int s) override { fly.push_back(std::to_string(m) + ":" + std::to_string(s)); }
     void setFlyState(bool allowed, bool flying) override

@@ -8,6 +8,7 @@
 #include "common/PictureTool.h"
 #include "uiart/Chat.h"
 #include "uiart/Chest.h"
+#include "uiart/Family.h"
 #include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
@@ -15,6 +16,7 @@
 #include "uiart/Inventory.h"
 #include "uiart/Quests.h"
 #include "uiart/Stations.h"
+#include "uiart/Store.h"
 
 #include <cmath>
 #include <string>
@@ -374,6 +376,10 @@ int main(int argc, char** argv)
             if (!drawEquipment(out.bin, folder))
                 ++out.failures;
             if (!drawChest(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawFamily(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawStore(out.bin, fonts, folder, english))
                 ++out.failures;
             drawQuests(out, fonts, folder, english);
         }
