@@ -19,7 +19,7 @@
 #include "engine/particle/ParticleDesc.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <boost/property_tree/ptree.hpp>

@@ -8,7 +8,7 @@
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
 #include "engine/spirit/I_Spirit.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 
 #include <boost/property_tree/ptree.hpp>
 

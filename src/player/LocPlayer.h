@@ -10,7 +10,7 @@
 
 #include "core/util/high_resolution_timer.h"
 #include "player/DragGate.h"
-#include "player/I_LocPlayer.h"
+#include "contracts/I_LocPlayer.h"
 #include "base/PosOrder.h"
 #include "player/ItemTable.h"
 #include "world/PermissionChecker.h"

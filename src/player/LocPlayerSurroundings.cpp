@@ -12,8 +12,8 @@
 #include "player/AirBubbles.h"
 #include "player/CubeTypes.h"
 #include "player/DebugDisplay.h"
-#include "player/I_CameraEx.h"
-#include "ui/I_UI.h"
+#include "contracts/I_CameraEx.h"
+#include "contracts/I_UI.h"
 #include "player/PlaneParticle.h"
 #include "world/I_MapLayer.h"
 

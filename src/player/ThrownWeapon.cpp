@@ -8,12 +8,12 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "player/FightScene.h"
 #include "player/I_PickTargets.h"
 #include "player/ParabolicAnimator.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <boost/property_tree/ptree.hpp>

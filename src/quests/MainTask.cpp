@@ -12,7 +12,7 @@
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_gEngine.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 
 #include <boost/property_tree/ptree.hpp>

@@ -5,7 +5,7 @@
 // that show it are in TaskPanel.cpp.
 #pragma once
 
-#include "quests/I_Task.h"
+#include "contracts/I_Task.h"
 
 #include <map>
 #include <memory>

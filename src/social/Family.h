@@ -8,7 +8,7 @@
 #pragma once
 
 #include "social/FamilyRecords.h"
-#include "social/I_Family.h"
+#include "contracts/I_Family.h"
 
 #include "engine/gui/Rect2D.h"
 #include "widgets/TextField.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine/xEvent.h"
-#include "ui/I_HudPanel.h"
-#include "ui/I_UI.h"
+#include "contracts/I_HudPanel.h"
+#include "contracts/I_UI.h"
 #include "ui/hud/ActorHurt.h"
 #include "ui/hud/Avatar.h"
 #include "ui/chat/ShowChat.h"

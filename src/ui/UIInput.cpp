@@ -13,7 +13,7 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "ui/hud/SettingPanel.h"
 

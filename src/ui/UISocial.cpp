@@ -4,8 +4,8 @@
 #include "ui/UI.h"
 
 #include "core/plug/Plug.h"
-#include "inventory/I_Knapsack.h"
-#include "social/I_Family.h"
+#include "contracts/I_Knapsack.h"
+#include "contracts/I_Family.h"
 
 void UI::startFamily()
 {

@@ -6,8 +6,8 @@
 
 #include "base/SItem.h"
 #include "core/plug/Plug.h"
-#include "inventory/I_Knapsack.h"
-#include "quests/store/I_Store.h"
+#include "contracts/I_Knapsack.h"
+#include "contracts/I_Store.h"
 
 void UI::createStore()
 {

@@ -8,8 +8,8 @@
 #include "base/SItem.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
-#include "inventory/I_Knapsack.h"
-#include "quests/I_Task.h"
+#include "contracts/I_Knapsack.h"
+#include "contracts/I_Task.h"
 #include "ui/guide/GuideCard.h"
 #include "ui/guide/NewbieGuide.h"
 

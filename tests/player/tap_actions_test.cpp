@@ -6,7 +6,7 @@
 #include "PlayerFixture.h"
 
 #include "engine/sound/I_Sound.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "support/NetDoubles.h"
 
 #include <functional>

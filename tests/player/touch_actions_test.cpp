@@ -4,7 +4,7 @@
 // lifts, and the stage time follows the cube's hardness and the tool's power.
 #include "PlayerFixture.h"
 
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "player/HandTool.h"
 #include "player/LieWen.h"
 

@@ -22,7 +22,7 @@
 #include "platform/App.h"
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
-#include "sdk/bridge/I_GameSDK.h"
+#include "contracts/I_GameSDK.h"
 #include "widgets/UIButton.h"
 
 #include <boost/property_tree/ptree.hpp>

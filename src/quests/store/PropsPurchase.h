@@ -2,7 +2,7 @@
 // quantity between minus and plus, the total, and confirm and cancel.
 #pragma once
 
-#include "quests/store/I_PropsPurchase.h"
+#include "contracts/I_PropsPurchase.h"
 
 #include <memory>
 #include <vector>

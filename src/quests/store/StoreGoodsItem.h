@@ -1,7 +1,7 @@
 // The goods cell (see I_StoreGoodsItem.h).
 #pragma once
 
-#include "quests/store/I_StoreGoodsItem.h"
+#include "contracts/I_StoreGoodsItem.h"
 
 class I_Text;
 

@@ -7,7 +7,7 @@
 #include "engine/gui/I_Text.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
-#include "sdk/bridge/I_GameSDK.h"
+#include "contracts/I_GameSDK.h"
 #include "widgets/UIButton.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // the shown category's goods ten to a page, each with its buy button.
 #pragma once
 
-#include "quests/store/I_Store.h"
+#include "contracts/I_Store.h"
 #include "quests/store/StoreGoods.h"
 #include "engine/gui/Rect2D.h"
 #include "widgets/TextField.h"

@@ -6,8 +6,8 @@
 // the store shows them and sends requests. Main thread only.
 #pragma once
 
-#include "quests/store/I_PropsPurchase.h"
-#include "ui/I_HudPanel.h"
+#include "contracts/I_PropsPurchase.h"
+#include "contracts/I_HudPanel.h"
 
 #include <functional>
 

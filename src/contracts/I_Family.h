@@ -7,7 +7,7 @@
 // Main thread only.
 #pragma once
 
-#include "ui/I_HudPanel.h"
+#include "contracts/I_HudPanel.h"
 
 #include <functional>
 
