@@ -107,7 +107,7 @@ protected:
         c.y = 70;
         c.z = 10;
         c.type = 5;
-        ASSERT_TRUE(client_.insertCube(&c, false));
+        ASSERT_TRUE(client_.insertCube(&c, EditSound::Silent));
         ui_->onTaskEvent(2, 5, 1, nullptr);
     }
     std::wstring line() { return task_ && task_->lineText() ? task_->lineText()->getText() : L"(none)"; }
