@@ -39,6 +39,15 @@ public:
     std::vector<nlohmann::json> framesUntil(const std::function<bool(const nlohmann::json&)>& last,
                                             int timeoutMs = 5000, const std::function<void()>& idle = {});
 
+    // Reads what the peer has written so far, without waiting; the events
+    // stay for later waits. A test that runs long between waits calls it: the
+    // peer stops once its output pipe is full.
+    void drain()
+    {
+        while (readSome(0)) {
+        }
+    }
+
 private:
     bool readSome(int waitMs);
 
