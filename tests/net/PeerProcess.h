@@ -24,6 +24,8 @@ public:
     // The ports of the central and the announcement server (0 when not asked for).
     int centralPort() const { return listening_.value("central", 0); }
     int webPort() const { return listening_.value("web", 0); }
+    // The publisher's web API (with --publisher).
+    int publisherPort() const { return listening_.value("publisher", 0); }
 
     void command(const std::string& line);
 

@@ -30,6 +30,7 @@ with the list (65) of --servers, whose entries point at its own game server
 unless they name a host and port. With --web it serves the announcement text
 (--announcement, UTF-8) at /download/Announcement.txt on a third port, or
 answers with --web-status, or never answers with --web-stall. With
+--publisher it serves the publisher's web API on a fourth port (publisher.py). With
 --no-stdin it ignores standard input and runs until it is ended.
 
 Commands:
@@ -102,6 +103,7 @@ import store
 import terrain
 import boxes
 import quests
+import publisher
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -754,6 +756,7 @@ class Peer:
                       if args.store is not None and self.bag else None)
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
         self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
+        self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -1072,7 +1075,8 @@ class Peer:
     def run(self):
         self.emit({"ev": "listening", "port": self.port,
                    "central": self.central.port if self.central else 0,
-                   "web": self.web.port if self.web else 0})
+                   "web": self.web.port if self.web else 0,
+                   "publisher": self.publisher.port if self.publisher else 0})
         threading.Thread(target=self.accept_loop, daemon=True).start()
         if not self.use_stdin:
             threading.Event().wait()
@@ -1138,6 +1142,8 @@ def arg_parser():
     ap.add_argument("--announcement", default="", help="the announcement text")
     ap.add_argument("--web-status", type=int, default=200, help="HTTP status of the announcement")
     ap.add_argument("--web-stall", action="store_true", help="the web server never answers")
+    ap.add_argument("--publisher", nargs="?", const="10086:peer-app-key", default=None, metavar="APPID:KEY",
+                    help="also serve the publisher's web API (publisher.py)")
     ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
     return ap
 
