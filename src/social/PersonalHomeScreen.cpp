@@ -304,7 +304,7 @@ void PersonalHome::PostExpand()
 {
     if (expansionCosts_.empty())
         loadExpansionTable();
-    if (map_.owner != playerId_) {
+    if (map_.type != 1 || map_.owner != playerId_) {
         showPromptText(text(L"set.请返回家园再进行家园扩张"));
         return;
     }
@@ -369,8 +369,8 @@ void PersonalHome::onEnterMapInfo(const MapInitInfor* info)
     walls_.clear();
     if (map_.type != 0)
         buildBoundaryWalls(map_.x1, map_.z1, map_.x2, map_.z2, map_.ground);
-    if (map_.owner == playerId_)
-        homeSize_ = map_.size;
+    if (map_.type == 1 && map_.owner == playerId_)
+        homeSize_ = map_.size; // only the own personal home tells its size
 }
 
 void PersonalHome::buildBoundaryWalls(int x1, int z1, int x2, int z2, int groundHeight)

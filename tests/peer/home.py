@@ -19,7 +19,9 @@ turn. Answers:
   EnterMap {"key": "Home", "val": ID}   the map entry of home ID ("0" the own
                                home) with its region (message 183 and the
                                region list 176); an unknown id -> 181 code 6
-  EnterMap {"key": "MainMap"}  the main world
+  EnterMap {"key": "MainMap"}  the main world (the peer's own map record); the
+                               entry that follows a login is the peer's own map
+                               unless --map-type is 1
   获取随机家园                  -> 随机家园访问 with another player's home id
   home_area_expansion {"key": ..., "val": SIZE}   the own home grows by 2 for
                                its cost (COSTS; taken from the bag when the peer
@@ -87,6 +89,7 @@ class Homes:
         self.homes = {}
         self.mail = {}
         self.here = None              # owner of the home the client stands in; None: the main world
+        self.login_entry = False      # the next EnterMap follows a login: the peer's own map
         self.add(PLAYER_ID, "我", HOME_SIZE)
 
     # ---- state
@@ -129,8 +132,7 @@ class Homes:
     def enter(self, owner):
         self.here = owner
         if owner is None:
-            record = struct.pack("<ii", 0, 0) + bytes(132)
-            self.peer.send_msg(183, record)
+            self.peer.send_msg(183, self.peer.main_map())
             self.peer.emit({"ev": "served", "what": "home", "request": "enter", "home": 0})
             return
         x0, z0, x1, z1 = self.region(owner)
@@ -151,6 +153,12 @@ class Homes:
         """The client's EnterMap: a home by its id ("0" the own one), else the main world."""
         context = context if isinstance(context, dict) else {}
         self.sync_id()
+        if self.login_entry:
+            # A login puts the player where the peer was told to (--map-type).
+            self.login_entry = False
+            if self.peer.map_type != 1:
+                self.enter(None)
+                return
         key, val = context.get("key"), str(context.get("val", "0"))
         if key != "Home":
             self.enter(None)

@@ -855,6 +855,12 @@ class Peer:
     def send_msg(self, msg_id, payload):
         self.send_bytes(frame(message_body(msg_id, payload)))
 
+    def main_map(self):
+        """The map record of the peer's own map (--map-type, --home, --bounds)."""
+        if self.map_type == 1:
+            return map_entry(0, 0, self.edge)
+        return map_entry(self.map_type, self.home, self.edge)
+
     def send_json(self, cmd_type, context):
         self.send_msg(160, json_payload(cmd_type, context))
 
@@ -876,6 +882,8 @@ class Peer:
         elif msg_id == 21:
             cmd = fields.get("cmdType")
             if cmd in ("login", "relogin"):
+                if self.homes:
+                    self.homes.login_entry = True
                 self.send_json("isLogined", "")
                 self.emit({"ev": "served", "what": cmd, "account": fields.get("context")})
             elif cmd == "EnterMap":
