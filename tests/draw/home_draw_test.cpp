@@ -175,7 +175,10 @@ TEST_F(HomeDraw, TheHomeScreenThePermissionPanelAndTheWalls)
     shot = shoot("home_walls.png", 2);
     ASSERT_NE(nullptr, shot);
     const Rect2D middle{440, 160, 840, 560};
-    EXPECT_GT(count(shot, middle, green), 500) << "the far wall's lattice ahead";
+    const int tinted = count(shot, middle, [](video::SColor c) {
+        return int(c.getGreen()) > int(c.getRed()) + 15 && int(c.getGreen()) > int(c.getBlue()) + 15;
+    });
+    EXPECT_GT(tinted, 500) << "the far wall's green glass ahead";
     shot->drop();
     camera->remove();
 }

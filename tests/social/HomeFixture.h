@@ -87,6 +87,8 @@ protected:
         langScope_ =
             std::make_unique<uitest::ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_));
         bagScope_ = std::make_unique<uitest::ScopedPublish>(svc::Knapsack, static_cast<I_Knapsack*>(&bag_));
+        if (!block_.device)
+            block_.device = engine_->device(); // the walls go into its scene
     }
     void TearDown() override
     {

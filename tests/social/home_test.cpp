@@ -304,8 +304,6 @@ TEST_F(HomeTest, ExpansionChecksTheHomeTheTableAndTheBag)
 
 TEST_F(HomeTest, AHomeOrTerritoryIsWalledAndTheMainWorldIsNot)
 {
-    if (!block_.device)
-        block_.device = engine_->device();
     startIn(0, 0);
     EXPECT_TRUE(home().walls().empty());
     const MapInitInfor m = mapRecord(1, 77, 20, {1000, 2000, 3000, 4000}, 30);
