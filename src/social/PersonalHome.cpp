@@ -348,9 +348,12 @@ void PersonalHome::PermissionDialog(int value)
     case 6: {
         if (!homePanel_ || !engine_)
             return;
-        if (!idMissingText_)
+        if (!idMissingText_) {
             idMissingText_ =
                 addText(text(L"set.输入ID不存在"), s({400, 250, 700, 270}), homePanel_, 18, 255, 255, 0, 0);
+            if (idMissingText_)
+                screenTexts_.push_back(idMissingText_);
+        }
         if (idMissingText_)
             idMissingText_->setVisible(true);
         const int generation = ++idMissingGeneration_;
@@ -475,8 +478,9 @@ void PersonalHome::CreateTSBg()
     if (!engine_ || promptBox_)
         return;
     promptBox_ = promptFrame(centred(384, 305));
-    addText(text(L"set.尚未获得家园权限") + L"\n" + text(L"set.无法对该片区域进行修改"), s({31, 65, 303, 155}),
-            promptBox_, 18, 200, 128, 128, 128);
+    if (I_Text* t = addText(text(L"set.尚未获得家园权限") + L"\n" + text(L"set.无法对该片区域进行修改"),
+                            s({31, 65, 303, 155}), promptBox_, 18, 200, 128, 128, 128))
+        promptTexts_.push_back(t);
     okButton_ = addButton(promptButtons_, promptBox_, promptPath(L"申请1.png"), promptPath(L"申请2.png"),
                           s({52, 226, 162, 281}), [this] { PostApply(); });
     cancelButton_ = addButton(promptButtons_, promptBox_, promptPath(L"取消1.png"), promptPath(L"取消2.png"),
@@ -509,7 +513,8 @@ void PersonalHome::PostAgree()
     if (!engine_ || confirmBox_)
         return;
     confirmBox_ = promptFrame(s({490, 160, 790, 360}));
-    addText(text(L"set.是否同意"), s({30, 40, 290, 150}), confirmBox_, 18, 255, 255, 251, 240);
+    if (I_Text* t = addText(text(L"set.是否同意"), s({30, 40, 290, 150}), confirmBox_, 18, 255, 255, 251, 240))
+        confirmTexts_.push_back(t);
     okButton_ =
         addButton(confirmButtons_, confirmBox_, promptPath(L"确定1.png"), promptPath(L"确定2.png"),
                   s({55, 130, 125, 170}), [this] {
@@ -587,8 +592,11 @@ void PersonalHome::closePanels()
     returnHomeButton_ = expandButton_ = enterButton_ = randomButton_ = closeButton_ = permissionButton_ = nullptr;
     selectedLogButton_ = -1;
     if (homePanel_) {
-        logTexts_.clear();
-        screenTexts_.clear();
+        for (auto* group : {&logTexts_, &screenTexts_}) {
+            for (I_Text* t : *group)
+                t->remove();
+            group->clear();
+        }
         idMissingText_ = nullptr;
         homePanel_->setVisible(false);
         homePanel_->remove();
@@ -597,6 +605,8 @@ void PersonalHome::closePanels()
         idField_.setVisible(false);
     }
     if (permissionPanel_) {
+        for (I_Text* t : panelTexts_)
+            t->remove();
         panelTexts_.clear();
         permissions_.clear();
         removeRows();
@@ -631,6 +641,9 @@ void PersonalHome::closePrompt()
     for (auto& b : promptButtons_)
         b->remove();
     promptButtons_.clear();
+    for (I_Text* t : promptTexts_)
+        t->remove();
+    promptTexts_.clear();
     if (promptBox_) {
         promptBox_->setVisible(false);
         promptBox_->remove();
@@ -645,6 +658,9 @@ void PersonalHome::closeConfirm()
     for (auto& b : confirmButtons_)
         b->remove();
     confirmButtons_.clear();
+    for (I_Text* t : confirmTexts_)
+        t->remove();
+    confirmTexts_.clear();
     confirmBox_->setVisible(false);
     confirmBox_->remove();
     confirmBox_ = nullptr;

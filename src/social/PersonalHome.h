@@ -235,7 +235,7 @@ private:
     std::vector<irr::scene::ISceneNode*> walls_;
     std::vector<std::unique_ptr<UIButton>> buttons_, promptButtons_, confirmButtons_;
     std::vector<std::unique_ptr<MyTxtButton>> logButtons_;
-    std::vector<I_Text*> logTexts_, panelTexts_, screenTexts_;
+    std::vector<I_Text*> logTexts_, panelTexts_, screenTexts_, promptTexts_, confirmTexts_;
     UIButton *returnHomeButton_ = nullptr, *expandButton_ = nullptr, *enterButton_ = nullptr,
              *randomButton_ = nullptr, *closeButton_ = nullptr, *permissionButton_ = nullptr;
     UIButton *okButton_ = nullptr, *cancelButton_ = nullptr;

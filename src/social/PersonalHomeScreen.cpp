@@ -119,7 +119,7 @@ void PersonalHome::buildHomeLog()
     if (!homePanel_ || !logArea_)
         return;
     for (I_Text* t : logTexts_)
-        t->setVisible(false);
+        t->remove();
     logTexts_.clear();
     for (auto& b : logButtons_)
         b->remove();
@@ -335,7 +335,8 @@ void PersonalHome::PostExpand()
     if (!engine_ || promptBox_)
         return;
     promptBox_ = promptFrame(centred(300, 200));
-    addText(question, s({30, 40, 290, 150}), promptBox_, 18, 255, 255, 251, 240);
+    if (I_Text* t = addText(question, s({30, 40, 290, 150}), promptBox_, 18, 255, 255, 251, 240))
+        promptTexts_.push_back(t);
     const std::wstring dir = widgets::uiMediaPath() + L"家园/提示/";
     okButton_ = addButton(promptButtons_, promptBox_, dir + L"确定1.png", dir + L"确定2.png",
                           s({55, 130, 125, 170}), [this] {
