@@ -1,6 +1,7 @@
 """Homes on the test peer: the game server's side of the personal home.
 
-The peer keeps personal homes by their owner's player id (a home's id is its
+The peer keeps personal homes (the client's player's and two neighbours',
+NEIGHBOURS) by their owner's player id (a home's id is its
 owner's id): the edge in cubes, the players holding edit rights (1 temporary,
 2 permanent) and the applications. Every player has a mailbox of home log
 notices (message 184: the 80-byte playerInfo, int32 kind); the notices of the
@@ -47,6 +48,7 @@ import struct
 from bag import BAG
 
 PLAYER_ID = 1
+NEIGHBOURS = [(2001, "山主", 24), (2002, "小溪", 20)]  # homes to visit by id or at random
 HOME_SIZE = 20
 MAX_SIZE = 30
 COSTS = {1: (4, 10), 2: (4, 20), 3: (5, 10), 4: (5, 20), 5: (4, 40)}  # level: item, count
@@ -91,6 +93,8 @@ class Homes:
         self.here = None              # owner of the home the client stands in; None: the main world
         self.login_entry = False      # the next EnterMap follows a login: the peer's own map
         self.add(PLAYER_ID, "我", HOME_SIZE)
+        for owner, name, size in NEIGHBOURS:
+            self.add(owner, name, size)
 
     # ---- state
     def add(self, owner, name, size=HOME_SIZE):
@@ -133,6 +137,7 @@ class Homes:
         self.here = owner
         if owner is None:
             self.peer.send_msg(183, self.peer.main_map())
+            self.peer.emit({"ev": "served", "what": "map entry", "map_type": 0})
             self.peer.emit({"ev": "served", "what": "home", "request": "enter", "home": 0})
             return
         x0, z0, x1, z1 = self.region(owner)
