@@ -151,6 +151,8 @@ TEST_F(HomePlay, RefusedAppliesGrantedEchoedRemovedRefusedAgain)
     tap(home().enterButton());
     runFor(4000);
     ASSERT_TRUE(until([&] { return home().map().owner == kOwner && home().walls().size() == 4u; }));
+    // The region list follows the map entry.
+    ASSERT_TRUE(until([&] { return checkPermission(checker, target) == PermNotGranted; }));
 
     // Without rights the edit is refused and the application offered.
     EXPECT_FALSE(dig());
