@@ -513,6 +513,8 @@ void PersonalHome::PostAgree()
     if (!engine_ || confirmBox_)
         return;
     confirmBox_ = promptFrame(s({490, 160, 790, 360}));
+    // The agree text may lie under the box's OK: the finger that pressed it must not confirm on its lift.
+    confirmOpenedOnPress_ = true;
     if (I_Text* t = addText(text(L"set.是否同意"), s({30, 40, 290, 150}), confirmBox_, 18, 255, 255, 251, 240))
         confirmTexts_.push_back(t);
     okButton_ =
@@ -653,6 +655,7 @@ void PersonalHome::closePrompt()
 
 void PersonalHome::closeConfirm()
 {
+    confirmOpenedOnPress_ = false;
     if (!confirmBox_)
         return;
     for (auto& b : confirmButtons_)
@@ -708,8 +711,13 @@ bool PersonalHome::eventTouch(bool down, float x, float y)
         }
         return false;
     };
-    if (confirmBox_)
+    if (confirmBox_) {
+        if (confirmOpenedOnPress_) {
+            confirmOpenedOnPress_ = down;
+            return true;
+        }
         return offer(confirmButtons_, x, y) ? runPending() : false;
+    }
     if (homePanel_ && !promptFromPanel_) {
         if (offer(buttons_, x, y))
             return runPending();

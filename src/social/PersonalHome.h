@@ -252,6 +252,8 @@ private:
     int selectedLogButton_ = -1;
     std::map<int, std::pair<int, std::wstring>> itemNames_; // running number: item id, name
     bool promptFromPanel_ = false;
+    // The confirmation opened on a press: the lift that ends that touch is not its.
+    bool confirmOpenedOnPress_ = false;
     bool materialShort_ = false;
     I_Text* promptText_ = nullptr;
     int promptTextGeneration_ = 0;

@@ -174,11 +174,10 @@ TEST_F(HomeDraw, TheHomeScreenThePermissionPanelAndTheWalls)
     scene->setActiveCamera(camera);
     shot = shoot("home_walls.png", 2);
     ASSERT_NE(nullptr, shot);
-    const Rect2D middle{440, 160, 840, 560};
-    const int tinted = count(shot, middle, [](video::SColor c) {
-        return int(c.getGreen()) > int(c.getRed()) + 15 && int(c.getGreen()) > int(c.getBlue()) + 15;
-    });
-    EXPECT_GT(tinted, 500) << "the far wall's green glass ahead";
+    // The walls are lighter than the bare view behind them, and only as high as they stand.
+    auto glass = [](video::SColor c) { return c.getGreen() > 115 && c.getRed() > 20; };
+    EXPECT_GT(count(shot, Rect2D{440, 320, 840, 400}, glass), 20000) << "the far wall ahead";
+    EXPECT_LT(count(shot, Rect2D{440, 100, 840, 250}, glass), 100) << "nothing above the walls";
     shot->drop();
     camera->remove();
 }

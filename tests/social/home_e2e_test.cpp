@@ -182,7 +182,7 @@ TEST_F(HomePlay, RefusedAppliesGrantedEchoedRemovedRefusedAgain)
     become(kOwner);
     openPermissionPanel();
     ASSERT_TRUE(until([&] { return home().rows().size() == 1u; }));
-    EXPECT_EQ(L"临时", home().rows()[0]->texts()[2]->getText());
+    EXPECT_EQ(std::wstring(L"临时"), home().rows()[0]->texts()[2]->getText());
     tap(home().rows()[0]->buttons()[1].get()); // remove
     ASSERT_TRUE(servedHome("update_player_permission", 0));
     ASSERT_TRUE(until([&] { return tipShown() == L"权限操作成功"; }));

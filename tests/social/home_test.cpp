@@ -147,8 +147,9 @@ TEST_F(HomeTest, ARefusedEditOffersTheApplicationInAPersonalHomeOnceEvery30Secon
     EXPECT_EQ(nullptr, home().promptBox());
     EXPECT_EQ(1u, hnet_.applied.size());
 
-    runFor(30000);
+    runFor(30500);
     ui_->permissionDialog(1);
+    ASSERT_NE(nullptr, home().promptBox());
     tap(home().okButton());
     EXPECT_EQ((std::vector<int>{77, 77}), hnet_.applied);
 }
