@@ -567,13 +567,12 @@ void PersonalHome::showPromptText(const std::wstring& message)
     }
     promptText_->setVisible(true);
     promptText_->setText(message.c_str());
-    const int generation = ++promptTextGeneration_;
+    // Each text's time starts with it; a later text within it goes with the first.
     std::weak_ptr<bool> life = alive_;
     if (auto* timers = widgets::timers())
         timers->addDelayCall(
-            [this, life, generation] {
-                // The newest text stays its full time.
-                if (life.expired() || generation != promptTextGeneration_ || !promptText_)
+            [this, life] {
+                if (life.expired() || !promptText_)
                     return;
                 promptText_->remove();
                 promptText_ = nullptr;

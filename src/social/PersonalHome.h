@@ -256,7 +256,6 @@ private:
     bool confirmOpenedOnPress_ = false;
     bool materialShort_ = false;
     I_Text* promptText_ = nullptr;
-    int promptTextGeneration_ = 0;
     int idMissingGeneration_ = 0;
     std::map<int, home::ExpansionCost> expansionCosts_;
     int expansionMax_ = -1;

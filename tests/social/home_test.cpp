@@ -101,6 +101,15 @@ TEST_F(HomeTest, PermissionRowsShowTheRightAndSendTheKindTheirButtonsName)
     EXPECT_TRUE(home().rows().empty());
     hnet_.deliver(L"home_opt_permission_state", familytest::le32(1));
     EXPECT_EQ(L"权限操作失败", tipShown());
+    // An answer after the panel closed opens nothing; a list that comes late is only kept.
+    key(kKeyEsc);
+    EXPECT_FALSE(home().isOpen());
+    hnet_.deliver(L"home_opt_permission_state", familytest::le32(0));
+    hnet_.deliver(L"get_home_permission_player",
+                  familytest::le32(9) + std::string(32, '\0') + familytest::le32(1));
+    EXPECT_FALSE(home().isOpen());
+    EXPECT_EQ(1u, home().permissions().size());
+    EXPECT_TRUE(home().rows().empty());
 }
 
 // The rows begin 158 design units below the panel's top: a touch near a row's
