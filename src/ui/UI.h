@@ -37,6 +37,7 @@ class I_Task;
 class CNewbieGuide;
 class GuideCard;
 class I_Family;
+class I_PersonalHome;
 
 class UI : public I_UI {
 public:
@@ -148,6 +149,9 @@ public:
     void runBackBar(std::function<void()> done);
     void familySetLevel(int level) override;
     void setFamilyRefreshTime(int minutes, int seconds) override;
+    // ---- The personal home (UIHome.cpp).
+    I_PersonalHome* personalHome() const { return home_.get(); }
+    void personalHomeUpdateProperty(const wchar_t* key, const wchar_t* value) override;
     // The store (UIStore.cpp): made by start, started with the game camera.
     I_Store* store() const { return store_.get(); }
     void storeShowItem(int itemId) override;
@@ -188,6 +192,8 @@ private:
     void startFamily();
     void familySetPlayerId(int id);
     std::shared_ptr<I_Family> family_;
+    void startPersonalHome();
+    std::shared_ptr<I_PersonalHome> home_;
     void initChatForm();
     void chatSend(const wchar_t* text);
     void regServerReports();

@@ -55,6 +55,7 @@ constexpr UI::Panel kModal[] = {
 constexpr UI::Panel kEscCloses[] = {
     UI::Panel::Options,    UI::Panel::Task,    UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,
     UI::Panel::Promotions, UI::Panel::Ranking, UI::Panel::Friend,        UI::Panel::Avatar,
+    UI::Panel::PersonalHome,
 };
 
 } // namespace

@@ -59,6 +59,8 @@ Commands:
   link down | link up   drop the link and refuse connects, until listening again (link.py)
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   family ...       the client's player, applicants, members and posts of its family (family.py)
+  home ...         with --homes: personal homes, their rights, log notices and expansion;
+                   edits in a home without rights are refused (home.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
   With --store (and --bag) it plays the store: goods, coins, purchases, gift codes (store.py)
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
@@ -97,6 +99,7 @@ import death
 import link
 import chat
 import family
+import home
 from register import Registry
 import signs
 import store
@@ -751,6 +754,9 @@ class Peer:
         self.chat = chat.Chat(self, args.chat or args.serve)
         self.registry = Registry(self, args.register)
         self.family = family.Families(self, args.families)
+        centre = ((args.locate or args.place or [args.world * CHUNK_W * 50])[0] // 100,
+                  (args.locate or args.place or [0, 0, args.world * CHUNK_W * 50])[2] // 100)
+        self.homes = home.Homes(self, centre, natural.height if natural else ground_height) if args.homes else None
         self.signs = signs.Signs(self)
         self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
                       if args.store is not None and self.bag else None)
@@ -852,6 +858,12 @@ class Peer:
     def send_msg(self, msg_id, payload):
         self.send_bytes(frame(message_body(msg_id, payload)))
 
+    def main_map(self):
+        """The map record of the peer's own map (--map-type, --home, --bounds)."""
+        if self.map_type == 1:
+            return map_entry(0, 0, self.edge)
+        return map_entry(self.map_type, self.home, self.edge)
+
     def send_json(self, cmd_type, context):
         self.send_msg(160, json_payload(cmd_type, context))
 
@@ -873,11 +885,16 @@ class Peer:
         elif msg_id == 21:
             cmd = fields.get("cmdType")
             if cmd in ("login", "relogin"):
+                if self.homes:
+                    self.homes.login_entry = True
                 self.send_json("isLogined", "")
                 self.emit({"ev": "served", "what": cmd, "account": fields.get("context")})
             elif cmd == "EnterMap":
-                self.send_msg(183, map_entry(self.map_type, self.home, self.edge))
-                self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
+                if self.homes:
+                    self.homes.entered(fields.get("context_json"))
+                else:
+                    self.send_msg(183, map_entry(self.map_type, self.home, self.edge))
+                    self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
                 if self.place:
                     # 133: player id, 4 unread bytes, the position in world units
                     self.send_msg(133, struct.pack("<ii3i", 1, 0, *self.place))
@@ -908,6 +925,8 @@ class Peer:
                 self.send_msg(130, struct.pack("<hhh", cx, cy, cz))
                 self.emit({"ev": "served", "what": "no chunk", "x": cx, "y": cy, "z": cz})
 
+        elif self.homes and self.homes.refuses_edit(ev):
+            pass  # not the player's to change: neither kept nor echoed
         elif msg_id in (12, 35) and not ev.get("short"):
             # The server echoes a placement to the map (138) and keeps it.
             c = fields
@@ -938,6 +957,8 @@ class Peer:
         self.chat.answer(ev)
         self.registry.answer(ev)
         self.family.answer(ev)
+        if self.homes:
+            self.homes.answer(ev)
         self.signs.written(ev)
         if self.store:
             self.store.answer(ev)
@@ -1051,6 +1072,8 @@ class Peer:
                 self.chat.command(cmd, args)
             elif cmd == "family":
                 self.family.command(args)
+            elif cmd == "home" and self.homes and args:
+                self.homes.command(args)
             elif cmd in ("register", "taken"):
                 self.registry.command([cmd] + args if cmd == "taken" else args)
             elif cmd == "quest" and self.quests and args:
@@ -1111,6 +1134,8 @@ def arg_parser():
                          "(tests/peer/terrain.py)")
     ap.add_argument("--families", action="store_true",
                     help="start with a few families to visit and join (family.py)")
+    ap.add_argument("--homes", action="store_true",
+                    help="play the homes: visits, rights, log notices, expansion (home.py)")
     ap.add_argument("--register", action="store_true",
                     help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--box-code", default="0000",
