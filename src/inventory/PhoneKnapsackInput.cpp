@@ -54,7 +54,9 @@ void PhoneKnapsack::RegisterEvent()
 bool PhoneKnapsack::onKey(const xEvent::xKeyInput& key)
 {
     if (key.Key == irr::KEY_ESCAPE) {
-        if (shown_)
+        // On the lift, as the UI's other windows: the press lets the UI see
+        // that this Esc is the inventory's.
+        if (shown_ && !key.PressedDown)
             closeKnapsack();
     } else if (key.Key == irr::KEY_KEY_E && !key.PressedDown) {
         if (shown_)

@@ -371,11 +371,11 @@ void UI::onCameraStart()
     if (thirstTimer_)
         thirstTimer_->start();
     hotbar_.setVisible(true);
-    for (Panel p : {Panel::Avatar, Panel::MoveStick, Panel::SettingPanel})
+    for (Panel p : {Panel::Avatar, Panel::SettingPanel})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(true);
-    if (I_HudPanel* pad = panel(Panel::DirectionPad))
-        pad->setVisible(!stickMode_);
+    if (controls_)
+        controls_->onCameraStart();
     if (SettingPanel* side = sideBar())
         side->initButtonVisible();
     ticker_.start();
@@ -676,12 +676,13 @@ void UI::showHurt()
 
 void UI::setHudVisible(bool visible)
 {
+    // A HUD the player hid (F) stays hidden when a window closes.
+    visible = visible && hudShown_;
     for (Panel p : {Panel::SettingPanel, Panel::Task, Panel::Chat})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(visible);
-    if (!stickMode_)
-        if (I_HudPanel* pad = panel(Panel::DirectionPad))
-            pad->setVisible(visible);
+    if (controls_)
+        controls_->setHudShown(visible);
     hotbar_.setVisible(visible);
     if (chatForm_)
         chatForm_->setVisible(visible);
@@ -689,9 +690,11 @@ void UI::setHudVisible(bool visible)
 
 void UI::setPanelsVisible(bool show)
 {
-    for (Panel p : {Panel::MoveStick, Panel::DirectionPad, Panel::SettingPanel, Panel::Task, Panel::Chat})
+    for (Panel p : {Panel::SettingPanel, Panel::Task, Panel::Chat})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(show);
+    if (controls_)
+        controls_->setHudShown(show);
     if (chatForm_)
         chatForm_->setVisible(show);
 }
@@ -703,10 +706,6 @@ void UI::setControlMethod(bool stick)
     stickMode_ = stick;
     if (controls_)
         controls_->setControlMethod(stick);
-    if (I_HudPanel* move = panel(Panel::MoveStick))
-        move->setVisible(stick);
-    if (I_HudPanel* pad = panel(Panel::DirectionPad))
-        pad->setVisible(!stick);
 }
 
 // ---- maps, tasks, social

@@ -213,6 +213,7 @@ public:
 
 private:
     void onCameraStart();
+    void onEscape();
     void startSettingsPanels();
     void onHungerTimer();
     void onThirstTimer();
@@ -251,6 +252,8 @@ private:
     std::int64_t tipDeadline_ = 0;
     float scaleX_ = 1.0f, scaleY_ = 1.0f;
     bool hudShown_ = true;
+    bool escForBag_ = false;          // the Esc held down began over the open inventory
+    bool sideShownBeforeExit_ = true; // the side bar as the exit dialog found it
     bool stickMode_ = true;
     int ownPlayerId_ = 0;
     int oxygenStep_ = 240;

@@ -12,7 +12,9 @@
 #include "engine/UserEvents.h"
 #include "engine/camera/I_Camera.h"
 #include "engine/gui/I_Text.h"
+#include "inventory/I_Knapsack.h"
 #include "net/I_NetClient.h"
+#include "ui/hud/SettingPanel.h"
 
 #include <IrrlichtDevice.h>
 #include <IVideoDriver.h>
@@ -143,27 +145,14 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
     }
     if (k.Key == kKeyF && release)
         toggleHud(!hudShown_);
-    if (k.Key == kKeyEsc && release) {
-        for (Panel p : kEscCloses)
-            if (I_HudPanel* panel = this->panel(p); panel && panel->isOpen())
-                panel->close();
-        if (!hudShown_)
-            toggleHud(true);
-        if (I_HudPanel* exit = panel(Panel::ExitDialog)) {
-            I_HudPanel* side = panel(Panel::SettingPanel);
-            if (exit->isOpen()) {
-                exit->close();
-                onPanelShown(false);
-                if (side)
-                    side->setVisible(false);
-            } else {
-                exit->open();
-                onPanelShown(true);
-                if (side) {
-                    side->setVisible(true);
-                    side->open(); // with its second row expanded
-                }
-            }
+    if (k.Key == kKeyEsc) {
+        if (!release) {
+            // The inventory closes itself on the lift; note now, before it
+            // does, that this Esc is its.
+            auto* bag = Plug::find(svc::Knapsack);
+            escForBag_ = bag && bag->isOpen();
+        } else {
+            onEscape();
         }
     }
     if (k.Key == kKey222)
@@ -187,6 +176,41 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
         if (I_HudPanel* panel = this->panel(p))
             panel->eventKey(k);
     return false;
+}
+
+void UI::onEscape()
+{
+    // One Esc closes one thing: the inventory, else the topmost window, else
+    // it opens or closes the exit dialog.
+    if (escForBag_) {
+        escForBag_ = false;
+        return;
+    }
+    for (Panel p : kEscCloses)
+        if (I_HudPanel* panel = this->panel(p); panel && panel->isOpen()) {
+            panel->close();
+            onPanelShown(isAnyPanelOpen());
+            if (!isAnyPanelOpen())
+                setHudVisible(true);
+            return;
+        }
+    I_HudPanel* exit = panel(Panel::ExitDialog);
+    if (!exit)
+        return;
+    SettingPanel* side = sideBar();
+    if (exit->isOpen()) {
+        exit->close();
+        onPanelShown(false);
+        // The side bar as it was before the dialog, its second row folded.
+        if (side)
+            side->setVisible(sideShownBeforeExit_);
+    } else {
+        sideShownBeforeExit_ = side && side->isShown();
+        exit->open();
+        onPanelShown(true);
+        if (side)
+            side->open(); // with its second row expanded
+    }
 }
 
 void UI::toggleHud(bool show)

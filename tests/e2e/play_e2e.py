@@ -15,9 +15,12 @@ in this build (the program has no fight module): the stages before the world
 have then passed."""
 
 import argparse
+import ctypes
+import ctypes.util
 import json
 import os
 import re
+import socket
 import subprocess
 import sys
 import tempfile
@@ -30,8 +33,106 @@ SKIP = 77
 START = (800000, 7000, 800000)
 
 
+# The exit dialog's lower button (退出游戏) at 1280 x 720: 315 x 129 in the
+# middle, a button's height below the centre line.
+EXIT_QUIT = (482, 424, 315, 129)
+
+
 class Failure(Exception):
     pass
+
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def close_windows():
+    """Asks every top-level window of the display to close, as a window
+    manager's close button does (WM_DELETE_WINDOW); the number asked."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise Failure("cannot open the X display to close the window")
+    try:
+        root = x11.XDefaultRootWindow(display)
+        protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        delete = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        root_ret, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        x11.XQueryTree(display, root, ctypes.byref(root_ret), ctypes.byref(parent), ctypes.byref(children),
+                       ctypes.byref(count))
+        windows = [children[i] for i in range(count.value)]
+        if children:
+            x11.XFree(children)
+        for window in windows:
+            event = _ClientMessage(type=33, send_event=1, display=display, window=window, message_type=protocols,
+                                   format=32)
+            event.data[0] = delete
+            x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        return len(windows)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def check_clean_exit(client, out_path, how):
+    """The program ended with status 0 and without a crash or sanitizer report."""
+    with open(out_path, "rb") as f:
+        printed = f.read().decode("utf-8", "replace")
+    crashed = [line for line in printed.splitlines()
+               if any(mark in line for mark in ("ERROR: AddressSanitizer", "runtime error:", "SUMMARY:",
+                                                "Segmentation fault", "terminate called", "Aborted"))]
+    if client.returncode != 0 or crashed:
+        raise Failure("%s: exit status %s, printed:\n%s" % (how, client.returncode, printed[-4000:]))
+
+
+def close_on_failed_central(program, resources, run, env, screen):
+    """With no central server to reach the start screen says so; the window's
+    close button then ends the program with status 0."""
+    probe = socket.socket()
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()  # nothing listens there now
+    data = os.path.join(run, "data-unreachable")
+    os.makedirs(data)
+    out = os.path.join(run, "client-unreachable.out")
+    with open(out, "wb") as client_out:
+        client = subprocess.Popen([program, "--center", "127.0.0.1:%d" % port, "--announcement",
+                                   "127.0.0.1:%d" % port, "--resources", resources, "--data", data],
+                                  stdout=client_out, stderr=subprocess.STDOUT, env=env)
+    try:
+        # The status line: white letters on a dark band over the bottom of the splash.
+        def refused():
+            if client.poll() is not None:
+                raise Failure("the client ended with status %s before its window closed" % client.returncode)
+            shot = screen.shot("0_central_unreachable")
+            return (shot.count((390, 664, 500, 20), white) > 150 and
+                    shot.count((390, 664, 500, 20), near((0x30, 0x28, 0x20), 40)) > 2000) and shot
+        wait_for("the central server's failure on the start screen", refused, 90)
+        screen.keep()
+        close_windows()
+        wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
+        check_clean_exit(client, out, "closing the window on the failed central server's screen")
+    finally:
+        if client.poll() is None:
+            client.kill()
+            client.wait()
 
 
 def wait_for(what, check, deadline=90.0, step=0.3):
@@ -213,20 +314,22 @@ def main():
         seed_options(args.resources, data)
         with open(events_path, "wb") as ev_out:
             peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--no-stdin",
-                                     "--bag", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
+                                     "--bag", "--natural", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
                                      "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
                                     stdout=ev_out, stderr=subprocess.DEVNULL)
         procs.append(peer)
         events = Events(events_path)
         listening = wait_for("the peer", lambda: events.find(lambda e: e.get("ev") == "listening"), 30)[0]
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        screen = Screen(out)
+        close_on_failed_central(args.program, args.resources, run, env, screen)
+        print("stage: window closed on the failed central server's screen")
         with open(os.path.join(run, "client.out"), "wb") as client_out:
             client = subprocess.Popen([args.program, "--center", "127.0.0.1:%d" % listening["central"],
                                        "--announcement", "127.0.0.1:%d" % listening["web"],
                                        "--resources", args.resources, "--data", data],
                                       stdout=client_out, stderr=subprocess.STDOUT, env=env)
         procs.append(client)
-        screen = Screen(out)
         def alive():
             if client.poll() is not None:
                 raise Failure("the client ended with status %s" % client.returncode)
@@ -391,6 +494,20 @@ def main():
         wait_for("the dug cube to leave the screen", dug, 60)
         screen.keep()
         print("stage: dug")
+
+        # 6b. Digging gathers: the peer drops what the cube gives, and the
+        # client asks to pick it up when the player stops (a released key):
+        # a short step towards it until the peer puts the item in the bag.
+        wait_for("the dug cube's drop", lambda: events.find(served("dig drop")), 60)
+
+        def gathered():
+            alive()
+            if events.find(served("gathered")):
+                return True
+            subprocess.run(["xdotool", "keydown", "w", "sleep", "0.1", "keyup", "w"], check=True)
+            return False
+        wait_for("the dug cube to reach the bag", gathered, 60, step=1.0)
+        print("stage: gathered")
         # 7. A few steps forward: the position the client reports moves.
         def states():
             return [e["fields"]["ints"] for e in events.find(lambda e: e.get("id") == 7 and "fields" in e)]
@@ -424,6 +541,22 @@ def main():
         if not textured(ground, (420, 250, 860, 360)):
             raise Failure("the world is drawn in one flat colour")
         print("stage: walked")
+
+        # 8. Quitting through the exit dialog: Esc opens it, its lower button
+        # (退出游戏) ends the program with status 0 and nothing on the terminal.
+        subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+
+        def exit_dialog():
+            alive()
+            shot = screen.shot("8_exit_dialog")
+            return shot.count(EXIT_QUIT, coloured) > 8000 and shot
+        wait_for("the exit dialog", exit_dialog, 60)
+        screen.keep()
+        x, y = EXIT_QUIT[0] + EXIT_QUIT[2] // 2, EXIT_QUIT[1] + EXIT_QUIT[3] // 2
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        wait_for("the program to end", lambda: client.poll() is not None, 60)
+        check_clean_exit(client, os.path.join(run, "client.out"), "quitting through the exit dialog")
+        print("stage: quit")
 
         return 0
     except Failure as e:

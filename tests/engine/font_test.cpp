@@ -66,6 +66,25 @@ TEST_F(FontTest, AdvancesFollowGlyphsAndFallBackToHalfOrWholeSize)
     }
 }
 
+// Full-width punctuation: the face centres the ink of "，" and "！" in a whole
+// em. Drawn after the character before it (no gap in front), it takes the
+// whole em, the gap coming after it, as Chinese text is set.
+TEST_F(FontTest, FullWidthPunctuationFollowsTheCharacterBeforeItAndTakesAWholeEm)
+{
+    CGUIFreetypeFont* f = font(20);
+    ASSERT_NE(f, nullptr);
+    for (wchar_t c : {L'，', L'！', L'：', L'？'}) {
+        const CGUITTGlyph* g = f->glyphOf(c);
+        ASSERT_NE(g, nullptr);
+        ASSERT_GT(g->advance, g->left + g->imgw) << "the face's own em";
+        EXPECT_EQ(static_cast<u32>(g->advance), f->getDimension(std::wstring(1, c).c_str()).Width);
+        EXPECT_LE(f->inkLeft(c, *g), 2) << "no gap before the mark";
+    }
+    // Other characters keep their bearing.
+    const CGUITTGlyph* a = f->glyphOf(L'A');
+    EXPECT_EQ(a->left, f->inkLeft(L'A', *a));
+}
+
 TEST_F(FontTest, DimensionOfEmptyTextIsTheLineHeight)
 {
     for (int size : {12, 14, 32}) {

@@ -45,7 +45,7 @@ public:
 
 } // namespace
 
-TEST_F(Screen, EOpensAndClosesOnItsReleaseAndEscOnlyCloses)
+TEST_F(Screen, EOpensAndClosesOnItsReleaseAndEscOnlyClosesOnItsRelease)
 {
     struct Step {
         int key;
@@ -56,7 +56,7 @@ TEST_F(Screen, EOpensAndClosesOnItsReleaseAndEscOnlyCloses)
         {irr::KEY_ESCAPE, false, false}, // closed: nothing
         {irr::KEY_KEY_E, true, false},   // a press does nothing
         {irr::KEY_KEY_E, false, true},   {irr::KEY_KEY_E, true, true},   {irr::KEY_KEY_E, false, false},
-        {irr::KEY_KEY_E, false, true},   {irr::KEY_ESCAPE, true, false}, {irr::KEY_ESCAPE, false, false},
+        {irr::KEY_KEY_E, false, true},   {irr::KEY_ESCAPE, true, true},  {irr::KEY_ESCAPE, false, false},
     };
     for (const Step& s : steps) {
         EXPECT_FALSE(bag->onKey(key(s.key, s.down))) << "the key goes on to the other receivers";

@@ -92,6 +92,7 @@ import link
 import chat
 from register import Registry
 import signs
+import terrain
 import boxes
 
 MAX_BODY = 512000          # longest frame body the client accepts
@@ -257,8 +258,9 @@ class World:
 
     CACHED = 512
 
-    def __init__(self, size):
+    def __init__(self, size, natural=None):
         self.size = size
+        self.natural = natural  # terrain.Terrain, or None for the plain test ground
         self.cache = collections.OrderedDict()
         self.edits = {}
         self.lock = threading.Lock()
@@ -272,10 +274,24 @@ class World:
             if key in self.cache:
                 self.cache.move_to_end(key)
             else:
-                self.cache[key] = zlib.compress(encode_chunk(cx, cy, cz, self.edits), 1)
+                if self.natural:
+                    chunk = terrain.encode_chunk(self.natural, cx, cy, cz, self.edits)
+                else:
+                    chunk = encode_chunk(cx, cy, cz, self.edits)
+                self.cache[key] = zlib.compress(chunk, 1)
                 while len(self.cache) > self.CACHED:
                     self.cache.popitem(last=False)
             return self.cache[key]
+
+    def kind(self, x, y, z):
+        """The cube at a position: an edit's, else the ground's."""
+        with self.lock:
+            if (x, y, z) in self.edits:
+                return self.edits[(x, y, z)]
+        if self.natural:
+            return terrain.kind_at(self.natural, x, y, z)
+        h = ground_height(x, z)
+        return 0 if y >= h or y < 0 else (GRASS if y == h - 1 else DIRT if y >= h - 3 else STONE)
 
     def edit(self, x, y, z, kind):
         """A cube placed (kind > 0) or removed (0): later chunk answers carry it."""
@@ -703,7 +719,12 @@ class Peer:
         self.map_type = args.map_type
         self.home = args.home
         self.edge = args.world * CHUNK_W * 100 if args.bounds else 0
-        self.world = World(args.world)
+        natural = None
+        if args.natural:
+            # The clearing lies where the player arrives (--locate or --place, engine units).
+            at = args.locate or args.place or [args.world * CHUNK_W * 50, 0, args.world * CHUNK_W * 50]
+            natural = terrain.Terrain(at[0] // 100, at[2] // 100)
+        self.world = World(args.world, natural)
         self.place = args.place
         self.port = self.listener.getsockname()[1]
         self.central = Central(self, args) if args.central else None
@@ -714,9 +735,10 @@ class Peer:
         self.cooking = cooking.Stations(self, self.bag, json.loads(args.stations)) if self.bag and args.stations else None
         self.crafting = crafting.Crafting(self, self.bag, json.loads(args.worn) if args.worn else None) if self.bag else None
         self.drops = drops.Drops(self)
-        self.crowd = crowd.Crowd(ground_height)
+        self.gathering = drops.Gathering(self, self.drops, self.bag)
+        self.crowd = crowd.Crowd(natural.height if natural else ground_height)
         self.life = death.Life(self, args.place or args.locate)
-        self.chat = chat.Chat(self, args.chat)
+        self.chat = chat.Chat(self, args.chat or args.serve)
         self.registry = Registry(self, args.register)
         self.signs = signs.Signs(self)
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
@@ -876,9 +898,12 @@ class Peer:
             self.emit({"ev": "served", "what": "insert echo", "x": c["x"], "y": c["y"], "z": c["z"]})
         elif msg_id in (13, 18) and not ev.get("short"):
             c = fields
+            dug = self.world.kind(c["x"], c["y"], c["z"])
             self.world.edit(c["x"], c["y"], c["z"], 0)
             self.send_msg(139, struct.pack("<3i", c["x"], c["y"], c["z"]))
             self.emit({"ev": "served", "what": "dig echo", "x": c["x"], "y": c["y"], "z": c["z"]})
+            if self.bag:
+                self.gathering.dug(c["x"], c["y"], c["z"], dug)
         elif msg_id in (15, 36) and not ev.get("short"):
             cubes = fields.get("cubes", [])
             payload = struct.pack("<i", len(cubes))
@@ -1049,7 +1074,11 @@ def main():
                     help="after the map entry, tell the client where its player stands (132, world units)")
     ap.add_argument("--bag", nargs="?", const="", default=None,
                     help='play the inventory (tests/peer/bag.py); optional items as JSON [[slot, item, count], ...]')
-    ap.add_argument("--chat", action="store_true", help="broadcast the client's chat lines back (tests/peer/chat.py)")
+    ap.add_argument("--chat", action="store_true",
+                    help="broadcast the client's chat lines back (tests/peer/chat.py); on with --serve")
+    ap.add_argument("--natural", action="store_true",
+                    help="natural ground (hills, trees, lakes, caves) with a clearing at the arrival point "
+                         "(tests/peer/terrain.py)")
     ap.add_argument("--register", action="store_true",
                     help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--box-code", default="0000",

@@ -3,6 +3,7 @@
 #include "engine/gui/I_Text.h"
 
 #include <gtest/gtest.h>
+#include <irrlicht.h>
 
 namespace uitest {
 namespace {
@@ -61,6 +62,29 @@ TEST_F(HotbarTest, ATapSelectsACellUsesItsItemAndCentresTheFrameOnIt)
     const Rect2D f = bar->frame()->getRect();
     EXPECT_EQ((icon.x1 + icon.x2) / 2, (f.x1 + f.x2) / 2);
     EXPECT_EQ((icon.y1 + icon.y2) / 2, (f.y1 + f.y2) / 2);
+}
+
+// The label over the hotbar names the tapped cell's item as the inventory
+// gave it (the item's own row), light on a dark band.
+TEST_F(HotbarTest, ATappedCellShowsItsItemsNameLightOnADarkBand)
+{
+    ui_->setShortcutSlot(2, 4011, 3, 100, L"木镐", L"", false);
+    const auto [x, y] = cellCentre(2);
+    EXPECT_TRUE(tap(x, y));
+    I_Text* caption = bar->caption();
+    ASSERT_NE(nullptr, caption);
+    EXPECT_STREQ(L"木镐", caption->getText());
+    EXPECT_TRUE(caption->guiElement()->isVisible());
+    auto* label = static_cast<irr::gui::IGUIStaticText*>(caption->guiElement());
+    const irr::video::SColor fg = label->getOverrideColor(), bg = label->getBackgroundColor();
+    EXPECT_GT(fg.getLuminance(), 200.f);
+    EXPECT_TRUE(label->isDrawBackgroundEnabled());
+    EXPECT_LT(bg.getLuminance(), 60.f);
+    EXPECT_GE(bg.getAlpha(), 128u);
+    // The band is wider than the name and centred over the hotbar.
+    const Rect2D r = caption->getRect();
+    EXPECT_GT(r.x2 - r.x1, caption->getTextWidth());
+    EXPECT_NEAR(640, (r.x1 + r.x2) / 2, 2);
 }
 
 TEST_F(HotbarTest, ADragMovesTheStripTwiceTheFingerNeverSelectsAndSnapsToHalfCells)

@@ -315,8 +315,10 @@ TEST_F(UiTest, TheScreensSideBarFollowsCameraStartFlyingMapsAndTheExitDialog)
 
     ui_->eventKey(release(27)); // Esc: the exit dialog with the bar expanded
     EXPECT_TRUE(bar->moreButtons()[0]->isVisible());
-    ui_->eventKey(release(27));
-    EXPECT_FALSE(bar->topButtons()[0]->isVisible());
+    ui_->eventKey(release(27)); // closed: the bar as it was, its second row folded
+    EXPECT_FALSE(bar->moreButtons()[0]->isVisible());
+    EXPECT_TRUE(bar->topButtons()[0]->isVisible());
+    EXPECT_TRUE(bar->jumpButton()->isVisible());
 }
 
 } // namespace

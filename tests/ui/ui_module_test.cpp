@@ -6,6 +6,7 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/gui/I_Text.h"
 #include "net/NetRecords.h"
+#include "ui/hud/SettingPanel.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
@@ -158,7 +159,9 @@ TEST_F(UiModuleTest, TheOpenExitDialogGetsTapsOnItsButtonsAndSwallowsTheRest)
     EXPECT_TRUE(ui_->isAnyPanelOpen());
 }
 
-TEST_F(UiModuleTest, EscClosesTheOpenDialogsAndOpensTheExitDialogInOneRelease)
+// One Esc closes one thing: the options, then the next Esc opens the exit
+// dialog, and the one after closes it.
+TEST_F(UiModuleTest, EachEscClosesOneWindowBeforeItOpensTheExitDialog)
 {
     ui_->start();
     enterMap();
@@ -168,9 +171,50 @@ TEST_F(UiModuleTest, EscClosesTheOpenDialogsAndOpensTheExitDialogInOneRelease)
     ui_->setPanel(UI::Panel::ExitDialog, exitDialog);
     EXPECT_FALSE(ui_->eventKey(release(kEsc)));
     EXPECT_FALSE(options->isOpen());
+    EXPECT_FALSE(exitDialog->isOpen());
+    EXPECT_TRUE(ui_->hotbar().isVisible()); // the options gave the HUD back
+    ui_->eventKey(release(kEsc));
     EXPECT_TRUE(exitDialog->isOpen());
     ui_->eventKey(release(kEsc));
     EXPECT_FALSE(exitDialog->isOpen());
+    EXPECT_EQ(1, options->closes);
+}
+
+// Closing the exit dialog gives back the HUD as it was before it opened: the
+// side bar with its jump button, and a HUD the player hid (F) stays hidden.
+TEST_F(UiModuleTest, ClosingTheExitDialogGivesBackTheHudAsItWas)
+{
+    ui_->start();
+    enterMap();
+    SettingPanel* side = ui_->sideBar();
+    ASSERT_NE(nullptr, side);
+    ASSERT_TRUE(side->isShown());
+    for (int round = 0; round < 2; ++round) {
+        ui_->eventKey(release(kEsc));
+        ASSERT_TRUE(ui_->panel(UI::Panel::ExitDialog)->isOpen());
+        ui_->eventKey(release(kEsc));
+        ASSERT_FALSE(ui_->panel(UI::Panel::ExitDialog)->isOpen());
+        EXPECT_TRUE(side->isShown()) << round;
+        ASSERT_NE(nullptr, side->jumpButton());
+        EXPECT_TRUE(side->jumpButton()->isVisible()) << round;
+        EXPECT_TRUE(ui_->hotbar().isVisible()) << round;
+    }
+    constexpr int kKeyF = 70;
+    ui_->eventKey(release(kKeyF));
+    ASSERT_FALSE(ui_->hotbar().isVisible());
+    ui_->eventKey(release(kEsc));
+    ui_->eventKey(release(kEsc));
+    EXPECT_FALSE(ui_->panel(UI::Panel::ExitDialog)->isOpen());
+    EXPECT_FALSE(side->isShown());
+    EXPECT_FALSE(ui_->hotbar().isVisible());
+    // The options opened and closed over the hidden HUD leave it hidden too.
+    ui_->eventKey(release(kKeyO));
+    ui_->eventKey(release(kEsc));
+    EXPECT_FALSE(ui_->panel(UI::Panel::Options)->isOpen());
+    EXPECT_FALSE(ui_->hotbar().isVisible());
+    ui_->eventKey(release(kKeyF));
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+    EXPECT_TRUE(side->isShown());
 }
 
 TEST_F(UiModuleTest, KeysWhileDeadInTheMainWorldDoNothing)

@@ -646,7 +646,7 @@ std::wstring StartUI::randomTip()
     for (int i = 1; i <= kTipCount; ++i)
         tips.push_back(text((L"set.tips" + std::to_wstring(i)).c_str()));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    return L"小贴士: " + tips[std::size_t(std::rand() % kTipCount)];
+    return text(L"set.小贴士") + L" " + tips[std::size_t(std::rand() % kTipCount)];
 }
 
 bool StartUI::onUserEvent(int id)

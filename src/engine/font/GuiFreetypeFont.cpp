@@ -73,6 +73,7 @@ bool CGUITTGlyph::renderFrom(FT_Face face, unsigned localIndex, unsigned index, 
 
     top = slot->bitmap_top;
     left = slot->bitmap_left;
+    advance = static_cast<int>(slot->advance.x >> 6);
     imgw = width;
     imgh = rows;
     const int side = std::max(powerAbove(width), powerAbove(rows));
@@ -217,8 +218,31 @@ const CGUITTGlyph* CGUIFreetypeFont::glyphOf(wchar_t c) const
 
 int CGUIFreetypeFont::advance(wchar_t c) const { return advanceOf(c, getGlyphByChar(c)); }
 
+namespace {
+
+// Full-width punctuation (、。，！：；？ and the brackets): the face centres its
+// ink in a whole em; set the Chinese way, the ink follows the character
+// before it and the rest of the em comes after.
+bool fullWidthPunctuation(wchar_t c)
+{
+    const auto u = static_cast<std::uint32_t>(c);
+    return (u >= 0x3000 && u <= 0x303F) || (u >= 0xFF01 && u <= 0xFF0F) || (u >= 0xFF1A && u <= 0xFF20) ||
+           (u >= 0xFF3B && u <= 0xFF40) || (u >= 0xFF5B && u <= 0xFF65);
+}
+
+} // namespace
+
+int CGUIFreetypeFont::inkLeft(wchar_t c, const CGUITTGlyph& g) const
+{
+    return fullWidthPunctuation(c) ? std::min(g.left, size_ / 10) : g.left;
+}
+
 int CGUIFreetypeFont::advanceOf(wchar_t c, unsigned index) const
 {
+    if (index && fullWidthPunctuation(c)) {
+        const CGUITTGlyph& g = glyphs_[index - 1];
+        return g.advance > 0 ? g.advance : size_;
+    }
     if (index) {
         const CGUITTGlyph& g = glyphs_[index - 1];
         int a = g.left + g.imgw;
@@ -252,7 +276,7 @@ void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& po
         if (index) {
             const CGUITTGlyph& g = glyphs_[index - 1];
             if (g.cached && g.texture) {
-                driver_->draw2DImage(g.texture, core::position2d<s32>(x + g.left, y + size_ - g.top),
+                driver_->draw2DImage(g.texture, core::position2d<s32>(x + inkLeft(c, g), y + size_ - g.top),
                                      core::rect<s32>(0, 0, g.imgw, g.imgh), clip, color, true);
             }
         }

@@ -26,6 +26,7 @@ struct CGUITTGlyph {
     int size = 0;
     int top = 0;
     int left = 0;
+    int advance = 0; // the face's pen advance in pixels
     int imgw = 0;
     int imgh = 0;
     int texw = 0;
@@ -80,6 +81,8 @@ public:
     // The glyph of a character, or null when it has none; renders on first use.
     const CGUITTGlyph* glyphOf(wchar_t c) const;
 
+    // Where a glyph's ink starts after the pen position.
+    int inkLeft(wchar_t c, const CGUITTGlyph& g) const;
 private:
     friend struct CGUITTGlyph;
 

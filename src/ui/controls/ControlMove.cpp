@@ -151,7 +151,7 @@ bool ControlMove::eventTouch(const xEvent::xTouchInput& t)
         return false;
     switch (t.Event) {
     case xEvent::TOUCH_PRESSED_DOWN:
-        if (!controls::inStickZone(t.X, t.Y, screenW_, screenH_))
+        if (!shown_ || !controls::inStickZone(t.X, t.Y, screenW_, screenH_))
             return false;
         shared_.owner = t.ID + 1;
         if (held_)
@@ -198,9 +198,17 @@ bool ControlMove::eventTouch(const xEvent::xTouchInput& t)
     }
 }
 
+Rect2D ControlMove::area() const
+{
+    Rect2D r;
+    controls::stickZone(screenW_, screenH_, r.x1, r.y1, r.x2, r.y2);
+    return r;
+}
+
 bool ControlMove::touchDown(bool pressed, float x, float y)
 {
-    if (!(x < float(screenW_ / 3) && x >= 0 && y >= 0 && y > float((screenH_ / 5) * 2)))
+    // The stick takes fingers only inside its drawn outline.
+    if (!shown_ || !controls::inStickZone(int(x), int(y), screenW_, screenH_))
         return false;
     finger_[0] = int(x);
     finger_[1] = int(y);
@@ -292,14 +300,31 @@ const std::vector<ControlMove::Column>& ControlMove::shapeColumns()
     return columns_;
 }
 
+void ControlMove::setShow(bool shown)
+{
+    shown_ = shown;
+    shared_.shown = shown;
+    if (!shown && held_) {
+        // A hidden stick gets no lift: its keys go now.
+        for (int key : {KeyS, KeyA, KeyW, KeyD, KeySpace})
+            post(key, false);
+        clear();
+    }
+}
+
 void ControlMove::draw()
 {
-    if (!held_ || !isStickScheme || !isStickScheme())
+    if (!shown_ || !isStickScheme || !isStickScheme())
         return;
     if (!block_ || !block_->device)
         return;
     irr::video::IVideoDriver* driver = block_->device->getVideoDriver();
     if (!driver)
+        return;
+    // The outline of where a finger takes the stick.
+    const Rect2D a = area();
+    driver->draw2DRectangleOutline({a.x1, a.y1, a.x2, a.y2}, irr::video::SColor(0x70FFFFFF));
+    if (!held_)
         return;
     const irr::video::SColor colour(0x64FFFFFF);
     for (const Column& c : shapeColumns())

@@ -5,6 +5,7 @@
 // anchor to the finger. Main thread only.
 #pragma once
 
+#include "engine/gui/Rect2D.h"
 #include "ui/controls/I_ControlPanel.h"
 
 #include <functional>
@@ -30,7 +31,12 @@ public:
     std::function<bool()> isStickScheme;
 
     void start() override;
-    void setShow(bool) override {}
+    // Shown with the HUD in the stick scheme: only then does it take fingers
+    // and draw its outline; hidden, it lets a held key go.
+    void setShow(bool shown) override;
+    bool isShown() const { return shown_; }
+    // Where a finger takes the stick, in screen pixels; its outline is drawn there.
+    Rect2D area() const;
     bool touchDown(bool pressed, float x, float y) override;
     bool isActive() override { return steering_; }
     bool eventTouch(const xEvent::xTouchInput& touch) override;
@@ -56,6 +62,7 @@ private:
     EngineBlock* block_ = nullptr;
     std::shared_ptr<I_Timer> holdTimer_;
     bool steering_ = false;
+    bool shown_ = false;
     bool held_ = false;
     int screenW_ = 0, screenH_ = 0;
     int anchor_[2] = {0, 0};

@@ -55,28 +55,46 @@ void ControlPanel::start()
         b->setRect(Rect2D{int(p.rect.x1 * scaleX_), int(p.rect.y1 * scaleY_), int(p.rect.x2 * scaleX_),
                           int(p.rect.y2 * scaleY_)});
         b->setScaleImage(true);
-        EngineBlock* block = block_;
-        const int key = p.key;
-        b->click = [block, key](bool down) { engine::postKeyEvent(block, key, down); };
+        const std::size_t index = buttons_.size();
+        b->click = [this, index](bool down) { holdKey(index, down); };
         b->showPressed(false);
         b->setVisible(false);
         buttons_.push_back(std::move(b));
+        held_.push_back(false);
     }
+}
+
+void ControlPanel::holdKey(std::size_t index, bool down)
+{
+    if (index >= held_.size() || held_[index] == down)
+        return;
+    held_[index] = down;
+    engine::postKeyEvent(block_, kPad[index].key, down);
 }
 
 void ControlPanel::setShow(bool shown)
 {
-    for (auto& b : buttons_) {
-        b->setVisible(shown);
-        if (!shown)
-            b->showPressed(false);
+    shown_ = shown;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i]->setVisible(shown);
+        if (!shown) {
+            // A hidden button gets no lift: its key goes now.
+            buttons_[i]->showPressed(false);
+            holdKey(i, false);
+        }
     }
 }
 
 bool ControlPanel::touchDown(bool pressed, float x, float y)
 {
-    for (auto& b : buttons_)
-        if (b->isVisible() && b->eventTouch(pressed, x, y))
-            return true;
-    return false;
+    bool used = false;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        if (!buttons_[i]->isVisible())
+            continue;
+        if (!used && buttons_[i]->eventTouch(pressed, x, y))
+            used = true;
+        else if (held_[i])
+            holdKey(i, false); // the finger slid off the button
+    }
+    return used;
 }

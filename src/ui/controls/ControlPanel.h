@@ -24,6 +24,9 @@ public:
     void setShow(bool shown) override;
     bool touchDown(bool pressed, float x, float y) override;
     bool isActive() override { return active_; }
+    bool isShown() const { return shown_; }
+    // Whether a button holds its key now (up, down, left, right).
+    bool keyHeld(std::size_t index) const { return index < held_.size() && held_[index]; }
     bool eventTouch(const xEvent::xTouchInput&) override { return false; }
     bool isTouchAt(int, int) override { return false; }
 
@@ -31,7 +34,11 @@ public:
     const std::vector<std::unique_ptr<JumpButton>>& buttons() const { return buttons_; }
 
 private:
+    void holdKey(std::size_t index, bool down);
+
     std::vector<std::unique_ptr<JumpButton>> buttons_;
+    std::vector<bool> held_;
+    bool shown_ = false;
     bool active_ = false;
     float minScale_ = 1, scaleY_ = 1, scaleX_ = 1;
     I_gEngine* engine_ = nullptr;

@@ -28,9 +28,24 @@ enum Key : int { KeyW = 87, KeyA = 65, KeyS = 83, KeyD = 68, KeySpace = 32 };
 struct StickShared {
     unsigned long long owner = 0; // touch id + 1; 0 = none
     int state = 0;                // 0 idle, 1 steering, 2 released after steering
+    bool shown = false;           // the stick is on screen (its scheme, with the HUD)
 };
 
-// The stick's zone: the left third of the screen below its upper two fifths.
-inline bool inStickZone(int x, int y, int w, int h) { return x >= 0 && y >= 0 && x < w / 3 && y > (h / 5) * 2; }
+// The stick's zone, where its outline is drawn: design units (4, 360) to
+// (420, 716) of the 1280 x 720 screen, scaled to the screen.
+inline void stickZone(int w, int h, int& x1, int& y1, int& x2, int& y2)
+{
+    const double sx = w / 1280.0, sy = h / 720.0;
+    x1 = int(4 * sx);
+    y1 = int(360 * sy);
+    x2 = int(420 * sx);
+    y2 = int(716 * sy);
+}
+inline bool inStickZone(int x, int y, int w, int h)
+{
+    int x1, y1, x2, y2;
+    stickZone(w, h, x1, y1, x2, y2);
+    return x >= x1 && x < x2 && y >= y1 && y < y2;
+}
 
 } // namespace controls

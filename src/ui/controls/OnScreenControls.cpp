@@ -49,8 +49,26 @@ void OnScreenControls::start()
         block->eventReceiver->regTouchEvent(
             [this, alive](const xEvent::xTouchInput& t) { return !alive.expired() && gestures_.onTouch(t); }, 3);
     }
-    pad_.setShow(!stickScheme_);
+    updatePad();
     method_->applySavedMethod();
+}
+
+void OnScreenControls::updatePad()
+{
+    pad_.setShow(!stickScheme_ && cameraStarted_ && hudShown_);
+    stick_.setShow(stickScheme_ && cameraStarted_ && hudShown_);
+}
+
+void OnScreenControls::onCameraStart()
+{
+    cameraStarted_ = true;
+    updatePad();
+}
+
+void OnScreenControls::setHudShown(bool shown)
+{
+    hudShown_ = shown;
+    updatePad();
 }
 
 bool OnScreenControls::routeTouch(const xEvent::xTouchInput& t)
@@ -76,5 +94,5 @@ bool OnScreenControls::routeTouch(const xEvent::xTouchInput& t)
 void OnScreenControls::setControlMethod(bool stick)
 {
     stickScheme_ = stick;
-    pad_.setShow(!stick);
+    updatePad();
 }

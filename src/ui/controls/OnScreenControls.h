@@ -37,6 +37,9 @@ public:
     bool routeTouch(const xEvent::xTouchInput& touch);
 
     void setControlMethod(bool stick);
+    // The pad shows from the game camera's start, with the HUD, in the pad scheme.
+    void onCameraStart();
+    void setHudShown(bool shown);
     bool getControlMethod() const { return stickScheme_; }
 
     ControlMove& stick() { return stick_; }
@@ -53,7 +56,11 @@ private:
     ControlPanel pad_;
     TouchHelper gestures_{shared_};
     std::shared_ptr<ControlMethod> method_ = std::make_shared<ControlMethod>();
+    void updatePad();
+
     bool stickScheme_ = true;
+    bool cameraStarted_ = false;
+    bool hudShown_ = true;
     bool started_ = false;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -84,7 +84,8 @@ bool TouchHelper::onTouch(const xEvent::xTouchInput& touch)
 bool TouchHelper::gesture(const xEvent::xTouchInput& t)
 {
     const float x = float(t.X), y = float(t.Y);
-    const bool outsideStick = t.X >= 0 && t.Y >= 0 && !controls::inStickZone(t.X, t.Y, screenW_, screenH_);
+    const bool outsideStick =
+        t.X >= 0 && t.Y >= 0 && !(shared_.shown && controls::inStickZone(t.X, t.Y, screenW_, screenH_));
     if (!outsideStick && state_ != MOVE && state_ != DIG) {
         shared_.state = 0;
         return false;

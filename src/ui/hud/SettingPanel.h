@@ -49,6 +49,7 @@ public:
     // the fly buttons; row 2 always starts collapsed.
     void setVisible(bool visible) override;
     void setMoreVisible(bool visible);
+    bool isShown() const { return shown_; }
     void setFlyState(bool flying);
     // The return button for the map kind: back to the main world (true) or out
     // of the dungeon copy (false). Asked before the first show, it is

@@ -25,6 +25,7 @@ namespace {
 constexpr int kEatSound = 21;
 constexpr int kBackSteps = 41; // the return-home bar fills in 40 steps of 100 ms
 constexpr int kEatSteps = 21;  // the eat bar empties in 20 steps
+constexpr int kCaptionPad = 16; // the held item's band reaches past its name
 
 // v x s rounded to the nearest whole pixel, halves going down.
 int scaleRound(int v, float s)
@@ -54,7 +55,8 @@ void removeElement(T*& element)
 
 ShortcutBar::~ShortcutBar()
 {
-    if (timers_) {
+    // The factory may have gone first at shutdown, its delayed calls with it.
+    if (timers_ && Plug::find(svc::TimerFactory) == timers_) {
         timers_->cancelDelayCall(captionHide_);
         timers_->cancelDelayCall(warningHide_);
     }
@@ -161,6 +163,10 @@ void ShortcutBar::createImages()
 
     caption_ = engine_->createText(L"", {0, 0, lay_.stripW, lay_.cellH}, nullptr);
     caption_->setFontSize(18);
+    // Light on a dark band: readable over the world and over the hotbar.
+    caption_->setOverrideColor(255, 255, 251, 240);
+    caption_->setBackgroundColor(170, 20, 28, 36);
+    caption_->setTextAlignment(2, 2);
     caption_->setVisible(false);
 
     frame_ = widgets::makeImage(folder_ + L"Selkuan.png", strip_);
@@ -293,7 +299,7 @@ void ShortcutBar::relayout(int w, int h)
     const int m = lay_.bottom, ch = lay_.cellH, ww = lay_.windowW;
     const int wx = (w - ww) / 2;
     window_->setRect({wx, h - ch - m + 1, wx + ww, h - m});
-    const int tw = caption_->getTextWidth(), fs = caption_->getFontSize();
+    const int tw = caption_->getTextWidth() + kCaptionPad, fs = caption_->getFontSize();
     caption_->setRect({(w - tw) / 2, h - ch - 2 * fs - m, (w - tw) / 2 + tw, h - ch - m + 1});
     const int ox = (w - lay_.oxygenW) / 2;
     oxygen_->setRect(
@@ -449,14 +455,9 @@ bool ShortcutBar::selectTouch(float x, float y)
         if (auto* net = Plug::find(svc::NetClient))
             if (I_BACK_PACK* pack = net->getBackPack())
                 pack->useProp(s.index);
-        std::wstring line;
-        if (auto* data = Plug::find(svc::DataCenter)) {
-            const ItemText t = data->getItemText(s.itemId);
-            if (t.id != -1)
-                line = std::wstring(t.name ? t.name : L"") + L":" + (t.introduction ? t.introduction : L"");
-        }
-        caption_->setText(line.c_str());
-        placeLikeCaption(caption_, caption_->getTextWidth());
+        // The held item's name, as its row in the item table gives it.
+        caption_->setText(s.name.c_str());
+        placeLikeCaption(caption_, caption_->getTextWidth() + kCaptionPad);
         caption_->setVisible(true);
         if (timers_) {
             timers_->cancelDelayCall(captionHide_);

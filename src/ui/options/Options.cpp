@@ -236,9 +236,9 @@ void Options::createOptions()
     addText(localText(L"set.游戏音效"), 33, 285, 152, 315, 24, true);
     addText(localText(L"set.视野范围"), 33, 366, 152, 396, 24, true);
     addText(localText(L"set.视觉灵敏"), 33, 443, 152, 473, 24, true);
-    addText(L"操控选择：", 587, 115, 706, 145, 24, true);
-    addText(L"实体按键", 627, 175, 746, 205, 24, true);
-    addText(L"虚拟拖拽", 827, 175, 946, 205, 24, true);
+    addText(localText(L"set.操控选择"), 587, 115, 706, 145, 24, true);
+    addText(localText(L"set.实体按键"), 627, 175, 746, 205, 24, true);
+    addText(localText(L"set.触控拖拽"), 827, 175, 946, 205, 24, true);
 
     TrackBar::scale = scale_;
     struct Slider {
@@ -282,8 +282,9 @@ void Options::createOptions()
 
     I_Text* warning =
         eng->createText(localText(L"set.视野范围设置过大会导致进入游戏闪退").c_str(),
-                        Rect2D{s(168), s(322), s(406) + nameText_->getTextWidth(), s(374)}, background_);
+                        Rect2D{s(168), s(322), s(560), s(374)}, background_);
     warning->setFontSize(24);
+    warning->setWordWrap(false); // one line under the range slider, never over it
     warning->setOverrideColor(255, 102, 51, 51);
     warning->setVisible(true);
     texts_.push_back(warning);

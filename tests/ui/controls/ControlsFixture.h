@@ -71,7 +71,10 @@ protected:
                                     << operatorMethod << "</operatorMethod></set>\n";
         controls = std::make_unique<OnScreenControls>();
         controls->start();
+        if (cameraStart)
+            controls->onCameraStart(); // as the game does once the player is in the world
     }
+    bool cameraStart = true;
 
     void touch(int event, int x, int y, unsigned long long id = 0)
     {

@@ -22,23 +22,48 @@ protected:
     ControlMove& stick() { return controls->stick(); }
 };
 
-TEST_F(Stick, TakesOnlyFingersInTheLowerLeftZone)
+// The stick takes a finger exactly inside the outline it draws, and only
+// while it is shown (hidden with the HUD).
+TEST_F(Stick, TakesOnlyFingersInsideItsDrawnOutline)
 {
-    // 1280 x 720: the zone is x < 426 and y > 288.
+    const Rect2D a = stick().area();
+    EXPECT_EQ(4, a.x1);
+    EXPECT_EQ(360, a.y1);
+    EXPECT_EQ(420, a.x2);
+    EXPECT_EQ(716, a.y2);
+    auto taken = [&](int x, int y) {
+        xEvent::xTouchInput t;
+        t.Event = xEvent::TOUCH_PRESSED_DOWN;
+        t.X = x;
+        t.Y = y;
+        const bool used = stick().eventTouch(t);
+        t.Event = xEvent::TOUCH_LEFT_UP;
+        stick().eventTouch(t);
+        return used;
+    };
     const struct {
         int x, y;
         bool taken;
-    } cases[] = {{425, 289, true}, {426, 500, false}, {200, 288, false},
-                 {0, 719, true},   {-1, 500, false},  {100, 100, false}};
-    for (const auto& c : cases) {
-        xEvent::xTouchInput t;
-        t.Event = xEvent::TOUCH_PRESSED_DOWN;
-        t.X = c.x;
-        t.Y = c.y;
-        EXPECT_EQ(c.taken, stick().eventTouch(t)) << c.x << "," << c.y;
-        t.Event = xEvent::TOUCH_LEFT_UP;
-        stick().eventTouch(t);
-    }
+    } cases[] = {{a.x1, a.y1, true},     {a.x2 - 1, a.y2 - 1, true}, {a.x2, 500, false}, {200, a.y1 - 1, false},
+                 {a.x1 - 1, 500, false}, {200, a.y2, false},         {100, 100, false}, {425, 289, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.taken, taken(c.x, c.y)) << c.x << "," << c.y;
+    controls->setHudShown(false);
+    EXPECT_FALSE(taken(200, 500));
+    controls->setHudShown(true);
+    EXPECT_TRUE(taken(200, 500));
+}
+
+// A drag that starts left of the outline, above it, turns the view: only the
+// outlined area is the stick's.
+TEST_F(Stick, ADragBesideTheOutlineTurnsTheView)
+{
+    down(200, 300);
+    move(260, 300);
+    move(320, 300);
+    up(320, 300);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_FALSE(mice.empty());
 }
 
 TEST_F(Stick, DeadZoneThenTheDirectionKeys)

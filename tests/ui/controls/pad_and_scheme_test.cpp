@@ -67,11 +67,11 @@ TEST_F(Scheme, AHiddenPadLetsTouchesPass)
     start(1);
     EXPECT_FALSE(controls->pad().touchDown(true, 222, 300));
     EXPECT_FALSE(controls->pad().buttons().at(0)->isVisible());
-    // With the stick scheme the same point is the stick's.
-    down(222, 300);
-    move(222, 240);
+    // With the stick scheme a point of the up button's is the stick's.
+    down(222, 362);
+    move(222, 302);
     EXPECT_EQ((std::vector<Key>{{KeyW, true}}), keys);
-    up(222, 240);
+    up(222, 302);
 }
 
 TEST_F(Scheme, AFirstStartAsksAndTheChoiceIsSaved)
@@ -148,6 +148,43 @@ TEST_F(Scheme, AStoredChoiceIsAppliedSilently)
     EXPECT_EQ(nullptr, controls->method().background());
     EXPECT_FALSE(controls->getControlMethod());
     EXPECT_TRUE(controls->pad().buttons().at(3)->isVisible());
+}
+
+// The pad belongs to the game screen: hidden while the world loads, shown at
+// the camera's start, hidden with the HUD (dialogs, options) and back with it.
+TEST_F(Scheme, ThePadShowsFromTheCameraStartAndHidesWithTheHud)
+{
+    cameraStart = false;
+    start(0);
+    UIButton* upButton = controls->pad().buttons().at(0).get();
+    EXPECT_FALSE(upButton->isVisible());
+    EXPECT_FALSE(controls->pad().touchDown(true, 222, 300));
+    controls->onCameraStart();
+    EXPECT_TRUE(upButton->isVisible());
+    controls->setHudShown(false);
+    EXPECT_FALSE(upButton->isVisible());
+    controls->setHudShown(true);
+    EXPECT_TRUE(upButton->isVisible());
+}
+
+// Hidden while a button is held, the pad lets that key go; so does a finger
+// sliding off the button.
+TEST_F(Scheme, HidingThePadOrSlidingOffReleasesTheHeldKey)
+{
+    start(0);
+    down(222, 300);
+    EXPECT_EQ((std::vector<Key>{{KeyW, true}}), keys);
+    controls->setHudShown(false);
+    EXPECT_EQ((std::vector<Key>{{KeyW, true}, {KeyW, false}}), keys);
+    up(222, 300);
+    EXPECT_EQ(2u, keys.size());
+
+    controls->setHudShown(true);
+    keys.clear();
+    down(222, 556);
+    move(640, 360);
+    EXPECT_EQ((std::vector<Key>{{KeyS, true}, {KeyS, false}}), keys);
+    up(640, 360);
 }
 
 } // namespace
