@@ -3,10 +3,14 @@
 in the X display of $DISPLAY (1280 x 720 window), driven with injected X input
 (xdotool): start screen, server list, loading, the world with the HUD and the
 hotbar, the choice of the control scheme, a turn of the view with the mouse,
-a placement of the held planks (a click) and its dig (left button held), a
-few steps forward over the textured ground. A screenshot of each stage is
-kept in the output folder and checked for what must be on it; the peer must
-see the placement (12) and the dig (13).
+a placement of the held planks (a click) and its dig (left button held), the
+dug cube gathered into the bag, a few steps forward over the textured ground
+of the local world's natural terrain, two Escs opening and closing the exit
+dialog with the side bar kept, and the quit through the exit dialog with exit
+status 0 and no crash report. First the window's close button ends the program
+with status 0 on the start screen that cannot reach a central server. A
+screenshot of each stage is kept in the output folder and checked for what
+must be on it; the peer must see the placement (12) and the dig (13).
 
     play_e2e.py --program BIN --resources DIR --out DIR
 
@@ -236,9 +240,11 @@ def textured(picture, rect):
 def body_bars_full(picture):
     """The status panel's hit-point, hunger and thirst bars (red, amber, blue)
     each filled over most of their width."""
-    fills = [picture.count((86, y, 86, 6), near(colour, 50))
-             for y, colour in ((26, (0xE0, 0x5A, 0x47)), (46, (0xF2, 0xB2, 0x33)), (66, (0x3C, 0x8D, 0xDA)))]
-    return all(n > 300 for n in fills)
+    # The numbers sit over the middle of each bar: its two ends are measured.
+    fills = [picture.count((x, y, 22, 6), near(colour, 50))
+             for y, colour in ((26, (0xE0, 0x5A, 0x47)), (46, (0xF2, 0xB2, 0x33)), (66, (0x3C, 0x8D, 0xDA)))
+             for x in (86, 148)]
+    return all(n > 60 for n in fills)
 
 
 class Events:
@@ -390,6 +396,28 @@ def main():
             return events.find(served("chunk"))
         wait_for("the map entry and the first chunks", entered, 120)
 
+        # The first time in the game the player picks how to move: the choice
+        # (dark panel, green OK button) lies over the world, the HUD hidden
+        # under it, until it is confirmed. The keys scheme (right), then OK.
+        def choice():
+            alive()
+            shot = screen.shot("4_scheme_choice")
+            panel = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
+            ok = shot.count((600, 525, 80, 36), near((93, 170, 60), 20))
+            return panel > 10000 and ok > 1500 and shot
+        wait_for("the choice of the control scheme", choice, 60)
+        screen.keep()
+        subprocess.run(["xdotool", "mousemove", "760", "452", "click", "1", "sleep", "0.3",
+                        "mousemove", "638", "543", "click", "1"], check=True)
+
+        def chosen():
+            alive()
+            shot = screen.shot("4_scheme_chosen")
+            return shot.count((360, 150, 70, 200), near((48, 63, 78), 12)) < 1000 and shot
+        wait_for("the choice to close", chosen, 60)
+        screen.keep()
+        print("stage: control scheme chosen")
+
         def world():
             alive()
             shot = screen.shot("4_world_hud")
@@ -410,27 +438,6 @@ def main():
         screen.keep()
         print("stage: world with HUD and hotbar")
 
-        # The first time in the game the player picks how to move: the choice
-        # (dark panel, green OK button) lies over the world until it is
-        # confirmed. The keys scheme (right), then OK.
-        def choice():
-            alive()
-            shot = screen.shot("4_scheme_choice")
-            panel = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
-            ok = shot.count((600, 525, 80, 36), near((93, 170, 60), 20))
-            return panel > 10000 and ok > 1500 and shot
-        wait_for("the choice of the control scheme", choice, 60)
-        screen.keep()
-        subprocess.run(["xdotool", "mousemove", "760", "452", "click", "1", "sleep", "0.3",
-                        "mousemove", "638", "543", "click", "1"], check=True)
-
-        def chosen():
-            alive()
-            shot = screen.shot("4_scheme_chosen")
-            return shot.count((360, 150, 70, 200), near((48, 63, 78), 12)) < 1000 and shot
-        wait_for("the choice to close", chosen, 60)
-        screen.keep()
-        print("stage: control scheme chosen")
 
         # 5. A placement. A drag with the left button turns the view down, to
         # the ground before the player; a click on the middle of the view puts
@@ -477,11 +484,17 @@ def main():
         print("stage: placed")
 
         # 6. A dig: the left button held on the placed cube until it breaks.
-        subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
-        try:
-            wait_for("a dig", lambda: events.find(served("dig echo")), 60)
-        finally:
-            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        # A hold that breaks nothing is let go and tried again, as a player would.
+        for attempt in range(4):
+            subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
+            try:
+                wait_for("a dig", lambda: events.find(served("dig echo")), 25)
+                break
+            except Failure:
+                if attempt == 3:
+                    raise
+            finally:
+                subprocess.run(["xdotool", "mouseup", "1"], check=True)
         digs = events.find(lambda e: e.get("id") == 13 and "fields" in e)
         spot = {k: inserts[-1]["fields"][k] for k in "xyz"}
         if not digs or {k: digs[-1]["fields"][k] for k in "xyz"} != spot:
@@ -542,9 +555,32 @@ def main():
             raise Failure("the world is drawn in one flat colour")
         print("stage: walked")
 
-        # 8. Quitting through the exit dialog: Esc opens it, its lower button
-        # (退出游戏) ends the program with status 0 and nothing on the terminal.
+        # 8. Esc opens the exit dialog with the side bar's second row, a second
+        # Esc closes it and gives back the HUD as it was: the side bar's first
+        # row (slate buttons, upper right) stays, the second row goes.
+        def side_rows(shot):
+            slate = near((0x2E, 0x3E, 0x51), 12)
+            return shot.count((625, 15, 640, 60), slate), shot.count((625, 98, 640, 60), slate)
+        first_before, _ = side_rows(screen.shot("8_before_esc"))
+        if first_before < 3000:
+            raise Failure("no side bar before Esc")
         subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+        wait_for("the exit dialog and the side bar's second row",
+                 lambda: alive() or side_rows(screen.shot("8_exit_dialog"))[1] > 3000, 60)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+
+        def hud_back():
+            alive()
+            shot = screen.shot("8_exit_closed")
+            first, second = side_rows(shot)
+            return second < 500 and first > first_before * 0.8 and shot
+        wait_for("the exit dialog to close with the side bar kept", hud_back, 60)
+        screen.keep()
+        print("stage: Esc twice")
+
+        # 9. Quitting through the exit dialog: Esc opens it, its lower button
+        # (退出游戏) ends the program with status 0 and nothing on the terminal.
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
 
         def exit_dialog():
             alive()

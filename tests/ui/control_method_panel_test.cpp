@@ -1,6 +1,6 @@
 // One control-scheme chooser: the dialog the on-screen controls open at a
-// first start is the UI's control-method panel, which a registration opens
-// again; chosen through the screen's touches it closes for good.
+// first camera start is the UI's control-method panel, which a registration
+// opens too; chosen through the screen's touches it closes for good.
 #include "SettingsFixture.h"
 
 #include "ui/UI.h"
@@ -30,15 +30,16 @@ protected:
     std::unique_ptr<UI> ui;
 };
 
-TEST_F(ControlMethodPanelTest, TheChoiceOpenAtStartIsThePanelARegistrationOpens)
+TEST_F(ControlMethodPanelTest, TheChoiceIsThePanelARegistrationOpens)
 {
     writeUserOptions("<set><operatorMethod>3</operatorMethod></set>");
     ui = std::make_unique<UI>();
     ui->start();
     auto* chooser = dynamic_cast<ControlMethod*>(ui->panel(UI::Panel::ControlMethod));
     ASSERT_NE(nullptr, chooser);
+    EXPECT_FALSE(chooser->isOpen()); // asked over the world, not over the loading bar
+    ui->openControlMethod();         // a registration done
     EXPECT_TRUE(chooser->isOpen());
-    ui->openControlMethod(); // a registration done
     EXPECT_TRUE(ui->isAnyPanelOpen());
 
     const Rect2D bg = chooser->background()->getRect();

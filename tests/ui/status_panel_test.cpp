@@ -256,6 +256,16 @@ TEST_F(StatusPanelTest, TheUiFeedsThePanelAndEscClosesThePopup)
     ui_->levels().setLevel(1);
     ui_->changeThirst(100);
     EXPECT_STREQ(L"100/100", avatar->thirstText()->getText());
+    // The numbers stay inside the panel, over their bars.
+    ui_->setHp(100, 100);
+    ui_->setHunger(100);
+    const Rect2D panel = avatar->background()->getRect();
+    for (I_Text* t : {avatar->hpText(), avatar->hungerText(), avatar->thirstText()}) {
+        const Rect2D r = t->getRect();
+        EXPECT_GE(r.x1, panel.x1);
+        EXPECT_LE(r.x2, panel.x2);
+        EXPECT_LE(t->getTextWidth(), r.x2 - r.x1) << "the whole number fits";
+    }
     ui_->setHp(70, 100);
     EXPECT_STREQ(L"70/100", avatar->hpText()->getText());
     ui_->setHunger(40);

@@ -50,7 +50,6 @@ void OnScreenControls::start()
             [this, alive](const xEvent::xTouchInput& t) { return !alive.expired() && gestures_.onTouch(t); }, 3);
     }
     updatePad();
-    method_->applySavedMethod();
 }
 
 void OnScreenControls::updatePad()
@@ -61,8 +60,12 @@ void OnScreenControls::updatePad()
 
 void OnScreenControls::onCameraStart()
 {
+    const bool first = !cameraStarted_;
     cameraStarted_ = true;
     updatePad();
+    // The stored scheme, or the choice over the world (never over the loading bar).
+    if (first)
+        method_->applySavedMethod();
 }
 
 void OnScreenControls::setHudShown(bool shown)

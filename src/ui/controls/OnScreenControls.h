@@ -30,8 +30,8 @@ public:
     std::function<void(bool visible)> hudHook;
     std::function<void(const wchar_t* text, int ms, void* colour)> tipHook;
 
-    // Starts the stick and the pad, registers the gestures and applies the
-    // stored scheme (or opens the choice).
+    // Starts the stick and the pad and registers the gestures; the stored
+    // scheme is applied (or the choice opened) at the camera's start.
     void start();
     // The controls' part of the routing; true takes the touch.
     bool routeTouch(const xEvent::xTouchInput& touch);

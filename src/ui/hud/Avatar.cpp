@@ -42,10 +42,11 @@ struct BarDesign {
     int left, top, bottom;
     Rect2D text;
 };
+// The numbers sit over their bar, inside the panel.
 const BarDesign kBars[3] = {
-    {L"Avatar/血条.png", 84, 25, 33, {180, 20, 250, 38}},
-    {L"Avatar/饥饿度.png", 85, 45, 53, {180, 40, 250, 58}},
-    {L"Avatar/水滴.png", 85, 65, 73, {180, 60, 250, 78}},
+    {L"Avatar/血条.png", 84, 25, 33, {84, 20, 176, 38}},
+    {L"Avatar/饥饿度.png", 85, 45, 53, {85, 40, 176, 58}},
+    {L"Avatar/水滴.png", 85, 65, 73, {85, 60, 176, 78}},
 };
 
 int toInt(float v) { return static_cast<int>(v); }
@@ -333,8 +334,9 @@ void Avatar::setBar(int which, int value, int max)
         bars_[which]->setVisible(false);
     }
     if (!barTexts_[which]) {
-        barTexts_[which] = makeText(L"", scaledRect(d.text.x1, d.text.y1, d.text.x2, d.text.y2), 18, true);
-        barTexts_[which]->setOverrideColor(255, 0, 255, 0);
+        barTexts_[which] = makeText(L"", scaledRect(d.text.x1, d.text.y1, d.text.x2, d.text.y2), 13, false);
+        barTexts_[which]->setOverrideColor(255, 255, 255, 255);
+        barTexts_[which]->setTextAlignment(2, 2);
     }
     barTexts_[which]->setText(barText(value, max).c_str());
     barTexts_[which]->setVisible(visible_);

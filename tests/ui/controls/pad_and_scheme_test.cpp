@@ -85,6 +85,8 @@ TEST_F(Scheme, AFirstStartAsksAndTheChoiceIsSaved)
     controls->hudHook = [&](bool visible) { hud.push_back(visible); };
     controls->tipHook = [&](const wchar_t* text, int ms, void*) { tips.emplace_back(text, ms); };
     controls->start();
+    EXPECT_FALSE(controls->method().visible()) << "not over the loading bar";
+    controls->onCameraStart();
     ASSERT_TRUE(controls->method().visible());
     EXPECT_EQ((std::vector<bool>{true}), panel);
     EXPECT_EQ((std::vector<bool>{false}), hud);
