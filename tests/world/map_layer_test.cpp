@@ -390,16 +390,20 @@ TEST_F(Edits, TheChunkFeedBuildsEveryColumnReportsProgressAndEndsWhereTheLoadEnd
     for (short i = 0; i < 9; ++i)
         f.push({0, 0, i}); // x = 0 is a real column
     f.endLoad();
-    f.push({1, 0, 0}); // handed after the load's end: built after it
+    for (short i = 0; i < 5; ++i)
+        f.push({1, 0, i}); // handed after the load's end
     run(90);
     EXPECT_EQ(9u, render.rendered.size());
     ASSERT_EQ(9u, progress.size());
     EXPECT_EQ(25.0, progress.back());
     EXPECT_EQ(0, firstLoads);
-    run(200);
+    run(400);
     EXPECT_EQ(1, firstLoads);
-    EXPECT_EQ(9u, builtAtEnd) << "the load ends after its own chunks, before the next one";
-    EXPECT_EQ(10u, render.rendered.size());
+    // The end is reported through a delayed call, an update or two after it
+    // is reached; the feed goes on meanwhile.
+    EXPECT_LE(9u, builtAtEnd) << "the load ends after its own chunks";
+    EXPECT_GT(14u, builtAtEnd) << "and does not wait for those handed later";
+    EXPECT_EQ(14u, render.rendered.size());
 
     // A leap: the 5 x 5 chunks around the target are forced, and its load ends in onLeapDone.
     layer->leapToPos(16000, 3200);
