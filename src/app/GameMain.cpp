@@ -2,7 +2,7 @@
 
 #include "core/I_xClient.h"
 #include "core/plug/Plug.h"
-#include "sdk/bridge/I_GameSDK.h"
+#include "contracts/I_GameSDK.h"
 
 PLUG_REGISTER_MODULE(GameMain, I_GameMain)
 

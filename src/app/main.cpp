@@ -2,6 +2,7 @@
 // usage recorder, runs start-up and then the main loop.
 #include "platform/Analytics.h"
 #include "platform/App.h"
+#include "platform/DeviceIds.h"
 #include "platform/Heap.h"
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"

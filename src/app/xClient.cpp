@@ -17,10 +17,10 @@
 #include "net/I_URLRequest.h"
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "ui/controls/OnScreenControls.h"
 #include "engine/camera/I_Camera.h"
-#include "game/I_World.h"
+#include "contracts/I_World.h"
 
 #include <chrono>
 #include <cstdio>

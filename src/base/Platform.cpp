@@ -9,8 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +98,13 @@ std::string chosenDocumentsDir()
 std::string getDocumentsDir()
 {
     std::string dir = chosenDocumentsDir();
+    makeDirs(dir);
+    return dir;
+}
+
+std::string getCachesDir()
+{
+    std::string dir = chosenDocumentsDir() + "/Caches";
     makeDirs(dir);
     return dir;
 }
@@ -213,30 +218,6 @@ std::string dataDirProblem(const std::string& dir)
     if (!wrote)
         return "files cannot be written in it (" + errorText(writeError) + ")";
     return "";
-}
-
-std::string getAdvertisingId()
-{
-    static const std::regex uuidPattern("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$");
-    std::string path = getDocumentsDir() + "/advertising_id";
-    std::string stored;
-    if (readWholeFile(path, stored)) {
-        while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r'))
-            stored.pop_back();
-        if (std::regex_match(stored, uuidPattern))
-            return stored;
-    }
-    std::random_device rd;
-    unsigned char b[16];
-    for (auto& x : b)
-        x = static_cast<unsigned char>(rd() & 0xFF);
-    b[6] = (b[6] & 0x0F) | 0x40; // version 4
-    b[8] = (b[8] & 0x3F) | 0x80; // variant 1
-    char text[37];
-    std::snprintf(text, sizeof(text), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0],
-                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    writeFileAtomically(path, std::string(text) + "\n");
-    return text;
 }
 
 int getPhysicalMemoryMB()

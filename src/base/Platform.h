@@ -18,6 +18,9 @@ void setDataDirOverride(const std::string& dir);
 std::string getDocumentsDir();
 // The same folder, neither created nor checked.
 std::string chosenDocumentsDir();
+// The caches folder inside the data folder ("<data>/Caches", created when
+// missing), no trailing separator: what a reinstall loses with the data.
+std::string getCachesDir();
 
 // The resource tree "Bin", UTF-8, no trailing separator: --resources, else
 // CUBECLIENT_RESOURCES, else Bin beside the program, else share/cubeclient/Bin
@@ -36,9 +39,6 @@ std::string resourceDirProblem(const std::string& dir);
 // The data folder is created when missing, then a file is written in it and
 // removed again; nothing else is written.
 std::string dataDirProblem(const std::string& dir);
-
-// A random UUID made at first start and kept in the writable folder.
-std::string getAdvertisingId();
 
 // Physical memory in MiB (integer division).
 int getPhysicalMemoryMB();

@@ -1,4 +1,5 @@
 #include "game/World.h"
+#include "base/WorldBounds.h"
 
 #include "core/EngineBlock.h"
 #include "core/config/I_Config.h"
@@ -12,16 +13,16 @@
 #include "engine/input/I_KeyState.h"
 #include "engine/sound/I_Sound.h"
 #include "game/WorldRules.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
 #include "net/NetHeartbeat.h"
-#include "player/I_CameraEx.h"
-#include "player/I_FightBase.h"
-#include "player/I_LocPlayer.h"
-#include "player/I_PlayerMgr.h"
-#include "player/I_SpiritMgr.h"
-#include "ui/I_UI.h"
+#include "contracts/I_CameraEx.h"
+#include "contracts/I_FightBase.h"
+#include "contracts/I_LocPlayer.h"
+#include "contracts/I_PlayerMgr.h"
+#include "contracts/I_SpiritMgr.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 #include "world/I_OptCube.h"
 #include "world/I_UpdateInfo.h"
@@ -95,6 +96,8 @@ void World::setStartPos(const pos_t<int>* pos)
     if (!camera)
         return;
     const irr::core::vector3df p = camera->getPosition();
+    if (!worldbounds::unitsInWorld(p.X, p.Y, p.Z))
+        return; // the old start point stays
     // Truncated to whole units first, then whole cubes toward zero.
     startPos_ = {static_cast<int>(p.X) / 100, static_cast<int>(p.Y) / 100, static_cast<int>(p.Z) / 100};
 }
@@ -313,6 +316,13 @@ void World::eventConnect2Server(bool connected)
 
 void World::onLocPlayerPos(pos_t<int> pos, int id)
 {
+    // A placement off the world would put the camera where no chunk is and
+    // overflow the start point's conversion: dropped.
+    if (!worldbounds::unitsInWorld(pos)) {
+        log(L"placement outside the world dropped: " + std::to_wstring(pos.x) + L"," + std::to_wstring(pos.y) +
+            L"," + std::to_wstring(pos.z));
+        return;
+    }
     moveCamera(pos);
     setStartPos(nullptr);
 

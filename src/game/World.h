@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/data/I_DataCenter.h"
-#include "game/I_World.h"
+#include "contracts/I_World.h"
 #include "net/NetRecords.h"
 
 #include <functional>

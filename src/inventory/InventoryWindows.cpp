@@ -7,8 +7,8 @@
 #include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
 #include "inventory/BagItem.h"
-#include "inventory/I_Knapsack.h"
-#include "ui/I_UI.h"
+#include "contracts/I_Knapsack.h"
+#include "contracts/I_UI.h"
 
 #include <algorithm>
 #include <cmath>

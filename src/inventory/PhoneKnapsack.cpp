@@ -1,4 +1,5 @@
 #include "inventory/PhoneKnapsack.h"
+#include "base/WorldBounds.h"
 
 #include "inventory/InventoryPages.h"
 #include "inventory/InventoryWindows.h"
@@ -18,7 +19,7 @@
 #include "engine/particle/ParticleDesc.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -513,6 +514,9 @@ void PhoneKnapsack::onBoxInit(const BoxInfo* info)
 
 void PhoneKnapsack::onFireState(pos_t<int> cube, int state)
 {
+    // A furnace outside the world has no flame; its position is never scaled.
+    if (!worldbounds::cubeInWorld(cube))
+        return;
     auto it = flames_.find(cube);
     I_gEngine* engine = Plug::find(svc::gEngine);
     if (state != 0 && it == flames_.end()) {
@@ -633,6 +637,14 @@ BagItem* PhoneKnapsack::findBagPlace(const BagItem* item, const std::vector<int>
         const BagItem* there = getBagItem(slot);
         if (!there) {
             if (!item->stackable) {
+                // A piece that does not stack takes the cell now: it shows
+                // there before the server's answer arrives.
+                auto shown = std::make_unique<BagItem>(*item);
+                shown->images = {};
+                shown->slot = slot;
+                slots()[slot] = std::move(shown);
+                refreshCell(slot);
+                syncShortcutBar(slot);
                 firstEmpty = slot;
                 break;
             }

@@ -12,7 +12,7 @@
 #include "inventory/BagImage.h"
 #include "inventory/BagItem.h"
 #include "inventory/Containers.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "inventory/ItemTables.h"
 #include "inventory/KnapsackPage.h"
 #include "inventory/PasswordChest.h"

@@ -9,7 +9,7 @@
 #include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
 #include "inventory/InventoryWindows.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 
 namespace {
 

@@ -144,7 +144,9 @@ bool NetClient::sendMsg(int id, const void* payload, int len)
 {
     if (len < 0 || !transport_)
         return false;
-    if (state_ == LinkState::Failed) {
+    // After a loss nothing is queued until a reconnection is through: the
+    // frames would wait on a dead link (or a new one not yet accepted).
+    if (state_ == LinkState::Failed || state_ == LinkState::Lost || state_ == LinkState::Reconnecting) {
         netLog(L"game server: message " + std::to_wstring(id) + L" not sent, the client is not connected");
         return false;
     }

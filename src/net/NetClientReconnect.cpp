@@ -1,4 +1,6 @@
-// Link loss and the one automatic reconnection that follows it.
+// Link loss and the automatic reconnection that follows it: an attempt 8 s
+// after the loss, and another 8 s after each failed one, until the server
+// takes the client back (the reconnecting notice shows all that time).
 #include "net/NetClient.h"
 
 #include "core/plug/Plug.h"
@@ -34,6 +36,8 @@ void NetClient::reconnectStep()
     reconnectCallId_ = 0;
     running_ = true;
     state_ = LinkState::Reconnecting;
+    if (pumpTimer_)
+        pumpTimer_->start(); // the outcome comes through the pump
     // Dropping the old transport closes its link; what it still queued goes with it.
     transport_.reset();
     transport_ = Plug::createPrivate(mod::TcpLayer);
@@ -58,11 +62,14 @@ void NetClient::onReconnectOutcome(bool connected)
         return;
     }
     state_ = LinkState::Failed;
-    netLog(L"game server: reconnection failed");
+    netLog(L"game server: reconnection failed; trying again in 8 s");
     if (onConnect)
         onConnect(false);
     if (onReconnectFail)
         onReconnectFail();
+    // Starting again is ours to do: the player still waits behind the notice.
+    if (state_ == LinkState::Failed)
+        scheduleReconnect();
 }
 
 void NetClient::reconnect()

@@ -12,7 +12,7 @@
 #include "net/I_StartUI.h"
 #include "net/NetSubInterfaces.h"
 #include "base/oCube.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <climits>

@@ -15,7 +15,7 @@
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
 #include "base/oCube.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <chrono>

@@ -1,9 +1,9 @@
-// The camera controller module "CameraEx" (interface in I_CameraEx.h). The
+// The camera controller module "CameraEx" (interface in contracts/I_CameraEx.h). The
 // movement modes, jumps, the per-tick correction and the special cubes are in
 // CameraEx.cpp; the text commands and the leaps in CameraCommands.cpp.
 #pragma once
 
-#include "player/I_CameraEx.h"
+#include "contracts/I_CameraEx.h"
 
 #include <cstdint>
 #include <functional>

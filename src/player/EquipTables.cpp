@@ -65,9 +65,10 @@ void parseVector(const std::wstring& text, float out[3])
     }
 }
 
-void load(const std::wstring& root, const std::function<bool(const std::wstring&)>& fileOpens)
+std::vector<std::wstring> load(const std::wstring& root, const std::function<bool(const std::wstring&)>& fileOpens)
 {
     Tables& t = tables();
+    std::vector<std::wstring> skipped;
     const auto tools = loadConfigFile((root + L"config/Tools/Tools.jml").c_str());
     if (auto list = tools.get_child_optional(L"Tools")) {
         for (const auto& child : *list) {
@@ -75,8 +76,11 @@ void load(const std::wstring& root, const std::function<bool(const std::wstring&
                 continue;
             EquipInfo info;
             info.id = readId(child.second);
-            if (!readPiece(child.second, root, fileOpens, info))
-                return; // the rest and the whole equipment file are skipped
+            if (!readPiece(child.second, root, fileOpens, info)) {
+                skipped.push_back(L"Tools.jml: item " + std::to_wstring(info.id) + L" skipped, no texture " +
+                                  info.texturePath);
+                continue;
+            }
             t.held[info.id] = info;
         }
     }
@@ -88,19 +92,27 @@ void load(const std::wstring& root, const std::function<bool(const std::wstring&
                 continue;
             const int id = readId(item.second);
             std::vector<EquipInfo> set;
+            bool whole = true;
             if (auto info = item.second.get_child_optional(L"EquipInfo")) {
                 for (const auto& piece : *info) {
                     if (piece.first == L"<xmlattr>" || piece.first == L"<xmlcomment>")
                         continue;
                     EquipInfo e;
-                    if (!readPiece(piece.second, pieces, fileOpens, e))
-                        return;
+                    if (!readPiece(piece.second, pieces, fileOpens, e)) {
+                        skipped.push_back(L"match.xml: item " + std::to_wstring(id) + L" skipped, no texture " +
+                                          e.texturePath);
+                        whole = false;
+                        break;
+                    }
                     set.push_back(e);
                 }
             }
-            t.sets[id] = set;
+            // A set missing a piece is left out whole: half a dress is worse than the default one.
+            if (whole)
+                t.sets[id] = set;
         }
     }
+    return skipped;
 }
 
 void clear()

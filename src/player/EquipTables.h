@@ -29,9 +29,11 @@ constexpr int DefaultBase = 6613;
 constexpr int CubeInHand = 5000;
 
 // Reads both files under the resource root (a later load replaces entries of
-// the same id). The first texture that cannot be opened ends the loading:
-// what was read before stays, the rest is absent.
-void load(const std::wstring& root, const std::function<bool(const std::wstring&)>& fileOpens);
+// the same id). An entry whose texture cannot be opened is skipped (a set of
+// the equipment table with such a piece is skipped whole); the answer names
+// each skipped entry, one line each, for the log.
+std::vector<std::wstring> load(const std::wstring& root,
+                               const std::function<bool(const std::wstring&)>& fileOpens);
 void clear();
 
 const EquipInfo* heldItem(int id);

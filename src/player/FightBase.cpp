@@ -9,7 +9,7 @@
 #include "player/FightScene.h"
 #include "player/MeleeWeapon.h"
 #include "player/ThrownWeapon.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 
 PLUG_REGISTER_MODULE(FightBase, I_FightBase)
 

@@ -6,7 +6,7 @@
 #include "base/SItem.h"
 #include "engine/posge.h"
 #include "player/DragGate.h"
-#include "player/I_FightBase.h"
+#include "contracts/I_FightBase.h"
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/node/I_MeshSec.h"
 #include "engine/sound/I_Sound.h"
-#include "player/I_LocPlayer.h"
+#include "contracts/I_LocPlayer.h"
 
 #include <cstdlib>
 #include <ctime>

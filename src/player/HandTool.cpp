@@ -8,7 +8,7 @@
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
 #include "engine/spirit/I_Spirit.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -106,9 +106,8 @@ HandToolTable readHandTools(const boost::property_tree::wptree& table, const std
         t.endFrame = readInt(e, L"fe");
         t.animationSpeed = readInt(e, L"as");
         if (!opens || !opens(t.texturePath)) {
-            out.stoppedAt = L"tool " + std::to_wstring(t.id) + L": no texture " + t.texturePath +
-                            L"; the rest of the table is not read";
-            break;
+            out.skipped.push_back(L"tool " + std::to_wstring(t.id) + L" skipped, no texture " + t.texturePath);
+            continue;
         }
         out.tools[t.id] = std::move(t);
     }
@@ -137,8 +136,8 @@ void HandTool::loadTools()
     const std::wstring path = root + L"config/" + L"Tools/Tools.jml";
     HandToolTable t = readHandTools(loadConfigFile(path.c_str()), root, fileOpens);
     tools_ = std::move(t.tools);
-    if (!t.stoppedAt.empty())
-        loadNotes.push_back(L"Tools.jml: " + t.stoppedAt);
+    for (const std::wstring& line : t.skipped)
+        loadNotes.push_back(L"Tools.jml: " + line);
 }
 
 void HandTool::setItem(int itemId)

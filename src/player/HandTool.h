@@ -47,12 +47,11 @@ struct ToolDef {
 // number and every later part read as 0.
 void parseTriple(const std::wstring& text, float out[3]);
 
-// The tool table: entries by id, read in file order until the first element
-// whose texture file does not open (that one and the rest are left out, and
-// named in `stoppedAt`).
+// The tool table: entries by id, in file order; an element whose texture
+// file does not open is left out and named in `skipped`.
 struct HandToolTable {
     std::map<int, ToolDef> tools;
-    std::wstring stoppedAt;
+    std::vector<std::wstring> skipped; // one line per entry left out
 };
 HandToolTable readHandTools(const boost::property_tree::wptree& table, const std::wstring& root,
                             const std::function<bool(const std::wstring&)>& fileOpens);

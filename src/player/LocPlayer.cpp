@@ -22,7 +22,7 @@
 #include "engine/node/I_MeshSec.h"
 #include "engine/node/I_TextSec.h"
 #include "engine/spirit/I_Spirit.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
 #include "player/AirBubbles.h"
@@ -32,9 +32,9 @@
 #include "player/PlaneParticle.h"
 #include "player/HandTool.h"
 #include "player/LieWen.h"
-#include "player/I_CameraEx.h"
+#include "contracts/I_CameraEx.h"
 #include "player/ServerContexts.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -530,7 +530,8 @@ bool LocPlayer::onGameStart()
     if (knapsack_)
         knapsack_->start();
     if (auto* ui = Plug::find(svc::UI))
-        ui->onUseItem = guarded([this](int id) { onUseItem(id); });
+        // The eat bar hands back its length; the item eaten is the one it was started for.
+        ui->onUseItem = guarded([this](int) { onUseItem(eatingItem_); });
     if (block_ && block_->eventReceiver) {
         block_->eventReceiver->regKeyEvent(guarded([this](const xEvent::xKeyInput& k) { return eventKey(k); }));
         block_->eventReceiver->regMouseEvent(guarded([this](const xEvent::xMouseInput& m) { return onMouse(m); }),

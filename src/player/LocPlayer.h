@@ -10,7 +10,7 @@
 
 #include "core/util/high_resolution_timer.h"
 #include "player/DragGate.h"
-#include "player/I_LocPlayer.h"
+#include "contracts/I_LocPlayer.h"
 #include "base/PosOrder.h"
 #include "player/ItemTable.h"
 #include "world/PermissionChecker.h"
@@ -234,6 +234,7 @@ protected:
     I_Camera* signCamera_ = nullptr;
     std::shared_ptr<I_TxtFrame> signFrame_;
     LieWen* lieWen_ = nullptr;
+    int eatingItem_ = 0;             // the item the running (or last) eat bar eats
     HandTool* eatingHand_ = nullptr; // the hand that started eating; told to stop on every release
     std::vector<std::function<bool(int)>> digList_;
     std::vector<std::function<bool(int)>> useList_;

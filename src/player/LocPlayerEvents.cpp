@@ -8,7 +8,7 @@
 #include "core/text/TextConv.h"
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
 #include "player/DropRecover.h"

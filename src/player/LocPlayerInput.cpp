@@ -19,12 +19,12 @@
 #include "engine/sound/I_Sound.h"
 #include "engine/xEvent.h"
 #include "base/Platform.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
 #include "player/HandTool.h"
 #include "player/LieWen.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 #include "world/I_UpdateInfo.h"
 
@@ -315,6 +315,7 @@ void LocPlayer::buildItemHandlers()
             return true;
         if (!knapsack_ || !knapsack_->isFood(id))
             return false;
+        eatingItem_ = id; // what the full eat bar reports
         if (lieWen_) {
             eatingHand_ = lieWen_->handTool();
             eatingHand_->playAction(L"Eat");

@@ -14,8 +14,8 @@
 #include "engine/xEvent.h"
 #include "net/I_NetClient.h"
 #include "player/CubeTypes.h"
-#include "player/I_CameraEx.h"
-#include "ui/I_UI.h"
+#include "contracts/I_CameraEx.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 #include "world/I_UpdateInfo.h"
 

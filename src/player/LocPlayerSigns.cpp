@@ -13,6 +13,7 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/input/I_TxtFrame.h"
 #include "engine/input/I_TxtInput.h"
+#include "base/WorldBounds.h"
 #include "engine/node/I_TextSec.h"
 #include "net/I_NetClient.h"
 #include "net/NetRecords.h"
@@ -46,7 +47,8 @@ int facingSector(float yaw)
 
 bool LocPlayer::showSignText(pos_t<int> c, const wchar_t* s)
 {
-    if (!s || !*s)
+    // The server's position is checked before it is scaled to engine units.
+    if (!s || !*s || !worldbounds::cubeInWorld(c))
         return false;
     if (auto it = signs_.find(c); it != signs_.end()) {
         it->second->setText(s);

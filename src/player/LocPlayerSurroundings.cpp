@@ -12,7 +12,8 @@
 #include "player/AirBubbles.h"
 #include "player/CubeTypes.h"
 #include "player/DebugDisplay.h"
-#include "player/I_CameraEx.h"
+#include "contracts/I_CameraEx.h"
+#include "contracts/I_UI.h"
 #include "player/PlaneParticle.h"
 #include "world/I_MapLayer.h"
 
@@ -65,14 +66,20 @@ bool LocPlayer::eventUser(int id, int)
         inWater_ = bubbles_->start() == 1;
         if (engine_)
             engine_->postUserEvent(userevent::InWater, inWater_ ? 1 : 0);
+        auto* ui = Plug::find(svc::UI);
         if (mode != MoveFly && mode != MoveSwim) {
             setMode(MoveSwim);
             if (oxygenTimer_)
                 oxygenTimer_->start();
             if (drinkTimer_)
                 drinkTimer_->start();
+            if (ui)
+                ui->showOxygenBar();
         }
         if (headIn) {
+            if (ui)
+                ui->showOxygenBar(); // the air runs out while the head is under
+
             if (engine_)
                 engine_->postUserEvent(userevent::InWater, inWater_ ? 1 : 0);
             // Hold the body where it floats.

@@ -7,7 +7,7 @@
 #include "core/timer/I_TimerFactory.h"
 #include "engine/node/I_TextSec.h"
 #include "engine/spirit/I_Spirit.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 
 #include <algorithm>
 

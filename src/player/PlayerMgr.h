@@ -1,11 +1,11 @@
-// The remote-player manager "PlayerMgr": see I_PlayerMgr.h. One avatar per
+// The remote-player manager "PlayerMgr": see contracts/I_PlayerMgr.h. One avatar per
 // other player seen in this game: made on entry, hidden on leaving, shown
 // again on re-entry, removed when the player goes offline; the nearest are
 // drawn with the full model.
 #pragma once
 
 #include "player/FigureEnv.h"
-#include "player/I_PlayerMgr.h"
+#include "contracts/I_PlayerMgr.h"
 #include "player/PlayerModel.h"
 
 #include <functional>

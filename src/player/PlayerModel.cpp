@@ -1,6 +1,9 @@
 #include "player/PlayerModel.h"
 
 #include "base/SItem.h"
+#include "core/EngineBlock.h"
+#include "core/plug/Plug.h"
+#include "core/plug/PlugContext.h"
 #include "core/text/TextConv.h"
 #include "engine/node/I_TextSec.h"
 #include "engine/spirit/I_Spirit.h"
@@ -69,7 +72,15 @@ void PlayerModel::loadAnimations(const std::wstring& root, const std::wstring& n
         anims()[a.first] = a.second;
 }
 
-void PlayerModel::loadEquipTables(const std::wstring& root) { equip::load(root, fileOpens); }
+void PlayerModel::loadEquipTables(const std::wstring& root)
+{
+    const std::vector<std::wstring> skipped = equip::load(root, fileOpens);
+    PlugContext* ctx = Plug::context();
+    EngineBlock* eb = ctx ? ctx->engineBlock : nullptr;
+    if (eb && eb->log)
+        for (const std::wstring& line : skipped)
+            eb->log(line.c_str());
+}
 
 const std::map<std::wstring, AnimRange>& PlayerModel::avatarAnims() { return anims(); }
 

@@ -8,7 +8,7 @@
 #include "engine/I_EventReceiver.h"
 #include "engine/UserEvents.h"
 #include "engine/spirit/I_Spirit.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <algorithm>

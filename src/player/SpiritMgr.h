@@ -1,4 +1,4 @@
-// The creature manager "SpiritMgr": see I_SpiritMgr.h. It owns every
+// The creature manager "SpiritMgr": see contracts/I_SpiritMgr.h. It owns every
 // creature, hands them the server's records, keeps their light, hides those
 // whose chunk is not shown, draws the nearest with the full model, rations
 // the idle calls and deletes departed creatures a few seconds after they left.
@@ -7,7 +7,7 @@
 #include "base/Pos.h"
 #include "player/AnimalSprite.h"
 #include "player/FigureEnv.h"
-#include "player/I_SpiritMgr.h"
+#include "contracts/I_SpiritMgr.h"
 #include "player/ModelDesc.h"
 
 #include <functional>

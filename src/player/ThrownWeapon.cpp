@@ -1,18 +1,19 @@
 #include "player/ThrownWeapon.h"
 
 #include "base/Platform.h"
+#include "base/WorldBounds.h"
 #include "base/oCube.h"
 #include "core/config/ConfigLoader.h"
 #include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "player/FightScene.h"
 #include "player/I_PickTargets.h"
 #include "player/ParabolicAnimator.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -27,6 +28,11 @@ using namespace irr;
 namespace {
 
 constexpr int kPathChars = 255;
+// Points of another player's arrow at most: a bow's range is a few thousand
+// units, a step per 1000 of them.
+constexpr unsigned kMaxRemoteSteps = 64;
+// A landing point lies a little off the range's end (the shooter's landing offsets).
+constexpr double kLandingSlack = 500;
 
 std::wstring bounded(std::wstring s)
 {
@@ -319,7 +325,7 @@ std::vector<posge> ThrownWeapon::buildPath(const posge& start, const posge& targ
 std::vector<posge> ThrownWeapon::buildRemotePath(const posge& start, const posge& end) const
 {
     const unsigned n = unsigned((end - start).getLength() / 5);
-    const unsigned steps = std::max(2u, n / 200);
+    const unsigned steps = std::clamp(n / 200, 2u, kMaxRemoteSteps);
     const float g = radianNow_ * 10.f;
     std::vector<posge> points;
     for (unsigned i = 0; i <= steps; ++i) {
@@ -383,6 +389,17 @@ void ThrownWeapon::showShot(int ammoType, posge start, posge end, posge rotation
     // An arrow no bow of ours knows has nothing to be drawn with.
     if (!chosen)
         return;
+    // The server's points are checked before any arithmetic: a shot off the
+    // world is dropped, and one longer than the bow shoots ends at its range.
+    if (!worldbounds::unitsInWorld(start.X, start.Y, start.Z) || !worldbounds::unitsInWorld(end.X, end.Y, end.Z))
+        return;
+    if (chosen->range > 0) {
+        const posge d = end - start;
+        const double length = d.getLength();
+        const double limit = double(chosen->range) + kLandingSlack;
+        if (length > limit)
+            end = start + d * float(limit / length);
+    }
     current_ = chosen;
     radianNow_ = chosen->radian;
     irr::scene::ISceneNode* node = makeArrowNode(&chosen->ammo[ammoType], rotation);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/posge.h"
-#include "player/I_FightBase.h"
+#include "contracts/I_FightBase.h"
 
 #include <functional>
 #include <memory>

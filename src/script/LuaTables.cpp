@@ -15,7 +15,7 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/sound/I_Sound.h"
 #include "script/LuaApi.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 extern "C" {

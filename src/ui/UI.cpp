@@ -20,7 +20,7 @@
 #include "engine/gui/I_Texture.h"
 #include "engine/input/I_KeyState.h"
 #include "engine/sound/I_Sound.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetRecords.h"
 #include "ui/hud/Billboard.h"
@@ -282,6 +282,8 @@ void UI::start()
         reconnectNotice_->start();
     }
     startSettingsPanels();
+    startFamily();
+    createStore();
     // The inventory's attribute view shows the level and experience this screen keeps.
     if (auto* bag = Plug::find(svc::Knapsack)) {
         std::weak_ptr<bool> life = alive_;
@@ -359,6 +361,7 @@ void UI::optionsSetName(const wchar_t* name)
 void UI::setOwnPlayerIdInPanels(int id, const wchar_t* text)
 {
     ownPlayerId_ = id;
+    familySetPlayerId(id);
     if (playerSex_)
         playerSex_->setIdText(text);
 }
@@ -385,6 +388,7 @@ void UI::onCameraStart()
         options_->getNameInfo();
     if (playerSex_)
         playerSex_->start();
+    startStore();
     // The game start freed the view; a scheme choice still open from the
     // loading holds it while its buttons wait.
     if (controls_ && controls_->method().visible())

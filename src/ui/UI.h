@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine/xEvent.h"
-#include "ui/I_HudPanel.h"
-#include "ui/I_UI.h"
+#include "contracts/I_HudPanel.h"
+#include "contracts/I_UI.h"
 #include "ui/hud/ActorHurt.h"
 #include "ui/hud/Avatar.h"
 #include "ui/chat/ShowChat.h"
@@ -22,6 +22,7 @@ class Billboard;
 class ControlMethod;
 class GameDisconnectUI;
 class I_GUIImage;
+class I_Store;
 class OnScreenControls;
 class I_Text;
 class Options;
@@ -32,6 +33,7 @@ struct message_talk;
 class ChatUI;
 class I_ChatForm;
 class UIButton;
+class I_Family;
 
 class UI : public I_UI {
 public:
@@ -135,6 +137,19 @@ public:
     void optionsSetName(const wchar_t* name);
     void setOwnPlayerIdInPanels(int id, const wchar_t* text);
 
+    // ---- The family screen and the HUD's back bar (UISocial.cpp).
+    I_Family* family() const { return family_.get(); }
+    // Runs the back bar (41 steps of 100 ms); `done` runs when it completes.
+    // A key pressed meanwhile, a hit or a move stops it.
+    void runBackBar(std::function<void()> done);
+    void familySetLevel(int level) override;
+    void setFamilyRefreshTime(int minutes, int seconds) override;
+    // The store (UIStore.cpp): made by start, started with the game camera.
+    I_Store* store() const { return store_.get(); }
+    void storeShowItem(int itemId) override;
+    void storeSetExchangeEnabled(bool enabled) override;
+    void storePay(bool ok, const char* platformId, const char* roleId, const char* order) override;
+
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
     bool dispatchPanelTouch(bool down, const xEvent::xTouchInput& t);
@@ -166,6 +181,9 @@ public:
     I_Text* idOnlineText() const { return idOnlineText_; }
 
 private:
+    void startFamily();
+    void familySetPlayerId(int id);
+    std::shared_ptr<I_Family> family_;
     void initChatForm();
     void chatSend(const wchar_t* text);
     void regServerReports();
@@ -264,5 +282,8 @@ private:
     std::shared_ptr<Options> options_;
     std::shared_ptr<PlayerSex> playerSex_;
     std::shared_ptr<ControlMethod> controlMethod_;
+    void createStore();
+    void startStore();
+    std::shared_ptr<I_Store> store_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -11,8 +11,9 @@
 #include "engine/I_gEngine.h"
 #include "engine/UserEvents.h"
 #include "engine/camera/I_Camera.h"
+#include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "ui/hud/SettingPanel.h"
 
@@ -130,6 +131,8 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
         return true;
     }
     const bool release = !k.PressedDown;
+    if (k.PressedDown && hotbar_.backBar() && hotbar_.backBar()->isVisible())
+        cancelEatBar(); // any key stops the way back
     if (k.Key == kKeyO && release) {
         I_HudPanel* options = panel(Panel::Options);
         if (!options)

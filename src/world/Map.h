@@ -48,6 +48,10 @@ public:
     // The client that sends the requests; default: the "NetClient" service.
     void setNetClient(I_NetClient* client) { net_ = client; }
 
+    // Read by tests: cells asked for and not answered yet, and whether a pass waits for them.
+    std::size_t pendingCount() const { return pending_.size(); }
+    bool requestBusy() const { return requestBusy_; }
+
     // True when (cx, cz) is a cell of the grid.
     static bool inGrid(int cx, int cz) { return cx >= 0 && cz >= 0 && cx < GridSide && cz < GridSide; }
     // True when the world cube position lies in a chunk of the grid. Checked

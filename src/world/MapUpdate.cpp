@@ -111,8 +111,13 @@ void MapUpdate::setHanded(int cx, int cz, bool on, std::int64_t ms)
         return;
     const std::size_t i = std::size_t(cx) * Map::GridSide + std::size_t(cz);
     handed_[i] = on ? 1 : 0;
-    if (on)
+    const pos_t<short> p{short(cx), 0, short(cz)};
+    if (on) {
         handedMs_[i] = ms;
+        handedCells_.insert(p);
+    } else {
+        handedCells_.erase(p);
+    }
 }
 
 // ---- set-up
@@ -188,14 +193,20 @@ void MapUpdate::frameTick()
     noteCamera(ccx, ccz);
 
     if (threadedRender() && !releaseQueue_.empty()) {
+        // Several per tick: one was too few for a brisk walk, whose chunks
+        // then waited here without end.
         const int limit = radius() + 2;
-        for (auto it = releaseQueue_.begin(); it != releaseQueue_.end(); ++it) {
+        int released = 0;
+        for (auto it = releaseQueue_.begin(); it != releaseQueue_.end() && released < MaxReleasesPerTick;) {
             const pos_t<short> p = it->second.chunk->getPos();
             if (far(p.x, ccx, limit) || far(p.z, ccz, limit) || now - it->second.queuedMs >= 10000) {
                 I_Chunk* chunk = it->second.chunk;
-                releaseQueue_.erase(it);
+                it = releaseQueue_.erase(it);
+                dropLateNodes(chunk);
                 chunk->release();
-                break; // one per tick
+                ++released;
+            } else {
+                ++it;
             }
         }
     }
@@ -276,6 +287,24 @@ void MapUpdate::map_update2()
             it = unloadCandidates_.erase(it);
         }
 
+        // Handed to the renderer but never attached (it let go of them once
+        // they were out of its range) and now left behind: unloaded as the
+        // shown ones are, their release waiting for the render thread.
+        for (auto it = handedCells_.begin(); it != handedCells_.end();) {
+            const pos_t<short> p = *it;
+            if ((!far(p.x, ccx, r + 2) && !far(p.z, ccz, r + 2)) || shown_.count(p)) {
+                ++it;
+                continue;
+            }
+            handed_[std::size_t(p.x) * Map::GridSide + std::size_t(p.z)] = 0;
+            it = handedCells_.erase(it);
+            I_Chunk* chunk = map->getChunk(p.x, p.y, p.z);
+            if (chunk && !releaseQueue_.count(chunk)) {
+                unloadChunk(chunk, p);
+                releaseQueue_[chunk] = {nowMs(), chunk};
+            }
+        }
+
         EngineBlock* eb = engineBlock();
         for (auto it = shown_.begin(); it != shown_.end();) {
             const pos_t<short> p = *it;
@@ -312,6 +341,20 @@ void MapUpdate::unloadChunk(I_Chunk* chunk, pos_t<short> p)
     chunk->clearNodes();
     if (map)
         map->resetChunk(p);
+}
+
+// A build the render thread finished after the chunk was unloaded attaches
+// its meshes all the same: they leave the scene with the chunk.
+void MapUpdate::dropLateNodes(I_Chunk* chunk)
+{
+    if (chunk->nodeCount() == 0)
+        return;
+    if (render)
+        render->removeSelectors(chunk);
+    for (int i = 0; i < chunk->nodeCount(); ++i)
+        if (hideNode)
+            hideNode(chunk->getNode(i));
+    chunk->clearNodes();
 }
 
 void MapUpdate::unloadShown(pos_t<short> p)
@@ -482,8 +525,13 @@ void MapUpdate::clear()
         }
     }
     shown_.clear();
-    for (auto& kv : releaseQueue_)
+    for (const pos_t<short>& p : handedCells_)
+        handed_[std::size_t(p.x) * Map::GridSide + std::size_t(p.z)] = 0;
+    handedCells_.clear();
+    for (auto& kv : releaseQueue_) {
+        dropLateNodes(kv.second.chunk);
         kv.second.chunk->release();
+    }
     releaseQueue_.clear();
     for (auto& kv : unloadCandidates_) {
         const pos_t<short> p = kv.second;

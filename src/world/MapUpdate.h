@@ -1,9 +1,10 @@
 // Keeps the world around the camera in step with it: moves the map's request
 // window when the camera has moved far enough, hands loaded chunks to the
 // chunk feed nearest first (and ends a load with a call to it), attaches
-// collision data near the camera, unloads
-// chunks out of range (the grid's reference on those that were on screen goes
-// only later; the render thread holds references of its own on what it reads)
+// collision data near the camera, unloads chunks out of range, those handed
+// over and never shown too (the grid's reference on those the renderer had
+// goes only later; the render thread holds references of its own on what it
+// reads)
 // and narrows the kept square after
 // a low-memory warning. Not a module: the map layer makes the one instance,
 // wires it and publishes it as "MapUpdate". Main thread only.
@@ -89,6 +90,9 @@ public:
     std::size_t shownCount() const { return shown_.size(); }
 
     static constexpr int MemoryLimitMB = 170;
+    // Chunks whose grace is over given up by one frame tick at most.
+    static constexpr int MaxReleasesPerTick = 16;
+    std::size_t handedCount() const { return handedCells_.size(); }
 
 private:
     struct Released {
@@ -100,6 +104,7 @@ private:
     void cameraCell(float x, float z, int& ccx, int& ccz) const;
     void unloadChunk(I_Chunk* chunk, pos_t<short> p);
     void unloadShown(pos_t<short> p);
+    void dropLateNodes(I_Chunk* chunk);
     bool handed(int cx, int cz) const;
     void setHanded(int cx, int cz, bool on, std::int64_t ms);
     void log(const wchar_t* text);
@@ -118,6 +123,7 @@ private:
     // so the per-cell state needs no lookup structure.
     std::vector<std::uint8_t> handed_;
     std::vector<std::int64_t> handedMs_;
+    std::set<pos_t<short>, ChunkPosLess> handedCells_; // the cells of handed_ that are set
     std::map<I_Chunk*, Released> releaseQueue_;
     std::shared_ptr<I_Timer> selectorTimer_;
     // Posted tasks and timer callbacks hold this weakly.

@@ -178,6 +178,54 @@ TEST(SaveOption, AMalformedFileIsSetAsideAndReadsAsMissing)
     EXPECT_TRUE(exists(dir + "/folder.xml"));
 }
 
+// Files with no options in them at all used to read as a file of no options;
+// they are damaged like a file cut short.
+TEST(SaveOption, AnEmptyFileIsSetAsideAndTheDefaultsStay)
+{
+    const std::string dir = testsupport::makeTempDir();
+    const std::string path = dir + "/user_option.xml";
+    for (const std::string& bytes : {std::string(), std::string(" \n\t\n"),
+                                     std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- -->")}) {
+        SCOPED_TRACE("\"" + bytes + "\"");
+        ::unlink((path + ".bad").c_str());
+        writeFile(path, bytes);
+        SaveOption o;
+        EXPECT_FALSE(o.load(wide(path).c_str()));
+        EXPECT_FALSE(exists(path));
+        EXPECT_EQ(bytes, readFile(path + ".bad"));
+    }
+    // An empty root is a file of no options, and sound.
+    writeFile(path, "<set/>");
+    SaveOption o;
+    EXPECT_TRUE(o.load(wide(path).c_str()));
+    EXPECT_TRUE(exists(path));
+}
+
+// Older versions wrote keys set without the root's name after its closing
+// tag. Such a file is read with those keys inside the root, and written back
+// well-formed.
+TEST(SaveOption, ElementsBesideTheRootAreMovedIntoItAndSavedWellFormed)
+{
+    const std::string dir = testsupport::makeTempDir();
+    const std::string path = dir + "/user_option.xml";
+    writeFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set><language>en</language></set>\n"
+                    "<默认服务器索引>3</默认服务器索引><language>cn</language>");
+    SaveOption o;
+    ASSERT_TRUE(o.load(wide(path).c_str()));
+    EXPECT_EQ(3, o.getInt(L"set.默认服务器索引"));
+    EXPECT_STREQ(L"en", o.getString(L"set.language")) << "the root's own key wins";
+    EXPECT_EQ(0, o.getInt(L"默认服务器索引"));
+    ASSERT_EQ(1, o.save());
+    const std::string saved = readFile(path);
+    // One root, closed last: nothing after "</set>" but blanks.
+    const std::size_t close = saved.find("</set>");
+    ASSERT_NE(std::string::npos, close) << saved;
+    EXPECT_EQ(std::string::npos, saved.find_first_not_of(" \n", close + 6)) << saved;
+    SaveOption again;
+    ASSERT_TRUE(again.load(wide(path).c_str()));
+    EXPECT_EQ(3, again.getInt(L"set.默认服务器索引"));
+}
+
 // The readers recurse once per element: a file nested tens of thousands deep
 // used to overflow the stack at every start. It is now refused as malformed.
 TEST(SaveOption, AFileNestedTooDeepIsSetAsideLikeAnyDamagedFile)

@@ -75,7 +75,7 @@ protected:
         ctx_->engineBlock = &block_;
         MultiLanguage::resetTable();
         engine_.setRunLoopPump([] {});
-        ASSERT_TRUE(engine_.init(1280, 720, title_, false)) << "no OpenGL window (is DISPLAY set?)";
+        ASSERT_TRUE(engine_.init(width_, height_, title_, false)) << "no OpenGL window (is DISPLAY set?)";
         publish(svc::gEngine, static_cast<I_gEngine*>(&engine_));
         publish(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers_));
     }
@@ -114,6 +114,8 @@ protected:
         return shot;
     }
 
+    // The window's size; a test may set another before SetUp.
+    int width_ = 1280, height_ = 720;
     PlugContext* ctx_ = nullptr;
     EngineBlock block_;
     TimerFactory timers_;

@@ -6,7 +6,7 @@
 #include "engine/gui/I_GUIImage.h"
 #include "inventory/PhoneKnapsack.h"
 #include "net/I_NetClient.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>

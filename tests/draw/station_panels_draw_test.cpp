@@ -8,7 +8,7 @@
 #include "inventory/BagKit.h"
 #include "inventory/PhoneKnapsack.h"
 #include "net/NetClient.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>

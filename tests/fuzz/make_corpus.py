@@ -22,17 +22,17 @@ import peer  # noqa: E402
 
 
 class Recorder(peer.Peer):
-    """The peer with its sends kept as frame bodies; no socket is opened."""
+    """The peer, built from its own command line as a test would start it,
+    with its sends kept as frame bodies. Its listening socket is closed at
+    once: nothing connects, nothing is read."""
 
-    def __init__(self):
+    ARGS = ["--serve", "--world", "2", "--place", "800", "6600", "800", "--locate", "800", "6600", "800", "--bag",
+            "--stations", "[[5, 64, 5, 4002]]", "--chat", "--no-stdin"]
+
+    def __init__(self, extra=()):
+        super().__init__(peer.arg_parser().parse_args(self.ARGS + list(extra)))
+        self.listener.close()
         self.bodies = []
-        self.serve = True
-        self.refuse_version = 0
-        self.refuse_reconnect = 0
-        self.map_type = 1
-        self.home = 3021
-        self.world = peer.World(2)
-        self.place = (800, 6600, 800)
 
     def emit(self, ev):
         pass
@@ -75,9 +75,18 @@ def server_frames():
     r.command("json 申请用户ID 12345")
     r.command("json hurtByAnim {\"id1\":\"1\",\"id2\":\"2\"}")
     r.command("cube set 5 64 5 3")
+    # The inventory (a chest opened: its box record and contents), a sign's
+    # text, creatures and players around, a hit and a death.
+    r.client_frame(38, peer.named_payload("打开箱子", struct.pack("<3i", 5, 64, 5)))
+    r.command("item 4001 3 2")
+    r.command("sign 5 64 5 欢迎")
+    r.command("crowd 3 2 50 4 50")
+    r.command("crowd move 100")
+    r.command("crowd leave")
+    r.command("death hurt 3")
+    r.command("death kill 2")
     # Messages the peer has no encoder for, from their wire layout.
     msg = r.send_msg
-    msg(132, struct.pack("<2i3i", 1, 0, 800, 6600, 800))
     msg(140, struct.pack("<4i", 5, 64, 5, 1))
     msg(156, struct.pack("<11i", 0, 6600, 0, 100, 6600, 100, 0, 90, 0, 300, 1))
     msg(157, struct.pack("<4i", 1, 20, 15, 0))
@@ -93,8 +102,6 @@ def server_frames():
     msg(181, struct.pack("<i", 0))
     msg(182, struct.pack("<2i", 9, 5) + bytes(20) + struct.pack("<i", 0))
     msg(184, struct.pack("<i", 7) + peer.gbk_field("visitor", 76) + struct.pack("<i", 1))
-    text = "欢迎".encode("gbk") + b"\0"
-    msg(185, struct.pack("<i3ii", 0, 5, 64, 5, len(text)) + text)
     msg(190, struct.pack("<iI", 2, 20))
     msg(191, b"")
     msg(210, struct.pack("<i", 1))
@@ -148,6 +155,44 @@ def world_edit_inputs(bodies):
     return seeds
 
 
+def inventory_inputs(bodies):
+    """Inputs of inventory_messages_fuzz: steps of (op, u16 length, bytes);
+    ops 0-3 deliver messages 161, 162, 182, 140; 4 opens a container, 5 asks
+    for a bag place, 6 closes the inventory."""
+    ops = {161: 0, 162: 1, 182: 2, 140: 3}
+
+    def step(op, data):
+        return struct.pack("<BH", op, len(data)) + data
+
+    mine = [b for b in bodies if b[0] in ops]
+    seeds = {}
+    for n, body in enumerate(mine):
+        seeds["msg%d-%d" % (body[0], n)] = step(ops[body[0]], body[5:])
+    everything = b"".join(step(ops[b[0]], b[5:]) for b in mine)
+    actions = (step(4, struct.pack("<4i", 5, 64, 5, 4003)) + step(5, struct.pack("<iB", 5001, 0)) +
+               step(5, struct.pack("<iB", 3, 1)) + step(6, b""))
+    seeds["sequence"] = everything + actions + everything
+    return seeds
+
+
+def figures_inputs(bodies):
+    """Inputs of figures_messages_fuzz: steps of (op, u16 length, bytes); ops
+    0-8 deliver messages 134, 136, 141, 163, 157, 164, 165, 166, 168; op 9
+    lets the timers run for a u16 number of milliseconds."""
+    ops = {m: n for n, m in enumerate([134, 136, 141, 163, 157, 164, 165, 166, 168])}
+
+    def step(op, data):
+        return struct.pack("<BH", op, len(data)) + data
+
+    mine = [b for b in bodies if b[0] in ops]
+    seeds = {}
+    for n, body in enumerate(mine):
+        seeds["msg%d-%d" % (body[0], n)] = step(ops[body[0]], body[5:])
+    wait = step(9, struct.pack("<H", 1500))
+    seeds["sequence"] = b"".join(step(ops[b[0]], b[5:]) + wait for b in mine)
+    return seeds
+
+
 def config_inputs(res):
     """Inputs of config_files_fuzz: a mode byte (0 ".xml", 1 ".jml",
     2 option file, 3 "global.txt", 4 "strings.txt"), then the file's text."""
@@ -182,6 +227,23 @@ def config_inputs(res):
     return seeds
 
 
+# Messages the targets are about that the peer must have encoded (a change of
+# the peer that drops one shows here, not in a fuzz run much later).
+EXPECTED_MESSAGES = {5, 29, 129, 130, 132, 133, 134, 136, 138, 139, 140, 141, 142, 143, 156, 157, 160, 161, 162,
+                     163, 164, 165, 166, 168, 173, 175, 182, 183, 185, 190}
+
+
+def check(out, bodies):
+    targets = sorted(f[:-4] for f in os.listdir(HERE) if f.endswith("_fuzz.cpp"))
+    empty = [t for t in targets if not os.path.isdir(os.path.join(out, t)) or not os.listdir(os.path.join(out, t))]
+    if empty:
+        sys.exit("no seeds for " + ", ".join(empty))
+    missing = EXPECTED_MESSAGES - {b[0] for b in bodies}
+    if missing:
+        sys.exit("the peer sent no message " + ", ".join(str(m) for m in sorted(missing)))
+    print("seeds for %d targets, %d server messages" % (len(targets), len(bodies)))
+
+
 def write(out, target, name, data):
     folder = os.path.join(out, target)
     os.makedirs(folder, exist_ok=True)
@@ -193,6 +255,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("out")
     ap.add_argument("--res", help="the shipped config folder (res/Bin/config)")
+    ap.add_argument("--check", action="store_true",
+                    help="fail unless every target of tests/fuzz has seeds and the peer sent what they read")
     args = ap.parse_args()
 
     bodies = server_frames()
@@ -210,8 +274,25 @@ def main():
           b"\x02" + struct.pack("<i", 2) + struct.pack("<7i", 1, 0, 0, 0, 15, 159, 15) * 2)
     for name, data in world_edit_inputs(bodies).items():
         write(args.out, "world_edits_fuzz", name, data)
+    for name, data in figures_inputs(bodies).items():
+        write(args.out, "figures_messages_fuzz", name, data)
+    for name, data in inventory_inputs(bodies).items():
+        write(args.out, "inventory_messages_fuzz", name, data)
     for name, data in config_inputs(args.res).items():
         write(args.out, "config_files_fuzz", name, data)
+    sdk_seeds = {
+        "base64": b"\x00546p5a62 Zm9v\nYg==",
+        "reply": b'\x01{"code":1,"message":"ok","nickname":"546p5a62"}<!-- W3 Total Cache: x -->',
+        "markup": b"\x02<p>Hello <b>world</b></p>\xe2\x9d\xa4\xef\xb8\x8f1\xe2\x83\xa3",
+        "escapes": b"\x03\\u4e2d\\ud83d\\ude00\\r\\n\\101",
+        "validators": b"\x0413812345678",
+        "plist": b"\x05<plist><dict><key>a</key><integer>-7</integer><key>b</key>"
+                 b"<array><string>x</string><data>AAE=</data></array></dict></plist>",
+    }
+    for name, data in sdk_seeds.items():
+        write(args.out, "sdk_text_fuzz", name, data)
+    if args.check:
+        check(args.out, bodies)
     # A chunk answer inflates to a whole record: keep it checkable here.
     chunk = [b for b in bodies if b[0] == 129][0]
     assert len(zlib.decompress(chunk[5:])) == 204807

@@ -4,6 +4,7 @@
 #include "core/config/UserOptions.h"
 #include "game/WorldFixture.h"
 
+#include <cstdint>
 #include <ICameraSceneNode.h>
 
 using namespace worldgame;
@@ -201,14 +202,14 @@ TEST_F(WorldTest, PlacementMovesTheCameraRecordsThePlayerAndStartsTheFirstLoad)
     bus.regMsg(
         L"_msg_locPlayerId", [&](boost::any& a) { announced = get<int>(a); }, 0, false, nullptr);
 
-    client.place(77, 12050, 8070, -330);
+    client.place(77, 12050, 8070, 330);
 
     const irr::core::vector3df cam = engine->getCamera()->getPosition();
     EXPECT_FLOAT_EQ(12050.f, cam.X);
     EXPECT_FLOAT_EQ(8070.f, cam.Y);
-    EXPECT_FLOAT_EQ(-330.f, cam.Z);
+    EXPECT_FLOAT_EQ(330.f, cam.Z);
     const pos_t<int> startPos = world->getStartPos();
-    EXPECT_EQ((pos_t<int>{120, 80, -3}), startPos);
+    EXPECT_EQ((pos_t<int>{120, 80, 3}), startPos);
 
     EXPECT_EQ(77, world->localPlayerInfo().playerId);
     EXPECT_EQ(wideToGbk(L"小明"), gbkName(world->localPlayerInfo()));
@@ -216,7 +217,7 @@ TEST_F(WorldTest, PlacementMovesTheCameraRecordsThePlayerAndStartsTheFirstLoad)
     EXPECT_EQ(77, shared.playerId);
     EXPECT_EQ(1, shared.extra);
     EXPECT_EQ(wideToGbk(L"小明"), gbkName(shared));
-    EXPECT_TRUE(d.journal.has("MapLayer::FirstLeapToPos 12050 8070 -330 77"));
+    EXPECT_TRUE(d.journal.has("MapLayer::FirstLeapToPos 12050 8070 330 77"));
     EXPECT_EQ(77, announced);
 }
 
@@ -268,12 +269,35 @@ TEST(WorldRules, RoleNameFieldsEndOnACharacterBoundaryWithinSeventyOneBytes)
     }
 }
 
+TEST_F(WorldTest, APlacementOutsideTheWorldIsDropped)
+{
+    start();
+    client.onConnect(true);
+    client.place(77, 12050, 8070, 330);
+    const pos_t<int> before = world->getStartPos();
+    d.journal.calls.clear();
+    // Each used to reach the camera, and the start point's float-to-int conversion.
+    const pos_t<int> outside[] = {{INT32_MAX, 8000, 8000}, {INT32_MIN, 8000, 8000}, {8000, INT32_MAX, 8000},
+                                  {8000, INT32_MIN, 8000}, {8000, 8000, INT32_MAX}, {8000, 8000, INT32_MIN},
+                                  {-1, 8000, 8000},        {1600001, 8000, 8000}};
+    for (const pos_t<int>& p : outside) {
+        client.place(78, p.x, p.y, p.z);
+        EXPECT_FLOAT_EQ(12050.f, engine->getCamera()->getPosition().X) << p.x << "," << p.y << "," << p.z;
+    }
+    EXPECT_EQ(before, world->getStartPos());
+    EXPECT_EQ(77, world->localPlayerInfo().playerId);
+    EXPECT_TRUE(d.journal.starting("MapLayer::FirstLeapToPos").empty());
+}
+
 TEST_F(WorldTest, TheStartPointIsTheCameraInWholeCubesTowardZero)
 {
     start();
-    engine->getCamera()->setPosition(-150.7f, 820.2f, 99.9f);
+    engine->getCamera()->setPosition(150.7f, 820.2f, 99.9f);
     world->setStartPos(nullptr);
-    EXPECT_EQ((pos_t<int>{-1, 8, 0}), world->getStartPos());
+    EXPECT_EQ((pos_t<int>{1, 8, 0}), world->getStartPos());
+    engine->getCamera()->setPosition(3.0e9f, 820.2f, 99.9f);
+    world->setStartPos(nullptr);
+    EXPECT_EQ((pos_t<int>{1, 8, 0}), world->getStartPos()) << "a camera off the world leaves the start point";
     const pos_t<int> given{3, 4, 5};
     world->setStartPos(&given);
     EXPECT_EQ(given, world->getStartPos());

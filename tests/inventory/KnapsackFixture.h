@@ -15,7 +15,7 @@
 #include "support/ModuleDoubles.h"
 #include "support/ScopedPublish.h"
 #include "support/TestSupport.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "inventory/KnapsackFixture.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using knapsacktest::Knapsack;
 
@@ -270,6 +271,14 @@ TEST_F(Knapsack, FlamesBurnOncePerFurnaceAtTheSideItFaces)
     EXPECT_EQ(1, k.flameCount()) << "no flame to put out there";
     fire(1, 2, 3, 0);
     EXPECT_EQ(0, k.flameCount());
+    // Furnaces outside the world: their positions were scaled to units as they came.
+    for (int v : {INT32_MIN, INT32_MAX, -1, 16000}) {
+        fire(v, 2, 3, 1);
+        fire(1, v, 3, 1);
+        fire(1, 2, v, 1);
+    }
+    fire(1, 160, 3, 1);
+    EXPECT_EQ(0, k.flameCount()) << "no flame off the world";
 
     struct Case {
         std::uint8_t firstByte;
@@ -308,9 +317,16 @@ TEST_F(Knapsack, PlacesInTheBagAndMaterialSlots)
     BagItem tool;
     tool.itemId = 5001;
     tool.stackable = 0;
+    tool.count = 1;
     place.reset(k.findBagPlace(&tool, {}));
     EXPECT_EQ(-1, place->itemId);
     EXPECT_EQ(2, place->slot);
+    // The piece shows in the cell chosen at once, before the server's answer.
+    ASSERT_NE(nullptr, k.getBagItem(2));
+    EXPECT_EQ(5001, k.getBagItem(2)->itemId);
+    EXPECT_EQ(2, k.getBagItem(2)->slot);
+    place.reset(k.findBagPlace(&tool, {}));
+    EXPECT_EQ(4, place->slot) << "the cell now taken is passed over";
 
     PhoneKnapsack::resetShared();
     make();

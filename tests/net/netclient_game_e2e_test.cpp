@@ -261,6 +261,7 @@ TEST(NetClientGame, ALostLinkIsReconnectedAfterEightSecondsAndThePlayerPutBack)
         g.peer.command("close");
         ASSERT_TRUE(g.until([&] { return g.has("断线"); }));
         EXPECT_EQ(NetClient::LinkState::Lost, g.client.linkState());
+        EXPECT_FALSE(g.client.sendMsg20(1)) << "nothing is queued on the lost link";
         EXPECT_TRUE(g.timers.anyRunning()); // the 20 ms pump
         g.advance(8000);
         EXPECT_EQ(NetClient::LinkState::Lost, g.client.linkState());
@@ -299,6 +300,26 @@ TEST(NetClientGame, AFailedReconnectionIsReportedAndSendsAreRefused)
     EXPECT_EQ(NetClient::LinkState::Failed, g.client.linkState());
     EXPECT_FALSE(g.client.sendMsg20(1));
     EXPECT_FALSE(g.timers.anyRunning());
+}
+
+TEST(NetClientGame, AFailedReconnectionIsTriedAgainEveryEightSecondsUntilOneGetsThrough)
+{
+    Game g;
+    ASSERT_TRUE(g.enter());
+    g.client.failStart = true; // the server cannot be reached for a while
+    g.client.OnDisconnectDeal();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        g.advance(7999);
+        EXPECT_EQ(attempt - 1, int(std::count(g.events.begin(), g.events.end(), "reconnect failed")));
+        g.advance(2);
+        EXPECT_EQ(attempt, int(std::count(g.events.begin(), g.events.end(), "reconnect failed")));
+        EXPECT_FALSE(g.client.sendMsg20(1)) << "nothing is sent while not connected";
+    }
+    g.client.failStart = false; // back
+    g.advance(8001);
+    ASSERT_TRUE(g.peer.waitEvent("accepted", 10000));
+    ASSERT_TRUE(pumpUntil([&] { return g.has("重连"); }, [&] { g.advance(20); }, 10000));
+    EXPECT_EQ(NetClient::LinkState::Connected, g.client.linkState());
 }
 
 TEST(NetClientGame, AReconnectionWhoseConnectCannotStartFailsAtOnce)

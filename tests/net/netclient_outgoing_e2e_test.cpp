@@ -233,6 +233,9 @@ TEST(NetClientOutgoing, EveryMessageArrivesByteExact)
          json21(command(L"\\u7269\\u54C1\\u62FE\\u53D6", L"42"))},
         {"gift code", [](NetClient& c) { return c.sendGiftCode(L"AB/C\u00e9"); },
          json21(command(L"giftCode", L"AB\\/C\u00e9"))},
+        // A code is the player's free text: quotes, backslashes and line breaks stay inside the string.
+        {"gift code escaped", [](NetClient& c) { return c.sendGiftCode(L"a\"b\\c\n}"); },
+         json21(command(L"giftCode", L"a\\\"b\\\\c\\n}"))},
         {"grant home", [](NetClient& c) { return c.allowedOptMap(12, 1); },
          json21(command(L"allowedOptMap", L"12 1"))},
         {"compound", [](NetClient& c) { return c.compoundItem(3, -4); },

@@ -90,7 +90,10 @@ TEST_F(StartScreenE2E, SignsInThenListsThenHandsTheChosenServerOver)
     ASSERT_EQ(1u, entered_.size());
     EXPECT_EQ("127.0.0.1:" + std::to_string(peer_->port()), entered_[0]);
     EXPECT_TRUE(ui.entering());
-    EXPECT_EQ(L"2", option(L"默认服务器索引"));
+    EXPECT_EQ(L"2", option(L"set.默认服务器索引"));
+    // Inside the root: the file stays well-formed XML.
+    const std::string saved = coretest::readFile(docs_ + "user_option.xml");
+    EXPECT_EQ("</set>", saved.substr(saved.find_last_not_of(" \n") - 5, 6)) << saved;
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(text(L"set.正在连接游戏服务器"), ui.labelText());
 
@@ -154,7 +157,8 @@ TEST_F(StartScreenE2E, TheListShowsStatesHidesHiddenServersAndStartsAtTheDefault
     for (const Case& c : cases) {
         SCOPED_TRACE(c.servers);
         serve({"--servers", c.servers});
-        // These two keys sit beside "set", at the top of the file.
+        // Older versions wrote these two keys beside "set", after its closing
+        // tag; such a file is read and mended.
         userOptions("", c.options);
         StartUI& ui = startScreen();
         pastSplash();

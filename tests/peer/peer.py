@@ -55,8 +55,11 @@ Commands:
   death hurt N | death kill [CAUSE]   hits and death of the player; with --serve
                    the revive command "重生" is answered (death.py)
   link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
+  link down | link up   drop the link and refuse connects, until listening again (link.py)
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
+  family ...       the client's player, applicants, members and posts of its family (family.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
+  With --store (and --bag) it plays the store: goods, coins, purchases, gift codes (store.py)
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
@@ -90,8 +93,10 @@ import crowd
 import death
 import link
 import chat
+import family
 from register import Registry
 import signs
+import store
 import terrain
 import boxes
 
@@ -740,7 +745,10 @@ class Peer:
         self.life = death.Life(self, args.place or args.locate)
         self.chat = chat.Chat(self, args.chat or args.serve)
         self.registry = Registry(self, args.register)
+        self.family = family.Families(self, args.families)
         self.signs = signs.Signs(self)
+        self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
+                      if args.store is not None and self.bag else None)
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
 
     def emit(self, ev):
@@ -874,6 +882,8 @@ class Peer:
                     self.crafting.enter()
                 self.life.enter()
                 self.signs.enter()
+                if self.store:
+                    self.store.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
             elif cmd == "重生":
@@ -918,7 +928,10 @@ class Peer:
             self.bag.answer(ev)
         self.chat.answer(ev)
         self.registry.answer(ev)
+        self.family.answer(ev)
         self.signs.written(ev)
+        if self.store:
+            self.store.answer(ev)
         self.boxes.answer(ev, lambda x, y, z: self.world.edits.get((x, y, z), 5), send_state=not self.bag)
 
     def locate_player(self):
@@ -1025,6 +1038,8 @@ class Peer:
                 link.command(self, args)
             elif cmd in ("say", "sync"):
                 self.chat.command(cmd, args)
+            elif cmd == "family":
+                self.family.command(args)
             elif cmd in ("register", "taken"):
                 self.registry.command([cmd] + args if cmd == "taken" else args)
             elif cmd == "sign":
@@ -1057,7 +1072,8 @@ class Peer:
         self.listener.close()
 
 
-def main():
+def arg_parser():
+    """The peer's command line; the fuzz seed writer (tests/fuzz/make_corpus.py) builds its peer from it too."""
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("role", nargs="?", default="game", choices=["game"])
     ap.add_argument("--port", type=int, default=0, help="loopback port, 0 for a free one")
@@ -1079,6 +1095,8 @@ def main():
     ap.add_argument("--natural", action="store_true",
                     help="natural ground (hills, trees, lakes, caves) with a clearing at the arrival point "
                          "(tests/peer/terrain.py)")
+    ap.add_argument("--families", action="store_true",
+                    help="start with a few families to visit and join (family.py)")
     ap.add_argument("--register", action="store_true",
                     help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--box-code", default="0000",
@@ -1091,6 +1109,10 @@ def main():
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--worn", default=None,
                     help='with --bag: items worn from the start (tests/peer/crafting.py) as JSON [[body part, item], ...]')
+    ap.add_argument("--store", nargs="?", const="", default=None,
+                    help='with --bag: play the store (tests/peer/store.py); optional goods as JSON '
+                         '[[item, batch, price, reserved, category, hot], ...]')
+    ap.add_argument("--coins", type=int, default=100, help="with --store: the player's coins")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--central", action="store_true", help="also play the central server")
@@ -1105,7 +1127,11 @@ def main():
     ap.add_argument("--web-status", type=int, default=200, help="HTTP status of the announcement")
     ap.add_argument("--web-stall", action="store_true", help="the web server never answers")
     ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
-    Peer(ap.parse_args()).run()
+    return ap
+
+
+def main():
+    Peer(arg_parser().parse_args()).run()
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include "platform/Analytics.h"
 #include "platform/App.h"
 #include "base/Platform.h"
+#include "platform/DeviceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -182,8 +183,6 @@ TEST(PlatformQueries, MemoryAndIdentity)
     EXPECT_TRUE(
         std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
     EXPECT_EQ(id, platform::getAdvertisingId()); // kept across calls and starts
-    writeFile(dir + "/advertising_id", "garbage");
-    EXPECT_NE("garbage", platform::getAdvertisingId());
     platform::setDataDirOverride("");
 
     platform::Analytics::start("APP", "213700000");

@@ -18,7 +18,7 @@
 #include "net/NetSubInterfaces.h"
 #include "base/oCube.h"
 #include "player/CameraEx.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 #include "world/WorldFixtures.h"
 #include "support/ModuleDoubles.h"

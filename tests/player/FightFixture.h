@@ -10,7 +10,7 @@
 
 #include "PlayerFixture.h"
 
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "engine/sound/I_Sound.h"
 #include "player/FightBase.h"
 #include "player/FightScene.h"

@@ -20,12 +20,12 @@
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
 #include "base/Platform.h"
-#include "player/I_CameraEx.h"
+#include "contracts/I_CameraEx.h"
 #include "player/LocPlayer.h"
 #include "support/ManualClock.h"
 #include "support/ModuleDoubles.h"
 #include "support/TestSupport.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 #include "world/WorldFixtures.h"
 
@@ -141,6 +141,8 @@ public:
         lastMapType = m->mapType;
     }
     void changeOxygen(int d) override { oxygen.push_back(d); }
+    int oxygenBarShown = 0; // calls of showOxygenBar
+    void showOxygenBar() override { ++oxygenBarShown; }
     void changeThirst(int d) override { thirst.push_back(d); }
     void showFlyTime(int m, int s) override { fly.push_back(std::to_string(m) + ":" + std::to_string(s)); }
     void setFlyState(bool allowed, bool flying) override

@@ -86,7 +86,7 @@ protected:
     static FakeSpirit* fake(I_Spirit* s) { return static_cast<FakeSpirit*>(s); }
 };
 
-TEST_F(AvatarTest, TheTablesReadEntriesInOrderAndStopAtAMissingTexture)
+TEST_F(AvatarTest, TheTablesReadEntriesInOrderAndSkipOnlyThoseMissingATexture)
 {
     tools(toolEntry(4001, "tex.png", "0,10,5") + toolEntry(4002, "tex.png", "1,x,3") +
           "<tool><ID>4003</ID><TextPath>tex.png</TextPath></tool>");
@@ -111,15 +111,23 @@ TEST_F(AvatarTest, TheTablesReadEntriesInOrderAndStopAtAMissingTexture)
     EXPECT_EQ(L"jiao", (*set)[2].bodypart);
     EXPECT_EQ(wroot() + L"media/obj/tools/装备/g.X", (*set)[2].meshPath);
 
-    // A held item whose texture is missing ends the load: nothing after it.
+    // A held item or a set whose texture is missing is skipped alone, and logged.
     equip::clear();
     tools(toolEntry(4001, "tex.png", "0,0,0") + toolEntry(4002, "gone.png", "0,0,0") +
           toolEntry(4003, "tex.png", "0,0,0"));
-    PlayerModel::loadEquipTables(wroot());
+    match(matchItem(6502, piece("tui", "a.X") + piece("jiao", "b.X", "gone.png")) +
+          matchItem(3001, piece("shen", "e.X") + piece("tui", "f.X") + piece("jiao", "g.X")));
+    const std::vector<std::wstring> skipped =
+        equip::load(wroot(), [](const std::wstring& p) { return p.find(L"gone.png") == std::wstring::npos; });
     EXPECT_NE(nullptr, equip::heldItem(4001));
     EXPECT_EQ(nullptr, equip::heldItem(4002));
-    EXPECT_EQ(nullptr, equip::heldItem(4003));
-    EXPECT_EQ(nullptr, equip::equipSet(3001));
+    EXPECT_NE(nullptr, equip::heldItem(4003));
+    EXPECT_EQ(nullptr, equip::equipSet(6502)) << "half a set is not worn";
+    ASSERT_NE(nullptr, equip::equipSet(3001));
+    EXPECT_EQ(3u, equip::equipSet(3001)->size());
+    ASSERT_EQ(2u, skipped.size());
+    EXPECT_NE(std::wstring::npos, skipped[0].find(L"4002"));
+    EXPECT_NE(std::wstring::npos, skipped[1].find(L"6502"));
 }
 
 TEST_F(AvatarTest, VectorTextsReadThreeNumbersAndZeroForTheRest)

@@ -339,6 +339,28 @@ TEST_F(Weapons, OtherPlayersArrowsFlyTheirPathAndUnknownArrowsAreSkipped)
     EXPECT_TRUE(journal.take().empty()) << "no sound, no message";
 }
 
+TEST_F(Weapons, AnotherPlayersShotEndsWithinTheBowsReachAndOffTheWorldIsDropped)
+{
+    I_WeaponBase* w = fight->selectWeapon(3);
+    // Points off the world: nothing flies (they once made millions of path points).
+    const posge outside[] = {posge(-2.1e9f, 1000, 1000), posge(1000, 2.1e9f, 1000), posge(1000, 1000, 2.1e9f),
+                             posge(1000, -1, 1000), posge(1600001, 1000, 1000)};
+    for (const posge& p : outside) {
+        w->showShot(kArrow, p, posge(1000, 1000, 1000), posge());
+        w->showShot(kArrow, posge(1000, 1000, 1000), p, posge());
+    }
+    EXPECT_TRUE(bow().flying().empty());
+
+    // Across the whole world: the path ends at the bow's range (3000) and a
+    // landing's slack, in a few points.
+    w->showShot(kArrow, posge(1000, 1000, 1000), posge(1000, 1000, 1599000), posge());
+    ASSERT_EQ(1u, bow().flying().size());
+    const std::vector<posge>& points = bow().flying().front().animator->points();
+    ASSERT_EQ(4u, points.size());
+    EXPECT_NEAR(4500.f, points.back().Z, 1.f);
+    EXPECT_EQ(1000.f, points.back().X);
+}
+
 TEST_F(Weapons, TheArrowFliesFivePointsASecondAndDropsItsTrailAtTheEnd)
 {
     irr::scene::ISceneNode* node = smgr()->addEmptySceneNode();

@@ -10,7 +10,11 @@
 #include "player/ModelDesc.h"
 #include "player/PlayerModel.h"
 
+#include <irrlicht.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace enginetest;
 
@@ -96,3 +100,71 @@ TEST_F(FigureResources, TheAvatarCarriesEveryJointItsTablesDress)
 }
 
 } // namespace
+
+namespace {
+
+// Every warning and error the engine logs while loading.
+struct LogCatch : irr::IEventReceiver {
+    std::vector<std::string> lines;
+    bool OnEvent(const irr::SEvent& e) override
+    {
+        if (e.EventType != irr::EET_LOG_TEXT_EVENT)
+            return false;
+        if (e.LogEvent.Level >= irr::ELL_WARNING && e.LogEvent.Level != irr::ELL_NONE)
+            lines.push_back(e.LogEvent.Text ? e.LogEvent.Text : "");
+        return true; // caught: not printed
+    }
+};
+
+} // namespace
+
+// Each model load used to print a warning for a data object the engine's .x
+// reader does not know: thousands of lines in a session. Every generated
+// model now loads without a word.
+TEST(FigureFiles, EveryGeneratedModelLoadsWithoutAWarning)
+{
+    ASSERT_FALSE(testsupport::resourceDir().empty());
+    LogCatch caught;
+    irr::SIrrlichtCreationParameters p;
+    p.DriverType = irr::video::EDT_NULL;
+    p.LoggingLevel = irr::ELL_WARNING;
+    p.EventReceiver = &caught;
+    irr::IrrlichtDevice* device = irr::createDeviceEx(p);
+    ASSERT_NE(nullptr, device);
+    caught.lines.clear();
+    int models = 0;
+    const std::string roots[] = {testsupport::resourceDir() + "/media/obj",
+                                 testsupport::resourceDir() + "/media/test_figure"};
+    for (const std::string& top : roots) {
+        std::vector<std::string> open{top};
+        while (!open.empty()) {
+            const std::string dir = open.back();
+            open.pop_back();
+            irr::io::IFileSystem* fs = device->getFileSystem();
+            const irr::io::path was = fs->getWorkingDirectory();
+            if (!fs->changeWorkingDirectoryTo(dir.c_str()))
+                continue;
+            irr::io::IFileList* list = fs->createFileList();
+            fs->changeWorkingDirectoryTo(was);
+            for (irr::u32 i = 0; i < list->getFileCount(); ++i) {
+                const std::string name = list->getFileName(i).c_str();
+                if (name == "." || name == "..")
+                    continue;
+                const std::string path = dir + "/" + name;
+                if (list->isDirectory(i)) {
+                    open.push_back(path);
+                } else if (name.size() > 2 &&
+                           (name.substr(name.size() - 2) == ".X" || name.substr(name.size() - 2) == ".x")) {
+                    ++models;
+                    EXPECT_NE(nullptr, device->getSceneManager()->getMesh(path.c_str())) << path;
+                    for (const std::string& line : caught.lines)
+                        ADD_FAILURE() << path << ": " << line;
+                    caught.lines.clear();
+                }
+            }
+            list->drop();
+        }
+    }
+    EXPECT_GE(models, 14) << "six creatures and the avatar, full and reduced";
+    device->drop();
+}

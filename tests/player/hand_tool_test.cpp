@@ -48,7 +48,7 @@ TEST(HandToolTable, TriplesReadUpToTheFirstPartThatIsNoNumber)
     }
 }
 
-TEST(HandToolTable, LoadingStopsAtTheFirstMissingTextureAndLaterIdsReplaceEarlierOnes)
+TEST(HandToolTable, AnEntryWithoutItsTextureIsSkippedAloneAndLaterIdsReplaceEarlierOnes)
 {
     const auto table = xmlTree(
         L"<Tools>"
@@ -62,8 +62,12 @@ TEST(HandToolTable, LoadingStopsAtTheFirstMissingTextureAndLaterIdsReplaceEarlie
         L"</Tools>");
     const HandToolTable t =
         readHandTools(table, L"/r/", [](const std::wstring& p) { return p != L"/r/gone.png"; });
-    ASSERT_EQ(2u, t.tools.size()) << "5002 has no texture: it and 5012 after it are not read";
-    EXPECT_NE(std::wstring::npos, t.stoppedAt.find(L"gone.png"));
+    ASSERT_EQ(3u, t.tools.size()) << "5002 has no texture: it alone is left out";
+    EXPECT_EQ(0u, t.tools.count(5002));
+    EXPECT_EQ(L"/r/d.X", t.tools.at(5012).meshPath) << "the entry after it is read";
+    ASSERT_EQ(1u, t.skipped.size());
+    EXPECT_NE(std::wstring::npos, t.skipped[0].find(L"gone.png"));
+    EXPECT_NE(std::wstring::npos, t.skipped[0].find(L"5002"));
     const ToolDef& hand = t.tools.at(4001);
     EXPECT_EQ(L"/r/h.X", hand.meshPath);
     EXPECT_FLOAT_EQ(3, hand.pos[2]);

@@ -211,6 +211,7 @@ TEST_F(MovesTest, WaterSwimsPostsTheInWaterEventsAndRunsTheBubblesUntilLeaving)
     EXPECT_EQ((std::vector<std::pair<int, int>>{{11, 1}, {11, 0}}), events);
     EXPECT_TRUE(bubbles.active());
     ASSERT_NE(nullptr, bubbles.node());
+    EXPECT_EQ(1, ui.oxygenBarShown) << "the hotbar's oxygen bar shows on entering the water";
 
     // Head under: the bubbles that started keep running from tick to tick.
     irr::scene::IParticleSystemSceneNode* node = bubbles.node();
@@ -220,6 +221,7 @@ TEST_F(MovesTest, WaterSwimsPostsTheInWaterEventsAndRunsTheBubblesUntilLeaving)
     Peek::tick(*player);
     EXPECT_EQ((std::vector<std::pair<int, int>>{{11, 1}, {11, 1}, {11, 1}, {11, 1}}), events);
     EXPECT_TRUE(Peek::inWater(*player));
+    EXPECT_EQ(3, ui.oxygenBarShown) << "and stays up while the head is under";
     EXPECT_EQ(node, bubbles.node());
     EXPECT_NE(nullptr, node->getParent()) << "still in the scene";
     run(2000);

@@ -7,6 +7,8 @@
 
 #include "engine/node/I_TextSec.h"
 
+#include <cstdint>
+
 #include <irrlicht.h>
 
 using namespace playertest;
@@ -121,6 +123,23 @@ TEST_F(SignTexts, ASecondTextForTheSameSignKeepsItsNodeInPlace)
     EXPECT_EQ(t, node({10, 5, 7}));
     EXPECT_EQ(placed, t->getPosition());
     EXPECT_TRUE(t->isVisible());
+}
+
+TEST_F(SignTexts, TextsForPlacesOutsideTheWorldAreDropped)
+{
+    // Each of these used to be scaled to engine units (x 100) as it came.
+    const pos_t<int> outside[] = {
+        {INT32_MIN, 5, 7},  {INT32_MAX, 5, 7}, {10, INT32_MIN, 7}, {10, INT32_MAX, 7}, {10, 5, INT32_MIN},
+        {10, 5, INT32_MAX}, {-1, 5, 7},        {16000, 5, 7},      {10, 160, 7},       {10, -1, 7},
+    };
+    for (const pos_t<int>& c : outside) {
+        serverText(c, "x");
+        EXPECT_EQ(nullptr, node(c)) << c.x << "," << c.y << "," << c.z;
+    }
+    EXPECT_TRUE(player->signs_.empty());
+    run(1000); // the readable pass has nothing to place
+    serverText({15999, 159, 15999}, "edge");
+    EXPECT_NE(nullptr, node({15999, 159, 15999})) << "the last cube of the world still takes a text";
 }
 
 TEST_F(SignTexts, ATypedTextIsCommittedOnlyForTheSignBeingWritten)

@@ -4,7 +4,7 @@
 // lifts, and the stage time follows the cube's hardness and the tool's power.
 #include "PlayerFixture.h"
 
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "player/HandTool.h"
 #include "player/LieWen.h"
 
@@ -332,6 +332,15 @@ TEST_F(TouchActions, HoldingFoodATapEatsAndTheReleaseStopsItAtOnce)
     EXPECT_FALSE(hand->eating());
     EXPECT_EQ(2, ui.eatBarsHidden);
     EXPECT_EQ(0, digs());
+
+    // An eat bar that runs full hands back what it was shown with (its length
+    // in ms); the task events hear of the item eaten.
+    player->onMapFirstLoadDone(); // the game start wires the eat bar's report
+    ui.tasks.clear();
+    mouse(0);
+    ASSERT_TRUE(ui.onUseItem);
+    ui.onUseItem(ui.eatBars.back());
+    EXPECT_EQ((std::vector<int>{6, 7001, 1}), ui.tasks);
 }
 
 TEST_F(TouchActions, EveryStageThrowsThreePiecesOffThePickedFace)

@@ -12,7 +12,7 @@
 #include "script/LuaApi.h"
 #include "support/ModuleDoubles.h"
 #include "support/ScopedPublish.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 #include "world/WorldFixtures.h"
 

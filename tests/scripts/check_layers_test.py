@@ -29,7 +29,8 @@ TARGETS = {
     "engine/I_gEngine.h": "#pragma once\n",
     "engine/gEngine.h": "#pragma once\n",
     "world/Map.h": "#pragma once\n",
-    "ui/I_UI.h": "#pragma once\n",
+    "contracts/I_UI.h": "#pragma once\n",
+    "contracts/I_HudPanel.h": "#pragma once\n",
     "ui/UI.h": "#pragma once\n",
     "app/xClient.h": "#pragma once\n",
 }
@@ -45,7 +46,7 @@ class CheckLayers(unittest.TestCase):
             '#include "core/plug/Plug.h"\n'
             '#include <vector>\n'              # not ours
             '#include "irrlicht.h"\n')
-        files["player/Player.cpp"] = '#include "ui/I_UI.h"\n#include "world/Map.h"\n'
+        files["player/Player.cpp"] = '#include "contracts/I_UI.h"\n#include "world/Map.h"\n'
         files["app/main.cpp"] = '#include "ui/UI.h"\n#include "app/xClient.h"\n'
         code, out = run_on(files)
         self.assertEqual((code, out), (0, ""))
@@ -56,11 +57,17 @@ class CheckLayers(unittest.TestCase):
             ("core/Late.cpp", '#include <vector>\n#include "engine/I_gEngine.h"\n',
              ["src/core/Late.cpp:2:", "engine/I_gEngine.h", "core (layer 1) may not include engine (layer 3)"]),
             ("base/Cube.h", '#include "app/xClient.h"\n',
-             ["src/base/Cube.h:1:", "base (layer 0) may not include app (layer 6)"]),
+             ["src/base/Cube.h:1:", "base (layer 0) may not include app (layer 7)"]),
             ("net/Sender.cpp", '#include "engine/I_gEngine.h"\n',
              ["src/net/Sender.cpp:1:", "net and engine share layer 3 and may not include each other"]),
             ("player/Player.cpp", '#include "ui/UI.h"\n',
-             ["src/player/Player.cpp:1:", "ui/UI.h", "interface headers (I_*.h) only"]),
+             ["src/player/Player.cpp:1:", "ui/UI.h", "player and ui share layer 6 and may not include each other"]),
+            # An interface header of a sideways folder is no exception: the
+            # gameplay folders meet in contracts.
+            ("player/Hud.cpp", '#include "contracts/I_HudPanel.h"\n',
+             ["src/player/Hud.cpp:1:", "contracts/I_HudPanel.h", "player and ui share layer 6"]),
+            ("contracts/I_Knapsack.h", '#include "ui/UI.h"\n',
+             ["src/contracts/I_Knapsack.h:1:", "contracts (layer 5) may not include ui (layer 6)"]),
             ("engine/render/Mesher.cpp", '#include "../../world/Map.h"\n',
              ["src/engine/render/Mesher.cpp:1:", "world/Map.h", "engine (layer 3) may not include world (layer 4)"]),
             ("gadgets/Gadget.cpp", '#include "base/Pos.h"\n',

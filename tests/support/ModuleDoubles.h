@@ -7,8 +7,8 @@
 #include "base/oCube.h"
 #include "core/lang/I_MultiLanguage.h"
 #include "engine/sound/I_Sound.h"
-#include "inventory/I_Knapsack.h"
-#include "ui/I_UI.h"
+#include "contracts/I_Knapsack.h"
+#include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
 #include <functional>

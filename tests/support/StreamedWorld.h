@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace streamtest {
@@ -218,10 +219,12 @@ public:
     }
 
     // The peer, the connection and the map layer with its counters.
-    bool connect()
+    // The world is worldChunks chunks on a side; the player is placed at x (units) over chunk row 12.
+    bool connect(int worldChunks = 24, int placeX = 19250)
     {
         peer = std::make_unique<testpeer::PeerProcess>(
-            std::vector<std::string>{"--serve", "--world", "24", "--place", "19250", "7300", "19250"});
+            std::vector<std::string>{"--serve", "--world", std::to_string(worldChunks), "--place",
+                                     std::to_string(placeX), "7300", "19250"});
         if (!peer->ok())
             return false;
         publishNet = std::make_unique<testsupport::ScopedPublish>(svc::NetClient, &client);
@@ -267,6 +270,7 @@ public:
         render->report = &countedReport;
         countedSink.next = client.chunkSink;
         countedSink.seen = [this](const char* data, int len) {
+            ++chunksReceived;
             if (counting) {
                 ++arrivals;
                 lastArrival = Clock::now();
@@ -391,6 +395,7 @@ public:
     Render* render = nullptr;
 
     bool loaded = false;
+    int chunksReceived = 0; // every chunk record, the first load's and the walks'
     Clock::time_point requested, loadedAt;
     LoadFigures load;
     std::vector<FrameMs> frameMs;

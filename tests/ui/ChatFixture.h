@@ -10,7 +10,7 @@
 #include "core/lang/I_MultiLanguage.h"
 #include "core/text/TextConv.h"
 #include "engine/input/I_TxtInput.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 #include "net/NetRecords.h"
 #include "support/ModuleDoubles.h"
 #include "ui/chat/ChatForm.h"

@@ -1,7 +1,9 @@
 // The reconnecting notice end to end: the real network client against the
 // protocol test peer playing the game server, the real screen on the null
 // driver. The peer drops the link, the notice shows with its board and
-// loading bar, the client reconnects after its delay and the notice goes.
+// loading bar, the client reconnects after its delay and the notice goes. A
+// server away for a minute: the client tries again every 8 s, sends nothing
+// meanwhile, and the notice goes once the server is back.
 #include "UiFixture.h"
 
 #include "net/NetClient.h"
@@ -82,6 +84,53 @@ TEST_F(ReconnectNoticeE2eTest, TheNoticeShowsWhileTheLinkIsLostAndGoesWhenTheCli
     EXPECT_EQ(nullptr, notice->frameImage());
     ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 29; }, 10000,
                               [&] { net_.update(); }));
+}
+
+TEST_F(ReconnectNoticeE2eTest, AMinuteLongOutageIsRiddenOutWithAnAttemptEveryEightSeconds)
+{
+    ASSERT_TRUE(peer_.ok());
+    int failed = 0;
+    net_.onReconnectFail = [&] { ++failed; };
+    ui_->start();
+    enterMap();
+    ASSERT_TRUE(net_.start("127.0.0.1", peer_.port()));
+    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, 20000));
+    ASSERT_TRUE(peer_.waitEvent("accepted", 10000));
+    GameDisconnectUI* notice = ui_->reconnectNotice();
+    ASSERT_NE(nullptr, notice);
+
+    peer_.command("link down"); // the server goes away: the link drops and connects are refused
+    ASSERT_TRUE(peer_.waitFor(
+        [](const nlohmann::json& e) { return e.value("ev", "") == "link" && e.value("what", "") == "down"; },
+        10000));
+    ASSERT_TRUE(pumpUntil([&] { return notice->isShown(); }, [&] { advance(10); }, 20000));
+    EXPECT_FALSE(net_.requestChunk({1, 0, 1})) << "nothing is queued on a lost link";
+
+    // Sixty seconds of the game's time: an attempt 8 s after the loss and
+    // every 8 s after each that failed, the notice up all along.
+    for (int s = 0; s < 60; ++s) {
+        for (int t = 0; t < 1000; t += 100) {
+            advance(100);
+            // An attempt's refusal comes back through the pump.
+            pumpUntil([&] { return net_.linkState() != NetClient::LinkState::Reconnecting; }, [&] { advance(0); },
+                      10000);
+        }
+        ASSERT_TRUE(notice->isShown()) << "second " << s;
+        EXPECT_NE(NetClient::LinkState::Connected, net_.linkState());
+        EXPECT_FALSE(net_.requestChunk({1, 0, 1}));
+    }
+    EXPECT_GE(failed, 6);
+    EXPECT_LE(failed, 7);
+
+    // The server is back: the next attempt gets through and the notice goes.
+    peer_.command("link up");
+    ASSERT_TRUE(peer_.waitFor(
+        [](const nlohmann::json& e) { return e.value("ev", "") == "link" && e.value("what", "") == "up"; },
+        10000));
+    ASSERT_TRUE(pumpUntil([&] { return !notice->isShown(); }, [&] { advance(50); }, 30000));
+    ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 29; }, 10000,
+                              [&] { net_.update(); }));
+    EXPECT_EQ(NetClient::LinkState::Connected, net_.linkState());
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "UiFixture.h"
 
 #include "core/plug/Plug.h"
-#include "player/I_CameraEx.h"
+#include "contracts/I_CameraEx.h"
 #include "ui/hud/SettingPanel.h"
 #include "widgets/ORButton.h"
 #include "widgets/UIButton.h"

@@ -232,6 +232,32 @@ TEST_F(Updater, ShownChunksOutOfRangeAreUnloadedAndReleasedLater)
     EXPECT_EQ(0u, up.releaseQueueSize());
 }
 
+TEST_F(Updater, HandedChunksTheRendererNeverShowedAreUnloadedOnceLeftBehind)
+{
+    engine.block.threadedRender = true;
+    start(20, 20);
+    loadSquare(16, 16, 9);
+    up.renderPass();
+    ASSERT_EQ(36u, pushed.size());
+    // The renderer let go of all of them (they were out of its range when it
+    // came to them): none is ever reported attached.
+    up.markShown({20, 0, 20}); // but this one
+    const int live = Chunk::liveCount();
+    cameraAtChunk(40, 20);
+    up.map_update2();
+    engine.runTasks();
+    EXPECT_EQ(0u, up.handedCount());
+    for (int x = 18; x <= 23; ++x)
+        for (int z = 18; z <= 23; ++z)
+            EXPECT_EQ(nullptr, map.getChunk(x, 0, z)) << x << "," << z << ": the cell can be asked for again";
+    EXPECT_EQ(36u, up.releaseQueueSize()) << "their release waits for the render thread";
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(0u, up.releaseQueueSize()) << "far away: released within a few ticks";
+    EXPECT_LE(Chunk::liveCount(), live - 36);
+}
+
 TEST_F(Updater, NothingIsReleasedWhileTheWorldLoads)
 {
     engine.block.threadedRender = false;

@@ -161,7 +161,7 @@ def figure_x(joints, parts, animation, texture, last_frame):
         return next(p for j, p, _ in joints if j == name)
 
     root = joints[0][0]
-    out = ["xof 0303txt 0032", "", frame(root, 0), "", "AnimTicksPerSecond { 24; }", "", "AnimationSet act {"]
+    out = ["xof 0303txt 0032", "", frame(root, 0), "", "AnimationSet act {"]
     for joint, _, _ in joints:
         keys = animation.get(joint, [])
         keys = sorted([(0, (1, 0, 0), 0)] + keys + [(last_frame, (1, 0, 0), 0)], key=lambda k: k[0])

@@ -1,5 +1,5 @@
 // fxart: draws the particle pictures of the resource tree (flame, snow, rain,
-// air bubbles), deterministically.
+// air bubbles) and the under-water overlay (media/water.png), deterministically.
 //   fxart <Bin folder>
 // Particles are drawn additively, so black is see-through and brightness is
 // the whole look: a flame is a warm teardrop, white-yellow in the middle.
@@ -114,6 +114,26 @@ video::IImage* drawBubble(video::IVideoDriver* driver)
     return img;
 }
 
+// water.png: the overlay stretched over the screen while the eye is under
+// water, 256 x 256. A see-through blue, deeper towards the bottom, with soft
+// bands of light as the surface ripples above.
+video::IImage* drawWater(video::IVideoDriver* driver)
+{
+    const int n = 256;
+    video::IImage* img = driver->createImage(video::ECF_A8R8G8B8, core::dimension2d<u32>(n, n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
+            const float ripple = 0.5f + 0.5f * std::sin(u * 18.0f + std::sin(v * 7.0f) * 2.0f);
+            const float light = ripple * (1.0f - v) * 0.25f;
+            const float a = 0.38f + 0.22f * v;
+            img->setPixel(x, y,
+                          video::SColor(level(a), level(0.08f + light * 0.6f), level(0.28f + light),
+                                        level(0.55f + light * 0.8f)));
+        }
+    return img;
+}
+
 bool write(video::IVideoDriver* driver, video::IImage* img, const std::string& path)
 {
     const bool ok = driver->writeImageToFile(img, path.c_str(), 95);
@@ -145,6 +165,7 @@ int main(int argc, char** argv)
     ok = write(driver, drawSnow(driver), dir + "/snow.jpg") && ok;
     ok = write(driver, drawRain(driver), dir + "/rain.jpg") && ok;
     ok = write(driver, drawBubble(driver), dir + "/airbubbles.jpg") && ok;
+    ok = write(driver, drawWater(driver), std::string(argv[1]) + "/media/water.png") && ok;
     device->drop();
     return ok ? 0 : 1;
 }

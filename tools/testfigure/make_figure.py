@@ -211,7 +211,7 @@ def figure_x():
         lines.append(f"{pad}}}")
         return "\n".join(lines)
 
-    out = ["xof 0303txt 0032", "", frame("shen", 0), "", "AnimTicksPerSecond { 24; }", "",
+    out = ["xof 0303txt 0032", "", frame("shen", 0), "",
            "AnimationSet act {"]
     for joint, keys in ANIMATION.items():
         out.append(" Animation {")

@@ -8,12 +8,14 @@
 #include "common/PictureTool.h"
 #include "uiart/Chat.h"
 #include "uiart/Chest.h"
+#include "uiart/Family.h"
 #include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
 #include "uiart/Settings.h"
 #include "uiart/Inventory.h"
 #include "uiart/Stations.h"
+#include "uiart/Store.h"
 
 #include <cmath>
 #include <string>
@@ -373,6 +375,10 @@ int main(int argc, char** argv)
             if (!drawEquipment(out.bin, folder))
                 ++out.failures;
             if (!drawChest(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawFamily(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawStore(out.bin, fonts, folder, english))
                 ++out.failures;
         }
         if (!drawDeathScreens(out.bin, fonts))

@@ -22,7 +22,7 @@
 #include "platform/App.h"
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
-#include "sdk/bridge/I_GameSDK.h"
+#include "contracts/I_GameSDK.h"
 #include "widgets/UIButton.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -467,7 +467,7 @@ void StartUI::onServerList(int count, GSinfo* records)
     listReceived_ = true;
     std::vector<GSinfo> shown;
     auto options = userOptions();
-    const bool showHidden = options && options->getInt(L"隐藏服务器") != 0;
+    const bool showHidden = options && options->getInt(L"set.隐藏服务器") != 0;
     for (int i = 0; records && i < count; ++i)
         if (showHidden || records[i].state != kServerHidden)
             shown.push_back(records[i]);
@@ -521,7 +521,7 @@ void StartUI::CreateListUI(int count, GSinfo* records)
         settings_->notifyOpen(true);
     };
     auto options = userOptions();
-    int index = options ? options->getInt(L"默认服务器索引") : 0;
+    int index = options ? options->getInt(L"set.默认服务器索引") : 0;
     if (index < 1) {
         int best = 100, at = 0;
         for (int i = 0; i < count; ++i)
@@ -544,7 +544,7 @@ bool StartUI::onServerChosen(int index)
     if (index < 0 || index >= static_cast<int>(servers_.size()))
         return true;
     if (auto options = userOptions()) {
-        options->setInt(L"默认服务器索引", index + 1);
+        options->setInt(L"set.默认服务器索引", index + 1);
         options->save();
     }
     const GSinfo server = servers_[std::size_t(index)];

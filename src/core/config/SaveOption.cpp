@@ -75,6 +75,30 @@ bool fitsUtf8(const pt::wptree& root)
     return true;
 }
 
+// An element of the tree, not a comment, attribute list or text ("<xml...>").
+bool isElement(const std::wstring& key) { return !key.empty() && key[0] != L'<'; }
+
+// Older versions set some keys without the root's name, so they were written
+// after the closing root tag: a file that is no longer well-formed. Such
+// elements are moved into the root (where the root has no key of that name);
+// the next save writes the file whole again. False when there is no root.
+bool mendStrayElements(pt::wptree& tree)
+{
+    auto root = tree.end();
+    for (auto it = tree.begin(); it != tree.end();) {
+        if (!isElement(it->first)) {
+            ++it;
+        } else if (root == tree.end()) {
+            root = it++;
+        } else {
+            if (root->second.find(it->first) == root->second.not_found())
+                root->second.push_back(*it);
+            it = tree.erase(it);
+        }
+    }
+    return root != tree.end();
+}
+
 } // namespace
 
 bool SaveOption::load(const wchar_t* path)
@@ -115,6 +139,12 @@ bool SaveOption::load(const wchar_t* path)
         pt::read_xml(in, tree);
     } catch (const pt::ptree_error& e) {
         keepOff_ = !setAside(path_, e.what());
+        return false;
+    }
+    // No element at all (an empty file, a file of blanks): nothing was kept
+    // in it, so it is as damaged as a file cut short.
+    if (!mendStrayElements(tree)) {
+        keepOff_ = !setAside(path_, bytes.empty() ? "empty" : "no root element");
         return false;
     }
     if (!fitsUtf8(tree)) {

@@ -41,6 +41,7 @@ struct Service {
     X(Chunk, I_Chunk)                 \
     X(Config, I_Config)               \
     X(DataCenter, I_DataCenter)       \
+    X(Family, I_Family)               \
     X(FightBase, I_FightBase)         \
     X(FModSound, I_FModSound)         \
     X(GameMain, I_GameMain)           \
@@ -57,10 +58,13 @@ struct Service {
     X(OptCube, I_OptCube)             \
     X(PlayerMgr, I_PlayerMgr)         \
     X(PhoneKnapsack, I_Knapsack)      \
+    X(PropsPurchase, I_PropsPurchase) \
     X(Render, I_Render)               \
     X(SaveOption, I_SaveOption)       \
     X(SpiritMgr, I_SpiritMgr)         \
     X(StartUI, I_StartUI)             \
+    X(Store, I_Store)                 \
+    X(StoreGoodsItem, I_StoreGoodsItem) \
     X(TcpLayer, I_TcpLayer)           \
     X(TcpLink, I_TcpLink)             \
     X(TimerFactory, I_TimerFactory)   \

@@ -130,7 +130,6 @@ void Render::init()
             atlas_ = driver_->getTexture((res + "media/terrain/terrain_.png").c_str());
         }
         driver_->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, mips);
-        grass_ = driver_->getTexture((res + "media/grasscolor.png").c_str());
     }
 
     const CubeKinds::LoadReport report = kinds_.loadFile();
@@ -161,8 +160,6 @@ void Render::init()
         bright_->setScriptApi(api);
         bright_->init();
     }
-    if (driver_)
-        water_ = driver_->getTexture((res + "media/water.png").c_str());
 }
 
 MeshContext Render::makeContext()

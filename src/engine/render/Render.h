@@ -104,8 +104,6 @@ private:
     CubeKinds kinds_;
     irr::scene::CMeshBuffer<irr::video::S3DVertex>* template_ = nullptr;
     irr::video::ITexture* atlas_ = nullptr;
-    irr::video::ITexture* grass_ = nullptr;
-    irr::video::ITexture* water_ = nullptr;
     irr::scene::ISceneManager* smgr_ = nullptr;
     irr::video::IVideoDriver* driver_ = nullptr;
     irr::scene::ISceneNode* root_ = nullptr;

@@ -7,6 +7,7 @@
 #include "net/I_CenSvrClient.h"
 #include "net/NetLog.h"
 #include "base/Platform.h"
+#include "platform/DeviceIds.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

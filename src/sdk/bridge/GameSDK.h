@@ -4,7 +4,7 @@
 // record to the central server at once. Payments are not available.
 #pragma once
 
-#include "sdk/bridge/I_GameSDK.h"
+#include "contracts/I_GameSDK.h"
 
 #include <string>
 

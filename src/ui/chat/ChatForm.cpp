@@ -8,7 +8,7 @@
 #include "engine/I_EventReceiver.h"
 #include "engine/UserEvents.h"
 #include "engine/input/I_TxtInput.h"
-#include "inventory/I_Knapsack.h"
+#include "contracts/I_Knapsack.h"
 
 #include <IGUIEnvironment.h>
 #include <IGUIListBox.h>

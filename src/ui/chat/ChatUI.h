@@ -5,7 +5,7 @@
 // fills the hooks and offers it touches.
 #pragma once
 
-#include "ui/I_HudPanel.h"
+#include "contracts/I_HudPanel.h"
 #include "widgets/TextField.h"
 #include "widgets/UIButton.h"
 

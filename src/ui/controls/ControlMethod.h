@@ -7,7 +7,7 @@
 // opens it after a registration or at the server's request). Main thread only.
 #pragma once
 
-#include "ui/I_HudPanel.h"
+#include "contracts/I_HudPanel.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ui/guide/NewbieGuide.h"
 
 #include "core/config/ConfigLoader.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 
 #include <boost/property_tree/ptree.hpp>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/gui/Rect2D.h"
-#include "ui/I_HudPanel.h"
+#include "contracts/I_HudPanel.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // main loop's normal end, so every module shuts down in order.
 #pragma once
 
-#include "ui/I_HudPanel.h"
+#include "contracts/I_HudPanel.h"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "core/plug/PlugContext.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_gEngine.h"
-#include "player/I_CameraEx.h"
+#include "contracts/I_CameraEx.h"
 #include "widgets/ORButton.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetSupport.h"

@@ -5,7 +5,7 @@
 // the HUD; row 2 is expanded and collapsed with a toggle. Main thread only.
 #pragma once
 
-#include "ui/I_HudPanel.h"
+#include "contracts/I_HudPanel.h"
 
 #include <functional>
 #include <memory>

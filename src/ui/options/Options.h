@@ -6,7 +6,7 @@
 // while it is open; the name field and the name live on. Main thread only.
 #pragma once
 
-#include "ui/I_HudPanel.h"
+#include "contracts/I_HudPanel.h"
 #include "ui/options/NameRules.h"
 #include "widgets/TextField.h"
 

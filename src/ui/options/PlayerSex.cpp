@@ -11,7 +11,7 @@
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "net/I_NetClient.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "ui/options/NameRules.h"
 #include "widgets/LightButton.h"
 #include "widgets/UIButton.h"

@@ -5,7 +5,7 @@
 // the player choose another name. The UI owns one. Main thread only.
 #pragma once
 
-#include "ui/I_HudPanel.h"
+#include "contracts/I_HudPanel.h"
 #include "ui/options/NameRules.h"
 #include "widgets/TextField.h"
 

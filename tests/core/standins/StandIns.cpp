@@ -6,11 +6,11 @@
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
 #include "net/I_URLRequest.h"
-#include "sdk/bridge/I_GameSDK.h"
+#include "contracts/I_GameSDK.h"
 #include "support/ModuleDoubles.h"
-#include "ui/I_UI.h"
+#include "contracts/I_UI.h"
 #include "ui/chat/I_ChatForm.h"
-#include "game/I_World.h"
+#include "contracts/I_World.h"
 
 #include <algorithm>
 

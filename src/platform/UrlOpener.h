@@ -1,0 +1,28 @@
+// Opening outside web pages in the user's browser: xdg-open, started with an
+// argument vector (no shell), for https addresses and for http only to this
+// machine (test peers).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class I_UrlOpener {
+public:
+    // Whether the address would be opened: its scheme is allowed and a
+    // browser opener is installed.
+    virtual bool canOpen(const std::string& url) = 0;
+    // Starts the opener; false when the address is refused or nothing started.
+    virtual bool open(const std::string& url) = 0;
+    virtual ~I_UrlOpener() = default;
+};
+
+// The scheme check: "https://host..." or "http://" to 127.0.0.1, localhost
+// or [::1]; no spaces or control characters anywhere.
+bool isOpenableUrl(const std::string& url);
+
+std::shared_ptr<I_UrlOpener> urlOpener();
+void setUrlOpener(std::shared_ptr<I_UrlOpener> opener);
+
+} // namespace platform

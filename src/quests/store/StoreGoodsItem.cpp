@@ -1,0 +1,72 @@
+#include "quests/store/StoreGoodsItem.h"
+
+#include "core/data/I_DataCenter.h"
+#include "core/plug/ModuleRegistrar.h"
+#include "core/plug/Plug.h"
+#include "engine/I_gEngine.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "widgets/WidgetSupport.h"
+
+#include <string>
+
+void StoreGoodsItem::create(I_GUIImage* icon, int itemId, const wchar_t* fallbackName, int batchSize, int price,
+                            I_GUIImage* parent, Rect2D r, float scale)
+{
+    remove();
+    icon_ = icon;
+    I_gEngine* eng = widgets::engine();
+    if (!eng)
+        return;
+    std::wstring name = fallbackName ? fallbackName : L"";
+    if (auto* data = Plug::find(svc::DataCenter)) {
+        const ItemText t = data->getItemText(itemId);
+        if (t.id != -1 && t.name && *t.name)
+            name = t.name;
+    }
+    auto make = [&](const std::wstring& text, Rect2D rect, int size) {
+        I_Text* x = eng->createText(text.c_str(), rect, parent);
+        x->setOverrideColor(255, 255, 251, 240);
+        x->setFontSize(size);
+        x->setVisible(false);
+        return x;
+    };
+    // The name centred over the icon, two text heights high, ending at its top edge.
+    name_ = make(name, r, 16);
+    name_->setWordWrap(false);
+    const int w = name_->getTextWidth(), h = name_->getTextHeight();
+    name_->setRect({r.x1 + (r.x2 - r.x1 - w) / 2, r.y1 - 2 * h, r.x2 + static_cast<int>(20 * scale), r.y1});
+    // The batch size in the icon's lower right corner, right-aligned so that
+    // a number of several digits grows to the left instead of being cut.
+    batch_ = make(std::to_wstring(batchSize),
+                  {r.x2 - static_cast<int>(40 * scale), r.y2 - static_cast<int>(17 * scale), r.x2, r.y2}, 14);
+    batch_->setTextAlignment(1, 1);
+    price_ = make(std::to_wstring(price),
+                  {r.x1 + (r.x2 - r.x1) / 2, r.y2 + static_cast<int>(13 * scale), r.x2 + static_cast<int>(13 * scale),
+                   r.y2 + static_cast<int>(40 * scale)},
+                  20);
+}
+
+void StoreGoodsItem::setVisible(bool visible)
+{
+    if (icon_)
+        icon_->setVisible(visible);
+    for (I_Text* t : {name_, batch_, price_})
+        if (t)
+            t->setVisible(visible);
+}
+
+void StoreGoodsItem::remove()
+{
+    for (I_Text** t : {&name_, &batch_, &price_})
+        if (*t) {
+            (*t)->remove();
+            *t = nullptr;
+        }
+    if (icon_) {
+        icon_->remove();
+        icon_ = nullptr;
+    }
+}
+
+PLUG_REGISTER_MODULE(StoreGoodsItem, I_StoreGoodsItem)

@@ -1,0 +1,130 @@
+// The store's recharge page: six cards of the game's currency paid through
+// the platform SDK, the payment result, and the card strip dragged sideways.
+#include "quests/store/StoreUI.h"
+
+#include "core/plug/Plug.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "net/I_NetClient.h"
+#include "net/NetSubInterfaces.h"
+#include "contracts/I_GameSDK.h"
+#include "widgets/UIButton.h"
+
+namespace {
+
+struct Tier {
+    const char* productId;
+    const char* name;
+    const char* description;
+    int priceFen;
+    int silver; // credited on success
+    const char* reportedPrice;
+};
+
+const Tier kTiers[6] = {
+    {"vdrn_quenrix_chs6", "6元购买", "充值6元，购买60钻石额外送15钞票", 600, 75, "6"},
+    {"vdrn_quenrix_chs5", "30元购买", "充值30元，购买300钻石额外送75钞票", 3000, 375, "30"},
+    {"vdrn_quenrix_chs4", "98元购买", "充值98元，购买980钻石额外送245钞票", 9800, 1225, "98"},
+    {"vdrn_quenrix_chs3", "198元购买", "充值198元，购买1980钻石额外送495钞票", 19800, 2475, "198"},
+    {"vdrn_quenrix_chs2", "328元购买", "充值328元，购买3280钻石额外送820钞票", 32800, 4100, "328"},
+    {"vdrn_quenrix_chs1", "648元购买", "充值648元，购买6480钻石额外送1620钞票", 64800, 8100, "648"},
+};
+const char* const kRoleName = "匿名玩家";
+const char* const kCpInfo = "0.0.0.0|215500000|1001|0.0.0.0|aabbccddee|";
+
+} // namespace
+
+void storeUI::payRecharge(int k)
+{
+    if (!rechargePage_ || !rechargePage_->isVisible())
+        return;
+    if (k < 0 || k >= 6) {
+        payInProgress_ = false;
+        pendingTier_ = 0;
+        return;
+    }
+    auto* sdk = Plug::find(svc::GameSDK);
+    if (!sdk)
+        return;
+    const Tier& t = kTiers[k];
+    payInProgress_ = true;
+    pendingTier_ = k + 1;
+    sdk->pay(t.productId, t.name, t.description, t.priceFen, 1, 1, "", kRoleName, 5, 0, "1", kCpInfo);
+}
+
+void storeUI::onPayResult(bool ok, const char* platformId, const char* roleId, const char* order)
+{
+    const int tier = pendingTier_;
+    pendingTier_ = 0;
+    payInProgress_ = false;
+    if (!ok || tier < 1 || tier > 6)
+        return;
+    const Tier& t = kTiers[tier - 1];
+    if (auto* net = Plug::find(svc::NetClient))
+        if (I_BACK_PACK* pack = net->getBackPack()) {
+            pack->increaseSilver(t.silver);
+            pack->totalSilver();
+        }
+    if (auto* sdk = Plug::find(svc::GameSDK))
+        sdk->reportPay(platformId ? platformId : "", roleId ? roleId : "", kRoleName, "1", 1, order ? order : "",
+                       "", t.productId, t.reportedPrice);
+}
+
+void storeUI::moveCards(int dx)
+{
+    auto shift = [dx](auto* element) {
+        if (!element)
+            return;
+        Rect2D r = element->getRect();
+        r.x1 += dx;
+        r.x2 += dx;
+        element->setRect(r);
+    };
+    for (Card& c : cards_) {
+        shift(c.card);
+        shift(c.amount);
+        shift(c.price);
+        if (c.buy) {
+            Rect2D r = c.buy->getRect();
+            r.x1 += dx;
+            r.x2 += dx;
+            c.buy->setRect(r);
+        }
+    }
+}
+
+// The strip follows a finger in the middle half of its height; at the lift
+// it snaps back so that no gap shows at either end.
+void storeUI::dragRecharge(bool down, float x, float y)
+{
+    if (!cardStrip_ || cards_.empty())
+        return;
+    const Rect2D strip = cardStrip_->getRect(); // relative to the page at the panel's corner
+    if (!down) {
+        dragging_ = false;
+        if (!cards_.front().card || !cards_.back().card)
+            return;
+        const int first = cards_.front().card->getRect().x1;
+        const int last = cards_.back().card->getRect().x2;
+        const int w = strip.x2 - strip.x1;
+        if (first >= 0)
+            moveCards(-first);
+        else if (w >= last)
+            moveCards(w - last);
+        return;
+    }
+    const float left = panelX_ + strip.x1, right = panelX_ + strip.x2;
+    const int q = (strip.y2 - strip.y1) / 4;
+    if (x < left || x > right || y < panelY_ + strip.y1 + q || y > panelY_ + strip.y2 - q)
+        return;
+    if (!dragging_) {
+        dragging_ = true;
+        lastDragX_ = x;
+        return;
+    }
+    const int dx = static_cast<int>(x - lastDragX_);
+    if (dx == 0)
+        return;
+    moveCards(dx);
+    lastDragX_ = x;
+}

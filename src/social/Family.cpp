@@ -1,0 +1,818 @@
+#include "social/Family.h"
+
+#include "base/Platform.h"
+#include "core/EngineBlock.h"
+#include "core/config/ConfigLoader.h"
+#include "core/config/DataFiles.h"
+#include "core/data/I_DataCenter.h"
+#include "core/lang/I_MultiLanguage.h"
+#include "core/plug/Plug.h"
+#include "core/plug/PlugContext.h"
+#include "core/text/TextConv.h"
+#include "core/timer/I_TimerFactory.h"
+#include "engine/I_gEngine.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "contracts/I_Knapsack.h"
+#include "net/I_NetClient.h"
+#include "net/WireReader.h"
+#include "widgets/LightButton.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetMakers.h"
+#include "widgets/WidgetSupport.h"
+
+#include <IGUIElement.h>
+#include <boost/property_tree/ptree.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+
+using namespace family;
+
+namespace {
+
+constexpr int kTipMs = 3000;
+constexpr std::size_t kMaxEvents = 50;
+
+// The tip of each result code of "family_state_msg"; null: an empty tip.
+const wchar_t* const kStateTips[34] = {
+    L"set.操作成功",
+    L"set.已递交加入申请请等待族长审批",
+    L"set.加入家族",
+    L"set.成功踢出",
+    L"set.你被踢出家族",
+    L"set.你已退出家族",
+    L"set.家族已转让",
+    L"set.领地扩充成功",
+    L"set.捐款成功",
+    L"set.捐款失败",
+    L"set.公告已更改",
+    L"set.更新成功",
+    L"set.等级不足",
+    L"set.你已加入家族",
+    L"set.名字重复",
+    nullptr,
+    nullptr,
+    L"set.没有找到家族",
+    L"set.不是族长",
+    L"set.不是成员",
+    L"set.金额不足以捐献",
+    L"set.家族人数已满",
+    L"set.拒绝了你的申请",
+    L"set.Max",
+    L"set.物品数量不足",
+    L"set.非法字符串",
+    L"set.不是长老管理员",
+    L"set.长老管理员人数已满",
+    L"set.无法修改职位，可能该职位已经是最高或者该职位是最低",
+    L"set.更新职位成功",
+    nullptr,
+    nullptr,
+    nullptr,
+    L"set.美刀不足",
+};
+
+// The tips of "家族任务状态机" codes 1 to 10 (0 has a text of its own).
+const wchar_t* const kTaskTips[11] = {
+    nullptr,
+    L"set.任务失败",
+    L"set.不是当前任务",
+    L"set.任务物品不足",
+    L"set.玩家没有家族",
+    L"set.家族任务刷新成功",
+    L"set.免费刷新时间未到",
+    L"set.美刀不足",
+    L"set.时间异常",
+    L"set.完成全部任务",
+    L"set.隔天任务更新",
+};
+
+EngineBlock* block()
+{
+    auto* ctx = Plug::context();
+    return ctx ? ctx->engineBlock : nullptr;
+}
+
+bool fileExists(const std::wstring& path)
+{
+    struct stat st {};
+    return ::stat(wideToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A family table under "config/": in English the "_en" variant when there is
+// one, else the same table (the tables hold numbers and names alike).
+std::wstring familyTable(const std::wstring& file)
+{
+    const std::wstring dir = utf8ToWide(platform::resourceRoot()) + L"config/";
+    EngineBlock* b = block();
+    if (b && b->language == 1) {
+        const std::size_t dot = file.rfind(L'.');
+        const std::wstring en = file.substr(0, dot) + L"_en" + file.substr(dot);
+        if (fileExists(dir + en))
+            return dir + en;
+    }
+    return dir + file;
+}
+
+} // namespace
+
+Family::Family() = default;
+
+Family::~Family()
+{
+    *alive_ = false;
+    if (delayedRows_ != 0)
+        if (auto* timers = Plug::find(svc::TimerFactory))
+            timers->cancelDelayCall(delayedRows_);
+    if (refreshTimer_)
+        refreshTimer_->remove();
+    // The widgets hold engine wrappers; with the engine still there, the page
+    // elements go with them.
+    if (engine_ && Plug::find(svc::gEngine) == engine_) {
+        onPanelOpen = nullptr;
+        setHudVisible = nullptr;
+        closePanel();
+    }
+}
+
+void Family::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    engine_ = Plug::find(svc::gEngine);
+    net_ = Plug::find(svc::NetClient);
+    if (engine_) {
+        engine_->getScreenScale(scaleX_, scaleY_);
+        scale_ = std::min(scaleX_, scaleY_);
+    }
+    registerReplies();
+}
+
+void Family::registerReplies()
+{
+    if (!net_)
+        return;
+    std::weak_ptr<bool> life = alive_;
+    auto named = [this, life](const wchar_t* name, void (Family::*fn)(const void*, int)) {
+        net_->regNetCallback(
+            name,
+            [this, life, fn](void* data, int len) {
+                if (!life.expired())
+                    (this->*fn)(data, len);
+            },
+            0);
+    };
+    auto json = [this, life](const wchar_t* name, std::function<void(const wchar_t*)> fn) {
+        net_->regJsonCallback(name, [life, fn](const wchar_t* context) {
+            if (!life.expired())
+                fn(context);
+        });
+    };
+    named(L"get_player_family", &Family::onFamilyReply);
+    named(L"家族其他属性", &Family::onOtherAttributes);
+    named(L"family_state_msg", &Family::onStateMessage);
+    named(L"家族任务状态机", &Family::onTaskState);
+    named(L"家族任务数据", &Family::onTaskData);
+    named(L"任务刷新剩余时间", &Family::onRefreshTime);
+    named(L"get_all_family", &Family::onAllFamilies);
+    named(L"get_family_member", &Family::onMembers);
+    named(L"get_apply_player", &Family::onApplicants);
+    named(L"get_family_home_exp_items", &Family::onExpandItems);
+    named(L"钱币数量同步", &Family::onCoins);
+    named(L"updataFeats", &Family::onFeats);
+    named(L"家族所有事件", &Family::onAllEvents);
+    named(L"donateMg", &Family::onDonations);
+    json(L"家族事件", [this](const wchar_t* text) { onEvent(text); });
+    named(L"家族所有成员功勋", &Family::onMerits);
+    net_->regNetCallback(
+        L"家族商城出售物品",
+        [this, life](void* data, int len) {
+            if (!life.expired())
+                onStoreGoods(data, len, false);
+        },
+        0);
+    net_->regNetCallback(
+        L"家族商城更新",
+        [this, life](void* data, int len) {
+            if (!life.expired())
+                onStoreGoods(data, len, true);
+        },
+        0);
+    json(L"功勋不足", [this](const wchar_t*) { tip(L"set.功勋不足"); });
+    json(L"购买成功", [this](const wchar_t*) { tip(L"set.购买成功"); });
+    json(L"家族等级不足", [this](const wchar_t*) { tip(L"set.家族等级不足"); });
+    json(L"没有物品", [this](const wchar_t*) { tip(L"set.没有物品"); });
+}
+
+// ---- replies
+
+bool Family::fits(const wchar_t* name, int len, int need)
+{
+    if (len >= need)
+        return true;
+    datafiles::report(std::wstring(L"family: reply \"") + name + L"\" of " + std::to_wstring(len) +
+                      L" bytes is shorter than its " + std::to_wstring(need) + L" and is ignored");
+    return false;
+}
+
+void Family::onFamilyReply(const void* data, int len)
+{
+    FamilyInfo info;
+    if (!fits(L"get_player_family", len, FamilyInfo::kSize) || !readInfo(data, len, info))
+        return;
+    if (setHudVisible)
+        setHudVisible(false);
+    myFamily_ = info;
+    familyId_ = info.id;
+    onPlayerFamily(info.id > 0);
+}
+
+void Family::onOtherAttributes(const void* data, int len)
+{
+    if (len <= 0 || !fits(L"家族其他属性", len, 12))
+        return;
+    WireReader r(data, len);
+    r.skip(4);
+    familyLevel_ = r.i32();
+    familyMerit_ = r.i32();
+}
+
+void Family::onStateMessage(const void* data, int len)
+{
+    if (!fits(L"family_state_msg", len, 4))
+        return;
+    WireReader r(data, len);
+    const int code = r.i32();
+    const wchar_t* key = code >= 0 && code < 34 ? kStateTips[code] : nullptr;
+    tip(key ? key : L"");
+    if (code == 3 || code == 6) {
+        showPage(1);
+    } else if (code == 24 && buyInStore) {
+        I_Knapsack* bag = Plug::find(svc::Knapsack);
+        const std::vector<ExpandItem> needed = expandItems_;
+        for (const ExpandItem& item : needed)
+            if (!bag || bag->getItemCount(item.itemId) < item.count)
+                buyInStore(item.itemId);
+    }
+}
+
+void Family::onTaskState(const void* data, int len)
+{
+    if (!fits(L"家族任务状态机", len, 4))
+        return;
+    WireReader r(data, len);
+    const int code = r.i32();
+    if (code < 0 || code > 10)
+        return;
+    if (code == 0) {
+        tipText(L"任务成功，获得功勋 " + std::to_wstring(taskReward_));
+        taskState_ = 2;
+        ++tasksDone_;
+        return;
+    }
+    tip(kTaskTips[code]);
+    if (code == 10) {
+        taskId_ = taskItemId_ = taskItemCount_ = 0;
+        taskItemName_.clear();
+        if (auto* dc = Plug::find(svc::DataCenter))
+            if (const wchar_t* name = dc->getItemText(0).name)
+                taskItemName_ = name;
+        if (refreshTimer_)
+            refreshTimer_->stop();
+        taskState_ = 0;
+        freeRefreshReady_ = true;
+    }
+}
+
+void Family::onTaskData(const void* data, int len)
+{
+    for (const FamilyTaskData& t : readTasks(data, len)) {
+        taskId_ = t.taskId;
+        taskItemId_ = t.itemId;
+        taskItemCount_ = t.count;
+        taskReward_ = t.reward;
+        refreshCost_ = t.refreshCost;
+        taskItemName_.clear();
+        if (auto* dc = Plug::find(svc::DataCenter))
+            if (const wchar_t* name = dc->getItemText(t.itemId).name)
+                taskItemName_ = name;
+        tasksDone_ = t.doneToday;
+        taskState_ = 1;
+        tasksPerDay_ = t.perDay;
+    }
+}
+
+void Family::onRefreshTime(const void* data, int len)
+{
+    if (!fits(L"任务刷新剩余时间", len, 4))
+        return;
+    WireReader r(data, len);
+    refreshSecondsLeft_ = r.i32();
+    auto* timers = Plug::find(svc::TimerFactory);
+    if (!timers)
+        return;
+    if (refreshTimer_)
+        refreshTimer_->remove();
+    refreshTimer_ = timers->createTimer();
+    refreshTimer_->setInterval(1000);
+    std::weak_ptr<bool> life = alive_;
+    refreshTimer_->setCallback(
+        [this, life] {
+            if (!life.expired())
+                refreshTick();
+        },
+        "");
+    refreshTimer_->start();
+}
+
+void Family::refreshTick()
+{
+    --refreshSecondsLeft_;
+    setRefreshTime(refreshSecondsLeft_ / 60, refreshSecondsLeft_ % 60);
+    if (refreshSecondsLeft_ <= 0) {
+        refreshSecondsLeft_ = 0;
+        if (refreshTimer_)
+            refreshTimer_->stop();
+        freeRefreshReady_ = true;
+    }
+}
+
+void Family::setRefreshTime(int minutes, int seconds)
+{
+    refreshMinutesShown_ = minutes;
+    refreshSecondsShown_ = seconds;
+}
+
+void Family::onAllFamilies(const void* data, int len)
+{
+    families_ = readFamilies(data, len);
+    sortFamilies(families_);
+    DisplayInterface_n();
+}
+
+void Family::onMembers(const void* data, int len)
+{
+    members_ = readMembers(data, len);
+    sortMembers(members_);
+    if (infoPage_)
+        DisplayMemberlist(infoPage_);
+    else if (listBackground_)
+        ShuaxinManagerList();
+}
+
+void Family::onApplicants(const void* data, int len)
+{
+    applicants_ = readMembers(data, len);
+    closePanel();
+    createMemButton();
+    createApplyListPage();
+    createChangeButton(memberPage_);
+    createLightButton(memberPage_);
+    for (auto& tab : tabButtons_)
+        tab->lightIf(1);
+    for (auto& tab : memberTabs_)
+        tab->lightIf(1);
+}
+
+void Family::onExpandItems(const void* data, int len)
+{
+    // The expansion dialog that lists them is not part of this screen yet.
+    expandItems_ = readExpandItems(data, len);
+}
+
+void Family::onCoins(const void* data, int len)
+{
+    if (!fits(L"钱币数量同步", len, 4))
+        return;
+    WireReader r(data, len);
+    coins_ = r.i32();
+}
+
+void Family::onFeats(const void* data, int len)
+{
+    if (len == 0 || !fits(L"updataFeats", len, 4))
+        return;
+    WireReader r(data, len);
+    merit_ = r.i32();
+}
+
+void Family::onAllEvents(const void* data, int len)
+{
+    if (len < 128)
+        return;
+    for (std::string& text : readEvents(data, len))
+        events_.push_front(std::move(text));
+}
+
+void Family::onDonations(const void* data, int len)
+{
+    // The donation page keeps the entries these states block; it counts the
+    // replies so that every third one shows the page again.
+    (void)readDonations(data, len);
+    donationReplies_ = donationReplies_ >= 2 ? 0 : donationReplies_ + 1;
+}
+
+void Family::onEvent(const wchar_t* text)
+{
+    const std::string field = gbkFieldBytes(text ? text : L"", 128);
+    events_.push_front(field.substr(0, field.find('\0')));
+    while (events_.size() > kMaxEvents)
+        events_.pop_back();
+}
+
+void Family::onMerits(const void* data, int len)
+{
+    if (len <= 0)
+        return;
+    merits_ = readMerits(data, len);
+    std::stable_sort(merits_.begin(), merits_.end(),
+                     [](const FamilyMerit& a, const FamilyMerit& b) { return a.week > b.week; });
+}
+
+void Family::onStoreGoods(const void* data, int len, bool update)
+{
+    if (len <= 0)
+        return;
+    storeGoods_ = readGoods(data, len);
+    if (update)
+        return; // only a shown store page is rebuilt
+    storeLevels_.clear();
+    const boost::property_tree::wptree table = loadConfigFile(familyTable(L"familyStore.jml").c_str());
+    if (auto root = table.get_child_optional(L"root"))
+        for (const auto& row : *root) {
+            if (row.second.get(L"aid", 0) < 0)
+                continue;
+            storeLevels_.push_back(row.second.get(L"minLv", 0));
+        }
+}
+
+void Family::tip(const wchar_t* key) { tipText(key && *key ? localText(key) : std::wstring()); }
+
+void Family::tipText(const std::wstring& text)
+{
+    if (showTip)
+        showTip(text.c_str(), kTipMs, nullptr);
+}
+
+std::wstring Family::localText(const wchar_t* key) const
+{
+    if (auto* lang = Plug::find(svc::MultiLanguage))
+        if (const wchar_t* t = lang->getText(key))
+            return t;
+    return std::wstring();
+}
+
+// ---- requests
+
+void Family::sendNamed(const wchar_t* name, const std::string& data)
+{
+    if (net_)
+        net_->sendNamedMsg(name, data.empty() ? nullptr : data.data(), static_cast<int>(data.size()));
+}
+
+void Family::sendRequest(const wchar_t* name, const FamilyRequest& request) { sendNamed(name, request.bytes()); }
+
+// ---- opening and closing
+
+void Family::opened()
+{
+    if (onPanelOpen)
+        onPanelOpen(true);
+    if (setHudVisible)
+        setHudVisible(false);
+    isOpen_ = true;
+}
+
+void Family::onPlayerFamily(bool hasFamily)
+{
+    if (onPanelOpen)
+        onPanelOpen(true);
+    if (hasFamily)
+        showPage(0);
+    else
+        sendNamed(L"select_all_family");
+    isOpen_ = true;
+}
+
+void Family::showPage(int tab)
+{
+    closePanel();
+    I_GUIImage* page = nullptr;
+    if (tab == 0) {
+        creataeInfoPage();
+        page = infoPage_;
+    } else if (tab == 1) {
+        createMemButton();
+        createManagerListPage();
+        page = memberPage_;
+    } else if (tab == 2) {
+        // The activity cards come with the activities; the tab shows their page.
+        opened();
+        activityPage_ = addImage(nullptr, L"家族信息/家族信息背景.png", centeredRect(1218, 623));
+        page = activityPage_;
+    }
+    createChangeButton(page);
+    createLightButton(page);
+    for (auto& button : tabButtons_)
+        button->lightIf(tab);
+}
+
+void Family::clearRows()
+{
+    for (Row& row : rows_)
+        if (row.button)
+            row.button->remove();
+    rows_.clear();
+    dragging_ = false;
+}
+
+void Family::closePanel()
+{
+    if (onPanelOpen)
+        onPanelOpen(false);
+    if (setHudVisible)
+        setHudVisible(true);
+    ++pageGeneration_;
+    chosenOnPage_ = false;
+    for (I_Text* t : texts_)
+        t->remove();
+    texts_.clear();
+    for (auto& b : pageButtons_)
+        b->remove();
+    pageButtons_.clear();
+    clearRows();
+    for (auto* group : {&tabButtons_, &memberTabs_}) {
+        for (auto& b : *group)
+            b->remove();
+        group->clear();
+    }
+    noticeText_ = nullptr; // one of the texts
+    inputEcho_ = nullptr;
+    onlineText_ = nullptr;
+    for (I_GUIImage** image : {&operatePage_, &listRowsArea_, &memberRowsArea_, &listBackground_, &listPage_,
+                               &memberPage_, &activityPage_, &buildDialog_, &promptPage_, &infoPage_})
+        if (*image) {
+            (*image)->remove();
+            *image = nullptr;
+        }
+    nameField_.setText(L"");
+    nameField_.setVisible(false);
+    noticeField_.setVisible(false);
+    isOpen_ = false;
+}
+
+// ---- touches
+
+std::function<void(bool)> Family::deferred(std::function<void()> action)
+{
+    return [this, action = std::move(action)](bool down) {
+        if (!down && action)
+            pending_ = action;
+    };
+}
+
+bool Family::runPending()
+{
+    std::function<void()> action = std::move(pending_);
+    pending_ = nullptr;
+    if (action)
+        action();
+    return true;
+}
+
+I_GUIImage* Family::rowsArea() const
+{
+    if (listBackground_)
+        return listBackground_;
+    if (memberRowsArea_)
+        return memberRowsArea_;
+    return listRowsArea_;
+}
+
+bool Family::eventTouch(bool down, float x, float y)
+{
+    if (!isOpen_)
+        return false;
+    pending_ = nullptr;
+    const bool wasDragging = dragging_;
+    if (!down)
+        dragging_ = false; // a lift that a button takes ends any drag of the rows
+    for (auto& b : pageButtons_)
+        if (b->eventTouch(down, x, y))
+            return runPending();
+    for (auto* group : {&tabButtons_, &memberTabs_})
+        for (auto& b : *group) {
+            const int id = b->id;
+            if (!b->eventTouch(down, x, y))
+                continue;
+            if (!down) {
+                runPending();
+                for (auto& lit : *group)
+                    lit->lightIf(id);
+            }
+            return true;
+        }
+    for (Row& row : rows_)
+        row.button->showPressed(false);
+
+    // Into the frame of the page shown.
+    for (I_GUIImage* page : {listPage_, infoPage_, memberPage_, activityPage_})
+        if (page) {
+            const Rect2D r = page->getRect();
+            x -= static_cast<float>(r.x1);
+            y -= static_cast<float>(r.y1);
+            break;
+        }
+    bool taken = false;
+    for (Row& row : rows_) {
+        const int id = row.id;
+        const std::string text = row.text;
+        const bool isRow = row.isRow;
+        UIButton* button = row.button.get();
+        if (!button->eventTouch(down, x, y))
+            continue;
+        selectedId_ = id;
+        selectedText_ = text;
+        if (listPage_ && isRow) {
+            chosenOnPage_ = true;
+            button->showPressed(true);
+        }
+        taken = true;
+        break;
+    }
+    dragging_ = wasDragging || (down && dragging_);
+    dragRowList(down, x, y);
+    if (pending_)
+        runPending(); // the rows may be gone now
+    return taken;
+}
+
+void Family::moveRows(int dy)
+{
+    for (Row& row : rows_) {
+        Rect2D r = row.button->getRect();
+        r.y1 += dy;
+        r.y2 += dy;
+        row.button->setRect(r);
+    }
+}
+
+bool Family::dragRowList(bool down, float x, float y)
+{
+    if (!(listPage_ || infoPage_ || memberPage_ || listBackground_) || rows_.empty())
+        return false;
+    I_GUIImage* area = rowsArea();
+    if (!area)
+        return false;
+    if (down) {
+        const Rect2D a = area->getRect();
+        const bool inArea = a.x1 < x && x < a.x2 && a.y1 < y && y < a.y2;
+        if (!inArea)
+            return false;
+        if (!dragging_) {
+            dragging_ = true;
+            lastY_ = y;
+            return true;
+        }
+        moveRows(static_cast<int>(y - lastY_));
+        lastY_ = y;
+        return true;
+    }
+    if (!dragging_)
+        return false;
+    dragging_ = false;
+    const int top = rows_.front().button->getRect().y1;
+    const int bottom = rows_.back().button->getRect().y2;
+    bool moved = false;
+    if (top > rowTop_) {
+        moveRows(rowTop_ - top);
+        moved = true;
+    } else if (top != rowTop_ && bottom < rowBottom_) {
+        moveRows(rowBottom_ - bottom);
+        const int now = rows_.front().button->getRect().y1;
+        if (now > rowTop_)
+            moveRows(rowTop_ - now);
+        moved = true;
+    }
+    return moved;
+}
+
+void Family::updateRowScrollBounds()
+{
+    I_GUIImage* area = rowsArea();
+    if (!area || rows_.empty())
+        return;
+    const Rect2D a = area->getRect();
+    rowTop_ = rows_.front().button->getRect().y1;
+    rowBottom_ = (a.y2 - a.y1) - rowTop_;
+}
+
+// ---- widget helpers
+
+Rect2D Family::centeredRect(int w, int h) const
+{
+    int sw = 1280, sh = 720;
+    if (engine_)
+        engine_->getScreenSize(sw, sh);
+    const int x1 = static_cast<int>((static_cast<float>(sw) - static_cast<float>(w) * scaleX_) / 2);
+    const int y1 = static_cast<int>((static_cast<float>(sh) - static_cast<float>(h) * scaleY_) / 2);
+    return Rect2D{x1, y1, x1 + static_cast<int>(static_cast<float>(w) * scaleX_),
+                  y1 + static_cast<int>(static_cast<float>(h) * scaleY_)};
+}
+
+Rect2D Family::scaledXY(const Rect2D& design) const { return widgets::scaled(design, scaleX_, scaleY_); }
+Rect2D Family::scaledMin(const Rect2D& design) const { return widgets::scaled(design, scale_, scale_); }
+
+std::wstring Family::familyPath(const std::wstring& file) const { return widgets::uiMediaPath() + L"家族/" + file; }
+
+std::wstring Family::listBackgroundPath() const
+{
+    return widgets::uiMediaPath() + L"phoneUI/Knapsack/KnapsackPreViewBG.png";
+}
+
+I_GUIImage* Family::addImage(I_GUIImage* parent, const std::wstring& file, const Rect2D& screenRect)
+{
+    return widgets::makePicture(familyPath(file), parent, screenRect, true);
+}
+
+UIButton* Family::addButton(I_GUIImage* parent, const std::wstring& normal, const std::wstring& pressed,
+                            const Rect2D& design, std::function<void()> action)
+{
+    if (!engine_)
+        return nullptr;
+    auto b = widgets::makeButton(familyPath(normal), familyPath(pressed), parent, scaledXY(design), true);
+    b->click = deferred(std::move(action));
+    pageButtons_.push_back(std::move(b));
+    return pageButtons_.back().get();
+}
+
+LightButton* Family::addLightButton(std::vector<std::unique_ptr<LightButton>>& group, I_GUIImage* parent,
+                                    const std::wstring& normal, const std::wstring& pressed, const Rect2D& design,
+                                    int id, std::function<void()> action)
+{
+    if (!engine_)
+        return nullptr;
+    auto b = widgets::makeLightButton(familyPath(normal), familyPath(pressed), familyPath(pressed), parent,
+                                      scaledXY(design), id);
+    b->click = deferred(std::move(action));
+    group.push_back(std::move(b));
+    return group.back().get();
+}
+
+I_Text* Family::addText(const std::wstring& text, const Rect2D& design, I_GUIBase* parent, int colourStyle,
+                        int fontSize)
+{
+    if (!engine_)
+        return nullptr;
+    I_Text* t = engine_->createText(text.c_str(), scaledMin(design), parent);
+    if (!t)
+        return nullptr;
+    t->setFontSize(fontSize);
+    t->setColorStyle(colourStyle);
+    texts_.push_back(t);
+    return t;
+}
+
+Family::Row& Family::addRow(I_GUIImage* area, const std::wstring& normal, const std::wstring& pressed,
+                            const Rect2D& design, int id, std::string text, bool isRow, std::function<void()> action)
+{
+    Row row;
+    row.button = std::make_unique<SelectButtonWithTxt>();
+    row.button->loadFile(familyPath(normal), familyPath(pressed), area);
+    row.button->setRect(scaledXY(design));
+    row.button->setScaleImage(true);
+    row.button->showPressed(false);
+    row.button->setVisible(true);
+    if (action)
+        row.button->click = deferred(std::move(action));
+    row.id = id;
+    row.text = std::move(text);
+    row.isRow = isRow;
+    rows_.push_back(std::move(row));
+    return rows_.back();
+}
+
+std::vector<std::wstring> Family::rowTexts(std::size_t row) const
+{
+    std::vector<std::wstring> out;
+    if (row >= rows_.size())
+        return out;
+    I_GUIImage* image = rows_[row].button->getImage();
+    if (!image)
+        return out;
+    for (irr::gui::IGUIElement* child : image->guiElement()->getChildren())
+        out.push_back(child->getText());
+    return out;
+}
+
+bool Family::haveChosenFamily()
+{
+    if (chosenOnPage_)
+        return true;
+    tip(L"set.请先选择一个家族");
+    return false;
+}
+
+PLUG_REGISTER_MODULE(Family, I_Family)

@@ -1,0 +1,196 @@
+// The store against the protocol test peer playing the store server: the
+// player opens the store with P, buys three batches of a block (the peer
+// checks its balance and the bag, puts the items into the bag and sends the
+// new balance), types a wrong gift code (the peer's answer shows on the
+// exchange page), and writes on the world channel without a horn (the store
+// opens at the horn).
+#include "ui/UiFixture.h"
+
+#include "core/data/DataCenter.h"
+#include "inventory/BagKit.h"
+#include "net/NetClient.h"
+#include "net/NetTestUtil.h"
+#include "net/PeerProcess.h"
+#include "quests/store/PropsPurchase.h"
+#include "quests/store/StoreUI.h"
+#include "support/ModuleDoubles.h"
+#include "ui/chat/ChatForm.h"
+#include "ui/chat/ChatUI.h"
+#include "widgets/LightButton.h"
+
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ScopedPublish;
+
+class StoreAgainstPeer : public uitest::UiTest, protected bagtest::BagKit {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        PhoneKnapsack::resetShared();
+        netScope_.reset();
+        netScope_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&client_));
+        langScope_ = std::make_unique<ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_));
+        dataScope_ = std::make_unique<ScopedPublish>(svc::DataCenter, static_cast<I_DataCenter*>(&data_));
+        inputScope_ = std::make_unique<ScopedPublish>(svc::TxtInput, static_cast<I_TxtInput*>(nullptr));
+        // The peer's goods and bag: blocks 4 and 5, 14, food 6101, the pick 5002, the horn.
+        for (int id : {4, 5, 14, 6101, 5002, ChatForm::kHornItemId})
+            defineItem(id, 0, (L"item" + std::to_wstring(id)).c_str());
+        client_.init();
+        client_.onConnect = [this](bool ok) {
+            if (ok)
+                client_.login(L"10086");
+        };
+        client_.regOnEnterMapInfo([this](const MapInitInfor* info) {
+            data_.setMapInitInfo(info);
+            entered_ = true;
+        });
+        makeBag(4);
+        bagScope_ = std::make_unique<ScopedPublish>(svc::Knapsack, static_cast<I_Knapsack*>(bag.get()));
+        ui_->start();
+        enterMap();
+    }
+    void TearDown() override
+    {
+        ui_.reset();
+        bagScope_.reset();
+        bag.reset();
+        PhoneKnapsack::resetShared();
+        inputScope_.reset();
+        dataScope_.reset();
+        langScope_.reset();
+        UiTest::TearDown();
+    }
+    bool until(const std::function<bool()>& done)
+    {
+        return nettest::pumpUntil(
+            done, [this] { client_.update(); }, 20000);
+    }
+    std::optional<nlohmann::json> served(const std::string& what)
+    {
+        return peer_.waitFor(
+            [&](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == what; },
+            20000, [this] { client_.update(); });
+    }
+    void tap(PanelImg* widget)
+    {
+        ASSERT_NE(nullptr, widget);
+        const Rect2D r = widget->getImage()->getAbsoluteRect();
+        const int x = (r.x1 + r.x2) / 2, y = (r.y1 + r.y2) / 2;
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
+    }
+    // A key pressed into whatever has the GUI's focus.
+    void press(irr::EKEY_CODE key, wchar_t ch)
+    {
+        irr::SEvent e{};
+        e.EventType = irr::EET_KEY_INPUT_EVENT;
+        e.KeyInput.Key = key;
+        e.KeyInput.Char = ch;
+        e.KeyInput.PressedDown = true;
+        engine_->device()->postEventFromUser(e);
+    }
+    void type(const std::string& latin)
+    {
+        for (char c : latin)
+            press(static_cast<irr::EKEY_CODE>(irr::KEY_KEY_A + (c - 'a')), static_cast<wchar_t>(c));
+    }
+    storeUI& store() { return *static_cast<storeUI*>(ui_->store()); }
+    std::wstring tip() { return ui_->tipText() ? ui_->tipText()->getText() : L""; }
+
+    testpeer::PeerProcess peer_{{"--serve", "--bag", "--store", "--coins", "100"}};
+    NetClient client_;
+    testsupport::KeyTexts lang_;
+    DataCenter data_;
+    std::unique_ptr<ScopedPublish> langScope_, dataScope_, inputScope_, bagScope_;
+    bool entered_ = false;
+};
+
+TEST_F(StoreAgainstPeer, BuyThreeBatchesTheBagGainsThemAndTheCoinsFallByThePeersPrice)
+{
+    ASSERT_TRUE(peer_.ok());
+    ASSERT_TRUE(client_.start("127.0.0.1", peer_.port()));
+    ASSERT_TRUE(served("store"));
+    ASSERT_TRUE(until([&] { return ui_->store() && store().coins() == 100 && store().goods().size(0) == 6; }));
+    ASSERT_TRUE(until([&] { return bag->getItemCount(4) == 64; })) << "the peer's bag never arrived";
+
+    ui_->eventKey(release(80));
+    ASSERT_TRUE(store().isOpen());
+    EXPECT_EQ(L"100", std::wstring(store().coinText()->getText()));
+    ASSERT_FALSE(store().cells().empty());
+    tap(store().buyButton(0)); // block 4: 16 a batch for 30 coins
+    ASSERT_TRUE(store().popup()->isOpen());
+    auto& popup = *static_cast<PropsPurchase*>(store().popup());
+    tap(popup.button(3));
+    tap(popup.button(3));
+    EXPECT_EQ(L"90", std::wstring(popup.totalText()->getText()));
+    tap(popup.button(0));
+
+    auto bought = served("purchase");
+    ASSERT_TRUE(bought) << "the peer never took the purchase";
+    EXPECT_EQ(48, (*bought)["count"]);
+    ASSERT_TRUE(until([&] { return bag->getItemCount(4) == 64 + 48; }));
+    ASSERT_TRUE(until([&] { return store().coins() == 10; }));
+    EXPECT_EQ(L"10", std::wstring(store().coinText()->getText()));
+    ASSERT_TRUE(until([&] { return tip() == L"购买成功"; })) << "the server's word ends the purchase";
+
+    // The popup judges the coins it opened with; the peer judges the purchase.
+    tap(popup.button(0));
+    ASSERT_TRUE(peer_.waitFor(
+        [](const nlohmann::json& e) { return e.value("ev", "") == "refused" && e.value("why", "") == "coins short"; },
+        20000, [this] { client_.update(); }));
+    EXPECT_EQ(10, store().coins());
+    EXPECT_EQ(64 + 48, bag->getItemCount(4));
+    ui_->eventKey(release(27));
+    EXPECT_FALSE(store().isOpen());
+}
+
+TEST_F(StoreAgainstPeer, AWrongGiftCodeShowsThePeersTipOnTheExchangePage)
+{
+    ASSERT_TRUE(client_.start("127.0.0.1", peer_.port()));
+    ASSERT_TRUE(served("store"));
+    ASSERT_TRUE(until([&] { return store().exchangeEnabled(); }));
+    ui_->eventKey(release(80));
+    tap(store().tab(4));
+    ASSERT_EQ(kStorePageExchange, store().pageType());
+    type("nosuchcode");
+    press(irr::KEY_RETURN, L'\r');
+    auto answered = served("gift code");
+    ASSERT_TRUE(answered) << "the code never reached the peer";
+    EXPECT_EQ("nosuchcode", (*answered)["code"]);
+    ASSERT_TRUE(until([&] { return store().giftResultText() != nullptr; }));
+    EXPECT_EQ(L"兑换码不存在请认真核对", std::wstring(store().giftResultText()->getText()));
+    EXPECT_TRUE(uitest::textShown(store().giftResultText()));
+}
+
+TEST_F(StoreAgainstPeer, AWorldLineWithoutAHornOpensTheStoreAtTheHorn)
+{
+    ASSERT_TRUE(client_.start("127.0.0.1", peer_.port()));
+    ASSERT_TRUE(served("store"));
+    ASSERT_TRUE(until([&] { return store().goods().size(0) == 6; }));
+    ASSERT_EQ(0, bag->getItemCount(ChatForm::kHornItemId));
+    auto* form = static_cast<ChatForm*>(ui_->chatForm());
+    form->onUserEvent(10, 0);
+    ui_->toggleChat();
+    ChatUI& window = *ui_->chatWindow();
+    ASSERT_TRUE(window.isOpen());
+    tap(window.tab(ChatForm::World));
+    const Rect2D root = window.root()->getRect();
+    const Rect2D frame = window.inputFrame().getImage()->getRect();
+    const int fx = root.x1 + (frame.x1 + frame.x2) / 2, fy = root.y1 + (frame.y1 + frame.y2) / 2;
+    ui_->eventTouch(touch(fx, fy, xEvent::TOUCH_PRESSED_DOWN));
+    ui_->eventTouch(touch(fx, fy, xEvent::TOUCH_LEFT_UP));
+    type("hello");
+    press(irr::KEY_RETURN, L'\r');
+
+    ASSERT_TRUE(store().isOpen()) << "the missing horn opens the store";
+    ASSERT_TRUE(store().popup()->isOpen());
+    auto& popup = *static_cast<PropsPurchase*>(store().popup());
+    EXPECT_EQ(L"请选择购买item7042", std::wstring(popup.promptText()->getText()));
+    EXPECT_EQ(L"50", std::wstring(popup.totalText()->getText())) << "the peer's price of the horn";
+}
+
+} // namespace
