@@ -87,7 +87,7 @@ void BM_ReceivePath(benchmark::State& state)
     client.regOnRecvMulSpiritMove([&c](SpriteMove* m, int n) { c.ids += n + m[0].speed; });
     client.regOnCubeChanged([&c](const modif_cube* m) { c.ids += m->type; });
     client.regOnKnapsackProp([&c](const Prop* p) { c.ids += p->count; });
-    client.onMsg220 = [&c](const void*, int n) { c.ids += n; };
+    client.onUnreadRecords = [&c](const void*, int n) { c.ids += n; };
     client.onTalk = [&c](message_talk* m) { c.ids += m->senderId; };
     client.regJsonCallback(L"服务器时间", [&c](const wchar_t* t) { c.named += t[0]; });
     client.regNetCallback(

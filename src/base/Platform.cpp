@@ -244,18 +244,25 @@ std::optional<double> getResidentMemoryMB()
 const char* resourceRoot() { return g_resourceRoot.c_str(); }
 void setResourceRoot(const std::string& root) { g_resourceRoot = root; }
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes)
+namespace {
+
+// Writes a temporary file beside `path` and renames it over it. A negative
+// `mode` lets the new file take the old one's permissions (a new file gets the
+// user's umask); otherwise the file gets exactly `mode`.
+bool writeAtomically(const std::string& path, const std::string& bytes, int mode)
 {
-    // The new file takes the old one's permissions (a private file stays
-    // private); a new file gets the user's umask.
     struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool replacing = mode < 0 && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     ::unlink(tmp.c_str()); // a leftover of an earlier process with this id
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          mode < 0 ? 0666 : mode);
     if (fd < 0)
         return false;
-    bool ok = !replacing || ::fchmod(fd, old.st_mode & 0777) == 0;
+    // The umask can only narrow a fixed mode, but an odd one could leave the
+    // owner without rights: say exactly what the file gets.
+    bool ok = mode >= 0 ? ::fchmod(fd, static_cast<mode_t>(mode)) == 0
+                        : !replacing || ::fchmod(fd, old.st_mode & 0777) == 0;
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
@@ -271,6 +278,18 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes)
+{
+    return writeAtomically(path, bytes, -1);
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode)
+{
+    return writeAtomically(path, bytes, static_cast<int>(mode & 0777));
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes)

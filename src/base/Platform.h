@@ -54,6 +54,8 @@ void setResourceRoot(const std::string& root);
 // Writes a file atomically (temporary file in the same folder + rename). A file
 // it replaces keeps its permissions; a new one gets the user's umask.
 bool writeFileAtomically(const std::string& path, const std::string& bytes);
+// The same, but the file gets exactly `mode` (0600 for a private file).
+bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode);
 bool readWholeFile(const std::string& path, std::string& bytes);
 
 } // namespace platform

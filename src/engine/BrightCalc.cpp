@@ -1,5 +1,6 @@
 #include "engine/BrightCalc.h"
 
+#include "base/CubeTypes.h"
 #include "core/plug/Plug.h"
 #include "engine/I_LuaApi.h"
 #include "base/I_Chunk.h"
@@ -213,16 +214,16 @@ public:
         if (!c.present())
             return true;
         const int t = c.type();
-        if (t == 8 || t == 20 || t == 61)
+        if (t == cubetype::Water || t == cubetype::Glass || t == cubetype::Torch)
             return true;
         return trans(t, cache);
     }
 
     int lightLevel(int type) const
     {
-        if (type == 59 || type == 60)
+        if (type == cubetype::Glowstone || type == cubetype::Lamp)
             return 1;
-        if (type == 61)
+        if (type == cubetype::Torch)
             return 2;
         auto& slot = lightCache().v[type];
         int v = slot.load(std::memory_order_relaxed);

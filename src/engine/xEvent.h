@@ -3,6 +3,8 @@
 // left button on the desktop, or records injected by tests).
 #pragma once
 
+#include "engine/MouseEvents.h"
+
 #include <cstdint>
 
 namespace xEvent {
@@ -24,9 +26,6 @@ struct xMouseInput {
 // Set in ButtonStates on the mouse events that the game posts itself (the
 // touch gestures); events from the window system never carry it.
 constexpr uint32_t kPostedMouse = 0x80000000u;
-
-// The engine's mouse event code of the aim point (one past its last code).
-constexpr int32_t MOUSE_AIM = 14;
 
 struct xKeyInput {
     wchar_t Char = 0;

@@ -1,6 +1,7 @@
 #include "game/World.h"
 #include "base/WorldBounds.h"
 
+#include "base/ItemIds.h"
 #include "core/EngineBlock.h"
 #include "core/config/I_Config.h"
 #include "core/config/I_SaveOption.h"
@@ -35,13 +36,6 @@
 #include <thread>
 
 PLUG_REGISTER_MODULE(World, I_World)
-
-namespace {
-
-// The item the player holds when the game starts.
-constexpr int kFirstItem = 4001;
-
-} // namespace
 
 World::World()
     : sleepMs([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
@@ -210,7 +204,7 @@ void World::start(char* host, int port)
     }
 
     if (locPlayer_)
-        locPlayer_->setCurItem(kFirstItem);
+        locPlayer_->setCurItem(itemid::BareHand); // what the player holds when the game starts
 
     if (bus_) {
         auto weak = weakSelf();

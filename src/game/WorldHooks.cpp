@@ -97,7 +97,7 @@ void World::fillUiHooks()
             return; // not placed yet: nobody to hurt
         if (w->block_->netMode) {
             if (w->net_)
-                w->net_->sendMsg20(w->localPlayerInfo_.playerId);
+                w->net_->hitPlayer(w->localPlayerInfo_.playerId);
         } else if (w->block_->localMap && w->ui_) {
             w->ui_->showHurt();
         }

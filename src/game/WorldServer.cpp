@@ -3,6 +3,7 @@
 // the server clock and the loss of the link.
 #include "game/World.h"
 
+#include "base/CubeTypes.h"
 #include "base/SItem.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
@@ -31,9 +32,6 @@
 #include <string>
 
 namespace {
-
-// The cube that marks a dungeon copy's entry.
-constexpr int kCopyEntryCube = 3101;
 
 std::wstring gotoText(int x, int y, int z)
 {
@@ -117,7 +115,7 @@ void World::registerServerHandlers()
                 w->players_->onPlayerHold(id, slot, item);
         });
     }
-    net_->onMsg157 = [weak](ObjStat stat) {
+    net_->onAvatarState = [weak](ObjStat stat) {
         World* w = live(weak);
         if (w && w->players_)
             w->players_->onObjStat(stat);
@@ -136,13 +134,13 @@ void World::registerServerHandlers()
                 w->onCreateCopyMap(created, info);
         });
     }
-    net_->onMsg190 = [weak](Msg_player_die* record) {
+    net_->onPlayerDied = [weak](Msg_player_die* record) {
         if (World* w = live(weak))
             w->onPlayerDie(record);
     };
     // Only the world's own state is touched after the revival returns: the
     // wait inside it re-enters the network pump, which may replace this slot.
-    net_->onMsg133 = [weak](pos_t<int> pos, int id) {
+    net_->onPlayerPosSet = [weak](pos_t<int> pos, int id) {
         if (World* w = live(weak))
             w->onRevive(pos, id);
     };
@@ -221,12 +219,12 @@ void World::onCreateCopyMap(bool created, const CopyMapInfo& info)
         return;
     }
     if (optCube_)
-        optCube_->setCurCubeType(kCopyEntryCube);
+        optCube_->setCurCubeType(cubetype::CopyEntrance);
     ins_cube entry;
     entry.x = info.pos.x;
     entry.y = info.pos.y;
     entry.z = info.pos.z;
-    entry.type = kCopyEntryCube;
+    entry.type = cubetype::CopyEntrance;
     if (mapLayer_)
         mapLayer_->insertCube(&entry, true, true);
 }

@@ -1,5 +1,6 @@
 #include "inventory/PasswordChest.h"
 
+#include "base/CubeTypes.h"
 #include "core/plug/Plug.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
@@ -140,7 +141,7 @@ bool crossBox::open(int cubeType)
         clearPanel();
         firstOpen = false;
     }
-    chestKind = cubeType == 4003 ? LooseChestKind : cubeType;
+    chestKind = cubeType == cubetype::Chest ? LooseChestKind : cubeType;
     auto row = boxTypes.find(cubeType);
     capacity = row != boxTypes.end() ? std::max(row->second.capacity, 0) : 0;
     hasLockFlag = row == boxTypes.end() || row->second.lockOn;

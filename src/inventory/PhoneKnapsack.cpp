@@ -84,7 +84,7 @@ PhoneKnapsack::PhoneKnapsack()
                 onBoxInit(b);
         });
     }
-    net_->onMsg140 = [this, alive](pos_t<int> cube, int state) {
+    net_->onFurnaceFire = [this, alive](pos_t<int> cube, int state) {
         if (!alive.expired())
             onFireState(cube, state);
     };
@@ -587,7 +587,7 @@ bool PhoneKnapsack::craft(int index)
     for (const auto& n : need)
         entries.insert(entries.end(), {n.first, n.second, 0});
     I_BACK_PACK* back = backPack();
-    return back && back->sendMsg179(s.id, s.count, entries.data(), int(need.size()));
+    return back && back->craftItem(s.id, s.count, entries.data(), int(need.size()));
 }
 
 // ---- services of the side panels

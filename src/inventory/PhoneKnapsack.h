@@ -9,6 +9,7 @@
 // them for tests.
 #pragma once
 
+#include "base/CubeTypes.h"
 #include "inventory/BagImage.h"
 #include "inventory/BagItem.h"
 #include "inventory/Containers.h"
@@ -46,8 +47,8 @@ class PhoneKnapsack : public I_Knapsack {
 public:
     static constexpr int SlotCount = 36;
     static constexpr int LastServerSlot = 39;
-    static constexpr int CookingPotType = 4000;
-    static constexpr int FurnaceType = 4002;
+    static constexpr int CookingPotType = cubetype::CookingPot;
+    static constexpr int FurnaceType = cubetype::Furnace;
 
     PhoneKnapsack();
     ~PhoneKnapsack() override;

@@ -32,7 +32,7 @@ void PhoneKnapsack::startPages()
     s.makeBagItem = [this](const Prop* p) { return makeBagItem(p); };
     s.sendCraft = [this](int item, int count, const std::vector<std::int32_t>& entries, int n) {
         I_BACK_PACK* back = backPack();
-        return back && back->sendMsg179(item, count, entries.data(), n);
+        return back && back->craftItem(item, count, entries.data(), n);
     };
     s.recipes = [this]() -> const std::vector<std::unique_ptr<Synthesis>>& { return synthesisList_; };
     s.localText = [](const wchar_t* key) {

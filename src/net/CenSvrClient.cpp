@@ -59,9 +59,9 @@ CenSvrClient::CenSvrClient()
     : makeTransport_([] { return Plug::createPrivate(mod::TcpLayer); }),
       retrySleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {
-    handlers_[65] = [this](const char* p, int n) { onServerListMsg(p, n); };
-    handlers_[66] = [this](const char* p, int n) { onLoginBackMsg(p, n); };
-    handlers_[67] = [this](const char* p, int n) { onCode67Msg(p, n); };
+    handlers_[msgByte(CenterMsg::ServerList)] = [this](const char* p, int n) { onServerListMsg(p, n); };
+    handlers_[msgByte(CenterMsg::SignInAnswer)] = [this](const char* p, int n) { onLoginBackMsg(p, n); };
+    handlers_[msgByte(CenterMsg::AccountNumber)] = [this](const char* p, int n) { onAccountMsg(p, n); };
 }
 
 CenSvrClient::~CenSvrClient()
@@ -155,12 +155,12 @@ void CenSvrClient::awaitAnswer()
     awaitWatch_.restart();
 }
 
-bool CenSvrClient::sendMsg(int type, const void* payload, int len)
+bool CenSvrClient::sendMsg(CenterMsg type, const void* payload, int len)
 {
     if (len < 0 || !transport_)
         return false;
     std::vector<char> body(std::size_t(len) + 5, 0);
-    body[0] = static_cast<char>(type);
+    body[0] = static_cast<char>(msgByte(type));
     putI32(body.data() + 1, len);
     if (payload && len > 0)
         std::memcpy(body.data() + 5, payload, std::size_t(len));
@@ -168,7 +168,8 @@ bool CenSvrClient::sendMsg(int type, const void* payload, int len)
     while (!transport_->send(body.data(), static_cast<int>(body.size()))) {
         // A link that is gone for good would keep refusing: give up then.
         if (transport_->linkDown() || waitedMs >= retryLimitMs_) {
-            netLog(L"central server: message " + std::to_wstring(type) + L" dropped, the link takes no more");
+            netLog(L"central server: message " + std::to_wstring(msgByte(type)) +
+                   L" dropped, the link takes no more");
             return false;
         }
         if (retrySleep_)
@@ -178,15 +179,15 @@ bool CenSvrClient::sendMsg(int type, const void* payload, int len)
     return true;
 }
 
-void CenSvrClient::sendRecord3(const void* record)
+void CenSvrClient::signInWithSdk(const void* record)
 {
-    if (sendMsg(3, record, static_cast<int>(sizeof(_login3sdkRequest))))
+    if (sendMsg(CenterMsg::SdkSignIn, record, static_cast<int>(sizeof(_login3sdkRequest))))
         awaitAnswer();
 }
 
 void CenSvrClient::requestServerList()
 {
-    if (sendMsg(2, "0", 1))
+    if (sendMsg(CenterMsg::RequestServerList, "0", 1))
         awaitAnswer();
 }
 
@@ -194,7 +195,7 @@ void CenSvrClient::sendText(const char* text)
 {
     if (!text)
         return;
-    sendMsg(4, text, static_cast<int>(std::strlen(text)) + 1);
+    sendMsg(CenterMsg::Text, text, static_cast<int>(std::strlen(text)) + 1);
 }
 
 void CenSvrClient::login(const char name[256], const char* password)
@@ -205,7 +206,7 @@ void CenSvrClient::login(const char name[256], const char* password)
     const std::string digest = md5Hex(password ? password : "", password ? std::strlen(password) : 0);
     // 32 digits and their NUL at 256..288; the rest stays zero.
     std::memcpy(payload + 256, digest.data(), std::min<std::size_t>(digest.size(), 32));
-    sendMsg(5, payload, static_cast<int>(sizeof payload));
+    sendMsg(CenterMsg::PasswordSignIn, payload, static_cast<int>(sizeof payload));
 }
 
 void CenSvrClient::sendZipped(const char* name, const void* data, int len)
@@ -224,7 +225,7 @@ void CenSvrClient::sendZipped(const char* name, const void* data, int len)
     int outLen = kZipLimit;
     if (!zlibs->compress(out.data(), &outLen, block.data(), len + 72) || outLen >= kZipLimit)
         return;
-    sendMsg(6, out.data(), outLen);
+    sendMsg(CenterMsg::Zipped, out.data(), outLen);
 }
 
 void CenSvrClient::update()
@@ -298,7 +299,7 @@ void CenSvrClient::onLoginBackMsg(const char* payload, int len)
     onLoginBack(reinterpret_cast<_login3sdkCallBack*>(copy.data()));
 }
 
-void CenSvrClient::onCode67Msg(const char* payload, int len)
+void CenSvrClient::onAccountMsg(const char* payload, int len)
 {
     if (!payload || len == 0)
         return;
@@ -306,8 +307,8 @@ void CenSvrClient::onCode67Msg(const char* payload, int len)
     const std::uint32_t v = static_cast<std::uint32_t>(r.i32());
     if (r.bad())
         return;
-    if (onCode67)
-        onCode67(static_cast<int>(rotateRight21(v)));
-    if (onCode67Raw)
-        onCode67Raw(static_cast<int>(v));
+    if (onAccount)
+        onAccount(static_cast<int>(rotateRight21(v)));
+    if (onSignInNumber)
+        onSignInNumber(static_cast<int>(v));
 }

@@ -5,6 +5,7 @@
 
 #include "core/util/high_resolution_timer.h"
 #include "net/I_CenSvrClient.h"
+#include "net/MsgIds.h"
 
 #include <functional>
 #include <map>
@@ -28,7 +29,7 @@ public:
     CenSvrClient& operator=(const CenSvrClient&) = delete;
 
     bool start(const char* host, int port) override;
-    void sendRecord3(const void* record) override;
+    void signInWithSdk(const void* record) override;
     void requestServerList() override;
     void sendText(const char* text) override;
     void login(const char name[256], const char* password) override;
@@ -55,10 +56,10 @@ public:
 
 private:
     bool start2(const char* host, int port);
-    bool sendMsg(int type, const void* payload, int len);
+    bool sendMsg(CenterMsg type, const void* payload, int len);
     void onServerListMsg(const char* payload, int len);
     void onLoginBackMsg(const char* payload, int len);
-    void onCode67Msg(const char* payload, int len);
+    void onAccountMsg(const char* payload, int len);
 
     void awaitAnswer();
 

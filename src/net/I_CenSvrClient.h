@@ -20,8 +20,9 @@ public:
     // The pointers are valid during the call only.
     std::function<void(_login3sdkCallBack*)> onLoginBack;
     std::function<void(int count, GSinfo* servers)> onServerList;
-    std::function<void(int account)> onCode67;
-    std::function<void(int signInNumber)> onCode67Raw;
+    // The account number message: its value unscrambled, and as it came.
+    std::function<void(int account)> onAccount;
+    std::function<void(int signInNumber)> onSignInNumber;
     // The server left a connection attempt, the sign-in record or the list
     // request unanswered for too long; the link is closed before the call.
     std::function<void()> onNoAnswer;
@@ -30,7 +31,8 @@ public:
     // when that file cannot be read or the host does not resolve (see
     // lastStartError); otherwise the outcome arrives through onConnect.
     virtual bool start(const char* host, int port) = 0;
-    virtual void sendRecord3(const void* record) = 0;
+    // The SDK session record (_login3sdkRequest); the answer is onLoginBack.
+    virtual void signInWithSdk(const void* record) = 0;
     virtual void requestServerList() = 0;
     virtual void sendText(const char* text) = 0;
     // Sign-in by account name (a zero-filled 256-byte buffer) and password,

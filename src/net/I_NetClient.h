@@ -4,6 +4,7 @@
 // once per frame (and a 20 ms timer while the link is lost).
 #pragma once
 
+#include "net/MsgIds.h"
 #include "net/NetRecords.h"
 
 #include <functional>
@@ -34,9 +35,9 @@ public:
     virtual bool sendNamedMsg(const wchar_t* name, const void* data, int len) = 0;
     virtual bool init() = 0;
     virtual bool start(const char* host, int port) = 0;
-    virtual bool insertCube(const ins_cube* cube, bool flag) = 0;
-    virtual bool insertCubes(const ins_cube* cubes, int count, bool flag) = 0;
-    virtual bool digCube(pos_t<int> cube, bool flag) = 0;
+    virtual bool insertCube(const ins_cube* cube, EditSound sound) = 0;
+    virtual bool insertCubes(const ins_cube* cubes, int count, EditSound sound) = 0;
+    virtual bool digCube(pos_t<int> cube, EditSound sound) = 0;
     virtual bool modifyCube(modif_cube cube) = 0;
     virtual bool operateCube(pos_t<int> cube) = 0;
     virtual bool requestChunk(pos_t<short> chunk) = 0;
@@ -48,12 +49,12 @@ public:
     virtual void update() = 0;
     virtual bool login(const wchar_t* account) = 0;
     virtual bool sendShot(const shootArrowInfo* shot) = 0;
-    virtual bool sendMsg20(int playerId) = 0;
-    virtual bool sendMsg22(int creatureId) = 0;
+    virtual bool hitPlayer(int playerId) = 0;
+    virtual bool hitCreature(int creatureId) = 0;
     virtual bool changeProperty(const wchar_t* key, const wchar_t* val) = 0;
     // The value of a property the server synchronises ("synproperty").
     virtual void regOnPropertyInit(const wchar_t* key, std::function<void(const wchar_t* val)> fn) = 0;
-    virtual bool sendRecord30(message_talk* record) = 0;
+    virtual bool sendChatLine(message_talk* record) = 0;
     // Views for the inventory, the store and the scene; they live as long as the client.
     virtual I_BACK_PACK* getBackPack() = 0;
     virtual I_SHOP* getShop() = 0;
@@ -77,31 +78,31 @@ public:
 
     // Assigned directly by the modules that want them; empty ones are skipped.
     // Pointers handed to them are valid only during the call.
-    std::function<void(pos_t<int>, int state)> onMsg140;       // furnace fire
+    std::function<void(pos_t<int>, int state)> onFurnaceFire;  // furnace fire
     std::function<void(pos_t<int>)> onCubeRemoved;             // 139
     std::function<void(ins_cube)> onCubeInserted;              // 138
     std::function<void(ins_cube*, int count)> onCubesInserted; // 142
     std::function<void()> onIdOnline;                          // "ID已经在线"
-    std::function<void(const ProtectedLot*)> onMsg176;
+    std::function<void(const ProtectedLot*)> onProtectedLots;
     std::function<void(bool connected)> onConnect;
     std::function<void()> onDisconnect;
     std::function<void()> onReconnect;
     std::function<void()> onReconnectFail;
-    std::function<void(pos_t<int>, int playerId)> onMsg133;
+    std::function<void(pos_t<int>, int playerId)> onPlayerPosSet;
     std::function<void(const wchar_t* key, const wchar_t* val)> onSynProperty;
-    std::function<void(ObjStat)> onMsg157;
+    std::function<void(ObjStat)> onAvatarState;
     std::function<void(shootArrowInfo)> onShot; // 156
-    std::function<void(int playerId)> onMsg159; // a player was hurt
+    std::function<void(int playerId)> onPlayerHurt; // a player was hurt
     std::function<void(int id1, int id2)> onHurtByAnim;
     std::function<void(const LocPlyAtt&)> onLocPlyAtt; // never called by the client
     std::function<void(message_talk*)> onTalk;         // 173
     std::function<void(MsgBackCode)> onMsgBack;        // 181
     std::function<void(int)> onPlayerTask;
-    std::function<void(int amount)> onMsg210; // experience gained
-    std::function<void(const void* records, int count)> onMsg220;
+    std::function<void(int amount)> onExperienceGained; // experience gained
+    std::function<void(const void* records, int count)> onUnreadRecords;
     std::function<void(int)> onTotalScore;
-    std::function<void(Msg_player_die*)> onMsg190;
-    std::function<void(OnlineReward*, int count)> onMsg230;
-    std::function<void(int rewardKey)> onMsg231;
+    std::function<void(Msg_player_die*)> onPlayerDied;
+    std::function<void(OnlineReward*, int count)> onOnlineRewards;
+    std::function<void(int rewardKey)> onOnlineRewardGranted;
     std::function<void(int playerId, const wchar_t* familyName, int playerLv)> onOtherPlayerAttr;
 };

@@ -17,72 +17,72 @@ bool countFits(const char* p, int len, int size)
 
 // Fixed minimum sizes of the catalogue, 0 where the message has its own rule
 // or no size (the named message checks its own lengths).
-int minimumSize(int id)
+int minimumSize(ServerMsg id)
 {
     switch (id) {
-    case 5:
-    case 29:
-    case 136:
-    case 158:
-    case 159:
-    case 165:
-    case 177:
-    case 181:
-    case 210:
-    case 231:
+    case ServerMsg::LoginReply:
+    case ServerMsg::ReconnectReply:
+    case ServerMsg::PlayerLeave:
+    case ServerMsg::PlayerOffline:
+    case ServerMsg::PlayerHurt:
+    case ServerMsg::CreatureLeave:
+    case ServerMsg::GiftCodeResult:
+    case ServerMsg::ResultCode:
+    case ServerMsg::ExperienceGained:
+    case ServerMsg::OnlineRewardGranted:
         return 4;
-    case 129:
+    case ServerMsg::ChunkData:
         return 1;
-    case 130:
+    case ServerMsg::NoChunk:
         return 6;
-    case 133:
-    case 164:
+    case ServerMsg::SetPlayerPos:
+    case ServerMsg::CreatureEnter:
         return 20;
-    case 138:
+    case ServerMsg::CubePlaced:
         return 23;
-    case 139:
-    case 169:
-    case 163:
-    case 168:
+    case ServerMsg::CubeRemoved:
+    case ServerMsg::LeapToPos:
+    case ServerMsg::HeldItemChanged:
+    case ServerMsg::CreatureDied:
         return 12;
-    case 140:
-    case 157:
+    case ServerMsg::FurnaceFire:
+    case ServerMsg::AvatarState:
         return 16;
-    case 143:
+    case ServerMsg::CubeChanged:
         return 21;
-    case 156:
+    case ServerMsg::ArrowShot:
         return 44;
-    case 161:
+    case ServerMsg::ItemRecord:
         return 20;
-    case 170:
-    case 184:
+    case ServerMsg::CopyMapCreated:
+    case ServerMsg::VisitorLog:
         return 84;
-    case 173:
+    case ServerMsg::ChatLine:
         return 89; // header and at least the text's NUL
-    case 175:
+    case ServerMsg::DroppedItem:
         return 28;
-    case 182:
+    case ServerMsg::ContainerState:
         return 32;
-    case 183:
+    case ServerMsg::MapEntry:
         return 140;
-    case 185:
+    case ServerMsg::SignText:
         return 20;
-    case 190:
+    case ServerMsg::PlayerDied:
         return 8;
-    case 220:
+    case ServerMsg::UnreadRecords:
         return 52;
-    case 230:
+    case ServerMsg::OnlineRewards:
         return 65;
-    case 132:
+    case ServerMsg::LocalPlayerPos:
         return 20;
-    case 134:
+    case ServerMsg::PlayerEnter:
         return 92;
-    case 141:
-    case 142:
-    case 162:
-    case 166:
-    case 176:
-    case 180:
+    case ServerMsg::PlayerMoves:
+    case ServerMsg::CubesPlaced:
+    case ServerMsg::ItemRecords:
+    case ServerMsg::CreatureMoves:
+    case ServerMsg::ProtectedLots:
+    case ServerMsg::DroppedItems:
         return 4;
     default:
         return 0;
@@ -98,39 +98,39 @@ void terminateGbkField(char* field, int size)
     field[gbkCutLength(field, std::size_t(size), std::size_t(size - 1))] = '\0';
 }
 
-bool checkIncoming(int id, char* p, int len)
+bool checkIncoming(ServerMsg id, char* p, int len)
 {
     if (len < minimumSize(id))
         return false;
     switch (id) {
-    case 141:
+    case ServerMsg::PlayerMoves:
         return countFits(p, len, 32);
-    case 142:
+    case ServerMsg::CubesPlaced:
         return countFits(p, len, 23);
-    case 166:
+    case ServerMsg::CreatureMoves:
         return countFits(p, len, 44);
-    case 176:
+    case ServerMsg::ProtectedLots:
         return countFits(p, len, 28);
-    case 162:
-    case 180: {
+    case ServerMsg::ItemRecords:
+    case ServerMsg::DroppedItems: {
         // n < 1 is a valid empty batch; a positive count must fit.
         WireReader r(p, len);
         const std::int32_t n = r.i32();
-        return n < 1 || countFits(p, len, id == 162 ? 20 : 28);
+        return n < 1 || countFits(p, len, id == ServerMsg::ItemRecords ? 20 : 28);
     }
-    case 185: {
+    case ServerMsg::SignText: {
         WireReader r(p, len);
         r.skip(16);
         const std::int64_t n = r.i32();
         return n >= 0 && 20 + n <= len;
     }
-    case 134:
+    case ServerMsg::PlayerEnter:
         terminateGbkField(p + 4, 32);
         return true;
-    case 184:
+    case ServerMsg::VisitorLog:
         terminateGbkField(p + 4, 76);
         return true;
-    case 173:
+    case ServerMsg::ChatLine:
         terminateGbkField(p + 16, 64);
         terminateGbkField(p + 88, len - 88);
         return true;

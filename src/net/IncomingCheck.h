@@ -4,8 +4,10 @@
 // in place (cut at a character boundary) so receivers never read past them.
 #pragma once
 
+#include "net/MsgIds.h"
+
 // False when the message must be dropped. Ids the client does not know pass.
-bool checkIncoming(int id, char* payload, int len);
+bool checkIncoming(ServerMsg id, char* payload, int len);
 
 // Ensures a NUL inside the size bytes at field, cutting the text at a GBK
 // character boundary when there is none.

@@ -17,14 +17,11 @@ void MsgDispatcher::remove(const std::wstring& name, int id)
 
 void MsgDispatcher::addText(const std::wstring& name, TextFn fn) { text_[name].push_back(std::move(fn)); }
 
-void MsgDispatcher::addId(int id, IdFn fn) { id_[id].push_back(std::move(fn)); }
+void MsgDispatcher::on(ServerMsg id, IdFn fn) { byId_[msgByte(id)].push_back(std::move(fn)); }
 
-void MsgDispatcher::fireId(int id, void* payload, int len)
+void MsgDispatcher::fire(ServerMsg id, void* payload, int len)
 {
-    auto it = id_.find(id);
-    if (it == id_.end())
-        return;
-    std::deque<IdFn>& list = it->second;
+    std::deque<IdFn>& list = byId_[msgByte(id)];
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i)
         if (list[i])

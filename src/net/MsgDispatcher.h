@@ -1,8 +1,12 @@
-// The game-server client's handler tables: raw handlers of named messages (a
-// list per name plus replaceable handlers keyed by id), text handlers of JSON
-// commands and local events, and handlers by message id. Main thread only.
+// The game-server client's handler tables: the one table of handlers by
+// message id (ServerMsg), through which the parser delivers every frame; raw
+// handlers of named messages (a list per name plus replaceable handlers keyed
+// by number); text handlers of JSON commands and local events. Main thread only.
 #pragma once
 
+#include "net/MsgIds.h"
+
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,10 +23,11 @@ public:
     void add(const std::wstring& name, RawFn fn, int id);
     void remove(const std::wstring& name, int id);
     void addText(const std::wstring& name, TextFn fn);
-    void addId(int id, IdFn fn);
+    // Handlers of one id run in the order they were added.
+    void on(ServerMsg id, IdFn fn);
 
     // Handlers added while a firing runs wait for the next firing.
-    void fireId(int id, void* payload, int len);
+    void fire(ServerMsg id, void* payload, int len);
     void fireNamed(const std::wstring& name, void* data, int len);
     void fireText(const std::wstring& name, const wchar_t* text);
 
@@ -33,5 +38,5 @@ private:
     std::map<std::wstring, std::deque<RawFn>> nameList_;
     std::map<std::wstring, std::map<int, RawFn>> nameById_;
     std::map<std::wstring, std::deque<TextFn>> text_;
-    std::map<int, std::deque<IdFn>> id_;
+    std::array<std::deque<IdFn>, 256> byId_;
 };

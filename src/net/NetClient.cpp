@@ -41,8 +41,9 @@ NetClient::~NetClient()
 
 bool NetClient::init()
 {
-    if (!procTable_[38]) {
-        initProcFun();
+    if (!decodersInstalled_) {
+        decodersInstalled_ = true;
+        installDecoders();
         initJsonReg();
     }
     if (timerFactory_ && !pumpTimer_) {
@@ -124,14 +125,12 @@ void NetClient::parseMsg(char* data, int total)
             return;
         payload = data + 5;
     }
-    if (!checkIncoming(id, payload, len)) {
+    if (!checkIncoming(static_cast<ServerMsg>(id), payload, len)) {
         netLog(L"game server: message " + std::to_wstring(id) + L" with a malformed payload of " +
                std::to_wstring(len) + L" bytes dropped");
         return;
     }
-    if (procTable_[id])
-        procTable_[id](payload, len);
-    dispatcher_.fireId(id, payload, len);
+    dispatcher_.fire(static_cast<ServerMsg>(id), payload, len);
 }
 
 void NetClient::setSendRetry(std::function<void(int)> sleep, int limitMs)
@@ -140,18 +139,19 @@ void NetClient::setSendRetry(std::function<void(int)> sleep, int limitMs)
     retryLimitMs_ = limitMs;
 }
 
-bool NetClient::sendMsg(int id, const void* payload, int len)
+bool NetClient::sendMsg(ClientMsg id, const void* payload, int len)
 {
     if (len < 0 || !transport_)
         return false;
     // After a loss nothing is queued until a reconnection is through: the
     // frames would wait on a dead link (or a new one not yet accepted).
     if (state_ == LinkState::Failed || state_ == LinkState::Lost || state_ == LinkState::Reconnecting) {
-        netLog(L"game server: message " + std::to_wstring(id) + L" not sent, the client is not connected");
+        netLog(L"game server: message " + std::to_wstring(msgByte(id)) +
+               L" not sent, the client is not connected");
         return false;
     }
     std::vector<char> body(std::size_t(len) + 5, 0);
-    body[0] = static_cast<char>(id);
+    body[0] = static_cast<char>(msgByte(id));
     const std::uint32_t n = static_cast<std::uint32_t>(len);
     for (int i = 0; i < 4; ++i)
         body[1 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
@@ -163,7 +163,7 @@ bool NetClient::sendMsg(int id, const void* payload, int len)
         // The loss notice waits in the transport's queue until the next pump,
         // so a failed link is asked directly; a stalled one is given up on.
         if (!running_ || transport_->linkDown() || waitedMs >= retryLimitMs_) {
-            netLog(L"game server: message " + std::to_wstring(id) + L" dropped, the link takes no more");
+            netLog(L"game server: message " + std::to_wstring(msgByte(id)) + L" dropped, the link takes no more");
             return false;
         }
         if (retrySleep_)

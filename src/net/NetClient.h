@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/MsgIds.h"
 #include "net/NetClientBase.h"
 
 #include <array>
@@ -33,8 +34,6 @@ public:
     // Where the link stands. Sends are refused once a connection failed for good.
     enum class LinkState { Idle, Connecting, Connected, Lost, Reconnecting, Failed };
 
-    using ProcFn = std::function<void(void* payload, int len)>;
-
     NetClient();
     ~NetClient() override;
     NetClient(const NetClient&) = delete;
@@ -44,9 +43,9 @@ public:
     bool sendNamedMsg(const wchar_t* name, const void* data, int len) override;
     bool init() override;
     bool start(const char* host, int port) override;
-    bool insertCube(const ins_cube* cube, bool flag) override;
-    bool insertCubes(const ins_cube* cubes, int count, bool flag) override;
-    bool digCube(pos_t<int> cube, bool flag) override;
+    bool insertCube(const ins_cube* cube, EditSound sound) override;
+    bool insertCubes(const ins_cube* cubes, int count, EditSound sound) override;
+    bool digCube(pos_t<int> cube, EditSound sound) override;
     bool modifyCube(modif_cube cube) override;
     bool operateCube(pos_t<int> cube) override;
     bool requestChunk(pos_t<short> chunk) override;
@@ -55,10 +54,10 @@ public:
     void update() override;
     bool login(const wchar_t* account) override;
     bool sendShot(const shootArrowInfo* shot) override;
-    bool sendMsg20(int playerId) override;
-    bool sendMsg22(int creatureId) override;
+    bool hitPlayer(int playerId) override;
+    bool hitCreature(int creatureId) override;
     bool changeProperty(const wchar_t* key, const wchar_t* val) override;
-    bool sendRecord30(message_talk* record) override;
+    bool sendChatLine(message_talk* record) override;
     bool completeMainTask(int task) override;
     bool addToActivityCopy(int activity) override;
     bool selectOpenActivity() override;
@@ -78,20 +77,20 @@ public:
     bool changeBoxPassword(int boxId, const std::int32_t* oldCode, const std::int32_t* newCode) override;
     bool setStartPos() override;
     bool sendBillBoardContent(pos_t<int> cube, const wchar_t* text) override;
-    bool sendMsg26(const void* record) override; // 80-byte CopyMapInfo
-    bool sendMsg27(const void* record) override;
+    bool createCopyMap(const void* record) override; // 80-byte CopyMapInfo
+    bool enterCopyMap(const void* record) override;
     bool increaseSilver(int amount) override;
     bool totalSilver() override;
     bool openBox(pos_t<int> cube) override;
     bool useProp(int item) override;
-    bool sendMsg178(const void* record) override; // 8 bytes
-    bool sendMsg179(int item, int recipe, const void* entries, int n) override;
+    bool useUpHotbarItem(const void* record) override; // 8 bytes
+    bool craftItem(int item, int recipe, const void* entries, int n) override;
     bool compoundItem(int a, int b) override;
     bool moveItemStack(ItemPos from, ItemPos to, const std::int32_t* code) override;
     bool moveItemLoose(ItemPos from, ItemPos to, int count, const std::int32_t* code) override;
     bool pickupItem(int dropId) override;
     bool sendGiftCode(const wchar_t* code) override;
-    bool sendMsg34(int ownerId) override;
+    bool askHomePermission(int ownerId) override;
     bool allowedOptMap(int playerId, int value) override;
     bool buyMallProp(int a, int b) override;
     bool buyFamilyItem(int a, int b, int c) override;
@@ -116,14 +115,17 @@ public:
     void setSendRetry(std::function<void(int ms)> sleep, int limitMs);
 
 protected:
-    bool sendMsg(int id, const void* payload, int len);
+    bool sendMsg(ClientMsg id, const void* payload, int len);
     bool sendJson(const std::wstring& name, const std::wstring& context);
-    bool initProcFun();
+    // Adds the client's own decoder of every message it reads itself to the
+    // handler table, once, before the link starts.
+    void installDecoders();
     bool initJsonReg();
     void onNamedMessage(void* payload, int len);
     void dispatchJson(void* payload, int len);
     void onRecvChunkData(void* payload, int len);
-    void deliverBatch(int recordId, void* payload, int recordSize);
+    // Hands each record of a counted batch to the handlers of its one-record id.
+    void deliverBatch(ServerMsg recordId, void* payload, int recordSize);
     void onIsLogined();
     void storeUserId(const wchar_t* context);
     // The server does not take this client's version (or its login): the
@@ -137,7 +139,7 @@ protected:
     // Shows a tip to the player (the engine block's tip by default).
     std::function<void(const wchar_t*)> showTip_;
 
-    std::array<ProcFn, 256> procTable_;
+    bool decodersInstalled_ = false;
     std::unique_ptr<char[]> chunkBuffer_;
     std::shared_ptr<I_TcpLayer> transport_;
     std::shared_ptr<I_Zlibs> zlib_;

@@ -80,7 +80,7 @@ void NetClientBase::unregNetCallback(const wchar_t* name, int id)
 void NetClientBase::regOnCubeChanged(std::function<void(const modif_cube*)> fn)
 {
     if (fn)
-        dispatcher_.addId(143, [fn](void* p, int) { fn(static_cast<const modif_cube*>(p)); });
+        dispatcher_.on(ServerMsg::CubeChanged, [fn](void* p, int) { fn(static_cast<const modif_cube*>(p)); });
 }
 
 void NetClientBase::regOnPropertyInit(const wchar_t* key, std::function<void(const wchar_t*)> fn)
@@ -114,13 +114,13 @@ void NetClientBase::dispatchProperty(const wchar_t* context)
 void NetClientBase::regOnBoxInit(std::function<void(const BoxInfo*)> fn)
 {
     if (fn)
-        dispatcher_.addId(182, [fn](void* p, int) { fn(static_cast<const BoxInfo*>(p)); });
+        dispatcher_.on(ServerMsg::ContainerState, [fn](void* p, int) { fn(static_cast<const BoxInfo*>(p)); });
 }
 
 void NetClientBase::regOnItemDrop(std::function<void(DropItem)> fn)
 {
     if (fn)
-        dispatcher_.addId(175, [fn](void* p, int) { fn(copyOf<DropItem>(p)); });
+        dispatcher_.on(ServerMsg::DroppedItem, [fn](void* p, int) { fn(copyOf<DropItem>(p)); });
 }
 
 void NetClientBase::regOnPickupItem(std::function<void(int)> fn)
@@ -137,13 +137,14 @@ void NetClientBase::regOnPickupItem(std::function<void(int)> fn)
 void NetClientBase::regOnKnapsackProp(std::function<void(const Prop*)> fn)
 {
     if (fn)
-        dispatcher_.addId(161, [fn](void* p, int) { fn(static_cast<const Prop*>(p)); });
+        dispatcher_.on(ServerMsg::ItemRecord, [fn](void* p, int) { fn(static_cast<const Prop*>(p)); });
 }
 
 void NetClientBase::regOnPlayerCurEquipChange(std::function<void(int, int, int)> fn)
 {
     if (fn)
-        dispatcher_.addId(163, [fn](void* p, int) { fn(i32At(p, 0), i32At(p, 4), i32At(p, 8)); });
+        dispatcher_.on(ServerMsg::HeldItemChanged,
+                       [fn](void* p, int) { fn(i32At(p, 0), i32At(p, 4), i32At(p, 8)); });
 }
 
 // --- I_SCENE ---
@@ -151,19 +152,19 @@ void NetClientBase::regOnPlayerCurEquipChange(std::function<void(int, int, int)>
 void NetClientBase::regOnLocPlayerPos(std::function<void(pos_t<int>, int)> fn)
 {
     if (fn)
-        dispatcher_.addId(132, [fn](void* p, int) { fn(posAt(p, 8), i32At(p, 0)); });
+        dispatcher_.on(ServerMsg::LocalPlayerPos, [fn](void* p, int) { fn(posAt(p, 8), i32At(p, 0)); });
 }
 
 void NetClientBase::regOnLeapNewMap(std::function<void(pos_t<int>)> fn)
 {
     if (fn)
-        dispatcher_.addId(169, [fn](void* p, int) { fn(posAt(p, 0)); });
+        dispatcher_.on(ServerMsg::LeapToPos, [fn](void* p, int) { fn(posAt(p, 0)); });
 }
 
 void NetClientBase::regOnCreateCopyMap(std::function<void(bool, CopyMapInfo)> fn)
 {
     if (fn)
-        dispatcher_.addId(170, [fn](void* p, int) {
+        dispatcher_.on(ServerMsg::CopyMapCreated, [fn](void* p, int) {
             fn(*static_cast<const char*>(p) != 0, copyOf<CopyMapInfo>(static_cast<const char*>(p) + 4));
         });
 }
@@ -171,44 +172,47 @@ void NetClientBase::regOnCreateCopyMap(std::function<void(bool, CopyMapInfo)> fn
 void NetClientBase::regOnVisitorLog(std::function<void(int, playerInfo*)> fn)
 {
     if (fn)
-        dispatcher_.addId(184, [fn](void* p, int) { fn(i32At(p, 80), static_cast<playerInfo*>(p)); });
+        dispatcher_.on(ServerMsg::VisitorLog,
+                       [fn](void* p, int) { fn(i32At(p, 80), static_cast<playerInfo*>(p)); });
 }
 
 void NetClientBase::regOnPlayerEnter(std::function<void(playerEnterInfo)> fn)
 {
     if (fn)
-        dispatcher_.addId(134, [fn](void* p, int) { fn(copyOf<playerEnterInfo>(p)); });
+        dispatcher_.on(ServerMsg::PlayerEnter, [fn](void* p, int) { fn(copyOf<playerEnterInfo>(p)); });
 }
 
 void NetClientBase::regOnPlayerLeave(std::function<void(int)> fn)
 {
     if (fn)
-        dispatcher_.addId(136, [fn](void* p, int) { fn(i32At(p, 0)); });
+        dispatcher_.on(ServerMsg::PlayerLeave, [fn](void* p, int) { fn(i32At(p, 0)); });
 }
 
 void NetClientBase::regOnRecvMulPos(std::function<void(playerPos*, int)> fn)
 {
     if (fn)
-        dispatcher_.addId(
-            141, [fn](void* p, int) { fn(reinterpret_cast<playerPos*>(static_cast<char*>(p) + 4), i32At(p, 0)); });
+        dispatcher_.on(ServerMsg::PlayerMoves, [fn](void* p, int) {
+            fn(reinterpret_cast<playerPos*>(static_cast<char*>(p) + 4), i32At(p, 0));
+        });
 }
 
 void NetClientBase::regOnSpiritEnter(std::function<void(int, int, pos_t<int>)> fn)
 {
     if (fn)
-        dispatcher_.addId(164, [fn](void* p, int) { fn(i32At(p, 0), i32At(p, 4), posAt(p, 8)); });
+        dispatcher_.on(ServerMsg::CreatureEnter,
+                       [fn](void* p, int) { fn(i32At(p, 0), i32At(p, 4), posAt(p, 8)); });
 }
 
 void NetClientBase::regOnSpiritLeave(std::function<void(int)> fn)
 {
     if (fn)
-        dispatcher_.addId(165, [fn](void* p, int) { fn(i32At(p, 0)); });
+        dispatcher_.on(ServerMsg::CreatureLeave, [fn](void* p, int) { fn(i32At(p, 0)); });
 }
 
 void NetClientBase::regOnRecvMulSpiritMove(std::function<void(SpriteMove*, int)> fn)
 {
     if (fn)
-        dispatcher_.addId(166, [fn](void* p, int) {
+        dispatcher_.on(ServerMsg::CreatureMoves, [fn](void* p, int) {
             fn(reinterpret_cast<SpriteMove*>(static_cast<char*>(p) + 4), i32At(p, 0));
         });
 }
@@ -216,13 +220,13 @@ void NetClientBase::regOnRecvMulSpiritMove(std::function<void(SpriteMove*, int)>
 void NetClientBase::regOnSpiritDied(std::function<void(SpiritDied)> fn)
 {
     if (fn)
-        dispatcher_.addId(168, [fn](void* p, int) { fn(copyOf<SpiritDied>(p)); });
+        dispatcher_.on(ServerMsg::CreatureDied, [fn](void* p, int) { fn(copyOf<SpiritDied>(p)); });
 }
 
 void NetClientBase::regOnOffLine(std::function<void(int)> fn)
 {
     if (fn)
-        dispatcher_.addId(158, [fn](void* p, int) { fn(i32At(p, 0)); });
+        dispatcher_.on(ServerMsg::PlayerOffline, [fn](void* p, int) { fn(i32At(p, 0)); });
 }
 
 void NetClientBase::regOnItemVanish(std::function<void(int)> fn)
@@ -239,5 +243,5 @@ void NetClientBase::regOnItemVanish(std::function<void(int)> fn)
 void NetClientBase::regOnBillBoardContentInit(std::function<void(const BillBoardContent*)> fn)
 {
     if (fn)
-        dispatcher_.addId(185, [fn](void* p, int) { fn(static_cast<const BillBoardContent*>(p)); });
+        dispatcher_.on(ServerMsg::SignText, [fn](void* p, int) { fn(static_cast<const BillBoardContent*>(p)); });
 }

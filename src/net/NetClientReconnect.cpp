@@ -75,7 +75,7 @@ void NetClient::onReconnectOutcome(bool connected)
 void NetClient::reconnect()
 {
     const std::int32_t version = kProtocolVersion;
-    sendMsg(29, &version, 4);
+    sendMsg(ClientMsg::ReconnectVersion, &version, 4);
     if (onReconnect)
         onReconnect();
     dispatcher_.fireText(L"重连", L"");

@@ -30,117 +30,117 @@ std::int32_t firstI32(const void* p)
 
 } // namespace
 
-bool NetClient::initProcFun()
+void NetClient::installDecoders()
 {
-    auto& t = procTable_;
-    t[5] = [this](void* p, int) {
+    dispatcher_.on(ServerMsg::LoginReply, [this](void* p, int) {
         if (firstI32(p) == 0)
             sendJson(L"login", account_);
         else
             showMismatch(L"");
-    };
-    t[29] = [this](void* p, int) {
+    });
+    dispatcher_.on(ServerMsg::ReconnectReply, [this](void* p, int) {
         if (firstI32(p) == 0) {
             relogin_ = true;
             sendJson(L"relogin", account_);
         } else {
             showMismatch(L"");
         }
-    };
-    t[130] = [this](void* p, int len) {
+    });
+    dispatcher_.on(ServerMsg::NoChunk, [this](void* p, int len) {
         WireReader r(p, len);
         const int x = r.i16(), y = r.i16(), z = r.i16();
         if (chunkSink)
             chunkSink->onNoChunk(x, y, z);
-    };
-    t[129] = [this](void* p, int len) { onRecvChunkData(p, len); };
-    t[142] = [this](void* p, int) {
+    });
+    dispatcher_.on(ServerMsg::ChunkData, [this](void* p, int len) { onRecvChunkData(p, len); });
+    dispatcher_.on(ServerMsg::CubesPlaced, [this](void* p, int) {
         if (onCubesInserted)
             onCubesInserted(reinterpret_cast<ins_cube*>(static_cast<char*>(p) + 4), firstI32(p));
-    };
-    t[138] = [this](void* p, int len) {
+    });
+    dispatcher_.on(ServerMsg::CubePlaced, [this](void* p, int len) {
         if (onCubeInserted)
             onCubeInserted(WireReader(p, len).record<ins_cube>());
-    };
-    t[173] = [this](void* p, int) {
+    });
+    dispatcher_.on(ServerMsg::ChatLine, [this](void* p, int) {
         if (!onTalk)
             return;
         // Receivers read the text through the record's pointer slot.
         char* text = static_cast<char*>(p) + 88;
         std::memcpy(static_cast<char*>(p) + 80, &text, sizeof text);
         onTalk(static_cast<message_talk*>(p));
-    };
-    t[139] = [this](void* p, int len) {
+    });
+    dispatcher_.on(ServerMsg::CubeRemoved, [this](void* p, int len) {
         WireReader r(p, len);
         const pos_t<int> pos = readPos(r);
         if (onCubeRemoved)
             onCubeRemoved(pos);
-    };
-    t[157] = [this](void* p, int len) {
-        if (onMsg157)
-            onMsg157(WireReader(p, len).record<ObjStat>());
-    };
-    t[156] = [this](void* p, int len) {
+    });
+    dispatcher_.on(ServerMsg::AvatarState, [this](void* p, int len) {
+        if (onAvatarState)
+            onAvatarState(WireReader(p, len).record<ObjStat>());
+    });
+    dispatcher_.on(ServerMsg::ArrowShot, [this](void* p, int len) {
         if (onShot)
             onShot(WireReader(p, len).record<shootArrowInfo>());
-    };
-    t[159] = [this](void* p, int) {
-        if (onMsg159)
-            onMsg159(firstI32(p));
-    };
-    t[160] = [this](void* p, int len) { dispatchJson(p, len); };
-    t[162] = [this](void* p, int) { deliverBatch(161, p, sizeof(Prop)); };
-    t[210] = [this](void* p, int) {
-        if (onMsg210)
-            onMsg210(firstI32(p));
-    };
-    t[180] = [this](void* p, int) { deliverBatch(175, p, sizeof(DropItem)); };
-    t[177] = [this](void* p, int) {
+    });
+    dispatcher_.on(ServerMsg::PlayerHurt, [this](void* p, int) {
+        if (onPlayerHurt)
+            onPlayerHurt(firstI32(p));
+    });
+    dispatcher_.on(ServerMsg::JsonCommand, [this](void* p, int len) { dispatchJson(p, len); });
+    dispatcher_.on(ServerMsg::ItemRecords,
+                   [this](void* p, int) { deliverBatch(ServerMsg::ItemRecord, p, sizeof(Prop)); });
+    dispatcher_.on(ServerMsg::ExperienceGained, [this](void* p, int) {
+        if (onExperienceGained)
+            onExperienceGained(firstI32(p));
+    });
+    dispatcher_.on(ServerMsg::DroppedItems,
+                   [this](void* p, int) { deliverBatch(ServerMsg::DroppedItem, p, sizeof(DropItem)); });
+    dispatcher_.on(ServerMsg::GiftCodeResult, [this](void* p, int) {
         if (onGiftCodeBack)
             onGiftCodeBack(firstI32(p));
-    };
-    t[176] = [this](void* p, int) {
-        if (onMsg176)
-            onMsg176(static_cast<const ProtectedLot*>(p));
-    };
-    t[181] = [this](void* p, int) {
+    });
+    dispatcher_.on(ServerMsg::ProtectedLots, [this](void* p, int) {
+        if (onProtectedLots)
+            onProtectedLots(static_cast<const ProtectedLot*>(p));
+    });
+    dispatcher_.on(ServerMsg::ResultCode, [this](void* p, int) {
         if (onMsgBack)
             onMsgBack(firstI32(p));
-    };
-    t[140] = [this](void* p, int len) {
+    });
+    dispatcher_.on(ServerMsg::FurnaceFire, [this](void* p, int len) {
         WireReader r(p, len);
         const pos_t<int> pos = readPos(r);
         const int state = r.i32();
-        if (onMsg140)
-            onMsg140(pos, state);
-    };
-    t[190] = [this](void* p, int) {
-        if (onMsg190)
-            onMsg190(static_cast<Msg_player_die*>(p));
-    };
-    t[220] = [this](void* p, int len) {
-        if (onMsg220)
-            onMsg220(p, len / 52);
-    };
-    t[133] = [this](void* p, int len) {
+        if (onFurnaceFire)
+            onFurnaceFire(pos, state);
+    });
+    dispatcher_.on(ServerMsg::PlayerDied, [this](void* p, int) {
+        if (onPlayerDied)
+            onPlayerDied(static_cast<Msg_player_die*>(p));
+    });
+    dispatcher_.on(ServerMsg::UnreadRecords, [this](void* p, int len) {
+        if (onUnreadRecords)
+            onUnreadRecords(p, len / 52);
+    });
+    dispatcher_.on(ServerMsg::SetPlayerPos, [this](void* p, int len) {
         WireReader r(p, len);
         const int playerId = r.i32();
         r.skip(4);
         const pos_t<int> pos = readPos(r);
-        if (onMsg133)
-            onMsg133(pos, playerId);
-    };
-    t[230] = [this](void* p, int len) {
-        if (onMsg230)
-            onMsg230(static_cast<OnlineReward*>(p), len / int(sizeof(OnlineReward)));
-    };
-    t[231] = [this](void* p, int) {
-        if (onMsg231)
-            onMsg231(firstI32(p));
-    };
-    t[191] = [this](void*, int) { dispatcher_.fireText(L"服务器心跳", L""); };
-    t[38] = [this](void* p, int len) { onNamedMessage(p, len); };
-    return true;
+        if (onPlayerPosSet)
+            onPlayerPosSet(pos, playerId);
+    });
+    dispatcher_.on(ServerMsg::OnlineRewards, [this](void* p, int len) {
+        if (onOnlineRewards)
+            onOnlineRewards(static_cast<OnlineReward*>(p), len / int(sizeof(OnlineReward)));
+    });
+    dispatcher_.on(ServerMsg::OnlineRewardGranted, [this](void* p, int) {
+        if (onOnlineRewardGranted)
+            onOnlineRewardGranted(firstI32(p));
+    });
+    dispatcher_.on(ServerMsg::ServerHeartbeat, [this](void*, int) { dispatcher_.fireText(L"服务器心跳", L""); });
+    dispatcher_.on(ServerMsg::Named, [this](void* p, int len) { onNamedMessage(p, len); });
 }
 
 void NetClient::onRecvChunkData(void* payload, int len)
@@ -155,13 +155,13 @@ void NetClient::onRecvChunkData(void* payload, int len)
         chunkSink->onChunkRecord(chunkBuffer_.get(), out);
 }
 
-void NetClient::deliverBatch(int recordId, void* payload, int recordSize)
+void NetClient::deliverBatch(ServerMsg recordId, void* payload, int recordSize)
 {
     const std::int32_t n = firstI32(payload);
     char* rec = static_cast<char*>(payload) + 4;
     // The count was checked against the payload; records go out in place.
     for (std::int32_t i = 0; i < n; ++i, rec += recordSize)
-        dispatcher_.fireId(recordId, rec, recordSize);
+        dispatcher_.fire(recordId, rec, recordSize);
 }
 
 void NetClient::onNamedMessage(void* payload, int len)
@@ -191,7 +191,7 @@ void NetClient::regOnEnterMapInfo(std::function<void(const MapInitInfor*)> fn)
 {
     if (!fn)
         return;
-    dispatcher_.addId(183, [this, fn](void* p, int) {
+    dispatcher_.on(ServerMsg::MapEntry, [this, fn](void* p, int) {
         std::memcpy(&savedMapEntry_, p, sizeof savedMapEntry_);
         fn(&savedMapEntry_);
     });

@@ -48,7 +48,7 @@ bool NetClient::sendJson(const std::wstring& name, const std::wstring& context)
     std::vector<char> payload(json.size() * 2 + 2, 0);
     for (std::size_t i = 0; i < json.size(); ++i)
         putU16(payload.data() + 2 * i, static_cast<std::uint16_t>(json[i]));
-    return sendMsg(21, payload.data(), static_cast<int>(payload.size()));
+    return sendMsg(ClientMsg::JsonCommand, payload.data(), static_cast<int>(payload.size()));
 }
 
 bool NetClient::sendNamedMsg(const wchar_t* name, const void* data, int len)
@@ -64,18 +64,18 @@ bool NetClient::sendNamedMsg(const wchar_t* name, const void* data, int len)
     putI32(p + 9 + nameLen, len);
     if (data && len > 0)
         std::memcpy(p + 13 + nameLen, data, std::size_t(len));
-    return sendMsg(38, p, static_cast<int>(sendBuffer_.size()));
+    return sendMsg(ClientMsg::Named, p, static_cast<int>(sendBuffer_.size()));
 }
 
 // --- fixed layouts ---
 
-bool NetClient::requestChunk(pos_t<short> chunk) { return sendMsg(2, &chunk, sizeof chunk); }
+bool NetClient::requestChunk(pos_t<short> chunk) { return sendMsg(ClientMsg::RequestChunk, &chunk, sizeof chunk); }
 
 bool NetClient::login(const wchar_t* account)
 {
     account_ = account ? account : L"";
     const std::int32_t version = kProtocolVersion;
-    return sendMsg(5, &version, 4);
+    return sendMsg(ClientMsg::LoginVersion, &version, 4);
 }
 
 bool NetClient::sendPlayerState(const void* record)
@@ -83,10 +83,10 @@ bool NetClient::sendPlayerState(const void* record)
     if (!record)
         return false;
     std::memcpy(lastPlayerState_.data(), record, lastPlayerState_.size());
-    return sendMsg(7, lastPlayerState_.data(), static_cast<int>(lastPlayerState_.size()));
+    return sendMsg(ClientMsg::PlayerState, lastPlayerState_.data(), static_cast<int>(lastPlayerState_.size()));
 }
 
-bool NetClient::insertCube(const ins_cube* cube, bool flag)
+bool NetClient::insertCube(const ins_cube* cube, EditSound sound)
 {
     if (!cube)
         return false;
@@ -94,42 +94,56 @@ bool NetClient::insertCube(const ins_cube* cube, bool flag)
         netLog(L"game server: cube insertion outside the world not sent");
         return false;
     }
-    return sendMsg(flag ? 12 : 35, cube, sizeof(ins_cube));
+    return sendMsg(sound == EditSound::Heard ? ClientMsg::PlaceCube : ClientMsg::PlaceCubeSilent, cube,
+                   sizeof(ins_cube));
 }
 
-bool NetClient::digCube(pos_t<int> cube, bool flag) { return sendMsg(flag ? 13 : 18, &cube, sizeof cube); }
+bool NetClient::digCube(pos_t<int> cube, EditSound sound)
+{
+    return sendMsg(sound == EditSound::Heard ? ClientMsg::DigCube : ClientMsg::DigCubeSilent, &cube, sizeof cube);
+}
 
-bool NetClient::insertCubes(const ins_cube* cubes, int count, bool flag)
+bool NetClient::insertCubes(const ins_cube* cubes, int count, EditSound sound)
 {
     if (!cubes || count <= 0 || count > (INT32_MAX - 4) / int(sizeof(ins_cube)))
         return false;
     std::vector<char> payload(4 + sizeof(ins_cube) * std::size_t(count));
     putI32(payload.data(), count);
     std::memcpy(payload.data() + 4, cubes, sizeof(ins_cube) * std::size_t(count));
-    return sendMsg(flag ? 15 : 36, payload.data(), static_cast<int>(payload.size()));
+    return sendMsg(sound == EditSound::Heard ? ClientMsg::PlaceCubes : ClientMsg::PlaceCubesSilent, payload.data(),
+                   static_cast<int>(payload.size()));
 }
 
-bool NetClient::sendShot(const shootArrowInfo* shot) { return shot && sendMsg(19, shot, sizeof(shootArrowInfo)); }
+bool NetClient::sendShot(const shootArrowInfo* shot)
+{
+    return shot && sendMsg(ClientMsg::ShootArrow, shot, sizeof(shootArrowInfo));
+}
 
-bool NetClient::sendMsg20(int playerId)
+bool NetClient::hitPlayer(int playerId)
 {
     const std::int32_t v = playerId;
-    return sendMsg(20, &v, 4);
+    return sendMsg(ClientMsg::HitPlayer, &v, 4);
 }
 
-bool NetClient::sendMsg22(int creatureId)
+bool NetClient::hitCreature(int creatureId)
 {
     const std::int32_t v = creatureId;
-    return sendMsg(22, &v, 4);
+    return sendMsg(ClientMsg::HitCreature, &v, 4);
 }
 
-bool NetClient::modifyCube(modif_cube cube) { return sendMsg(23, &cube, sizeof cube); }
+bool NetClient::modifyCube(modif_cube cube) { return sendMsg(ClientMsg::ChangeCube, &cube, sizeof cube); }
 
-bool NetClient::sendMsg26(const void* record) { return record && sendMsg(26, record, sizeof(CopyMapInfo)); }
+bool NetClient::createCopyMap(const void* record)
+{
+    return record && sendMsg(ClientMsg::CreateCopyMap, record, sizeof(CopyMapInfo));
+}
 
-bool NetClient::sendMsg27(const void* record) { return record && sendMsg(27, record, sizeof(CopyMapInfo)); }
+bool NetClient::enterCopyMap(const void* record)
+{
+    return record && sendMsg(ClientMsg::EnterCopyMap, record, sizeof(CopyMapInfo));
+}
 
-bool NetClient::sendRecord30(message_talk* record)
+bool NetClient::sendChatLine(message_talk* record)
 {
     if (!record)
         return false;
@@ -155,16 +169,16 @@ bool NetClient::sendRecord30(message_talk* record)
     std::memcpy(line + 16, record->name, nameLen);
     // Bytes 80 to 87 stay zero: receivers point them at their own copy of the text.
     std::memcpy(line + 88, text, textLen);
-    return sendMsg(30, line, static_cast<int>(textLen) + 90);
+    return sendMsg(ClientMsg::ChatLine, line, static_cast<int>(textLen) + 90);
 }
 
-bool NetClient::operateCube(pos_t<int> cube) { return sendMsg(33, &cube, sizeof cube); }
+bool NetClient::operateCube(pos_t<int> cube) { return sendMsg(ClientMsg::OperateCube, &cube, sizeof cube); }
 
-bool NetClient::sendMsg34(int ownerId)
+bool NetClient::askHomePermission(int ownerId)
 {
     char p[8] = {0};
     putI32(p + 4, ownerId);
-    return sendMsg(34, p, sizeof p);
+    return sendMsg(ClientMsg::AskHomePermission, p, sizeof p);
 }
 
 bool NetClient::sendBillBoardContent(pos_t<int> cube, const wchar_t* text)
@@ -179,12 +193,15 @@ bool NetClient::sendBillBoardContent(pos_t<int> cube, const wchar_t* text)
     putI32(p + 12, cube.z);
     putI32(p + 16, n);
     std::memcpy(p + 20, gbk, std::size_t(n));
-    return sendMsg(37, p, n + 21);
+    return sendMsg(ClientMsg::SignText, p, n + 21);
 }
 
-bool NetClient::sendMsg178(const void* record) { return record && sendMsg(178, record, 8); }
+bool NetClient::useUpHotbarItem(const void* record)
+{
+    return record && sendMsg(ClientMsg::UseUpHotbarItem, record, 8);
+}
 
-bool NetClient::sendMsg179(int item, int recipe, const void* entries, int n)
+bool NetClient::craftItem(int item, int recipe, const void* entries, int n)
 {
     if (!entries)
         return false;
@@ -198,7 +215,7 @@ bool NetClient::sendMsg179(int item, int recipe, const void* entries, int n)
     putI32(p + 4, recipe);
     putI32(p + 8, n);
     std::memcpy(p + 12, entries, std::size_t(n) * 12);
-    return sendMsg(179, p, 12 + 12 * n);
+    return sendMsg(ClientMsg::CraftItem, p, 12 + 12 * n);
 }
 
 // --- JSON commands ---
@@ -213,7 +230,7 @@ bool NetClient::sendCmd(const wchar_t* name, const wchar_t* text)
         return sendJson(L"home_area_expansion",
                         netjson::keyValText(L"home_area_expansion", orEmpty(text, keep), false));
     if (n == L"心跳")
-        return sendMsg(11, nullptr, 0);
+        return sendMsg(ClientMsg::Heartbeat, nullptr, 0);
     return sendJson(n, orEmpty(text, keep));
 }
 

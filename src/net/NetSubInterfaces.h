@@ -13,10 +13,10 @@ class I_BACK_PACK {
 public:
     virtual bool openBox(pos_t<int> cube) = 0;
     virtual bool useProp(int item) = 0;
-    virtual bool sendMsg178(const void* record) = 0;
+    virtual bool useUpHotbarItem(const void* record) = 0;
     virtual bool checkBoxPassword(int boxId, const std::int32_t* code) = 0;
     virtual bool changeBoxPassword(int boxId, const std::int32_t* oldCode, const std::int32_t* newCode) = 0;
-    virtual bool sendMsg179(int item, int recipe, const void* entries, int n) = 0;
+    virtual bool craftItem(int item, int recipe, const void* entries, int n) = 0;
     virtual bool compoundItem(int a, int b) = 0;
     virtual bool moveItemStack(ItemPos from, ItemPos to, const std::int32_t* code) = 0;
     virtual bool moveItemLoose(ItemPos from, ItemPos to, int count, const std::int32_t* code) = 0;
@@ -52,11 +52,11 @@ public:
     virtual bool enterMap(const wchar_t* key, const wchar_t* val) = 0;
     // fn gets the client's saved copy, valid until the next map entry arrives.
     virtual void regOnEnterMapInfo(std::function<void(const MapInitInfor*)> fn) = 0;
-    virtual bool sendMsg26(const void* record) = 0;
-    virtual bool sendMsg27(const void* record) = 0;
+    virtual bool createCopyMap(const void* record) = 0;
+    virtual bool enterCopyMap(const void* record) = 0;
     virtual void regOnLeapNewMap(std::function<void(pos_t<int>)> fn) = 0;
     virtual void regOnCreateCopyMap(std::function<void(bool created, CopyMapInfo)> fn) = 0;
-    virtual bool sendMsg34(int ownerId) = 0;
+    virtual bool askHomePermission(int ownerId) = 0;
     virtual bool allowedOptMap(int playerId, int value) = 0;
     virtual void regOnVisitorLog(std::function<void(int kind, playerInfo*)> fn) = 0;
     virtual bool sendPlayerState(const void* record) = 0; // 32 bytes

@@ -11,19 +11,6 @@
 namespace platform {
 namespace {
 
-bool plainName(const std::string& s)
-{
-    if (s.empty() || s.size() > 128 || s[0] == '.')
-        return false;
-    for (char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 std::int64_t leadingInteger(const std::string& text)
 {
     return static_cast<std::int64_t>(std::strtoll(text.c_str(), nullptr, 10));
@@ -145,7 +132,7 @@ std::string FilePreferences::suitePath(const std::string& name)
             return std::string();
         return name + ".plist";
     }
-    return plainName(name) ? data + "/Preferences/" + name + ".plist" : std::string();
+    return isPlainFileName(name) ? data + "/Preferences/" + name + ".plist" : std::string();
 }
 
 std::shared_ptr<I_PreferenceSuite> FilePreferences::suite(const std::string& name)

@@ -1,5 +1,7 @@
 #include "platform/PrivateFile.h"
 
+#include "base/Platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -40,31 +42,22 @@ FileRead readPrivateFile(const std::string& path, std::string& bytes, std::size_
     return FileRead::Ok;
 }
 
-bool writePrivateFile(const std::string& path, const std::string& bytes)
+bool isPlainFileName(const std::string& s)
 {
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    ::unlink(tmp.c_str()); // a leftover of an earlier process with this id
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (s.empty() || s.size() > 128 || s[0] == '.')
         return false;
-    // The umask can only narrow 0600, but an odd one could leave the owner
-    // without rights; say exactly what the file gets.
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
+    for (char c : s) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok)
+            return false;
     }
     return true;
+}
+
+bool writePrivateFile(const std::string& path, const std::string& bytes)
+{
+    return writeFileAtomically(path, bytes, 0600);
 }
 
 namespace {

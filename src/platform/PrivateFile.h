@@ -29,4 +29,8 @@ bool ensurePrivateDir(const std::string& dir);
 // of one that is there; true when it is a folder.
 bool ensureDir(const std::string& dir);
 
+// A name that stays a single file name inside its folder: letters, digits,
+// '.', '_' and '-', at most 128 characters, not starting with a dot.
+bool isPlainFileName(const std::string& s);
+
 } // namespace platform

@@ -18,26 +18,13 @@ std::shared_ptr<I_SecureStore> g_override;
 std::shared_ptr<I_SecureStore> g_fileStore;
 std::string g_fileStoreDir;
 
-bool validServiceName(const std::string& s)
-{
-    if (s.empty() || s.size() > 128 || s[0] == '.')
-        return false;
-    for (char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 FileSecureStore::FileSecureStore(std::string dir) : dir_(std::move(dir)) {}
 
 std::string FileSecureStore::servicePath(const std::string& service) const
 {
-    return validServiceName(service) ? dir_ + "/" + service + ".plist" : std::string();
+    return isPlainFileName(service) ? dir_ + "/" + service + ".plist" : std::string();
 }
 
 std::optional<std::string> FileSecureStore::read(const std::string& service, const std::string& account)

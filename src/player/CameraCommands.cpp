@@ -129,9 +129,9 @@ void CameraEx::cmdCopyMap(int message, bool leaving)
     if (!scene)
         return;
     if (message == 26)
-        scene->sendMsg26(record);
+        scene->createCopyMap(record);
     else
-        scene->sendMsg27(record);
+        scene->enterCopyMap(record);
 }
 
 void CameraEx::cmdMoveTest()

@@ -1,5 +1,6 @@
 #include "player/CameraEx.h"
 
+#include "base/CubeTypes.h"
 #include "core/EngineBlock.h"
 #include "core/config/I_Config.h"
 #include "core/data/I_DataCenter.h"
@@ -31,15 +32,6 @@ constexpr float kHalfWidth = 30.000002f;
 constexpr float kJumpSpeed = 22.f;
 
 enum Key : int { KeyShift = 16, KeyCtrl = 17, KeySpace = 32, KeyW = 87 };
-
-enum CubeKind : int {
-    CubeLadder = 1006,
-    CubeBreaksUnderFoot = 103,
-    CubeContact = 105,
-    CubeTrigger30s = 3101,
-    CubeTrigger10s = 3102,
-    CubeTrigger30sB = 3103,
-};
 
 struct ModeTable {
     float gravity;
@@ -302,12 +294,12 @@ bool CameraEx::pushOutOfCubes()
 
 bool CameraEx::specialCubes(pos_t<int> ground, int groundType, pos_t<int> feet)
 {
-    if (groundType == CubeBreaksUnderFoot) {
+    if (groundType == cubetype::BreaksUnderFoot) {
         if (map_)
             map_->digCube(ground, true);
         return true;
     }
-    if (cubeType(feet.x, feet.y, feet.z) == CubeContact) {
+    if (cubeType(feet.x, feet.y, feet.z) == cubetype::Contact) {
         // Reported at most once per 500 ms while the player stays in it.
         if (!contactReported_) {
             if (net_)
@@ -331,7 +323,8 @@ bool CameraEx::specialCubes(pos_t<int> ground, int groundType, pos_t<int> feet)
         }
         return true;
     }
-    if (groundType == CubeTrigger30s || groundType == CubeTrigger30sB || groundType == CubeTrigger10s) {
+    if (groundType == cubetype::CopyEntrance || groundType == cubetype::Trigger30s ||
+        groundType == cubetype::Trigger10s) {
         if (triggerArmed_) {
             if (net_)
                 net_->operateCube(ground);
@@ -343,7 +336,7 @@ bool CameraEx::specialCubes(pos_t<int> ground, int groundType, pos_t<int> feet)
                         if (!life.expired())
                             triggerArmed_ = true;
                     },
-                    groundType == CubeTrigger10s ? 10000 : 30000);
+                    groundType == cubetype::Trigger10s ? 10000 : 30000);
             }
         }
         return true;
@@ -467,7 +460,7 @@ void CameraEx::riseForKey()
             cam->jump(kJumpSpeed);
         p.y += 10;
     } else if (moveMode_ == MoveClimb) {
-        p.y += cubeType(x, y, z) == 0 && cubeType(x, y - 1, z) == CubeLadder ? 20 : 5;
+        p.y += cubeType(x, y, z) == cubetype::Empty && cubeType(x, y - 1, z) == cubetype::Ladder ? 20 : 5;
     } else {
         return;
     }

@@ -5,6 +5,8 @@
 // Loaded once by the player manager; the avatars only look entries up.
 #pragma once
 
+#include "base/ItemIds.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -26,7 +28,7 @@ namespace equip {
 // emptied, the default pieces put on instead, and the hand placement of any cube.
 constexpr int TakeOffBase = 6501;
 constexpr int DefaultBase = 6613;
-constexpr int CubeInHand = 5000;
+constexpr int CubeInHand = itemid::CubeInHand;
 
 // Reads both files under the resource root (a later load replaces entries of
 // the same id). An entry whose texture cannot be opened is skipped (a set of

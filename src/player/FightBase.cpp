@@ -14,7 +14,6 @@
 PLUG_REGISTER_MODULE(FightBase, I_FightBase)
 
 namespace {
-enum MouseEvent : int { PressLong = 0, PressTap = 1, ReleaseLong = 3, ReleaseTap = 4, Move = 6, Aim = 14 };
 EngineBlock* engineBlock() { return Plug::context() ? Plug::context()->engineBlock : nullptr; }
 } // namespace
 
@@ -133,17 +132,17 @@ bool FightBase::eventMouse(const xEvent::xMouseInput& m)
     if (u && u->isDead())
         return true;
     switch (m.Event) {
-    case PressLong:
-    case PressTap:
+    case mouseevent::LeftDown:
+    case mouseevent::RightDown:
         return useCurWeapon(true);
-    case ReleaseLong:
-    case ReleaseTap:
+    case mouseevent::LeftUp:
+    case mouseevent::RightUp:
         drag_.lift();
         return useCurWeapon(false);
-    case Move:
+    case mouseevent::Moved:
         drag_.move(aim_[0], aim_[1]);
         return false;
-    case Aim:
+    case mouseevent::Aim:
         aim_[0] = m.X;
         aim_[1] = m.Y;
         pickAt(m.X, m.Y);

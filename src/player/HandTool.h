@@ -6,6 +6,8 @@
 // it draws nothing itself. Main thread only.
 #pragma once
 
+#include "base/ItemIds.h"
+
 #include <ISceneNode.h>
 #include <boost/property_tree/ptree_fwd.hpp>
 
@@ -60,8 +62,8 @@ class HandTool : public irr::scene::ISceneNode {
 public:
     // Tool shown for the bare hand (ids 0 and below) and for any other item
     // without an entry of its own (textured with the held item's icon).
-    static constexpr int kHand = 4001;
-    static constexpr int kGeneric = 5000;
+    static constexpr int kHand = itemid::BareHand;
+    static constexpr int kGeneric = itemid::CubeInHand;
 
     // Reads the tool table and shows the bare hand.
     HandTool(irr::scene::ISceneManager* smgr, I_gEngine* engine);

@@ -1,5 +1,7 @@
 #include "player/LocPlayer.h"
 
+#include "base/CubeTypes.h"
+#include "base/ItemIds.h"
 #include "base/Platform.h"
 #include "base/oCube.h"
 #include "core/EngineBlock.h"
@@ -418,7 +420,10 @@ void LocPlayer::initSelectFrame()
     selectFrame_->setVisible(false);
 }
 
-void LocPlayer::initHoeItems() { hoeItems_ = {5002, 5012, 5022, 5032, 5036}; }
+void LocPlayer::initHoeItems()
+{
+    hoeItems_ = {itemid::WoodenHoe, itemid::StoneHoe, itemid::IronHoe, itemid::GoldHoe, itemid::DiamondHoe};
+}
 
 void LocPlayer::initNetClient()
 {
@@ -437,7 +442,7 @@ void LocPlayer::initNetClient()
     if (scene)
         scene->regOnEnterMapInfo(guarded([this](const MapInitInfor* m) { onEnterMap(m); }));
     net->regJsonCallback(L"地图安全区设定", guarded([this](const wchar_t* ctx) { onSafeZones(ctx); }));
-    net->onMsg176 = guarded([this](const ProtectedLot* lots) { onLots(lots); });
+    net->onProtectedLots = guarded([this](const ProtectedLot* lots) { onLots(lots); });
     net->regJsonCallback(L"天气改变", guarded([this](const wchar_t* ctx) { onWeather(ctx); }));
     if (scene)
         scene->regOnBillBoardContentInit(guarded([this](const BillBoardContent* b) { onSignText(b); }));
@@ -564,7 +569,7 @@ void LocPlayer::onUseItem(int itemId)
         const std::int32_t none = -1;
         std::memcpy(record + 2, &index, sizeof index);
         std::memcpy(record + 4, &none, sizeof none);
-        net->getBackPack()->sendMsg178(record);
+        net->getBackPack()->useUpHotbarItem(record);
     }
     if (ui)
         ui->onTaskEvent(6, itemId, 1, nullptr);
@@ -606,9 +611,9 @@ bool LocPlayer::placeHook(pos_t<int> p)
     const pos_t<int> c = cubeOf(p);
     const int id = heldItem_.id;
     if (const oCube* target = mapLayer_->getCube(c.x, c.y, c.z);
-        target && target->present() && target->type() != 8)
+        target && target->present() && target->type() != cubetype::Water)
         return false;
-    if (id == 3101) {
+    if (id == cubetype::CopyEntrance) {
         // The dungeon-copy entrance is announced before it is placed.
         unsigned char record[80] = {0};
         const std::int32_t xyz[3] = {c.x, c.y, c.z};
@@ -618,15 +623,16 @@ bool LocPlayer::placeHook(pos_t<int> p)
         std::memcpy(record + 16, name, sizeof name);
         auto* net = Plug::find(svc::NetClient);
         if (net && net->getScene())
-            net->getScene()->sendMsg26(record);
+            net->getScene()->createCopyMap(record);
     }
     if (script_) {
         const pos_t<int> picked = cubeOf(pickedCube_);
-        if (script_->onReadyInsert(id == 9000 ? 8 : id, c.x, c.y, c.z, picked.x, picked.y, picked.z))
+        if (script_->onReadyInsert(id == itemid::WaterBlock ? cubetype::Water : id, c.x, c.y, c.z, picked.x,
+                                   picked.y, picked.z))
             return true;
     }
     int direction = 0;
-    if (id == 4000 || id == 4002 || id == 4003) {
+    if (id == cubetype::CookingPot || id == cubetype::Furnace || id == cubetype::Chest) {
         I_Camera* cam = engine_ ? engine_->getCamera() : nullptr;
         const float yaw = cam ? cam->getRotation().Y : 0.f;
         if (yaw > 45 && yaw <= 135)
@@ -727,7 +733,7 @@ bool LocPlayer::hasWaterNearby(float x, float y, float z)
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j) {
             const pos_t<int> c{int((x - 200 + 100 * i) / 100), int(y / 100), int((z - 200 + 100 * j) / 100)};
-            if (cubeType(c) == 8)
+            if (cubeType(c) == cubetype::Water)
                 return true;
         }
     return false;
@@ -858,7 +864,7 @@ void LocPlayer::oxygenTick()
         return;
     const auto e = cam->getPosition();
     auto* ui = Plug::find(svc::UI);
-    if (cubeType(cubeOf(e.X, e.Y, e.Z)) == 8) {
+    if (cubeType(cubeOf(e.X, e.Y, e.Z)) == cubetype::Water) {
         oxygenTimer_->setInterval(2000);
         if (ui)
             ui->changeOxygen(-1);

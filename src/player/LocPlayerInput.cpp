@@ -4,6 +4,8 @@
 // filling from water).
 #include "player/LocPlayer.h"
 
+#include "base/CubeTypes.h"
+#include "base/ItemIds.h"
 #include "base/oCube.h"
 #include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
@@ -101,13 +103,13 @@ bool LocPlayer::eventMouse(const xEvent::xMouseInput& m)
         buildItemHandlers();
     const std::vector<std::function<bool(int)>>* list = nullptr;
     switch (m.Event) {
-    case 4:
+    case mouseevent::RightUp:
         stopEating();
         return false;
-    case 1:
+    case mouseevent::RightDown:
         list = &useList_;
         break;
-    case 0:
+    case mouseevent::LeftDown:
         list = &digList_;
         break;
     default:
@@ -122,7 +124,7 @@ bool LocPlayer::eventMouse(const xEvent::xMouseInput& m)
 void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
 {
     switch (m.Event) {
-    case 0: // dig press
+    case mouseevent::LeftDown: // dig press
         if (drag_.dragging()) {
             drag_.lift();
             return;
@@ -136,14 +138,14 @@ void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
                 digTimer_->start();
         }
         return;
-    case 1: // use press
+    case mouseevent::RightDown: // use press
         if (drag_.dragging())
             drag_.lift();
         preInsertCube();
         if (placeTimer_)
             placeTimer_->start();
         return;
-    case 3: // dig release
+    case mouseevent::LeftUp: // dig release
         pickAt(-1, -1);
         stopEating();
         if (digTimer_)
@@ -158,16 +160,16 @@ void LocPlayer::handleMouse(const xEvent::xMouseInput& m)
         setState2(1);
         drag_.lift();
         return;
-    case 4: // use release
+    case mouseevent::RightUp: // use release
         if (placeTimer_)
             placeTimer_->stop();
         setState2(1);
         drag_.forgetPress();
         return;
-    case 6: // move
+    case mouseevent::Moved: // move
         drag_.move(aimPoint_[0], aimPoint_[1]);
         return;
-    case xEvent::MOUSE_AIM:
+    case mouseevent::Aim:
         aimPoint_[0] = m.X;
         aimPoint_[1] = m.Y;
         pickAt(m.X, m.Y);
@@ -192,13 +194,14 @@ bool LocPlayer::digStep()
     const SItem* def = items_.find(cubeType(c));
     if (!def)
         return false;
-    if (def->id < 5002 || def->id > 7000)
+    if (def->id < itemid::FirstTool || def->id > itemid::LastTool)
         if (auto* sound = Plug::find(svc::Sound))
             sound->playDig(0);
     int mapType = 0;
     if (auto* data = Plug::find(svc::DataCenter))
         mapType = data->getMapInitInfo().mapType;
-    const bool homeTool = (mapType == 1 || mapType == 3) && (heldItem_.id == 5039 || heldItem_.id == 5040);
+    const bool homeTool = (mapType == 1 || mapType == 3) &&
+                          (heldItem_.id == itemid::HomeDigTool || heldItem_.id == itemid::HomeDigTool2);
     if (instantDig_ || homeTool) {
         if (lieWen_)
             lieWen_->stopCrack();
@@ -251,7 +254,7 @@ bool LocPlayer::preInsertCube()
         knapsack_->addContainer(cubeOf(p), id);
         knapsack_->consumeSelectedItem();
     }
-    if (id == 1008) {
+    if (id == cubetype::Sign) {
         signPos_ = cubeOf(p);
         awaitTypedSignText();
     }
@@ -280,7 +283,7 @@ bool LocPlayer::fillFromWater()
     irr::core::vector3df s(e.X / 100, e.Y / 100, e.Z / 100);
     for (int i = 0; i < 5; ++i) {
         const int t = cubeType({int(s.X), int(s.Y), int(s.Z)});
-        if (t == 8) {
+        if (t == cubetype::Water) {
             auto* net = Plug::find(svc::NetClient);
             auto* ui = Plug::find(svc::UI);
             if (net && net->getBackPack()) {
@@ -289,7 +292,7 @@ bool LocPlayer::fillFromWater()
                 const std::int32_t none = -1;
                 std::memcpy(record + 2, &index, sizeof index);
                 std::memcpy(record + 4, &none, sizeof none);
-                net->getBackPack()->sendMsg178(record);
+                net->getBackPack()->useUpHotbarItem(record);
             }
             return true;
         }
@@ -303,7 +306,7 @@ bool LocPlayer::fillFromWater()
 void LocPlayer::buildItemHandlers()
 {
     auto operate = [this](int id) {
-        if (id != 7500 || !cubePicked())
+        if (id != itemid::OperateTool || !cubePicked())
             return false;
         if (auto* net = Plug::find(svc::NetClient))
             net->operateCube(cubeOf(pickedCube_));
@@ -311,7 +314,7 @@ void LocPlayer::buildItemHandlers()
         return true;
     };
     auto eat = [this](int id) {
-        if (id == 8001)
+        if (id == itemid::FirstSeed)
             return true;
         if (!knapsack_ || !knapsack_->isFood(id))
             return false;
@@ -357,14 +360,14 @@ void LocPlayer::buildItemHandlers()
         if (script_ && script_->onRightClick(type, c.x, c.y, c.z)) {
             pickAt(-1, -1);
             if (auto* sound = Plug::find(svc::Sound)) {
-                if (type == 1000 || type == 1001)
+                if (type == cubetype::DoorLower || type == cubetype::DoorUpper)
                     sound->playById(20);
-                else if (type == 1002 || type == 1003)
+                else if (type == cubetype::OpenDoorLower || type == cubetype::OpenDoorUpper)
                     sound->playById(19);
             }
             return true;
         }
-        if (type == 1008) {
+        if (type == cubetype::Sign) {
             openSignEditor(c);
             return true;
         }
@@ -375,25 +378,26 @@ void LocPlayer::buildItemHandlers()
             return false;
         const pos_t<int> c = cubeOf(pickedCube_);
         const int t = cubeType(c);
-        if (t != 2 && t != 3)
+        if (t != cubetype::Grass && t != cubetype::Dirt)
             return false;
-        const int soil =
-            hasWaterNearby(float(pickedCube_.x), float(pickedCube_.y), float(pickedCube_.z)) ? 878 : 877;
+        const int soil = hasWaterNearby(float(pickedCube_.x), float(pickedCube_.y), float(pickedCube_.z))
+                             ? cubetype::WetFarmland
+                             : cubetype::Farmland;
         mapLayer_->modifyCube(c, soil, 0, 0);
         playHandAction(L"Wave");
         return true;
     };
     auto plant = [this](int id) {
-        if (!cubePicked() || heldItem_.type != 1 || id < 8001 || id > 8999)
+        if (!cubePicked() || heldItem_.type != 1 || id < itemid::FirstSeed || id > itemid::LastSapling)
             return false;
         const pos_t<int> c = cubeOf(pickedCube_);
         const int t = cubeType(c);
-        const bool seed = id <= 8949, sapling = id >= 8951;
+        const bool seed = id <= itemid::LastSeed, sapling = id >= itemid::FirstSapling;
         const oCube* above = mapLayer_ ? mapLayer_->getCube(c.x, c.y + 1, c.z) : nullptr;
         const bool aboveFree = !above || !above->present();
-        if (seed && (t != 877 && t != 878))
+        if (seed && (t != cubetype::Farmland && t != cubetype::WetFarmland))
             return false;
-        if (sapling && t != 2 && t != 3)
+        if (sapling && t != cubetype::Grass && t != cubetype::Dirt)
             return true;
         if ((seed || sapling) && !aboveFree)
             return !seed;
@@ -410,8 +414,8 @@ void LocPlayer::buildItemHandlers()
         }
         return true;
     };
-    auto fillBottle = [this](int id) { return id == 7022 && fillFromWater(); };
-    auto fillBucket = [this](int id) { return id == 7019 && fillFromWater(); };
+    auto fillBottle = [this](int id) { return id == itemid::Bottle && fillFromWater(); };
+    auto fillBucket = [this](int id) { return id == itemid::Bucket && fillFromWater(); };
     digList_ = {operate, eat};
     useList_ = {openContainer, rightClick, till, plant, eat, fillBottle, fillBucket};
 }

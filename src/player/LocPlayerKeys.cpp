@@ -13,7 +13,7 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/xEvent.h"
 #include "net/I_NetClient.h"
-#include "player/CubeTypes.h"
+#include "base/CubeTypes.h"
 #include "contracts/I_CameraEx.h"
 #include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"

@@ -4,6 +4,7 @@
 // standing sign, seen from the front).
 #include "player/LocPlayer.h"
 
+#include "base/CubeTypes.h"
 #include "base/oCube.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int kSignType = 1008;
 constexpr int kSignMaxChars = 20;
 constexpr double kReadableUnits = 1000;
 constexpr int kPassMs = 1000;
@@ -107,7 +107,7 @@ void LocPlayer::signPass()
     const int facing = facingSector(signCamera_->getRotation().Y);
     for (auto& [c, t] : signs_) {
         const oCube* q = mapLayer_ ? mapLayer_->getCube(c.x, c.y, c.z) : nullptr;
-        if (!q || q->type() != kSignType) {
+        if (!q || q->type() != cubetype::Sign) {
             t->setVisible(false);
             continue;
         }

@@ -10,7 +10,7 @@
 #include "engine/UserEvents.h"
 #include "engine/camera/I_Camera.h"
 #include "player/AirBubbles.h"
-#include "player/CubeTypes.h"
+#include "base/CubeTypes.h"
 #include "player/DebugDisplay.h"
 #include "contracts/I_CameraEx.h"
 #include "contracts/I_UI.h"

@@ -1,5 +1,6 @@
 #include "player/ThrownWeapon.h"
 
+#include "base/CubeTypes.h"
 #include "base/Platform.h"
 #include "base/WorldBounds.h"
 #include "base/oCube.h"
@@ -44,8 +45,10 @@ std::wstring bounded(std::wstring s)
 // Cube types an arrow flies through.
 bool passesArrows(int type)
 {
-    return type == 0 || type == 18 || type == 31 || type == 61 || (type >= 3702 && type <= 3998) || type == 8001 ||
-           type == 8002;
+    using namespace cubetype;
+    return type == Empty || type == Leaves || type == TallGrass || type == Torch ||
+           (type >= FirstArrowPassable && type <= LastArrowPassable) || type == PlantedSeed ||
+           type == PlantedSeed2;
 }
 
 std::string rootPath(const std::wstring& relative) { return platform::resourceRoot() + wideToUtf8(relative); }

@@ -87,13 +87,13 @@ bool WeaponBase::hitTest(const std::string& nodeName, Column column, int value, 
             target->playAction(L"被打");
         }
         if (net)
-            net->sendMsg22(target->pickId());
+            net->hitCreature(target->pickId());
         return true;
     }
     if (m.kind == Mark::Player) {
         const bool send = (column != Column::Bow || value != 0) && outOfSafeZone();
         if (send && net)
-            net->sendMsg20(static_cast<int>(m.number));
+            net->hitPlayer(static_cast<int>(m.number));
         return true;
     }
     return false;

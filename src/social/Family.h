@@ -180,6 +180,7 @@ private:
                                 int id, std::function<void()> action);
     I_Text* addText(const std::wstring& text, const Rect2D& design, I_GUIBase* parent, int colourStyle,
                     int fontSize);
+    void addListHeads(int actionX);
     I_Text* addLabel(const wchar_t* word, const Rect2D& design, I_GUIBase* parent, int colourStyle, int fontSize)
     {
         return addText(label(word), design, parent, colourStyle, fontSize);

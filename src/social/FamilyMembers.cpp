@@ -57,13 +57,20 @@ void Family::createMemLightButton()
                    });
 }
 
-void Family::createManagerListPage()
+// The member and applicant lists share their column heads; only the action
+// column and the list's height differ.
+void Family::addListHeads(int actionX)
 {
     addLabel(L"昵称", {348, 81, 408, 111}, memberPage_, 0, 24);
     addLabel(L"等级", {486, 81, 546, 111}, memberPage_, 0, 24);
     addLabel(L"职务", {567, 81, 627, 111}, memberPage_, 0, 24);
     addLabel(L"状态", {653, 81, 713, 111}, memberPage_, 0, 24);
-    addLabel(L"操作", {884, 81, 944, 111}, memberPage_, 0, 24);
+    addLabel(L"操作", {actionX, 81, actionX + 60, 111}, memberPage_, 0, 24);
+}
+
+void Family::createManagerListPage()
+{
+    addListHeads(884);
     if (memberPage_)
         listBackground_ = widgets::makePicture(listBackgroundPath(), memberPage_, scaledXY({257, 118, 1078, 436}), true);
     ShuaxinManagerList();
@@ -71,11 +78,7 @@ void Family::createManagerListPage()
 
 void Family::createApplyListPage()
 {
-    addLabel(L"昵称", {348, 81, 408, 111}, memberPage_, 0, 24);
-    addLabel(L"等级", {486, 81, 546, 111}, memberPage_, 0, 24);
-    addLabel(L"职务", {567, 81, 627, 111}, memberPage_, 0, 24);
-    addLabel(L"状态", {653, 81, 713, 111}, memberPage_, 0, 24);
-    addLabel(L"操作", {924, 81, 984, 111}, memberPage_, 0, 24);
+    addListHeads(924);
     if (memberPage_)
         listBackground_ = widgets::makePicture(listBackgroundPath(), memberPage_, scaledXY({257, 118, 1078, 430}), true);
     ShuaxinApplyList();

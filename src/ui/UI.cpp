@@ -28,6 +28,9 @@
 #include "ui/hud/GameExitContinue.h"
 #include "ui/hud/SettingPanel.h"
 #include "ui/chat/I_ChatForm.h"
+#include "ui/guide/GuideCard.h"
+#include "ui/guide/NewbieGuide.h"
+#include "contracts/I_Task.h"
 #include "widgets/UIButton.h"
 #include "ui/options/Options.h"
 #include "ui/options/PlayerSex.h"
@@ -284,6 +287,7 @@ void UI::start()
     startSettingsPanels();
     startFamily();
     createStore();
+    startTaskPanel();
     // The inventory's attribute view shows the level and experience this screen keeps.
     if (auto* bag = Plug::find(svc::Knapsack)) {
         std::weak_ptr<bool> life = alive_;
@@ -393,6 +397,8 @@ void UI::onCameraStart()
     // loading holds it while its buttons wait.
     if (controls_ && controls_->method().visible())
         onPanelShown(true);
+    if (task_)
+        task_->setActive(1);
 }
 
 void UI::createTipText()
@@ -739,7 +745,6 @@ void UI::onMapInit(const MapInitInfor* info)
     }
 }
 
-void UI::onTaskEvent(int, int, int, const wchar_t*) {}
 void UI::permissionDialog(int) {}
 
 void UI::showFlyTime(int minutes, int seconds)
@@ -823,7 +828,7 @@ void UI::netClientStart()
         if (!life.expired())
             onPlayerAttr(key, value);
     };
-    net->onMsg210 = [this, life](int amount) {
+    net->onExperienceGained = [this, life](int amount) {
         if (!life.expired())
             hotbar_.showExpGain(amount);
     };

@@ -33,6 +33,9 @@ struct message_talk;
 class ChatUI;
 class I_ChatForm;
 class UIButton;
+class I_Task;
+class CNewbieGuide;
+class GuideCard;
 class I_Family;
 
 class UI : public I_UI {
@@ -116,6 +119,7 @@ public:
     void removeNearbyPlayer(int id, bool all) override;
     void addNearbyPlayer(int id, const wchar_t* name, int level) override;
     void setNickName(const wchar_t* name) override;
+    void taskSetCurrent(int taskId) override;
 
     // What the server's property syncs reach in the status panel and the
     // death screen; nothing while the panel is not installed.
@@ -220,6 +224,11 @@ public:
     I_Timer* regenTimer() const { return regenTimer_.get(); }
     I_Timer* thirstTimer() const { return thirstTimer_.get(); }
 
+    // The main quests and the newbie guide they start (UITask.cpp).
+    I_Task* task() const { return task_.get(); }
+    CNewbieGuide* guide() const { return guide_.get(); }
+    GuideCard* guideCard() const { return guideCard_.get(); }
+
     // The shown hook of the panels: a modal window takes the mouse from the camera.
     static void onPanelShown(bool shown);
 
@@ -233,6 +242,9 @@ private:
     void onCameraStart();
     void onEscape();
     void startSettingsPanels();
+    void startTaskPanel();
+    void startGuide();
+    void showGuideStep();
     void onHungerTimer();
     void onThirstTimer();
     void createTipText();
@@ -282,6 +294,9 @@ private:
     std::shared_ptr<Options> options_;
     std::shared_ptr<PlayerSex> playerSex_;
     std::shared_ptr<ControlMethod> controlMethod_;
+    std::shared_ptr<I_Task> task_;
+    std::shared_ptr<CNewbieGuide> guide_;
+    std::unique_ptr<GuideCard> guideCard_;
     void createStore();
     void startStore();
     std::shared_ptr<I_Store> store_;

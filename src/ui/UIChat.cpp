@@ -153,7 +153,7 @@ void UI::chatSend(const wchar_t* text)
     std::memcpy(m.name, name.data(), std::min(name.size(), sizeof m.name - 1));
     const std::string gbk = wideToGbk(t);
     m.text = gbk.c_str();
-    net->sendRecord30(&m);
+    net->sendChatLine(&m);
 }
 
 void UI::onChatMessage(const message_talk* m)
@@ -229,7 +229,7 @@ void UI::regServerReports()
         if (alive())
             taskSetCurrent(id);
     };
-    net->onMsg159 = [this, alive](int id) {
+    net->onPlayerHurt = [this, alive](int id) {
         if (alive())
             onPlayerHurt(id);
     };

@@ -185,7 +185,7 @@ bool Vice::digCube(pos_t<int> cube, bool flag)
     if (sound_ && flag)
         sound_->playDig(0);
     if (net)
-        net->digCube(cube, flag);
+        net->digCube(cube, flag ? EditSound::Heard : EditSound::Silent);
     return digLocal(cube, false);
 }
 
@@ -227,7 +227,7 @@ bool Vice::insertCube(ins_cube record, bool sound, bool flag)
     record.flag1 = k.shadow;
     record.flag2 = k.opaque;
     if (net)
-        net->insertCube(&record, flag);
+        net->insertCube(&record, flag ? EditSound::Heard : EditSound::Silent);
     return insertLocal(record, false);
 }
 
@@ -283,7 +283,7 @@ bool Vice::insertCubes(ins_cube* list, int count)
     if (!list || count <= 0)
         return false;
     if (net)
-        net->insertCubes(list, count, true);
+        net->insertCubes(list, count, EditSound::Heard);
     for (int i = 0; i < count; ++i) {
         list[i].flag2 = InsertCube::kindFlags(list[i].type).opaque;
         putLocalCube(list[i]);

@@ -2,6 +2,7 @@
 
 #include "core/plug/Plug.h"
 #include "base/ChunkExtra.h"
+#include "base/CubeTypes.h"
 #include "base/I_Chunk.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ void skyColumn(I_Chunk* chunk, int lx, int lz)
 bool blocksAll(const oCube& c)
 {
     const int t = c.type();
-    return c.present() && c.opaque() && t != 0 && t != 8 && !(t >= 1000 && t <= 1050);
+    return c.present() && c.opaque() && t != cubetype::Empty && t != cubetype::Water && !cubetype::isModel(t);
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include "contracts/I_LocPlayer.h"
 #include "contracts/I_PlayerMgr.h"
 #include "contracts/I_SpiritMgr.h"
+#include "contracts/I_Task.h"
 #include "contracts/I_PropsPurchase.h"
 #include "contracts/I_Store.h"
 #include "contracts/I_StoreGoodsItem.h"

@@ -60,7 +60,9 @@ std::set<std::string> optionKeys(const std::string& path)
 }
 
 // Settings the program reads with a default of its own, absent from the shipped option files.
-const std::set<std::string> kUnshippedSettings = {"buy_link", "model.player_AN", "model.spirit_AN"};
+// The server list's choices are written by the start screen on first use.
+const std::set<std::string> kUnshippedSettings = {"buy_link", "model.player_AN", "model.spirit_AN",
+                                                 "隐藏服务器", "默认服务器索引"};
 
 // key -> the first source file asking for it.
 std::map<std::string, std::string> keysInSources(const fs::path& src)

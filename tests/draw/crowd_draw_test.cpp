@@ -83,7 +83,7 @@ TEST_F(CrowdDraw, CreaturesAndPlayersTheServerAnnouncesStandInTheWorld)
         [&](int id, int slot, int item) { players.onPlayerHold(id, slot, item); });
 
     core::vector3df centre(6450, 6800, 6450);
-    client_->onMsg133 = [&](pos_t<int> at, int) {
+    client_->onPlayerPosSet = [&](pos_t<int> at, int) {
         cam->setPosition(core::vector3df(float(at.x) - 800, 7500, float(at.z) - 800));
         cam->setTarget(core::vector3df(float(at.x), 6500, float(at.z)));
         cam->updateAbsolutePosition();

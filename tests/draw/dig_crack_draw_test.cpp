@@ -65,7 +65,7 @@ TEST_F(DigCrackDraw, ALongPressCracksTheCubeOnScreenAndDigsIt)
     OnScreenControls controls;
     controls.start();
 
-    client_->onMsg133 = [&](pos_t<int> at, int) {
+    client_->onPlayerPosSet = [&](pos_t<int> at, int) {
         cam->setPosition(core::vector3df(float(at.x), float(at.y), float(at.z)));
         cam->setTarget(core::vector3df(float(at.x) + 300, float(at.y) - 900, float(at.z) + 1500));
         cam->updateAbsolutePosition();

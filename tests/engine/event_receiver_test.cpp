@@ -128,7 +128,7 @@ TEST(EventReceiver, WindowMouseIsTouchZeroAndPostedMouseReachesTheMouseHandlers)
     touches.clear();
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 30, 40, xEvent::kPostedMouse)));
     EXPECT_FALSE(r.OnEvent(mouseEvent(EMIE_MOUSE_MOVED, 31, 41, xEvent::kPostedMouse | EMBSM_LEFT)));
-    EXPECT_FALSE(r.OnEvent(mouseEvent(EMOUSE_INPUT_EVENT(xEvent::MOUSE_AIM), -1, -1, xEvent::kPostedMouse)));
+    EXPECT_FALSE(r.OnEvent(mouseEvent(EMOUSE_INPUT_EVENT(mouseevent::Aim), -1, -1, xEvent::kPostedMouse)));
     EXPECT_TRUE(touches.empty());
     ASSERT_EQ(3u, mice.size());
     EXPECT_EQ(EMIE_LMOUSE_PRESSED_DOWN, mice[0].Event);
@@ -136,7 +136,7 @@ TEST(EventReceiver, WindowMouseIsTouchZeroAndPostedMouseReachesTheMouseHandlers)
     EXPECT_EQ(0u, mice[0].ButtonStates);
     EXPECT_TRUE(mice[1].left);
     EXPECT_EQ(u32(EMBSM_LEFT), mice[1].ButtonStates);
-    EXPECT_EQ(xEvent::MOUSE_AIM, mice[2].Event);
+    EXPECT_EQ(mouseevent::Aim, mice[2].Event);
     EXPECT_EQ(-1, mice[2].Y);
 }
 

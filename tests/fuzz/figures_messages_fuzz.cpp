@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (I_BACK_PACK* pack = client.getBackPack())
         pack->regOnPlayerCurEquipChange([&](int id, int slot, int item) { players.onPlayerHold(id, slot, item); });
-    client.onMsg157 = [&](ObjStat stat) { players.onObjStat(stat); };
+    client.onAvatarState = [&](ObjStat stat) { players.onObjStat(stat); };
 
     static const int kMessages[] = {134, 136, 141, 163, 157, 164, 165, 166, 168};
     std::size_t at = 0;

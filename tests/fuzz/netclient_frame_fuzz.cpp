@@ -29,7 +29,7 @@ public:
         showTip_ = nullptr;
         setSendRetry(nullptr, 0); // answers the handlers send are dropped, never waited for
         for (int id = 0; id < 256; ++id)
-            dispatcher_.addId(id, [this](void* d, int n) { touch(d, n); });
+            dispatcher_.on(static_cast<ServerMsg>(id), [this](void* d, int n) { touch(d, n); });
         regNetCallback(
             L"钱币数量同步", [this](void* d, int n) { touch(d, n); }, 0);
         regNetCallback(
@@ -42,10 +42,12 @@ public:
             touch(m->name, int(strnlen(m->name, sizeof m->name)));
             touch(text, int(std::strlen(text)));
         };
-        onMsg176 = [this](const ProtectedLot* l) { touch(l->regions(), l->count * int(sizeof(ProtectedRegion))); };
-        onMsg190 = [this](Msg_player_die* d) { touch(d, sizeof *d); };
-        onMsg220 = [this](const void* r, int n) { touch(r, n * 52); };
-        onMsg230 = [this](OnlineReward* r, int n) { touch(r, n * int(sizeof *r)); };
+        onProtectedLots = [this](const ProtectedLot* l) {
+            touch(l->regions(), l->count * int(sizeof(ProtectedRegion)));
+        };
+        onPlayerDied = [this](Msg_player_die* d) { touch(d, sizeof *d); };
+        onUnreadRecords = [this](const void* r, int n) { touch(r, n * 52); };
+        onOnlineRewards = [this](OnlineReward* r, int n) { touch(r, n * int(sizeof *r)); };
         regOnRecvMulPos([this](playerPos* p, int n) { touch(p, n * int(sizeof *p)); });
         regOnRecvMulSpiritMove([this](SpriteMove* m, int n) { touch(m, n * int(sizeof *m)); });
         regOnBillBoardContentInit([this](const BillBoardContent* b) { touch(b->text(), b->length); });

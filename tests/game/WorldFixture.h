@@ -512,10 +512,10 @@ public:
         j_.add("NetClient::sendCmd " + w(name) + (text ? " " + w(text) : ""));
         return !live || NetClient::sendCmd(name, text);
     }
-    bool sendMsg20(int id) override
+    bool hitPlayer(int id) override
     {
-        j_.add("NetClient::sendMsg20 " + n(id));
-        return !live || NetClient::sendMsg20(id);
+        j_.add("NetClient::hitPlayer " + n(id));
+        return !live || NetClient::hitPlayer(id);
     }
     bool changeProperty(const wchar_t* key, const wchar_t* val) override
     {

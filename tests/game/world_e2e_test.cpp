@@ -139,7 +139,7 @@ TEST_F(WorldAgainstPeer, TheHeartbeatBeatsEveryFiveSecondsOnceLoggedIn)
     // now arrives after every earlier frame.
     auto beats = [&] {
         const int tag = ++marker;
-        g.client.sendMsg20(tag);
+        g.client.hitPlayer(tag);
         const std::string hex = testpeer::hex(nettest::body(20, nettest::le32(tag)));
         int n = 0;
         for (const auto& f :

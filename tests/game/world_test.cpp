@@ -617,7 +617,7 @@ TEST_F(WorldTest, WhatTheRevivalWaitReentersCannotTakeItsStateAway)
         if (++passes != 3)
             return;
         client.revive(77, 9000, 7000, 9100);
-        client.onMsg133 = nullptr; // the slot that is running the first revival
+        client.onPlayerPosSet = nullptr; // the slot that is running the first revival
         client.json(L"断线", L"");
     };
     d.journal.calls.clear();
@@ -685,12 +685,12 @@ TEST_F(WorldTest, TheUiHooksAnswerFromThePlayerAndTheManagers)
     EXPECT_TRUE(d.journal.has("LocPlayer::setCurItem 4005"));
 
     d.ui.hurtHook(); // not placed yet: nobody to hurt
-    EXPECT_FALSE(d.journal.has("NetClient::sendMsg20 77"));
+    EXPECT_FALSE(d.journal.has("NetClient::hitPlayer 77"));
 
     client.onConnect(true);
     client.place(77, 100, 200, 300);
     d.ui.hurtHook();
-    EXPECT_TRUE(d.journal.has("NetClient::sendMsg20 77"));
+    EXPECT_TRUE(d.journal.has("NetClient::hitPlayer 77"));
     block.netMode = false;
     block.localMap = true;
     d.ui.hurtHook();

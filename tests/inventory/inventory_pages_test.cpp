@@ -29,7 +29,7 @@ struct Craft {
 class CraftNet : public screentest::MoveNet {
 public:
     std::vector<Craft> crafts;
-    bool sendMsg179(int item, int count, const void* entries, int n) override
+    bool craftItem(int item, int count, const void* entries, int n) override
     {
         const auto* e = static_cast<const std::int32_t*>(entries);
         crafts.push_back({item, count, std::vector<std::int32_t>(e, e + 3 * n)});

@@ -160,7 +160,7 @@ TEST(CentralClient, SendsEveryMessageInItsWireLayout)
 
     _login3sdkRequest record{};
     std::memcpy(record.session, "c2Vzc2lvbg==", 12);
-    t.client.sendRecord3(&record);
+    t.client.signInWithSdk(&record);
     EXPECT_EQ(body(3, nettest::bytesOf(&record, sizeof record)), t.transport->sent.at(1));
 
     t.client.sendText("hi");
@@ -233,8 +233,8 @@ TEST(CentralClient, MessagesReachTheirCallbacksAndMalformedFramesAreDropped)
     t.client.onLoginBack = [&](_login3sdkCallBack* r) {
         calls.push_back("66:" + std::to_string(r->result) + ":" + std::string(r->account));
     };
-    t.client.onCode67 = [&](int v) { calls.push_back("67:" + std::to_string(v)); };
-    t.client.onCode67Raw = [&](int v) { calls.push_back("67raw:" + std::to_string(v)); };
+    t.client.onAccount = [&](int v) { calls.push_back("67:" + std::to_string(v)); };
+    t.client.onSignInNumber = [&](int v) { calls.push_back("67raw:" + std::to_string(v)); };
     t.client.onServerList = [&](int n, GSinfo*) { calls.push_back("65:" + std::to_string(n)); };
     ASSERT_TRUE(t.client.start("central.test", 1));
 

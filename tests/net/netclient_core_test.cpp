@@ -22,7 +22,6 @@ namespace {
 class OpenClient : public NetClient {
 public:
     using NetClient::dispatcher_;
-    using NetClient::procTable_;
     using NetClient::transport_;
 };
 
@@ -90,7 +89,7 @@ TEST(NetClientCore, TextAndIdHandlersRunInRegistrationOrder)
     EXPECT_EQ((std::vector<std::wstring>{L"1:ctx", L"2:ctx"}), texts);
 }
 
-TEST(NetClientCore, TheParserCallsTheProcEntryThenTheIdHandlersAndDropsFramesThatDoNotFit)
+TEST(NetClientCore, TheParserRunsTheHandlersOfTheIdInOrderAndDropsFramesThatDoNotFit)
 {
     OpenClient c;
     std::vector<std::string> calls;
@@ -99,8 +98,8 @@ TEST(NetClientCore, TheParserCallsTheProcEntryThenTheIdHandlersAndDropsFramesTha
                         (p ? ":" + std::string(static_cast<char*>(p), std::size_t(len)) : ":null") + "/" +
                         std::to_string(len));
     };
-    c.procTable_[99] = [&](void* p, int len) { note("proc", p, len); };
-    c.dispatcher_.addId(99, [&](void* p, int) { calls.push_back(p ? "id" : "id:null"); });
+    c.dispatcher_.on(static_cast<ServerMsg>(99), [&](void* p, int len) { note("proc", p, len); });
+    c.dispatcher_.on(static_cast<ServerMsg>(99), [&](void* p, int) { calls.push_back(p ? "id" : "id:null"); });
 
     struct Frame {
         const char* what;

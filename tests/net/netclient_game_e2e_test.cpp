@@ -101,7 +101,7 @@ struct Game {
         client.regJsonCallback(L"断线", [this](const wchar_t*) { events.push_back("断线"); });
         client.regJsonCallback(L"重连", [this](const wchar_t*) {
             events.push_back("重连");
-            client.sendMsg20(777); // a marker: what the client sent before the event precedes it
+            client.hitPlayer(777); // a marker: what the client sent before the event precedes it
         });
         client.init();
     }
@@ -261,7 +261,7 @@ TEST(NetClientGame, ALostLinkIsReconnectedAfterEightSecondsAndThePlayerPutBack)
         g.peer.command("close");
         ASSERT_TRUE(g.until([&] { return g.has("断线"); }));
         EXPECT_EQ(NetClient::LinkState::Lost, g.client.linkState());
-        EXPECT_FALSE(g.client.sendMsg20(1)) << "nothing is queued on the lost link";
+        EXPECT_FALSE(g.client.hitPlayer(1)) << "nothing is queued on the lost link";
         EXPECT_TRUE(g.timers.anyRunning()); // the 20 ms pump
         g.advance(8000);
         EXPECT_EQ(NetClient::LinkState::Lost, g.client.linkState());
@@ -298,7 +298,7 @@ TEST(NetClientGame, AFailedReconnectionIsReportedAndSendsAreRefused)
     ASSERT_TRUE(pumpUntil([&] { return g.has("reconnect failed"); }, [&] { g.advance(20); }, 10000));
     EXPECT_EQ((std::vector<std::string>{"connected", "断线", "not connected", "reconnect failed"}), g.events);
     EXPECT_EQ(NetClient::LinkState::Failed, g.client.linkState());
-    EXPECT_FALSE(g.client.sendMsg20(1));
+    EXPECT_FALSE(g.client.hitPlayer(1));
     EXPECT_FALSE(g.timers.anyRunning());
 }
 
@@ -313,7 +313,7 @@ TEST(NetClientGame, AFailedReconnectionIsTriedAgainEveryEightSecondsUntilOneGets
         EXPECT_EQ(attempt - 1, int(std::count(g.events.begin(), g.events.end(), "reconnect failed")));
         g.advance(2);
         EXPECT_EQ(attempt, int(std::count(g.events.begin(), g.events.end(), "reconnect failed")));
-        EXPECT_FALSE(g.client.sendMsg20(1)) << "nothing is sent while not connected";
+        EXPECT_FALSE(g.client.hitPlayer(1)) << "nothing is sent while not connected";
     }
     g.client.failStart = false; // back
     g.advance(8001);
@@ -331,7 +331,7 @@ TEST(NetClientGame, AReconnectionWhoseConnectCannotStartFailsAtOnce)
     g.advance(8001);
     EXPECT_EQ((std::vector<std::string>{"connected", "断线", "not connected", "reconnect failed"}), g.events);
     EXPECT_EQ(NetClient::LinkState::Failed, g.client.linkState());
-    EXPECT_FALSE(g.client.sendMsg20(1));
+    EXPECT_FALSE(g.client.hitPlayer(1));
     EXPECT_FALSE(g.timers.anyRunning());
 }
 
@@ -418,9 +418,9 @@ TEST(NetClientGame, MalformedFramesOfEveryKindAreDroppedAndTheLinkCarriesOn)
     g.client.onCubeInserted = any;
     g.client.onTalk = any;
     g.client.onCubesInserted = any;
-    g.client.onMsg230 = any;
-    g.client.onMsg176 = any;
-    g.client.onMsg190 = any;
+    g.client.onOnlineRewards = any;
+    g.client.onProtectedLots = any;
+    g.client.onPlayerDied = any;
     g.client.regOnRecvMulPos(any);
     g.client.regOnRecvMulSpiritMove(any);
     g.client.regOnPlayerEnter(any);
@@ -430,7 +430,7 @@ TEST(NetClientGame, MalformedFramesOfEveryKindAreDroppedAndTheLinkCarriesOn)
     g.client.regOnCubeChanged(any);
     g.client.regOnVisitorLog(any);
     int good = 0;
-    g.client.onMsg159 = [&](int v) { good = v; };
+    g.client.onPlayerHurt = [&](int v) { good = v; };
     const std::vector<std::pair<int, int>> records = {
         {129, 1},  {130, 6},  {138, 23}, {142, 4}, {143, 21}, {134, 92}, {141, 4}, {161, 20}, {162, 4},  {166, 4},
         {173, 89}, {175, 28}, {176, 4},  {180, 4}, {184, 84}, {185, 20}, {190, 8}, {230, 65}, {183, 140}};

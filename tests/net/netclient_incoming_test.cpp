@@ -66,31 +66,33 @@ TEST(NetClientIncoming, EveryProcTableMessageReachesItsMemberDecoded)
     testsupport::ChunkSinkFns sink;
     sink.noChunk = [&](int x, int y, int z) { note("nochunk " + str({x, y, z})); };
     c.chunkSink = &sink;
-    c.onMsg133 = [&](pos_t<int> p, int id) { note("133 " + str(p) + " id " + std::to_string(id)); };
+    c.onPlayerPosSet = [&](pos_t<int> p, int id) { note("133 " + str(p) + " id " + std::to_string(id)); };
     c.onCubeInserted = [&](ins_cube q) {
         note("138 " + str({q.x, q.y, q.z}) + " t" + std::to_string(q.type) + " d" + std::to_string(q.data));
     };
     c.onCubeRemoved = [&](pos_t<int> p) { note("139 " + str(p)); };
-    c.onMsg140 = [&](pos_t<int> p, int s) { note("140 " + str(p) + " " + std::to_string(s)); };
+    c.onFurnaceFire = [&](pos_t<int> p, int s) { note("140 " + str(p) + " " + std::to_string(s)); };
     c.onCubesInserted = [&](ins_cube* q, int n) {
         note("142 n" + std::to_string(n) + " second t" + std::to_string(q[1].type));
     };
     c.onShot = [&](shootArrowInfo s) { note("156 ammo " + std::to_string(s.ammoType)); };
-    c.onMsg157 = [&](ObjStat s) { note("157 " + std::to_string(s.playerId) + "/" + std::to_string(s.current)); };
-    c.onMsg159 = [&](int id) { note("159 " + std::to_string(id)); };
-    c.onMsg176 = [&](const ProtectedLot* l) {
+    c.onAvatarState = [&](ObjStat s) {
+        note("157 " + std::to_string(s.playerId) + "/" + std::to_string(s.current));
+    };
+    c.onPlayerHurt = [&](int id) { note("159 " + std::to_string(id)); };
+    c.onProtectedLots = [&](const ProtectedLot* l) {
         note("176 n" + std::to_string(l->count) + " max z " + std::to_string(l->regions()[1].max[2]));
     };
     c.getShop()->onGiftCodeBack = [&](GiftCodeBackState s) { note("177 " + std::to_string(s)); };
     c.onMsgBack = [&](MsgBackCode code) { note("181 " + std::to_string(code)); };
-    c.onMsg190 = [&](Msg_player_die* d) {
+    c.onPlayerDied = [&](Msg_player_die* d) {
         note("190 cause " + std::to_string(d->cause) + " killer " + std::to_string(d->killer));
     };
-    c.onMsg210 = [&](int v) { note("210 " + std::to_string(v)); };
-    c.onMsg230 = [&](OnlineReward* r, int n) {
+    c.onExperienceGained = [&](int v) { note("210 " + std::to_string(v)); };
+    c.onOnlineRewards = [&](OnlineReward* r, int n) {
         note("230 n" + std::to_string(n) + " money " + std::to_string(r[1].money));
     };
-    c.onMsg231 = [&](int k) { note("231 " + std::to_string(k)); };
+    c.onOnlineRewardGranted = [&](int k) { note("231 " + std::to_string(k)); };
     c.regJsonCallback(L"服务器心跳",
                       [&](const wchar_t* t) { note(std::string("191 [") + (*t ? "text" : "") + "]"); });
 
@@ -125,7 +127,7 @@ TEST(NetClientIncoming, EveryProcTableMessageReachesItsMemberDecoded)
               got);
 
     int records = 0;
-    c.onMsg220 = [&](const void*, int n) { records = n; };
+    c.onUnreadRecords = [&](const void*, int n) { records = n; };
     feed(c, 220, std::string(52 * 3 + 51, 'x'));
     EXPECT_EQ(3, records);
 }
@@ -214,7 +216,8 @@ TEST(NetClientIncoming, BatchesDeliverEachRecordToTheSingleRecordRegistrations)
     c.regOnKnapsackProp([&](const Prop* p) { got.push_back("prop " + std::to_string(p->itemId)); });
     c.regOnItemDrop([&](DropItem d) { got.push_back("first " + std::to_string(d.dropId)); });
     c.regOnItemDrop([&](DropItem d) { got.push_back("second " + std::to_string(d.dropId)); });
-    c.dispatcher_.addId(162, [&](void*, int len) { got.push_back("whole 162 of " + std::to_string(len)); });
+    c.dispatcher_.on(ServerMsg::ItemRecords,
+                     [&](void*, int len) { got.push_back("whole 162 of " + std::to_string(len)); });
     auto prop = [](int item) { return le16(0) + le16(0) + le32(0) + le32(item) + le32(1) + le32(0); };
     auto drop = [](int id) { return le32(id) + std::string(24, '\0'); };
 
@@ -296,22 +299,22 @@ TEST(NetClientIncoming, MalformedPayloadsOfEveryKindReachNoOneAndTheNextMessageI
     sink.record = any;
     sink.noChunk = any;
     c.chunkSink = &sink;
-    c.onMsg140 = any;
+    c.onFurnaceFire = any;
     c.onCubeRemoved = any;
     c.onCubeInserted = any;
     c.onCubesInserted = any;
-    c.onMsg176 = any;
-    c.onMsg133 = any;
-    c.onMsg157 = any;
+    c.onProtectedLots = any;
+    c.onPlayerPosSet = any;
+    c.onAvatarState = any;
     c.onShot = any;
-    c.onMsg159 = any;
+    c.onPlayerHurt = any;
     c.onTalk = any;
     c.onMsgBack = any;
-    c.onMsg210 = any;
-    c.onMsg220 = any;
-    c.onMsg190 = any;
-    c.onMsg230 = any;
-    c.onMsg231 = any;
+    c.onExperienceGained = any;
+    c.onUnreadRecords = any;
+    c.onPlayerDied = any;
+    c.onOnlineRewards = any;
+    c.onOnlineRewardGranted = any;
     c.getShop()->onGiftCodeBack = any;
     c.regOnCubeChanged(any);
     c.regOnBoxInit(any);

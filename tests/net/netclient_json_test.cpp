@@ -283,7 +283,7 @@ TEST(NetClientJson, AProtocolMismatchIsShownAndTheSessionGoesOn)
         c.showTip_ = [&](const wchar_t* t) { tips.push_back(t); };
         LogCapture capture(log);
         int later = 0;
-        c.onMsg159 = [&](int) { ++later; };
+        c.onPlayerHurt = [&](int) { ++later; };
         const auto before = c.linkState();
         std::string body = nettest::body(k.id, k.payload);
         c.parseMsg(body.data(), int(body.size()));

@@ -60,10 +60,11 @@ TEST(NetClientLink, ReceivedFramesReachTheHandlersByIdAndByNameInOrder)
     Session s;
     ASSERT_TRUE(s.connect());
     std::vector<std::string> calls;
-    s.client.dispatcher_.addId(200, [&](void* p, int) {
+    s.client.dispatcher_.on(static_cast<ServerMsg>(200), [&](void* p, int) {
         calls.push_back(p ? "200:" + std::string(static_cast<char*>(p), 3) : "200:null");
     });
-    s.client.dispatcher_.addId(201, [&](void* p, int) { calls.push_back(p ? "201:payload" : "201:null"); });
+    s.client.dispatcher_.on(static_cast<ServerMsg>(201),
+                            [&](void* p, int) { calls.push_back(p ? "201:payload" : "201:null"); });
     auto rec = [&](const char* tag) {
         return [&calls, tag](void* d, int n) {
             calls.push_back(std::string(tag) + ":" + std::string(static_cast<char*>(d), std::size_t(n)));
@@ -151,7 +152,7 @@ TEST(NetClientLink, TheSendRetryOnAStalledLinkEndsAfterABoundedWait)
         ASSERT_TRUE(s.client.sendCmd(L"心跳", nullptr)) << i;
     EXPECT_EQ(0, sleeps);
     // The 42nd pending frame: tried every 5 ms for 100 ms, then dropped.
-    EXPECT_FALSE(s.client.sendMsg20(42));
+    EXPECT_FALSE(s.client.hitPlayer(42));
     EXPECT_EQ(20, sleeps);
 
     s.peer.command("resume");
@@ -163,7 +164,7 @@ TEST(NetClientLink, TheSendRetryOnAStalledLinkEndsAfterABoundedWait)
     for (std::size_t i = 1; i <= 40; ++i)
         EXPECT_EQ(11, frames[i]["id"]);
     // The peer has read them all, so the queue is empty again.
-    ASSERT_TRUE(s.client.sendMsg20(43));
+    ASSERT_TRUE(s.client.hitPlayer(43));
     auto next = s.peer.waitEvent("frame");
     ASSERT_TRUE(next);
     EXPECT_EQ("14040000002b000000", (*next)["hex"]);
@@ -178,12 +179,12 @@ TEST(NetClientLink, TheSendRetryEndsAtOnceWhenTheLinkHasFailed)
     std::vector<char> big(nettest::stallingFrameSize(), 'q');
     ASSERT_TRUE(s.client.sendNamedMsg(L"big", big.data(), int(big.size())));
     for (int i = 0; i < 40; ++i)
-        ASSERT_TRUE(s.client.sendMsg22(i));
+        ASSERT_TRUE(s.client.hitCreature(i));
     // The peer goes away; its loss notice waits in the transport unpumped.
     s.peer.command("close");
     ASSERT_TRUE(pumpUntil([&] { return s.client.transport_->linkDown(); }));
     EXPECT_TRUE(s.client.running());
-    EXPECT_FALSE(s.client.sendMsg22(99));
+    EXPECT_FALSE(s.client.hitCreature(99));
     EXPECT_EQ(0, sleeps);
 }
 
@@ -202,7 +203,7 @@ TEST(NetClientLink, TheHeartbeatGoesOutEveryFiveSecondsAfterLogin)
     auto step = [&](int ms) {
         clock.advanceMs(ms);
         timers.update();
-        s.client.sendMsg20(++marker);
+        s.client.hitPlayer(++marker);
     };
     testsupport::ManualWallClock wall;
     wall.stepSeconds(-3600); // the time of day set back an hour does not delay it
@@ -230,7 +231,7 @@ TEST(NetClientLink, TheTwentyMillisecondTimerPumpsTheTransportOnlyAfterALinkLoss
     s.client.init();
     ASSERT_TRUE(s.connect());
     int frames = 0, lost = 0;
-    s.client.dispatcher_.addId(200, [&](void*, int) { ++frames; });
+    s.client.dispatcher_.on(static_cast<ServerMsg>(200), [&](void*, int) { ++frames; });
     s.client.onDisconnect = [&] { ++lost; };
     auto* layer = dynamic_cast<TcpLayer*>(s.client.transport_.get());
     ASSERT_TRUE(layer);

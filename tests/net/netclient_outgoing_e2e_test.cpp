@@ -42,7 +42,7 @@ struct Session {
     // Frames up to a marker message 20 carrying `tag`.
     std::vector<nlohmann::json> framesThroughMarker(int tag)
     {
-        client.sendMsg20(tag);
+        client.hitPlayer(tag);
         const std::string marker = testpeer::hex(body(20, le32(tag)));
         auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == marker; });
         if (!frames.empty())
@@ -152,52 +152,54 @@ TEST(NetClientOutgoing, EveryMessageArrivesByteExact)
         {"login", [](NetClient& c) { return c.login(L"10086"); }, body(5, le32(104))},
         {"player state", [&](NetClient& c) { return c.sendPlayerState(state); }, body(7, bytesOf(state, 32))},
         {"heartbeat", [](NetClient& c) { return c.sendCmd(L"心跳", nullptr); }, std::string("\x0b\0\0\0\0", 5)},
-        {"insert cube, sound", [&](NetClient& c) { return c.insertCube(&cube1, true); }, body(12, cube1Bytes)},
-        {"insert cube, quiet", [&](NetClient& c) { return c.insertCube(&cube1, false); }, body(35, cube1Bytes)},
+        {"insert cube, sound", [&](NetClient& c) { return c.insertCube(&cube1, EditSound::Heard); },
+         body(12, cube1Bytes)},
+        {"insert cube, quiet", [&](NetClient& c) { return c.insertCube(&cube1, EditSound::Silent); },
+         body(35, cube1Bytes)},
         {"dig, sound",
          [](NetClient& c) {
-             return c.digCube({10, 20, 30}, true);
+             return c.digCube({10, 20, 30}, EditSound::Heard);
          },
          body(13, le32(10) + le32(20) + le32(30))},
         {"dig, quiet",
          [](NetClient& c) {
-             return c.digCube({10, 20, 30}, false);
+             return c.digCube({10, 20, 30}, EditSound::Silent);
          },
          body(18, le32(10) + le32(20) + le32(30))},
-        {"insert cubes, sound", [&](NetClient& c) { return c.insertCubes(twoCubes, 2, true); },
+        {"insert cubes, sound", [&](NetClient& c) { return c.insertCubes(twoCubes, 2, EditSound::Heard); },
          body(15, le32(2) + cube1Bytes + cube2Bytes)},
-        {"insert cubes, quiet", [&](NetClient& c) { return c.insertCubes(twoCubes, 2, false); },
+        {"insert cubes, quiet", [&](NetClient& c) { return c.insertCubes(twoCubes, 2, EditSound::Silent); },
          body(36, le32(2) + cube1Bytes + cube2Bytes)},
         {"shot", [&](NetClient& c) { return c.sendShot(&shot); }, body(19, shotBytes)},
-        {"hit player", [](NetClient& c) { return c.sendMsg20(77); }, body(20, le32(77))},
-        {"hit creature", [](NetClient& c) { return c.sendMsg22(-1); }, body(22, le32(-1))},
+        {"hit player", [](NetClient& c) { return c.hitPlayer(77); }, body(20, le32(77))},
+        {"hit creature", [](NetClient& c) { return c.hitCreature(-1); }, body(22, le32(-1))},
         {"modify cube",
          [](NetClient& c) {
              return c.modifyCube({1, 2, 3, 4, 5, 6});
          },
          body(23, le32(1) + le32(2) + le32(3) + le32(4) + "\x05" + le32(6))},
-        {"create copy", [&](NetClient& c) { return c.sendMsg26(&copy); }, body(26, copyBytes)},
-        {"go to copy", [&](NetClient& c) { return c.sendMsg27(&copy); }, body(27, copyBytes)},
+        {"create copy", [&](NetClient& c) { return c.createCopyMap(&copy); }, body(26, copyBytes)},
+        {"go to copy", [&](NetClient& c) { return c.enterCopyMap(&copy); }, body(27, copyBytes)},
         {"reconnect",
          [](NetClient& c) {
              c.reconnect();
              return true;
          },
          body(29, le32(104))},
-        {"chat line", [&](NetClient& c) { return c.sendRecord30(&talk); }, body(30, talkBytes)},
+        {"chat line", [&](NetClient& c) { return c.sendChatLine(&talk); }, body(30, talkBytes)},
         {"operate cube",
          [](NetClient& c) {
              return c.operateCube({5, 6, 7});
          },
          body(33, le32(5) + le32(6) + le32(7))},
-        {"apply to home", [](NetClient& c) { return c.sendMsg34(99); }, body(34, le32(0) + le32(99))},
+        {"apply to home", [](NetClient& c) { return c.askHomePermission(99); }, body(34, le32(0) + le32(99))},
         {"sign text",
          [](NetClient& c) {
              return c.sendBillBoardContent({1, 2, 3}, L"sign");
          },
          body(37, le32(0) + le32(1) + le32(2) + le32(3) + le32(4) + "sign" + std::string(1, '\0'))},
-        {"use up hotbar item", [&](NetClient& c) { return c.sendMsg178(use); }, body(178, bytesOf(use, 8))},
-        {"craft", [&](NetClient& c) { return c.sendMsg179(5001, 2, materials, 2); }, body(179, craftBytes)},
+        {"use up hotbar item", [&](NetClient& c) { return c.useUpHotbarItem(use); }, body(178, bytesOf(use, 8))},
+        {"craft", [&](NetClient& c) { return c.craftItem(5001, 2, materials, 2); }, body(179, craftBytes)},
         // JSON commands
         {"other command, no text", [](NetClient& c) { return c.sendCmd(L"select_player_family", nullptr); },
          json21(command(L"select_player_family", L""))},
@@ -309,23 +311,23 @@ TEST(NetClientOutgoing, TextsLongerThanTheirFieldsAreCutOnACharacterOrRefused)
         chat += gbk(L"中");
     message_talk talk;
     talk.text = chat.c_str();
-    EXPECT_TRUE(s.client.sendRecord30(&talk));
+    EXPECT_TRUE(s.client.sendChatLine(&talk));
     // Sign text: 600 bytes, and a run of two-byte characters cut to 478.
     EXPECT_TRUE(s.client.sendBillBoardContent({1, 1, 1}, std::wstring(600, L'x').c_str()));
     EXPECT_TRUE(s.client.sendBillBoardContent({1, 1, 1}, (L"ab" + std::wstring(300, L'中')).c_str()));
 
     // Refused, nothing sent.
     const std::int32_t entries[22 * 3] = {};
-    EXPECT_FALSE(s.client.sendMsg179(1, 2, entries, 22));
-    EXPECT_FALSE(s.client.sendMsg179(1, 2, nullptr, 1));
-    EXPECT_FALSE(s.client.sendMsg178(nullptr));
+    EXPECT_FALSE(s.client.craftItem(1, 2, entries, 22));
+    EXPECT_FALSE(s.client.craftItem(1, 2, nullptr, 1));
+    EXPECT_FALSE(s.client.useUpHotbarItem(nullptr));
     EXPECT_FALSE(s.client.sendCmd(L"giftCode", std::wstring(230, L'x').c_str()));
     ins_cube atZero{0, 5, 5, 1, 0, 0, 0, 0};
-    EXPECT_FALSE(s.client.insertCube(&atZero, true));
+    EXPECT_FALSE(s.client.insertCube(&atZero, EditSound::Heard));
     // The longest JSON text that fits: 255 characters.
     const std::wstring fits(255 - command(L"giftCode", L"").size(), L'y');
     EXPECT_TRUE(s.client.sendGiftCode(fits.c_str()));
-    EXPECT_TRUE(s.client.sendMsg179(1, 2, entries, 21));
+    EXPECT_TRUE(s.client.craftItem(1, 2, entries, 21));
 
     auto frames = s.framesThroughMarker(2);
     ASSERT_EQ(5u, frames.size());
@@ -351,10 +353,10 @@ TEST(NetClientOutgoing, AChatLineAlwaysCarriesThePlayersOwnId)
     talk.channel = 2;
     talk.text = "hi";
     // Before the world knows who the player is, no chat line goes out.
-    EXPECT_FALSE(s.client.sendRecord30(&talk));
+    EXPECT_FALSE(s.client.sendChatLine(&talk));
 
     OwnPlayer self(42);
-    ASSERT_TRUE(s.client.sendRecord30(&talk));
+    ASSERT_TRUE(s.client.sendChatLine(&talk));
     auto frames = s.framesThroughMarker(1);
     ASSERT_EQ(1u, frames.size());
     EXPECT_EQ(42, frames[0]["fields"]["sender"]);

@@ -61,6 +61,8 @@ Commands:
   register         ask the player to register; "taken NAME" refuses a name (register.py)
   With --store (and --bag) it plays the store: goods, coins, purchases, gift codes (store.py)
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
+  quest set ID | quest count KIND ITEM N   with --quests: the current main task, the
+                   peer's count of the player's actions (quests.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -99,6 +101,7 @@ import signs
 import store
 import terrain
 import boxes
+import quests
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -750,6 +753,7 @@ class Peer:
         self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
                       if args.store is not None and self.bag else None)
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
+        self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -882,6 +886,8 @@ class Peer:
                     self.crafting.enter()
                 self.life.enter()
                 self.signs.enter()
+                if self.quests:
+                    self.quests.enter()
                 if self.store:
                     self.store.enter()
             elif cmd == "物品拾取":
@@ -933,6 +939,8 @@ class Peer:
         if self.store:
             self.store.answer(ev)
         self.boxes.answer(ev, lambda x, y, z: self.world.edits.get((x, y, z), 5), send_state=not self.bag)
+        if self.quests:
+            self.quests.answer(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -1042,6 +1050,8 @@ class Peer:
                 self.family.command(args)
             elif cmd in ("register", "taken"):
                 self.registry.command([cmd] + args if cmd == "taken" else args)
+            elif cmd == "quest" and self.quests and args:
+                self.quests.command(args)
             elif cmd == "sign":
                 self.signs.command(args)
             elif cmd == "script":
@@ -1109,6 +1119,8 @@ def arg_parser():
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--worn", default=None,
                     help='with --bag: items worn from the start (tests/peer/crafting.py) as JSON [[body part, item], ...]')
+    ap.add_argument("--quests", type=int, nargs="?", const=101, default=None, metavar="FIRST",
+                    help="play the quest server (tests/peer/quests.py); a new player starts on task FIRST")
     ap.add_argument("--store", nargs="?", const="", default=None,
                     help='with --bag: play the store (tests/peer/store.py); optional goods as JSON '
                          '[[item, batch, price, reserved, category, hot], ...]')

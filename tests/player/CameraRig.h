@@ -135,8 +135,8 @@ class RecNet : public testsupport::RecordingNet, public testsupport::NullScene {
 public:
     std::vector<std::pair<int, std::vector<unsigned char>>> sceneMessages;
 
-    bool sendMsg26(const void* r) override { return scene(26, r); }
-    bool sendMsg27(const void* r) override { return scene(27, r); }
+    bool createCopyMap(const void* r) override { return scene(26, r); }
+    bool enterCopyMap(const void* r) override { return scene(27, r); }
     I_SCENE* getScene() override { return this; }
 
 private:

@@ -40,12 +40,12 @@ inline std::string n(long long v) { return std::to_string(v); }
 class RecNet : public NetClient {
 public:
     explicit RecNet(Journal& j) : j_(j) {}
-    bool sendMsg20(int id) override
+    bool hitPlayer(int id) override
     {
         j_.add("msg20 " + n(id));
         return true;
     }
-    bool sendMsg22(int id) override
+    bool hitCreature(int id) override
     {
         j_.add("msg22 " + n(id));
         return true;

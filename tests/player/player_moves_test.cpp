@@ -7,7 +7,7 @@
 #include "engine/UserEvents.h"
 #include "engine/xEvent.h"
 #include "player/AirBubbles.h"
-#include "player/CubeTypes.h"
+#include "base/CubeTypes.h"
 #include "player/DebugDisplay.h"
 #include "world/I_UpdateInfo.h"
 

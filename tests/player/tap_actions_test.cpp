@@ -48,7 +48,7 @@ class TapNet : public testsupport::RecordingNet, public testsupport::NullBackPac
 public:
     int used = 0; // message 178: the selected hotbar item used up
     I_BACK_PACK* getBackPack() override { return this; }
-    bool sendMsg178(const void*) override { return ++used, true; }
+    bool useUpHotbarItem(const void*) override { return ++used, true; }
 };
 
 struct Expect {
@@ -171,7 +171,7 @@ TEST_F(TapActions, TheHeldItemActsOnThePickedCube)
         RecordingSound sound;
         ScopedPublish publishSound{svc::Sound, static_cast<I_Sound*>(&sound)};
 
-        mouse(xEvent::MOUSE_AIM);
+        mouse(mouseevent::Aim);
         mouse(c.button);
         mouse(c.button == 0 ? 3 : 4);
 

@@ -103,7 +103,7 @@ protected:
 
 TEST_F(TouchActions, ALongPressCracksTheCubeStageByStageThenDigsIt)
 {
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(0);
     ASSERT_TRUE(player->lieWen_->running());
     EXPECT_EQ(400, player->lieWen_->stageTime()); // hardness 400, bare hand
@@ -128,7 +128,7 @@ TEST_F(TouchActions, ALongPressCracksTheCubeStageByStageThenDigsIt)
 
 TEST_F(TouchActions, ReleasingStopsTheCrackAndTheNextPressStartsOver)
 {
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(0);
     play(1000);
     mouse(3);
@@ -140,7 +140,7 @@ TEST_F(TouchActions, ReleasingStopsTheCrackAndTheNextPressStartsOver)
     EXPECT_EQ(0, digs());
 
     ui.progress.clear();
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(0);
     play(20);
     EXPECT_EQ((std::vector<int>{-1, 1}), stages()) << "stage 0, then 1 at the next frame";
@@ -150,7 +150,7 @@ TEST_F(TouchActions, SoftCubesGoAtThePress)
 {
     // Hardness 1: a completed dig with its thirst charge; hardness 2: removed without it.
     map.put(10, 5, 10, 2);
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(0);
     EXPECT_EQ(1, digs());
     EXPECT_EQ(1u, ui.thirst.size());
@@ -158,7 +158,7 @@ TEST_F(TouchActions, SoftCubesGoAtThePress)
 
     map.calls.clear();
     map.put(10, 5, 10, 3);
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(0);
     EXPECT_EQ(1, digs());
     EXPECT_EQ(1u, ui.thirst.size());
@@ -168,7 +168,7 @@ TEST_F(TouchActions, SoftCubesGoAtThePress)
 TEST_F(TouchActions, APressWithNothingPickedDigsNothing)
 {
     aimed = false;
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(0);
     play(5000);
     EXPECT_EQ(0, digs());
@@ -178,10 +178,10 @@ TEST_F(TouchActions, APressWithNothingPickedDigsNothing)
 TEST_F(TouchActions, ATapPlacesTheHeldCubeOnThePickedFace)
 {
     player->setCurItem(1);
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(1);
     mouse(4);
-    mouse(xEvent::MOUSE_AIM, -1, -1);
+    mouse(mouseevent::Aim, -1, -1);
     EXPECT_EQ(std::vector<std::string>{"insert 10,6,10 t1 d0 flags"}, map.calls);
     EXPECT_EQ((std::vector<int>{2, 1, 1}), ui.tasks);
     play(1000);
@@ -189,7 +189,7 @@ TEST_F(TouchActions, ATapPlacesTheHeldCubeOnThePickedFace)
 
     // A use press held without release places again every 300 ms.
     map.calls.clear();
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(1);
     play(650);
     mouse(4);
@@ -200,7 +200,7 @@ TEST_F(TouchActions, PlacingIntoThePlayerIsRefusedWithATip)
 {
     player->setCurItem(1);
     eye(1050, 650, 1050); // the new cube (10, 6, 10) would hold the eye
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(1);
     mouse(4);
     EXPECT_TRUE(map.calls.empty());
@@ -220,9 +220,9 @@ TEST_F(TouchActions, AFingerThatTravelsFortyPixelsDragsAndSwallowsADigPressUntil
     for (const auto& c : cases) {
         map.calls.clear();
         map.put(10, 5, 10, 2);
-        mouse(xEvent::MOUSE_AIM, 600, 360);
+        mouse(mouseevent::Aim, 600, 360);
         mouse(6, 640, 360);
-        mouse(xEvent::MOUSE_AIM, 600 + c.travel, 360);
+        mouse(mouseevent::Aim, 600 + c.travel, 360);
         mouse(6, 640 + c.turn, 360);
         mouse(0);
         EXPECT_EQ(c.swallowed ? 0 : 1, digs()) << c.travel << " " << c.turn;
@@ -231,12 +231,12 @@ TEST_F(TouchActions, AFingerThatTravelsFortyPixelsDragsAndSwallowsADigPressUntil
 
     map.calls.clear();
     map.put(10, 5, 10, 2);
-    mouse(xEvent::MOUSE_AIM, 600, 360);
+    mouse(mouseevent::Aim, 600, 360);
     mouse(6, 640, 360);
-    mouse(xEvent::MOUSE_AIM, 700, 360);
+    mouse(mouseevent::Aim, 700, 360);
     mouse(6, 900, 360);
-    mouse(xEvent::MOUSE_AIM, -1, -1);
-    mouse(xEvent::MOUSE_AIM, 640, 360); // the next gesture
+    mouse(mouseevent::Aim, -1, -1);
+    mouse(mouseevent::Aim, 640, 360); // the next gesture
     mouse(0);
     EXPECT_EQ(1, digs()) << "a dig press after the drag's lift digs";
     mouse(3);
@@ -291,7 +291,7 @@ TEST_F(TouchActions, ANewPasswordBoxTellsTheCodeOfTheSettingOnly)
         player->setCurItem(1);
         ui.tips.clear();
         map.calls.clear();
-        mouse(xEvent::MOUSE_AIM);
+        mouse(mouseevent::Aim);
         mouse(1);
         mouse(4);
         EXPECT_EQ(1u, map.calls.size()) << "placed";
@@ -314,7 +314,7 @@ TEST_F(TouchActions, HoldingFoodATapEatsAndTheReleaseStopsItAtOnce)
     };
     HandTool* hand = player->lieWen_->handTool();
     player->setCurItem(7001);
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(1);
     EXPECT_TRUE(hand->eating());
     EXPECT_EQ(std::vector<int>{2000}, ui.eatBars);
@@ -352,7 +352,7 @@ TEST_F(TouchActions, EveryStageThrowsThreePiecesOffThePickedFace)
                 out.push_back(n);
         return out;
     };
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(0); // from above (face 4): the first stage at once
     auto thrown = pieces();
     ASSERT_EQ(3u, thrown.size());
@@ -374,7 +374,7 @@ TEST_F(TouchActions, EveryStageThrowsThreePiecesOffThePickedFace)
     map.put(10, 5, 10, 0);
     map.cubes[{10, 5, 10}].setFlag(oCube::Present, false);
     const size_t before = pieces().size();
-    mouse(xEvent::MOUSE_AIM);
+    mouse(mouseevent::Aim);
     mouse(0);
     play(400);
     EXPECT_EQ(before, pieces().size());

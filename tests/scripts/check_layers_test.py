@@ -30,7 +30,7 @@ TARGETS = {
     "engine/gEngine.h": "#pragma once\n",
     "world/Map.h": "#pragma once\n",
     "contracts/I_UI.h": "#pragma once\n",
-    "contracts/I_HudPanel.h": "#pragma once\n",
+    "ui/I_HudPanel.h": "#pragma once\n",
     "ui/UI.h": "#pragma once\n",
     "app/xClient.h": "#pragma once\n",
 }
@@ -64,8 +64,8 @@ class CheckLayers(unittest.TestCase):
              ["src/player/Player.cpp:1:", "ui/UI.h", "player and ui share layer 6 and may not include each other"]),
             # An interface header of a sideways folder is no exception: the
             # gameplay folders meet in contracts.
-            ("player/Hud.cpp", '#include "contracts/I_HudPanel.h"\n',
-             ["src/player/Hud.cpp:1:", "contracts/I_HudPanel.h", "player and ui share layer 6"]),
+            ("player/Hud.cpp", '#include "ui/I_HudPanel.h"\n',
+             ["src/player/Hud.cpp:1:", "ui/I_HudPanel.h", "player and ui share layer 6"]),
             ("contracts/I_Knapsack.h", '#include "ui/UI.h"\n',
              ["src/contracts/I_Knapsack.h:1:", "contracts (layer 5) may not include ui (layer 6)"]),
             ("engine/render/Mesher.cpp", '#include "../../world/Map.h"\n',

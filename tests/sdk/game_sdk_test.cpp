@@ -21,7 +21,7 @@ namespace {
 class RecordingCentral : public I_CenSvrClient {
 public:
     bool start(const char*, int) override { return true; }
-    void sendRecord3(const void* record) override
+    void signInWithSdk(const void* record) override
     {
         records.emplace_back(static_cast<const char*>(record), sizeof(_login3sdkRequest));
     }

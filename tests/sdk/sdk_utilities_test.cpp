@@ -281,7 +281,7 @@ TEST(SdkTools, NumbersNamesAndRanges)
     EXPECT_EQ(18u, t.runs[1].range.location);
     EXPECT_EQ(22u, t.runs[2].range.length); // the font over the whole text
     const AttributedText s = Tools::getAttributedColornstringWithArray(
-        "line", std::vector<Tools::AttributeSpec>{{std::string("in"), std::nullopt, Font{12}, 4},
+        "line", std::vector<Tools::TextStyle>{{std::string("in"), std::nullopt, Font{12}, 4},
                                                   {std::nullopt, red, std::nullopt, 9}});
     ASSERT_EQ(1u, s.runs.size());
     EXPECT_EQ(4.0, s.runs[0].lineSpacing.value_or(0));

@@ -20,9 +20,9 @@ public:
     bool sendNamedMsg(const wchar_t*, const void*, int) override { return false; }
     bool init() override { return false; }
     bool start(const char*, int) override { return false; }
-    bool insertCube(const ins_cube*, bool) override { return false; }
-    bool insertCubes(const ins_cube*, int, bool) override { return false; }
-    bool digCube(pos_t<int>, bool) override { return false; }
+    bool insertCube(const ins_cube*, EditSound) override { return false; }
+    bool insertCubes(const ins_cube*, int, EditSound) override { return false; }
+    bool digCube(pos_t<int>, EditSound) override { return false; }
     bool modifyCube(modif_cube) override { return false; }
     bool operateCube(pos_t<int>) override { return false; }
     bool requestChunk(pos_t<short>) override { return false; }
@@ -32,11 +32,11 @@ public:
     void update() override {}
     bool login(const wchar_t*) override { return false; }
     bool sendShot(const shootArrowInfo*) override { return false; }
-    bool sendMsg20(int) override { return false; }
-    bool sendMsg22(int) override { return false; }
+    bool hitPlayer(int) override { return false; }
+    bool hitCreature(int) override { return false; }
     bool changeProperty(const wchar_t*, const wchar_t*) override { return false; }
     void regOnPropertyInit(const wchar_t*, std::function<void(const wchar_t*)>) override {}
-    bool sendRecord30(message_talk*) override { return false; }
+    bool sendChatLine(message_talk*) override { return false; }
     I_BACK_PACK* getBackPack() override { return nullptr; }
     I_SHOP* getShop() override { return nullptr; }
     I_SCENE* getScene() override { return nullptr; }
@@ -58,11 +58,11 @@ public:
     void regOnLocPlayerPos(std::function<void(pos_t<int>, int)>) override {}
     bool enterMap(const wchar_t*, const wchar_t*) override { return false; }
     void regOnEnterMapInfo(std::function<void(const MapInitInfor*)>) override {}
-    bool sendMsg26(const void*) override { return false; }
-    bool sendMsg27(const void*) override { return false; }
+    bool createCopyMap(const void*) override { return false; }
+    bool enterCopyMap(const void*) override { return false; }
     void regOnLeapNewMap(std::function<void(pos_t<int>)>) override {}
     void regOnCreateCopyMap(std::function<void(bool, CopyMapInfo)>) override {}
-    bool sendMsg34(int) override { return false; }
+    bool askHomePermission(int) override { return false; }
     bool allowedOptMap(int, int) override { return false; }
     void regOnVisitorLog(std::function<void(int, playerInfo*)>) override {}
     bool sendPlayerState(const void*) override { return false; }
@@ -88,10 +88,10 @@ class NullBackPack : public I_BACK_PACK {
 public:
     bool openBox(pos_t<int>) override { return false; }
     bool useProp(int) override { return false; }
-    bool sendMsg178(const void*) override { return false; }
+    bool useUpHotbarItem(const void*) override { return false; }
     bool checkBoxPassword(int, const std::int32_t*) override { return false; }
     bool changeBoxPassword(int, const std::int32_t*, const std::int32_t*) override { return false; }
-    bool sendMsg179(int, int, const void*, int) override { return false; }
+    bool craftItem(int, int, const void*, int) override { return false; }
     bool compoundItem(int, int) override { return false; }
     bool moveItemStack(ItemPos, ItemPos, const std::int32_t*) override { return false; }
     bool moveItemLoose(ItemPos, ItemPos, int, const std::int32_t*) override { return false; }

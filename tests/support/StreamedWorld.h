@@ -284,7 +284,7 @@ public:
             }
         };
         client.chunkSink = &countedSink;
-        client.onMsg133 = [this](pos_t<int> at, int) {
+        client.onPlayerPosSet = [this](pos_t<int> at, int) {
             cam->setPosition(irr::core::vector3df(float(at.x), float(at.y), float(at.z)));
             cam->setTarget(irr::core::vector3df(float(at.x) + 300, float(at.y) - 900, float(at.z) + 1500));
             cam->updateAbsolutePosition();

@@ -45,7 +45,7 @@ public:
     std::map<std::wstring, std::function<void(const wchar_t*)>> json;
     std::map<std::wstring, std::function<void(const wchar_t*)>> properties;
 
-    bool sendRecord30(message_talk* m) override
+    bool sendChatLine(message_talk* m) override
     {
         lines.push_back({m->senderId, m->channel, std::string(m->name, strnlen(m->name, sizeof m->name)),
                          m->text ? m->text : ""});

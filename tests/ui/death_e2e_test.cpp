@@ -53,7 +53,7 @@ protected:
         ui_ = std::make_unique<UI>();
         ui_->start();
         // The world's part of a revive: the server placing the local player anew.
-        client_.onMsg133 = [this](pos_t<int>, int id) {
+        client_.onPlayerPosSet = [this](pos_t<int>, int id) {
             if (id == 1)
                 ui_->onRevive();
         };

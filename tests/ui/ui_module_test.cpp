@@ -55,7 +55,7 @@ TEST_F(UiModuleTest, TheWindowsLeftButtonDigsPlacesAndTurnsInTheMap)
     std::vector<int> posted;
     block_.eventReceiver->regMouseEvent(
         [&posted](const xEvent::xMouseInput& m) {
-            if (m.Event != xEvent::MOUSE_AIM)
+            if (m.Event != mouseevent::Aim)
                 posted.push_back(m.Event);
             return false;
         },

@@ -118,16 +118,16 @@ TEST_F(UiReportsTest, AHitOnTheLocalPlayerLiftsTheCameraAndFlashesOthersChangeNo
     I_Camera* camera = engine_->createCamera();
     ASSERT_NE(nullptr, camera);
     camera->setPosition(100, 500, 100);
-    chatNet.onMsg159(7);
+    chatNet.onPlayerHurt(7);
     EXPECT_FLOAT_EQ(500, camera->getPosition().Y);
     EXPECT_FALSE(screen_->called(L"hurt flash"));
 
-    chatNet.onMsg159(42);
+    chatNet.onPlayerHurt(42);
     EXPECT_FLOAT_EQ(600, camera->getPosition().Y);
     EXPECT_TRUE(screen_->called(L"hurt flash"));
 
     ui_->setPanel(UI::Panel::DeathScreen, std::make_shared<uitest::FakePanel>(Rect2D{}, true));
-    chatNet.onMsg159(42);
+    chatNet.onPlayerHurt(42);
     EXPECT_FLOAT_EQ(600, camera->getPosition().Y) << "nothing happens to a dead player";
 }
 

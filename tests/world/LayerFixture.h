@@ -169,7 +169,7 @@ struct Layer : ::testing::Test, Clocked {
     std::vector<Sent> sent()
     {
         const int marker = ++tag;
-        client.sendMsg20(marker);
+        client.hitPlayer(marker);
         const std::string hex = testpeer::hex(nettest::body(20, nettest::le32(marker)));
         auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == hex; });
         std::vector<Sent> out;

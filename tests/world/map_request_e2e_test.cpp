@@ -57,7 +57,7 @@ struct Requests : ::testing::Test, Clocked {
     std::vector<Cell> requests()
     {
         const int marker = ++tag;
-        client.sendMsg20(marker);
+        client.hitPlayer(marker);
         const std::string hex = testpeer::hex(body(20, le32(marker)));
         auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == hex; });
         std::vector<Cell> out;

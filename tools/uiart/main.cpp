@@ -14,6 +14,7 @@
 #include "uiart/SideBar.h"
 #include "uiart/Settings.h"
 #include "uiart/Inventory.h"
+#include "uiart/Quests.h"
 #include "uiart/Stations.h"
 #include "uiart/Store.h"
 
@@ -380,6 +381,7 @@ int main(int argc, char** argv)
                 ++out.failures;
             if (!drawStore(out.bin, fonts, folder, english))
                 ++out.failures;
+            drawQuests(out, fonts, folder, english);
         }
         if (!drawDeathScreens(out.bin, fonts))
             ++out.failures;

@@ -323,8 +323,8 @@ void StartUI::startCentral()
     central_->onDisconnect = [this] { onCentralLost(); };
     central_->onLoginBack = [this](_login3sdkCallBack* r) { onLoginBack(r); };
     central_->onServerList = [this](int count, GSinfo* records) { onServerList(count, records); };
-    central_->onCode67 = [this](int account) { onAccount(account); };
-    central_->onCode67Raw = [this](int v) { signInNumber_ = std::to_string(v); };
+    central_->onAccount = [this](int account) { onAccount(account); };
+    central_->onSignInNumber = [this](int v) { signInNumber_ = std::to_string(v); };
     central_->onNoAnswer = [this] {
         centralFailed_ = true;
         setLabel(text(L"set.中心服务器没有响应"));

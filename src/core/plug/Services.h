@@ -65,6 +65,7 @@ struct Service {
     X(StartUI, I_StartUI)             \
     X(Store, I_Store)                 \
     X(StoreGoodsItem, I_StoreGoodsItem) \
+    X(Task, I_Task)                   \
     X(TcpLayer, I_TcpLayer)           \
     X(TcpLink, I_TcpLink)             \
     X(TimerFactory, I_TimerFactory)   \

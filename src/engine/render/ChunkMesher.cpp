@@ -1,5 +1,6 @@
 #include "engine/render/ChunkMesher.h"
 
+#include "base/CubeTypes.h"
 #include "engine/CubeKinds.h"
 #include "engine/render/BigSceneNode.h"
 #include "engine/I_LuaApi.h"
@@ -21,7 +22,7 @@ using irr::video::S3DVertex;
 
 namespace {
 
-constexpr int Water = 8;
+constexpr int Water = cubetype::Water;
 constexpr int CubesPerX = chunkfmt::SizeY * chunkfmt::SizeZ;
 constexpr int CubesPerY = chunkfmt::SizeZ;
 // 16-bit indices: a node never holds more vertices than they can reach.
@@ -34,13 +35,13 @@ constexpr float FacePlane[6] = {0, 100, 0, 100, 100, 0};
 // The two coordinates that run along each face.
 constexpr int FaceAlong[6][2] = {{0, 1}, {0, 1}, {2, 1}, {2, 1}, {0, 2}, {0, 2}};
 
-bool drawnWhole(int type) { return type == 61 || (type >= 1000 && type <= 1050); }
+bool drawnWhole(int type) { return type == cubetype::Torch || cubetype::isModel(type); }
 
 int weightOf(int type)
 {
-    if (type == 1007)
+    if (type == cubetype::FencePost)
         return 7;
-    if (type == 1016 || type == 1017)
+    if (type == cubetype::Anvil || type == cubetype::BrewingStand)
         return 4;
     return 1;
 }
@@ -234,7 +235,7 @@ void shadeAll(irr::scene::SMeshBuffer& b, const int c[3], const Reader& rd, bool
 
 bool isLightKind(const MeshContext& ctx, int type)
 {
-    if (type == 59 || type == 60 || type == 61)
+    if (type == cubetype::Glowstone || type == cubetype::Lamp || type == cubetype::Torch)
         return true;
     return ctx.lightKinds && ctx.lightKinds->givesLight(type);
 }
@@ -314,7 +315,7 @@ bool makeBuffer(const MeshContext& ctx, const Reader& rd, const CubePart& part, 
         const int* s = FaceStep[f];
         const oCube& n = rd.at(c[0] + s[0], c[1] + s[1], c[2] + s[2]);
         const int nt = n.type();
-        const bool hides = n.present() && nt != Water && !(nt >= 1000 && nt <= 1050) && (n.opaque() || nt == type);
+        const bool hides = n.present() && nt != Water && !cubetype::isModel(nt) && (n.opaque() || nt == type);
         shown[f] = !hides;
         any = any || shown[f];
     }

@@ -101,7 +101,7 @@ void GameSDK::login()
         return;
     }
     sentSession_ = session;
-    central->sendRecord3(&record);
+    central->signInWithSdk(&record);
 }
 
 void GameSDK::pay(const char*, const char*, const char*, int, int, int, const char*, const char*, int, int,

@@ -57,19 +57,19 @@ namespace {
 std::mutex g_pasteMutex;
 std::function<void(const std::string&)> g_pasteWriter;
 
-void applySpecs(AttributedText& out, const std::vector<AttributeSpec>& specs)
+void applyStyles(AttributedText& out, const std::vector<TextStyle>& styles)
 {
-    for (const auto& spec : specs) {
-        if (!spec.string)
+    for (const auto& style : styles) {
+        if (!style.string)
             continue;
         AttributedText::Run run;
-        run.range = cutoffPostion(out.text, *spec.string);
+        run.range = cutoffPostion(out.text, *style.string);
         if (!run.range.found())
             continue;
-        run.foreground = spec.color;
-        run.font = spec.font;
-        if (spec.linespacing > 0)
-            run.lineSpacing = static_cast<double>(spec.linespacing);
+        run.foreground = style.color;
+        run.font = style.font;
+        if (style.linespacing > 0)
+            run.lineSpacing = static_cast<double>(style.linespacing);
         out.runs.push_back(run);
     }
 }
@@ -107,10 +107,10 @@ TextRange cutoffPostion(std::string_view text, std::string_view part)
 AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<std::string>& parts,
                                                   const Color& color)
 {
-    std::vector<AttributeSpec> specs;
+    std::vector<TextStyle> styles;
     for (const auto& p : parts)
-        specs.push_back({p, color, std::nullopt, 0});
-    return getAttributedColornstringWithArray(text, specs);
+        styles.push_back({p, color, std::nullopt, 0});
+    return getAttributedColornstringWithArray(text, styles);
 }
 
 AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<std::string>& parts,
@@ -121,26 +121,26 @@ AttributedText getAttributedColornstringWithArray(std::string_view text, const s
     return out;
 }
 
-AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<AttributeSpec>& specs)
+AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<TextStyle>& styles)
 {
     AttributedText out;
     out.text = std::string(text);
-    applySpecs(out, specs);
+    applyStyles(out, styles);
     return out;
 }
 
-AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<AttributeSpec>& specs,
+AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<TextStyle>& styles,
                                                   const Font& font)
 {
-    AttributedText out = getAttributedColornstringWithArray(text, specs);
+    AttributedText out = getAttributedColornstringWithArray(text, styles);
     wholeFont(out, font);
     return out;
 }
 
 AttributedText getAttributedColornstringWithArrayOtherFont(std::string_view text,
-                                                           const std::vector<AttributeSpec>& specs)
+                                                           const std::vector<TextStyle>& styles)
 {
-    return getAttributedColornstringWithArray(text, specs);
+    return getAttributedColornstringWithArray(text, styles);
 }
 
 void copyStringTopasteboard(std::string_view text)

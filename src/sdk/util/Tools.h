@@ -34,17 +34,17 @@ AttributedText getAttributedColornstringWithArray(std::string_view text, const s
 
 // One entry of the described form: the first occurrence of `string` gets
 // the colour and font given, and a line spacing when above 0.
-struct AttributeSpec {
+struct TextStyle {
     std::optional<std::string> string;
     std::optional<Color> color;
     std::optional<Font> font;
     std::int64_t linespacing = 0;
 };
-AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<AttributeSpec>& specs);
-AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<AttributeSpec>& specs,
+AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<TextStyle>& styles);
+AttributedText getAttributedColornstringWithArray(std::string_view text, const std::vector<TextStyle>& styles,
                                                   const Font& font);
 AttributedText getAttributedColornstringWithArrayOtherFont(std::string_view text,
-                                                           const std::vector<AttributeSpec>& specs);
+                                                           const std::vector<TextStyle>& styles);
 
 // Puts the text on the clipboard (the game window's, unless replaced).
 void copyStringTopasteboard(std::string_view text);

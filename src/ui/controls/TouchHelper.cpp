@@ -122,10 +122,10 @@ bool TouchHelper::gesture(const xEvent::xTouchInput& t)
         if (timer_)
             timer_->start();
         digPosted_ = false;
-        post(xEvent::MOUSE_AIM, t.X, t.Y);
+        post(mouseevent::Aim, t.X, t.Y);
         return true;
     case xEvent::TOUCH_MOVED: {
-        post(xEvent::MOUSE_AIM, t.X, t.Y);
+        post(mouseevent::Aim, t.X, t.Y);
         if (farthest(x, y, pressPoint_) > kDragPx && (state_ == NONE || state_ == DOWN))
             state_ = MOVE;
         const int m = rotateMax ? rotateMax() : 1;
@@ -137,20 +137,20 @@ bool TouchHelper::gesture(const xEvent::xTouchInput& t)
         // Vertical movement counts half: looking up and down is the smaller motion.
         const float dx = x - previous_[0], dy = (y - previous_[1]) * 0.5f;
         const float kx = curve_.factor(dx, m), ky = curve_.factor(dy, m);
-        post(6, int(dx * kx + float(screenW_) * 0.5f), int(dy * ky + float(screenH_) * 0.5f));
+        post(mouseevent::Moved, int(dx * kx + float(screenW_) * 0.5f), int(dy * ky + float(screenH_) * 0.5f));
         previous_[0] = x;
         previous_[1] = y;
         return true;
     }
     case xEvent::TOUCH_LEFT_UP:
         if (state_ == DIG) {
-            post(3, t.X, t.Y);
+            post(mouseevent::LeftUp, t.X, t.Y);
         } else if (state_ != MOVE && tickCount_ <= kLongPressMark - 1) {
             if (farthest(x, y, pressPoint_) <= kTapPx)
-                post(1, t.X, t.Y);
-            post(4, t.X, t.Y);
+                post(mouseevent::RightDown, t.X, t.Y);
+            post(mouseevent::RightUp, t.X, t.Y);
         }
-        post(xEvent::MOUSE_AIM, -1, -1);
+        post(mouseevent::Aim, -1, -1);
         if (timer_)
             timer_->stop();
         state_ = NONE;
@@ -166,7 +166,7 @@ void TouchHelper::tick()
     if (tickCount_ >= kLongPressTicks) {
         tickCount_ = kLongPressMark;
         if (shared_.state != 1 && state_ != MOVE && !digPosted_) {
-            post(0, int(pressPoint_[0]), int(pressPoint_[1]));
+            post(mouseevent::LeftDown, int(pressPoint_[0]), int(pressPoint_[1]));
             state_ = DIG;
             digPosted_ = true;
             if (timer_)

@@ -17,7 +17,7 @@ using namespace controlstest;
 
 namespace {
 
-constexpr int kAim = xEvent::MOUSE_AIM;
+constexpr int kAim = mouseevent::Aim;
 
 class Gestures : public ControlsTest {
 protected:

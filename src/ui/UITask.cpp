@@ -1,0 +1,120 @@
+// The UI's part of the main quests: it makes the task module, fills its hooks,
+// installs it in the Task slot (touches, Esc, the HUD's visibility), forwards
+// the task events and the server's current task, and starts the newbie guide
+// when the quest chain asks for it.
+#include "ui/UI.h"
+
+#include "base/Platform.h"
+#include "base/SItem.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
+#include "contracts/I_Knapsack.h"
+#include "contracts/I_Task.h"
+#include "ui/guide/GuideCard.h"
+#include "ui/guide/NewbieGuide.h"
+
+namespace {
+
+// The task module in the UI's panel slot.
+class TaskSlot : public I_HudPanel {
+public:
+    explicit TaskSlot(std::shared_ptr<I_Task> task) : task_(std::move(task)) {}
+    bool eventTouch(bool down, float x, float y) override { return task_->eventTouch(down, x, y); }
+    bool isOpen() override { return task_->isOpen(); }
+    void open() override { task_->showPanel(true); }
+    void close() override { task_->showPanel(false); }
+    void setVisible(bool visible) override { task_->showTaskText(visible); }
+
+private:
+    std::shared_ptr<I_Task> task_;
+};
+
+} // namespace
+
+void UI::startTaskPanel()
+{
+    task_ = Plug::createPrivate(mod::Task);
+    if (!task_)
+        return;
+    std::weak_ptr<bool> life = alive_;
+    auto alive = [life] { return !life.expired() && *life.lock(); };
+    task_->startNewbieGuide = [this, alive] {
+        if (alive())
+            startGuide();
+    };
+    task_->itemLookupHook = [this, alive](int id, SItem& out) {
+        if (!alive())
+            return false;
+        if (itemInfoHook) {
+            itemInfoHook(id, out);
+        } else if (auto* bag = Plug::find(svc::Knapsack); bag && bag->getItemDef) {
+            if (SItem* def = bag->getItemDef(id))
+                out = *def;
+        }
+        return out.id != 0;
+    };
+    task_->hudVisible = [this, alive](bool visible) {
+        if (alive())
+            setHudVisible(visible);
+    };
+    task_->onPanelShown = [](bool open) { onPanelShown(open); };
+    task_->showTip = [this, alive](const wchar_t* t, int ms, void* colour) {
+        if (alive())
+            showTip(t, ms, static_cast<const std::uint32_t*>(colour));
+    };
+    task_->start();
+    setPanel(Panel::Task, std::make_shared<TaskSlot>(task_));
+}
+
+void UI::taskSetCurrent(int taskId)
+{
+    if (!task_)
+        return;
+    task_->setCurrentTask(taskId);
+    task_->refreshTaskText();
+}
+
+void UI::onTaskEvent(int kind, int id, int count, const wchar_t* name)
+{
+    if (!task_)
+        return;
+    if (kind == 5 && inInstance_) {
+        task_->onTaskEvent(5, id, 1, instanceName_);
+        return;
+    }
+    const std::string gbk = name ? wideToGbk(name) : std::string();
+    task_->onTaskEvent(kind, id, count, name ? gbk.c_str() : nullptr);
+}
+
+void UI::startGuide()
+{
+    // A new guide replaces the last; its progress reaches the task as the
+    // UI's own task events, and its card shows the step to do.
+    std::weak_ptr<bool> life = alive_;
+    guide_ = startNewbieGuide(
+        *this,
+        [this, life](int kind, int id, int count, const char*) {
+            if (!life.expired() && *life.lock())
+                onTaskEvent(kind, id, count, nullptr);
+        },
+        utf8ToWide(platform::resourceRoot()) + L"config/newbie_guide.xml");
+    if (!guideCard_)
+        guideCard_ = std::make_unique<GuideCard>();
+    showGuideStep();
+    // After the guide's own step check: the card follows the current step.
+    std::function<void(int)> check = onGuideAction;
+    onGuideAction = [this, life, check](int blockId) {
+        if (check)
+            check(blockId);
+        if (!life.expired() && *life.lock())
+            showGuideStep();
+    };
+}
+
+void UI::showGuideStep()
+{
+    if (!guideCard_)
+        return;
+    const GuideStep* step = guide_ && guide_->active ? guide_->current() : nullptr;
+    guideCard_->show(step ? step->picture : std::wstring());
+}

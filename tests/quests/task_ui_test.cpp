@@ -1,0 +1,138 @@
+// The main quests inside the in-game screen: the task line in the HUD opens
+// the panel with a tap (the tap hides the HUD, which removes the line whose
+// button is still handling it), Esc and the close switch bring the HUD back,
+// the copy entry reaches the task with the copy's name, and a newbie task
+// starts the guide, whose card follows its steps.
+#include "../ui/UiFixture.h"
+
+#include "engine/gui/I_GUIImage.h"
+#include "core/data/I_DataCenter.h"
+#include "quests/MainTask.h"
+#include "support/ModuleDoubles.h"
+#include "ui/guide/GuideCard.h"
+#include "ui/guide/NewbieGuide.h"
+#include "widgets/UIButton.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kEsc = 27;
+
+class TaskInUi : public uitest::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        langScope_ = std::make_unique<uitest::ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_));
+        ui_->start();
+        enterMap();
+        task_ = dynamic_cast<Task*>(ui_->task());
+    }
+    void TearDown() override
+    {
+        ui_.reset();
+        langScope_.reset();
+        UiTest::TearDown();
+    }
+    // A press and a lift at the middle of a button, through the screen's routing.
+    bool tap(UIButton* b)
+    {
+        if (!b || !b->getImage())
+            return false;
+        const Rect2D r = b->getImage()->getAbsoluteRect();
+        const int x = (r.x1 + r.x2) / 2, y = (r.y1 + r.y2) / 2;
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+        return ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
+    }
+
+    testsupport::KeyTexts lang_;
+    std::unique_ptr<uitest::ScopedPublish> langScope_;
+    Task* task_ = nullptr;
+};
+
+TEST_F(TaskInUi, ATapOnTheLineOpensThePanelAndEscBringsTheHudBack)
+{
+    ASSERT_NE(nullptr, task_) << "the screen made the task module";
+    EXPECT_EQ(nullptr, task_->lineText()) << "no task yet";
+    ui_->taskSetCurrent(101); // "playertask"
+    ASSERT_NE(nullptr, task_->lineText());
+    EXPECT_EQ(L"任务摆放 0/5", std::wstring(task_->lineText()->getText()));
+    ASSERT_TRUE(ui_->hotbar().isVisible());
+
+    ASSERT_TRUE(tap(task_->lineButton()));
+    EXPECT_TRUE(task_->isOpen());
+    EXPECT_TRUE(ui_->isAnyPanelOpen());
+    EXPECT_EQ(nullptr, task_->lineButton()) << "the HUD went, and the line with it";
+    EXPECT_FALSE(ui_->hotbar().isVisible());
+    ASSERT_NE(nullptr, task_->panelImage());
+    EXPECT_TRUE(task_->panelImage()->isVisible());
+    EXPECT_FALSE(task_->completeButton()->isVisible()) << "not done yet";
+    EXPECT_EQ(L"摆放 0/5", std::wstring(task_->titleText()->getText()));
+
+    // The player places the fifth plank while the panel is open.
+    for (int i = 0; i < 5; ++i)
+        ui_->onTaskEvent(2, 5, 1, nullptr);
+    EXPECT_TRUE(task_->completeButton()->isVisible());
+
+    ui_->eventKey(release(kEsc));
+    EXPECT_FALSE(task_->isOpen());
+    EXPECT_EQ(nullptr, task_->panelImage());
+    EXPECT_TRUE(ui_->hotbar().isVisible()) << "Esc brings the HUD back as the close switch does";
+    EXPECT_FALSE(ui_->isAnyPanelOpen()) << "one Esc closes one thing";
+    ASSERT_NE(nullptr, task_->lineText());
+    EXPECT_EQ(L"任务摆放 5/5已完成", std::wstring(task_->lineText()->getText()));
+
+    // Open again, claim, and close with the switch.
+    ASSERT_TRUE(tap(task_->lineButton()));
+    ASSERT_TRUE(tap(task_->completeButton()));
+    EXPECT_TRUE(task_->rewardTipPending()) << "claimed";
+    ASSERT_TRUE(tap(task_->closeSwitch()));
+    EXPECT_FALSE(task_->isOpen());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+    // Hiding the HUD takes the line; showing it brings it back.
+    ui_->setHudVisible(false);
+    EXPECT_EQ(nullptr, task_->lineText());
+    ui_->setHudVisible(true);
+    EXPECT_NE(nullptr, task_->lineText());
+}
+
+TEST_F(TaskInUi, TheCopyEntryCountsWithTheCopysNameFromTheMapEntry)
+{
+    ui_->taskSetCurrent(113); // enter the copy "forest01"
+    ui_->onTaskEvent(5, -1, 0, nullptr); // a map jump in the main world
+    EXPECT_EQ(0, task_->progress());
+    MapInitInfor entry{};
+    entry.mapType = 2;
+    std::memcpy(entry.rest + (56 - 4), "forest01", 9);
+    ui_->onMapInit(&entry);
+    ui_->onTaskEvent(5, -1, 0, nullptr);
+    EXPECT_EQ(1, task_->progress());
+    EXPECT_TRUE(task_->claimable());
+}
+
+TEST_F(TaskInUi, ANewbieTaskStartsTheGuideWhoseCardFollowsItsSteps)
+{
+    EXPECT_EQ(nullptr, ui_->guide());
+    ui_->taskSetCurrent(102);
+    ASSERT_NE(nullptr, ui_->guide());
+    ASSERT_NE(nullptr, ui_->guideCard());
+    EXPECT_EQ(L"phoneUI/guide/step1.png", ui_->guideCard()->picture());
+    ASSERT_NE(nullptr, ui_->guideCard()->image());
+    EXPECT_TRUE(ui_->guideCard()->image()->isVisible());
+    EXPECT_EQ(1, task_->progress()) << "the guide's start counts";
+    ASSERT_TRUE(ui_->onGuideAction);
+    ui_->onGuideAction(82); // not this step's block
+    EXPECT_EQ(L"phoneUI/guide/step1.png", ui_->guideCard()->picture());
+    ui_->onGuideAction(14); // the tree grew
+    EXPECT_EQ(L"phoneUI/guide/step2.png", ui_->guideCard()->picture());
+    EXPECT_EQ(2, task_->progress());
+    EXPECT_TRUE(task_->claimable());
+    ui_->onGuideAction(82);
+    EXPECT_EQ(nullptr, ui_->guideCard()->image()) << "after the last step";
+    EXPECT_EQ(3, task_->progress());
+}
+
+} // namespace
