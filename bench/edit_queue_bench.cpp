@@ -92,7 +92,7 @@ void BM_EditQueueDigAndPlace(benchmark::State& state)
         vice->render = &render;
         vice->optCube = ops.get();
         vice->cameraPosition = camera;
-        vice->init({}, [] {});
+        vice->init();
         int i = 0;
         for (auto _ : state) {
             const int x = 160 + (i % 16), z = 160 + ((i / 16) % 16);

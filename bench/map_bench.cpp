@@ -7,6 +7,7 @@
 #include "engine/render/I_Render.h"
 #include "base/Platform.h"
 #include "world/Chunk.h"
+#include "world/I_ChunkFeed.h"
 #include "world/Map.h"
 #include "world/MapUpdate.h"
 
@@ -46,6 +47,14 @@ public:
 
 // An engine block whose posted tasks wait in a list, the threaded-render flag
 // set (light goes to the null renderer), and a published null renderer.
+// A feed whose chunks are on screen as soon as they are handed over.
+struct ShownAtOnce : I_ChunkFeed {
+    explicit ShownAtOnce(MapUpdate& up) : up(up) {}
+    void push(pos_t<short> p) override { up.markShown(p); }
+    void endLoad() override {}
+    MapUpdate& up;
+};
+
 struct World {
     EngineBlock block;
     EngineBlock* savedBlock;
@@ -139,10 +148,8 @@ void BM_MapUpdaterPass(benchmark::State& state)
     };
     up.residentMemoryMB = [] { return std::optional<double>(100.0); };
     up.m_context.on_new_request = [&](MapInfo* info) { return w.map.request_force(info); };
-    up.m_context.on_push_chunk = [&](pos_t<short> p) {
-        if (p.x >= 0)
-            up.markShown(p);
-    };
+    ShownAtOnce feed(up);
+    up.feed = &feed;
     up.init(19, {int(camX), 0, int(camZ)});
     const MapInfo win = up.window();
     for (int x = win.x; x < win.x + win.width; ++x)
@@ -217,10 +224,8 @@ void BM_MapSoak(benchmark::State& state)
                         w.load(x, z);
             return true;
         };
-        up.m_context.on_push_chunk = [&](pos_t<short> p) {
-            if (p.x >= 0)
-                up.markShown(p);
-        };
+        ShownAtOnce feed(up);
+        up.feed = &feed;
         up.init(6, {int(camX), 0, int(camZ)});
         up.initialLoad = false;
         up.refresh();

@@ -1,6 +1,7 @@
 // The game-server receive path without a socket: a stream of mixed frames is
 // cut as the link cuts it, queued and pumped by the transport, parsed and
 // dispatched by the client; and the inflation of one chunk record.
+#include "net/I_ChunkSink.h"
 #include "net/I_Zlibs.h"
 #include "net/NetClient.h"
 #include "net/TcpLayer.h"
@@ -190,10 +191,18 @@ void BM_ChunkFrameToHandOff(benchmark::State& state)
     client.init();
     std::vector<char> chunk(record.size());
     std::int64_t delivered = 0;
-    client.onRecvChunk = [&](void* data, int len) {
-        std::memcpy(chunk.data(), data, std::min(std::size_t(len), chunk.size()));
-        ++delivered;
-    };
+    struct Sink : I_ChunkSink {
+        std::vector<char>& chunk;
+        std::int64_t& delivered;
+        Sink(std::vector<char>& c, std::int64_t& d) : chunk(c), delivered(d) {}
+        void onChunkRecord(const char* data, int len) override
+        {
+            std::memcpy(chunk.data(), data, std::min(std::size_t(len), chunk.size()));
+            ++delivered;
+        }
+        void onNoChunk(int, int, int) override {}
+    } sink(chunk, delivered);
+    client.chunkSink = &sink;
     for (auto _ : state) {
         client.parseMsg(&buffer[0], int(buffer.size()));
         benchmark::DoNotOptimize(chunk.data());

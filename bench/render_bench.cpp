@@ -213,7 +213,6 @@ void BM_AttachChunkNodes(benchmark::State& state)
     {
         Render render;
         render.stopThread();
-        render.onChunkRendered = [](pos_t<short>) {};
         LightKinds lights(&terrain.api);
         MeshContext ctx = contextFor(terrain.world, lights);
         ctx.sceneManager = device->getSceneManager();

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class I_ChunkSink;
 class I_TimerFactory;
 class I_BACK_PACK;
 class I_SHOP;
@@ -71,10 +72,12 @@ public:
     virtual void regOnChangeName(std::function<void(const void* data)> fn) = 0;
     virtual ~I_NetClient() = default;
 
+    // Where chunk records (129, inflated) and no-chunk answers (130) go; set by
+    // the map layer at its start. Without one they are dropped.
+    I_ChunkSink* chunkSink = nullptr;
+
     // Assigned directly by the modules that want them; empty ones are skipped.
     // Pointers handed to them are valid only during the call.
-    std::function<void(void* data, int length)> onRecvChunk;   // 129, inflated
-    std::function<void(int x, int y, int z)> onNoChunk;        // 130
     std::function<void(pos_t<int>, int state)> onFurnaceFire;  // furnace fire
     std::function<void(pos_t<int>)> onCubeRemoved;             // 139
     std::function<void(ins_cube)> onCubeInserted;              // 138

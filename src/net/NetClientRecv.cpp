@@ -4,6 +4,7 @@
 #include "net/NetClient.h"
 
 #include "core/text/TextConv.h"
+#include "net/I_ChunkSink.h"
 #include "net/I_Zlibs.h"
 #include "net/NetLog.h"
 #include "net/WireReader.h"
@@ -48,8 +49,8 @@ void NetClient::installDecoders()
     dispatcher_.on(ServerMsg::NoChunk, [this](void* p, int len) {
         WireReader r(p, len);
         const int x = r.i16(), y = r.i16(), z = r.i16();
-        if (onNoChunk)
-            onNoChunk(x, y, z);
+        if (chunkSink)
+            chunkSink->onNoChunk(x, y, z);
     });
     dispatcher_.on(ServerMsg::ChunkData, [this](void* p, int len) { onRecvChunkData(p, len); });
     dispatcher_.on(ServerMsg::CubesPlaced, [this](void* p, int) {
@@ -150,8 +151,8 @@ void NetClient::onRecvChunkData(void* payload, int len)
         netLog(L"game server: a chunk record that does not inflate into its buffer dropped");
         return;
     }
-    if (onRecvChunk)
-        onRecvChunk(chunkBuffer_.get(), out);
+    if (chunkSink)
+        chunkSink->onChunkRecord(chunkBuffer_.get(), out);
 }
 
 void NetClient::deliverBatch(ServerMsg recordId, void* payload, int recordSize)

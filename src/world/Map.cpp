@@ -68,7 +68,13 @@ Map::Map() : grid_(new std::atomic<std::uintptr_t>[CellCount]), self_(std::make_
     camera_ = engineCamera;
 }
 
-Map::~Map() = default; // chunks still in the grid are left to the process's end
+Map::~Map()
+{
+    // Chunks still in the grid are left to the process's end; parsed ones
+    // that never reached it are nobody else's.
+    for (I_Chunk* chunk : arrived_)
+        chunk->release();
+}
 
 void Map::log(const wchar_t* text)
 {
@@ -158,63 +164,62 @@ void Map::donePending(int cx, int cy, int cz)
 
 // ---- answers
 
-void Map::on_rec_chunk(void* data, int len)
+void Map::onChunkRecord(const char* data, int length)
 {
-    if (!data || len <= 0 || len > MaxRecordBytes) {
+    if (!data || length <= 0 || length > MaxRecordBytes) {
         log(L"NetMap: chunk record of a bad size dropped");
         return;
     }
-    // The network client reuses its buffer: keep a copy for the deferred parse.
-    auto bytes =
-        std::make_shared<std::vector<char>>(static_cast<const char*>(data), static_cast<const char*>(data) + len);
+    // Parsed straight out of the network client's buffer, which it reuses;
+    // the chunk waits for the next timer tick to be stored and lit.
+    I_Chunk* chunk = parseRecord(data, length);
+    if (!chunk)
+        return;
     if (!timers_)
         timers_ = Plug::find(svc::TimerFactory);
     if (!timers_) {
-        parseRecord(bytes);
+        storeChunk(chunk);
         return;
     }
-    arrived_.push_back(std::move(bytes));
-    if (parseQueued_)
+    arrived_.push_back(chunk);
+    if (storeQueued_)
         return;
-    parseQueued_ = true;
+    storeQueued_ = true;
     std::weak_ptr<Map*> self = self_;
     timers_->addDelayCall(
         [self] {
             if (auto s = self.lock())
-                (*s)->parseArrived();
+                (*s)->storeArrived();
         },
         1);
 }
 
-void Map::parseArrived()
+void Map::storeArrived()
 {
-    parseQueued_ = false;
-    std::vector<std::shared_ptr<std::vector<char>>> records;
-    records.swap(arrived_);
-    for (const auto& bytes : records)
-        parseRecord(bytes);
+    storeQueued_ = false;
+    std::vector<I_Chunk*> chunks;
+    chunks.swap(arrived_);
+    for (I_Chunk* chunk : chunks)
+        storeChunk(chunk);
 }
 
-void Map::parseRecord(const std::shared_ptr<std::vector<char>>& bytes)
+I_Chunk* Map::parseRecord(const char* data, int length)
 {
     if (!factory_) {
         log(L"NetMap: no chunk factory");
-        return;
+        return nullptr;
     }
     I_Chunk* chunk = nullptr;
     factory_->createChunk(&chunk);
     if (!chunk)
-        return;
-    const int ok = chunk->deserialize(bytes->data(), int(bytes->size()));
-    bytes->clear();
-    bytes->shrink_to_fit();
-    if (!ok) {
+        return nullptr;
+    if (!chunk->deserialize(data, length)) {
         // An unknown format or a cut record carries no position we can trust.
         log(L"NetMap: chunk record of an unknown format or cut short dropped");
         chunk->release();
-        return;
+        return nullptr;
     }
-    storeChunk(chunk);
+    return chunk;
 }
 
 void Map::storeChunk(I_Chunk* chunk)
@@ -242,7 +247,7 @@ void Map::storeChunk(I_Chunk* chunk)
     donePending(pos.x, pos.y, pos.z);
 }
 
-void Map::markNoChunk(int cx, int cy, int cz)
+void Map::onNoChunk(int cx, int cy, int cz)
 {
     if (cy != 0 || !inGrid(cx, cz)) {
         log(L"NetMap: no-chunk answer outside the grid dropped");

@@ -23,8 +23,8 @@ public:
     Map();
     ~Map() override;
 
-    void on_rec_chunk(void* data, int len) override;
-    void markNoChunk(int cx, int cy, int cz) override;
+    void onChunkRecord(const char* data, int length) override;
+    void onNoChunk(int cx, int cy, int cz) override;
     void clearChunks() override;
     bool request_move(MapInfo* window) override;
     bool request_force(MapInfo* window) override;
@@ -66,8 +66,8 @@ private:
     static constexpr std::uintptr_t NoChunk = ~std::uintptr_t(0);
 
     void requestPass();
-    void parseRecord(const std::shared_ptr<std::vector<char>>& bytes);
-    void parseArrived();
+    I_Chunk* parseRecord(const char* data, int length);
+    void storeArrived();
     void donePending(int cx, int cy, int cz);
     std::uintptr_t cell(int cx, int cz) const
     {
@@ -99,11 +99,11 @@ private:
     I_TimerFactory* timers_ = nullptr;
     I_NetClient* net_ = nullptr;
     CameraFn camera_;
-    // Records received since the last parse, oldest first. One delayed call
-    // parses them all: the timers run one delayed call per update, so a call
-    // per record would store one chunk per frame.
-    std::vector<std::shared_ptr<std::vector<char>>> arrived_;
-    bool parseQueued_ = false;
-    // Delayed parses hold this weakly, so a parse never outlives the map.
+    // Chunks parsed since the last store, oldest first, each with its
+    // reference. One delayed call stores them all: the timers run one delayed
+    // call per update, so a call per record would store one chunk per frame.
+    std::vector<I_Chunk*> arrived_;
+    bool storeQueued_ = false;
+    // Delayed stores hold this weakly, so a store never outlives the map.
     std::shared_ptr<Map*> self_;
 };

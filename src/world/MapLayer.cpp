@@ -35,7 +35,8 @@ bool g_clearDone = false;
 
 } // namespace
 
-MapLayer::MapLayer() : vice_(std::make_unique<Vice>()), self_(std::make_shared<MapLayer*>(this))
+MapLayer::MapLayer()
+    : vice_(std::make_unique<Vice>()), feed_(std::make_unique<ChunkFeed>()), self_(std::make_shared<MapLayer*>(this))
 {
     OnOptCube = [](pos_t<int>) { return true; };
     timers_ = Plug::find(svc::TimerFactory);
@@ -57,7 +58,11 @@ MapLayer::~MapLayer()
     if (render_ && Plug::find(svc::Render) == static_cast<void*>(render_.get()))
         Plug::publish(svc::Render, nullptr);
     render_.reset();
+    feed_.reset();
     vice_.reset(); // after the updater, which reports unloaded chunks to it
+    // The network client outlives the map layer: it must not hand records to a map that is gone.
+    if (net_ && Plug::find(svc::NetClient) == net_ && net_->chunkSink == map_)
+        net_->chunkSink = nullptr;
     if (map_ && Plug::find(svc::Map) == static_cast<void*>(map_))
         Plug::publish(svc::Map, nullptr);
     mapOwner_.reset();
@@ -103,12 +108,17 @@ void MapLayer::init()
     if (concreteMap && cameraPosition)
         concreteMap->setCameraSource(cameraPosition);
 
+    // The chunk's road, wired here and nowhere else: the network client hands
+    // records to the map (its chunk sink, below); the updater hands the loaded
+    // chunks to the feed, which has the renderer build them; the renderer
+    // reads chunks from the map (its chunk source) and reports what it built
+    // to the feed (its build report).
     updater_ = std::make_shared<MapUpdate>();
     Plug::publish(svc::MapUpdate, updater_.get());
     I_Map* map = map_;
     Vice* vice = vice_.get();
     updater_->m_context.on_new_request = [map](MapInfo* w) { return map && map->request_move(w); };
-    updater_->m_context.on_push_chunk = [vice](pos_t<short> p) { vice->pushChunk(p); };
+    updater_->feed = feed_.get();
     updater_->map = map_;
     updater_->forgetChunk = [vice](I_Chunk* c) { vice->forgetChunk(c); };
     if (cameraPosition)
@@ -118,17 +128,11 @@ void MapLayer::init()
     Plug::publish(svc::Render, render_.get());
     updater_->render = render_.get();
     if (render_) {
-        MapUpdate* updater = updater_.get();
         render_->viewRange = visibility + 2;
         render_->skipRender = block_ ? block_->skipRender : 0;
         render_->checkError = block_ ? block_->checkError : 0;
-        render_->getCubeFn = [map](int x, int y, int z) { return map->getCube(x, y, z); };
-        render_->getChunkAtFn = [map](pos_t<int> c) { return map->getChunkAt(c); };
-        render_->onChunkRendered = [vice](pos_t<short> p) { vice->onChunkRendered(p); };
-        render_->getChunkFn = [map](pos_t<short> p) { return map->getChunk(p.x, p.y, p.z); };
-        render_->acquireChunkFn = [map](pos_t<short> p) { return map->acquireChunk(p.x, p.y, p.z); };
-        render_->isChunkWanted = [updater](int x, int y, int z) { return updater->isInKeepRange(x, y, z); };
-        render_->onChunkChanged = [vice](pos_t<short> p) { vice->onChunkChanged(p); };
+        render_->chunks = map_;
+        render_->report = feed_.get();
         if (!(block_ && block_->autoTesting))
             render_->init();
     }
@@ -153,17 +157,19 @@ void MapLayer::init()
     vice_->net = net_;
     if (cameraPosition)
         vice_->cameraPosition = cameraPosition;
-    ViceSettings settings;
-    settings.autoTesting = block_ && block_->autoTesting;
-    settings.initialCount = updater_->initialChunkCount;
-    vice_->init(settings, [weak] {
+    vice_->init();
+
+    feed_->updater = updater_.get();
+    feed_->render = render_.get();
+    feed_->edits = vice_.get();
+    feed_->setExpected(updater_->initialChunkCount);
+    feed_->init([weak] {
         if (auto s = weak.lock())
             (*s)->onMapLoaded();
     });
 
     if (net_) {
-        net_->onRecvChunk = [map](void* data, int len) { map->on_rec_chunk(data, len); };
-        net_->onNoChunk = [map](int x, int y, int z) { map->markNoChunk(x, y, z); };
+        net_->chunkSink = map_;
         net_->onCubeRemoved = [vice](pos_t<int> c) { vice->onNetCubeRemoved(c); };
         net_->onCubeInserted = [vice](ins_cube r) { vice->onNetCubeInserted(r); };
         net_->onCubesInserted = [vice](ins_cube* list, int n) { vice->onNetCubesInserted(list, n); };
@@ -193,7 +199,7 @@ void MapLayer::FirstLeapToPos(pos_t<int> position, int)
     if (!updater_)
         return;
     updater_->init(visibility, position);
-    vice_->setInitialCount(updater_->initialChunkCount);
+    feed_->setExpected(updater_->initialChunkCount);
     if (!timers_)
         return;
     renderPassTimer_ = timers_->createTimer();
@@ -221,7 +227,7 @@ void MapLayer::onMapLoaded()
             onLeapDone();
         return;
     }
-    vice_->setLoadInterval(50);
+    feed_->setTickMs(ChunkFeed::StreamTickMs);
     if (onFirstLoadDone)
         onFirstLoadDone();
     updater_->refresh();
@@ -235,7 +241,7 @@ void MapLayer::leapToPos(int x, int z)
         updater_->initialLoad = true;
     if (map_)
         map_->request_force(&w);
-    vice_->renderedCount = 0;
+    feed_->restartCount();
     if (renderPassTimer_)
         renderPassTimer_->setInterval(LoadPassMs);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/ChunkFeed.h"
 #include "world/I_MapLayer.h"
 #include "world/Vice.h"
 
@@ -53,6 +54,7 @@ public:
     void onCubeChanged(const modif_cube* m);
 
     Vice& vice() { return *vice_; }
+    ChunkFeed& feed() { return *feed_; }
     I_Map* map() { return map_; }
     MapUpdate* updater() { return updater_.get(); }
     I_Render* render() { return render_.get(); }
@@ -72,6 +74,7 @@ private:
     I_OptCube* optCube_ = nullptr;
     I_NetClient* net_ = nullptr;
     std::unique_ptr<Vice> vice_;
+    std::unique_ptr<ChunkFeed> feed_;
     std::shared_ptr<I_Map> mapOwner_;
     EngineBlock* block_ = nullptr;
     std::shared_ptr<MapLayer*> self_;

@@ -1,5 +1,6 @@
 #include "world/MapUpdate.h"
 
+#include "world/I_ChunkFeed.h"
 #include "world/EngineCamera.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
@@ -413,14 +414,14 @@ void MapUpdate::renderPass()
 
     if (candidates.empty() && initialLoad) {
         initialLoad = false;
-        if (m_context.on_push_chunk)
-            m_context.on_push_chunk({-2, -2, -2}); // the end-of-load marker
+        if (feed)
+            feed->endLoad();
         return;
     }
     if (checkMemory() && initialLoad) {
         initialLoad = false;
-        if (m_context.on_push_chunk)
-            m_context.on_push_chunk({-2, -2, -2});
+        if (feed)
+            feed->endLoad();
         return;
     }
 
@@ -439,8 +440,8 @@ void MapUpdate::renderPass()
         unloadCandidates_.erase(chunkKey(p.x, p.z));
         if (paused)
             continue;
-        if (m_context.on_push_chunk)
-            m_context.on_push_chunk(p);
+        if (feed)
+            feed->push(p);
         setHanded(p.x, p.z, true, now);
     }
 }

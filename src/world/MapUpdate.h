@@ -1,9 +1,10 @@
 // Keeps the world around the camera in step with it: moves the map's request
 // window when the camera has moved far enough, hands loaded chunks to the
-// renderer nearest first, attaches collision data near the camera, unloads
-// chunks out of range, those handed to the renderer and never shown too (the
-// grid's reference on those the renderer had goes only later; the render
-// thread holds references of its own on what it reads)
+// chunk feed nearest first (and ends a load with a call to it), attaches
+// collision data near the camera, unloads chunks out of range, those handed
+// over and never shown too (the grid's reference on those the renderer had
+// goes only later; the render thread holds references of its own on what it
+// reads)
 // and narrows the kept square after
 // a low-memory warning. Not a module: the map layer makes the one instance,
 // wires it and publishes it as "MapUpdate". Main thread only.
@@ -30,6 +31,7 @@ class ISceneNode;
 } // namespace irr
 
 class I_Chunk;
+class I_ChunkFeed;
 class I_Map;
 class I_Render;
 class I_Timer;
@@ -37,12 +39,12 @@ class I_Timer;
 class MapUpdate {
 public:
     struct Context {
-        std::function<bool(MapInfo*)> on_new_request;    // the map's request_move
-        std::function<void(pos_t<short>)> on_push_chunk; // the edit queue's pushChunk
+        std::function<bool(MapInfo*)> on_new_request; // the map's request_move
     } m_context;
 
     // What the map layer wires in.
     I_Map* map = nullptr;
+    I_ChunkFeed* feed = nullptr;               // takes the chunks to build and the end of a load
     I_Render* render = nullptr;                // may stay null (no renderer)
     std::function<void(I_Chunk*)> forgetChunk; // the edit queue's forgetChunk
 

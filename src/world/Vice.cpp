@@ -18,7 +18,6 @@
 #include "world/OptCube.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -74,25 +73,18 @@ void ChunkRenderTick::tick()
 Vice::Vice() : renderTick_(std::make_unique<ChunkRenderTick>()), self_(std::make_shared<Vice*>(this))
 {
     sound_ = Plug::find(svc::Sound);
-    steadyMs = [] {
-        return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count());
-    };
     cameraPosition = [this](float& x, float& y, float& z) { return engineCameraPosition(engineBlock_, x, y, z); };
 }
 
 Vice::~Vice()
 {
-    for (auto* t : {&delayTimer_, &echoTimer_, &loadTimer_, &tickTimer_})
+    for (auto* t : {&delayTimer_, &echoTimer_, &tickTimer_})
         if (*t)
             (*t)->remove();
 }
 
-void Vice::init(ViceSettings settings, std::function<void()> onLoaded)
+void Vice::init()
 {
-    settings_ = settings;
-    onLoaded_ = std::move(onLoaded);
     engineBlock_ = Plug::context() ? Plug::context()->engineBlock : nullptr;
     timers_ = Plug::find(svc::TimerFactory);
 
@@ -127,14 +119,7 @@ void Vice::init(ViceSettings settings, std::function<void()> onLoaded)
         "");
     tickTimer_->start();
     delayTimer_ = make(5000, &Vice::process_delay_same);
-    loadTimer_ = make(10, &Vice::mapLoadTimer);
     echoTimer_ = make(200, &Vice::echoTick);
-}
-
-void Vice::setLoadInterval(int ms)
-{
-    if (loadTimer_)
-        loadTimer_->setInterval(ms);
 }
 
 // ---- helpers
@@ -413,14 +398,6 @@ void Vice::flushChangedChunks(int priority, bool deferred)
     render->clearChunkState();
 }
 
-void Vice::pushChunk(pos_t<short> p) { loadList_.push_back(p); }
-
-void Vice::onChunkRendered(pos_t<short> p)
-{
-    if (updater)
-        updater->markShown(p);
-}
-
 void Vice::forgetChunk(I_Chunk* chunk)
 {
     if (!chunk)
@@ -444,52 +421,4 @@ int Vice::runNextTask()
         t();
     }
     return 1;
-}
-
-void Vice::mapLoadTimer()
-{
-    // Frames keep being drawn between ticks; within one tick a load may use
-    // up to loadBudgetMs, so that a load is not paced by the frame rate.
-    const std::int64_t start = steadyMs ? steadyMs() : 0;
-    while (loadOne()) {
-        if (loadBudgetMs <= 0 || !steadyMs || steadyMs() - start >= loadBudgetMs)
-            break;
-    }
-}
-
-// Renders the front of the load list; false when the list is empty or the
-// end marker was taken.
-bool Vice::loadOne()
-{
-    if (loadList_.empty())
-        return false;
-    const pos_t<short> p = loadList_.front();
-    loadList_.pop_front();
-    // Only the end marker is special; x = 0 is a real column of the world.
-    if (p.x == -2 && p.y == -2 && p.z == -2) {
-        std::weak_ptr<Vice*> weak = self_;
-        auto done = [weak] {
-            auto s = weak.lock();
-            if (!s)
-                return;
-            Vice* v = *s;
-            v->process_delay_same();
-            while (v->render && v->render->isBusy() && v->engineBlock_ && v->engineBlock_->drawFrame)
-                v->engineBlock_->drawFrame();
-            if (v->onLoaded_)
-                v->onLoaded_();
-        };
-        if (timers_)
-            timers_->addDelayCall(done, 1);
-        else
-            done();
-        return false;
-    }
-    ++renderedCount;
-    if (engineBlock_ && !engineBlock_->threadedRender && engineBlock_->progress)
-        engineBlock_->progress(settings_.initialCount ? double(renderedCount * 100 / settings_.initialCount)
-                                                      : 0.0);
-    if (render)
-        render->renderChunk(p, true);
-    return true;
 }

@@ -3,9 +3,9 @@
 // applies it to the local map at once; collects the chunks an edit changed and
 // hands them to the renderer at once or after a delay that grows with their
 // distance from the camera; applies the server's echoes, holding back those
-// that cannot be applied yet for a 5-second pass; and during a load feeds the
-// renderer one chunk per timer tick and reports the progress. The map layer
-// makes the one instance and wires it. Main thread only.
+// that cannot be applied yet for a 5-second pass (and at the end of a load,
+// which ChunkFeed runs). The map layer makes the one instance and wires it.
+// Main thread only.
 #pragma once
 
 #include "net/NetRecords.h"
@@ -28,11 +28,6 @@ class I_Sound;
 class I_Timer;
 class I_TimerFactory;
 class MapUpdate;
-
-struct ViceSettings {
-    bool autoTesting = false;
-    std::int32_t initialCount = 0; // chunks a load expects, for the progress
-};
 
 // A server echo waiting until its chunk is loaded.
 struct DelayedCubeOp {
@@ -88,17 +83,13 @@ public:
     std::function<bool(float& x, float& y, float& z)> cameraPosition;
     // Monotonic milliseconds of the delayed rebuilds.
     std::function<std::uint64_t()> nowMs;
-    // A load tick renders chunks until this much time has passed (at least
-    // one; 0: exactly one per tick), measured on steadyMs.
-    int loadBudgetMs = 40;
-    std::function<std::int64_t()> steadyMs;
 
     Vice();
     ~Vice();
     Vice(const Vice&) = delete;
     Vice& operator=(const Vice&) = delete;
 
-    void init(ViceSettings settings, std::function<void()> onLoaded);
+    void init();
 
     bool digCube(pos_t<int> cube, bool flag);
     bool insertCube(ins_cube record, bool sound, bool flag);
@@ -110,16 +101,9 @@ public:
     void onNetCubesInserted(ins_cube* list, int count);
 
     void onChunkChanged(pos_t<short> p);
-    void pushChunk(pos_t<short> p);
-    void onChunkRendered(pos_t<short> p);
     void forgetChunk(I_Chunk* chunk);
-    void setInitialCount(int value) { settings_.initialCount = value; }
     void clearPending();
     int runNextTask();
-
-    // What the map layer writes directly.
-    std::int32_t renderedCount = 0;
-    void setLoadInterval(int ms);
 
     // The 5-second pass (also run at the end of a load).
     void process_delay_same();
@@ -129,7 +113,6 @@ public:
     const std::vector<DelayedCubeOp>& delayedOps() const { return delayedOps_; }
     const std::vector<pos_t<short>>& changedChunks() const { return changedChunks_; }
     const std::vector<pos_t<int>>& removalEchoes() const { return removalEchoes_; }
-    std::size_t loadListSize() const { return loadList_.size(); }
     ChunkRenderTick& renderTick() { return *renderTick_; }
 
 private:
@@ -138,8 +121,6 @@ private:
     bool removeLocalCube(pos_t<int> cube);
     bool putLocalCube(ins_cube record);
     void flushChangedChunks(int priority, bool deferred);
-    void mapLoadTimer();
-    bool loadOne();
     void echoTick();
     bool camera(int& cx, int& cy, int& cz);
     bool isNear(pos_t<int> cube);
@@ -150,14 +131,11 @@ private:
     I_Chunk* chunkOf(pos_t<short> p);
 
     std::deque<std::function<void()>> tasks_;
-    std::deque<pos_t<short>> loadList_;
     EngineBlock* engineBlock_ = nullptr;
-    ViceSettings settings_;
-    std::function<void()> onLoaded_;
     I_TimerFactory* timers_ = nullptr;
     I_Sound* sound_ = nullptr;
     std::vector<DelayedCubeOp> delayedOps_;
-    std::shared_ptr<I_Timer> delayTimer_, echoTimer_, loadTimer_, tickTimer_;
+    std::shared_ptr<I_Timer> delayTimer_, echoTimer_, tickTimer_;
     std::unique_ptr<ChunkRenderTick> renderTick_;
     std::vector<pos_t<short>> changedChunks_;
     std::vector<pos_t<int>> removalEchoes_;

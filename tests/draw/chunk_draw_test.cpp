@@ -10,6 +10,7 @@
 #include "engine/render/BigSceneNode.h"
 #include "engine/render/Render.h"
 #include "base/Platform.h"
+#include "support/ChunkDoubles.h"
 #include "support/TestSupport.h"
 #include "support/TestTerrain.h"
 
@@ -140,13 +141,15 @@ TEST(ChunkDraw, GeneratedTerrainIsLitAndDrawn)
 
     testterrain::World world;
     world.generate(3);
+    testsupport::ChunkSourceFns source; // outlives the renderer's thread
     Render render;
-    render.getChunkFn = [&world](pos_t<short> p) -> I_Chunk* { return p.y == 0 ? world.at(p.x, p.z) : nullptr; };
-    render.getCubeFn = [&world](int x, int y, int z) { return world.cube(x, y, z); };
-    render.getChunkAtFn = [&world](pos_t<int> p) -> I_Chunk* { return world.at(p.x / 16, p.z / 16); };
-    render.isChunkWanted = [](int, int, int) { return true; };
+    source.chunk = [&world](pos_t<short> p) -> I_Chunk* { return p.y == 0 ? world.at(p.x, p.z) : nullptr; };
+    source.cube = [&world](int x, int y, int z) { return world.cube(x, y, z); };
+    source.chunkAt = [&world](pos_t<int> p) -> I_Chunk* { return world.at(p.x / 16, p.z / 16); };
     int attached = 0;
-    render.onChunkRendered = [&attached](pos_t<short>) { ++attached; };
+    source.rendered = [&attached](pos_t<short>) { ++attached; };
+    render.chunks = &source;
+    render.report = &source;
     render.viewRange = 8;
     render.init();
     ASSERT_NE(nullptr, render.atlas());

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 3) {
     case 0: {
         std::vector<std::uint8_t> copy(body, body + len);
-        map->on_rec_chunk(copy.data(), len);
+        map->onChunkRecord(reinterpret_cast<const char*>(copy.data()), len);
         if (len >= 7) {
             // Whatever was stored lies inside the grid; give it back.
             const int at = body[0] == 6 ? 3 : 1;
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1:
         if (len >= 6) {
-            map->markNoChunk(i16(body), i16(body + 2), i16(body + 4));
+            map->onNoChunk(i16(body), i16(body + 2), i16(body + 4));
             if (map->getCube(i16(body) * 16, 5, i16(body + 4) * 16) == nullptr)
                 std::abort();
             map->resetChunk({i16(body), i16(body + 2), i16(body + 4)});

@@ -3,6 +3,7 @@
 // their records promise (so the sanitizer sees a length or count that lies).
 #include "net/NetClient.h"
 #include "fuzz/FuzzDefaults.h"
+#include "support/ChunkDoubles.h"
 
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
@@ -33,7 +34,8 @@ public:
             L"钱币数量同步", [this](void* d, int n) { touch(d, n); }, 0);
         regNetCallback(
             L"a", [this](void* d, int n) { touch(d, n); }, 3);
-        onRecvChunk = [this](void* d, int n) { touch(d, n); };
+        chunks_.record = [this](const char* d, int n) { touch(d, n); };
+        chunkSink = &chunks_;
         onCubesInserted = [this](ins_cube* c, int n) { touch(c, n * int(sizeof *c)); };
         onTalk = [this](message_talk* m) {
             const char* text = m->text;
@@ -65,6 +67,7 @@ public:
             sink_ ^= p[i];
     }
     unsigned sink_ = 0;
+    testsupport::ChunkSinkFns chunks_;
 };
 
 } // namespace

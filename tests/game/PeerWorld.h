@@ -19,8 +19,8 @@ public:
     int light = -1;
     void renderChunk(pos_t<short> p, bool) override
     {
-        if (onChunkRendered)
-            onChunkRendered(p);
+        if (report)
+            report->onChunkRendered(p);
     }
     void setLight(std::int32_t level, bool, std::int32_t, std::int32_t, std::int32_t) override { light = level; }
     std::int32_t getLight() override { return light; }

@@ -8,6 +8,7 @@
 #include "net/NetHeartbeat.h"
 #include "net/NetTestUtil.h"
 #include "net/PeerProcess.h"
+#include "support/ChunkDoubles.h"
 #include "support/ManualClock.h"
 #include "world/I_BaseData.h"
 #include "base/I_Chunk.h"
@@ -151,13 +152,15 @@ TEST(NetClientGame, TheHandshakeRunsInOrderAndChunksArriveAsRequested)
     int chunkSize = 0;
     std::string chunk;
     std::vector<std::string> missing;
-    g.client.onRecvChunk = [&](void* data, int len) {
+    testsupport::ChunkSinkFns sink;
+    sink.record = [&](const char* data, int len) {
         chunkSize = len;
-        chunk.assign(static_cast<char*>(data), std::size_t(len));
+        chunk.assign(data, std::size_t(len));
     };
-    g.client.onNoChunk = [&](int x, int y, int z) {
+    sink.noChunk = [&](int x, int y, int z) {
         missing.push_back(std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z));
     };
+    g.client.chunkSink = &sink;
     ASSERT_TRUE(g.enter());
     auto frames = g.peer.framesUntil([](const nlohmann::json& f) { return isJson(f, "EnterMap"); });
     ASSERT_EQ((std::vector<int>{5, 21, 21}), ids(frames));
@@ -408,8 +411,10 @@ TEST(NetClientGame, MalformedFramesOfEveryKindAreDroppedAndTheLinkCarriesOn)
     ASSERT_TRUE(g.enter());
     int calls = 0;
     auto any = [&](auto&&...) { ++calls; };
-    g.client.onRecvChunk = any;
-    g.client.onNoChunk = any;
+    testsupport::ChunkSinkFns sink;
+    sink.record = any;
+    sink.noChunk = any;
+    g.client.chunkSink = &sink;
     g.client.onCubeInserted = any;
     g.client.onTalk = any;
     g.client.onCubesInserted = any;

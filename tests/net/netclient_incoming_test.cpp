@@ -3,6 +3,7 @@
 // size rules that drop malformed payloads.
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
+#include "support/ChunkDoubles.h"
 
 #include <zlib.h>
 
@@ -62,7 +63,9 @@ TEST(NetClientIncoming, EveryProcTableMessageReachesItsMemberDecoded)
     c.init();
     std::vector<std::string> got;
     auto note = [&](const std::string& s) { got.push_back(s); };
-    c.onNoChunk = [&](int x, int y, int z) { note("nochunk " + str({x, y, z})); };
+    testsupport::ChunkSinkFns sink;
+    sink.noChunk = [&](int x, int y, int z) { note("nochunk " + str({x, y, z})); };
+    c.chunkSink = &sink;
     c.onPlayerPosSet = [&](pos_t<int> p, int id) { note("133 " + str(p) + " id " + std::to_string(id)); };
     c.onCubeInserted = [&](ins_cube q) {
         note("138 " + str({q.x, q.y, q.z}) + " t" + std::to_string(q.type) + " d" + std::to_string(q.data));
@@ -264,11 +267,13 @@ TEST(NetClientIncoming, ChunkRecordsInflateIntoTheBufferUpToItsSizeAndNoFurther)
     std::vector<int> sizes;
     const void* buffer = nullptr;
     std::string firstBytes;
-    c.onRecvChunk = [&](void* data, int len) {
+    testsupport::ChunkSinkFns sink;
+    sink.record = [&](const char* data, int len) {
         sizes.push_back(len);
         buffer = data;
-        firstBytes.assign(static_cast<char*>(data), 3);
+        firstBytes.assign(data, 3);
     };
+    c.chunkSink = &sink;
     std::string chunk(204807, '\0');
     chunk[0] = 7;
     chunk[1] = 3;
@@ -290,8 +295,10 @@ TEST(NetClientIncoming, MalformedPayloadsOfEveryKindReachNoOneAndTheNextMessageI
     c.init();
     int calls = 0;
     auto any = [&](auto&&...) { ++calls; };
-    c.onRecvChunk = any;
-    c.onNoChunk = any;
+    testsupport::ChunkSinkFns sink;
+    sink.record = any;
+    sink.noChunk = any;
+    c.chunkSink = &sink;
     c.onFurnaceFire = any;
     c.onCubeRemoved = any;
     c.onCubeInserted = any;

@@ -12,6 +12,7 @@
 #include "core/timer/TimerFactory.h"
 #include "engine/gEngine.h"
 #include "engine/render/Render.h"
+#include "net/I_ChunkSink.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
 #include "platform/Heap.h"
@@ -257,32 +258,32 @@ public:
         render = dynamic_cast<Render*>(layer->render());
         if (!render)
             return false;
-        auto rendered = render->onChunkRendered;
-        render->onChunkRendered = [this, rendered](pos_t<short> p) {
-            if (counting && p.x >= 0) {
+        countedReport.next = render->report;
+        countedReport.seen = [this](pos_t<short> p) {
+            if (counting) {
                 if (meshed.empty())
                     firstMesh = Clock::now();
                 lastMesh = Clock::now();
                 ++meshed[{p.x, p.z}];
             }
-            rendered(p);
         };
-        auto received = client.onRecvChunk;
-        client.onRecvChunk = [this, received](void* data, int len) {
+        render->report = &countedReport;
+        countedSink.next = client.chunkSink;
+        countedSink.seen = [this](const char* data, int len) {
             ++chunksReceived;
             if (counting) {
                 ++arrivals;
                 lastArrival = Clock::now();
                 // A format-7 record starts with its chunk position as three int16.
-                const auto* b = static_cast<const unsigned char*>(data);
+                const auto* b = reinterpret_cast<const unsigned char*>(data);
                 if (len >= 7 && b[0] == 7) {
                     const int cx = std::int16_t(b[1] | b[2] << 8), cz = std::int16_t(b[5] | b[6] << 8);
                     if (cx >= 7 && cx <= 17 && cz >= 7 && cz <= 17)
                         lastNeeded = Clock::now();
                 }
             }
-            received(data, len);
         };
+        client.chunkSink = &countedSink;
         client.onPlayerPosSet = [this](pos_t<int> at, int) {
             cam->setPosition(irr::core::vector3df(float(at.x), float(at.y), float(at.z)));
             cam->setTarget(irr::core::vector3df(float(at.x) + 300, float(at.y) - 900, float(at.z) + 1500));
@@ -404,6 +405,28 @@ public:
     std::vector<FrameMs> frameMs;
 
 private:
+    // The feed's build report and the map's chunk sink, each counted on the way through.
+    struct CountedReport : I_ChunkBuildReport {
+        I_ChunkBuildReport* next = nullptr;
+        std::function<void(pos_t<short>)> seen;
+        bool isChunkWanted(pos_t<short> p) override { return next->isChunkWanted(p); }
+        void onChunkRendered(pos_t<short> p) override
+        {
+            seen(p);
+            next->onChunkRendered(p);
+        }
+    } countedReport;
+    struct CountedSink : I_ChunkSink {
+        I_ChunkSink* next = nullptr;
+        std::function<void(const char*, int)> seen;
+        void onChunkRecord(const char* data, int length) override
+        {
+            seen(data, length);
+            next->onChunkRecord(data, length);
+        }
+        void onNoChunk(int cx, int cy, int cz) override { next->onNoChunk(cx, cy, cz); }
+    } countedSink;
+
     bool counting = true;
     std::map<std::pair<int, int>, int> meshed;
     Clock::time_point firstMesh, lastMesh, lastArrival, lastNeeded;

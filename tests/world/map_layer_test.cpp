@@ -1,6 +1,6 @@
 // The map layer and its edit queue: the edit filter, the height limits, what
 // goes on the wire, local application and redraws, the server's echoes, the
-// load feed and the delayed chunk rebuilds.
+// chunk feed and the delayed chunk rebuilds.
 #include "world/LayerFixture.h"
 
 #include <algorithm>
@@ -374,24 +374,36 @@ TEST_F(Edits, ACubeChangeIsWrittenUnderTheChunksLock)
     EXPECT_EQ(6, c->getCube(2, 40, 3)->type());
 }
 
-TEST_F(Edits, TheLoadFeedRendersEveryColumnReportsProgressAndEndsAtTheMarker)
+TEST_F(Edits, TheChunkFeedBuildsEveryColumnReportsProgressAndEndsWhereTheLoadEnded)
 {
     std::vector<double> progress;
     engine.block.progress = [&](double p) { progress.push_back(p); };
     engine.block.threadedRender = false;
-    Vice& v = layer->vice();
-    v.loadBudgetMs = 0; // one chunk per tick
-    v.setInitialCount(36);
+    std::size_t builtAtEnd = 0;
+    layer->onFirstLoadDone = [&] {
+        ++firstLoads;
+        builtAtEnd = render.rendered.size();
+    };
+    ChunkFeed& f = layer->feed();
+    f.loadBudgetMs = 0; // one chunk per tick
+    f.setExpected(36);
     for (short i = 0; i < 9; ++i)
-        v.pushChunk({0, 0, i}); // x = 0 is a real column
-    v.pushChunk({-2, -2, -2});
+        f.push({0, 0, i}); // x = 0 is a real column
+    f.endLoad();
+    for (short i = 0; i < 5; ++i)
+        f.push({1, 0, i}); // handed after the load's end
     run(90);
     EXPECT_EQ(9u, render.rendered.size());
     ASSERT_EQ(9u, progress.size());
     EXPECT_EQ(25.0, progress.back());
     EXPECT_EQ(0, firstLoads);
-    run(30);
+    run(400);
     EXPECT_EQ(1, firstLoads);
+    // The end is reported through a delayed call, an update or two after it
+    // is reached; the feed goes on meanwhile.
+    EXPECT_LE(9u, builtAtEnd) << "the load ends after its own chunks";
+    EXPECT_GT(14u, builtAtEnd) << "and does not wait for those handed later";
+    EXPECT_EQ(14u, render.rendered.size());
 
     // A leap: the 5 x 5 chunks around the target are forced, and its load ends in onLeapDone.
     layer->leapToPos(16000, 3200);
@@ -401,8 +413,8 @@ TEST_F(Edits, TheLoadFeedRendersEveryColumnReportsProgressAndEndsAtTheMarker)
     EXPECT_EQ(0, w.z);
     EXPECT_EQ(5, w.width);
     EXPECT_EQ(5, w.depth);
-    EXPECT_EQ(0, v.renderedCount);
-    v.pushChunk({-2, -2, -2});
+    EXPECT_EQ(0, f.built());
+    f.endLoad();
     run(200);
     EXPECT_EQ(1, leaps);
     EXPECT_EQ(1, firstLoads);
@@ -410,11 +422,11 @@ TEST_F(Edits, TheLoadFeedRendersEveryColumnReportsProgressAndEndsAtTheMarker)
 
     // With a time budget, a tick renders chunks until the budget is spent.
     std::int64_t steady = 0;
-    v.steadyMs = [&] { return steady += 15; };
-    v.loadBudgetMs = 40;
+    f.steadyMs = [&] { return steady += 15; };
+    f.loadBudgetMs = 40;
     render.reset();
     for (short i = 0; i < 5; ++i)
-        v.pushChunk({3, 0, i});
+        f.push({3, 0, i});
     run(50, 50); // one tick
     EXPECT_EQ(3u, render.rendered.size()) << "15, 30, 45 ms: the third passes the budget";
     run(50, 50);

@@ -72,7 +72,7 @@ struct Requests : ::testing::Test, Clocked {
     void receive(short cx, short cz)
     {
         std::vector<char> bytes = record(cx, cz);
-        map.on_rec_chunk(bytes.data(), int(bytes.size()));
+        map.onChunkRecord(bytes.data(), int(bytes.size()));
     }
 };
 
@@ -116,9 +116,9 @@ TEST_F(Requests, APassAsksForEveryEmptyCellNearestFirst)
         receive(short(std::get<0>(c)), short(std::get<2>(c)));
     tick(40);
     for (int x = 10; x < 13; ++x)
-        map.markNoChunk(x, 0, 22);
+        map.onNoChunk(x, 0, 22);
     EXPECT_FALSE(map.request_move(&w)) << "(50, 50) is still unanswered";
-    map.markNoChunk(50, 0, 50);
+    map.onNoChunk(50, 0, 50);
     EXPECT_TRUE(map.request_move(&w)) << "the last answer ended the pass";
     EXPECT_TRUE(requests().empty()) << "every cell is loaded or has no chunk";
     EXPECT_TRUE(map.request_move(&w)) << "a pass that finds nothing to ask for is not left busy";

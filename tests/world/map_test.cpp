@@ -26,7 +26,7 @@ struct MapFixture : ::testing::Test, Clocked {
             return true;
         });
     }
-    void receive(std::vector<char> bytes) { map.on_rec_chunk(bytes.data(), int(bytes.size())); }
+    void receive(std::vector<char> bytes) { map.onChunkRecord(bytes.data(), int(bytes.size())); }
 };
 
 } // namespace
@@ -34,9 +34,9 @@ struct MapFixture : ::testing::Test, Clocked {
 TEST_F(MapFixture, ARecordIsStoredOnTheNextTimerTickAndLitThere)
 {
     std::vector<char> bytes = record(4, 7, 3);
-    map.on_rec_chunk(bytes.data(), int(bytes.size()));
+    map.onChunkRecord(bytes.data(), int(bytes.size()));
     std::memset(bytes.data(), 0, bytes.size()); // the network client reuses its buffer
-    EXPECT_EQ(nullptr, map.getChunk(4, 0, 7)) << "parsed on the timer, not inside the network pump";
+    EXPECT_EQ(nullptr, map.getChunk(4, 0, 7)) << "stored on the timer, not inside the network pump";
 
     engine.block.threadedRender = true;
     tick();
@@ -101,13 +101,28 @@ TEST_F(MapFixture, BadRecordsAreDroppedAndNothingIsStored)
     std::vector<char> raised = record(2, 2);
     raised[3] = 1; // chunk y 1: the world is one chunk high
     receive(raised);
-    map.on_rec_chunk(nullptr, 10);
-    map.on_rec_chunk(raised.data(), 0);
-    map.on_rec_chunk(raised.data(), -5);
+    map.onChunkRecord(nullptr, 10);
+    map.onChunkRecord(raised.data(), 0);
+    map.onChunkRecord(raised.data(), -5);
     tick();
     EXPECT_EQ(live, Chunk::liveCount());
     EXPECT_TRUE(map.isChunkMissing(0, 0, 0)) << "an unknown format must not become a chunk at (0, 0, 0)";
     EXPECT_TRUE(map.isChunkMissing(2, 0, 2));
+}
+
+TEST_F(MapFixture, ARecordStillWaitingWhenTheMapGoesIsReleasedWithIt)
+{
+    const int before = Chunk::liveCount();
+    {
+        Map other;
+        std::vector<char> bytes = record(2, 3);
+        other.onChunkRecord(bytes.data(), int(bytes.size()));
+        EXPECT_EQ(before + 1, Chunk::liveCount()) << "parsed as it came";
+        EXPECT_EQ(nullptr, other.getChunk(2, 0, 3)) << "stored only on the next tick";
+    }
+    EXPECT_EQ(before, Chunk::liveCount());
+    tick(); // the gone map's store finds nothing to do
+    EXPECT_EQ(before, Chunk::liveCount());
 }
 
 TEST_F(MapFixture, ASecondChunkForAnOccupiedOrMarkedCellIsReleased)
@@ -123,7 +138,7 @@ TEST_F(MapFixture, ASecondChunkForAnOccupiedOrMarkedCellIsReleased)
     EXPECT_EQ(1, map.getCube(6 * 16, 0, 6 * 16)->type());
     EXPECT_EQ(live, Chunk::liveCount());
 
-    map.markNoChunk(8, 0, 8);
+    map.onNoChunk(8, 0, 8);
     receive(record(8, 8));
     tick();
     EXPECT_EQ(nullptr, map.getChunk(8, 0, 8));
@@ -136,13 +151,13 @@ TEST_F(MapFixture, NoChunkAnswersForLoadedOrForeignCellsChangeNothing)
     tick();
     I_Chunk* c = map.getChunk(9, 0, 9);
     ASSERT_NE(nullptr, c);
-    map.markNoChunk(9, 0, 9); // the chunk stays loaded and drawn
+    map.onNoChunk(9, 0, 9); // the chunk stays loaded and drawn
     EXPECT_EQ(c, map.getChunk(9, 0, 9));
     EXPECT_EQ(4, map.getCube(9 * 16, 0, 9 * 16)->type());
 
     for (auto p : {pos_t<int>{-1, 0, 3}, pos_t<int>{1000, 0, 3}, pos_t<int>{3, 0, 1000}, pos_t<int>{3, 1, 3},
                    pos_t<int>{3, -1, 3}, pos_t<int>{70000, 0, 0}})
-        map.markNoChunk(p.x, p.y, p.z);
+        map.onNoChunk(p.x, p.y, p.z);
     receive(record(3, 3));
     tick();
     EXPECT_NE(nullptr, map.getChunk(3, 0, 3)) << "an answer for another cell must not mark (3, 0, 3)";
@@ -189,7 +204,7 @@ TEST_F(MapFixture, ClearChunksDropsEveryChunkAndMark)
     receive(record(1, 2));
     receive(record(3, 4));
     tick();
-    map.markNoChunk(5, 0, 6);
+    map.onNoChunk(5, 0, 6);
     ASSERT_EQ(live + 2, Chunk::liveCount());
     map.clearChunks();
     EXPECT_EQ(live, Chunk::liveCount());

@@ -2,6 +2,7 @@
 // chunks to the renderer, unloading, delayed release, collision data and the
 // low-memory rule.
 #include "platform/App.h"
+#include "world/I_ChunkFeed.h"
 #include "world/Map.h"
 #include "world/MapUpdate.h"
 #include "world/WorldFixtures.h"
@@ -25,7 +26,13 @@ struct Updater : ::testing::Test, Clocked {
     MapUpdate up;
     float camX = 0, camY = 0, camZ = 0;
     std::vector<MapInfo> windows;
-    std::vector<pos_t<short>> pushed;
+    struct Feed : I_ChunkFeed {
+        std::vector<pos_t<short>> pushed;
+        int ends = 0;
+        void push(pos_t<short> p) override { pushed.push_back(p); }
+        void endLoad() override { ++ends; }
+    } feed;
+    std::vector<pos_t<short>>& pushed = feed.pushed;
     std::vector<I_Chunk*> forgotten;
     std::optional<double> memoryMB = 100.0;
 
@@ -47,7 +54,7 @@ struct Updater : ::testing::Test, Clocked {
             windows.push_back(*w);
             return true;
         };
-        up.m_context.on_push_chunk = [this](pos_t<short> p) { pushed.push_back(p); };
+        up.feed = &feed;
     }
     ~Updater() override
     {
@@ -146,7 +153,8 @@ TEST_F(Updater, ChunksGoToTheRendererNearestFirstOnlyWithTheirFourNeighbours)
     pushed.clear();
     up.markShown({20, 0, 20});
     up.renderPass();
-    EXPECT_TRUE(pushed.empty()) << "nothing left to hand over, and no load to end";
+    EXPECT_TRUE(pushed.empty()) << "nothing left to hand over";
+    EXPECT_EQ(0, feed.ends) << "and no load to end";
 }
 
 TEST_F(Updater, AChunkWithAMissingNeighbourWaits)
@@ -169,18 +177,19 @@ TEST_F(Updater, AChunkWithAMissingNeighbourWaits)
     }
 }
 
-TEST_F(Updater, TheInitialLoadEndsOnceWithTheMarker)
+TEST_F(Updater, TheInitialLoadEndsOnce)
 {
     cameraAtChunk(20, 20);
     up.init(4, {20 * 1600 + 800, 0, 20 * 1600 + 800});
     loadSquare(17, 17, 8);
     up.renderPass();
     EXPECT_TRUE(up.initialLoad);
+    EXPECT_EQ(0, feed.ends);
     pushed.clear();
     up.renderPass(); // everything handed: the load is over
     up.renderPass();
-    ASSERT_EQ(1u, pushed.size());
-    EXPECT_EQ((pos_t<short>{-2, -2, -2}), pushed[0]);
+    EXPECT_TRUE(pushed.empty());
+    EXPECT_EQ(1, feed.ends);
     EXPECT_FALSE(up.initialLoad);
 }
 
@@ -294,7 +303,7 @@ TEST_F(Updater, TheGridsEdgesAreNeverPassed)
         up.map_update2();
         engine.runTasks();
         for (const pos_t<short>& p : pushed) {
-            EXPECT_TRUE(Map::inGrid(p.x, p.z) || p.x == -2);
+            EXPECT_TRUE(Map::inGrid(p.x, p.z));
             EXPECT_FALSE(p.x == 999 || p.z == 999) << "an edge chunk lacks a neighbour";
         }
         up.clear();
@@ -305,7 +314,7 @@ TEST_F(Updater, TheGridsEdgesAreNeverPassed)
     camZ = 2.0e12f;
     up.renderPass();
     up.map_update();
-    EXPECT_TRUE(pushed.empty() || pushed[0].x == -2);
+    EXPECT_TRUE(pushed.empty());
 }
 
 TEST_F(Updater, CollisionDataFollowsTheCameraEvery600Ms)

@@ -3,9 +3,11 @@
 // main thread attaches the finished nodes (one main-thread task per chunk).
 // While the world loads (EngineBlock::threadedRender is 0) builds run at once
 // on the caller's thread. Created and wired by the map layer, which fills the
-// members below before init.
+// members below before init: it reads chunks from its chunk source and tells
+// its build report about them (I_ChunkSource.h).
 #pragma once
 
+#include "engine/render/I_ChunkSource.h"
 #include "base/Pos.h"
 
 #include <vector3d.h>
@@ -21,15 +23,8 @@ public:
     std::uint8_t checkError = 0;
     std::uint8_t skipRender = 1;                                // while set, updateCube and refreshCube do nothing
     std::int32_t viewRange = 0;                                 // in chunks
-    std::function<const oCube*(int x, int y, int z)> getCubeFn; // world cube coordinates, read only
-    std::function<I_Chunk*(pos_t<int>)> getChunkAtFn;           // chunk holding a world cube
-    std::function<I_Chunk*(pos_t<short>)> getChunkFn;           // chunk at chunk coordinates, or null
-    // The same with a reference for the caller to release. The render thread
-    // reaches chunks only through it (without it: getChunkFn, then a reference).
-    std::function<I_Chunk*(pos_t<short>)> acquireChunkFn;
-    std::function<void(pos_t<short>)> onChunkChanged;
-    std::function<void(pos_t<short>)> onChunkRendered; // main thread: new nodes attached, or the marker reached
-    std::function<bool(int cx, int cy, int cz)> isChunkWanted;
+    I_ChunkSource* chunks = nullptr;       // where chunks and cubes are read
+    I_ChunkBuildReport* report = nullptr;  // may stay null: nothing is told, no chunk gets collision data
     std::function<void()> onPaused; // main thread, at least once after each pause
 
     virtual void init() = 0;

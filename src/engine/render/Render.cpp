@@ -99,9 +99,15 @@ void Render::stopThread()
 void Render::init()
 {
     // block_ stays as the constructor found it: the render thread reads it.
-    cubeFn_ = getCubeFn;
-    chunkAtFn_ = getChunkAtFn;
-    wantedFn_ = isChunkWanted;
+    cubeFn_ = nullptr;
+    chunkAtFn_ = nullptr;
+    wantedFn_ = nullptr;
+    if (I_ChunkSource* source = chunks) {
+        cubeFn_ = [source](int x, int y, int z) { return source->getCube(x, y, z); };
+        chunkAtFn_ = [source](pos_t<int> cube) { return source->getChunkAt(cube); };
+    }
+    if (I_ChunkBuildReport* r = report)
+        wantedFn_ = [r](int cx, int cy, int cz) { return r->isChunkWanted({short(cx), short(cy), short(cz)}); };
 
     if (block_ && block_->device) {
         driver_ = block_->device->getVideoDriver();
@@ -149,7 +155,7 @@ void Render::init()
     bright_ = Plug::createPrivate(mod::BrightCalc);
     if (bright_) {
         bright_->setCancelFlag(&cancel_);
-        bright_->setCubeFn(getCubeFn);
+        bright_->setCubeFn(cubeFn_);
         bright_->setChunkFn([this](pos_t<short> p) { return take(p); });
         bright_->setScriptApi(api);
         bright_->init();
@@ -216,9 +222,7 @@ void Render::log(const std::wstring& text)
 
 ChunkRef Render::take(pos_t<short> p)
 {
-    if (acquireChunkFn)
-        return ChunkRef::adopt(acquireChunkFn(p));
-    return ChunkRef::share(getChunkFn ? getChunkFn(p) : nullptr);
+    return ChunkRef::adopt(chunks ? chunks->acquireChunk(p.x, p.y, p.z) : nullptr);
 }
 
 void Render::postMain(std::function<void()> task)
@@ -363,18 +367,10 @@ Render::Cycle Render::cycle()
     if (taken.empty())
         return queued ? Cycle::Worked : Cycle::Idle;
     for (const pos_t<short>& p : taken) {
-        if (p.x == -2) {
-            // The marker is answered on the main thread, like every chunk.
-            if (onChunkRendered) {
-                auto cb = onChunkRendered;
-                postMain([cb, p] { cb(p); });
-            }
-            continue;
-        }
         const ChunkRef chunk = take(p);
         if (!chunk)
             continue;
-        if (isChunkWanted && !isChunkWanted(p.x, p.y, p.z))
+        if (report && !report->isChunkWanted(p))
             continue;
         if (!paused_.load() && bright_)
             bright_->addChunk(chunk.get()); // held by the light computation until it has run
@@ -458,14 +454,14 @@ void Render::attachNodes(I_Chunk* chunk, irr::scene::ISceneNode* root, const std
         n->remove();
         n->drop();
     }
-    if (onChunkRendered)
-        onChunkRendered(chunk->getPos());
+    if (report)
+        report->onChunkRendered(chunk->getPos());
 }
 
 void Render::renderChunk(pos_t<short> p, bool)
 {
     if (!block_ || !block_->threadedRender) {
-        I_Chunk* chunk = getChunkFn ? getChunkFn(p) : nullptr;
+        I_Chunk* chunk = chunks ? chunks->getChunk(p.x, p.y, p.z) : nullptr;
         if (!chunk)
             return;
         const MeshContext ctx = makeContext();
@@ -487,7 +483,7 @@ void Render::updateCube(std::uint64_t xy, std::int32_t z, pos_t<short> p)
 {
     if (skipRender)
         return;
-    I_Chunk* chunk = getChunkFn ? getChunkFn(p) : nullptr;
+    I_Chunk* chunk = chunks ? chunks->getChunk(p.x, p.y, p.z) : nullptr;
     if (!chunk)
         return;
     ChunkMesher::updateCube(makeContext(),
@@ -498,7 +494,7 @@ void Render::refreshCube(std::uint64_t xy, std::int32_t z, pos_t<short> p, std::
 {
     if (skipRender)
         return;
-    I_Chunk* chunk = getChunkFn ? getChunkFn(p) : nullptr;
+    I_Chunk* chunk = chunks ? chunks->getChunk(p.x, p.y, p.z) : nullptr;
     if (!chunk)
         return;
     const MeshContext ctx = makeContext();
@@ -587,7 +583,7 @@ std::int32_t Render::getCubeCollision(std::int32_t type) { return kinds_.getCube
 
 void Render::removeChunk(pos_t<short> p)
 {
-    I_Chunk* chunk = getChunkFn ? getChunkFn(p) : nullptr;
+    I_Chunk* chunk = chunks ? chunks->getChunk(p.x, p.y, p.z) : nullptr;
     if (!chunk)
         return;
     irr::scene::IMetaTriangleSelector* world = block_ ? block_->worldSelector : nullptr;

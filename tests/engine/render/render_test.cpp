@@ -6,6 +6,7 @@
 #include "engine/gEngine.h"
 #include "engine/render/BigSceneNode.h"
 #include "engine/render/Render.h"
+#include "support/ChunkDoubles.h"
 #include "support/TestSupport.h"
 #include "support/TestTerrain.h"
 #include "world/Map.h"
@@ -66,14 +67,15 @@ protected:
     std::unique_ptr<Render> makeRender()
     {
         auto r = std::make_unique<Render>();
-        r->getChunkFn = [this](pos_t<short> p) -> I_Chunk* {
+        source.chunk = [this](pos_t<short> p) -> I_Chunk* {
             asked.push_back(p);
             return p.y == 0 || p.y == 5 ? world.at(p.x, p.z) : nullptr;
         };
-        r->getCubeFn = [this](int x, int y, int z) { return world.cube(x, y, z); };
-        r->getChunkAtFn = [this](pos_t<int> p) -> I_Chunk* { return world.at(p.x / 16, p.z / 16); };
-        r->isChunkWanted = [](int, int, int) { return true; };
-        r->onChunkRendered = [this](pos_t<short> p) { rendered.push_back(p); };
+        source.cube = [this](int x, int y, int z) { return world.cube(x, y, z); };
+        source.chunkAt = [this](pos_t<int> p) -> I_Chunk* { return world.at(p.x / 16, p.z / 16); };
+        source.rendered = [this](pos_t<short> p) { rendered.push_back(p); };
+        r->chunks = &source;
+        r->report = &source;
         r->onPaused = [this] { ++pausedCalls; };
         r->viewRange = 4;
         return r;
@@ -119,6 +121,7 @@ protected:
     EngineBlock block;
     EngineBlock* saved_ = nullptr;
     testterrain::World world;
+    testsupport::ChunkSourceFns source;
     std::unique_ptr<Render> render;
     std::mutex mainLock;
     std::condition_variable mainPosted;
@@ -185,16 +188,6 @@ TEST_F(RenderTest, FarQueuedChunksAreDroppedBeforeEachBuild)
     EXPECT_EQ(0u, render->renderQueueSize());
     EXPECT_EQ(2, runMain());
     EXPECT_EQ((std::vector<pos_t<short>>{{0, 0, 0}, {3, 0, 0}}), rendered);
-}
-
-TEST_F(RenderTest, TheMarkerIsAnsweredOnTheMainThreadAndNothingIsBuilt)
-{
-    stage({{-2, -2, -2}}, 3);
-    render->threadCycle();
-    EXPECT_TRUE(asked.empty());
-    EXPECT_TRUE(rendered.empty()); // not from the render thread
-    EXPECT_EQ(1, runMain());
-    EXPECT_EQ((std::vector<pos_t<short>>{{-2, -2, -2}}), rendered);
 }
 
 TEST_F(RenderTest, RenderChunkStagesWhenThreadedAndBuildsAtOnceWhileTheWorldLoads)
@@ -371,9 +364,9 @@ TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsNodesAreAttach
     // chunks the first time the build asks it for a cube.
     bool armed = false;
     int liveInBuild = -1;
-    render->getChunkFn = [&map](pos_t<short> p) { return map.getChunk(p.x, p.y, p.z); };
-    render->acquireChunkFn = [&map](pos_t<short> p) { return map.acquireChunk(p.x, p.y, p.z); };
-    render->getCubeFn = [&](int x, int y, int z) {
+    source.chunk = [&map](pos_t<short> p) { return map.getChunk(p.x, p.y, p.z); };
+    source.acquire = [&map](pos_t<short> p) { return map.acquireChunk(p.x, p.y, p.z); };
+    source.cube = [&](int x, int y, int z) {
         if (armed) {
             armed = false;
             for (short cx = 0; cx < 2; ++cx) {
@@ -384,7 +377,7 @@ TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsNodesAreAttach
         }
         return map.getCube(x, y, z);
     };
-    render->onChunkRendered = [&](pos_t<short>) {
+    source.rendered = [&](pos_t<short>) {
         for (int i = 0; i < mine[0]->nodeCount(); ++i) // no scene here: the test drops them
             mine[0]->getNode(i)->drop();
         mine[0]->clearNodes();
@@ -514,7 +507,7 @@ TEST_F(RenderSceneTest, ClearingTheMapTakesEveryChunksNodesOutOfTheScene)
     // The renderer finds the chunks through the map, as the map layer wires it.
     block.threadedRender = false; // stored chunks are lit at once
     Map map;
-    render->getChunkFn = [&map](pos_t<short> p) { return map.getChunk(p.x, p.y, p.z); };
+    source.chunk = [&map](pos_t<short> p) { return map.getChunk(p.x, p.y, p.z); };
     irr::scene::ISceneNode* sceneRoot = scene()->getRootSceneNode();
     for (short x = 0; x < 2; ++x) {
         std::vector<char> bytes(chunkfmt::Format7Size);
