@@ -37,6 +37,8 @@ class I_Task;
 class CNewbieGuide;
 class GuideCard;
 class I_Family;
+class I_Friend;
+class I_Team;
 
 class UI : public I_UI {
 public:
@@ -148,6 +150,9 @@ public:
     void runBackBar(std::function<void()> done);
     void familySetLevel(int level) override;
     void setFamilyRefreshTime(int minutes, int seconds) override;
+    // ---- The contacts and team screens (UIContacts.cpp).
+    I_Friend* contacts() const { return friend_.get(); }
+    I_Team* team() const { return team_.get(); }
     // The store (UIStore.cpp): made by start, started with the game camera.
     I_Store* store() const { return store_.get(); }
     void storeShowItem(int itemId) override;
@@ -188,6 +193,13 @@ private:
     void startFamily();
     void familySetPlayerId(int id);
     std::shared_ptr<I_Family> family_;
+    void startContacts();
+    void contactsAddNearby(int id, const wchar_t* name, int level);
+    void contactsRemoveNearby(int id, bool all);
+    void teamSetPlayerId(int id);
+    void teamLabelShown(bool shown);
+    std::shared_ptr<I_Friend> friend_;
+    std::shared_ptr<I_Team> team_;
     void initChatForm();
     void chatSend(const wchar_t* text);
     void regServerReports();
