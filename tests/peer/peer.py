@@ -58,6 +58,7 @@ Commands:
   link down | link up   drop the link and refuse connects, until listening again (link.py)
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   family ...       the client's player, applicants, members and posts of its family (family.py)
+  friends ... | team ...   players, friendships, requests, teams and votes (friends.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
   With --store (and --bag) it plays the store: goods, coins, purchases, gift codes (store.py)
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
@@ -96,6 +97,7 @@ import death
 import link
 import chat
 import family
+import friends
 from register import Registry
 import signs
 import store
@@ -749,6 +751,7 @@ class Peer:
         self.chat = chat.Chat(self, args.chat or args.serve)
         self.registry = Registry(self, args.register)
         self.family = family.Families(self, args.families)
+        self.friends = friends.Friends(self, args.friends)
         self.signs = signs.Signs(self)
         self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
                       if args.store is not None and self.bag else None)
@@ -886,6 +889,7 @@ class Peer:
                     self.crafting.enter()
                 self.life.enter()
                 self.signs.enter()
+                self.friends.enter()
                 if self.quests:
                     self.quests.enter()
                 if self.store:
@@ -935,6 +939,7 @@ class Peer:
         self.chat.answer(ev)
         self.registry.answer(ev)
         self.family.answer(ev)
+        self.friends.answer(ev)
         self.signs.written(ev)
         if self.store:
             self.store.answer(ev)
@@ -1048,6 +1053,10 @@ class Peer:
                 self.chat.command(cmd, args)
             elif cmd == "family":
                 self.family.command(args)
+            elif cmd == "friends" and args:
+                self.friends.command(args)
+            elif cmd == "team" and args:
+                self.friends.team_command(args)
             elif cmd in ("register", "taken"):
                 self.registry.command([cmd] + args if cmd == "taken" else args)
             elif cmd == "quest" and self.quests and args:
@@ -1107,6 +1116,8 @@ def arg_parser():
                          "(tests/peer/terrain.py)")
     ap.add_argument("--families", action="store_true",
                     help="start with a few families to visit and join (family.py)")
+    ap.add_argument("--friends", action="store_true",
+                    help="start with a few players, friends, teams and players nearby (friends.py)")
     ap.add_argument("--register", action="store_true",
                     help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--box-code", default="0000",
