@@ -264,8 +264,11 @@ void Friend::clearRows()
     for (I_Text* t : rowTexts_)
         t->remove();
     rowTexts_.clear();
-    for (auto it = friendRows_.rbegin(); it != friendRows_.rend(); ++it)
-        (*it)->remove(); // with the head under it
+    for (I_GUIImage* head : heads_)
+        head->remove();
+    heads_.clear();
+    for (I_GUIImage* row : friendRows_)
+        row->remove();
     friendRows_.clear();
 }
 
@@ -335,7 +338,7 @@ void Friend::createFriendData()
         if (!row)
             continue;
         createImage(f.sex == 2 ? L"通讯录/好友/女头像.png" : L"通讯录/好友/男头像.png", {15, 15, 94, 94}, row,
-                    &friendRows_);
+                    &heads_);
         createText(gbkToWide(f.name), {toInt(164 * s_), toInt(5 * s_), toInt(254 * s_), toInt(35 * s_)}, row,
                    kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
         createText(std::to_wstring(f.level), {toInt(320 * s_), toInt(40 * s_), toInt(420 * s_), toInt(70 * s_)}, row,

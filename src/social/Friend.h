@@ -70,6 +70,7 @@ public:
     UIButton* button(const std::wstring& file, std::size_t nth = 0) const;
     // The friend rows shown and the texts under each.
     const std::vector<I_GUIImage*>& friendRows() const { return friendRows_; }
+    const std::vector<I_GUIImage*>& heads() const { return heads_; }
     std::vector<std::wstring> textsUnder(I_GUIImage* parent) const;
     // Drag state of the request or nearby list.
     int dragLastY() const { return lastY_; }
@@ -137,7 +138,7 @@ private:
     I_GUIImage* friendArea_ = nullptr;
     I_GUIImage* applyList_ = nullptr;
     I_GUIImage* nearbyList_ = nullptr;
-    std::vector<I_GUIImage*> pageImages_, friendRows_;
+    std::vector<I_GUIImage*> pageImages_, friendRows_, heads_;
     std::vector<I_Text*> pageTexts_, rowTexts_;
     std::vector<Button> pageButtons_, rowButtons_;
 
