@@ -21,6 +21,9 @@ inline std::string friendRecord(int id, const std::wstring& name, int level, boo
     return std::string(1, online ? '\1' : '\0') + le32(id) + le32(sex) + le32(level) + le32(place) + gbk(name, 32);
 }
 
+// A rectangle as four numbers, to compare.
+inline std::vector<int> v(const Rect2D& r) { return {r.x1, r.y1, r.x2, r.y2}; }
+
 inline std::string applyRecord(int id, const std::wstring& name) { return le32(id) + gbk(name, 32); }
 
 // A team: leader id, then up to five (id, name) slots; the rest empty.

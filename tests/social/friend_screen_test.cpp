@@ -66,13 +66,13 @@ TEST_F(FriendScreen, SixFriendsAPageInTwoColumnsAndThePageButtons)
     ASSERT_EQ(6u, contacts().friendRows().size());
     // Column 0 holds the first three, column 1 the next three.
     const Rect2D r0 = contacts().friendRows()[0]->getRect(), r3 = contacts().friendRows()[3]->getRect();
-    EXPECT_EQ((Rect2D{15, 15, 444, 121}), r0);
-    EXPECT_EQ((Rect2D{479, 15, 908, 121}), r3);
+    EXPECT_EQ((std::vector<int>{15, 15, 444, 121}), v(r0));
+    EXPECT_EQ((std::vector<int>{479, 15, 908, 121}), v(r3));
     EXPECT_EQ(130, contacts().friendRows()[1]->getRect().y1);
 
     turn(true);
     EXPECT_EQ(std::vector<std::wstring>{L"友6"}, rowNames());
-    EXPECT_EQ((Rect2D{15, 15, 444, 121}), contacts().friendRows()[0]->getRect());
+    EXPECT_EQ((std::vector<int>{15, 15, 444, 121}), v(contacts().friendRows()[0]->getRect()));
     turn(true);
     EXPECT_EQ(6, contacts().pageStart()) << "no page past the last friend";
     turn(false);
@@ -267,13 +267,13 @@ TEST_F(FriendScreen, TheNearbyListSnapsToWholeRowsAndAPressOutsideStartsAnew)
     drag(a.x1 + 10, a.y1 + 300, a.y1 + 100); // up by 200
     EXPECT_EQ(-3 * step, list->getRect().y1);
     EXPECT_EQ(before.y2 - before.y1, list->getRect().y2 - list->getRect().y1);
-    drag(a.x1 + 10, a.y1 + 50, a.y1 + 150); // down past the top
+    drag(a.x1 + 10, a.y1 + 50, a.y1 + 350); // down past the top
     EXPECT_EQ(0, list->getRect().y1) << "never below its first position";
 
     // A press outside forgets where the last one was.
     ui_->eventTouch(touch(a.x1 + 10, a.y1 + 60, xEvent::TOUCH_PRESSED_DOWN));
     EXPECT_NE(0, contacts().dragLastY());
-    ui_->eventTouch(touch(5, 5, xEvent::TOUCH_MOVED));
+    ui_->eventTouch(touch(a.x1 + 10, a.y1 - 100, xEvent::TOUCH_MOVED)); // above the list
     EXPECT_EQ(0, contacts().dragLastY());
     ui_->eventTouch(touch(a.x1 + 10, a.y1 + 200, xEvent::TOUCH_MOVED));
     EXPECT_EQ(0, list->getRect().y1) << "the first press back inside only starts a drag";

@@ -54,7 +54,8 @@ TEST_F(TeamScreen, RegistersItsRepliesAndKeyTTogglesOnTheLift)
     press.PressedDown = true;
     ui_->eventKey(press);
     EXPECT_EQ(nullptr, team().mainFrame());
-    ui_->eventKey(release(kKeyEsc)); // closed: Esc leaves the screen alone
+    team().eventKey(release(kKeyEsc)); // closed: Esc leaves the screen alone
+    EXPECT_EQ(nullptr, team().mainFrame());
     clearSent();
     ui_->eventKey(release(kKeyT));
     ASSERT_TRUE(team().screenOpen());
@@ -217,7 +218,7 @@ TEST_F(TeamScreen, TheVoteDialogAsksOnceAndTheAnswerNamesTheLeaderOfTheOwnTeam)
     vote(0);
     I_GUIImage* dialog = team().voteDialog();
     ASSERT_NE(nullptr, dialog);
-    EXPECT_EQ((Rect2D{490, 260, 790, 460}), dialog->getAbsoluteRect());
+    EXPECT_EQ((std::vector<int>{490, 260, 790, 460}), v(dialog->getAbsoluteRect()));
     EXPECT_FALSE(ui_->hotbar().isVisible());
     EXPECT_EQ(L"队长发起副本请求是否同意进入\n任意队员拥有一票否决权", std::wstring(team().voteText()->getText()));
     vote(0);
