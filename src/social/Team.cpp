@@ -277,6 +277,10 @@ void Team::clearTeamList()
     for (auto& b : joinButtons_)
         b->remove();
     joinButtons_.clear();
+    for (I_Text* t : listTexts_)
+        if (t)
+            t->remove();
+    listTexts_.clear();
     rowBars_.clear();
     if (listArea_) {
         listArea_->remove();
@@ -290,6 +294,10 @@ void Team::clearMyTeam()
     for (auto& b : kickButtons_)
         b->remove();
     kickButtons_.clear();
+    for (I_Text* t : myTexts_)
+        if (t)
+            t->remove();
+    myTexts_.clear();
     myRows_.clear();
     if (myTeamArea_) {
         myTeamArea_->remove();
@@ -319,8 +327,8 @@ void Team::ReListOfTeam()
         join->click = deferred([this] { sendInt(L"add_to_team", selectedTeamId_); });
         joinButtons_.push_back(std::move(join));
         const TeamMember* leader = t.leader();
-        text(leader ? gbkToWide(leader->name) : L"", {78, 25, 258, 59}, bar, 20);
-        text(std::to_wstring(t.memberCount()) + L" / 5", {258, 26, 348, 60}, bar, 28);
+        listTexts_.push_back(text(leader ? gbkToWide(leader->name) : L"", {78, 25, 258, 59}, bar, 20));
+        listTexts_.push_back(text(std::to_wstring(t.memberCount()) + L" / 5", {258, 26, 348, 60}, bar, 28));
     }
     rowTop_ = rowBars_.empty() || !rowBars_.front() ? 0 : rowBars_.front()->getRect().y1;
     const Rect2D a = listArea_ ? listArea_->getRect() : Rect2D{};
@@ -344,7 +352,7 @@ void Team::RefMyTeam(const TeamData& data)
         if (m.playerId == data.leaderId) {
             leaderRow = image(L"队伍/踢出条.png", {8, 5, 301, 69}, myTeamArea_);
             image(L"队伍/队长1.png", {229, 13, 291, 64}, myTeamArea_);
-            text(gbkToWide(m.name), {65, 18, 255, 52}, leaderRow, 20);
+            myTexts_.push_back(text(gbkToWide(m.name), {65, 18, 255, 52}, leaderRow, 20));
             myLeaderId_ = data.leaderId;
             continue;
         }
@@ -352,7 +360,7 @@ void Team::RefMyTeam(const TeamData& data)
             j = 1;
         I_GUIImage* bar = image(L"队伍/踢出条.png", {8, j * 72 + 5, 301, j * 72 + 69}, myTeamArea_);
         others.push_back(bar);
-        text(gbkToWide(m.name), {80, 18, 260, 52}, bar, 28);
+        myTexts_.push_back(text(gbkToWide(m.name), {80, 18, 260, 52}, bar, 28));
         if (data.leaderId == myPlayerId_) {
             auto kick = std::make_unique<SelectButton>();
             kick->loadFile(teamPath(L"队伍/踢出1.png"), teamPath(L"队伍/踢出2.png"), myTeamArea_);
@@ -446,6 +454,8 @@ void Team::closeVoteDialog()
     for (auto& b : voteButtons_)
         b->remove();
     voteButtons_.clear();
+    if (voteText_)
+        voteText_->remove();
     voteDialog_->setVisible(false);
     voteDialog_->remove();
     voteDialog_ = nullptr;

@@ -121,6 +121,7 @@ private:
     std::vector<std::unique_ptr<LightButton>> typeButtons_;
     std::vector<std::unique_ptr<UIButton>> fixedButtons_;
     std::vector<I_GUIImage*> rowBars_, myRows_;
+    std::vector<I_Text*> listTexts_, myTexts_; // removed before the rows that hold them
 
     bool dragging_ = false;
     int lastY_ = 0, rowTop_ = 0, rowBottom_ = 0;
