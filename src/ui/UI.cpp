@@ -1,5 +1,7 @@
 #include "ui/UI.h"
 
+#include "contracts/I_PersonalHome.h"
+
 #include "base/Platform.h"
 #include "base/SItem.h"
 #include "core/EngineBlock.h"
@@ -287,6 +289,7 @@ void UI::start()
     startSettingsPanels();
     startFamily();
     startContacts();
+    startPersonalHome();
     createStore();
     startTaskPanel();
     // The inventory's attribute view shows the level and experience this screen keeps.
@@ -726,6 +729,8 @@ void UI::onMapInit(const MapInitInfor* info)
 {
     if (!info)
         return;
+    if (home_)
+        home_->onEnterMapInfo(info);
     inInstance_ = info->mapType == 2;
     if (inInstance_) {
         // The copy's name: NUL-terminated text at byte 56 of the record.
@@ -746,8 +751,6 @@ void UI::onMapInit(const MapInitInfor* info)
             side->setReturnVisible(false);
     }
 }
-
-void UI::permissionDialog(int) {}
 
 void UI::showFlyTime(int minutes, int seconds)
 {

@@ -39,6 +39,7 @@ class GuideCard;
 class I_Family;
 class I_Friend;
 class I_Team;
+class I_PersonalHome;
 
 class UI : public I_UI {
 public:
@@ -153,6 +154,9 @@ public:
     // ---- The contacts and team screens (UIContacts.cpp).
     I_Friend* contacts() const { return friend_.get(); }
     I_Team* team() const { return team_.get(); }
+    // ---- The personal home (UIHome.cpp).
+    I_PersonalHome* personalHome() const { return home_.get(); }
+    void personalHomeUpdateProperty(const wchar_t* key, const wchar_t* value) override;
     // The store (UIStore.cpp): made by start, started with the game camera.
     I_Store* store() const { return store_.get(); }
     void storeShowItem(int itemId) override;
@@ -200,6 +204,8 @@ private:
     void teamLabelShown(bool shown);
     std::shared_ptr<I_Friend> friend_;
     std::shared_ptr<I_Team> team_;
+    void startPersonalHome();
+    std::shared_ptr<I_PersonalHome> home_;
     void initChatForm();
     void chatSend(const wchar_t* text);
     void regServerReports();

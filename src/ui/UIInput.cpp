@@ -56,6 +56,7 @@ constexpr UI::Panel kEscCloses[] = {
     UI::Panel::Options,    UI::Panel::Task,    UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,
     UI::Panel::Promotions, UI::Panel::Ranking, UI::Panel::Friend,        UI::Panel::Avatar,
     UI::Panel::Team,
+    UI::Panel::PersonalHome,
 };
 
 } // namespace

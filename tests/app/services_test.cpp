@@ -47,6 +47,7 @@
 #include "contracts/I_Family.h"
 #include "contracts/I_Friend.h"
 #include "contracts/I_Team.h"
+#include "contracts/I_PersonalHome.h"
 #include "world/I_BaseData.h"
 #include "contracts/I_UI.h"
 #include "world/I_Map.h"

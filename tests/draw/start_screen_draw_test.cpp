@@ -213,6 +213,13 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
             EXPECT_EQ(0u, ui.tipText().find(L"小贴士: "));
             EXPECT_GT(count(loading, {0, y2 - 80, 1280, y1}, white), 100);
             loading->drop();
+            EXPECT_TRUE(ui.loadingTextVisible());
+
+            // A status line during the load (the link lost) takes the place of
+            // the "please wait" line in the bar's band, not a place over it.
+            ui.onLinkLost();
+            EXPECT_TRUE(ui.labelVisible());
+            EXPECT_FALSE(ui.loadingTextVisible());
         }
         platform::setCenterServerOverride("");
     }

@@ -22,6 +22,7 @@ import argparse
 import ctypes
 import ctypes.util
 import json
+import math
 import os
 import re
 import socket
@@ -513,17 +514,31 @@ def main():
         # a short step towards it until the peer puts the item in the bag.
         wait_for("the dug cube's drop", lambda: events.find(served("dig drop")), 60)
 
+        # The drop lies where the cube was; the pickup reaches 300 units from
+        # the eye, so the player must stand almost on it. On a loaded machine
+        # one step can go past it: a step that leaves it farther away turns
+        # the next steps round (forward, back).
+        def states():
+            return [e["fields"]["ints"] for e in events.find(lambda e: e.get("id") == 7 and "fields" in e)]
+        drop_at = (spot["x"] * 100 + 50, spot["z"] * 100 + 50)
+        steps = {"key": "w", "last": None}
+
         def gathered():
             alive()
             if events.find(served("gathered")):
                 return True
-            subprocess.run(["xdotool", "keydown", "w", "sleep", "0.1", "keyup", "w"], check=True)
+            seen = states()
+            if seen:
+                away = math.hypot(seen[-1][2] - drop_at[0], seen[-1][4] - drop_at[1])
+                if steps["last"] is not None and away > steps["last"] + 1:
+                    steps["key"] = "s" if steps["key"] == "w" else "w"
+                steps["last"] = away
+            key = steps["key"]
+            subprocess.run(["xdotool", "keydown", key, "sleep", "0.1", "keyup", key], check=True)
             return False
-        wait_for("the dug cube to reach the bag", gathered, 60, step=1.0)
+        wait_for("the dug cube to reach the bag", gathered, 90, step=1.0)
         print("stage: gathered")
         # 7. A few steps forward: the position the client reports moves.
-        def states():
-            return [e["fields"]["ints"] for e in events.find(lambda e: e.get("id") == 7 and "fields" in e)]
         before = wait_for("a position report", states, 60)[-1]
         subprocess.run(["xdotool", "mousemove", "640", "300", "keydown", "w"], check=True)
         time.sleep(1.5)  # how long the key is held, not a wait for the client

@@ -24,6 +24,8 @@ public:
     // The ports of the central and the announcement server (0 when not asked for).
     int centralPort() const { return listening_.value("central", 0); }
     int webPort() const { return listening_.value("web", 0); }
+    // The publisher's web API (with --publisher).
+    int publisherPort() const { return listening_.value("publisher", 0); }
 
     void command(const std::string& line);
 
@@ -38,6 +40,15 @@ public:
     // that matches (the client sends a marker frame last: frames keep their order).
     std::vector<nlohmann::json> framesUntil(const std::function<bool(const nlohmann::json&)>& last,
                                             int timeoutMs = 5000, const std::function<void()>& idle = {});
+
+    // Reads what the peer has written so far, without waiting; the events
+    // stay for later waits. A test that runs long between waits calls it: the
+    // peer stops once its output pipe is full.
+    void drain()
+    {
+        while (readSome(0)) {
+        }
+    }
 
 private:
     bool readSome(int waitMs);

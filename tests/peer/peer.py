@@ -30,6 +30,7 @@ with the list (65) of --servers, whose entries point at its own game server
 unless they name a host and port. With --web it serves the announcement text
 (--announcement, UTF-8) at /download/Announcement.txt on a third port, or
 answers with --web-status, or never answers with --web-stall. With
+--publisher it serves the publisher's web API on a fourth port (publisher.py). With
 --no-stdin it ignores standard input and runs until it is ended.
 
 Commands:
@@ -59,6 +60,8 @@ Commands:
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   family ...       the client's player, applicants, members and posts of its family (family.py)
   friends ... | team ...   players, friendships, requests, teams and votes (friends.py)
+  home ...         with --homes: personal homes, their rights, log notices and expansion;
+                   edits in a home without rights are refused (home.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
   With --store (and --bag) it plays the store: goods, coins, purchases, gift codes (store.py)
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
@@ -98,12 +101,14 @@ import link
 import chat
 import family
 import friends
+import home
 from register import Registry
 import signs
 import store
 import terrain
 import boxes
 import quests
+import publisher
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -752,11 +757,15 @@ class Peer:
         self.registry = Registry(self, args.register)
         self.family = family.Families(self, args.families)
         self.friends = friends.Friends(self, args.friends)
+        centre = ((args.locate or args.place or [args.world * CHUNK_W * 50])[0] // 100,
+                  (args.locate or args.place or [0, 0, args.world * CHUNK_W * 50])[2] // 100)
+        self.homes = home.Homes(self, centre, natural.height if natural else ground_height) if args.homes else None
         self.signs = signs.Signs(self)
         self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
                       if args.store is not None and self.bag else None)
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
         self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
+        self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -852,6 +861,12 @@ class Peer:
     def send_msg(self, msg_id, payload):
         self.send_bytes(frame(message_body(msg_id, payload)))
 
+    def main_map(self):
+        """The map record of the peer's own map (--map-type, --home, --bounds)."""
+        if self.map_type == 1:
+            return map_entry(0, 0, self.edge)
+        return map_entry(self.map_type, self.home, self.edge)
+
     def send_json(self, cmd_type, context):
         self.send_msg(160, json_payload(cmd_type, context))
 
@@ -873,11 +888,16 @@ class Peer:
         elif msg_id == 21:
             cmd = fields.get("cmdType")
             if cmd in ("login", "relogin"):
+                if self.homes:
+                    self.homes.login_entry = True
                 self.send_json("isLogined", "")
                 self.emit({"ev": "served", "what": cmd, "account": fields.get("context")})
             elif cmd == "EnterMap":
-                self.send_msg(183, map_entry(self.map_type, self.home, self.edge))
-                self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
+                if self.homes:
+                    self.homes.entered(fields.get("context_json"))
+                else:
+                    self.send_msg(183, map_entry(self.map_type, self.home, self.edge))
+                    self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
                 if self.place:
                     # 133: player id, 4 unread bytes, the position in world units
                     self.send_msg(133, struct.pack("<ii3i", 1, 0, *self.place))
@@ -909,6 +929,8 @@ class Peer:
                 self.send_msg(130, struct.pack("<hhh", cx, cy, cz))
                 self.emit({"ev": "served", "what": "no chunk", "x": cx, "y": cy, "z": cz})
 
+        elif self.homes and self.homes.refuses_edit(ev):
+            pass  # not the player's to change: neither kept nor echoed
         elif msg_id in (12, 35) and not ev.get("short"):
             # The server echoes a placement to the map (138) and keeps it.
             c = fields
@@ -940,6 +962,8 @@ class Peer:
         self.registry.answer(ev)
         self.family.answer(ev)
         self.friends.answer(ev)
+        if self.homes:
+            self.homes.answer(ev)
         self.signs.written(ev)
         if self.store:
             self.store.answer(ev)
@@ -1057,6 +1081,8 @@ class Peer:
                 self.friends.command(args)
             elif cmd == "team" and args:
                 self.friends.team_command(args)
+            elif cmd == "home" and self.homes and args:
+                self.homes.command(args)
             elif cmd in ("register", "taken"):
                 self.registry.command([cmd] + args if cmd == "taken" else args)
             elif cmd == "quest" and self.quests and args:
@@ -1081,7 +1107,8 @@ class Peer:
     def run(self):
         self.emit({"ev": "listening", "port": self.port,
                    "central": self.central.port if self.central else 0,
-                   "web": self.web.port if self.web else 0})
+                   "web": self.web.port if self.web else 0,
+                   "publisher": self.publisher.port if self.publisher else 0})
         threading.Thread(target=self.accept_loop, daemon=True).start()
         if not self.use_stdin:
             threading.Event().wait()
@@ -1118,6 +1145,8 @@ def arg_parser():
                     help="start with a few families to visit and join (family.py)")
     ap.add_argument("--friends", action="store_true",
                     help="start with a few players, friends, teams and players nearby (friends.py)")
+    ap.add_argument("--homes", action="store_true",
+                    help="play the homes: visits, rights, log notices, expansion (home.py)")
     ap.add_argument("--register", action="store_true",
                     help="a new player: ask it to register once its handlers are in place (register.py)")
     ap.add_argument("--box-code", default="0000",
@@ -1149,6 +1178,8 @@ def arg_parser():
     ap.add_argument("--announcement", default="", help="the announcement text")
     ap.add_argument("--web-status", type=int, default=200, help="HTTP status of the announcement")
     ap.add_argument("--web-stall", action="store_true", help="the web server never answers")
+    ap.add_argument("--publisher", nargs="?", const="10086:peer-app-key", default=None, metavar="APPID:KEY",
+                    help="also serve the publisher's web API (publisher.py)")
     ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
     return ap
 

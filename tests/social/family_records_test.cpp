@@ -172,8 +172,8 @@ TEST(FamilyRecords, FamiliesAndMembersKeepTheirOrders)
         int id, post, level;
         bool offline;
     };
-    const M in[] = {{1, 2, 10, false}, {2, 1, 5, false}, {3, 0, 1, true}, {4, 2, 20, false}, {5, 2, 30, true},
-                    {6, 4, 50, false}};
+    const M in[] = {{1, 2, 10, false}, {2, 1, 5, false}, {3, 0, 1, true},
+                    {4, 2, 20, false}, {5, 2, 30, true}, {6, 4, 50, false}};
     std::vector<FamilyMember> members;
     for (const M& m : in) {
         FamilyMember f;
@@ -198,11 +198,11 @@ TEST(FamilyRecords, ActionButtonsFollowThePosts)
         bool self, buttons;
     };
     const Case cases[] = {
-        {Leader, Elder, false, true},     {Leader, Visitor, false, true},  {Leader, Leader, true, false},
-        {Elder, Elder, false, false},     {Elder, Member, false, true},    {Elder, Temporary, false, true},
-        {Member, Temporary, false, false}, {Member, Visitor, false, true}, {Temporary, Visitor, false, false}, {Member, 7, false, true},
-        {Visitor, 7, false, false},       {Elder, 7, false, true},         {Elder, Leader, false, false},
-        {Leader, Member, true, false},
+        {Leader, Elder, false, true},      {Leader, Visitor, false, true}, {Leader, Leader, true, false},
+        {Elder, Elder, false, false},      {Elder, Member, false, true},   {Elder, Temporary, false, true},
+        {Member, Temporary, false, false}, {Member, Visitor, false, true}, {Temporary, Visitor, false, false},
+        {Member, 7, false, true},          {Visitor, 7, false, false},     {Elder, 7, false, true},
+        {Elder, Leader, false, false},     {Leader, Member, true, false},
     };
     for (const Case& c : cases) {
         FamilyMember m;

@@ -14,17 +14,23 @@ TEST_F(FamilyTest, EveryReplyIsRegisteredOnceInOrder)
 {
     startInMap();
     const std::vector<std::wstring> expected = {
-        L"N get_player_family", L"N 家族其他属性",    L"N family_state_msg",     L"N 家族任务状态机",
-        L"N 家族任务数据",      L"N 任务刷新剩余时间", L"N get_all_family",       L"N get_family_member",
-        L"N get_apply_player",  L"N get_family_home_exp_items", L"N 钱币数量同步", L"N updataFeats",
-        L"N 家族所有事件",      L"N donateMg",        L"J 家族事件",             L"N 家族所有成员功勋",
-        L"N 家族商城出售物品",  L"N 家族商城更新",    L"J 功勋不足",             L"J 购买成功",
+        L"N get_player_family", L"N 家族其他属性",
+        L"N family_state_msg",  L"N 家族任务状态机",
+        L"N 家族任务数据",      L"N 任务刷新剩余时间",
+        L"N get_all_family",    L"N get_family_member",
+        L"N get_apply_player",  L"N get_family_home_exp_items",
+        L"N 钱币数量同步",      L"N updataFeats",
+        L"N 家族所有事件",      L"N donateMg",
+        L"J 家族事件",          L"N 家族所有成员功勋",
+        L"N 家族商城出售物品",  L"N 家族商城更新",
+        L"J 功勋不足",          L"J 购买成功",
         L"J 家族等级不足",      L"J 没有物品",
     };
     // The screen's registrations, from its first on (the UI registers replies of its own before).
     auto first = std::find(fnet_.registered.begin(), fnet_.registered.end(), expected.front());
     ASSERT_NE(fnet_.registered.end(), first);
-    const std::vector<std::wstring> family(first, first + std::min<std::ptrdiff_t>(22, fnet_.registered.end() - first));
+    const std::vector<std::wstring> family(first,
+                                           first + std::min<std::ptrdiff_t>(22, fnet_.registered.end() - first));
     EXPECT_EQ(expected, family);
     EXPECT_EQ(1, std::count(fnet_.registered.begin(), fnet_.registered.end(), L"N get_player_family"));
 }
@@ -105,7 +111,8 @@ TEST_F(FamilyTest, KWithoutAFamilyShowsTheSortedListSixRowsAtOnceAndTheRestLater
 TEST_F(FamilyTest, VisitAndApplyNameTheRowChosenOnThisPage)
 {
     startInMap();
-    fnet_.deliver(L"get_all_family", entry(3, L"星火", 2, 50, L"每晚八点集合") + entry(12, L"Builders", 1, 80, L"castles"));
+    fnet_.deliver(L"get_all_family",
+                  entry(3, L"星火", 2, 50, L"每晚八点集合") + entry(12, L"Builders", 1, 80, L"castles"));
     fnet_.sent.clear();
     tap(button(L"申请加入1.png"));
     tap(button(L"参观领地1.png"));
@@ -146,7 +153,8 @@ TEST_F(FamilyTest, TheFoundingDialogSendsTheNameCutToItsField)
     tap(button(L"创建家族/创建1.png"));
     const std::string sent = fnet_.last(L"create_family");
     ASSERT_EQ(32u, sent.size());
-    EXPECT_EQ("x" + wideToGbk(std::wstring(15, L'名')) + std::string(1, '\0'), sent) << "31 bytes and the terminator";
+    EXPECT_EQ("x" + wideToGbk(std::wstring(15, L'名')) + std::string(1, '\0'), sent)
+        << "31 bytes and the terminator";
     EXPECT_FALSE(family().isOpen());
 
     // Opened again the field is empty: an empty name leaves as 32 zero bytes.
@@ -167,8 +175,9 @@ protected:
     }
     std::string members()
     {
-        return member(501, L"山主", 30, true, 0) + member(42, L"我", 10, false, 1) + member(44, L"小溪", 12, false, 2) +
-               member(45, L"过客", 3, false, 4) + member(46, L"临", 5, false, 3) + member(47, L"怪", 8, true, 7);
+        return member(501, L"山主", 30, true, 0) + member(42, L"我", 10, false, 1) +
+               member(44, L"小溪", 12, false, 2) + member(45, L"过客", 3, false, 4) +
+               member(46, L"临", 5, false, 3) + member(47, L"怪", 8, true, 7);
     }
 };
 
@@ -186,7 +195,8 @@ TEST_F(FamilyMemberTest, TheInformationPageShowsTheFamilyAndAsksForItsMembers)
     fnet_.deliver(L"get_family_member", members());
     EXPECT_EQ((std::vector<int>{501, 42, 44, 46, 45, 47}), rowIds());
     EXPECT_EQ(L"4", std::wstring(family().onlineText()->getText()));
-    EXPECT_EQ((std::vector<std::wstring>{L"怪", L"LV8", L"离线"}), family().rowTexts(5)) << "post 7 has no post text";
+    EXPECT_EQ((std::vector<std::wstring>{L"怪", L"LV8", L"离线"}), family().rowTexts(5))
+        << "post 7 has no post text";
     EXPECT_EQ((std::vector<std::wstring>{L"山主", L"LV30", L"族长", L"离线"}), family().rowTexts(0));
     // A second list replaces the rows; a list whose first id is -1 is empty.
     fnet_.deliver(L"get_family_member", members());
@@ -263,7 +273,8 @@ TEST_F(FamilyMemberTest, TheMembersTabOffersWhatThePostAllowsAndKicksAtOnce)
         return nullptr;
     };
     tap(actionOf(44, 1));
-    EXPECT_EQ((std::vector<std::wstring>{L"updata_family_player_job", L"select_family_member"}), fnet_.sentNames());
+    EXPECT_EQ((std::vector<std::wstring>{L"updata_family_player_job", L"select_family_member"}),
+              fnet_.sentNames());
     EXPECT_EQ(request(0, 44, 1), fnet_.sent[0].second);
     EXPECT_EQ(request(7, 0, 0), fnet_.sent[1].second);
 
@@ -285,8 +296,8 @@ TEST_F(FamilyMemberTest, TheMembersTabOffersWhatThePostAllowsAndKicksAtOnce)
 TEST_F(FamilyMemberTest, AnswersToApplicantsRemoveEveryRowOfThatPlayer)
 {
     openInfo(42);
-    fnet_.deliver(L"get_apply_player", member(80, L"甲", 5, false, 4) + member(81, L"乙", 6, true, 4) +
-                                           member(80, L"甲", 5, false, 4));
+    fnet_.deliver(L"get_apply_player",
+                  member(80, L"甲", 5, false, 4) + member(81, L"乙", 6, true, 4) + member(80, L"甲", 5, false, 4));
     ASSERT_NE(nullptr, family().memberPage());
     EXPECT_EQ((std::vector<int>{80, 81, 80}), rowIds());
     EXPECT_EQ((std::vector<std::wstring>{L"乙", L"LV6", L"游客", L"离线"}), family().rowTexts(3));

@@ -306,6 +306,10 @@ public:
         const auto t2 = Clock::now();
         main.runOne();
         const auto t3 = Clock::now();
+        // The peer writes an event line for every frame it sees and sends; a
+        // pipe nobody reads fills up and stops the peer mid-stream.
+        if (peer)
+            peer->drain();
         if (counting) {
             ++load.frames;
             load.drawMs += msBetween(t0, t1);

@@ -14,12 +14,7 @@
 
 using namespace streamtest;
 
-// Disabled: at a brisk walk the stream stops after about 240 chunks (the
-// client keeps 11 requests pending that never reach the peer, so the map's
-// request pass stays busy and nothing is asked for again). Unloading itself
-// holds (at most 187 live chunks for a window of 169 before the stall); the
-// stall is the next fault to chase, and this test turns on with its mend.
-TEST(WorldWalkE2e, DISABLED_ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
+TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
 {
     StreamedWorld w;
     ASSERT_TRUE(w.startEngine(irr::video::EDT_NULL));

@@ -162,15 +162,7 @@ bool drawContacts(const std::string& bin, const std::string& folder, Fonts& font
     ok &= save(crown, bin, team + "队长1.png");
     pair(team, "踢出1.png", "踢出2.png", 62, 51, t("踢出", "Kick"), kRed);
 
-    // The small confirmation box (the dungeon vote).
-    const std::string prompt = ui + "家园/提示/";
-    Canvas box(300, 200);
-    box.roundRect(0, 0, 300, 200, 16, kWood);
-    box.roundRect(8, 8, 292, 192, 12, kSlate);
-    box.roundFrame(8, 8, 292, 192, 12, 2, kGold);
-    ok &= save(box, bin, prompt + "提示.png");
-    pair(prompt, "确定1.png", "确定2.png", 70, 40, t("确定", "Yes"), kGreen);
-    pair(prompt, "取消1.png", "取消2.png", 70, 40, t("取消", "No"), kRed);
+    // The dungeon vote uses the home's confirmation box (家园/提示/, Home.cpp).
     return ok;
 }
 

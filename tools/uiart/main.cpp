@@ -10,6 +10,7 @@
 #include "uiart/Chest.h"
 #include "uiart/Contacts.h"
 #include "uiart/Family.h"
+#include "uiart/Home.h"
 #include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
@@ -381,6 +382,8 @@ int main(int argc, char** argv)
             if (!drawFamily(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawContacts(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawHome(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawStore(out.bin, fonts, folder, english))
                 ++out.failures;

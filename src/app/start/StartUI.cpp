@@ -369,6 +369,10 @@ void StartUI::setLabel(const std::wstring& content, bool visible)
     label_->setText(content.c_str());
     // An empty line would leave its band on the screen.
     label_->setVisible(visible && !content.empty());
+    // Both lines sit in the loading bar's band: the status line takes the
+    // place of the "please wait" line rather than being drawn over it.
+    if (loadingText_ && visible && !content.empty())
+        loadingText_->setVisible(false);
 }
 
 void StartUI::hideLabel()
@@ -392,6 +396,11 @@ std::wstring StartUI::messageText() const
 bool StartUI::messageVisible() const { return message_ && message_->guiElement()->isVisible(); }
 
 bool StartUI::tipVisible() const { return tip_ && tip_->guiElement()->isVisible(); }
+
+bool StartUI::loadingTextVisible() const
+{
+    return loadingText_ && loadingText_->guiElement() && loadingText_->guiElement()->isVisible();
+}
 
 std::wstring StartUI::tipText() const { return tip_ && tip_->getText() ? tip_->getText() : L""; }
 

@@ -75,6 +75,7 @@ public:
     bool hasSplash() const { return splash_ != nullptr; }
     bool hasMemoryWarning() const { return memButton_ != nullptr; }
     bool tipVisible() const;
+    bool loadingTextVisible() const;
     std::wstring tipText() const;
     const std::vector<GSinfo>& servers() const { return servers_; }
 

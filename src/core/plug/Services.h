@@ -57,6 +57,7 @@ struct Service {
     X(MultiLanguage, I_MultiLanguage) \
     X(NetClient, I_NetClient)         \
     X(OptCube, I_OptCube)             \
+    X(PersonalHome, I_PersonalHome)   \
     X(PlayerMgr, I_PlayerMgr)         \
     X(PhoneKnapsack, I_Knapsack)      \
     X(PropsPurchase, I_PropsPurchase) \

@@ -80,6 +80,8 @@ public:
     Rect frame;
     std::optional<Color> backgroundColor;
     double cornerRadius = 0;
+    std::optional<Color> borderColor;
+    double borderWidth = 0;
     bool clipsToBounds = false;
     bool userInteractionEnabled = true;
     bool hidden = false;

@@ -1,0 +1,350 @@
+#include "sdk/core/GuiScreenHost.h"
+
+#include "core/text/TextConv.h"
+#include "engine/I_EventReceiver.h"
+#include "engine/font/FontCache.h"
+#include "engine/font/GuiFreetypeFont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <functional>
+
+namespace sdk {
+
+using irr::core::position2di;
+using irr::core::recti;
+using irr::video::SColor;
+
+namespace {
+
+SColor toColor(const Color& c)
+{
+    auto b = [](float v) { return static_cast<irr::u32>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+    return SColor(b(c.a), b(c.r), b(c.g), b(c.b));
+}
+
+// Every view under `v` (itself first), with its origin on the window.
+void walk(const View& v, const position2di& origin, const std::function<void(const View&, const position2di&)>& fn,
+          float scale)
+{
+    fn(v, origin);
+    const position2di inner = origin + position2di(int(v.frame.x * scale), int(v.frame.y * scale));
+    for (const auto& s : v.subviews)
+        if (s && !s->hidden)
+            walk(*s, inner, fn, scale);
+}
+
+} // namespace
+
+class GuiScreenHost::Layer : public irr::gui::IGUIElement {
+public:
+    Layer(GuiScreenHost& host, irr::gui::IGUIEnvironment* env, const recti& r)
+        : IGUIElement(irr::gui::EGUIET_ELEMENT, env, env->getRootGUIElement(), -1, r), host_(host)
+    {}
+    void draw() override
+    {
+        if (!IsVisible)
+            return;
+        host_.draw();
+        IGUIElement::draw(); // the edit boxes
+    }
+
+private:
+    GuiScreenHost& host_;
+};
+
+GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::IrrlichtDevice* device,
+                             I_EventReceiver* events)
+    : ScreenHost(std::move(dispatch)), device_(device)
+{
+    auto* env = device_->getGUIEnvironment();
+    const auto size = device_->getVideoDriver()->getScreenSize();
+    layer_ = new Layer(*this, env, recti(0, 0, int(size.Width), int(size.Height)));
+    layer_->setVisible(false);
+    if (events) {
+        std::weak_ptr<int> alive = alive_;
+        events->regTouchEvent(
+            [this, alive](const xEvent::xTouchInput& t) {
+                if (alive.expired())
+                    return false;
+                return touch(t.Event != xEvent::TOUCH_LEFT_UP, t.X, t.Y);
+            },
+            0);
+    }
+}
+
+GuiScreenHost::~GuiScreenHost()
+{
+    for (auto& b : boxes_)
+        b.second->remove();
+    layer_->remove();
+    layer_->drop();
+}
+
+float GuiScreenHost::scale() const
+{
+    const auto size = device_->getVideoDriver()->getScreenSize();
+    return std::max(0.5f, float(size.Height) / 480.f);
+}
+
+recti GuiScreenHost::panelRect() const
+{
+    auto top = topScreen();
+    const auto size = device_->getVideoDriver()->getScreenSize();
+    if (!top || !top->view())
+        return recti();
+    const float s = scale();
+    const int w = int(top->view()->frame.width * s), h = int(top->view()->frame.height * s);
+    const int x = (int(size.Width) - w) / 2, y = (int(size.Height) - h) / 2;
+    return recti(x, y, x + w, y + h);
+}
+
+recti GuiScreenHost::pixelRect(const View& target) const
+{
+    auto top = topScreen();
+    recti found;
+    if (!top || !top->view())
+        return found;
+    const float s = scale();
+    const recti panel = panelRect();
+    walk(*top->view(), panel.UpperLeftCorner - position2di(int(top->view()->frame.x * s), int(top->view()->frame.y * s)),
+         [&](const View& v, const position2di& o) {
+             if (&v == &target)
+                 found = recti(o.X + int(v.frame.x * s), o.Y + int(v.frame.y * s),
+                               o.X + int((v.frame.x + v.frame.width) * s), o.Y + int((v.frame.y + v.frame.height) * s));
+         },
+         s);
+    return found;
+}
+
+recti GuiScreenHost::alertRect() const
+{
+    const auto size = device_->getVideoDriver()->getScreenSize();
+    const float s = scale();
+    const int w = int(270 * s), h = int(140 * s);
+    const int x = (int(size.Width) - w) / 2, y = (int(size.Height) - h) / 2;
+    return recti(x, y, x + w, y + h);
+}
+
+std::vector<recti> GuiScreenHost::alertButtonRects() const
+{
+    std::vector<recti> out;
+    if (alerts().empty())
+        return out;
+    const recti a = alertRect();
+    const int n = int(alerts().back().buttons.size());
+    const int h = int(44 * scale());
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(a.UpperLeftCorner.X + a.getWidth() * i / n, a.LowerRightCorner.Y - h,
+                         a.UpperLeftCorner.X + a.getWidth() * (i + 1) / n, a.LowerRightCorner.Y);
+    return out;
+}
+
+void GuiScreenHost::drawText(const std::string& text, const recti& r, SColor color, double size, bool centre)
+{
+    if (text.empty())
+        return;
+    CGUIFreetypeFont* font = fontcache::getFont(device_, std::max(8, int(size * scale())));
+    if (!font)
+        return;
+    font->draw(utf8ToWide(text).c_str(), r, color, centre, true, &r);
+}
+
+void GuiScreenHost::drawView(const View& v, const position2di& o)
+{
+    auto* driver = device_->getVideoDriver();
+    const float s = scale();
+    const recti r(o.X + int(v.frame.x * s), o.Y + int(v.frame.y * s), o.X + int((v.frame.x + v.frame.width) * s),
+                  o.Y + int((v.frame.y + v.frame.height) * s));
+    std::optional<Color> fill = v.backgroundColor;
+    if (auto* b = dynamic_cast<const Button*>(&v)) {
+        if (auto img = b->backgroundImage(); img && img->fill)
+            fill = img->fill;
+    }
+    if (auto* t = dynamic_cast<const TextField*>(&v); t && !fill)
+        fill = Color::white();
+    if (fill && fill->a > 0)
+        driver->draw2DRectangle(toColor(*fill), r);
+    if (v.borderColor && v.borderWidth > 0)
+        driver->draw2DRectangleOutline(r, toColor(*v.borderColor));
+    if (auto* l = dynamic_cast<const Label*>(&v)) {
+        drawText(l->text, r, toColor(l->textColor), l->font.size, l->alignment == TextAlignment::Center);
+    } else if (auto* b = dynamic_cast<const Button*>(&v)) {
+        // Without a colour of its own the title stands out from its background.
+        const bool lightFill = !fill || fill->a < 0.5f || (fill->r + fill->g + fill->b) > 2.4f;
+        drawText(b->title(), r, toColor(b->titleColor().value_or(lightFill ? Color::black() : Color::white())),
+                 b->titleFont.size, true);
+    } else if (auto* t = dynamic_cast<const TextField*>(&v); t && t->text.empty()) {
+        const recti inset(r.UpperLeftCorner.X + int(4 * s), r.UpperLeftCorner.Y, r.LowerRightCorner.X,
+                          r.LowerRightCorner.Y);
+        drawText(t->placeholder, inset, SColor(255, 170, 170, 170), t->font.size, false);
+    } else if (auto* t = dynamic_cast<const TableView*>(&v)) {
+        const int rows = t->numberOfRows ? t->numberOfRows() : 0;
+        const int h = int(t->rowHeight * s);
+        for (int i = 0; i < rows && r.UpperLeftCorner.Y + h * (i + 1) <= r.LowerRightCorner.Y; ++i) {
+            const recti row(r.UpperLeftCorner.X + int(8 * s), r.UpperLeftCorner.Y + h * i, r.LowerRightCorner.X,
+                            r.UpperLeftCorner.Y + h * (i + 1));
+            drawText(t->textOfRow ? t->textOfRow(i) : std::string(), row, SColor(255, 40, 40, 40), 15, false);
+            driver->draw2DLine(row.LowerRightCorner - position2di(row.getWidth(), 0), row.LowerRightCorner,
+                               SColor(255, 220, 220, 220));
+        }
+    }
+    const position2di inner(r.UpperLeftCorner);
+    for (const auto& sub : v.subviews)
+        if (sub && !sub->hidden)
+            drawView(*sub, inner);
+}
+
+void GuiScreenHost::draw()
+{
+    syncFields(); // placeholders show while a field is empty
+    auto* driver = device_->getVideoDriver();
+    const auto size = driver->getScreenSize();
+    const recti screen(0, 0, int(size.Width), int(size.Height));
+    if (!stacks().empty() || !alerts().empty())
+        driver->draw2DRectangle(SColor(110, 0, 0, 0), screen);
+    if (auto top = topScreen(); top && top->view()) {
+        const recti panel = panelRect();
+        const float s = scale();
+        drawView(*top->view(), panel.UpperLeftCorner -
+                                   position2di(int(top->view()->frame.x * s), int(top->view()->frame.y * s)));
+    }
+    if (!alerts().empty()) {
+        const AlertSpec& a = alerts().back();
+        const recti box = alertRect();
+        const float s = scale();
+        driver->draw2DRectangle(SColor(90, 0, 0, 0), screen);
+        driver->draw2DRectangle(SColor(250, 248, 248, 248), box);
+        drawText(a.title, recti(box.UpperLeftCorner.X, box.UpperLeftCorner.Y + int(10 * s), box.LowerRightCorner.X,
+                                box.UpperLeftCorner.Y + int(40 * s)),
+                 SColor(255, 0, 0, 0), 17, true);
+        drawText(a.message, recti(box.UpperLeftCorner.X + int(10 * s), box.UpperLeftCorner.Y + int(40 * s),
+                                  box.LowerRightCorner.X - int(10 * s), box.LowerRightCorner.Y - int(48 * s)),
+                 SColor(255, 60, 60, 60), 14, true);
+        const auto buttons = alertButtonRects();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            driver->draw2DLine(buttons[i].UpperLeftCorner, position2di(buttons[i].LowerRightCorner.X,
+                                                                       buttons[i].UpperLeftCorner.Y),
+                               SColor(255, 200, 200, 200));
+            if (i > 0)
+                driver->draw2DLine(buttons[i].UpperLeftCorner,
+                                   position2di(buttons[i].UpperLeftCorner.X, buttons[i].LowerRightCorner.Y),
+                                   SColor(255, 200, 200, 200));
+            drawText(a.buttons[i], buttons[i], SColor(255, 0, 122, 255), 17, true);
+        }
+    }
+    // Notices and overlays: a dark box in the middle of their view (the window's here).
+    const auto overlays = visibleOverlays();
+    if (!overlays.empty()) {
+        const OverlayPtr& o = overlays.back();
+        const float s = scale();
+        const int w = int(std::max<std::size_t>(120, 14 * utf8ToWide(o->text).size() + 40) * s);
+        const int h = int((o->spinner ? 90 : 50) * s);
+        const recti box((screen.getWidth() - w) / 2, (screen.getHeight() - h) / 2, (screen.getWidth() + w) / 2,
+                        (screen.getHeight() + h) / 2);
+        driver->draw2DRectangle(SColor(200, 0, 0, 0), box);
+        if (o->spinner) {
+            const position2di c(box.getCenter().X, box.UpperLeftCorner.Y + int(30 * s));
+            for (int i = 0; i < 8; ++i) {
+                const float a = float(i) * 3.14159265f / 4.f;
+                const position2di p(c.X + int(14 * s * std::cos(a)), c.Y + int(14 * s * std::sin(a)));
+                const int d = std::max(2, int(3 * s));
+                driver->draw2DRectangle(SColor(255 - i * 24, 255, 255, 255), recti(p.X - d, p.Y - d, p.X + d, p.Y + d));
+            }
+        }
+        drawText(o->text, recti(box.UpperLeftCorner.X, box.LowerRightCorner.Y - int(44 * s), box.LowerRightCorner.X,
+                                box.LowerRightCorner.Y),
+                 SColor(255, 255, 255, 255), 15, true);
+    }
+}
+
+void GuiScreenHost::syncFields()
+{
+    for (auto& [field, box] : boxes_)
+        field->text = wideToUtf8(box->getText());
+}
+
+void GuiScreenHost::rebuildFields()
+{
+    syncFields();
+    for (auto& b : boxes_)
+        b.second->remove();
+    boxes_.clear();
+    auto top = topScreen();
+    if (!top || !top->view() || !alerts().empty())
+        return;
+    auto* env = device_->getGUIEnvironment();
+    for (const auto& [name, view] : top->outlets()) {
+        auto field = std::dynamic_pointer_cast<TextField>(view);
+        if (!field || field->hidden)
+            continue;
+        const recti r = pixelRect(*field);
+        auto* box = env->addEditBox(utf8ToWide(field->text).c_str(), r, false, layer_);
+        box->setOverrideFont(fontcache::getFont(device_, std::max(8, int(field->font.size * scale()))));
+        box->setDrawBackground(false);
+        if (field->secureTextEntry)
+            box->setPasswordBox(true, L'*');
+        box->setMax(64);
+        boxes_[field.get()] = box;
+    }
+}
+
+void GuiScreenHost::changed()
+{
+    layer_->setVisible(anythingShown());
+    if (anythingShown())
+        layer_->getParent()->bringToFront(layer_);
+    rebuildFields();
+}
+
+bool GuiScreenHost::touch(bool down, int x, int y)
+{
+    if (!anythingShown())
+        return false;
+    syncFields();
+    const position2di p(x, y);
+    if (!alerts().empty()) {
+        if (!down) {
+            const auto buttons = alertButtonRects();
+            for (std::size_t i = 0; i < buttons.size(); ++i)
+                if (buttons[i].isPointInside(p)) {
+                    answerAlert(int(i));
+                    break;
+                }
+        }
+        return true;
+    }
+    auto top = topScreen();
+    if (!top || !top->view() || down)
+        return true; // modal: the game beneath gets nothing
+    for (const auto& [name, view] : top->outlets()) {
+        if (view->hidden || !pixelRect(*view).isPointInside(p))
+            continue;
+        if (auto b = std::dynamic_pointer_cast<Button>(view)) {
+            b->touchUpInside();
+            return true;
+        }
+        if (auto f = std::dynamic_pointer_cast<TextField>(view)) {
+            auto it = boxes_.find(f.get());
+            if (it != boxes_.end())
+                device_->getGUIEnvironment()->setFocus(it->second);
+            keyboardUp_ = true;
+            keyboardShown(kKeyboardHeight);
+            return true;
+        }
+        if (auto t = std::dynamic_pointer_cast<TableView>(view)) {
+            const recti r = pixelRect(*t);
+            t->selectRow(int((y - r.UpperLeftCorner.Y) / (t->rowHeight * scale())));
+            return true;
+        }
+    }
+    if (keyboardUp_) { // a touch beside every field puts the keyboard away
+        keyboardUp_ = false;
+        device_->getGUIEnvironment()->setFocus(nullptr);
+        keyboardHidden();
+    }
+    return true;
+}
+
+} // namespace sdk

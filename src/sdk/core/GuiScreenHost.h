@@ -1,0 +1,61 @@
+// The screen host of the game window: the SDK's screens, alerts, notices and
+// overlays drawn over the game as a modal layer (the game dimmed beneath) in
+// the game's font, one scale factor from points to pixels, the screen's panel
+// centred. While anything is shown it takes every touch ahead of the game's:
+// buttons, table rows and alert buttons answer on release; a touch on a text
+// field focuses its edit box (password fields show stars) and tells the
+// screen the keyboard came up. Main thread only.
+#pragma once
+
+#include "sdk/core/Screens.h"
+
+#include <irrlicht.h>
+
+#include <map>
+#include <memory>
+
+class I_EventReceiver;
+
+namespace sdk {
+
+class GuiScreenHost : public ScreenHost {
+public:
+    // `events` may be null (touches then come only through touch()).
+    GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::IrrlichtDevice* device, I_EventReceiver* events);
+    ~GuiScreenHost() override;
+
+    // Pixels per point: the window's height over 480.
+    float scale() const;
+    // Where a view of the top screen lies on the window, in pixels.
+    irr::core::recti pixelRect(const View& view) const;
+    // A touch at window pixels; true when the layer took it.
+    bool touch(bool down, int x, int y);
+    // The text typed into the edit boxes goes back to the fields (also done
+    // before each touch is handled).
+    void syncFields();
+    // Draws the layer now (the GUI environment also draws it every frame).
+    void draw();
+
+    static constexpr double kKeyboardHeight = 216;
+
+protected:
+    void changed() override;
+
+private:
+    class Layer;
+    irr::core::recti panelRect() const;
+    irr::core::recti alertRect() const;
+    std::vector<irr::core::recti> alertButtonRects() const;
+    void drawView(const View& v, const irr::core::position2di& origin);
+    void drawText(const std::string& text, const irr::core::recti& r, irr::video::SColor color, double size,
+                  bool centre);
+    void rebuildFields();
+
+    irr::IrrlichtDevice* device_;
+    Layer* layer_ = nullptr;
+    std::map<TextField*, irr::gui::IGUIEditBox*> boxes_;
+    bool keyboardUp_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+} // namespace sdk

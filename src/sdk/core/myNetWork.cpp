@@ -1,0 +1,232 @@
+#include "sdk/core/myNetWork.h"
+
+#include "sdk/core/Dispatch.h"
+#include "sdk/core/QXWidgetLayerDesigner.h"
+#include "sdk/core/SdkLog.h"
+#include "sdk/core/StoryboardFactory.h"
+#include "sdk/util/StringHashes.h"
+#include "sdk/util/Tools.h"
+#include "sdk/util/Utils.h"
+
+#include <mutex>
+
+namespace sdk {
+
+namespace {
+
+std::mutex g_sharedMutex;
+std::shared_ptr<myNetWork> g_shared;
+
+std::string fieldText(const nlohmann::json& v)
+{
+    if (v.is_string())
+        return v.get<std::string>();
+    return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string textOr(const nlohmann::json& fields, const char* key)
+{
+    auto it = fields.find(key);
+    return it != fields.end() ? fieldText(*it) : std::string();
+}
+
+} // namespace
+
+myNetWork& myNetWork::sharedManager()
+{
+    std::lock_guard<std::mutex> lock(g_sharedMutex);
+    if (!g_shared)
+        g_shared = std::make_shared<myNetWork>(*sdkConfig(), std::make_shared<CurlTransport>());
+    return *g_shared;
+}
+
+void myNetWork::setSharedManager(std::shared_ptr<myNetWork> client)
+{
+    std::lock_guard<std::mutex> lock(g_sharedMutex);
+    g_shared = std::move(client);
+}
+
+myNetWork::myNetWork(const SdkConfig& config, std::shared_ptr<I_HttpTransport> transport)
+    : transport_(std::move(transport)), appID_(config.appId), appKey_(config.appKey)
+{
+    if (appID_.empty())
+        sdkLog("Error:AppID is nil");
+    if (appKey_.empty())
+        sdkLog("Error:appKey is nil");
+    if (config.debug || config.apiUrls.empty())
+        arrayHostUrl_.assign(3, config.apiTestUrl);
+    else
+        arrayHostUrl_ = config.apiUrls;
+    apiUrl_ = arrayHostUrl_[0];
+}
+
+bool myNetWork::shouldHostResolveStop()
+{
+    const std::int64_t n = static_cast<std::int64_t>(arrayHostUrl_.size());
+    const std::int64_t i = indexHostUrl_;
+    indexHostUrl_ = (i + 1) % n;
+    apiUrl_ = arrayHostUrl_[static_cast<std::size_t>(indexHostUrl_)];
+    return i + 1 == n;
+}
+
+std::string myNetWork::getMD5(const std::string& escaped) const { return encrypto::md5(appKey_ + appID_ + escaped); }
+
+myNetWork::Signed myNetWork::signFields(const Fields& fields) const
+{
+    Fields d = fields.is_object() ? fields : Fields::object();
+    const std::string method = textOr(d, "method");
+    d["version"] = kVersion;
+    d["method"] = method;
+    Signed s;
+    s.json = d.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    s.data = Utils::encodeToPercentEscapeString(s.json);
+    s.sign = getMD5(s.data);
+    return s;
+}
+
+std::string myNetWork::formEncode(const Fields& fields)
+{
+    std::string out;
+    if (!fields.is_object())
+        return out;
+    for (auto it = fields.begin(); it != fields.end(); ++it) { // nlohmann's objects iterate in key order
+        if (!out.empty())
+            out += '&';
+        out += UrlEncodeDecode::URLEncodedString(it.key());
+        out += '=';
+        out += UrlEncodeDecode::URLEncodedString(fieldText(it.value()));
+    }
+    return out;
+}
+
+std::string myNetWork::getUrl(const Fields& fields) const
+{
+    const Fields f = fields.is_object() ? fields : Fields::object();
+    const Signed s = signFields(f);
+    std::string url = apiUrl_ + textOr(f, "path") + "?appid=" + Utils::encodeToPercentEscapeString(appID_) +
+                      "&data=" + s.data + "&sign=" + s.sign;
+    const std::string own = formEncode(f);
+    if (!own.empty())
+        url += "&" + own;
+    return url;
+}
+
+std::optional<nlohmann::json> myNetWork::dictionaryWithJsonString(const std::string& text)
+{
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        sdkLog("json解析失败：the reply is no JSON text");
+        return std::nullopt;
+    }
+    if (!j.is_object())
+        return std::nullopt;
+    return j;
+}
+
+std::int64_t myNetWork::codeOf(const nlohmann::json& reply)
+{
+    auto it = reply.find("code");
+    if (it == reply.end())
+        return 0;
+    if (it->is_number_integer())
+        return it->get<std::int64_t>();
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        return d > -9.2e18 && d < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
+    }
+    if (it->is_boolean())
+        return it->get<bool>() ? 1 : 0;
+    if (it->is_string())
+        return longLongValue(it->get<std::string>());
+    return 0;
+}
+
+std::string myNetWork::codeText(std::int64_t code)
+{
+    switch (code) {
+    case 2:
+        return "appid不存在";
+    case 3:
+        return "签名错误";
+    case 4:
+        return "消息版本不匹配";
+    case 5:
+        return "token不存在";
+    case 6:
+        return "token过期";
+    case 7:
+        return "虚拟物品不存在";
+    default:
+        return "其他错误,Error Code:" + std::to_string(code);
+    }
+}
+
+void myNetWork::networkWithGetParam(Fields fields, FinishBlock finish, FailureBlock failure)
+{
+    send(Kind::Get, std::move(fields), std::move(finish), std::move(failure));
+}
+
+void myNetWork::networkWithLoadingWithGetParam(Fields fields, FinishBlock finish, FailureBlock failure)
+{
+    send(Kind::LoadingGet, std::move(fields), std::move(finish), std::move(failure));
+}
+
+void myNetWork::networkWithPostParam(Fields fields, FinishBlock finish, FailureBlock failure)
+{
+    send(Kind::Post, std::move(fields), std::move(finish), std::move(failure));
+}
+
+void myNetWork::send(Kind kind, Fields fields, FinishBlock finish, FailureBlock failure)
+{
+    if (!fields.is_object())
+        fields = Fields::object();
+    mMethod_ = textOr(fields, "method");
+    apiPath_ = textOr(fields, "path");
+    if (!configured()) {
+        // Unsigned requests would only be refused: fail at once (set-up logged why).
+        dispatch()->toMain([failure] {
+            if (failure)
+                failure({kNotConfigured, "the application id or key is missing"});
+        });
+        return;
+    }
+    HttpRequest req;
+    req.timeoutMs = kTimeoutMs;
+    if (kind == Kind::Post) {
+        const Signed s = signFields(fields);
+        Fields q = {{"appid", appID_}, {"data", s.json}, {"sign", s.sign}};
+        req.post = true;
+        req.url = apiUrl_ + apiPath_ + "/";
+        req.body = formEncode(q);
+        req.contentType = "application/x-www-form-urlencoded; charset=utf-8";
+    } else {
+        req.url = getUrl(fields);
+    }
+    sdkLog(std::string(req.post ? "POST " : "GET ") + apiPath_);
+    if (kind == Kind::LoadingGet)
+        QXWidgetLayerDesigner::GetInstance().showMessage("", nullptr);
+
+    std::weak_ptr<int> alive = alive_;
+    transport_->send(std::move(req), [this, alive, kind, fields, finish, failure](HttpReply reply) {
+        if (alive.expired())
+            return;
+        if (kind == Kind::LoadingGet)
+            QXWidgetLayerDesigner::GetInstance().hideHUDForView(nullptr);
+        if (reply.ok) {
+            auto r = dictionaryWithJsonString(reply.body);
+            if (finish)
+                finish(r, r ? codeOf(*r) : 0);
+            return;
+        }
+        if (kind == Kind::LoadingGet)
+            QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("网络连接失败!", nullptr);
+        if (reply.errorCode == kHttpNotConnected || shouldHostResolveStop()) {
+            if (failure)
+                failure({reply.errorCode, reply.errorText});
+            return;
+        }
+        send(kind, fields, finish, failure);
+    });
+}
+
+} // namespace sdk

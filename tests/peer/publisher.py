@@ -1,0 +1,314 @@
+"""The publisher's web API for the test peer (HTTP on loopback).
+
+Every request is checked the way the publisher checks it: "appid" must be the
+peer's application id (else code 2), "sign" must be the lower-case MD5 of
+key + appid + the escaped data (else 3), the data's "version" must be "1000"
+(else 4) and its "path" must be the path asked for (else 3). A GET carries
+appid, data (percent-escaped JSON) and sign in its query; a POST carries
+appid, data (the JSON text) and sign as a form.
+
+It keeps accounts, login tokens, balances of the publisher currency, orders
+and messages of its own. SMS codes are never sent: each is told (and so
+written to the peer's log) as the event {"ev": "publisher sms", "mobile", "purpose", "code"}.
+Every answered request is told as {"ev": "publisher request", "path", "code"}.
+"""
+
+import base64
+import hashlib
+import http.server
+import json
+import random
+import threading
+import urllib.parse
+
+VERSION = "1000"
+SAFE = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.")
+
+
+def escape(text):
+    """The client's escaping: every byte but letters, digits, "-", "_", "." as %XX."""
+    return "".join(chr(b) if b in SAFE else "%%%02X" % b for b in text.encode("utf-8"))
+
+
+def md5(text):
+    return hashlib.md5(text.encode("utf-8")).hexdigest()
+
+
+def b64(text):
+    return base64.b64encode(text.encode("utf-8")).decode("ascii")
+
+
+class PublisherApi:
+    PRODUCTS = {"gem60": (600, "六十宝石"), "gem300": (3000, "三百宝石")}
+
+    def __init__(self, peer, app_id="10086", app_key="peer-app-key", coins=1000):
+        self.peer = peer
+        self.app_id = app_id
+        self.app_key = app_key
+        self.start_coins = coins
+        self.lock = threading.Lock()
+        self.accounts = {}   # name -> record
+        self.tokens = {}     # token -> name
+        self.devices = {}    # device id -> name
+        self.codes = {}      # (purpose, mobile) -> code
+        self.orders = {}     # order -> {"name", "paid"}
+        self.next_id = 100001
+        api = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                path, _, query = self.path.partition("?")
+                raw = dict(p.partition("=")[::2] for p in query.split("&") if p)
+                appid = urllib.parse.unquote(raw.get("appid", ""))
+                escaped = raw.get("data", "")
+                api.answer(self, path, appid, escaped, urllib.parse.unquote(escaped), raw.get("sign", ""))
+
+            def do_POST(self):
+                length = min(int(self.headers.get("Content-Length") or 0), 1 << 20)
+                form = urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8", "replace"))
+                data = form.get("data", [""])[0]
+                api.answer(self, self.path.partition("?")[0], form.get("appid", [""])[0], escape(data), data,
+                           form.get("sign", [""])[0])
+
+            def log_message(self, fmt, *a):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    # ------------------------------------------------------------ the wire
+
+    def answer(self, handler, path, appid, escaped, data, sign):
+        path = path.strip("/")
+        reply = self.check(path, appid, escaped, data, sign)
+        body = json.dumps(reply, ensure_ascii=False).encode("utf-8")
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/json; charset=utf-8")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+        self.peer.emit({"ev": "publisher request", "path": path, "code": reply.get("code")})
+
+    def check(self, path, appid, escaped, data, sign):
+        if appid != self.app_id:
+            return {"code": 2, "message": "appid不存在"}
+        if md5(self.app_key + appid + escaped) != sign:
+            return {"code": 3, "message": "签名错误"}
+        try:
+            fields = json.loads(data)
+        except ValueError:
+            return {"code": 3, "message": "签名错误"}
+        if not isinstance(fields, dict) or fields.get("path") != path:
+            return {"code": 3, "message": "签名错误"}
+        if fields.get("version") != VERSION:
+            return {"code": 4, "message": "消息版本不匹配"}
+        op = path[len("api/v1/"):-len(".ashx")] if path.startswith("api/v1/") and path.endswith(".ashx") else ""
+        handler = getattr(self, "op_" + op.replace("/", "_"), None)
+        if handler is None:
+            return {"code": 99, "message": "no such operation"}
+        with self.lock:
+            return handler({k: str(v) for k, v in fields.items()})
+
+    # ------------------------------------------------------------ helpers
+
+    def new_account(self, name, password="", mobile=""):
+        rec = {"name": name, "id": str(self.next_id), "password": password, "mobile": mobile,
+               "coins": self.start_coins, "idverify": 0, "msg": True, "usertype": 1 if mobile else 0}
+        self.next_id += 1
+        self.accounts[name] = rec
+        return rec
+
+    def login(self, rec):
+        token = "%032x" % random.getrandbits(128)
+        self.tokens[token] = rec["name"]
+        return {"code": 1, "message": "ok", "accountid": rec["id"], "realaccountname": rec["name"],
+                "token": token, "isbind": 1 if rec["mobile"] else 0, "mobile": rec["mobile"], "email": "",
+                "thirdnickname": "", "nickname": b64(rec["name"]), "isbindemail": 0,
+                "usertype": rec["usertype"], "isidverify": rec["idverify"]}
+
+    def by_token(self, f):
+        name = self.tokens.get(f.get("token", ""))
+        return self.accounts.get(name) if name else None
+
+    def send_code(self, purpose, mobile):
+        code = "%06d" % random.randrange(1000000)
+        self.codes[(purpose, mobile)] = code
+        self.peer.emit({"ev": "publisher sms", "mobile": mobile, "purpose": purpose, "code": code})
+        return {"code": 1, "message": "ok"}
+
+    def take_code(self, purpose, mobile, code):
+        if not code or self.codes.get((purpose, mobile)) != code:
+            return False
+        del self.codes[(purpose, mobile)]
+        return True
+
+    NO_TOKEN = {"code": 5, "message": "token不存在"}
+
+    # ------------------------------------------------------------ operations
+
+    def op_Initialize(self, f):
+        return {"code": 1, "message": "ok", "regverifylevel": 0, "quickloginverifylevel": 0, "loginverifylevel": 0}
+
+    def op_QuickLogin(self, f):
+        device = f.get("deviceid") or f.get("newdeviceid")
+        if not device:
+            return {"code": 10, "message": "no device"}
+        name = self.devices.get(device)
+        rec = self.accounts.get(name) if name else None
+        if rec is None:
+            rec = self.new_account("muv%06d" % self.next_id)
+            self.devices[device] = rec["name"]
+        return self.login(rec)
+
+    def op_Login(self, f):
+        name = f.get("accountname", "")
+        rec = self.accounts.get(name) or next((r for r in self.accounts.values() if r["mobile"] == name and name), None)
+        if rec is None:
+            return {"code": 10, "message": "账号不存在"}
+        if rec["password"] != f.get("password"):
+            return {"code": 11, "message": "密码错误"}
+        return self.login(rec)
+
+    def op_VerifyToken(self, f):
+        rec = self.by_token(f)
+        return self.login(rec) if rec else self.NO_TOKEN
+
+    def op_SendRegisterSMS(self, f):
+        mobile = f.get("bind", "")
+        if any(r["mobile"] == mobile for r in self.accounts.values()):
+            return {"code": 10, "message": "手机号已注册"}
+        return self.send_code("register", mobile)
+
+    def op_Register(self, f):
+        mobile = f.get("accountname", "")
+        if mobile in self.accounts or any(r["mobile"] == mobile for r in self.accounts.values()):
+            return {"code": 10, "message": "手机号已注册"}
+        if not self.take_code("register", mobile, f.get("randomnum")):
+            return {"code": 11, "message": "验证码错误"}
+        rec = self.new_account(mobile, f.get("password", ""), mobile)
+        return self.login(rec)
+
+    def op_SendBindSMS(self, f):
+        rec = self.by_token(f)
+        return self.send_code("bind", f.get("bind", "")) if rec else self.NO_TOKEN
+
+    def op_BindMobile(self, f):
+        rec = self.by_token(f)
+        if rec is None:
+            return self.NO_TOKEN
+        if not self.take_code("bind", f.get("bind", ""), f.get("randomnum")):
+            return {"code": 11, "message": "验证码错误"}
+        rec["mobile"] = f.get("bind", "")
+        if f.get("resetpassword") == "1":
+            rec["password"] = f.get("password", "")
+        return {"code": 1, "message": "ok"}
+
+    def op_IsBindMobile(self, f):
+        rec = self.accounts.get(f.get("accountname", ""))
+        if rec is None:
+            return {"code": 10, "message": "账号不存在"}
+        return {"code": 1, "message": "ok", "isbind": 1 if rec["mobile"] else 0, "mobile": rec["mobile"]}
+
+    def op_SendResetPwdSMS(self, f):
+        rec = self.accounts.get(f.get("accountname", ""))
+        if rec is None or not rec["mobile"] or rec["mobile"] != f.get("bind"):
+            return {"code": 10, "message": "手机号不匹配"}
+        return self.send_code("reset", rec["mobile"])
+
+    def op_ResetPassword(self, f):
+        rec = self.accounts.get(f.get("accountname", ""))
+        if rec is None or rec["mobile"] != f.get("bind"):
+            return {"code": 10, "message": "手机号不匹配"}
+        if not self.take_code("reset", rec["mobile"], f.get("randomnum")):
+            return {"code": 11, "message": "验证码错误"}
+        rec["password"] = f.get("password", "")
+        return {"code": 1, "message": "ok"}
+
+    def op_BindIdentity(self, f):
+        rec = self.by_token(f)
+        if rec is None:
+            return self.NO_TOKEN
+        num, name = f.get("idcardnum", ""), f.get("idcardname", "")
+        if len(num) != 18 or not name:
+            return {"code": 10, "message": "身份信息有误"}
+        rec["idverify"] = 1
+        return {"code": 1, "message": "ok"}
+
+    def op_GetHasMsg(self, f):
+        rec = self.by_token(f)
+        return {"code": 1, "hasmsg": 1 if rec["msg"] else 0} if rec else self.NO_TOKEN
+
+    def op_msg_Index(self, f):
+        rec = self.by_token(f)
+        if rec is None:
+            return self.NO_TOKEN
+        rec["msg"] = False
+        return {"code": 1, "data": [{"title": b64("欢迎"), "desc": b64("欢迎来到游戏"), "time": "2026-01-01 00:00:00"}]}
+
+    def op_GetUserCoins(self, f):
+        rec = self.by_token(f)
+        return {"code": 1, "coin": rec["coins"]} if rec else self.NO_TOKEN
+
+    def new_order(self, rec, product=""):
+        order = "%d%06d" % (len(self.orders) + 1, random.randrange(1000000))
+        self.orders[order] = {"name": rec["name"], "product": product, "paid": False}
+        return order
+
+    def op_CreateOrder(self, f):
+        rec = self.by_token(f)
+        return {"code": 1, "order": self.new_order(rec)} if rec else self.NO_TOKEN
+
+    def op_IOSCreateOrder(self, f):
+        rec = self.by_token(f)
+        if rec is None:
+            return self.NO_TOKEN
+        if f.get("productid") not in self.PRODUCTS:
+            return {"code": 7, "message": "虚拟物品不存在"}
+        return {"code": 1, "order": self.new_order(rec, f["productid"])}
+
+    def op_GetProduct(self, f):
+        if self.by_token(f) is None:
+            return self.NO_TOKEN
+        product = self.PRODUCTS.get(f.get("productid", ""))
+        if product is None:
+            return {"code": 7, "message": "虚拟物品不存在"}
+        return {"code": 1, "productprice": product[0], "productname": b64(product[1])}
+
+    def op_Buy(self, f):
+        rec = self.by_token(f)
+        if rec is None:
+            return self.NO_TOKEN
+        product = self.PRODUCTS.get(f.get("productid", ""))
+        order = self.orders.get(f.get("order", ""))
+        if product is None:
+            return {"code": 7, "message": "虚拟物品不存在"}
+        if order is None or order["name"] != rec["name"] or order["paid"]:
+            return {"code": 10, "message": "订单无效"}
+        if rec["coins"] < product[0]:
+            return {"code": 11, "message": "余额不足"}
+        rec["coins"] -= product[0]
+        order["paid"] = True
+        return {"code": 1, "message": "ok", "coin": rec["coins"]}
+
+    def op_Pay(self, f):
+        rec = self.by_token(f)
+        if rec is None:
+            return self.NO_TOKEN
+        order = self.orders.get(f.get("order", ""))
+        try:
+            charge = int(f.get("charge", ""))
+        except ValueError:
+            charge = 0
+        if order is None or order["name"] != rec["name"] or order["paid"] or charge <= 0:
+            return {"code": 10, "message": "订单无效"}
+        order["paid"] = True
+        rec["coins"] += charge * 100
+        return {"code": 1, "message": "ok", "coin": rec["coins"]}
+
+    def op_AppWebSite(self, f):
+        sites = {"1": "https://forum.peer.invalid/", "2": "https://zone.peer.invalid/",
+                 "3": "https://feedback.peer.invalid/"}
+        url = sites.get(f.get("type", ""))
+        return {"code": 1, "url": b64(url)} if url else {"code": 10, "message": "type"}
