@@ -1,6 +1,5 @@
-// The contacts screen's and the team screen's pictures, and the small
-// confirmation box the team's dungeon vote shows, each button with its
-// pressed look.
+// The contacts screen's and the team screen's pictures, each button with
+// its pressed look (the dungeon vote uses the home's confirmation box).
 #pragma once
 
 #include <string>
