@@ -288,6 +288,7 @@ void UI::start()
     }
     startSettingsPanels();
     startFamily();
+    startContacts();
     startPersonalHome();
     createStore();
     startTaskPanel();
@@ -369,6 +370,7 @@ void UI::setOwnPlayerIdInPanels(int id, const wchar_t* text)
 {
     ownPlayerId_ = id;
     familySetPlayerId(id);
+    teamSetPlayerId(id);
     if (playerSex_)
         playerSex_->setIdText(text);
 }
@@ -806,10 +808,15 @@ void UI::beginDeath()
         death->beginDeath();
 }
 
-void UI::addNearbyPlayer(int id, const wchar_t* name, int) { nearby_.push_back({id, name ? name : L""}); }
+void UI::addNearbyPlayer(int id, const wchar_t* name, int level)
+{
+    nearby_.push_back({id, name ? name : L""});
+    contactsAddNearby(id, name, level);
+}
 
 void UI::removeNearbyPlayer(int id, bool all)
 {
+    contactsRemoveNearby(id, all);
     if (all) {
         nearby_.clear();
         return;

@@ -37,6 +37,8 @@ class I_Task;
 class CNewbieGuide;
 class GuideCard;
 class I_Family;
+class I_Friend;
+class I_Team;
 class I_PersonalHome;
 
 class UI : public I_UI {
@@ -149,6 +151,9 @@ public:
     void runBackBar(std::function<void()> done);
     void familySetLevel(int level) override;
     void setFamilyRefreshTime(int minutes, int seconds) override;
+    // ---- The contacts and team screens (UIContacts.cpp).
+    I_Friend* contacts() const { return friend_.get(); }
+    I_Team* team() const { return team_.get(); }
     // ---- The personal home (UIHome.cpp).
     I_PersonalHome* personalHome() const { return home_.get(); }
     void personalHomeUpdateProperty(const wchar_t* key, const wchar_t* value) override;
@@ -192,6 +197,13 @@ private:
     void startFamily();
     void familySetPlayerId(int id);
     std::shared_ptr<I_Family> family_;
+    void startContacts();
+    void contactsAddNearby(int id, const wchar_t* name, int level);
+    void contactsRemoveNearby(int id, bool all);
+    void teamSetPlayerId(int id);
+    void teamLabelShown(bool shown);
+    std::shared_ptr<I_Friend> friend_;
+    std::shared_ptr<I_Team> team_;
     void startPersonalHome();
     std::shared_ptr<I_PersonalHome> home_;
     void initChatForm();

@@ -55,6 +55,7 @@ constexpr UI::Panel kModal[] = {
 constexpr UI::Panel kEscCloses[] = {
     UI::Panel::Options,    UI::Panel::Task,    UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,
     UI::Panel::Promotions, UI::Panel::Ranking, UI::Panel::Friend,        UI::Panel::Avatar,
+    UI::Panel::Team,
     UI::Panel::PersonalHome,
 };
 
@@ -221,6 +222,7 @@ void UI::toggleHud(bool show)
 {
     hudShown_ = show;
     setHudVisible(show);
+    teamLabelShown(show);
     if (I_HudPanel* avatar = panel(Panel::Avatar))
         avatar->setVisible(show);
 }

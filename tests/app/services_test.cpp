@@ -45,6 +45,8 @@
 #include "ui/chat/I_ChatForm.h"
 #include "contracts/I_GameSDK.h"
 #include "contracts/I_Family.h"
+#include "contracts/I_Friend.h"
+#include "contracts/I_Team.h"
 #include "contracts/I_PersonalHome.h"
 #include "world/I_BaseData.h"
 #include "contracts/I_UI.h"

@@ -59,6 +59,7 @@ Commands:
   link down | link up   drop the link and refuse connects, until listening again (link.py)
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   family ...       the client's player, applicants, members and posts of its family (family.py)
+  friends ... | team ...   players, friendships, requests, teams and votes (friends.py)
   home ...         with --homes: personal homes, their rights, log notices and expansion;
                    edits in a home without rights are refused (home.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
@@ -99,6 +100,7 @@ import death
 import link
 import chat
 import family
+import friends
 import home
 from register import Registry
 import signs
@@ -754,6 +756,7 @@ class Peer:
         self.chat = chat.Chat(self, args.chat or args.serve)
         self.registry = Registry(self, args.register)
         self.family = family.Families(self, args.families)
+        self.friends = friends.Friends(self, args.friends)
         centre = ((args.locate or args.place or [args.world * CHUNK_W * 50])[0] // 100,
                   (args.locate or args.place or [0, 0, args.world * CHUNK_W * 50])[2] // 100)
         self.homes = home.Homes(self, centre, natural.height if natural else ground_height) if args.homes else None
@@ -906,6 +909,7 @@ class Peer:
                     self.crafting.enter()
                 self.life.enter()
                 self.signs.enter()
+                self.friends.enter()
                 if self.quests:
                     self.quests.enter()
                 if self.store:
@@ -957,6 +961,7 @@ class Peer:
         self.chat.answer(ev)
         self.registry.answer(ev)
         self.family.answer(ev)
+        self.friends.answer(ev)
         if self.homes:
             self.homes.answer(ev)
         self.signs.written(ev)
@@ -1072,6 +1077,10 @@ class Peer:
                 self.chat.command(cmd, args)
             elif cmd == "family":
                 self.family.command(args)
+            elif cmd == "friends" and args:
+                self.friends.command(args)
+            elif cmd == "team" and args:
+                self.friends.team_command(args)
             elif cmd == "home" and self.homes and args:
                 self.homes.command(args)
             elif cmd in ("register", "taken"):
@@ -1134,6 +1143,8 @@ def arg_parser():
                          "(tests/peer/terrain.py)")
     ap.add_argument("--families", action="store_true",
                     help="start with a few families to visit and join (family.py)")
+    ap.add_argument("--friends", action="store_true",
+                    help="start with a few players, friends, teams and players nearby (friends.py)")
     ap.add_argument("--homes", action="store_true",
                     help="play the homes: visits, rights, log notices, expansion (home.py)")
     ap.add_argument("--register", action="store_true",

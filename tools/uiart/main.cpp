@@ -8,6 +8,7 @@
 #include "common/PictureTool.h"
 #include "uiart/Chat.h"
 #include "uiart/Chest.h"
+#include "uiart/Contacts.h"
 #include "uiart/Family.h"
 #include "uiart/Home.h"
 #include "uiart/Equipment.h"
@@ -379,6 +380,8 @@ int main(int argc, char** argv)
             if (!drawChest(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawFamily(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawContacts(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawHome(out.bin, folder, fonts, english))
                 ++out.failures;

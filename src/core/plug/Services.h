@@ -42,6 +42,7 @@ struct Service {
     X(Config, I_Config)               \
     X(DataCenter, I_DataCenter)       \
     X(Family, I_Family)               \
+    X(Friend, I_Friend)               \
     X(FightBase, I_FightBase)         \
     X(FModSound, I_FModSound)         \
     X(GameMain, I_GameMain)           \
@@ -69,6 +70,7 @@ struct Service {
     X(Task, I_Task)                   \
     X(TcpLayer, I_TcpLayer)           \
     X(TcpLink, I_TcpLink)             \
+    X(Team, I_Team)                   \
     X(TimerFactory, I_TimerFactory)   \
     X(TxtFrame, I_TxtFrame)           \
     X(TxtInput, I_TxtInput)           \

@@ -1,0 +1,172 @@
+// The contacts and team screens against the protocol test peer playing the
+// friends and team server: the player asks a player seen nearby, accepts a
+// waiting request and deletes a friend; then tries a full team, which the
+// server refuses, founds a team, another player joins, the leader's dungeon
+// vote runs to an agreement, and the leader kicks the member.
+#include "ContactsFixture.h"
+
+#include "core/data/DataCenter.h"
+#include "engine/input/I_TxtInput.h"
+#include "net/NetClient.h"
+#include "net/NetTestUtil.h"
+#include "net/PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace contactstest {
+namespace {
+
+using testpeer::PeerProcess;
+
+constexpr int kKeyI = 73, kKeyT = 84;
+
+class ContactsPlay : public ContactsTest {
+protected:
+    void SetUp() override
+    {
+        ContactsTest::SetUp();
+        netScope_.reset();
+        netScope_ = std::make_unique<uitest::ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&net));
+        dataScope_ = std::make_unique<uitest::ScopedPublish>(svc::DataCenter, static_cast<I_DataCenter*>(&data));
+        inputScope_ = std::make_unique<uitest::ScopedPublish>(svc::TxtInput, static_cast<I_TxtInput*>(nullptr));
+        net.init();
+    }
+    void TearDown() override
+    {
+        ui_.reset();
+        inputScope_.reset();
+        dataScope_.reset();
+        ContactsTest::TearDown();
+    }
+    bool connect()
+    {
+        bool connected = false;
+        net.onConnect = [&](bool ok) { connected = ok; };
+        return peer.ok() && net.start("127.0.0.1", peer.port()) && until([&] { return connected; });
+    }
+    bool until(const std::function<bool()>& done)
+    {
+        return nettest::pumpUntil(
+            done, [this] { net.update(); }, 15000);
+    }
+    // The peer's answer to a request of that name: its result code or state.
+    int served(const std::string& what, const std::string& request)
+    {
+        auto ev = peer.waitFor(
+            [&](const nlohmann::json& e) {
+                return e.value("ev", "") == "served" && e.value("what", "") == what &&
+                       e.value("request", "") == request;
+            },
+            15000, [this] { net.update(); });
+        if (!ev)
+            return -200;
+        return ev->value(what == "friend" ? "code" : "state", -100);
+    }
+    void command(const std::string& line)
+    {
+        peer.command(line);
+        peer.command("ping x");
+        peer.waitEvent("pong", 15000, [this] { net.update(); });
+    }
+    bool hasFriend(int id)
+    {
+        const auto& f = contacts().friends();
+        return std::any_of(f.begin(), f.end(), [id](const contacts::FriendInfo& i) { return i.playerId == id; });
+    }
+
+    PeerProcess peer{{"--serve", "--friends"}};
+    NetClient net;
+    DataCenter data;
+    std::unique_ptr<uitest::ScopedPublish> dataScope_, inputScope_;
+};
+
+TEST_F(ContactsPlay, FriendsThenATeamAndItsDungeonVote)
+{
+    ASSERT_TRUE(connect());
+    ui_->start();
+    enterMap();
+    peer.command("sync id 4242");
+    ASSERT_TRUE(until([&] { return ui_->ownPlayerId() == 4242; }));
+    // The player manager's part (its own tests cover it): the attributes of a
+    // player in view reach the UI as a nearby player with the name it knows.
+    const std::map<int, std::wstring> names = {{2000, L"阿明"}, {2001, L"小红"}, {2002, L"大壮"}};
+    net.onOtherPlayerAttr = [&](int id, const wchar_t*, int level) {
+        auto it = names.find(id);
+        if (it != names.end())
+            ui_->addNearbyPlayer(id, it->second.c_str(), level);
+    };
+    command("friends nearby 2000 2001 2002");
+    ASSERT_TRUE(until([&] { return contacts().nearbyPlayers().size() == 3; }));
+
+    // I: two friends and a waiting request.
+    ui_->eventKey(release(kKeyI));
+    ASSERT_TRUE(until([&] { return contacts().friendRows().size() == 2 && contacts().applies().size() == 1; }));
+    EXPECT_EQ(L"老王", contacts().textsUnder(contacts().friendRows()[0])[0]);
+
+    // Ask 小红, seen nearby.
+    tap(contacts().tabs()[1].get());
+    tap(contacts().button(L"添加/添加好友.png", 1));
+    EXPECT_EQ(10, served("friend", "申请添加好友"));
+    ASSERT_TRUE(until([&] { return tipShown() == L"已经成功将申请发送给对方"; }));
+    EXPECT_EQ(1, contacts().currentTab());
+    EXPECT_EQ(2u, contacts().nearbyPlayers().size());
+
+    // Accept the request of 石匠 (3003).
+    ASSERT_TRUE(until([&] { return contacts().button(L"好友/同意.png") != nullptr; }));
+    tap(contacts().button(L"好友/同意.png"));
+    EXPECT_EQ(5, served("friend", "同意添加好友"));
+    ASSERT_TRUE(until([&] { return tipShown() == L"添加好友成功"; }));
+    EXPECT_FALSE(contacts().isOpen());
+    ui_->eventKey(release(kKeyI));
+    ASSERT_TRUE(until([&] { return contacts().friendRows().size() == 3; }));
+    EXPECT_TRUE(hasFriend(3003));
+    EXPECT_TRUE(contacts().applies().empty());
+
+    // Delete Lily (3002, the second row).
+    tap(contacts().button(L"好友/关闭.png", 1));
+    EXPECT_EQ(7, served("friend", "删除好友"));
+    ASSERT_TRUE(until([&] { return contacts().friendRows().size() == 2 && !hasFriend(3002); }));
+    ASSERT_TRUE(until([&] { return tipShown() == L"删除好友成功"; }));
+    ui_->eventKey(release(kKeyI));
+
+    // T: the teams; the full one refuses a join.
+    ui_->eventKey(release(kKeyT));
+    ASSERT_TRUE(until([&] { return team().rowBars().size() == 3; }));
+    EXPECT_EQ(3006, team().teams().back().leaderId) << "the full team comes last";
+    tap(team().joinButtons().back().get());
+    EXPECT_EQ(5, served("team", "add_to_team"));
+
+    // Found a team; the own team and its label come back.
+    tap(team().fixedButtons()[0].get());
+    EXPECT_EQ(0, served("team", "create_team"));
+    ASSERT_TRUE(until([&] { return team().myRows().size() == 1 && team().rowBars().size() == 4; }));
+    ASSERT_NE(nullptr, team().teamLabel());
+    EXPECT_EQ(L"我的队伍1/5", std::wstring(team().teamLabel()->getText()));
+
+    // 大壮 joins; the leader may kick him.
+    command("team join 2002");
+    ASSERT_TRUE(until([&] { return team().myRows().size() == 2; }));
+    EXPECT_EQ(1u, team().kickButtons().size());
+    EXPECT_EQ(L"我的队伍2/5", std::wstring(team().teamLabel()->getText()));
+
+    // The dungeon vote: the member agreed already, the player agrees.
+    command("team vote");
+    ASSERT_TRUE(until([&] { return team().voteDialog() != nullptr; }));
+    tap(team().voteButtons()[0].get());
+    auto result = peer.waitEvent("vote", 15000, [this] { net.update(); });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ("agreed", result->value("result", ""));
+    EXPECT_EQ(4242, result->value("leader", 0));
+    EXPECT_EQ(nullptr, team().voteDialog());
+    EXPECT_TRUE(team().screenOpen());
+
+    tap(team().kickButtons()[0].get());
+    EXPECT_EQ(3, served("team", "kick_team"));
+    ASSERT_TRUE(until([&] { return team().myRows().size() == 1; }));
+    EXPECT_EQ(L"我的队伍1/5", std::wstring(team().teamLabel()->getText()));
+}
+
+} // namespace
+} // namespace contactstest
