@@ -132,23 +132,74 @@ void ComposePage::createCPDataImage()
     }
     showEntries();
 
-    const int bagW = lv(L"BagWidth"), bagH = lv(L"BagHeight");
-    const int x = int(float(bagW) - 295.0f * svc_.scaleX), y = int(float(bagH) - 165.0f * svc_.scaleY);
+    // The tab labels stand in the column right of the recipe list, under the
+    // result cell, one line each.
+    const int bagW = lv(L"BagWidth");
+    const int lineH = int(34.0f * svc_.scaleY);
+    const int tabX = std::max(listPanel().x2, result_.outerRect.x1 - int(20.0f * svc_.scaleX)) +
+                     int(10.0f * svc_.scaleX);
+    const int tabY = result_.outerRect.y2 + int(60.0f * svc_.scaleY);
     for (int i = 0; i < 3; ++i) {
         if (tabs_[i])
             continue;
         const std::wstring text = svc_.localText ? svc_.localText(kTabs[i].key) : std::wstring();
-        tabs_[i] = inventory::makeText(text, page, {x, y + int(float(30 * i) * svc_.scaleY), bagW, bagH});
-        if (tabs_[i])
+        const int y = tabY + i * lineH;
+        tabs_[i] = inventory::makeText(text, page, {tabX, y, bagW - int(20.0f * svc_.scaleX), y + lineH});
+        if (tabs_[i]) {
+            tabs_[i]->setFontSize(22);
+            tabs_[i]->setWordWrap(false);
             tabs_[i]->setVisible(false);
+        }
     }
     if (!recipeText_) {
-        recipeText_ = inventory::makeText(L"", page, {25, 30, bagW / 2, 55}, 255, 255, 251, 240);
+        recipeText_ = inventory::makeText(L"", page, recipeTextRect(), 255, 255, 251, 240);
         if (recipeText_) {
-            recipeText_->setWordWrap(false);
+            recipeText_->setWordWrap(true);
             recipeText_->setVisible(false);
         }
     }
+    if (!doneText_) {
+        doneText_ = inventory::makeText(L"", page, doneTextRect(), 255, 120, 230, 120);
+        if (doneText_) {
+            doneText_->setFontSize(24);
+            doneText_->setWordWrap(false);
+            doneText_->setTextAlignment(2, 2);
+            doneText_->setVisible(false);
+        }
+    }
+}
+
+// The panel the screen lays under the recipe list, and the list itself.
+Rect2D ComposePage::listPanel() const
+{
+    const int col = lv(L"CPreviewItemCol") - 1, size = lv(L"CPreviewItemSize");
+    const int subW = lv(L"BagItemWSubItemSize"), subH = lv(L"BagItemHSubItemSize");
+    const int right = subW + size + lv(L"CPreviewItemToScreenLeft") + col * (subW + size + lv(L"CPreviewItemXSpacing"));
+    const int bottom = subH + size + lv(L"CPreviewItemToScreenTop") + col * (subH + size + lv(L"CPreviewItemYSpacing"));
+    return {std::min(listRect_.x1, lv(L"CPreviewBGX")), std::min(listRect_.y1, lv(L"CPreviewBGY")),
+            std::max(listRect_.x2, right),
+            std::max({listRect_.y2, bottom, lv(L"CPreviewBGY") + lv(L"CPreviewBGH")})};
+}
+
+// Under the grid and the list, to the page's bottom: the picked recipe's text.
+Rect2D ComposePage::recipeTextRect() const
+{
+    int bottom = listPanel().y2;
+    for (const auto& c : materials_)
+        bottom = std::max(bottom, c->outerRect.y2);
+    const int left = materials_.empty() ? listRect_.x1 : materials_.front()->outerRect.x1;
+    const int gap = int(10.0f * svc_.scaleY);
+    return {left, bottom + gap, listPanel().x2, lv(L"BagHeight") - gap};
+}
+
+// Above the grid and the list: the line that tells a crafting went out.
+Rect2D ComposePage::doneTextRect() const
+{
+    int top = listPanel().y1;
+    for (const auto& c : materials_)
+        top = std::min(top, c->outerRect.y1);
+    const int left = materials_.empty() ? listRect_.x1 : materials_.front()->outerRect.x1;
+    return {left, std::max(0, top - int(50.0f * svc_.scaleY)), listPanel().x2, top - int(6.0f * svc_.scaleY)};
 }
 
 void ComposePage::release()
@@ -161,9 +212,11 @@ void ComposePage::release()
             t->remove();
         t = nullptr;
     }
-    if (recipeText_)
-        recipeText_->remove();
-    recipeText_ = nullptr;
+    for (I_Text** t : {&recipeText_, &doneText_}) {
+        if (*t)
+            (*t)->remove();
+        *t = nullptr;
+    }
     if (list_) {
         list_->clearItems();
         list_->release();
@@ -301,19 +354,14 @@ void ComposePage::CallBackOnPreView(const BagItem* entry)
     put(result_, result);
 
     if (recipeText_) {
-        std::wstring text = result.name + L":";
-        if (I_DataCenter* data = Plug::find(svc::DataCenter)) {
-            const ItemText t = data->getItemText(s.id);
-            text = std::wstring(t.name ? t.name : L"") + L":" + (t.introduction ? t.introduction : L"");
-        }
+        const std::wstring text = inventory::itemInfoLine(s.id, result.name);
+        recipeText_->setFontSize(24);
         recipeText_->setText(text.c_str());
+        recipeText_->setRect(recipeTextRect());
         recipeText_->setVisible(true);
-        const int w = recipeText_->getTextWidth(), h = recipeText_->getTextHeight();
-        recipeText_->setFontSize(28);
-        const int bagW = lv(L"BagWidth"), bagH = lv(L"BagHeight");
-        const int x1 = (bagW / 2 - w) / 2;
-        recipeText_->setRect({x1, bagH + int(70.0f * svc_.scaleY) - 5 * h, x1 + w, bagH + int(10.0f * svc_.scaleY)});
     }
+    if (doneText_)
+        doneText_->setVisible(false);
     for (I_Text* t : tabs_)
         if (t) {
             t->setOverrideColor(255, 255, 255, 255);
@@ -376,7 +424,14 @@ void ComposePage::onComposeClick(sPostEvent& e)
         const std::wstring name = result->name;
         if (!svc_.sendCraft || !svc_.sendCraft(result->itemId, count, entries, int(materials.size())))
             return;
-        tip(local(L"set.成功合成") + name + L"x" + std::to_wstring(count));
+        const std::wstring done = local(L"set.成功合成") + name + L"x" + std::to_wstring(count);
+        if (doneText_) {
+            // A success in the page's own colour, above the grid: not the red tip over the cells.
+            doneText_->setText(done.c_str());
+            doneText_->setVisible(true);
+        } else {
+            tip(done);
+        }
         refreshRecipeList();
         return;
     }

@@ -96,6 +96,8 @@ public:
     // Tab labels by recipe type (1 cooking, 2 crafting, 3 furnace).
     I_Text* tabLabel(int type) const;
     I_Text* recipeText() const { return recipeText_; }
+    // The line above the grid that tells a crafting request went out.
+    I_Text* doneText() const { return doneText_; }
     int capacity() const { return capacity_; }
 
 private:
@@ -110,6 +112,11 @@ private:
     std::map<int, int> need_; // material id -> units one crafting takes
     I_Text* tabs_[3] = {nullptr, nullptr, nullptr};
     I_Text* recipeText_ = nullptr;
+    I_Text* doneText_ = nullptr;
+
+    Rect2D listPanel() const;
+    Rect2D recipeTextRect() const;
+    Rect2D doneTextRect() const;
     Rect2D listRect_;
     int capacity_ = 0;
     bool cellsMade_ = false;

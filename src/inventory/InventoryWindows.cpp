@@ -1,5 +1,6 @@
 #include "inventory/InventoryWindows.h"
 
+#include "core/data/I_DataCenter.h"
 #include "core/plug/Plug.h"
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
@@ -98,6 +99,19 @@ I_Text* makeText(const std::wstring& text, I_GUIBase* parent, Rect2D rect, int a
     if (t)
         t->setOverrideColor(a, r, g, b);
     return t;
+}
+
+std::wstring itemInfoLine(int itemId, const std::wstring& fallbackName)
+{
+    std::wstring name = fallbackName, intro;
+    if (I_DataCenter* data = Plug::find(svc::DataCenter)) {
+        const ItemText t = data->getItemText(itemId);
+        if (t.name && *t.name)
+            name = t.name;
+        if (t.introduction)
+            intro = t.introduction;
+    }
+    return intro.empty() ? name : name + L":" + intro;
 }
 
 void releaseItemImages(BagItem* item)

@@ -337,12 +337,12 @@ void PhoneKnapsack::showArrow(I_Text* arrow, int& last, const wchar_t* value)
 
 void PhoneKnapsack::showMaterialText(int itemId)
 {
-    I_DataCenter* data = Plug::find(svc::DataCenter);
-    if (!data || !showTip)
+    if (!Plug::find(svc::DataCenter) || !showTip)
         return;
-    const ItemText t = data->getItemText(itemId);
-    const std::wstring text = std::wstring(t.name ? t.name : L"") + L":" + (t.introduction ? t.introduction : L"");
-    showTip(text.c_str(), 3000, nullptr);
+    const SItem* def = getItemDef ? getItemDef(itemId) : nullptr;
+    const std::wstring text = inventory::itemInfoLine(itemId, def ? def->name : L"");
+    if (!text.empty())
+        showTip(text.c_str(), 3000, nullptr);
 }
 
 void PhoneKnapsack::hideArrows()

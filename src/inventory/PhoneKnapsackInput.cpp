@@ -5,6 +5,7 @@
 
 #include "core/EngineBlock.h"
 #include "core/data/I_DataCenter.h"
+#include "inventory/InventoryWindows.h"
 #include "core/plug/Plug.h"
 #include "core/util/high_resolution_timer.h"
 #include "engine/I_EventReceiver.h"
@@ -211,20 +212,14 @@ void PhoneKnapsack::showItemInfo(const BagImage& cell)
     if (!infoText_)
         return;
     std::wstring text;
-    if (const BagItem* item = const_cast<BagImage&>(cell).getItem()) {
-        if (I_DataCenter* data = Plug::find(svc::DataCenter)) {
-            const ItemText t = data->getItemText(item->itemId);
-            text = std::wstring(t.name ? t.name : L"") + L":" + (t.introduction ? t.introduction : L"");
-        } else {
-            text = item->name + L":";
-        }
-    }
+    if (const BagItem* item = const_cast<BagImage&>(cell).getItem())
+        text = inventory::itemInfoLine(item->itemId, item->name);
     infoText_->setText(text.c_str());
     const int w = infoText_->getTextWidth(), h = infoText_->getTextHeight();
     const int bagW = getLayoutValue(L"BagWidth"), bagH = getLayoutValue(L"BagHeight");
     const int lift = int(5.0f * layout().scaleY);
     const int x1 = (bagW - w) / 2, y1 = 2 * (bagH - h) / 3 + lift;
-    infoText_->setRect({x1, y1, x1 + w, bagH + lift});
+    infoText_->setRect({x1, y1, x1 + w, bagH});
     infoText_->setVisible(true);
 }
 

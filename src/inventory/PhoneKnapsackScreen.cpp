@@ -3,6 +3,7 @@
 // opening and removing them at every closing.
 #include "inventory/PhoneKnapsack.h"
 
+#include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
@@ -158,11 +159,13 @@ void PhoneKnapsack::createAttributeTexts()
     I_GUIImage* page = getPanelImage(EquipmentPage);
     if (!page)
         return;
-    const auto rect = [this](const wchar_t* k, int cutRight, bool marker) {
+    // Each number follows its label on the row: the label takes the row's left part.
+    const int labelW = int(95.0f * layout().scaleX);
+    const auto rect = [this, labelW](const wchar_t* k, int cutRight, bool marker) {
         const std::wstring key = k;
         const int x1 = getLayoutValue(key + L"X1");
         return marker ? Rect2D{x1 - 50, getLayoutValue(key + L"Y"), x1, getLayoutValue(key + L"Y1")}
-                      : Rect2D{getLayoutValue(key + L"X"), getLayoutValue(key + L"Y"), x1 - cutRight,
+                      : Rect2D{getLayoutValue(key + L"X") + labelW, getLayoutValue(key + L"Y"), x1 - cutRight,
                                getLayoutValue(key + L"Y1")};
     };
     struct Row {
@@ -170,14 +173,20 @@ void PhoneKnapsack::createAttributeTexts()
         const wchar_t* layoutKey;
         int cutRight;
         bool marker;
+        const wchar_t* label; // the language key of the row's label
     };
     const Row rows[] = {
-        {L"attack", L"ATK", 50, false},    {L"defensive", L"HBD", 50, false},
-        {L"attackArrow", L"ATK", 0, true}, {L"defensiveArrow", L"HBD", 0, true},
-        {L"lv", L"LEVEL", 0, false},       {L"exp", L"EXP", 0, false},
-        {L"hp", L"HP", 0, false},          {L"hunger", L"FOOD", 0, false},
-        {L"thirst", L"WATER", 0, false},
+        {L"attack", L"ATK", 50, false, L"set.攻击"},
+        {L"defensive", L"HBD", 50, false, L"set.防御"},
+        {L"attackArrow", L"ATK", 0, true, nullptr},
+        {L"defensiveArrow", L"HBD", 0, true, nullptr},
+        {L"lv", L"LEVEL", 0, false, L"set.等级"},
+        {L"exp", L"EXP", 0, false, L"set.经验值"},
+        {L"hp", L"HP", 0, false, L"set.生命"},
+        {L"hunger", L"FOOD", 0, false, L"set.饱食"},
+        {L"thirst", L"WATER", 0, false, L"set.水分"},
     };
+    I_MultiLanguage* lang = Plug::find(svc::MultiLanguage);
     for (const Row& row : rows) {
         if (attributes_.count(row.key))
             continue;
@@ -189,6 +198,19 @@ void PhoneKnapsack::createAttributeTexts()
         if (row.marker)
             t->setVisible(false);
         attributes_[row.key] = t;
+        if (!row.label)
+            continue;
+        const wchar_t* text = lang ? lang->getText(row.label) : nullptr;
+        const std::wstring key = row.layoutKey;
+        const int x = getLayoutValue(key + L"X");
+        I_Text* label = inventory::makeText(text ? text : L"", page,
+                                            {x, getLayoutValue(key + L"Y"), x + labelW, getLayoutValue(key + L"Y1")},
+                                            255, 190, 200, 215);
+        if (!label)
+            continue;
+        label->setFontSize(22);
+        label->setWordWrap(false);
+        attributes_[std::wstring(row.key) + L".label"] = label;
     }
 }
 

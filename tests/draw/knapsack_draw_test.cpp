@@ -1,9 +1,12 @@
 // The inventory's bag page in a real OpenGL window (under Xvfb): a few stacks
 // with their counts, a worn tool with its durability bar, and the selection
-// frame of a tapped cell; kept as a screenshot and checked for its ink.
+// frame of a tapped cell with the item's line below the grid; kept as a
+// screenshot and checked for its ink, at 1280 x 720 and at 1024 x 768.
 #include "PanelDraw.h"
 
+#include "core/data/DataCenter.h"
 #include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
 #include "inventory/PhoneKnapsack.h"
 #include "net/I_NetClient.h"
 #include "contracts/I_UI.h"
@@ -37,6 +40,7 @@ protected:
         if (HasFatalFailure())
             return;
         publish(svc::UI, nullptr);
+        publish(svc::DataCenter, static_cast<I_DataCenter*>(&texts_));
         publish(svc::NetClient, nullptr);
         PhoneKnapsack::resetShared();
     }
@@ -45,11 +49,26 @@ protected:
         PhoneKnapsack::resetShared();
         PanelDraw::TearDown();
     }
+    void bagPage(const std::string& shotName);
+
+    DataCenter texts_; // the item table's names and introductions
+};
+
+class KnapsackDrawSmall : public KnapsackDraw {
+protected:
+    KnapsackDrawSmall()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
 };
 
 } // namespace
 
-TEST_F(KnapsackDraw, TheBagPageShowsItemsCountsAndADurabilityBar)
+TEST_F(KnapsackDraw, TheBagPageShowsItemsCountsAndADurabilityBar) { bagPage("knapsack_bag.png"); }
+TEST_F(KnapsackDrawSmall, TheBagPageFitsA1024x768Window) { bagPage("knapsack_bag_1024.png"); }
+
+void KnapsackDraw::bagPage(const std::string& shotName)
 {
     const std::string icons = builtResources() + "/media/icon/ui_true_life/";
     std::map<int, SItem> defs;
@@ -88,7 +107,7 @@ TEST_F(KnapsackDraw, TheBagPageShowsItemsCountsAndADurabilityBar)
         bag.dispatchTouch(false, cx, cy);
         ASSERT_EQ(1, bag.selectedCell());
 
-        video::IImage* shot = shoot("knapsack_bag.png");
+        video::IImage* shot = shoot(shotName);
         ASSERT_NE(nullptr, shot);
 
         auto white = [](video::SColor c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; };
@@ -112,9 +131,15 @@ TEST_F(KnapsackDraw, TheBagPageShowsItemsCountsAndADurabilityBar)
         const Rect2D tool = onScreen(bag.bagCell(2)->getInnerRect(), frame);
         EXPECT_GT(count(shot, {tool.x1, tool.y1, tool.x1 + (tool.x2 - tool.x1) / 5, tool.y2}, green), 40)
             << "durability bar";
-        // The tapped item's name below the grid.
+        // The tapped item's name below the grid: its row has no introduction, so no colon dangles.
+        ASSERT_TRUE(bag.infoText());
+        EXPECT_EQ(std::wstring(L"圆石"), bag.infoText()->getText());
         const Rect2D grid = onScreen(bag.bagCell(35)->getOuterRect(), frame);
-        EXPECT_GT(count(shot, {400, grid.y2 + 4, 880, 720}, white), 30) << "the item information";
+        const core::recti info = bag.infoText()->guiElement()->getAbsolutePosition();
+        EXPECT_GE(info.UpperLeftCorner.Y, grid.y2) << "below the grid";
+        EXPECT_LE(info.LowerRightCorner.Y, height_) << "inside the window";
+        EXPECT_GT(count(shot, {400 * width_ / 1280, grid.y2 + 4, 880 * width_ / 1280, height_}, white), 30)
+            << "the item information";
         // The selection frame of the tapped cell.
         const Rect2D sel = onScreen(bag.bagCell(1)->getInnerRect(), frame);
         EXPECT_GT(count(shot, {sel.x1, sel.y1, sel.x2, sel.y1 + 5}, amber), 60) << "selection frame";

@@ -1,7 +1,8 @@
 // The options dialog (the game's and the start screen's form) and the
 // registration screen in a real OpenGL window (under Xvfb), with their
 // generated pictures and Chinese labels; each kept as a screenshot in
-// test-output/ and checked for what must be on it.
+// test-output/ and checked for what must be on it. The dialog's close button
+// is checked whole at 1280 x 720 and at 1024 x 768.
 #include "PanelDraw.h"
 
 #include "core/config/UserOptions.h"
@@ -15,6 +16,7 @@
 #include "ui/options/PlayerSex.h"
 #include "widgets/LightButton.h"
 #include "widgets/TrackBar.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
@@ -37,6 +39,8 @@ bool parchment(video::SColor c) { return near(c, 0xE9, 0xDC, 0xC6, 10); }
 bool amber(video::SColor c) { return near(c, 0xF2, 0xB2, 0x33, 30); }
 bool labelInk(video::SColor c) { return c.getRed() < 170 && c.getRed() > c.getBlue() + 20 && c.getGreen() < 140; }
 bool nameInk(video::SColor c) { return c.getRed() > 235 && c.getGreen() > 230 && c.getBlue() > 210; }
+// The close button's red disc.
+bool closeRed(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
 
 // A name field that stays out of the picture.
 class QuietField : public I_TxtFrame {
@@ -87,8 +91,36 @@ protected:
     }
     static Rect2D absRect(I_GUIImage* image) { return image->getAbsoluteRect(); }
 
+    // The dialog in the window; its close button lies whole inside it and is drawn.
+    void closeButtonIsWhole(const std::string& name)
+    {
+        Options options;
+        options.makeTextField = [] { return std::make_shared<QuietField>(); };
+        options.open();
+        ASSERT_TRUE(options.isOpen());
+        ASSERT_TRUE(options.closeButton());
+        video::IImage* shot = shoot(name);
+        ASSERT_NE(nullptr, shot);
+        const Rect2D bg = absRect(options.background());
+        const Rect2D b = options.closeButton()->getImage()->getAbsoluteRect();
+        EXPECT_TRUE(b.x1 >= bg.x1 && b.y1 >= bg.y1 && b.x2 <= bg.x2 && b.y2 <= bg.y2)
+            << "button (" << b.x1 << "," << b.y1 << ")-(" << b.x2 << "," << b.y2 << ") in dialog (" << bg.x1 << ","
+            << bg.y1 << ")-(" << bg.x2 << "," << bg.y2 << ")";
+        EXPECT_GT(count(shot, b, closeRed), drawtest::area(b) / 4) << "the red disc";
+        shot->drop();
+    }
+
     MultiLanguage lang_;
     DataCenter data_;
+};
+
+class SettingsDrawSmall : public SettingsDraw {
+protected:
+    SettingsDrawSmall()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
 };
 
 TEST_F(SettingsDraw, TheGamesOptionsDialogShowsItsLabelsSlidersNameAndButtons)
@@ -110,6 +142,12 @@ TEST_F(SettingsDraw, TheGamesOptionsDialogShowsItsLabelsSlidersNameAndButtons)
     for (int y : {195, 275, 355, 435})
         EXPECT_GT(count(shot, {bg.x1 + 168, bg.y1 + y, bg.x1 + 500, bg.y1 + y + 40}, amber), 100) << y;
     shot->drop();
+}
+
+TEST_F(SettingsDraw, TheOptionsDialogsCloseButtonIsDrawnWhole) { closeButtonIsWhole("options_close.png"); }
+TEST_F(SettingsDrawSmall, TheOptionsDialogsCloseButtonIsDrawnWholeAt1024x768)
+{
+    closeButtonIsWhole("options_close_1024.png");
 }
 
 TEST_F(SettingsDraw, TheStartScreensFormHasNoNameOrMethodControls)

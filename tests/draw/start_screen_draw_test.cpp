@@ -10,6 +10,7 @@
 #include "core/timer/TimerFactory.h"
 #include "engine/gEngine.h"
 #include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
 #include "net/PeerProcess.h"
 #include "net/URLRequest.h"
 #include "app/start/ListUi.h"
@@ -212,7 +213,31 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
             EXPECT_NE(filled.color, empty.color);
             EXPECT_EQ(0u, ui.tipText().find(L"小贴士: "));
             EXPECT_GT(count(loading, {0, y2 - 80, 1280, y1}, white), 100);
+            // The status line on the bar: whole, centred on it, and drawn there.
+            const auto lineIsWhole = [&](video::IImage* shot) {
+                I_Text* line = ui.loadingText();
+                ASSERT_TRUE(line);
+                ASSERT_TRUE(line->guiElement()->isVisible());
+                const core::recti r = line->guiElement()->getAbsolutePosition();
+                EXPECT_GE(r.getWidth(), line->getTextWidth());
+                EXPECT_GE(r.getHeight(), line->getTextHeight());
+                EXPECT_NEAR((r.UpperLeftCorner.Y + r.LowerRightCorner.Y) / 2, (y1 + y2) / 2, 2);
+                EXPECT_NEAR((r.UpperLeftCorner.X + r.LowerRightCorner.X) / 2, 640, 2);
+                EXPECT_GT(count(shot, {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X,
+                                       r.LowerRightCorner.Y},
+                                white),
+                          60);
+            };
+            lineIsWhole(loading);
             loading->drop();
+            // A resized window lays the bar and its line out again: the line stays whole.
+            engine.postUserEvent(5, 0);
+            ASSERT_TRUE(engine.drawFrame());
+            video::IImage* relaid = shoot("start_loading_relaid.png");
+            ASSERT_NE(nullptr, relaid);
+            ui.loadingBar()->rect(x1, y1, x2, y2);
+            lineIsWhole(relaid);
+            relaid->drop();
             EXPECT_TRUE(ui.loadingTextVisible());
 
             // A status line during the load (the link lost) takes the place of

@@ -292,6 +292,16 @@ TEST_F(PagesUnit, TappingTheResultCraftsOnceOrSaysWhyNot)
         pick(c.result);
         tapResult();
         EXPECT_EQ(c.sent ? 1u : 0u, net.crafts.size()) << "recipe of " << c.result;
+        I_Text* done = compose().doneText();
+        ASSERT_TRUE(done);
+        if (c.sent) {
+            // A sent crafting is told on the page's own line, not in the tip line.
+            EXPECT_TRUE(ui.tips.empty()) << "recipe of " << c.result;
+            EXPECT_EQ(c.tip, std::wstring(done->getText()));
+            EXPECT_TRUE(done->guiElement()->isVisible());
+            continue;
+        }
+        EXPECT_FALSE(done->guiElement()->isVisible()) << "recipe of " << c.result;
         ASSERT_EQ(1u, ui.tips.size()) << "recipe of " << c.result;
         EXPECT_EQ(c.tip, ui.tips[0].first);
         EXPECT_EQ(3000, ui.tips[0].second);

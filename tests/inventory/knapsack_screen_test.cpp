@@ -202,7 +202,7 @@ TEST_F(Screen, ATapShowsTheItemsNameAndIntroductionBelowTheGrid)
     tapSlot(9);
     ASSERT_NE(nullptr, bag->infoText());
     const std::wstring text = bag->infoText()->getText();
-    EXPECT_EQ(0u, text.find(L"泥土:")) << std::string(text.begin(), text.end());
+    EXPECT_EQ(std::wstring(L"泥土"), text) << "no item texts: the name, with no colon after it";
     EXPECT_TRUE(bag->infoText()->guiElement()->isVisible());
     tapSlot(20); // an empty cell empties the text
     EXPECT_EQ(std::wstring(), bag->infoText()->getText());
@@ -448,10 +448,10 @@ TEST_F(Screen, AMaterialsTextGoesToTheTipLineForThreeSeconds)
     } texts;
     testsupport::ScopedPublish publishTexts{svc::DataCenter, static_cast<I_DataCenter*>(&texts)};
     bag->showMaterialText(3);
-    bag->showMaterialText(77); // unknown: whatever the data centre gives
+    bag->showMaterialText(4); // no text row: the item's own name, with no colon after it
     ASSERT_EQ(2u, ui.tips.size());
     EXPECT_EQ(std::wstring(L"泥土:松软"), ui.tips[0].first);
     EXPECT_EQ(3000, ui.tips[0].second);
-    EXPECT_EQ(std::wstring(L":"), ui.tips[1].first);
+    EXPECT_EQ(std::wstring(L"圆石"), ui.tips[1].first);
     EXPECT_EQ(nullptr, ui.colours[0]) << "no colour: the tip line keeps the one it has";
 }

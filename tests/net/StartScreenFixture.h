@@ -53,7 +53,7 @@ protected:
         gEngine::useDriver(irr::video::EDT_NULL);
         engine_ = std::make_unique<gEngine>();
         engine_->setRunLoopPump({});
-        ASSERT_TRUE(engine_->init(1280, 720, L"test", false));
+        ASSERT_TRUE(engine_->init(width_, height_, L"test", false));
         MultiLanguage::resetTable();
         // Each put back as it was at the end.
         auto publish = [this](auto key, auto* instance) {
@@ -162,7 +162,8 @@ protected:
     static int centreX(const Rect2D& r) { return (r.x1 + r.x2) / 2; }
     static int centreY(const Rect2D& r) { return (r.y1 + r.y2) / 2; }
 
-    testsupport::ManualClock clock_; // before any stopwatch is made
+    int width_ = 1280, height_ = 720; // the window; a test may set another before SetUp
+    testsupport::ManualClock clock_;  // before any stopwatch is made
     EngineBlock block_;
     std::string root_;
     std::string docs_;

@@ -4,6 +4,7 @@
 #include "net/PeerProcess.h"
 #include "net/StartScreenFixture.h"
 #include "app/start/LoadingBar.h"
+#include "engine/gui/I_Text.h"
 
 #include <irrlicht.h>
 
@@ -20,6 +21,37 @@ protected:
         return ui;
     }
 };
+
+class StartScreenSmall : public StartScreen {
+protected:
+    StartScreenSmall()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
+};
+
+// The status line on the bar is centred on it and as large as its letters,
+// when shown and after a resize lays the bar out again.
+TEST_F(StartScreenSmall, TheLoadingLineSitsWholeOnTheBarOfA1024x768Window)
+{
+    StartUI& ui = launched();
+    block_.progress(40);
+    for (int pass = 0; pass < 2; ++pass) {
+        int x1, y1, x2, y2;
+        ui.loadingBar()->rect(x1, y1, x2, y2);
+        EXPECT_TRUE(x1 >= 0 && x2 <= 1024 && y2 <= 768) << "the bar inside the window";
+        I_Text* line = ui.loadingText();
+        ASSERT_NE(nullptr, line);
+        EXPECT_TRUE(line->guiElement()->isVisible());
+        const irr::core::recti r = line->guiElement()->getAbsolutePosition();
+        EXPECT_GE(r.getWidth(), line->getTextWidth()) << "pass " << pass;
+        EXPECT_GE(r.getHeight(), line->getTextHeight()) << "pass " << pass;
+        EXPECT_NEAR(r.getCenter().Y, (y1 + y2) / 2, 2) << "pass " << pass;
+        EXPECT_NEAR(r.getCenter().X, 512, 2) << "pass " << pass;
+        engine_->postUserEvent(5, 0);
+    }
+}
 
 TEST_F(StartScreen, LoadingShowsTheBarWithATipAndUserEvent10EndsTheStartPhase)
 {

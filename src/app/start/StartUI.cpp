@@ -265,8 +265,7 @@ void StartUI::startLaunchLater()
         // It lies on the bar: one white line reads on the bar's dark ground and on its fill.
         loadingText_->setWordWrap(false);
         loadingText_->setOverrideColor(255, 255, 255, 255);
-        const int tw = loadingText_->getTextWidth();
-        loadingText_->setRect({(width_ - tw) / 2, by1 + 3, (width_ - tw) / 2 + tw + 100, by2});
+        placeLoadingText();
         loadingText_->setVisible(false);
     }
     makeTip();
@@ -684,13 +683,25 @@ bool StartUI::onUserEvent(int id)
             label_->setRect({width_ / 4, height_ / 4, width_ / 4 + 150, height_ / 4 + 30});
         if (bar_) {
             bar_->layout(width_, height_);
-            int bx1, by1, bx2, by2;
-            bar_->rect(bx1, by1, bx2, by2);
-            if (loadingText_)
-                loadingText_->setRect({(width_ - 200) / 2, by1 + 3, (width_ - 200) / 2 + 200, by2 + 3});
+            placeLoadingText();
         }
     }
     return false;
+}
+
+// The line is centred on the bar, as wide and as tall as its letters: a taller
+// line than the bar stands out of it evenly rather than being cut.
+void StartUI::placeLoadingText()
+{
+    if (!loadingText_ || !bar_)
+        return;
+    int bx1, by1, bx2, by2;
+    bar_->rect(bx1, by1, bx2, by2);
+    const int tw = loadingText_->getTextWidth() + 8;
+    const int th = std::max(by2 - by1, loadingText_->getTextHeight() + 2);
+    const int top = (by1 + by2 - th) / 2;
+    loadingText_->setTextAlignment(kAlignCenter, kAlignCenter);
+    loadingText_->setRect({(width_ - tw) / 2, top, (width_ - tw) / 2 + tw, top + th});
 }
 
 void StartUI::onLinkLost() { setLabel(text(L"set.从服务器断开连接")); }

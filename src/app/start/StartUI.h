@@ -71,6 +71,7 @@ public:
     ListUi* listWindow() const { return list_.get(); }
     Options* settingsDialog() const { return settings_.get(); }
     LoadingBar* loadingBar() const { return bar_.get(); }
+    I_Text* loadingText() const { return loadingText_; }
     bool hasWelcome() const { return welcome_ != nullptr; }
     bool hasSplash() const { return splash_ != nullptr; }
     bool hasMemoryWarning() const { return memButton_ != nullptr; }
@@ -90,6 +91,7 @@ private:
     I_Text* makeText(const std::wstring& text, int fontSize);
     void makeTip();
     void measure();
+    void placeLoadingText();
     void drawFrame();
     void fatal(const wchar_t* key);
     void releaseAll();

@@ -289,8 +289,9 @@ void Options::createOptions()
     warning->setVisible(true);
     texts_.push_back(warning);
 
-    UIButton* closeButton = addButton(L"开关/未点击.png", L"开关/点击.png", 1036, -16, 1126, 72, true);
-    closeButton->click = [this](bool) { onCloseButton(); };
+    // Inside the title band, clear of the dialog's rounded edge: a child is clipped to the dialog.
+    closeButton_ = addButton(L"开关/未点击.png", L"开关/点击.png", 1038, 6, 1098, 66, true);
+    closeButton_->click = [this](bool) { onCloseButton(); };
 
     UIButton* rename = addButton(L"设置/改名.png", L"设置/改名2.png", 447, 108, 524, 154, inGame);
     rename->click = [this](bool) { onRenameTap(); };
@@ -357,6 +358,7 @@ void Options::destroy()
         dead_.push_back(std::move(b));
     }
     buttons_.clear();
+    closeButton_ = nullptr;
     if (helpButton_) {
         helpButton_->remove();
         dead_.push_back(std::move(helpButton_));

@@ -108,6 +108,7 @@ public:
     I_GUIImage* checkMark() const { return checkMark_; }
     PanelImg* helpPage() const { return helpPage_.get(); }
     UIButton* helpButton() const { return helpButton_.get(); }
+    UIButton* closeButton() const { return closeButton_; }
     const std::vector<std::unique_ptr<UIButton>>& buttons() const { return buttons_; }
     const std::vector<std::unique_ptr<UITrackBar>>& trackBars() const { return trackBars_; }
     const std::vector<I_Text*>& texts() const { return texts_; }
@@ -130,6 +131,7 @@ private:
     I_Text* nameText_ = nullptr;
     int renameState_ = NoState;
     std::unique_ptr<UIButton> helpButton_;
+    UIButton* closeButton_ = nullptr; // one of buttons_
     std::unique_ptr<PanelImg> helpPage_;
     std::vector<std::unique_ptr<PanelImg>> dead_; // removed, freed at the next touch
     I_GUIImage* checkMark_ = nullptr;
