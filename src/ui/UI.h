@@ -37,6 +37,7 @@ class I_Task;
 class CNewbieGuide;
 class GuideCard;
 class I_Family;
+class I_rankingList;
 
 class UI : public I_UI {
 public:
@@ -143,6 +144,9 @@ public:
 
     // ---- The family screen and the HUD's back bar (UISocial.cpp).
     I_Family* family() const { return family_.get(); }
+    // The ranking boards, made and started with the family screen.
+    I_rankingList* ranking() const { return ranking_.get(); }
+    void rankingSetOwnFamilyId(int familyId) override;
     // Runs the back bar (41 steps of 100 ms); `done` runs when it completes.
     // A key pressed meanwhile, a hit or a move stops it.
     void runBackBar(std::function<void()> done);
@@ -188,6 +192,8 @@ private:
     void startFamily();
     void familySetPlayerId(int id);
     std::shared_ptr<I_Family> family_;
+    void startRanking();
+    std::shared_ptr<I_rankingList> ranking_;
     void initChatForm();
     void chatSend(const wchar_t* text);
     void regServerReports();

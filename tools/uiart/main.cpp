@@ -9,6 +9,7 @@
 #include "uiart/Chat.h"
 #include "uiart/Chest.h"
 #include "uiart/Family.h"
+#include "uiart/FamilyPages.h"
 #include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
@@ -378,6 +379,8 @@ int main(int argc, char** argv)
             if (!drawChest(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawFamily(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawFamilyPages(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawStore(out.bin, fonts, folder, english))
                 ++out.failures;
