@@ -104,7 +104,8 @@ TEST_F(PagesPlay, BoardsDonationATaskAndFamilyGoods)
     peer.command("sync id 4242");
     ASSERT_TRUE(until([&] { return ui_->ownPlayerId() == 4242; }));
     command("family into 7 0");
-    ui_->rankingSetOwnFamilyId(7);
+    peer.command("sync family_id 7");
+    ASSERT_TRUE(until([&] { return ui_->ownFamilyId() == 7; }));
 
     // The home board: the player is second, with the value the peer keeps.
     ui_->eventKey(release(kKeyX));
