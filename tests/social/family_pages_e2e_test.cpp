@@ -25,7 +25,7 @@ public:
     int getItemCount(int id) override { return counts.count(id) ? counts[id] : 0; }
 };
 
-class PagesPlay : public FamilyTest {
+class FamilyPagesPlay : public FamilyTest {
 protected:
     void SetUp() override
     {
@@ -71,15 +71,6 @@ protected:
         peer.command("ping x");
         peer.waitEvent("pong", 15000, [this] { net.update(); });
     }
-    // The last page button showing that picture of the family folder.
-    UIButton* lastButton(const std::wstring& file)
-    {
-        UIButton* found = nullptr;
-        for (const auto& b : family().pageButtons())
-            if (path(b->getImage()).find(L"家族/" + file) != std::wstring::npos)
-                found = b.get();
-        return found;
-    }
     rankingList& boards() { return *static_cast<rankingList*>(ui_->ranking()); }
     SelectButtonWithTxt* visitButton(int id)
     {
@@ -96,7 +87,7 @@ protected:
     std::unique_ptr<uitest::ScopedPublish> dataScope_, bagScope_;
 };
 
-TEST_F(PagesPlay, BoardsDonationATaskAndFamilyGoods)
+TEST_F(FamilyPagesPlay, BoardsDonationATaskAndFamilyGoods)
 {
     ASSERT_TRUE(connect());
     ui_->start();
@@ -128,9 +119,9 @@ TEST_F(PagesPlay, BoardsDonationATaskAndFamilyGoods)
         ui_->eventKey(release(kKeyX));
         ASSERT_TRUE(until([&] { return boards().rows().size() == 5; })) << "the home board first";
         tap(boards().tabs()[tab].get());
-        ASSERT_TRUE(until([&] { return boards().rows().size() >= 5; })) << tab;
+        const std::wstring own = tab == 1 ? L"54" : L"120";
+        ASSERT_TRUE(until([&] { return boards().rows().size() >= 5 && boards().myValueText() == own; })) << tab;
         EXPECT_EQ(nullptr, visitButton(7));
-        EXPECT_EQ(tab == 1 ? L"54" : L"120", boards().myValueText());
         tap(visitButton(12));
         auto visited = served("enter_family_home");
         ASSERT_TRUE(visited);
@@ -153,7 +144,7 @@ TEST_F(PagesPlay, BoardsDonationATaskAndFamilyGoods)
         << "used up for today";
 
     // A task: the free refresh, then the hand-in with what the bag holds.
-    tap(lastButton(L"../phoneUI/开关/未点击.png"));
+    tap(family().pageButtons().back().get()); // the page's close switch
     EXPECT_FALSE(family().isOpen());
     ui_->eventKey(release(kKeyK));
     ASSERT_TRUE(until([&] { return family().infoPage() != nullptr; }));
@@ -173,7 +164,7 @@ TEST_F(PagesPlay, BoardsDonationATaskAndFamilyGoods)
     ASSERT_TRUE(until([&] { return family().taskState() == 2 && tipShown() == L"任务成功获得功勋 40"; }));
 
     // Family goods: the first slot, bought with the merit the peer counts.
-    tap(lastButton(L"../phoneUI/开关/未点击.png")); // the task page's: back to the activities
+    tap(family().pageButtons().back().get()); // the task page's close switch: back to the activities
     ASSERT_NE(nullptr, family().activityPage());
     tap(family().activityButtons()[1].get());
     ASSERT_TRUE(until([&] { return family().storePage() && family().buyButtons().size() == 6; }));

@@ -37,7 +37,7 @@ public:
     int getItemCount(int id) override { return counts.count(id) ? counts[id] : 0; }
 };
 
-class PagesTest : public FamilyTest {
+class FamilyPagesTest : public FamilyTest {
 protected:
     void SetUp() override
     {
@@ -91,7 +91,7 @@ protected:
     std::vector<int> storeAsked_, storePages_;
 };
 
-TEST_F(PagesTest, ContributionRankingSortsByTheTouchedColumnAndLeadsToTheMeritBoard)
+TEST_F(FamilyPagesTest, ContributionRankingSortsByTheTouchedColumnAndLeadsToTheMeritBoard)
 {
     tap(button(L"家族信息/排行1.png"));
     EXPECT_EQ(L"获取家族所有成员功勋", fnet_.sentNames().back());
@@ -118,7 +118,7 @@ TEST_F(PagesTest, ContributionRankingSortsByTheTouchedColumnAndLeadsToTheMeritBo
     EXPECT_EQ((std::vector<std::wstring>{L"获取家族功勋排行榜"}), fnet_.sentNames());
 }
 
-TEST_F(PagesTest, TheEventsTabListsTheNewestFirst)
+TEST_F(FamilyPagesTest, TheEventsTabListsTheNewestFirst)
 {
     fnet_.deliver(L"家族所有事件", gbk(L"一", 128) + gbk(L"二", 128));
     for (int i = 0; i < 50; ++i)
@@ -131,7 +131,7 @@ TEST_F(PagesTest, TheEventsTabListsTheNewestFirst)
     EXPECT_TRUE(says(L"最近 50 条家族事件"));
 }
 
-TEST_F(PagesTest, ExpansionOnlyInTheTerritoryAndMissingMaterialsAreOfferedInTheStore)
+TEST_F(FamilyPagesTest, ExpansionOnlyInTheTerritoryAndMissingMaterialsAreOfferedInTheStore)
 {
     mapType(0);
     tap(button(L"家族信息/扩张1.png"));
@@ -156,7 +156,7 @@ TEST_F(PagesTest, ExpansionOnlyInTheTerritoryAndMissingMaterialsAreOfferedInTheS
     EXPECT_EQ(std::vector<int>{4}, storeAsked_) << "only the material the bag lacks";
 }
 
-TEST_F(PagesTest, DonationCardsFollowTheAnswersOfTheirOwnOpening)
+TEST_F(FamilyPagesTest, DonationCardsFollowTheAnswersOfTheirOwnOpening)
 {
     tap(button(L"家族信息/捐献1.png"));
     EXPECT_EQ((std::vector<std::wstring>{L"is_can_donate", L"is_can_donate", L"is_can_donate"}), fnet_.sentNames());
@@ -214,7 +214,7 @@ TEST(FamilyCards, ActivityCardArithmeticAndDescriptionLines)
     EXPECT_EQ((std::vector<int>{98 + 684, 92, 385 + 684, 496}), corners(family::donateCardRect(2, {98, 92, 385, 496}, 1.0f)));
 }
 
-TEST_F(PagesTest, ActivityCardsShowTheirLevelAndLeadToTasksOrTheStore)
+TEST_F(FamilyPagesTest, ActivityCardsShowTheirLevelAndLeadToTasksOrTheStore)
 {
     tap(family().tabButtons()[2].get());
     ASSERT_NE(nullptr, family().activityPage());
@@ -235,7 +235,7 @@ TEST_F(PagesTest, ActivityCardsShowTheirLevelAndLeadToTasksOrTheStore)
     EXPECT_EQ(nullptr, family().taskPage());
 }
 
-TEST_F(PagesTest, TheTaskPageInEachState)
+TEST_F(FamilyPagesTest, TheTaskPageInEachState)
 {
     tap(family().tabButtons()[2].get());
     tap(family().activityButtons()[0].get());
@@ -258,10 +258,10 @@ TEST_F(PagesTest, TheTaskPageInEachState)
          L"家族活动/家族任务/立即刷新1.png"},
         {"handed in", [&] { fnet_.deliver(L"家族任务状态机", le32(0)); },
          {L"今天家族任务 3/10", L"本次任务已完成请点击刷新"}, true, L"家族活动/家族任务/立即刷新1.png"},
-        {"all done", [&] { fnet_.deliver(L"家族任务数据", task(102, 5, 3, 40, 50, 10, 10)); },
-         {L"今天家族任务 10/10", L"今天的任务已全部完成感谢您的奉献"}, false, L"家族活动/家族任务/立即刷新3.png"},
         {"a new day", [&] { fnet_.deliver(L"家族任务状态机", le32(10)); }, {L"没有任务请点击刷新领取任务"}, false,
          L"家族活动/家族任务/免费刷新1.png"},
+        {"all done", [&] { fnet_.deliver(L"家族任务数据", task(102, 5, 3, 40, 50, 10, 10)); },
+         {L"今天家族任务 10/10", L"今天的任务已全部完成感谢您的奉献"}, false, L"家族活动/家族任务/立即刷新3.png"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -280,7 +280,7 @@ TEST_F(PagesTest, TheTaskPageInEachState)
     EXPECT_EQ(L"下次免费刷新 5:7", std::wstring(family().refreshText()->getText()));
 }
 
-TEST_F(PagesTest, HandingInCountsTheBagAndThePaidRefreshChecksTheCoins)
+TEST_F(FamilyPagesTest, HandingInCountsTheBagAndThePaidRefreshChecksTheCoins)
 {
     tap(family().tabButtons()[2].get());
     tap(family().activityButtons()[0].get());
@@ -312,7 +312,7 @@ TEST_F(PagesTest, HandingInCountsTheBagAndThePaidRefreshChecksTheCoins)
     EXPECT_EQ((std::vector<std::wstring>{L"付费刷新家族任务"}), fnet_.sentNames());
 }
 
-TEST_F(PagesTest, TheStoreGatesByFamilyLevelAndBuysThroughThePopup)
+TEST_F(FamilyPagesTest, TheStoreGatesByFamilyLevelAndBuysThroughThePopup)
 {
     SItem apple;
     apple.id = 5;

@@ -169,9 +169,9 @@ TEST_F(RankingTest, RowsDragAndSnapBack)
     EXPECT_EQ(top - 150, boards().rows().front().button->getRect().y1) << "the rows follow the finger";
     ui_->eventTouch(touch(x, y - 150, xEvent::TOUCH_LEFT_UP));
     EXPECT_EQ(top - 150, boards().rows().front().button->getRect().y1) << "within the list: they stay";
-    press(y);
-    press(y + 400);
-    ui_->eventTouch(touch(x, y + 400, xEvent::TOUCH_LEFT_UP));
+    press(y - 150);
+    press(y + 100);
+    ui_->eventTouch(touch(x, y + 100, xEvent::TOUCH_LEFT_UP));
     EXPECT_EQ(top, boards().rows().front().button->getRect().y1) << "pulled below the top: back to it";
 }
 
