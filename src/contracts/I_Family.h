@@ -12,6 +12,7 @@
 #include <functional>
 
 struct SItem;
+class I_rankingList;
 
 class I_Family : public I_HudPanel {
 public:
@@ -38,4 +39,7 @@ public:
     virtual int familyId() const = 0;
     // The time left until the next free task refresh.
     virtual void setRefreshTime(int minutes, int seconds) = 0;
+    // The ranking boards, made and started with the screen (its contribution
+    // ranking leads to them); the UI installs them as a panel of their own.
+    virtual I_rankingList* ranking() = 0;
 };

@@ -14,6 +14,8 @@
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "contracts/I_Knapsack.h"
+#include "contracts/I_PropsPurchase.h"
+#include "contracts/I_StoreGoodsItem.h"
 #include "net/I_NetClient.h"
 #include "net/WireReader.h"
 #include "widgets/LightButton.h"
@@ -94,27 +96,6 @@ EngineBlock* block()
     return ctx ? ctx->engineBlock : nullptr;
 }
 
-bool fileExists(const std::wstring& path)
-{
-    struct stat st {};
-    return ::stat(wideToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A family table under "config/": in English the "_en" variant when there is
-// one, else the same table (the tables hold numbers and names alike).
-std::wstring familyTable(const std::wstring& file)
-{
-    const std::wstring dir = utf8ToWide(platform::resourceRoot()) + L"config/";
-    EngineBlock* b = block();
-    if (b && b->language == 1) {
-        const std::size_t dot = file.rfind(L'.');
-        const std::wstring en = file.substr(0, dot) + L"_en" + file.substr(dot);
-        if (fileExists(dir + en))
-            return dir + en;
-    }
-    return dir + file;
-}
-
 } // namespace
 
 Family::Family() = default;
@@ -148,6 +129,15 @@ void Family::start()
         scale_ = std::min(scaleX_, scaleY_);
     }
     registerReplies();
+    boards_.start();
+    purchase_ = Plug::createPrivate(mod::PropsPurchase);
+    if (purchase_) {
+        std::weak_ptr<bool> life = alive_;
+        purchase_->showTip = [this, life](const wchar_t* text, int ms, const void* colour) {
+            if (!life.expired() && showTip)
+                showTip(text, ms, colour);
+        };
+    }
 }
 
 void Family::registerReplies()
@@ -267,9 +257,13 @@ void Family::onTaskState(const void* data, int len)
     if (code < 0 || code > 10)
         return;
     if (code == 0) {
-        tipText(L"任务成功，获得功勋 " + std::to_wstring(taskReward_));
+        tipText(localText(L"set.任务成功获得功勋") + L" " + std::to_wstring(taskReward_));
         taskState_ = 2;
         ++tasksDone_;
+        if (shown(taskPage_)) {
+            showPage(2);
+            createTaskPage();
+        }
         return;
     }
     tip(kTaskTips[code]);
@@ -283,6 +277,10 @@ void Family::onTaskState(const void* data, int len)
             refreshTimer_->stop();
         taskState_ = 0;
         freeRefreshReady_ = true;
+        if (shown(taskPage_)) {
+            showPage(2);
+            createTaskPage();
+        }
     }
 }
 
@@ -301,6 +299,10 @@ void Family::onTaskData(const void* data, int len)
         tasksDone_ = t.doneToday;
         taskState_ = 1;
         tasksPerDay_ = t.perDay;
+    }
+    if (len >= FamilyTaskData::kSize && refreshTimeAsked_) {
+        showPage(2);
+        createTaskPage();
     }
 }
 
@@ -325,6 +327,10 @@ void Family::onRefreshTime(const void* data, int len)
         },
         "");
     refreshTimer_->start();
+    if (refreshTimeAsked_) {
+        showPage(2);
+        createTaskPage();
+    }
 }
 
 void Family::refreshTick()
@@ -336,13 +342,11 @@ void Family::refreshTick()
         if (refreshTimer_)
             refreshTimer_->stop();
         freeRefreshReady_ = true;
+        if (shown(taskPage_)) {
+            showPage(2);
+            createTaskPage();
+        }
     }
-}
-
-void Family::setRefreshTime(int minutes, int seconds)
-{
-    refreshMinutesShown_ = minutes;
-    refreshSecondsShown_ = seconds;
 }
 
 void Family::onAllFamilies(const void* data, int len)
@@ -378,8 +382,8 @@ void Family::onApplicants(const void* data, int len)
 
 void Family::onExpandItems(const void* data, int len)
 {
-    // The expansion dialog that lists them is not part of this screen yet.
     expandItems_ = readExpandItems(data, len);
+    DisplayExpand();
 }
 
 void Family::onCoins(const void* data, int len)
@@ -396,6 +400,8 @@ void Family::onFeats(const void* data, int len)
         return;
     WireReader r(data, len);
     merit_ = r.i32();
+    if (meritText_)
+        meritText_->setText(std::to_wstring(merit_).c_str());
 }
 
 void Family::onAllEvents(const void* data, int len)
@@ -408,10 +414,18 @@ void Family::onAllEvents(const void* data, int len)
 
 void Family::onDonations(const void* data, int len)
 {
-    // The donation page keeps the entries these states block; it counts the
-    // replies so that every third one shows the page again.
-    (void)readDonations(data, len);
-    donationReplies_ = donationReplies_ >= 2 ? 0 : donationReplies_ + 1;
+    for (const DonationState& state : readDonations(data, len))
+        for (DonateRow& row : donations_)
+            if (row.aid + 1 == state.donationId)
+                row.blocked = !state.open;
+    // The page is built once every question of this opening is answered;
+    // answers beyond them (or with none asked) only update the entries.
+    if (donationQuestions_ <= 0)
+        return;
+    if (++donationReplies_ >= donationQuestions_) {
+        donationQuestions_ = donationReplies_ = 0;
+        createDouatePage();
+    }
 }
 
 void Family::onEvent(const wchar_t* text)
@@ -427,8 +441,8 @@ void Family::onMerits(const void* data, int len)
     if (len <= 0)
         return;
     merits_ = readMerits(data, len);
-    std::stable_sort(merits_.begin(), merits_.end(),
-                     [](const FamilyMerit& a, const FamilyMerit& b) { return a.week > b.week; });
+    sortMerits(0);
+    showBillboardPage({358, 95, 457, 136});
 }
 
 void Family::onStoreGoods(const void* data, int len, bool update)
@@ -436,16 +450,11 @@ void Family::onStoreGoods(const void* data, int len, bool update)
     if (len <= 0)
         return;
     storeGoods_ = readGoods(data, len);
-    if (update)
-        return; // only a shown store page is rebuilt
-    storeLevels_.clear();
-    const boost::property_tree::wptree table = loadConfigFile(familyTable(L"familyStore.jml").c_str());
-    if (auto root = table.get_child_optional(L"root"))
-        for (const auto& row : *root) {
-            if (row.second.get(L"aid", 0) < 0)
-                continue;
-            storeLevels_.push_back(row.second.get(L"minLv", 0));
-        }
+    if (update && !shown(storePage_))
+        return; // the goods wait for the next opening
+    showPage(2);
+    loadStoreTable();
+    createStorePage();
 }
 
 void Family::tip(const wchar_t* key) { tipText(key && *key ? localText(key) : std::wstring()); }
@@ -508,9 +517,8 @@ void Family::showPage(int tab)
         createManagerListPage();
         page = memberPage_;
     } else if (tab == 2) {
-        // The activity cards come with the activities; the tab shows their page.
-        opened();
-        activityPage_ = addImage(nullptr, L"家族信息/家族信息背景.png", centeredRect(1218, 623));
+        loadActivityTable();
+        createImageActivity();
         page = activityPage_;
     }
     createChangeButton(page);
@@ -549,10 +557,18 @@ void Family::closePanel()
         group->clear();
     }
     noticeText_ = nullptr; // one of the texts
+    sortArrow_ = nullptr;
+    for (auto& b : donationButtons_)
+        b->remove();
+    donationButtons_.clear();
+    donations_.clear();
+    donationQuestions_ = donationReplies_ = 0;
     inputEcho_ = nullptr;
     onlineText_ = nullptr;
+    clearSubPages();
     for (I_GUIImage** image : {&operatePage_, &listRowsArea_, &memberRowsArea_, &listBackground_, &listPage_,
-                               &memberPage_, &activityPage_, &buildDialog_, &promptPage_, &infoPage_})
+                               &memberPage_, &buildDialog_, &promptPage_, &expandDialog_, &donatePage_,
+                               &rankPage_, &infoPage_})
         if (*image) {
             (*image)->remove();
             *image = nullptr;
@@ -599,9 +615,15 @@ bool Family::eventTouch(bool down, float x, float y)
     const bool wasDragging = dragging_;
     if (!down)
         dragging_ = false; // a lift that a button takes ends any drag of the rows
-    for (auto& b : pageButtons_)
-        if (b->eventTouch(down, x, y))
+    for (auto* group : {&donationButtons_, &pageButtons_})
+        for (auto& b : *group)
+            if (b->eventTouch(down, x, y))
+                return runPending();
+    for (std::size_t slot = 0; slot < buyButtons_.size(); ++slot) {
+        selectedSlot_ = static_cast<int>(slot);
+        if (buyButtons_[slot]->eventTouch(down, x, y))
             return runPending();
+    }
     for (auto* group : {&tabButtons_, &memberTabs_})
         for (auto& b : *group) {
             const int id = b->id;
@@ -614,11 +636,17 @@ bool Family::eventTouch(bool down, float x, float y)
             }
             return true;
         }
+    if (purchase_ && purchase_->eventTouch(down, x, y))
+        return true;
     for (Row& row : rows_)
         row.button->showPressed(false);
+    if (activityPage_) {
+        const Rect2D r = activityPage_->getRect();
+        dragActivityList(down, x - static_cast<float>(r.x1), y - static_cast<float>(r.y1));
+    }
 
-    // Into the frame of the page shown.
-    for (I_GUIImage* page : {listPage_, infoPage_, memberPage_, activityPage_})
+    // Into the frame of the page shown: the last of these that exists.
+    for (I_GUIImage* page : {rankPage_, storePage_, activityPage_, memberPage_, infoPage_, listPage_})
         if (page) {
             const Rect2D r = page->getRect();
             x -= static_cast<float>(r.x1);
@@ -641,6 +669,13 @@ bool Family::eventTouch(bool down, float x, float y)
         }
         taken = true;
         break;
+    }
+    if (!taken && !(purchase_ && purchase_->isOpen()) && !activityButtons_.empty()) {
+        for (auto& b : activityButtons_)
+            if (b->eventTouch(down, x, y)) {
+                taken = true;
+                break;
+            }
     }
     dragging_ = wasDragging || (down && dragging_);
     dragRowList(down, x, y);
@@ -773,6 +808,40 @@ I_Text* Family::addText(const std::wstring& text, const Rect2D& design, I_GUIBas
     t->setColorStyle(colourStyle);
     texts_.push_back(t);
     return t;
+}
+
+UIButton* Family::addButtonAt(std::vector<std::unique_ptr<UIButton>>& group, I_GUIImage* parent,
+                              const std::wstring& normal, const std::wstring& pressed, const Rect2D& screenRect,
+                              std::function<void()> action)
+{
+    if (!engine_)
+        return nullptr;
+    auto b = widgets::makeButton(familyPath(normal), familyPath(pressed), parent, screenRect, true);
+    b->click = deferred(std::move(action));
+    group.push_back(std::move(b));
+    return group.back().get();
+}
+
+I_Text* Family::addTextAt(const std::wstring& text, const Rect2D& screenRect, I_GUIBase* parent, int colourStyle,
+                          int fontSize)
+{
+    if (!engine_)
+        return nullptr;
+    I_Text* t = engine_->createText(text.c_str(), screenRect, parent);
+    if (!t)
+        return nullptr;
+    t->setFontSize(fontSize);
+    t->setColorStyle(colourStyle);
+    texts_.push_back(t);
+    return t;
+}
+
+bool Family::shown(I_GUIImage* page) const { return page && page->isVisible(); }
+
+int Family::language() const
+{
+    EngineBlock* b = block();
+    return b ? b->language : 0;
 }
 
 Family::Row& Family::addRow(I_GUIImage* area, const std::wstring& normal, const std::wstring& pressed,

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "social/FamilyRecords.h"
+#include "social/FamilyTables.h"
+#include "social/rankingList.h"
 #include "contracts/I_Family.h"
 
 #include "engine/gui/Rect2D.h"
@@ -22,6 +24,8 @@ class I_gEngine;
 class I_GUIBase;
 class I_GUIImage;
 class I_NetClient;
+class I_PropsPurchase;
+class I_StoreGoodsItem;
 class I_Text;
 class I_Timer;
 class LightButton;
@@ -44,6 +48,7 @@ public:
     void setPlayerLevel(int level) override { playerLevel_ = level; }
     int familyId() const override { return familyId_; }
     void setRefreshTime(int minutes, int seconds) override;
+    I_rankingList* ranking() override { return &boards_; }
 
     // Closes whatever page is shown.
     void closePanel();
@@ -81,6 +86,32 @@ public:
     void kickSelectedMember();
     void answerApplicant(bool agree);
 
+    // ---- the contribution ranking and the event list (FamilyRanking.cpp)
+    void createBillboardPage();
+    // Rebuilds the ranking page with the sort mark over the header at `header` (design units).
+    void showBillboardPage(const Rect2D& header);
+    // 0 this week, 1 current, 2 all time: larger first, then the smaller player id.
+    void sortMerits(int key);
+    void createClanEvent();
+
+    // ---- territory expansion and donation (FamilyDonation.cpp)
+    void askExpansion();
+    void DisplayExpand();
+    void openDonation();
+    void loadDonateTable();
+    void createDouatePage();
+
+    // ---- activities, tasks and the family store (FamilyActivities.cpp, FamilyTasks.cpp, FamilyStore.cpp)
+    void loadActivityTable();
+    void createImageActivity();
+    void updateCardScrollBounds();
+    void moveActivityCard(std::size_t card, int dx);
+    void createTaskPage();
+    void createRefreshPage();
+    void loadStoreTable();
+    void createStorePage();
+    void buySelectedGoods();
+
     // ---- state, for the owner and the checks
     const family::FamilyInfo& myFamily() const { return myFamily_; }
     const std::vector<family::FamilyListEntry>& families() const { return families_; }
@@ -108,6 +139,29 @@ public:
     I_GUIImage* operatePage() const { return operatePage_; }
     I_GUIImage* promptPage() const { return promptPage_; }
     I_GUIImage* rowsArea() const;
+    I_GUIImage* rankPage() const { return rankPage_; }
+    I_Text* sortArrow() const { return sortArrow_; }
+    I_GUIImage* expandDialog() const { return expandDialog_; }
+    I_GUIImage* donatePage() const { return donatePage_; }
+    I_GUIImage* activityPage() const { return activityPage_; }
+    I_GUIImage* taskPage() const { return taskPage_; }
+    I_GUIImage* refreshPopup() const { return refreshPopup_; }
+    I_GUIImage* storePage() const { return storePage_; }
+    I_Text* meritText() const { return meritText_; }
+    I_Text* refreshText() const { return refreshText_; }
+    I_PropsPurchase* purchase() const { return purchase_.get(); }
+    const std::vector<family::DonateRow>& donations() const { return donations_; }
+    const std::vector<family::ActivityRow>& activities() const { return activities_; }
+    const std::vector<family::StoreRow>& storeEntries() const { return storeEntries_; }
+    const std::vector<std::unique_ptr<UIButton>>& donationButtons() const { return donationButtons_; }
+    const std::vector<std::unique_ptr<UIButton>>& activityButtons() const { return activityButtons_; }
+    const std::vector<std::unique_ptr<UIButton>>& buyButtons() const { return buyButtons_; }
+    std::size_t goodsCellCount() const { return goodsCells_.size(); }
+    int tasksDone() const { return tasksDone_; }
+    int tasksPerDay() const { return tasksPerDay_; }
+    bool refreshTimeAsked() const { return refreshTimeAsked_; }
+    int cardLeft() const { return cardLeft_; }
+    int cardRight() const { return cardRight_; }
     I_Text* noticeText() const { return noticeText_; }
     I_Text* onlineText() const { return onlineText_; }
     TextField& nameField() { return nameField_; }
@@ -164,6 +218,16 @@ private:
     void clearRows();
     void moveRows(int dy);
     bool dragRowList(bool down, float x, float y);
+    bool dragActivityList(bool down, float x, float y);
+    bool shown(I_GUIImage* page) const;
+    // Removes the pages of the activities tab and what lives on them.
+    void clearSubPages();
+    UIButton* addButtonAt(std::vector<std::unique_ptr<UIButton>>& group, I_GUIImage* parent,
+                          const std::wstring& normal, const std::wstring& pressed, const Rect2D& screenRect,
+                          std::function<void()> action);
+    I_Text* addTextAt(const std::wstring& text, const Rect2D& screenRect, I_GUIBase* parent, int colourStyle,
+                      int fontSize);
+    int language() const;
     void updateRowScrollBounds();
     std::wstring localText(const wchar_t* key) const;
     std::wstring label(const wchar_t* word) const { return localText((L"set." + std::wstring(word)).c_str()); }
@@ -213,8 +277,11 @@ private:
     std::list<std::string> events_;
     std::vector<family::ExpandItem> expandItems_;
     std::vector<family::FamilyGoods> storeGoods_;
-    std::vector<int> storeLevels_; // minLv of the store table's rows
-    int donationReplies_ = 0;
+    std::vector<family::DonateRow> donations_;
+    std::vector<family::ActivityRow> activities_;
+    std::vector<family::StoreRow> storeEntries_;
+    int donationReplies_ = 0;   // answers of the current opening
+    int donationQuestions_ = 0; // questions of the current opening (0: none pending)
     int selectedId_ = 0;
     std::string selectedText_;
     bool chosenOnPage_ = false;
@@ -228,7 +295,7 @@ private:
     std::shared_ptr<I_Timer> refreshTimer_;
     int refreshSecondsLeft_ = 0;
     int taskReward_ = 0, refreshCost_ = 0, tasksDone_ = 0, tasksPerDay_ = 10;
-    int refreshMinutesShown_ = 0, refreshSecondsShown_ = 0;
+    bool refreshTimeAsked_ = false;
 
     // Pages and elements (null while not shown).
     I_GUIImage* listPage_ = nullptr;
@@ -242,11 +309,30 @@ private:
     I_GUIImage* promptPage_ = nullptr;
     I_GUIImage* memberPage_ = nullptr;
     I_GUIImage* activityPage_ = nullptr;
+    I_GUIImage* rankPage_ = nullptr;
+    I_GUIImage* expandDialog_ = nullptr;
+    I_GUIImage* donatePage_ = nullptr;
+    I_GUIImage* taskPage_ = nullptr;
+    I_GUIImage* refreshPopup_ = nullptr;
+    I_GUIImage* storePage_ = nullptr;
+    I_Text* sortArrow_ = nullptr;
+    I_Text* meritText_ = nullptr;
+    I_Text* refreshText_ = nullptr;
     I_Text* noticeText_ = nullptr;
     I_Text* inputEcho_ = nullptr;
     I_Text* onlineText_ = nullptr;
 
     std::vector<std::unique_ptr<UIButton>> pageButtons_;
+    std::vector<std::unique_ptr<UIButton>> donationButtons_, activityButtons_, buyButtons_;
+    // Per activity card: the card image (with its picture and texts) and its level text.
+    struct Card {
+        I_GUIImage* card = nullptr;
+        I_Text* level = nullptr;
+        UIButton* button = nullptr;
+    };
+    std::vector<Card> cards_;
+    std::vector<std::shared_ptr<I_StoreGoodsItem>> goodsCells_;
+    std::shared_ptr<I_PropsPurchase> purchase_;
     std::vector<std::unique_ptr<LightButton>> tabButtons_, memberTabs_;
     std::vector<Row> rows_;
     std::vector<I_Text*> texts_;
@@ -256,10 +342,15 @@ private:
     bool dragging_ = false;
     float lastY_ = 0;
     int rowTop_ = 0, rowBottom_ = 0;
+    // Sideways drag of the activity cards.
+    bool cardDragging_ = false;
+    float lastX_ = 0;
+    int cardLeft_ = 0, cardRight_ = 0;
 
     std::function<void()> pending_;
     // Counts page builds, so a delayed row-adding call knows its page is gone.
     int pageGeneration_ = 0;
     int delayedRows_ = 0; // the pending delayed call's id, 0 for none
+    rankingList boards_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

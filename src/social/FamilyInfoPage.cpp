@@ -47,8 +47,8 @@ void Family::creataeInfoPage()
     addLabel(L"家族公告", {255, 359, 362, 390}, page, 0, 24);
 
     // Expansion, donation and the merit ranking lead to pages of their own.
-    addButton(page, L"家族信息/扩张1.png", L"家族信息/扩张2.png", {406, 238, 485, 285}, [] {});
-    addButton(page, L"家族信息/捐献1.png", L"家族信息/捐献2.png", {405, 291, 484, 338}, [] {});
+    addButton(page, L"家族信息/扩张1.png", L"家族信息/扩张2.png", {406, 238, 485, 285}, [this] { askExpansion(); });
+    addButton(page, L"家族信息/捐献1.png", L"家族信息/捐献2.png", {405, 291, 484, 338}, [this] { openDonation(); });
     addButton(page, L"家族信息/排行1.png", L"家族信息/排行2.png", {320, 291, 399, 338},
               [this] { sendNamed(L"获取家族所有成员功勋"); });
     addButton(page, L"家族信息/返回家族1.png", L"家族信息/返回家族2.png", {911, 488, 1072, 568}, [this] {

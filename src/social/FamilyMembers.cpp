@@ -43,7 +43,6 @@ void Family::createMemLightButton()
                    });
     addLightButton(memberTabs_, memberPage_, L"成员列表/申请列表1.png", L"成员列表/申请列表2.png", {83, 213, 237, 296}, 1,
                    [this] { sendRequest(L"select_apply_player", FamilyRequest{familyId_, 0, 0}); });
-    // The family events list is a page of its own; its tab shows the members page for now.
     addLightButton(memberTabs_, memberPage_, L"成员列表/家族事件1.png", L"成员列表/家族事件2.png", {83, 326, 237, 409}, 2,
                    [this] {
                        closePanel();
@@ -54,6 +53,7 @@ void Family::createMemLightButton()
                            tab->lightIf(1);
                        for (auto& tab : memberTabs_)
                            tab->lightIf(2);
+                       createClanEvent();
                    });
 }
 

@@ -40,6 +40,7 @@ class I_Family;
 class I_Friend;
 class I_Team;
 class I_PersonalHome;
+class I_rankingList;
 
 class UI : public I_UI {
 public:
@@ -146,6 +147,9 @@ public:
 
     // ---- The family screen and the HUD's back bar (UISocial.cpp).
     I_Family* family() const { return family_.get(); }
+    // The ranking boards, made and started with the family screen.
+    I_rankingList* ranking() const { return ranking_.get(); }
+    void rankingSetOwnFamilyId(int familyId) override;
     // Runs the back bar (41 steps of 100 ms); `done` runs when it completes.
     // A key pressed meanwhile, a hit or a move stops it.
     void runBackBar(std::function<void()> done);
@@ -206,6 +210,8 @@ private:
     std::shared_ptr<I_Team> team_;
     void startPersonalHome();
     std::shared_ptr<I_PersonalHome> home_;
+    void startRanking();
+    std::shared_ptr<I_rankingList> ranking_;
     void initChatForm();
     void chatSend(const wchar_t* text);
     void regServerReports();

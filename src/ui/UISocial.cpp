@@ -5,7 +5,9 @@
 
 #include "core/plug/Plug.h"
 #include "contracts/I_Knapsack.h"
+#include "contracts/I_Store.h"
 #include "contracts/I_Family.h"
+#include "contracts/I_rankingList.h"
 
 void UI::startFamily()
 {
@@ -13,6 +15,7 @@ void UI::startFamily()
     if (!family_)
         return;
     family_->start();
+    startRanking();
     std::weak_ptr<bool> life = alive_;
     family_->showTip = [this, life](const wchar_t* t, int ms, const void* colour) {
         if (!life.expired())
@@ -44,6 +47,16 @@ void UI::startFamily()
         if (!life.expired())
             storeShowItem(itemId);
     };
+    family_->openStore = [this, life](int page) {
+        if (!life.expired() && store_)
+            store_->openPage(static_cast<storePageType>(page));
+    };
+    family_->openRanking = [this, life] {
+        if (life.expired() || !ranking_)
+            return;
+        ranking_->openPanel();
+        ranking_->showFamilyMeritRank();
+    };
     setPanel(Panel::Family, std::shared_ptr<I_HudPanel>(family_, family_.get()));
 }
 
@@ -51,6 +64,28 @@ void UI::familySetPlayerId(int id)
 {
     if (family_)
         family_->setPlayerId(id);
+    if (ranking_)
+        ranking_->setMyPlayerId(id);
+}
+
+void UI::startRanking()
+{
+    if (!family_ || !family_->ranking())
+        return;
+    ranking_ = std::shared_ptr<I_rankingList>(family_, family_->ranking());
+    std::weak_ptr<bool> life = alive_;
+    ranking_->onPanelOpen = [](bool open) { onPanelShown(open); };
+    ranking_->setHudVisible = [this, life](bool visible) {
+        if (!life.expired())
+            setHudVisible(visible);
+    };
+    setPanel(Panel::Ranking, std::shared_ptr<I_HudPanel>(ranking_, ranking_.get()));
+}
+
+void UI::rankingSetOwnFamilyId(int familyId)
+{
+    if (ranking_)
+        ranking_->setMyFamilyId(familyId);
 }
 
 void UI::familySetLevel(int level)

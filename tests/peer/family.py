@@ -24,6 +24,10 @@ unused, uint8 flag.
 The client's player is PLAYER_ID (4242, "我", level 10) unless "family me"
 says otherwise. With --families the peer starts with a few families to join.
 
+The ranking boards, contributions, events, expansion, donations, tasks and the
+family store are family_pages.py's, which answers the requests this module
+does not.
+
 Commands:
   family me ID [NAME [LEVEL]]            who the client's player is
   family apply ID NAME [LEVEL]           another player applies to the client's family
@@ -33,6 +37,8 @@ Events: served {what: "family", request, code, ...}.
 """
 
 import struct
+
+import family_pages
 
 PLAYER_ID = 4242
 
@@ -61,6 +67,7 @@ class Families:
         self.names = {PLAYER_ID: ("我", 10)}
         self.families = {}
         self.next_id = 100
+        self.pages = family_pages.FamilyPages(peer, self)
         if seeded:
             for fid, name, limit, notice, land, level, merit, members in SEED:
                 fam = self.found(fid, name, None)
@@ -118,6 +125,9 @@ class Families:
     # ---- the client's requests
     def answer(self, ev):
         fields = ev.get("fields") or {}
+        if ev.get("id") == 21:
+            self.pages.answer_json(fields)
+            return
         if ev.get("id") != 38 or "data" not in fields:
             return
         try:
@@ -143,11 +153,14 @@ class Families:
             self.peer.emit({"ev": "refused", "what": "family", "request": name, "why": "length %d" % len(data)})
             return
         fid, pid, flag = (struct.unpack_from("<ii", data, 0) + (data[12],)) if len(data) == 13 else (0, 0, 0)
+        if self.pages.request(name, data):
+            return
         if name == "获取家族其他属性":
             self.reply(name, "家族其他属性", struct.pack("<iii", 0, mine["level"] if mine else 0,
                                                      mine["merit"] if mine else 0))
         elif name == "select_player_family":
             self.reply(name, "get_player_family", self.info(mine))
+            self.pages.after_family(mine)
         elif name == "select_all_family":
             self.reply(name, "get_all_family", self.all_families())
         elif name == "select_family_member":
@@ -269,6 +282,8 @@ class Families:
             mine["members"][pid] = {"post": int(rest[3]), "offline": int(rest[4]) if len(rest) > 4 else 0}
         elif sub == "post" and mine:
             mine["members"][int(rest[0])]["post"] = int(rest[1])
+        elif self.pages.command(sub, rest):
+            pass
         else:
             self.peer.emit({"ev": "error", "what": "family command: %s" % " ".join(args)})
             return

@@ -94,8 +94,10 @@ TEST_F(PopupTest, TheFamilyPageBuysWithBothIdsAndThePointsPageSendsAndClaimsNoth
 {
     popup.CreatePopup(kStorePageFamily, 2, 57, 10, 100, L"x", nullptr);
     press(3);
+    tips.clear();
     press(0);
     EXPECT_EQ(std::vector<std::wstring>{L"family 2,57,2"}, net.sent);
+    EXPECT_TRUE(tips.empty()) << "the family server's answer is the only word on a family purchase";
     popup.CreatePopup(kStorePagePoints, -1, 4, 10, 100, L"x", nullptr);
     tips.clear();
     press(0);

@@ -14,6 +14,8 @@
 #include "support/ModuleDoubles.h"
 #include "widgets/LightButton.h"
 #include "widgets/UIButton.h"
+#include "support/NetDoubles.h"
+#include "net/NetSubInterfaces.h"
 
 #include <IGUIImage.h>
 #include <ITexture.h>
@@ -25,9 +27,25 @@
 
 namespace familytest {
 
-// Registrations in order ("N name" or "J name"), sends with their bytes.
-class FamilyNet : public uitest::RecNet {
+// Registrations in order ("N name" or "J name"), sends with their bytes,
+// map entries ("key=val") and family purchases ("a,b,c").
+class FamilyNet : public uitest::RecNet, public testsupport::NullScene, public I_SHOP {
 public:
+    std::vector<std::wstring> entered, bought;
+    I_SCENE* getScene() override { return this; }
+    I_SHOP* getShop() override { return this; }
+    bool enterMap(const wchar_t* key, const wchar_t* val) override
+    {
+        entered.push_back(std::wstring(key) + L"=" + (val ? val : L""));
+        return true;
+    }
+    bool buyMallProp(int, int) override { return false; }
+    bool sendGiftCode(const wchar_t*) override { return false; }
+    bool buyFamilyItem(int a, int b, int c) override
+    {
+        bought.push_back(std::to_wstring(a) + L"," + std::to_wstring(b) + L"," + std::to_wstring(c));
+        return true;
+    }
     std::vector<std::wstring> registered;
     std::vector<std::pair<std::wstring, std::string>> sent;
     std::map<std::wstring, std::vector<std::function<void(void*, int)>>> named;

@@ -11,6 +11,7 @@
 #include "uiart/Contacts.h"
 #include "uiart/Family.h"
 #include "uiart/Home.h"
+#include "uiart/FamilyPages.h"
 #include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
@@ -384,6 +385,8 @@ int main(int argc, char** argv)
             if (!drawContacts(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawHome(out.bin, folder, fonts, english))
+                ++out.failures;
+            if (!drawFamilyPages(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawStore(out.bin, fonts, folder, english))
                 ++out.failures;

@@ -155,7 +155,9 @@ void PropsPurchase::confirm()
     const bool sent = pageType_ == kStorePageFamily ? shop->buyFamilyItem(a_, goodsIndex_, quantity_)
                                                      : shop->buyMallProp(goodsIndex_, quantity_);
     // The server says whether it succeeded; here only that the request left.
-    if (sent)
+    // The family store's server answers every purchase itself ("购买成功",
+    // "功勋不足", "家族等级不足", "没有物品"): its answer is the only tip.
+    if (sent && pageType_ != kStorePageFamily)
         tip(L"set.购买请求已发出");
 }
 
