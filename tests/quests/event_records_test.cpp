@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -27,7 +28,7 @@ void putText(Bytes& b, std::size_t at, const std::string& text) { std::memcpy(b.
 // state i % 2, rewards (r, 100 + r, 1000 * i + r)) that says it has `count`.
 Bytes race(int count, int rows, int extra = 0)
 {
-    Bytes b(std::size_t(282 + 48 * rows + extra), 0);
+    Bytes b(std::size_t(282 + 48 * rows + std::max(extra, 0)), 0);
     putText(b, 0, "title");
     putText(b, 64, "time");
     putText(b, 128, "description");
@@ -43,6 +44,8 @@ Bytes race(int count, int rows, int extra = 0)
             putI32(b, at + 20 + 12 * r, 1000 * i + r);
         }
     }
+    if (extra < 0)
+        b.resize(b.size() - std::size_t(-extra));
     return b;
 }
 

@@ -101,12 +101,13 @@ TEST_F(PromotionsTest, WithoutARaceOnlyTheNoEventPictureShowsAndNewDataWaitsForT
 
 TEST_F(PromotionsTest, RowsShowTheirProgressAndOnlyAClaimableRowSendsAClaim)
 {
-    feed({{25, 30, 0}, {40, 30, 0}, {40, 30, 1}, {0, 0, 0}});
+    feed({{25, 30, 0}, {40, 30, 0}, {40, 30, 1}, {0, 0, 1}});
     toggle();
     ASSERT_EQ(4u, p.bars().size());
     EXPECT_EQ(191, p.bars()[0]->getRect().x2) << "25 of 30: 83 per cent of the bar";
     EXPECT_EQ(227, p.bars()[1]->getRect().x2) << "past the target the bar stays full";
-    EXPECT_EQ(20, p.bars()[3]->getRect().x2) << "a target of 0 is no progress";
+    EXPECT_FALSE(p.bars()[3]->isVisible()) << "a target of 0 is no progress: no bar";
+    EXPECT_TRUE(p.bars()[0]->isVisible());
     bool counted = false;
     for (I_Text* t : p.texts())
         counted = counted || textOf(t) == L"25/30";
@@ -178,9 +179,11 @@ TEST_F(PromotionsTest, TheListSnapsBackToItsEnds)
     p.eventTouch(false, x, y + 50);
     EXPECT_EQ(5, firstTop()) << "dragged down, the first row goes back to the top";
 
-    p.eventTouch(true, x, y + 100);
-    p.eventTouch(true, x, y - 300);
-    p.eventTouch(false, x, y - 300);
+    const float low = float(area.y1 + 350), high = float(area.y1 + 10);
+    p.eventTouch(true, x, low);
+    p.eventTouch(true, x, high);
+    EXPECT_EQ(-335, firstTop());
+    p.eventTouch(false, x, high);
     EXPECT_EQ(360, lastBottom()) << "dragged up past the end, the last row comes back to the bottom";
     EXPECT_LE(firstTop(), 5);
 }

@@ -228,7 +228,13 @@ void Promotions::createChildOne(const events::ConditionItem& row, I_GUIImage* fr
     parts_.picture(uiFolder(dir + L"进度条底框.png"), frame, sc({20, 68, 230, 90}));
     int p = row.target == 0 ? 0 : static_cast<int>(static_cast<long long>(row.current) * 100 / row.target);
     p = std::min(p, 100);
-    bars_.push_back(parts_.picture(uiFolder(dir + L"进度条.png"), frame, sc({23, 71, 20 + 207 * p / 100, 87})));
+    const int right = 20 + 207 * p / 100;
+    I_GUIImage* bar = parts_.picture(uiFolder(dir + L"进度条.png"), frame, sc({23, 71, right, 87}));
+    // No progress (a target of 0, or a level below 2 per cent of it) ends the
+    // bar left of where it starts: nothing to draw.
+    if (bar && right <= 23)
+        bar->setVisible(false);
+    bars_.push_back(bar);
     makeText(std::to_wstring(row.current) + L"/" + std::to_wstring(row.target), {20, 68, 230, 90}, frame, 3, true);
 
     for (int r = 0; r < 3; ++r) {
