@@ -659,4 +659,46 @@ TEST_F(SignInTest, ASuccessAfterClosingOrForADayOutsideTheGridMarksNothing)
     EXPECT_EQ(2u, tips.size());
 }
 
+// ---------------------------------------------------------------- all four
+
+TEST_F(EventsTest, PanelsWhoseHooksAreEmptyOpenCloseAndTakeAnswersWithoutCallingThem)
+{
+    // Calling an empty std::function throws: every step below would.
+    Promotions p;
+    p.start();
+    const Bytes r = race({{40, 30, 0}});
+    p.onLevelRaceData(r.data(), int(r.size()));
+    p.openPanel();
+    p.claim(0);
+    p.onClaimResult(L"成功");
+    p.closePanel();
+
+    CActivity a;
+    a.start();
+    a.openPanel();
+    a.closePanel();
+
+    OnlineRewards o;
+    o.start();
+    OnlineReward row = reward(1, 0, 5);
+    o.onRewardList(&row, 1);
+    o.setOnlineTime(6);
+    o.showPanel(true);
+    o.onRewardClaimed(1);
+    runMinutes(1);
+    o.showPanel(false);
+    o.onRewardList(nullptr, 0);
+
+    QianDaoReward q;
+    q.start();
+    const Bytes d = days(week({2}));
+    q.onCheckInData(d.data(), int(d.size()));
+    q.showPanel(true);
+    q.claimAll();
+    Bytes ok(4, 0);
+    q.onCheckInState(ok.data(), 4);
+    q.showPanel(false);
+    SUCCEED();
+}
+
 } // namespace
