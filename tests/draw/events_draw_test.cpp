@@ -163,8 +163,8 @@ TEST_F(EventsDraw, TheOnlineRewardRowsWithTheirButtons)
         rows[i].head[1] = need[i];
         rows[i].head[2] = 25;
         rows[i].experience = 20 * (i + 1);
-        for (auto& slot : rows[i].items)
-            slot[0] = -1;
+        for (int k = 0; k < 5; ++k)
+            rows[i].items[k][0] = -1;
     }
     rows[0].received = 0;
     OnlineRewards o;

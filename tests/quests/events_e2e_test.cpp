@@ -30,6 +30,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,8 +65,12 @@ protected:
         });
         // The bag as the client hears it: slot -> (item, count).
         client_.regOnKnapsackProp([this](const Prop* p) {
-            if (p && p->kind == 0)
-                bag_[p->slot] = {p->itemId, p->count};
+            if (!p)
+                return;
+            Prop r; // records of a batch lie unaligned in its payload
+            std::memcpy(&r, p, sizeof r);
+            if (r.kind == 0)
+                bag_[r.slot] = {r.itemId, r.count};
         });
         client_.init();
         ui_ = std::make_unique<UI>();

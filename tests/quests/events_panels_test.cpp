@@ -376,9 +376,9 @@ OnlineReward reward(int id, int need, int current, int exp = 0, int money = 0, i
     r.experience = exp;
     r.money = money;
     r.points = points;
-    for (auto& slot : r.items) {
-        slot[0] = -1;
-        slot[1] = 0;
+    for (int k = 0; k < 5; ++k) {
+        r.items[k][0] = -1;
+        r.items[k][1] = 0;
     }
     for (std::size_t i = 0; i < items.size() && i < 5; ++i) {
         r.items[i][0] = items[i].first;

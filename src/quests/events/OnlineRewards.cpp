@@ -175,19 +175,21 @@ std::wstring OnlineRewards::formatRewardText(const OnlineReward& row) const
     std::wstring text;
     auto* data = Plug::find(svc::DataCenter);
     bool first = true;
-    for (const auto& slot : row.items) {
-        if (slot[0] == -1)
+    for (int k = 0; k < 5; ++k) {
+        // Copies: the packed record's fields may not be aligned for a reference.
+        const int item = row.items[k][0], count = row.items[k][1];
+        if (item == -1)
             continue;
         if (!first)
             text += L'\u3000';
         first = false;
         std::wstring name;
         if (data) {
-            const ItemText t = data->getItemText(slot[0]);
+            const ItemText t = data->getItemText(item);
             if (t.name)
                 name = t.name;
         }
-        text += name + L"x" + std::to_wstring(slot[1]);
+        text += name + L"x" + std::to_wstring(count);
     }
     if (row.experience != 0)
         text += events::localText(L"set.经验x") + std::to_wstring(row.experience);
