@@ -636,7 +636,7 @@ TEST_F(SignInTest, OneClaimPerAvailableDayAndASuccessMarksThoseCells)
     EXPECT_EQ(L"领取失败", tips.back());
     state(7);
     state(0, 3);
-    EXPECT_EQ(3u, tips.size()) << "other codes and payloads under 4 bytes change nothing";
+    EXPECT_EQ(2u, tips.size()) << "other codes and payloads under 4 bytes change nothing";
 
     EXPECT_FALSE(q.onKey(key(27, false)));
     EXPECT_FALSE(q.isOpen());
