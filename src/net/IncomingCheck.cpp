@@ -71,8 +71,6 @@ int minimumSize(ServerMsg id)
         return 8;
     case ServerMsg::UnreadRecords:
         return 52;
-    case ServerMsg::OnlineRewards:
-        return 65;
     case ServerMsg::LocalPlayerPos:
         return 20;
     case ServerMsg::PlayerEnter:

@@ -33,6 +33,7 @@
 #include "ui/guide/GuideCard.h"
 #include "ui/guide/NewbieGuide.h"
 #include "contracts/I_Task.h"
+#include "contracts/I_CActivity.h"
 #include "widgets/UIButton.h"
 #include "ui/options/Options.h"
 #include "ui/options/PlayerSex.h"
@@ -292,6 +293,7 @@ void UI::start()
     startPersonalHome();
     createStore();
     startTaskPanel();
+    startEventPanels();
     // The inventory's attribute view shows the level and experience this screen keeps.
     if (auto* bag = Plug::find(svc::Knapsack)) {
         std::weak_ptr<bool> life = alive_;
@@ -404,6 +406,7 @@ void UI::onCameraStart()
         onPanelShown(true);
     if (task_)
         task_->setActive(1);
+    eventPanelsCameraStart();
 }
 
 void UI::createTipText()
@@ -732,6 +735,8 @@ void UI::onMapInit(const MapInitInfor* info)
     if (home_)
         home_->onEnterMapInfo(info);
     inInstance_ = info->mapType == 2;
+    if (activity_)
+        activity_->setInInstance(inInstance_);
     if (inInstance_) {
         // The copy's name: NUL-terminated text at byte 56 of the record.
         const unsigned char* name = info->rest + (56 - 4);

@@ -41,6 +41,10 @@ class I_Friend;
 class I_Team;
 class I_PersonalHome;
 class I_rankingList;
+class I_Promotions;
+class I_CActivity;
+class I_OnlineRewards;
+class I_QianDaoReward;
 
 class UI : public I_UI {
 public:
@@ -324,5 +328,23 @@ private:
     void createStore();
     void startStore();
     std::shared_ptr<I_Store> store_;
+    // The events panel, the activities window, the online rewards and the
+    // daily sign-in (UIEvents.cpp).
+    void startEventPanels();
+    void eventPanelsCameraStart();
+    std::shared_ptr<I_Promotions> promotions_;
+    std::shared_ptr<I_CActivity> activity_;
+    std::shared_ptr<I_OnlineRewards> onlineRewards_;
+    std::shared_ptr<I_QianDaoReward> signIn_;
+
+public:
+    I_Promotions* promotions() const { return promotions_.get(); }
+    I_CActivity* activity() const { return activity_.get(); }
+    I_OnlineRewards* onlineRewards() const { return onlineRewards_.get(); }
+    I_QianDaoReward* signIn() const { return signIn_.get(); }
+    // The activities window (the store's activity button).
+    void openActivities();
+
+private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -35,7 +35,7 @@ constexpr int kKeyO = 79, kKeyF = 70, kKeyEsc = 27, kKeyK = 75, kKeyX = 88, kKey
 // The panels asked for a touch, first to last; the hotbar's turn is marked by
 // Count. The exit dialog comes first: it lies over everything while open.
 constexpr UI::Panel kTouchOrder[] = {
-    UI::Panel::ExitDialog,   UI::Panel::Options,       UI::Panel::Chat,         UI::Panel::PersonalHome,
+    UI::Panel::ExitDialog,   UI::Panel::Options,       UI::Panel::Activity,     UI::Panel::Chat,         UI::Panel::PersonalHome,
     UI::Panel::Team,         UI::Panel::Avatar,        UI::Panel::Task,         UI::Panel::Count,
     UI::Panel::SettingPanel, UI::Panel::OnlineRewards, UI::Panel::SignIn,       UI::Panel::Family,
     UI::Panel::Promotions,   UI::Panel::Ranking,       UI::Panel::DeathScreen,  UI::Panel::Store,
@@ -54,7 +54,7 @@ constexpr UI::Panel kModal[] = {
 // The windows Esc closes before it toggles the exit dialog.
 constexpr UI::Panel kEscCloses[] = {
     UI::Panel::Options,    UI::Panel::Task,    UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,
-    UI::Panel::Promotions, UI::Panel::Ranking, UI::Panel::Friend,        UI::Panel::Avatar,
+    UI::Panel::Promotions, UI::Panel::Ranking, UI::Panel::Friend,        UI::Panel::Avatar,  UI::Panel::Activity,
     UI::Panel::Team,
     UI::Panel::PersonalHome,
 };

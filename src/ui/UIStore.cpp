@@ -42,6 +42,10 @@ void UI::startStore()
         SItem* def = bag && bag->getItemDef ? bag->getItemDef(itemId) : nullptr;
         return def && def->id == itemId ? def : nullptr;
     };
+    store_->openActivities = [this, life] {
+        if (!life.expired())
+            openActivities();
+    };
     store_->start();
 }
 

@@ -233,6 +233,37 @@ EXPECTED_MESSAGES = {5, 29, 129, 130, 132, 133, 134, 136, 138, 139, 140, 141, 14
                      163, 164, 165, 166, 168, 173, 175, 182, 183, 185, 190}
 
 
+def event_inputs():
+    """Inputs of event_records_fuzz: the op byte of the record kind, then
+    the records as the peer's events server encodes them."""
+    import events
+
+    class Keep:
+        def __init__(self):
+            self.out = {}
+
+        def send_named(self, name, data):
+            self.out[name] = data
+
+        def send_msg(self, msg_id, data):
+            self.out[msg_id] = data
+
+        def send_json(self, cmd, context):
+            pass
+
+        def emit(self, ev):
+            pass
+
+    k = Keep()
+    e = events.Events(k, None, 25, 25)
+    e.send_race()
+    e.send_activities()
+    e.send_days()
+    return {"race": b"\x00" + k.out["全民冲级"], "activities": b"\x01" + k.out["获取所有活动"],
+            "days": b"\x02" + k.out["每日签到数据"], "daily": b"\x03" + b"20:30:00",
+            "dated": b"\x03" + b"2016-05-01 10:00:00"}
+
+
 def check(out, bodies):
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.endswith("_fuzz.cpp"))
     empty = [t for t in targets if not os.path.isdir(os.path.join(out, t)) or not os.listdir(os.path.join(out, t))]
@@ -278,6 +309,8 @@ def main():
         write(args.out, "figures_messages_fuzz", name, data)
     for name, data in inventory_inputs(bodies).items():
         write(args.out, "inventory_messages_fuzz", name, data)
+    for name, data in event_inputs().items():
+        write(args.out, "event_records_fuzz", name, data)
     for name, data in config_inputs(args.res).items():
         write(args.out, "config_files_fuzz", name, data)
     sdk_seeds = {

@@ -433,7 +433,7 @@ TEST(NetClientGame, MalformedFramesOfEveryKindAreDroppedAndTheLinkCarriesOn)
     g.client.onPlayerHurt = [&](int v) { good = v; };
     const std::vector<std::pair<int, int>> records = {
         {129, 1},  {130, 6},  {138, 23}, {142, 4}, {143, 21}, {134, 92}, {141, 4}, {161, 20}, {162, 4},  {166, 4},
-        {173, 89}, {175, 28}, {176, 4},  {180, 4}, {184, 84}, {185, 20}, {190, 8}, {230, 65}, {183, 140}};
+        {173, 89}, {175, 28}, {176, 4},  {180, 4}, {184, 84}, {185, 20}, {190, 8}, {183, 140}};
     for (const auto& r : records) {
         g.peer.command("msg " + std::to_string(r.first) + " " + std::string(std::size_t(r.second - 1) * 2, 'f'));
         g.peer.command("msg " + std::to_string(r.first));

@@ -342,8 +342,8 @@ TEST(NetClientIncoming, MalformedPayloadsOfEveryKindReachNoOneAndTheNextMessageI
     // Each record one byte short, and empty (a null payload).
     const std::vector<std::pair<int, int>> records = {
         {5, 4},    {29, 4},   {129, 1},  {130, 6},   {133, 20}, {138, 23}, {139, 12}, {140, 16}, {156, 44},
-        {157, 16}, {159, 4},  {173, 89}, {177, 4},   {181, 4},  {190, 8},  {210, 4},  {220, 52}, {230, 65},
-        {231, 4},  {132, 20}, {134, 92}, {136, 4},   {141, 4},  {142, 4},  {143, 21}, {158, 4},  {161, 20},
+        {157, 16}, {159, 4},  {173, 89}, {177, 4},   {181, 4},  {190, 8},  {210, 4},  {220, 52}, {231, 4},
+        {132, 20}, {134, 92}, {136, 4},   {141, 4},  {142, 4},  {143, 21}, {158, 4},  {161, 20},
         {162, 4},  {163, 12}, {164, 20}, {165, 4},   {166, 4},  {168, 12}, {169, 12}, {170, 84}, {175, 28},
         {176, 4},  {180, 4},  {182, 32}, {183, 140}, {184, 84}, {185, 20}, {38, 13},  {160, 2}};
     for (const auto& r : records) {
@@ -366,6 +366,13 @@ TEST(NetClientIncoming, MalformedPayloadsOfEveryKindReachNoOneAndTheNextMessageI
 
     feed(c, 159, le32(1));
     EXPECT_EQ(1, calls);
+
+    // An online-reward list shorter than one row is an empty list: nothing is due.
+    std::vector<int> counts;
+    c.onOnlineRewards = [&](OnlineReward*, int n) { counts.push_back(n); };
+    feed(c, 230, std::string(64, '\x01'));
+    feed(c, 230, "");
+    EXPECT_EQ((std::vector<int>{0, 0}), counts);
 }
 
 TEST(NetClientIncoming, TheMapEntryIsSavedAndHandedOnAsTheSavedCopy)

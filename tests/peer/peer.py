@@ -67,6 +67,8 @@ Commands:
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
   quest set ID | quest count KIND ITEM N   with --quests: the current main task, the
                    peer's count of the player's actions (quests.py)
+  events minutes N | events day N | events race   with --events: the minutes online, a day
+                   to sign in, the level race again (events.py)
   script           a short game scene of all of the above, in order
   central msg ID HEX   send one message to the central server's client
   central close    close the central server's connection
@@ -109,6 +111,7 @@ import terrain
 import boxes
 import quests
 import publisher
+import events
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -766,6 +769,8 @@ class Peer:
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
         self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
         self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
+        self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
+                       if args.events else None)
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -914,6 +919,8 @@ class Peer:
                     self.quests.enter()
                 if self.store:
                     self.store.enter()
+                if self.events:
+                    self.events.enter()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
             elif cmd == "重生":
@@ -970,6 +977,8 @@ class Peer:
         self.boxes.answer(ev, lambda x, y, z: self.world.edits.get((x, y, z), 5), send_state=not self.bag)
         if self.quests:
             self.quests.answer(ev)
+        if self.events:
+            self.events.answer(ev)
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
@@ -1087,6 +1096,8 @@ class Peer:
                 self.registry.command([cmd] + args if cmd == "taken" else args)
             elif cmd == "quest" and self.quests and args:
                 self.quests.command(args)
+            elif cmd == "events" and self.events and args:
+                self.events.command(args)
             elif cmd == "sign":
                 self.signs.command(args)
             elif cmd == "script":
@@ -1161,6 +1172,10 @@ def arg_parser():
                     help='with --bag: items worn from the start (tests/peer/crafting.py) as JSON [[body part, item], ...]')
     ap.add_argument("--quests", type=int, nargs="?", const=101, default=None, metavar="FIRST",
                     help="play the quest server (tests/peer/quests.py); a new player starts on task FIRST")
+    ap.add_argument("--events", action="store_true",
+                    help="play the events, activities, online-reward and sign-in server (tests/peer/events.py)")
+    ap.add_argument("--events-level", type=int, default=25, help="with --events: the player's level")
+    ap.add_argument("--events-minutes", type=int, default=25, help="with --events: minutes online at the entry")
     ap.add_argument("--store", nargs="?", const="", default=None,
                     help='with --bag: play the store (tests/peer/store.py); optional goods as JSON '
                          '[[item, batch, price, reserved, category, hot], ...]')

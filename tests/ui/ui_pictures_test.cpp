@@ -42,6 +42,21 @@ const Picture kPictures[] = {
     {"ui/*/phoneUI/设置/换掉_加载条底图.png", 320, 40},
     {"ui/*/phoneUI/设置/换掉_加载条.png", 320, 40},
     {"ui/*/phoneUI/设置/小按钮.png", 41, 40},
+    {"ui/*/活动/活动背景2.png", 1165, 623},
+    {"ui/*/活动/全民冲击1.png", 145, 75},
+    {"ui/*/活动/累计充值/条框.png", 825, 95},
+    {"ui/*/活动/累计充值/领取.png", 100, 50},
+    {"ui/common/Icon_金币.png", 79, 79},
+    {"ui/*/phoneUI/活动/背景.png", 1218, 623},
+    {"ui/*/phoneUI/活动/活动背景.png", 288, 408},
+    {"ui/*/phoneUI/活动/进入.png", 130, 73},
+    {"ui/*/phoneUI/活动/竞技场.png", 256, 256},
+    {"ui/*/phoneUI/在线奖励/在线奖励.png", 697, 667},
+    {"ui/*/phoneUI/在线奖励/未满足.png", 105, 58},
+    {"ui/*/phoneUI/每日签到/签到奖励背景.png", 1002, 623},
+    {"ui/*/phoneUI/每日签到/1.png", 180, 190},
+    {"ui/*/phoneUI/每日签到/领取奖励1.png", 156, 70},
+    {"ui/*/phoneUI/商城/钞票.png", 70, 70},
 };
 
 class UiPictures : public NullDeviceTest {};

@@ -18,6 +18,7 @@
 #include "uiart/Settings.h"
 #include "uiart/Inventory.h"
 #include "uiart/Quests.h"
+#include "uiart/Events.h"
 #include "uiart/Stations.h"
 #include "uiart/Store.h"
 
@@ -391,7 +392,9 @@ int main(int argc, char** argv)
             if (!drawStore(out.bin, fonts, folder, english))
                 ++out.failures;
             drawQuests(out, fonts, folder, english);
+            drawEvents(out, fonts, folder, english);
         }
+        drawEventIcons(out, fonts);
         if (!drawDeathScreens(out.bin, fonts))
             ++out.failures;
         if (!drawHudShared(out.bin))

@@ -35,6 +35,7 @@ struct Service {
 #define PLUG_BUILT_MODULES(X)         \
     X(BaseData, I_BaseData)           \
     X(BrightCalc, I_BrightCalc)       \
+    X(CActivity, I_CActivity)         \
     X(CameraEx, I_CameraEx)           \
     X(ChatForm, I_ChatForm)           \
     X(CenSvrClient, I_CenSvrClient)   \
@@ -56,11 +57,14 @@ struct Service {
     X(MapLayer, I_MapLayer)           \
     X(MultiLanguage, I_MultiLanguage) \
     X(NetClient, I_NetClient)         \
+    X(OnlineRewards, I_OnlineRewards) \
     X(OptCube, I_OptCube)             \
     X(PersonalHome, I_PersonalHome)   \
     X(PlayerMgr, I_PlayerMgr)         \
     X(PhoneKnapsack, I_Knapsack)      \
+    X(Promotions, I_Promotions)       \
     X(PropsPurchase, I_PropsPurchase) \
+    X(QianDaoReward, I_QianDaoReward) \
     X(Render, I_Render)               \
     X(SaveOption, I_SaveOption)       \
     X(SpiritMgr, I_SpiritMgr)         \

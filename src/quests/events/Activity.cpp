@@ -1,0 +1,401 @@
+#include "quests/events/Activity.h"
+
+#include "base/Platform.h"
+#include "core/EngineBlock.h"
+#include "core/config/ConfigLoader.h"
+#include "core/plug/ModuleRegistrar.h"
+#include "core/plug/Plug.h"
+#include "core/plug/PlugContext.h"
+#include "core/text/TextConv.h"
+#include "engine/I_gEngine.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "net/I_NetClient.h"
+#include "quests/events/EventRecords.h"
+#include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+namespace {
+
+constexpr int kKeyEsc = 27, kKeyH = 72;
+
+EngineBlock* engineBlock()
+{
+    auto* ctx = Plug::context();
+    return ctx ? ctx->engineBlock : nullptr;
+}
+
+void logLine(const std::wstring& line)
+{
+    if (EngineBlock* block = engineBlock(); block && block->log)
+        block->log(line.c_str());
+}
+
+std::unique_ptr<UIButton> button(const std::wstring& normal, const std::wstring& pressed, I_GUIImage* parent,
+                                 const Rect2D& rect)
+{
+    auto b = std::make_unique<UIButton>();
+    b->loadFile(normal, pressed, parent);
+    b->setRect(rect);
+    b->setScaleImage(true);
+    b->showPressed(false);
+    return b;
+}
+
+} // namespace
+
+void ActivityItem::moveBy(int dx)
+{
+    if (card)
+        card->move(dx, 0);
+    if (timeLabel)
+        timeLabel->move(dx, 0);
+    if (stateButton) {
+        Rect2D r = stateButton->getRect();
+        stateButton->setRect({r.x1 + dx, r.y1, r.x2 + dx, r.y2});
+    }
+}
+
+void ActivityItem::dropCard()
+{
+    if (parts)
+        parts->clear();
+    card = nullptr;
+    timeLabel = nameText = descText = remainingText = nullptr;
+    stateButton = nullptr;
+}
+
+CActivity::~CActivity()
+{
+    *alive_ = false;
+    for (auto& item : items_)
+        item->dropCard();
+    parts_.clear();
+}
+
+bool CActivity::english() const
+{
+    EngineBlock* block = engineBlock();
+    return block && block->language != 0;
+}
+
+void CActivity::start()
+{
+    if (I_gEngine* eng = widgets::engine()) {
+        eng->getScreenScale(sx_, sy_);
+        eng->getScreenSize(screenW_, screenH_);
+    }
+    if (auto* net = Plug::find(svc::NetClient)) {
+        std::weak_ptr<bool> life = alive_;
+        net->regNetCallback(
+            L"获取所有活动",
+            [this, life](void* data, int len) {
+                if (!life.expired() && *life.lock())
+                    onActivities(data, len);
+            },
+            0);
+    }
+}
+
+bool CActivity::onKey(const xEvent::xKeyInput& key)
+{
+    if (key.PressedDown)
+        return false;
+    if (key.Key == kKeyEsc) {
+        closePanel();
+        return false;
+    }
+    if (key.Key == kKeyH) {
+        open_ ? closePanel() : openPanel();
+        return true;
+    }
+    return false;
+}
+
+void CActivity::openPanel()
+{
+    if (open_ || inInstance_)
+        return;
+    open_ = true;
+    if (auto* net = Plug::find(svc::NetClient))
+        net->selectOpenActivity();
+    createBGImage();
+    if (cameraLock)
+        cameraLock(true);
+    if (hudVisible)
+        hudVisible(false);
+}
+
+void CActivity::closePanel()
+{
+    if (!open_)
+        return;
+    for (auto& item : items_)
+        item->dropCard();
+    parts_.clear();
+    window_ = inner_ = nullptr;
+    closeButton_ = pointsButton_ = nullptr;
+    open_ = false;
+    dragging_ = false;
+    if (cameraLock)
+        cameraLock(false);
+    if (hudVisible)
+        hudVisible(true);
+}
+
+void CActivity::createBGImage()
+{
+    const int w = sx(1218), h = sy(623);
+    windowRect_ = {screenW_ / 2 - w / 2, screenH_ / 2 - h / 2, screenW_ / 2 + w / 2, screenH_ / 2 + h / 2};
+    window_ = parts_.picture(events::uiPicture(L"活动/背景.png"), nullptr, windowRect_);
+    if (!window_)
+        return;
+    innerRect_ = {sx(73), sy(0), sx(1089), sy(578)};
+    inner_ = parts_.picture(events::uiPicture(L"活动/透明.png"), window_, innerRect_);
+    std::weak_ptr<bool> life = alive_;
+    auto alive = [life] { return !life.expired() && *life.lock(); };
+    closeButton_ = parts_.keep(button(events::uiPicture(L"开关/未点击.png"), events::uiPicture(L"开关/点击.png"),
+                                      window_, {sx(1087), sy(-15), sx(1175), sy(72)}));
+    closeButton_->click = [this, alive](bool down) {
+        if (!down && alive())
+            closePanel();
+    };
+    // The points are earned here and spent in the store's points page.
+    pointsButton_ = parts_.keep(button(events::uiPicture(L"活动/积分.png"), events::uiPicture(L"活动/积分2.png"),
+                                       window_, {sx(1098), sy(260), sx(1211), sy(323)}));
+    pointsButton_->click = [this, alive](bool down) {
+        if (down || !alive())
+            return;
+        closePanel();
+        if (openStore)
+            openStore(kStorePagePoints);
+    };
+    if (items_.empty()) {
+        const std::wstring root = utf8ToWide(platform::resourceRoot());
+        loadActivityTable(root + (english() ? L"config/activity_en.jml" : L"config/activity.jml"));
+    }
+}
+
+std::wstring CActivity::breakLines(const std::wstring& text, bool english)
+{
+    const std::size_t w = english ? 32 : 16;
+    std::wstring out;
+    for (std::size_t at = 0; at <= text.size(); at += w)
+        out += text.substr(at, w) + L"\n";
+    return out;
+}
+
+void CActivity::loadActivityTable(const std::wstring& path)
+{
+    namespace pt = boost::property_tree;
+    const pt::wptree table = loadConfigFile(path.c_str());
+    const auto root = table.get_child_optional(L"root");
+    if (!root)
+        return;
+    for (const auto& entry : *root) {
+        if (entry.first == L"<xmlattr>" || entry.first == L"<xmlcomment>")
+            continue;
+        const pt::wptree& row = entry.second;
+        auto item = std::make_unique<ActivityItem>();
+        try {
+            item->aid = row.get<int>(L"aid", 0);
+        } catch (const pt::ptree_error&) {
+            continue; // an aid that is not a number names no activity
+        }
+        if (item->aid < 0)
+            continue;
+        item->name = row.get<std::wstring>(L"name", L"");
+        item->description = breakLines(row.get<std::wstring>(L"describe", L""), english());
+        item->imagePath = row.get<std::wstring>(L"imagePath", L"");
+        item->parts = std::make_unique<events::PanelParts>();
+        items_.push_back(std::move(item));
+    }
+}
+
+void CActivity::onActivities(const void* data, int len)
+{
+    if (!open_)
+        return;
+    for (const events::ActivityRecord& rec : events::readActivities(data, len)) {
+        for (auto& item : items_) {
+            if (item->aid != rec.aid)
+                continue;
+            events::ActivityTime start, end;
+            // Each byte one character, as sent.
+            const std::wstring s(rec.start.begin(), rec.start.end()), e(rec.end.begin(), rec.end.end());
+            if (events::ActivityTime::parse(s, start) && events::ActivityTime::parse(e, end)) {
+                item->start = start;
+                item->end = end;
+                item->hasTimes = true;
+            } else {
+                item->hasTimes = false;
+                logLine(L"activity " + std::to_wstring(rec.aid) + L": unreadable time \"" + s + L"\" - \"" + e +
+                        L"\"");
+            }
+            item->remaining = rec.remaining;
+            break;
+        }
+    }
+    createImageActivity();
+}
+
+void CActivity::createImageActivity()
+{
+    if (!inner_)
+        return;
+    const events::ActivityTime now = events::ActivityTime::now();
+    int index = 0;
+    for (auto& item : items_) {
+        item->dropCard();
+        if (!item->hasTimes)
+            continue;
+        buildCard(*item, index++, now);
+    }
+}
+
+void CActivity::buildCard(ActivityItem& item, int i, const events::ActivityTime& now)
+{
+    events::PanelParts& parts = *item.parts;
+    const int cw = 2 * (sx(288) / 2), gap = sx(53), left = sx(23);
+    const int top = sy(623) / 2 - sy(409) / 2, bottom = sy(623) / 2 + sy(409) / 2;
+    const int x1 = left + i * (cw + gap);
+    const int c = x1 + cw / 2;
+    item.card = parts.picture(events::uiPicture(L"活动/活动背景.png"), inner_, {x1, top, x1 + cw, bottom});
+    if (!item.card)
+        return;
+    const int pw = sx(256), ph = sy(256);
+    const int py = (bottom - top) / 2 - sy(30) - ph / 2;
+    parts.picture(events::uiPicture(item.imagePath), item.card, {cw / 2 - pw / 2, py, cw / 2 - pw / 2 + pw, py + ph});
+
+    const std::wstring label = item.start.toLabel() + L" — " + item.end.toLabel();
+    const int n = static_cast<int>(label.size());
+    item.timeLabel = parts.text(label, {c - 6 * n, sy(73), c + 6 * n + 10, sy(135)}, inner_, 24);
+    if (item.timeLabel)
+        item.timeLabel->setOverrideColor(255, 207, 163, 139);
+    const int nn = static_cast<int>(item.name.size());
+    item.nameText = parts.text(item.name, {cw / 2 - 12 * nn, sy(10), cw / 2 + 12 * nn, sy(50)}, item.card, 24);
+    if (item.nameText)
+        item.nameText->setOverrideColor(255, 21, 111, 48);
+    const Rect2D descRect{sx(16), sy(323), sx(272), sy(393)};
+    item.descText = parts.text(item.description, descRect, item.card, sx(16));
+    if (item.descText)
+        item.descText->setOverrideColor(255, 142, 88, 60);
+    const std::wstring left_ =
+        item.remaining == -1 ? std::wstring(L"剩余次数:∞") : L"剩余次数:" + std::to_wstring(item.remaining);
+    item.remainingText = parts.text(left_, descRect, item.card, sx(16));
+    if (item.remainingText) {
+        item.remainingText->setOverrideColor(255, 255, 0, 0);
+        const int tw = item.remainingText->getTextWidth(), th = item.remainingText->getTextHeight();
+        item.remainingText->setRect({descRect.x2 - (tw / 5) * 6, descRect.y2 - (th / 3) * 4, descRect.x2, descRect.y2});
+    }
+
+    const int cy = bottom + top / 2 - sy(20), half = sy(73) / 2, hw = sx(130) / 2;
+    const Rect2D rect{c - hw, cy - half, c + hw, cy + half};
+    std::wstring normal, pressed;
+    if (now.isBefore(item.start)) {
+        item.state = ActivityItem::State::NotStarted;
+        normal = L"活动/未开始.png";
+        pressed = L"活动/未开始2.png";
+    } else if (now.isNotBefore(item.end)) {
+        item.state = ActivityItem::State::Ended;
+        normal = L"活动/已结束.png";
+        pressed = L"活动/已结束2.png";
+    } else {
+        item.state = ActivityItem::State::Enter;
+        normal = L"活动/进入.png";
+        pressed = L"活动/进入2.png";
+    }
+    item.stateButton = parts.keep(button(events::uiPicture(normal), events::uiPicture(pressed), inner_, rect));
+    if (item.state == ActivityItem::State::Enter) {
+        std::weak_ptr<bool> life = alive_;
+        item.stateButton->click = [this, life](bool down) {
+            if (down || life.expired() || !*life.lock() || selectedAid_ == -1)
+                return;
+            if (auto* net = Plug::find(svc::NetClient))
+                net->addToActivityCopy(selectedAid_);
+            closePanel();
+        };
+    }
+}
+
+bool CActivity::eventTouch(bool down, float x, float y)
+{
+    if (!open_)
+        return false;
+    if (down && !dragging_) {
+        dragging_ = true;
+        lastX_ = x;
+        return touchRows(true, x, y);
+    }
+    if (down) {
+        dragRows(true, x, y);
+        return false;
+    }
+    dragging_ = false;
+    dragRows(false, x, y);
+    return touchRows(false, x, y);
+}
+
+bool CActivity::touchRows(bool down, float x, float y)
+{
+    if (!open_)
+        return false;
+    if (closeButton_ && closeButton_->eventTouch(down, x, y))
+        return true;
+    if (!open_)
+        return true;
+    if (pointsButton_ && pointsButton_->eventTouch(down, x, y))
+        return true;
+    const float rx = x - float(windowRect_.x1), ry = y - float(windowRect_.y1);
+    for (auto& item : items_) {
+        if (!item->stateButton)
+            continue;
+        selectedAid_ = item->aid;
+        if (item->stateButton->eventTouch(down, rx, ry))
+            return true;
+        if (!open_)
+            return true; // the enter button closed the window
+    }
+    return false;
+}
+
+void CActivity::dragRows(bool moving, float x, float y)
+{
+    if (!open_ || !inner_)
+        return;
+    if (moving) {
+        if (x == lastX_)
+            return;
+        const int q = (innerRect_.y2 - innerRect_.y1) / 4;
+        const float zx1 = float(windowRect_.x1 + innerRect_.x1), zx2 = float(windowRect_.x1 + innerRect_.x2);
+        const float zy1 = float(windowRect_.y1 + innerRect_.y1 + q), zy2 = float(windowRect_.y1 + innerRect_.y2 - q);
+        if (x < zx1 || x > zx2 || y < zy1 || y > zy2)
+            return;
+        const int dx = static_cast<int>(x - lastX_);
+        for (auto& item : items_)
+            if (item->hasCard())
+                item->moveBy(dx);
+        lastX_ = x;
+        return;
+    }
+    if (items_.empty() || !items_.front()->hasCard() || !items_.back()->hasCard())
+        return;
+    const int first = items_.front()->card->getRect().x1;
+    int dx = 0;
+    if (first >= 0) {
+        dx = -first;
+    } else {
+        const int last = items_.back()->card->getRect().x2;
+        const int width = innerRect_.x2 - innerRect_.x1;
+        if (last <= width)
+            dx = width - last;
+    }
+    if (dx != 0)
+        for (auto& item : items_)
+            if (item->hasCard())
+                item->moveBy(dx);
+}
+
+PLUG_REGISTER_MODULE(CActivity, I_CActivity)

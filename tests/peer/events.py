@@ -1,0 +1,262 @@
+"""The test peer as the events, activities, online-reward and sign-in server.
+
+After the map entry it sends the level race (named "全民冲级": a 282-byte head
+of title, time and description, the row count, then 48-byte rows judged from
+the player's level, --events-level) and the sign-in days (named "每日签到数据",
+34-byte records). Requests and answers:
+  JSON "全民冲级_领取" ROW -> JSON "全民冲级_领取结果": "成功" (the rewards
+      go into the bag), "已领取" for a row taken before, "未完成" for a level
+      not reached, "失败" for no such row
+  JSON "select_open_activity" -> named "获取所有活动" (56-byte records)
+  JSON "add_to_activity_copy" {"key", "val": AID} -> event only (no copies here)
+  JSON "select_online_reward" -> message 230 (65-byte rows with the minutes)
+  JSON "get_online_reward" {"key", "val": ID} -> message 231 ID and the items
+      into the bag when the peer's own count of minutes online has reached the
+      row and it was not taken; otherwise no answer
+  named "select_all_day_checkIn_data" -> named "每日签到数据"
+  named "get_day_checkIn_reward" DAY -> named "day_checkin_state" 0 and the
+      reward into the bag for an available, unclaimed day; 1 otherwise
+Minutes online are counted by the peer from the map entry, starting at
+--events-minutes. Commands: "events minutes N" (the count is N now, and the
+client is told with JSON "onlineTime"), "events day N" (day N becomes
+available), "events race" (the race is sent again).
+Events: served {what: "race claim" | "online reward" | "sign-in", ...},
+refused {what: ..., why}, served {what: "activity copy", aid}.
+Needs the bag (--bag) for the rewards.
+"""
+
+import json
+import struct
+import time
+
+SLOTS = 36
+MAX_STACK = 99
+
+# [target level, rewards of (kind, item, amount)]: kinds 0 gold, 1 dollars, 2 item, 3 experience.
+RACE_ROWS = [
+    [10, [(2, 6101, 3), (0, 0, 100), (3, 0, 50)]],
+    [20, [(2, 4, 5), (1, 0, 20), (0, 0, 0)]],
+    [30, [(2, 5002, 1), (0, 0, 0), (0, 0, 0)]],
+]
+# (aid, start, end, remaining): aid 3 is not in the client's table.
+ACTIVITIES = [
+    (2, "2016-05-01 10:00:00", "2036-05-01 10:00:00", 3),
+    (3, "08:00:00", "09:00:00", 1),
+    (1, "00:00:00", "23:59:59", -1),
+]
+# (id, minutes required, experience, money, points, [(item, count)])
+ONLINE_ROWS = [
+    (1, 10, 20, 0, 0, [(6101, 2)]),
+    (2, 30, 0, 50, 0, [(4, 8), (14, 2)]),
+    (3, 60, 0, 0, 50, []),
+]
+# (day, kind, item, count, name, claimed, available): kind 2 is money.
+SIGN_IN = [
+    (1, 2, 0, 100, "金币", True, True),
+    (2, 1, 6101, 2, "面包", True, True),
+    (3, 1, 4, 10, "木板", False, True),
+    (4, 1, 14, 3, "石头", False, False),
+    (5, 2, 0, 300, "金币", False, False),
+    (6, 1, 5002, 1, "稿子", False, False),
+    (7, 1, 6101, 5, "面包", False, False),
+]
+
+
+def text_field(text, size):
+    raw = text.encode("utf-8")[:size - 1]
+    return raw + b"\0" * (size - len(raw))
+
+
+def gbk_field(text, size):
+    raw = text.encode("gbk")[:size - 1]
+    return raw + b"\0" * (size - len(raw))
+
+
+class Events:
+    def __init__(self, peer, bag, level, minutes):
+        self.peer = peer
+        self.bag = bag
+        self.level = level
+        self.race_taken = set()
+        self.minutes_at = minutes
+        self.entered = None
+        self.online_taken = set()
+        self.days = [list(d) for d in SIGN_IN]
+
+    # ---- what the peer counts
+    def minutes(self):
+        if self.entered is None:
+            return self.minutes_at
+        return self.minutes_at + int((time.monotonic() - self.entered) // 60)
+
+    def enter(self):
+        self.entered = time.monotonic()
+        self.send_race()
+        self.send_days()
+
+    # ---- the bag
+    def put(self, item, count):
+        """Stacks, then free slots; False (nothing changed) when the bag cannot take them all."""
+        if not self.bag or item <= 0 or count <= 0:
+            return False
+        slots = self.bag.slots
+        plan, left = {}, count
+        for s in sorted(slots):
+            if s < SLOTS and slots[s][0] == item and left:
+                take = min(MAX_STACK - slots[s][1], left)
+                if take > 0:
+                    plan[s] = slots[s][1] + take
+                    left -= take
+        for s in range(SLOTS):
+            if left and s not in slots:
+                take = min(MAX_STACK, left)
+                plan[s] = take
+                left -= take
+        if left:
+            return False
+        for s, n in plan.items():
+            if s in slots:
+                slots[s][1] = n
+            else:
+                slots[s] = [item, n, 0]
+            self.bag.send_slot(0, 0, s, slots)
+        return True
+
+    def refuse(self, what, why, **more):
+        ev = {"ev": "refused", "what": what, "why": why}
+        ev.update(more)
+        self.peer.emit(ev)
+
+    # ---- the level race
+    def send_race(self):
+        head = (text_field("全民冲级", 64) + text_field("开服七天", 64) +
+                text_field("等级达到要求即可领取奖励", 150) + struct.pack("<i", len(RACE_ROWS)))
+        rows = b""
+        for i, (target, rewards) in enumerate(RACE_ROWS):
+            rows += struct.pack("<3i", self.level, target, 1 if i in self.race_taken else 0)
+            for kind, item, amount in rewards:
+                rows += struct.pack("<3i", kind, item, amount)
+        self.peer.send_named("全民冲级", head + rows)
+        self.peer.emit({"ev": "served", "what": "race", "rows": len(RACE_ROWS)})
+
+    def race_claim(self, context):
+        try:
+            index = int(str(context).strip())
+        except ValueError:
+            index = -1
+        if not 0 <= index < len(RACE_ROWS):
+            result = "失败"
+        elif index in self.race_taken:
+            result = "已领取"
+        elif self.level < RACE_ROWS[index][0]:
+            result = "未完成"
+        else:
+            items = [(item, n) for kind, item, n in RACE_ROWS[index][1] if kind == 2 and n > 0]
+            result = "成功" if all(self.put(item, n) for item, n in items) else "失败"
+            if result == "成功":
+                self.race_taken.add(index)
+        self.peer.send_json("全民冲级_领取结果", result)
+        if result == "成功":
+            self.peer.emit({"ev": "served", "what": "race claim", "row": index})
+        else:
+            self.refuse("race claim", result, row=index)
+
+    # ---- activities
+    def send_activities(self):
+        data = b"".join(struct.pack("<i", aid) + text_field(start, 24) + text_field(end, 24) + struct.pack("<i", left)
+                        for aid, start, end, left in ACTIVITIES)
+        self.peer.send_named("获取所有活动", data)
+        self.peer.emit({"ev": "served", "what": "activities", "count": len(ACTIVITIES)})
+
+    # ---- online rewards
+    def send_online(self):
+        minutes = self.minutes()
+        data = b""
+        for rid, need, exp, money, points, items in ONLINE_ROWS:
+            slots = list(items) + [(-1, 0)] * (5 - len(items))
+            data += struct.pack("<6i", rid, need, minutes, exp, money, points)
+            data += b"".join(struct.pack("<2i", item, n) for item, n in slots)
+            data += struct.pack("<B", 1 if rid in self.online_taken else 0)
+        self.peer.send_msg(230, data)
+        self.peer.emit({"ev": "served", "what": "online rows", "minutes": minutes})
+
+    def online_claim(self, context):
+        try:
+            rid = int(json.loads(context)["val"])
+        except (ValueError, KeyError, TypeError):
+            return self.refuse("online reward", "bad request %r" % context)
+        row = next((r for r in ONLINE_ROWS if r[0] == rid), None)
+        if row is None:
+            return self.refuse("online reward", "no such row", id=rid)
+        if rid in self.online_taken:
+            return self.refuse("online reward", "taken", id=rid)
+        if self.minutes() < row[1]:
+            return self.refuse("online reward", "not due", id=rid, minutes=self.minutes())
+        if not all(self.put(item, n) for item, n in row[5]):
+            return self.refuse("online reward", "bag full", id=rid)
+        self.online_taken.add(rid)
+        self.peer.send_msg(231, struct.pack("<i", rid))
+        self.peer.emit({"ev": "served", "what": "online reward", "id": rid, "items": row[5]})
+
+    # ---- daily sign-in
+    def send_days(self):
+        data = b""
+        for day, kind, item, count, name, claimed, available in self.days:
+            data += struct.pack("<4i", day, kind, item, count) + gbk_field(name, 16)
+            data += struct.pack("<BB", 1 if claimed else 0, 1 if available else 0)
+        self.peer.send_named("每日签到数据", data)
+        self.peer.emit({"ev": "served", "what": "sign-in days", "count": len(self.days)})
+
+    def sign_in(self, data):
+        if len(data) != 4:
+            return self.refuse("sign-in", "length %d" % len(data))
+        (want,) = struct.unpack("<i", data)
+        d = next((d for d in self.days if d[0] == want), None)
+        ok = d is not None and d[6] and not d[5] and (d[1] == 2 or self.put(d[2], d[3]))
+        if ok:
+            d[5] = True
+        self.peer.send_named("day_checkin_state", struct.pack("<i", 0 if ok else 1))
+        if ok:
+            self.peer.emit({"ev": "served", "what": "sign-in", "day": want})
+        else:
+            self.refuse("sign-in", "not available or taken", day=want)
+
+    # ---- the client's requests
+    def answer(self, ev):
+        fields = ev.get("fields") or {}
+        if ev.get("short"):
+            return
+        if ev.get("id") == 38 and "data" in fields:
+            name = fields.get("name")
+            if name == "select_all_day_checkIn_data":
+                self.send_days()
+            elif name == "get_day_checkIn_reward":
+                self.sign_in(bytes.fromhex(fields["data"]))
+        elif ev.get("id") == 21:
+            cmd, context = fields.get("cmdType"), fields.get("context") or ""
+            if cmd == "全民冲级_领取":
+                self.race_claim(context)
+            elif cmd == "select_open_activity":
+                self.send_activities()
+            elif cmd == "add_to_activity_copy":
+                try:
+                    aid = int(json.loads(context)["val"])
+                except (ValueError, KeyError, TypeError):
+                    aid = None
+                self.peer.emit({"ev": "served", "what": "activity copy", "aid": aid})
+            elif cmd == "select_online_reward":
+                self.send_online()
+            elif cmd == "get_online_reward":
+                self.online_claim(context)
+
+    def command(self, args):
+        if args[0] == "minutes":
+            self.minutes_at = int(args[1])
+            self.entered = time.monotonic()
+            self.peer.send_json("onlineTime", str(self.minutes_at))
+        elif args[0] == "day":
+            for d in self.days:
+                if d[0] == int(args[1]):
+                    d[6] = True
+        elif args[0] == "race":
+            self.send_race()

@@ -1,0 +1,285 @@
+// The events panel, the activities window, the online rewards and the daily
+// sign-in against the protocol test peer as their server: each opened with
+// its key as the player would, each claim tapped on its button; the peer
+// judges every claim by its own count (the player's level, the minutes online
+// it counts, the days it keeps), puts the rewards into the bag and refuses a
+// second claim of the same reward.
+#include "../ui/WidgetFixture.h"
+
+#include "base/SItem.h"
+#include "core/data/DataCenter.h"
+#include "core/msg/LiteMsg.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "net/NetClient.h"
+#include "net/NetRecords.h"
+#include "net/NetTestUtil.h"
+#include "net/PeerProcess.h"
+#include "quests/events/Activity.h"
+#include "quests/events/OnlineRewards.h"
+#include "quests/events/Promotions.h"
+#include "quests/events/QianDaoReward.h"
+#include "support/ManualClock.h"
+#include "support/ModuleDoubles.h"
+#include "ui/UI.h"
+#include "ui/hud/SettingPanel.h"
+#include "widgets/ORButton.h"
+
+#include <IGUIElement.h>
+#include <boost/any.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using testsupport::ScopedPublish;
+
+class EventsAgainstPeer : public widgettest::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        peer_ = std::make_unique<testpeer::PeerProcess>(std::vector<std::string>{
+            "--serve", "--bag", "--events", "--events-level", "25", "--events-minutes", "25", "--map-type", "0",
+            "--place", "700", "7000", "700"});
+        ASSERT_TRUE(peer_->ok());
+        bus_.init();
+        scopes_.push_back(std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus_)));
+        scopes_.push_back(std::make_unique<ScopedPublish>(svc::DataCenter, static_cast<I_DataCenter*>(&data_)));
+        scopes_.push_back(std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&client_)));
+        scopes_.push_back(std::make_unique<ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_)));
+        block_.mapReady = true;
+        client_.setTimerFactory(&timers_);
+        client_.onConnect = [this](bool ok) {
+            if (ok)
+                client_.login(L"10086");
+        };
+        client_.regOnEnterMapInfo([this](const MapInitInfor* info) {
+            data_.setMapInitInfo(info);
+            entered_ = true;
+        });
+        // The bag as the client hears it: slot -> (item, count).
+        client_.regOnKnapsackProp([this](const Prop* p) {
+            if (!p)
+                return;
+            Prop r; // records of a batch lie unaligned in its payload
+            std::memcpy(&r, p, sizeof r);
+            if (r.kind == 0)
+                bag_[r.slot] = {r.itemId, r.count};
+        });
+        client_.init();
+        ui_ = std::make_unique<UI>();
+        ui_->itemInfoHook = [](int id, SItem& item) { item.id = id; };
+        ui_->start();
+    }
+    void TearDown() override
+    {
+        ui_.reset();
+        scopes_.clear();
+        delete block_.configCache;
+        block_.configCache = nullptr;
+        WidgetTest::TearDown();
+    }
+    // Connects, enters the map and starts the game view (which asks for the online rows).
+    void enter()
+    {
+        ASSERT_TRUE(client_.start("127.0.0.1", peer_->port()));
+        ASSERT_TRUE(until([this] { return entered_; })) << "never entered the map";
+        boost::any none;
+        bus_.sendMsg(bus_.getMsgId(L"_msg_game_camera_start"), none);
+    }
+    bool until(const std::function<bool()>& done)
+    {
+        return nettest::pumpUntil(
+            done, [this] { client_.update(); }, 20000);
+    }
+    std::optional<nlohmann::json> event(const std::string& ev, const std::string& what)
+    {
+        return peer_->waitFor(
+            [&](const nlohmann::json& e) { return e.value("ev", "") == ev && e.value("what", "") == what; }, 20000,
+            [this] { client_.update(); });
+    }
+    int held(int item)
+    {
+        int n = 0;
+        for (const auto& [slot, entry] : bag_)
+            n += entry.first == item ? entry.second : 0;
+        return n;
+    }
+    void press(int code)
+    {
+        xEvent::xKeyInput k;
+        k.Key = code;
+        k.PressedDown = true;
+        ui_->eventKey(k);
+        k.PressedDown = false;
+        ui_->eventKey(k);
+    }
+    bool tap(UIButton* b)
+    {
+        if (!b || !b->getImage())
+            return false;
+        const Rect2D r = b->getImage()->getAbsoluteRect();
+        xEvent::xTouchInput t;
+        t.X = (r.x1 + r.x2) / 2;
+        t.Y = (r.y1 + r.y2) / 2;
+        t.Event = xEvent::TOUCH_PRESSED_DOWN;
+        ui_->eventTouch(t);
+        t.Event = xEvent::TOUCH_LEFT_UP;
+        return ui_->eventTouch(t);
+    }
+
+    std::unique_ptr<testpeer::PeerProcess> peer_;
+    LiteMsg bus_;
+    DataCenter data_;
+    NetClient client_;
+    testsupport::KeyTexts lang_;
+    std::vector<std::unique_ptr<ScopedPublish>> scopes_;
+    std::unique_ptr<UI> ui_;
+    std::map<int, std::pair<int, int>> bag_;
+    bool entered_ = false;
+};
+
+TEST_F(EventsAgainstPeer, TheLevelRaceIsClaimedOnceAndItsItemsReachTheBag)
+{
+    auto* p = dynamic_cast<Promotions*>(ui_->promotions());
+    ASSERT_NE(nullptr, p);
+    enter();
+    ASSERT_TRUE(until([p] { return p->race().rows.size() == 3; })) << "the race never arrived";
+    press(89); // Y
+    ASSERT_TRUE(p->isOpen());
+    ASSERT_EQ(2u, p->claimButtons().size()) << "level 25 reaches the rows of 10 and 20";
+    ASSERT_EQ(1u, p->rowButtons().size()) << "the row of 30 is grey";
+    const int before = held(6101);
+
+    ASSERT_TRUE(tap(p->claimButtons()[0]));
+    auto granted = event("served", "race claim");
+    ASSERT_TRUE(granted);
+    EXPECT_EQ(0, (*granted)["row"]);
+    ORButton* first = p->claimButtons()[0];
+    ASSERT_TRUE(until([first] { return first->getState() == ORButton::Claimed; }));
+    ASSERT_TRUE(until([&] { return held(6101) == before + 3; })) << "three breads into the bag";
+
+    // The same row again, straight to the server: refused, nothing more in the bag.
+    client_.sendCmd(L"全民冲级_领取", L"0");
+    auto again = event("refused", "race claim");
+    ASSERT_TRUE(again);
+    EXPECT_EQ("已领取", (*again)["why"]);
+    tap(p->rowButtons()[0]);
+    client_.sendCmd(L"全民冲级_领取", L"2");
+    auto early = event("refused", "race claim");
+    ASSERT_TRUE(early);
+    EXPECT_EQ(2, (*early)["row"]) << "the grey row's tap sent nothing before it";
+    EXPECT_EQ(before + 3, held(6101));
+    press(27); // Esc
+    EXPECT_FALSE(p->isOpen());
+}
+
+TEST_F(EventsAgainstPeer, TheActivitiesShowTheReportedCardsAndEnterAsksForTheCopy)
+{
+    // 12:00 local: the daily activity (all day) and the dated one (2016 to 2036) are running.
+    testsupport::ManualWallClock wall;
+    auto* a = dynamic_cast<CActivity*>(ui_->activity());
+    ASSERT_NE(nullptr, a);
+    enter();
+    press(72); // H
+    ASSERT_TRUE(a->isOpen());
+    ASSERT_TRUE(event("served", "activities"));
+    ASSERT_TRUE(until([a] {
+        return a->items().size() >= 2 && a->items()[0]->hasCard() && a->items()[1]->hasCard();
+    })) << "no cards";
+    ActivityItem* arena = a->items()[0].get();
+    EXPECT_EQ(1, arena->aid);
+    EXPECT_EQ(ActivityItem::State::Enter, arena->state);
+    EXPECT_EQ(L"剩余次数:∞", std::wstring(arena->remainingText->getText()));
+    ASSERT_TRUE(tap(arena->stateButton));
+    auto copy = event("served", "activity copy");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(1, (*copy)["aid"]);
+    EXPECT_FALSE(a->isOpen());
+}
+
+TEST_F(EventsAgainstPeer, AnOnlineRewardDueByThePeersCountIsClaimedOnceAndTheSideButtonBlinks)
+{
+    auto* o = dynamic_cast<OnlineRewards*>(ui_->onlineRewards());
+    ASSERT_NE(nullptr, o);
+    enter();
+    ASSERT_TRUE(event("served", "online rows"));
+    ASSERT_TRUE(until([o] { return o->rows().size() == 3; }));
+    EXPECT_EQ(25, o->minutes());
+    ASSERT_NE(nullptr, ui_->sideBar());
+    EXPECT_TRUE(ui_->sideBar()->onlineRewardButton()->isBlinking()) << "the 10-minute row is due";
+
+    press(82); // R
+    ASSERT_TRUE(o->isOpen());
+    ASSERT_EQ(3u, o->rowButtons().size());
+    ORButton* ten = o->rowButtons()[0];
+    ORButton* thirty = o->rowButtons()[1];
+    EXPECT_EQ(ORButton::Claimable, ten->getState());
+    EXPECT_EQ(ORButton::Unmet, thirty->getState());
+    const int before = held(6101);
+    ASSERT_TRUE(tap(ten));
+    auto granted = event("served", "online reward");
+    ASSERT_TRUE(granted);
+    EXPECT_EQ(1, (*granted)["id"]);
+    ASSERT_TRUE(until([ten] { return ten->getState() == ORButton::Claimed; })) << "231 marks the row";
+    ASSERT_TRUE(until([&] { return held(6101) == before + 2; }));
+
+    client_.getOnlineReward(1);
+    auto again = event("refused", "online reward");
+    ASSERT_TRUE(again);
+    EXPECT_EQ("taken", (*again)["why"]);
+    client_.getOnlineReward(2);
+    auto early = event("refused", "online reward");
+    ASSERT_TRUE(early);
+    EXPECT_EQ("not due", (*early)["why"]);
+
+    // The server's own minutes: five more make the 30-minute row due.
+    press(82);
+    EXPECT_FALSE(ui_->sideBar()->onlineRewardButton()->isBlinking());
+    peer_->command("events minutes 30");
+    ASSERT_TRUE(until([o] { return o->minutes() == 30; }));
+    EXPECT_TRUE(ui_->sideBar()->onlineRewardButton()->isBlinking());
+}
+
+TEST_F(EventsAgainstPeer, TheSignInClaimsTheAvailableDayOnceAndItsCellTurns)
+{
+    auto* q = dynamic_cast<QianDaoReward*>(ui_->signIn());
+    ASSERT_NE(nullptr, q);
+    enter();
+    ASSERT_TRUE(until([q] { return q->days().size() == 7; }));
+    ASSERT_NE(nullptr, ui_->sideBar());
+    EXPECT_TRUE(ui_->sideBar()->signInButton()->isBlinking()) << "day 3 is available";
+
+    press(85); // U
+    ASSERT_TRUE(q->isOpen());
+    ASSERT_TRUE(event("served", "sign-in days"));
+    ASSERT_NE(nullptr, q->claimButton());
+    EXPECT_EQ(ORButton::Claimable, q->claimButton()->getState());
+    const int before = held(4);
+    ASSERT_TRUE(tap(q->claimButton()));
+    auto granted = event("served", "sign-in");
+    ASSERT_TRUE(granted);
+    EXPECT_EQ(3, (*granted)["day"]);
+    ASSERT_TRUE(until([q] { return q->cellPictures().size() == 7 && q->cellPictures()[2] == L"每日签到/2.png"; }));
+    ASSERT_NE(nullptr, ui_->tipText());
+    EXPECT_EQ(L"领取成功", std::wstring(ui_->tipText()->getText()));
+    ASSERT_TRUE(until([&] { return held(4) == before + 10; })) << "ten planks into the bag";
+
+    // Closing asks for the days again: day 3 now claimed, nothing blinks.
+    press(85);
+    ASSERT_TRUE(until([q] { return q->days().size() == 7 && q->days()[2].claimed; }));
+    EXPECT_FALSE(ui_->sideBar()->signInButton()->isBlinking());
+    const unsigned char day3[4] = {3, 0, 0, 0};
+    client_.sendNamedMsg(L"get_day_checkIn_reward", day3, 4);
+    ASSERT_TRUE(event("refused", "sign-in"));
+    ASSERT_TRUE(until([this] { return std::wstring(ui_->tipText()->getText()) == L"领取失败"; }));
+    EXPECT_EQ(before + 10, held(4));
+}
+
+} // namespace
