@@ -9,6 +9,7 @@
 #include "uiart/Chat.h"
 #include "uiart/Chest.h"
 #include "uiart/Family.h"
+#include "uiart/DesktopInventory.h"
 #include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
@@ -375,6 +376,8 @@ int main(int argc, char** argv)
                 ++out.failures;
             if (!drawEquipment(out.bin, folder))
                 ++out.failures;
+            if (!drawDesktopEquipment(out.bin, folder))
+                ++out.failures;
             if (!drawChest(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawFamily(out.bin, folder, fonts, english))
@@ -386,6 +389,8 @@ int main(int argc, char** argv)
         if (!drawDeathScreens(out.bin, fonts))
             ++out.failures;
         if (!drawHudShared(out.bin))
+            ++out.failures;
+        if (!drawDesktopBags(out.bin))
             ++out.failures;
     });
 }
