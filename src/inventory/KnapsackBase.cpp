@@ -46,10 +46,10 @@ KnapsackBase::KnapsackBase() = default;
 
 KnapsackBase::~KnapsackBase()
 {
+    // The module goes: nothing falls into the world any more, and the GUI may be gone.
+    delete held_;
+    held_ = nullptr;
     if (open_) {
-        // The module goes: nothing falls into the world any more.
-        delete held_;
-        held_ = nullptr;
         window_ = nullptr;
         open_ = false;
         destroyOwnCells(false);

@@ -231,7 +231,7 @@ TEST_F(Desktop, AddSItemStacksOnlyForDevelopersAndWithWholeNumbers)
         std::vector<int> counts;
         for (int slot = 0; slot < int(inventory::bagItems.size()); ++slot)
             counts.push_back(bagCount(slot));
-        EXPECT_EQ(s.slots, counts) << std::wstring(s.command).size();
+        EXPECT_EQ(s.slots, counts) << s.command;
     }
     for (int i = 0; i < 31; ++i)
         keys.sendKeyCmd(L"addSItem,5001");
