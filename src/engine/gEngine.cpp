@@ -654,10 +654,17 @@ bool gEngine::pickAlong(const core::vector3df& start, const core::vector3df& tow
 
     scene::ICameraSceneNode* cam = sceneManager_->getActiveCamera();
     const core::vector3df c = cam ? cam->getAbsolutePosition() : start;
-    cube.X = static_cast<int>(point.X / 100.f) * 100;
-    cube.Y = static_cast<int>(point.Y / 100.f) * 100;
-    cube.Z = static_cast<int>(point.Z / 100.f) * 100;
     const core::vector3df &a = tri.pointA, &b = tri.pointB, &d = tri.pointC;
+    // Far from the origin a float carries about a sixteenth of a unit: a hit
+    // beside a face's edge can round onto the edge and name the cell beyond,
+    // which may be air. The hit is held inside the face's own bounds first.
+    auto inside = [](float v, float p, float q, float r) {
+        const float lo = std::min({p, q, r}), hi = std::max({p, q, r});
+        return hi - lo > 2.f ? std::min(std::max(v, lo + 1.f), hi - 1.f) : v;
+    };
+    cube.X = static_cast<int>(inside(point.X, a.X, b.X, d.X) / 100.f) * 100;
+    cube.Y = static_cast<int>(inside(point.Y, a.Y, b.Y, d.Y) / 100.f) * 100;
+    cube.Z = static_cast<int>(inside(point.Z, a.Z, b.Z, d.Z) / 100.f) * 100;
     if (sameCoord(a.Y, b.Y, d.Y))
         pickAxis(a.Y, c.Y, cube.Y, face, 4, 5);
     else if (sameCoord(a.X, b.X, d.X))

@@ -102,6 +102,7 @@ TEST_F(EngineFixture, PickCubeFindsTheCubeAndFaceAlongTheView)
     addCube(scene(), 400, 100, 0);    // a wall across x: faces at 400 and 500
     addCube(scene(), 0, 100, 400);    // a wall across z: faces at 400 and 500
     addCube(scene(), 800, 100, 0, 3); // pickable by the mask but not a chunk node
+    addCube(scene(), 799700, 100, 799700); // far out, where a float carries 1/16 of a unit
 
     struct Case {
         const char* name;
@@ -119,6 +120,10 @@ TEST_F(EngineFixture, PickCubeFindsTheCubeAndFaceAlongTheView)
         {"towards -z", {30, 150, 650}, {30, 150, 0}, true, 1, {0, 100, 400}},
         {"beyond 500 units", {30, 250, 70}, {30, 1000, 70} /* replaced below */, false, -1, {}},
         {"a node that is not a chunk", {750, 150, 30}, {1000, 150, 30}, false, -1, {}},
+        // The hit lies a hundredth of a unit short of the face's edge, on the
+        // face; rounded, it sits on the edge, beside the air beyond.
+        {"far out, beside a face's edge", {799810, 150, 800100}, {799799.99f, 150, 799800}, true, 1,
+         {799700, 100, 799700}},
     };
     for (const auto& c : cases) {
         vector3df from = c.from, to = c.to;
