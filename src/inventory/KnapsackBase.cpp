@@ -46,21 +46,14 @@ KnapsackBase::KnapsackBase() = default;
 
 KnapsackBase::~KnapsackBase()
 {
-    // The module goes: nothing falls into the world any more, and the GUI may be gone.
+    // The window goes with its pictures; nothing falls into the world any more.
+    inventory::releaseItemImages(held_);
     delete held_;
     held_ = nullptr;
-    if (open_) {
-        window_ = nullptr;
-        open_ = false;
-        destroyOwnCells(false);
-        for (BagImageWin32* c : bagCells_)
-            delete c;
-        bagCells_.clear();
-    }
+    teardown(false);
     for (auto& [slot, item] : own_)
         delete item;
     own_.clear();
-    delete closeButton_;
 }
 
 std::wstring KnapsackBase::path(const std::wstring& relative) const
@@ -263,8 +256,7 @@ void KnapsackBase::open()
 void KnapsackBase::destroyOwnCells(bool deleteItems)
 {
     for (auto& [slot, cell] : ownCells_) {
-        if (open_ || window_)
-            cell->destroyImages();
+        cell->destroyImages();
         delete cell;
     }
     ownCells_.clear();
@@ -279,9 +271,16 @@ void KnapsackBase::close()
 {
     if (!open_)
         return;
-    open_ = false;
     dropHeld();
-    destroyOwnCells(kind_ == 2);
+    teardown(kind_ == 2);
+}
+
+void KnapsackBase::teardown(bool deleteOwnItems)
+{
+    if (!open_)
+        return;
+    open_ = false;
+    destroyOwnCells(deleteOwnItems);
     for (BagImageWin32* c : bagCells_) {
         c->destroyImages();
         delete c;
@@ -297,15 +296,16 @@ void KnapsackBase::close()
         closeButton_->destroyImages();
     delete closeButton_;
     closeButton_ = nullptr;
-    if (infoBox_)
-        infoBox_->remove();
-    infoBox_ = nullptr;
-    infoText_ = nullptr;
-    if (window_)
-        window_->remove();
-    window_ = nullptr;
-    selection_ = nullptr;
-    titleText_ = nullptr;
+    for (I_Text** t : {&infoText_, &titleText_})
+        if (*t) {
+            (*t)->remove();
+            *t = nullptr;
+        }
+    for (I_GUIImage** i : {&selection_, &infoBox_, &window_})
+        if (*i) {
+            (*i)->remove();
+            *i = nullptr;
+        }
 }
 
 void KnapsackBase::setPosition(int x, int y)

@@ -110,6 +110,8 @@ protected:
     void makeFireRows(Rect2D first, Rect2D second);
     void showOwnItems();
     void destroyOwnCells(bool deleteItems);
+    // Removes every picture of the open window; the own items stay unless asked.
+    void teardown(bool deleteOwnItems);
 
     std::wstring path(const std::wstring& relative) const;
 

@@ -65,10 +65,26 @@ playerEquip::playerEquip()
 
 playerEquip::~playerEquip()
 {
-    for (BagImageWin32* c : cells_)
+    forgetDragged();
+    for (BagImageWin32* c : cells_) {
+        c->destroyImages();
         delete c;
+    }
+    if (closeButton_)
+        closeButton_->destroyImages();
     delete closeButton_;
-    delete dragged_;
+    for (auto& [cell, image] : previews_)
+        if (image)
+            image->remove();
+    for (I_Text* t : values_)
+        if (t)
+            t->remove();
+    for (I_GUIImage* p : placeholders_)
+        if (p)
+            p->remove();
+    for (I_GUIImage* i : {figure_, attributes_, window_})
+        if (i)
+            i->remove();
 }
 
 void playerEquip::createUI()

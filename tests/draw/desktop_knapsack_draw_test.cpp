@@ -15,6 +15,8 @@
 #include "support/ModuleDoubles.h"
 
 #include <gtest/gtest.h>
+#include "engine/xEvent.h"
+
 #include <irrlicht.h>
 
 #include <cstdlib>
@@ -93,7 +95,7 @@ protected:
         ev.MouseInput.Y = int(y);
         ev.MouseInput.Wheel = 0;
         ev.MouseInput.Shift = ev.MouseInput.Control = false;
-        ev.MouseInput.ButtonStates = 0;
+        ev.MouseInput.ButtonStates = xEvent::kPostedMouse; // as the game posts its mouse
         ev.MouseInput.Event = e;
         engine_.device()->postEventFromUser(ev);
     }

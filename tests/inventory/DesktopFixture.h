@@ -17,6 +17,8 @@
 #include "inventory/playerEquip.h"
 #include "ui/WidgetFixture.h"
 
+#include "engine/xEvent.h"
+
 #include <irrlicht.h>
 
 #include <cstdio>
@@ -73,6 +75,7 @@ protected:
                                       {6502, 5, L"胸甲"}, {6505, 5, L"铁头盔"}})
             defineItem(id, type, name, L"media/icon/ui_true_life/" + std::to_wstring(id) + L".png");
         config.conf.develop = true;
+        engine_->createCamera(); // items dropped into the world land in front of it
     }
     void TearDown() override
     {
@@ -121,7 +124,7 @@ protected:
         ev.MouseInput.Y = int(y);
         ev.MouseInput.Wheel = 0;
         ev.MouseInput.Shift = ev.MouseInput.Control = false;
-        ev.MouseInput.ButtonStates = 0;
+        ev.MouseInput.ButtonStates = xEvent::kPostedMouse; // as the game posts its mouse
         ev.MouseInput.Event = e;
         engine_->device()->postEventFromUser(ev);
     }

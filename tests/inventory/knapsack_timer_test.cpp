@@ -14,7 +14,7 @@
 
 namespace {
 
-class Timers : public ::testing::Test {
+class CraftTimers : public ::testing::Test {
 protected:
     // Records "group:id" of every event run.
     std::function<void(int)> rec(int group)
@@ -32,7 +32,7 @@ protected:
     std::vector<std::string> ran;
 };
 
-TEST_F(Timers, AnEventRunsOnceAtTheFirstTickAfterItsDelayInTheOrderAdded)
+TEST_F(CraftTimers, AnEventRunsOnceAtTheFirstTickAfterItsDelayInTheOrderAdded)
 {
     timers.addEvent(rec(0), 2000, 1, 0);
     timers.addEvent(rec(0), 1000, 2, 0); // due earlier, added later
@@ -48,7 +48,7 @@ TEST_F(Timers, AnEventRunsOnceAtTheFirstTickAfterItsDelayInTheOrderAdded)
         {1, {"0:4"}},                     // delay 0: the next tick
         {999, {"0:4"}},                   // exactly 1000 ms is not more than the delay
         {1, {"0:4", "0:2", "0:3"}},       // same delay: the order they were added
-        {1000, {"0:4", "0:2", "0:3"}},    //
+        {999, {"0:4", "0:2", "0:3"}},     // exactly 2000 ms
         {1, {"0:4", "0:2", "0:3", "0:1"}}, //
         {1000000, {"0:4", "0:2", "0:3", "0:1"}},
     };
@@ -60,7 +60,7 @@ TEST_F(Timers, AnEventRunsOnceAtTheFirstTickAfterItsDelayInTheOrderAdded)
     EXPECT_EQ(1, timers.currentId());
 }
 
-TEST_F(Timers, RemoveGroupSparesTheCurrentIdInsideAndOutsideATick)
+TEST_F(CraftTimers, RemoveGroupSparesTheCurrentIdInsideAndOutsideATick)
 {
     // Inside: the burn-out (group 0, id 0) cancels the crafting events but
     // not the crafting's own end (group 1, id 0), which shares its id.
@@ -99,7 +99,7 @@ TEST_F(Timers, RemoveGroupSparesTheCurrentIdInsideAndOutsideATick)
     EXPECT_EQ(4, timers.currentId());
 }
 
-TEST_F(Timers, EventsAddedOrCancelledByARunningEventWaitOrVanish)
+TEST_F(CraftTimers, EventsAddedOrCancelledByARunningEventWaitOrVanish)
 {
     timers.addEvent(
         [this](int) {
@@ -116,7 +116,7 @@ TEST_F(Timers, EventsAddedOrCancelledByARunningEventWaitOrVanish)
     EXPECT_EQ(0u, timers.pending());
 }
 
-TEST_F(Timers, TheWallClockDoesNotMatterAndDestroyingRunsNothing)
+TEST_F(CraftTimers, TheWallClockDoesNotMatterAndDestroyingRunsNothing)
 {
     testsupport::ManualWallClock wall;
     timers.addEvent(rec(0), 1000, 1, 0);
@@ -136,7 +136,7 @@ TEST_F(Timers, TheWallClockDoesNotMatterAndDestroyingRunsNothing)
     EXPECT_FALSE(ranLate);
 }
 
-TEST_F(Timers, TheTimerFactoryTicksAStartedManagerEverySecond)
+TEST_F(CraftTimers, TheTimerFactoryTicksAStartedManagerEverySecond)
 {
     TimerFactory factory;
     testsupport::ScopedPublish publish(svc::TimerFactory, static_cast<I_TimerFactory*>(&factory));
