@@ -131,6 +131,12 @@ bool drawEquipment(const std::string& bin, const std::string& folder)
     const char* names[5] = {"头盔.png", "上衣.png", "裤子.png", "靴子.png", "问号.png"};
     for (int i = 0; i < 5; ++i)
         ok &= save(placeholder(i), bin, dir + names[i]);
+    // The desktop equipment window shows the same frame, placeholders and figure.
+    const std::string desk = "media/ui/" + folder + "/playerAttributes/";
+    ok &= save(figure(hex(0x3C78C8), hex(0x33384A), hex(0x2A1E14), false), bin, desk + "装备预览/人物.png");
+    ok &= save(frame, bin, desk + "装备外框.png");
+    for (int i = 0; i < 5; ++i)
+        ok &= save(placeholder(i), bin, desk + names[i]);
     return ok;
 }
 

@@ -12,6 +12,7 @@
 #include "uiart/Family.h"
 #include "uiart/Home.h"
 #include "uiart/FamilyPages.h"
+#include "uiart/DesktopInventory.h"
 #include "uiart/Equipment.h"
 #include "uiart/Hud.h"
 #include "uiart/SideBar.h"
@@ -379,6 +380,8 @@ int main(int argc, char** argv)
                 ++out.failures;
             if (!drawEquipment(out.bin, folder))
                 ++out.failures;
+            if (!drawDesktopEquipment(out.bin, folder))
+                ++out.failures;
             if (!drawChest(out.bin, folder, fonts, english))
                 ++out.failures;
             if (!drawFamily(out.bin, folder, fonts, english))
@@ -398,6 +401,8 @@ int main(int argc, char** argv)
         if (!drawDeathScreens(out.bin, fonts))
             ++out.failures;
         if (!drawHudShared(out.bin))
+            ++out.failures;
+        if (!drawDesktopBags(out.bin))
             ++out.failures;
     });
 }
