@@ -16,7 +16,7 @@
 
 namespace hometest {
 
-class HomeNet : public familytest::FamilyNet, public testsupport::NullScene {
+class HomeNet : public familytest::FamilyNet {
 public:
     std::function<void(int, playerInfo*)> visitorLog;
     std::vector<int> applied;
