@@ -136,8 +136,7 @@ bool drawDesktopEquipment(const std::string& bin, const std::string& folder)
     win.roundFrame(0, 0, 436, 560, 18, 4, kEdge);
     win.roundRect(124, 84, 305, 380, 14, hex(0x1A222A, 0.85f)); // behind the figure
     ok &= save(win, bin, dir + "装备界面2.png");
-    ok &= save(button(hex(0x3A6A9A)), bin, dir + "open.png");
-    ok &= save(button(hex(0xC83C3C)), bin, dir + "close.png");
+    // Its close button ("open.png", "close.png") is the status popup's, drawn with it (Body.cpp).
     Canvas sel(64, 64);
     sel.roundFrame(1, 1, 63, 63, 8, 3, hex(0xFFE27A));
     ok &= save(sel, bin, dir + "selected.png");
