@@ -120,9 +120,9 @@ TEST_F(ContactsPlay, FriendsThenATeamAndItsDungeonVote)
     ASSERT_TRUE(until([&] { return tipShown() == L"添加好友成功"; }));
     EXPECT_FALSE(contacts().isOpen());
     ui_->eventKey(release(kKeyI));
-    ASSERT_TRUE(until([&] { return contacts().friendRows().size() == 3; }));
+    // The friend list and the request list come back as two answers, in either order.
+    ASSERT_TRUE(until([&] { return contacts().friendRows().size() == 3 && contacts().applies().empty(); }));
     EXPECT_TRUE(hasFriend(3003));
-    EXPECT_TRUE(contacts().applies().empty());
 
     // Delete Lily (3002, the second row).
     tap(contacts().button(L"好友/关闭.png", 1));
