@@ -111,7 +111,14 @@ void Friend::onFriends(const void* data, int len)
 
 void Friend::onApplies(const void* data, int len)
 {
-    for (FriendApply& a : readApplies(data, len)) {
+    std::vector<FriendApply> incoming = readApplies(data, len);
+    for (auto it = answered_.begin(); it != answered_.end();)
+        it = std::any_of(incoming.begin(), incoming.end(), [&](const FriendApply& a) { return a.playerId == *it; })
+                 ? std::next(it)
+                 : answered_.erase(it);
+    for (FriendApply& a : incoming) {
+        if (answered_.count(a.playerId))
+            continue;
         const bool known = std::any_of(applies_.begin(), applies_.end(),
                                        [&](const FriendApply& b) { return b.playerId == a.playerId; });
         if (known)
@@ -388,6 +395,7 @@ void Friend::displayApplyFriend()
             if (!known)
                 return;
             send(name, id);
+            answered_.insert(id);
             dropApply(id);
             showPanel(false);
         };

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <set>
 #include <vector>
 
 class I_gEngine;
@@ -128,6 +129,9 @@ private:
     int pageStart_ = 0;
     std::vector<contacts::FriendInfo> friends_;
     std::vector<contacts::FriendApply> applies_;
+    // Requests answered here: a list the server sent before it saw the answer
+    // must not bring them back. An id leaves once a list comes without it.
+    std::set<int> answered_;
     std::vector<NearbyPlayer> nearby_;
     std::wstring inputText_;
     TextField idField_;
