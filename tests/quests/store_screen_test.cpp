@@ -228,7 +228,9 @@ TEST_F(StoreScreen, TheExchangeTabComesWithTheServersWordAndEachResultShowsFiveS
     EXPECT_TRUE(s.giftResultText()->guiElement()->isVisible()) << "the first result's timer leaves the second";
     EXPECT_EQ(L"兑换码已被使用再接再厉", std::wstring(s.giftResultText()->getText()));
     clock_.advanceMs(2000);
-    timers_.update();
+    // The timers run one delayed call an update, as a frame would: a few frames.
+    for (int frame = 0; frame < 3; ++frame)
+        timers_.update();
     EXPECT_FALSE(s.giftResultText()->guiElement()->isVisible());
     s.SetTxtTishi(9);
     EXPECT_EQ(L"", std::wstring(s.giftResultText()->getText())) << "an unknown state shows no words";
