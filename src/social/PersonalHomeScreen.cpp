@@ -88,13 +88,13 @@ void PersonalHome::CreateBg()
     idField_.setVisible(true);
     idField_.setText(L"");
 
-    struct Spec {
+    struct ButtonSetup {
         UIButton** member;
         const wchar_t *normal, *pressed;
         Rect2D rect;
         std::function<void()> action;
     };
-    const Spec specs[] = {
+    const ButtonSetup setups[] = {
         {&enterButton_, L"进入.png", L"进入2.png", {662, 123, 791, 197}, [this] { visitTypedId(); }},
         {&randomButton_, L"随机1.png", L"随机2.png", {521, 123, 650, 197}, [this] { sendNamed(L"获取随机家园"); }},
         {&expandButton_, L"家园扩张.png", L"家园扩张2.png", {376, 494, 542, 576}, [this] { PostExpand(); }},
@@ -110,7 +110,7 @@ void PersonalHome::CreateBg()
          {838, -15, 928, 76},
          [this] { closeHomePanel(); }},
     };
-    for (const Spec& b : specs)
+    for (const ButtonSetup& b : setups)
         *b.member = addButton(buttons_, homePanel_, homePath(b.normal), homePath(b.pressed), s(b.rect), b.action);
 }
 
