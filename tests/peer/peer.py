@@ -30,7 +30,8 @@ with the list (65) of --servers, whose entries point at its own game server
 unless they name a host and port. With --web it serves the announcement text
 (--announcement, UTF-8) at /download/Announcement.txt on a third port, or
 answers with --web-status, or never answers with --web-stall. With
---publisher it serves the publisher's web API on a fourth port (publisher.py). With
+--publisher it serves the publisher's web API on a fourth port (publisher.py), and with
+--middleware beside it the game's middleware on a fifth (middleware.py). With
 --no-stdin it ignores standard input and runs until it is ended.
 
 Commands:
@@ -110,6 +111,7 @@ import store
 import terrain
 import boxes
 import quests
+import middleware
 import publisher
 import events
 
@@ -769,6 +771,8 @@ class Peer:
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
         self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
         self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
+        self.middleware = (middleware.Middleware(self, self.publisher, *args.middleware.split(":", 1))
+                           if args.middleware and self.publisher else None)
         self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
                        if args.events else None)
 
@@ -1119,7 +1123,8 @@ class Peer:
         self.emit({"ev": "listening", "port": self.port,
                    "central": self.central.port if self.central else 0,
                    "web": self.web.port if self.web else 0,
-                   "publisher": self.publisher.port if self.publisher else 0})
+                   "publisher": self.publisher.port if self.publisher else 0,
+                   "middleware": self.middleware.port if self.middleware else 0})
         threading.Thread(target=self.accept_loop, daemon=True).start()
         if not self.use_stdin:
             threading.Event().wait()
@@ -1195,6 +1200,8 @@ def arg_parser():
     ap.add_argument("--web-stall", action="store_true", help="the web server never answers")
     ap.add_argument("--publisher", nargs="?", const="10086:peer-app-key", default=None, metavar="APPID:KEY",
                     help="also serve the publisher's web API (publisher.py)")
+    ap.add_argument("--middleware", nargs="?", const="7001:peer-game-key", default=None, metavar="GAMEID:KEY",
+                    help="with --publisher: the game's middleware (login verification, pay orders) on a fifth port")
     ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
     return ap
 

@@ -276,6 +276,8 @@ OverlayPtr ScreenHost::showOverlay(const View* on, const std::string& text, bool
     overlays_.push_back(o);
     history_.push_back("overlay " + text);
     changed();
+    if (hideAfterMs <= 0)
+        return o; // until hideOverlays
     std::weak_ptr<Overlay> weak = o;
     std::weak_ptr<int> alive = alive_;
     dispatch_->afterOnMain(hideAfterMs, [this, weak, alive] {

@@ -122,7 +122,8 @@ public:
     // Dismisses the stack holding vc and everything presented over it.
     virtual void dismiss(const ViewControllerPtr& vc, bool animated, std::function<void()> completion) = 0;
     virtual void showAlert(AlertSpec alert) = 0;
-    // An overlay on the view (null: the window) that hides itself after hideAfterMs.
+    // An overlay on the view (null: the window) that hides itself after
+    // hideAfterMs (0: stays until hideOverlays).
     virtual OverlayPtr showOverlay(const View* on, const std::string& text, bool spinner, int hideAfterMs) = 0;
     // Hides every overlay on the view (null: the window); true.
     virtual bool hideOverlays(const View* on) = 0;
