@@ -75,9 +75,10 @@ using ViewControllerPtr = std::shared_ptr<ViewController>;
 
 // Which controller class a scene identifier makes; unregistered identifiers
 // make a plain ViewController. Screens register at start-up; an empty
-// factory takes the registration back.
+// factory takes the registration back. Answers the factory it replaced (tests
+// put it back).
 using ScreenFactory = std::function<ViewControllerPtr()>;
-void registerScreen(const std::string& identifier, ScreenFactory factory);
+ScreenFactory registerScreen(const std::string& identifier, ScreenFactory factory);
 
 // One storyboard: its scenes are "<folder>/<name>/<identifier>.json".
 class Storyboard {
