@@ -128,7 +128,7 @@ TEST_F(SignInE2E, AThirdPartySignInRunsThroughTheAuthorisationPageAndTheLoopback
     } cases[] = {{"QQbuttonLogin", 5}, {"sinaButtonLogin", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        login->codes.clear();
+        *login = sdktest::LoginRecorder();
         opener->opened.clear();
         presentContainer();
         press(top<LoginViewController>(), c.button);

@@ -7,6 +7,7 @@
 #include "sdk/core/NotificationCenter.h"
 #include "sdk/login/IDVerifyViewController.h"
 #include "sdk/login/LoginViewController.h"
+#include "sdk/login/VerifyEmailViewController.h"
 #include "sdk/usercenter/IsNewMessage.h"
 #include "sdk/usercenter/MyMessageViewController.h"
 #include "sdk/util/StringHashes.h"
@@ -46,7 +47,12 @@ protected:
 
 TEST_F(SignInScreens, TheContainerHoldsTheStackAndItsFirstScreenStays)
 {
-    auto bg = presentContainer(true);
+    // The facade reaches the container by its identifier and hands the mode as a value.
+    auto bg = std::dynamic_pointer_cast<BGViewController>(StoryboardFactory::instantiate("DODEV", "BGViewController"));
+    ASSERT_TRUE(bg);
+    bg->setValue("isNewLogin", true);
+    host->present(bg, true, {});
+    dispatch->runMain();
     ASSERT_TRUE(bg);
     auto quick = top<LoginViewController>();
     ASSERT_TRUE(quick);
@@ -302,7 +308,8 @@ TEST_F(SignInScreens, TheMessageCheckKeepsTheFlagOnTheAccountAndTellsTheToolbar)
 {
     quickLogin(loginReply("reader", "31"));
     int posted = 0;
-    auto token = NotificationCenter::defaultCenter().addObserver(IsNewMessage::kNotification, [&] { ++posted; });
+    auto owner = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(IsNewMessage::kNotification, owner, [&] { ++posted; });
     auto flag = [] { return VZUserData::sharedUserData().getUserByAccountName("reader").isMsg; };
     struct Case {
         nlohmann::json reply;
@@ -373,7 +380,7 @@ TEST_F(SignInScreens, TheMessagePageOpensItsSignedAddressWithoutLoggingTheToken)
 
 TEST_F(SignInScreens, TheOverlayOfAScreenIsReusedByATextNoticeThatHidesASecondLater)
 {
-    auto bg = presentContainer();
+    presentContainer();
     auto quick = top<LoginViewController>();
     quick->showHUD();
     auto hud = quick->HUD();
@@ -400,4 +407,18 @@ TEST_F(SignInScreens, TheOverlayOfAScreenIsReusedByATextNoticeThatHidesASecondLa
     EXPECT_TRUE(BestViewController::isNil(std::nullopt));
     EXPECT_TRUE(BestViewController::isNil(std::string()));
     EXPECT_FALSE(BestViewController::isNil(std::string(" ")));
+}
+
+TEST_F(SignInScreens, TheEmailNoticeShowsTheAddressAndSendsThePlayerToTheAccountSite)
+{
+    presentContainer();
+    auto notice = std::dynamic_pointer_cast<VerifyEmailViewController>(
+        top<LoginViewController>()->pushScreen("VerifyEmailViewController"));
+    ASSERT_TRUE(notice);
+    notice->emailString = "player@example.com";
+    notice->viewWillAppear();
+    EXPECT_EQ("player@example.com", notice->outlet<Label>("emailLabel")->text);
+    press(notice, "nowGobutton");
+    EXPECT_TRUE(top<LoginViewController>()) << "back to the screen beneath";
+    EXPECT_EQ(std::vector<std::string>{"https://account.example/"}, opener->opened);
 }

@@ -1,6 +1,6 @@
 #include "sdk/core/NotificationCenter.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace sdk {
 
@@ -10,38 +10,31 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const std::string& name, Observer observer)
+void NotificationCenter::addObserver(const std::string& name, std::weak_ptr<const void> owner,
+                                     std::function<void()> fn)
 {
-    auto e = std::make_shared<Entry>(Entry{name, std::move(observer)});
-    entries_[next_++] = e;
-    return e;
+    const void* key = owner.lock().get();
+    entries_.push_back({name, std::move(owner), key, std::move(fn)});
 }
 
-void NotificationCenter::postNotificationName(const std::string& name)
+void NotificationCenter::removeObserver(const void* owner)
 {
-    // Observers may add or drop observations while they run: call a copy.
-    std::vector<std::shared_ptr<Entry>> live;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (auto e = it->second.lock()) {
-            if (e->name == name)
-                live.push_back(std::move(e));
-            ++it;
-        } else {
-            it = entries_.erase(it);
-        }
-    }
-    for (auto& e : live)
-        if (e->fn)
-            e->fn();
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [owner](const Entry& e) { return e.key == owner; }),
+                   entries_.end());
 }
 
-std::size_t NotificationCenter::observerCount(const std::string& name) const
+void NotificationCenter::post(const std::string& name)
 {
-    std::size_t n = 0;
-    for (const auto& [id, weak] : entries_)
-        if (auto e = weak.lock(); e && e->name == name)
-            ++n;
-    return n;
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.owner.expired(); }),
+                   entries_.end());
+    // An observer may add or remove observers: call a copy.
+    std::vector<Entry> now;
+    for (const auto& e : entries_)
+        if (e.name == name)
+            now.push_back(e);
+    for (auto& e : now)
+        if (!e.owner.expired() && e.fn)
+            e.fn();
 }
 
 } // namespace sdk

@@ -52,6 +52,9 @@ void BGViewController::viewWillAppear()
 {
     if (!built_) {
         built_ = true;
+        // A presenter that reaches the container only by its identifier hands the mode as a value.
+        if (const bool* v = value<bool>("isNewLogin"))
+            isNewLogin = *v;
         buildNavigation();
     }
     viewDidLayoutSubviews();

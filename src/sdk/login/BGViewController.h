@@ -31,6 +31,7 @@ public:
     // One process-wide container (the facade makes a fresh one for every sign-in).
     static std::shared_ptr<BGViewController> shareInstance();
 
+    // Also taken from the value "isNewLogin" when a presenter set one.
     bool isNewLogin = false;
 
     // The panel that holds the sign-in screens.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cctype>
 #include <cstring>
@@ -195,41 +196,68 @@ void LoopbackLanding::stop()
 
 void LoopbackLanding::run()
 {
+    // Several connections at once: a browser may open one ahead of time and
+    // send nothing on it, which must not hold up the one that carries the landing.
+    struct Conn {
+        int fd;
+        std::string req;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<Conn> conns;
     while (!landed_) {
-        pollfd p[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        std::vector<pollfd> p = {{wake_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        for (const auto& c : conns)
+            p.push_back({c.fd, POLLIN, 0});
+        if (::poll(p.data(), p.size(), 200) < 0 && errno != EINTR)
             break;
+        if (p[0].revents)
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        for (std::size_t i = conns.size(); i-- > 0;) {
+            Conn& c = conns[i];
+            bool done = now > c.deadline;
+            if (!done && (p[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) {
+                char buf[2048];
+                const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+                if (n > 0)
+                    c.req.append(buf, static_cast<std::size_t>(n));
+                const bool again = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+                done = (n <= 0 && !again) || c.req.find("\r\n\r\n") != std::string::npos || c.req.size() >= kRequestLimit;
+            }
+            if (done) {
+                if (!c.req.empty())
+                    serve(c.fd, c.req);
+                ::close(c.fd);
+                conns.erase(conns.begin() + static_cast<std::ptrdiff_t>(i));
+                if (landed_)
+                    break;
+            }
         }
-        if (p[1].revents)
-            break;
-        if (!(p[0].revents & POLLIN))
-            continue;
-        const int conn = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conn < 0)
-            continue;
-        serve(conn);
-        ::close(conn);
+        if (!landed_ && (p[1].revents & POLLIN)) {
+            const int conn = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (conn >= 0) {
+                if (conns.size() >= kMaxConnections) {
+                    ::close(conn);
+                } else {
+                    conns.push_back({conn, std::string(), now + std::chrono::milliseconds(kReadTimeoutMs)});
+                }
+            }
+        }
     }
+    for (auto& c : conns)
+        ::close(c.fd);
     // Landed or stopped: nobody is let in any more.
     ::close(listenFd_);
     listenFd_ = -1;
     listening_ = false;
 }
 
-void LoopbackLanding::serve(int fd)
+void LoopbackLanding::serve(int fd, const std::string& req)
 {
+    // The answer goes out blocking, with a limit.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     timeval tv{kReadTimeoutMs / 1000, (kReadTimeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::string req;
-    char buf[2048];
-    while (req.find("\r\n\r\n") == std::string::npos && req.size() < kRequestLimit) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        req.append(buf, static_cast<std::size_t>(n));
-    }
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     const std::size_t lineEnd = req.find("\r\n");
     if (lineEnd == std::string::npos) {
         answer(fd, "400 Bad Request", "");

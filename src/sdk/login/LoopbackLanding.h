@@ -34,6 +34,7 @@ class LoopbackLanding {
 public:
     static constexpr std::size_t kRequestLimit = 16 * 1024;
     static constexpr int kReadTimeoutMs = 5000;
+    static constexpr std::size_t kMaxConnections = 16;
 
     using OnLanding = std::function<void(const std::string& url)>;
 
@@ -53,7 +54,7 @@ public:
 
 private:
     void run();
-    void serve(int fd);
+    void serve(int fd, const std::string& request);
 
     std::string origin_, basePath_;
     std::vector<std::string> paths_;

@@ -48,7 +48,7 @@ void IsNewMessage::isMessage()
             sdkLog(hasmsg == 1 ? "有新消息啊!" : "没有新消息!");
             VZUserData::sharedUserData().setUserDataForLocalDataIntegerKey(name, "vz_msg",
                                                                           hasmsg == 1 ? kUnread : kNone, "");
-            NotificationCenter::defaultCenter().postNotificationName(kNotification);
+            NotificationCenter::defaultCenter().post(kNotification);
         },
         [](const NetError&) {});
 }
