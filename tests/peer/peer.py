@@ -65,6 +65,8 @@ Commands:
                    edits in a home without rights are refused (home.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
   With --store (and --bag) it plays the store: goods, coins, purchases, gift codes (store.py)
+  publisher landing URL | publisher levels REG QUICK LOGIN   with --publisher: where the
+                   third-party authorisation page sends the browser, the verification levels
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
   quest set ID | quest count KIND ITEM N   with --quests: the current main task, the
                    peer's count of the player's actions (quests.py)
@@ -1104,6 +1106,8 @@ class Peer:
                 self.events.command(args)
             elif cmd == "sign":
                 self.signs.command(args)
+            elif cmd == "publisher" and self.publisher and args:
+                self.publisher.command(args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)

@@ -111,12 +111,16 @@ std::shared_ptr<View> makeOutlet(const nlohmann::json& o)
 
 } // namespace
 
-void registerScreen(const std::string& identifier, ScreenFactory factory)
+ScreenFactory registerScreen(const std::string& identifier, ScreenFactory factory)
 {
+    ScreenFactory previous;
+    if (auto it = factories().find(identifier); it != factories().end())
+        previous = it->second;
     if (factory)
         factories()[identifier] = std::move(factory);
     else
         factories().erase(identifier);
+    return previous;
 }
 
 Storyboard::Storyboard(std::string name, std::string folder) : name_(std::move(name)), folder_(std::move(folder)) {}
