@@ -10,6 +10,7 @@
 
 #include "sdk/core/Controls.h"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,6 +55,16 @@ public:
     I_ScreenHost* host() const { return host_; }
     std::string title;
 
+    // Named values a presenter hands a screen it reaches only by identifier
+    // ("isNewLogin", "productId", ...); the screen reads them once shown.
+    void setValue(const std::string& key, std::any value) { values_[key] = std::move(value); }
+    // The value of that key when it is of that type, else null.
+    template <class T> const T* value(const std::string& key) const
+    {
+        auto it = values_.find(key);
+        return it == values_.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
+
     // Called once the scene's outlets are in place.
     virtual void viewDidLoad() {}
     virtual void viewWillAppear() {}
@@ -69,6 +80,7 @@ private:
     std::string storyboard_, identifier_;
     std::shared_ptr<View> view_;
     std::map<std::string, std::shared_ptr<View>> outlets_;
+    std::map<std::string, std::any> values_;
     I_ScreenHost* host_ = nullptr;
 };
 using ViewControllerPtr = std::shared_ptr<ViewController>;

@@ -66,6 +66,9 @@ std::optional<SdkConfig> SdkConfig::parse(const std::string& json)
                 c.apiUrls.push_back(u.get<std::string>());
     c.middlewareUrl = text(j, "MiddlewareURL");
     c.landingUrl = text(j, "LandingURL");
+    c.serviceUrl = text(j, "ServiceURL");
+    c.servicePhone = text(j, "ServicePhone");
+    c.registerUrl = text(j, "RegisterURL");
     return fromEnvironment(std::move(c));
 }
 
