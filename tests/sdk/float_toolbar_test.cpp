@@ -199,15 +199,19 @@ TEST_F(Toolbar, MenuEntriesOpenTheUserCentreTabsAndTheFeedbackSite)
         platform().fbut->touchUpInside();
         ASSERT_FALSE(menu().hidden);
         tap(menu().*c.button);
-        auto nav = host->topScreen();
-        ASSERT_TRUE(nav) << c.title;
+        ASSERT_FALSE(host->stacks().empty()) << c.title;
+        auto nav = host->stacks().back().front();
         EXPECT_EQ("NavViewController", nav->identifier());
         EXPECT_EQ("UserCenter", nav->storyboard());
         ASSERT_TRUE(nav->value<int>("selectedIndex"));
         EXPECT_EQ(c.tab, *nav->value<int>("selectedIndex"));
         EXPECT_EQ(c.title, *nav->value<std::string>("navigationTitle"));
         EXPECT_TRUE(menu().hidden);
+        // The forum and zone tabs show their page at once.
+        const char* pages[] = {"NavViewController", "BBSViewController", "ZoneViewController"};
+        EXPECT_EQ(pages[c.tab], host->topScreen()->identifier());
         host->dismiss(nav, false, {});
+        pump(); // their address requests end (no peer here)
     }
 
     // Feedback: the address with the game's user information, escaped; the menu stays.

@@ -129,12 +129,15 @@ TEST_F(ToolbarE2E, InitialiseSignInAndTheToolbarMenuOpensTheUserCentre)
     EXPECT_EQ("主页", centre->title);
     EXPECT_TRUE(platform.tabmenuview->hidden);
 
-    // The forum page of the user centre asks the peer for its address and opens it.
-    auto forum = StoryboardFactory::instantiate("UserCenter", "BBSViewController");
-    host->push(forum, true);
+    // Its forum page asks the peer for the address and opens it; back, then close.
+    centre->outlet<Button>("bbsButton")->touchUpInside();
+    EXPECT_EQ("BBSViewController", host->topScreen()->identifier());
     ASSERT_TRUE(until([&] { return !opener->opened.empty(); }));
     EXPECT_EQ("https://forum.peer.invalid/", opener->opened[0]);
-    host->dismiss(centre, false, {});
+    host->topScreen()->outlet<Button>("backButton")->touchUpInside();
+    EXPECT_EQ(centre, host->topScreen());
+    centre->outlet<Button>("closeButton")->touchUpInside();
+    EXPECT_TRUE(host->stacks().empty());
 
     // The feedback entry, with the game's user information.
     platform.setSDKGameUserInfo({{"pid", "p1"}, {"gid", "235426772"}, {"gsid", "1"}, {"rid", "9"}, {"rname", "小明"}});

@@ -4,6 +4,7 @@
 #include "sdk/core/SdkConfig.h"
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/StoryboardFactory.h"
+#include "sdk/core/VZUserData.h"
 #include "sdk/usercenter/FeedbackSite.h"
 
 #include "platform/UrlOpener.h"
@@ -40,6 +41,7 @@ const struct Registrar {
         registerScreen("MoreViewController", [] { return std::make_shared<MoreViewController>(); });
         registerScreen("AboutUsViewController", [] { return std::make_shared<AboutUsViewController>(); });
         registerScreen("EmailViewController", [] { return std::make_shared<EmailViewController>(); });
+        registerScreen("NavViewController", [] { return std::make_shared<UserCenterNavController>(); });
     }
 } g_registrar;
 
@@ -59,6 +61,55 @@ std::string hostOfUrl(const std::string& url)
     return rest.substr(0, rest.find(':'));
 }
 
+// ---- the entry page
+
+void UserCenterNavController::viewDidLoad()
+{
+    std::weak_ptr<ViewController> self = shared_from_this();
+    auto bind = [&](const char* outlet, std::function<void(UserCenterNavController&)> fn) {
+        if (auto b = this->outlet<Button>(outlet))
+            b->onTouchUpInside = [self, fn](Button&) {
+                if (auto p = std::static_pointer_cast<UserCenterNavController>(self.lock()))
+                    fn(*p);
+            };
+    };
+    bind("closeButton", [](UserCenterNavController& p) { p.close(); });
+    bind("bbsButton", [](UserCenterNavController& p) { p.openPage("BBSViewController"); });
+    bind("zoneButton", [](UserCenterNavController& p) { p.openPage("ZoneViewController"); });
+    bind("moreButton", [](UserCenterNavController& p) { p.openPage("MoreViewController"); });
+}
+
+void UserCenterNavController::viewWillAppear()
+{
+    if (auto t = value<std::string>("navigationTitle"))
+        title = *t;
+    setLabel(*this, "titleLabel", title);
+    const std::string account = VZUserData::sharedUserData().getUserDataForStringKey("vz_accountname");
+    setLabel(*this, "accountLabel", account.empty() ? std::string() : "账号: " + account);
+    if (opened_)
+        return;
+    opened_ = true;
+    if (const int* tab = value<int>("selectedIndex")) {
+        if (*tab == 1)
+            openPage("BBSViewController");
+        else if (*tab == 2)
+            openPage("ZoneViewController");
+    }
+}
+
+void UserCenterNavController::openPage(const char* identifier)
+{
+    auto page = StoryboardFactory::instantiate(storyboard(), identifier);
+    if (page && host())
+        host()->push(page, true);
+}
+
+void UserCenterNavController::close()
+{
+    if (host())
+        host()->dismiss(shared_from_this(), true, {});
+}
+
 // ---- forum and zone
 
 BBSViewController::BBSViewController() : SitePageController(site::kForum, "论坛", false) {}
@@ -66,8 +117,15 @@ ZoneViewController::ZoneViewController() : SitePageController(site::kZone, "专�
 
 void SitePageController::viewDidLoad()
 {
+    onTap(*this, "backButton", &SitePageController::back);
     jumpurl();
     title = title_;
+}
+
+void SitePageController::back()
+{
+    if (host() && !host()->pop(true))
+        host()->dismiss(shared_from_this(), true, {});
 }
 
 void SitePageController::jumpurl()
@@ -149,7 +207,14 @@ void MoreViewController::viewDidLoad()
         if (auto b = outlet<Button>(name))
             QXWidgetLayerDesigner::GetInstance().setWidget(*b, 20, true, Color::rgb255(224, 224, 224), 1);
     onTap(*this, "userFeed", &MoreViewController::userFeedback);
+    onTap(*this, "backButton", &MoreViewController::back);
     onTap(*this, "aboutUs", &MoreViewController::aboutUs);
+}
+
+void MoreViewController::back()
+{
+    if (host() && !host()->pop(true))
+        host()->dismiss(shared_from_this(), true, {});
 }
 
 void MoreViewController::aboutUs()

@@ -17,6 +17,8 @@ public:
     void jumpurl();
     // Opens the address (nothing for one that is no URL).
     void createUIurl(const std::string& url);
+    // Back to the page beneath (or the game when it is the first).
+    void back();
     // The address last handed to the browser ("" before).
     const std::string& openedUrl() const { return opened_; }
 
@@ -56,6 +58,7 @@ class MoreViewController : public ViewController {
 public:
     void viewDidLoad() override;
     void userFeedback() { p_JumpUrl(); }
+    void back();
     void aboutUs();
     void p_JumpUrl();
 };
@@ -79,6 +82,21 @@ public:
     void createUI();
     void bindButtonClick();
     void backButtonClick();
+};
+
+// The user centre's entry page as the toolbar opens it: the chosen tab's
+// title ("selectedIndex", "navigationTitle"), the signed-in account, and
+// buttons to the forum, the zone and the more page; the forum and zone tabs
+// open their page at once. Closing it goes back to the game.
+class UserCenterNavController : public ViewController {
+public:
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+    void openPage(const char* identifier);
+    void close();
+
+private:
+    bool opened_ = false;
 };
 
 // The host name of an address ("" when it has none).
