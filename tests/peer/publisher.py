@@ -375,7 +375,8 @@ class PublisherApi:
         return {"code": 1, "message": "ok", "coin": rec["coins"]}
 
     def op_AppWebSite(self, f):
-        sites = {"1": "https://forum.peer.invalid/", "2": "https://zone.peer.invalid/",
+        # Site types: 1 the zone, 2 the forum, 3 the feedback site.
+        sites = {"1": "https://zone.peer.invalid/", "2": "https://forum.peer.invalid/",
                  "3": "https://feedback.peer.invalid/"}
         url = sites.get(f.get("type", ""))
         return {"code": 1, "url": b64(url)} if url else {"code": 10, "message": "type"}

@@ -1,6 +1,50 @@
 #include "sdk/core/QuenrixPlatform.h"
 
+#include "sdk/core/Dispatch.h"
+#include "sdk/core/NotificationCenter.h"
+#include "sdk/core/QXWidgetLayerDesigner.h"
+#include "sdk/core/SdkConfig.h"
+#include "sdk/core/SdkLog.h"
+#include "sdk/core/StoryboardFactory.h"
+#include "sdk/core/VZUserData.h"
+#include "sdk/core/myNetWork.h"
+#include "sdk/usercenter/TabbarMenuView.h"
+#include "sdk/util/Tools.h"
+#include "sdk/util/Utils.h"
+
+#include <algorithm>
+
+#ifndef CUBECLIENT_VERSION
+#define CUBECLIENT_VERSION "0"
+#endif
+
 namespace sdk {
+
+namespace {
+
+// A reply's integer field when it holds a number or a text of one.
+std::optional<std::int64_t> intField(const nlohmann::json& reply, const char* key)
+{
+    auto it = reply.find(key);
+    if (it == reply.end())
+        return std::nullopt;
+    if (it->is_number_integer())
+        return it->get<std::int64_t>();
+    if (it->is_number())
+        return static_cast<std::int64_t>(it->get<double>());
+    if (it->is_string()) {
+        try {
+            std::size_t used = 0;
+            const long long v = std::stoll(it->get<std::string>(), &used);
+            return static_cast<std::int64_t>(v);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 QuenrixPlatform& QuenrixPlatform::sharedUserData()
 {
@@ -40,8 +84,183 @@ bool QuenrixPlatform::sendCutResult(std::int64_t code, const ResultDict& result)
     return d != nullptr;
 }
 
+void QuenrixPlatform::quenrixInit()
+{
+    initAttempt_ = std::make_shared<int>(0); // a retry already waiting is dropped
+    std::weak_ptr<int> attempt = initAttempt_;
+    nlohmann::json fields = {{"appversion", CUBECLIENT_VERSION},
+                             {"app", Utils::base64StringFromText(Tools::getDeviceInfo())},
+                             {"method", "1"},
+                             {"path", "api/v1/Initialize.ashx"}};
+    myNetWork::sharedManager().networkWithGetParam(
+        std::move(fields),
+        [this, attempt](const std::optional<nlohmann::json>& reply, std::int64_t code) {
+            auto mine = attempt.lock();
+            if (!mine)
+                return;
+            auto& global = VZGlobalData::sharedGlobaDataInstance();
+            const nlohmann::json r = reply.value_or(nlohmann::json::object());
+            if (code == 1) {
+                global.userState = 1;
+                sendInitResult(code, r);
+                if (auto v = intField(r, "regverifylevel"))
+                    regVerifyLev = *v;
+                if (auto v = intField(r, "quickloginverifylevel"))
+                    qLoginVerifyLev = *v;
+                if (auto v = intField(r, "loginverifylevel"))
+                    loginVerifyLev = *v;
+                sdkLog("init SUCCESS");
+            } else if (code >= 2 && code <= 4) {
+                sendInitResult(code, r);
+                global.userState = 0;
+            } else {
+                global.userState = 0;
+            }
+            storePayFlow();
+            initAnswered(code == 1, mine);
+        },
+        [this, attempt](const NetError& e) {
+            auto mine = attempt.lock();
+            if (!mine)
+                return;
+            sendInitResult(kInitTransportFailed, nlohmann::json::object());
+            sdkLog("init error:" + e.text);
+            initAnswered(false, mine);
+        });
+    // Read the storyboards now so the first screen opens without delay.
+    StoryboardFactory::getDODEVStoryboard();
+    StoryboardFactory::getPayCenterStoryboard();
+    StoryboardFactory::getUserCenterStoryboard();
+}
+
+void QuenrixPlatform::initAnswered(bool succeeded, const std::shared_ptr<int>& attemptAnswered)
+{
+    if (succeeded) {
+        initRetryMs_ = kInitRetryFirstMs;
+        return;
+    }
+    // The delegate started a new attempt itself: that one runs instead.
+    if (initAttempt_ != attemptAnswered)
+        return;
+    const int delay = initRetryMs_;
+    initRetryMs_ = std::min(initRetryMs_ * 2, kInitRetryMostMs);
+    std::weak_ptr<int> attempt = initAttempt_;
+    sdkLog("init again in " + std::to_string(delay / 1000) + " s");
+    dispatch()->afterOnMain(delay, [this, attempt] {
+        if (!attempt.expired())
+            quenrixInit();
+    });
+}
+
+void QuenrixPlatform::quenrixLogin(bool autoLogin)
+{
+    if (VZGlobalData::sharedGlobaDataInstance().userState == 0) {
+        sendLoginResult(kLoginNotInitialised, std::nullopt);
+        return;
+    }
+    isAutoLogin = autoLogin;
+    auto& users = VZUserData::sharedUserData();
+    const std::string current = users.getUserDataForStringKey("vz_accountname");
+    if (!current.empty() && !users.readUserdata().entries().empty())
+        tokenLogin();
+    else
+        loginNewLogin();
+}
+
+void QuenrixPlatform::loginNewLogin() { presentContainer(true); }
+void QuenrixPlatform::tokenLogin() { presentContainer(false); }
+
+void QuenrixPlatform::presentContainer(bool isNewLogin)
+{
+    auto container = StoryboardFactory::instantiate("DODEV", "BGViewController");
+    auto host = screenHost();
+    if (!container || !host) {
+        sdkLog("no sign-in container to show");
+        return;
+    }
+    container->setValue("isNewLogin", isNewLogin);
+    if (auto v = container->view())
+        v->backgroundColor = Color{0, 0, 0, 0.6f};
+    host->present(container, false, {});
+}
+
+void QuenrixPlatform::quenrixPayWithView(const ViewControllerPtr& view, const std::string& productId,
+                                         const std::optional<std::string>& extraData)
+{
+    const std::string extra = extraData && !extraData->empty() ? Utils::base64StringFromText(*extraData) : "";
+    is_JailBreak = sdkConfig()->jailBreak;
+    if (!is_JailBreak) {
+        if (auto flow = storePayFlow())
+            flow->requestOrderID(view, productId, extra);
+        else
+            sdkLog("no store pay flow");
+        return;
+    }
+    auto& users = VZUserData::sharedUserData();
+    const std::string token =
+        users.getUserByAccountName(users.getUserDataForStringKey("vz_accountname")).token;
+    nlohmann::json fields = {{"token", token}, {"productid", productId}, {"path", "api/v1/GetProduct.ashx"},
+                             {"method", "21"}};
+    myNetWork::sharedManager().networkWithGetParam(
+        std::move(fields),
+        [this, productId, extra](const std::optional<nlohmann::json>& reply, std::int64_t code) {
+            if (code == 1 && reply) {
+                auto page = StoryboardFactory::instantiate("UserCenter", "BuyItemViewController");
+                auto host = screenHost();
+                if (!page || !host) {
+                    sdkLog("no currency purchase page to show");
+                    return;
+                }
+                page->setValue("productId", productId);
+                page->setValue("itemInfo", *reply);
+                page->setValue("extraData", extra);
+                if (auto v = page->view())
+                    v->backgroundColor = Color{0, 0, 0, 0.6f};
+                host->present(page, true, {});
+                return;
+            }
+            const std::string text = myNetWork::codeText(code);
+            QXWidgetLayerDesigner::GetInstance().SimpleDialog(text);
+            sendPayResult(kPayQueryRefused, nlohmann::json{{"message", text}});
+        },
+        [this](const NetError&) { sendPayResult(kPayQueryFailed, nlohmann::json{{"message", "network error"}}); });
+}
+
+std::shared_ptr<I_StorePayFlow> QuenrixPlatform::storePayFlow()
+{
+    if (!storePay_ && storePayMaker_)
+        storePay_ = storePayMaker_();
+    return storePay_;
+}
+
+bool QuenrixPlatform::setSDKGameUserInfo(const nlohmann::json& info)
+{
+    if (!info.is_object())
+        return false;
+    for (const char* key : {"pid", "gid", "gsid", "rid", "rname"}) {
+        auto it = info.find(key);
+        if (it == info.end() || it->is_null())
+            return false;
+    }
+    gameUserInfo = info;
+    return true;
+}
+
 void QuenrixPlatform::reset()
 {
+    NotificationCenter::defaultCenter().removeObserver(observer_.get());
+    observer_ = std::make_shared<int>(0);
+    initAttempt_ = std::make_shared<int>(0);
+    initRetryMs_ = kInitRetryFirstMs;
+    gameView_.reset();
+    storePayMaker_ = nullptr;
+    storePay_.reset();
+    regVerifyLev = qLoginVerifyLev = loginVerifyLev = 0;
+    tabmenuview.reset();
+    fbut.reset();
+    tipsView.reset();
+    tipsView2.reset();
+    TabbarMenuView::resetShared();
     init_.reset();
     login_.reset();
     pay_.reset();

@@ -67,6 +67,9 @@ std::optional<SdkConfig> SdkConfig::parse(const std::string& json)
     c.middlewareUrl = text(j, "MiddlewareURL");
     c.landingUrl = text(j, "LandingURL");
     c.accountUrl = text(j, "AccountURL");
+    c.serviceUrl = text(j, "ServiceURL");
+    c.servicePhone = text(j, "ServicePhone");
+    c.registerUrl = text(j, "RegisterURL");
     return fromEnvironment(std::move(c));
 }
 

@@ -1,5 +1,7 @@
 #include "sdk/login/IDCardVerifyModel.h"
 
+#include "sdk/core/QuenrixPlatform.h"
+
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/util/Tools.h"
@@ -56,9 +58,42 @@ void IDCardVerifyModel::setFromInitReply(const nlohmann::json& reply)
         if (auto v = levelOf(*it))
             level = *v;
     };
-    take("regverifylevel", reg_);
-    take("quickloginverifylevel", quick_);
-    take("loginverifylevel", login_);
+    std::uint64_t reg = regVerifyLev(), quick = qLoginVerifyLev(), login = loginVerifyLel();
+    take("regverifylevel", reg);
+    take("quickloginverifylevel", quick);
+    take("loginverifylevel", login);
+    setRegVerifyLev(reg);
+    setQLoginVerifyLev(quick);
+    setLoginVerifyLel(login);
+}
+
+namespace {
+QuenrixPlatform& facade() { return QuenrixPlatform::sharedUserData(); }
+} // namespace
+
+std::uint64_t IDCardVerifyModel::regVerifyLev() const { return static_cast<std::uint64_t>(facade().regVerifyLev); }
+std::uint64_t IDCardVerifyModel::qLoginVerifyLev() const
+{
+    return static_cast<std::uint64_t>(facade().qLoginVerifyLev);
+}
+std::uint64_t IDCardVerifyModel::loginVerifyLel() const
+{
+    return static_cast<std::uint64_t>(facade().loginVerifyLev);
+}
+void IDCardVerifyModel::setRegVerifyLev(std::uint64_t v) { facade().regVerifyLev = static_cast<std::int64_t>(v); }
+void IDCardVerifyModel::setQLoginVerifyLev(std::uint64_t v)
+{
+    facade().qLoginVerifyLev = static_cast<std::int64_t>(v);
+}
+void IDCardVerifyModel::setLoginVerifyLel(std::uint64_t v)
+{
+    facade().loginVerifyLev = static_cast<std::int64_t>(v);
+}
+void IDCardVerifyModel::reset()
+{
+    setRegVerifyLev(0);
+    setQLoginVerifyLev(0);
+    setLoginVerifyLel(0);
 }
 
 IDCardVerifyModel::Gate IDCardVerifyModel::gate(std::uint64_t level, std::int64_t isIdVerify)

@@ -18,12 +18,13 @@ class IDCardVerifyModel {
 public:
     static IDCardVerifyModel& sharedInstance();
 
-    std::uint64_t regVerifyLev() const { return reg_; }
-    std::uint64_t qLoginVerifyLev() const { return quick_; }
-    std::uint64_t loginVerifyLel() const { return login_; }
-    void setRegVerifyLev(std::uint64_t v) { reg_ = v; }
-    void setQLoginVerifyLev(std::uint64_t v) { quick_ = v; }
-    void setLoginVerifyLel(std::uint64_t v) { login_ = v; }
+    // The levels live on the facade, whose initialisation sets them.
+    std::uint64_t regVerifyLev() const;
+    std::uint64_t qLoginVerifyLev() const;
+    std::uint64_t loginVerifyLel() const;
+    void setRegVerifyLev(std::uint64_t v);
+    void setQLoginVerifyLev(std::uint64_t v);
+    void setLoginVerifyLel(std::uint64_t v);
     // The three levels from a successful initialisation reply: each key that
     // is present sets its level ("regverifylevel", "quickloginverifylevel",
     // "loginverifylevel"); a missing one leaves it.
@@ -49,10 +50,7 @@ public:
     static std::optional<std::string> replaceUnicode(std::string_view text);
 
     // Back to the state at start (tests).
-    void reset() { reg_ = quick_ = login_ = 0; }
-
-private:
-    std::uint64_t reg_ = 0, quick_ = 0, login_ = 0;
+    void reset();
 };
 
 // The generic text of a failure: "其他错误,Error Code:<code>".

@@ -1,0 +1,298 @@
+#include "sdk/usercenter/UserCenterPages.h"
+
+#include "sdk/core/QXWidgetLayerDesigner.h"
+#include "sdk/core/SdkConfig.h"
+#include "sdk/core/SdkLog.h"
+#include "sdk/core/StoryboardFactory.h"
+#include "sdk/core/VZUserData.h"
+#include "sdk/usercenter/FeedbackSite.h"
+
+#include "platform/UrlOpener.h"
+
+namespace sdk {
+
+namespace {
+
+// Taps of a button outlet go to the page while it lives.
+template <class Page> void onTap(Page& page, const char* outlet, void (Page::*action)())
+{
+    auto b = page.template outlet<Button>(outlet);
+    if (!b)
+        return;
+    std::weak_ptr<ViewController> self = page.shared_from_this();
+    b->onTouchUpInside = [self, action](Button&) {
+        if (auto p = std::static_pointer_cast<Page>(self.lock()))
+            ((*p).*action)();
+    };
+}
+
+void setLabel(ViewController& page, const char* outlet, const std::string& text)
+{
+    if (auto l = page.outlet<Label>(outlet))
+        l->text = text;
+}
+
+const struct Registrar {
+    Registrar()
+    {
+        registerScreen("BBSViewController", [] { return std::make_shared<BBSViewController>(); });
+        registerScreen("ZoneViewController", [] { return std::make_shared<ZoneViewController>(); });
+        registerScreen("UserFeedViewController", [] { return std::make_shared<UserFeedViewController>(); });
+        registerScreen("MoreViewController", [] { return std::make_shared<MoreViewController>(); });
+        registerScreen("AboutUsViewController", [] { return std::make_shared<AboutUsViewController>(); });
+        registerScreen("EmailViewController", [] { return std::make_shared<EmailViewController>(); });
+        registerScreen("NavViewController", [] { return std::make_shared<UserCenterNavController>(); });
+    }
+} g_registrar;
+
+} // namespace
+
+std::string hostOfUrl(const std::string& url)
+{
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return "";
+    std::string rest = url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = rest.rfind('@'); at != std::string::npos)
+        rest = rest.substr(at + 1);
+    if (!rest.empty() && rest[0] == '[')
+        return rest.substr(0, rest.find(']') + 1);
+    return rest.substr(0, rest.find(':'));
+}
+
+// ---- the entry page
+
+void UserCenterNavController::viewDidLoad()
+{
+    std::weak_ptr<ViewController> self = shared_from_this();
+    auto bind = [&](const char* outlet, std::function<void(UserCenterNavController&)> fn) {
+        if (auto b = this->outlet<Button>(outlet))
+            b->onTouchUpInside = [self, fn](Button&) {
+                if (auto p = std::static_pointer_cast<UserCenterNavController>(self.lock()))
+                    fn(*p);
+            };
+    };
+    bind("closeButton", [](UserCenterNavController& p) { p.close(); });
+    bind("bbsButton", [](UserCenterNavController& p) { p.openPage("BBSViewController"); });
+    bind("zoneButton", [](UserCenterNavController& p) { p.openPage("ZoneViewController"); });
+    bind("moreButton", [](UserCenterNavController& p) { p.openPage("MoreViewController"); });
+}
+
+void UserCenterNavController::viewWillAppear()
+{
+    if (auto t = value<std::string>("navigationTitle"))
+        title = *t;
+    setLabel(*this, "titleLabel", title);
+    const std::string account = VZUserData::sharedUserData().getUserDataForStringKey("vz_accountname");
+    setLabel(*this, "accountLabel", account.empty() ? std::string() : "账号: " + account);
+    if (opened_)
+        return;
+    opened_ = true;
+    if (const int* tab = value<int>("selectedIndex")) {
+        if (*tab == 1)
+            openPage("BBSViewController");
+        else if (*tab == 2)
+            openPage("ZoneViewController");
+    }
+}
+
+void UserCenterNavController::openPage(const char* identifier)
+{
+    auto page = StoryboardFactory::instantiate(storyboard(), identifier);
+    if (page && host())
+        host()->push(page, true);
+}
+
+void UserCenterNavController::close()
+{
+    if (host())
+        host()->dismiss(shared_from_this(), true, {});
+}
+
+// ---- forum and zone
+
+BBSViewController::BBSViewController() : SitePageController(site::kForum, "论坛", false) {}
+ZoneViewController::ZoneViewController() : SitePageController(site::kZone, "专区", true) {}
+
+void SitePageController::viewDidLoad()
+{
+    onTap(*this, "backButton", &SitePageController::back);
+    jumpurl();
+    title = title_;
+}
+
+void SitePageController::back()
+{
+    if (host() && !host()->pop(true))
+        host()->dismiss(shared_from_this(), true, {});
+}
+
+void SitePageController::jumpurl()
+{
+    std::weak_ptr<ViewController> self = shared_from_this();
+    requestSiteAddress(
+        type_, false,
+        [self](const std::string& url) {
+            if (auto p = std::static_pointer_cast<SitePageController>(self.lock()))
+                p->createUIurl(url);
+        },
+        {});
+}
+
+void SitePageController::createUIurl(const std::string& url)
+{
+    std::weak_ptr<ViewController> self = shared_from_this();
+    const View* page = view().get();
+    const bool opening = openWebPage(url, page, [self, page] {
+        auto p = std::static_pointer_cast<SitePageController>(self.lock());
+        if (p && p->showFailure_)
+            if (auto host = screenHost())
+                host->showOverlay(page, "加载失败", false, 1000);
+    });
+    if (!opening)
+        return;
+    opened_ = url;
+    setLabel(*this, "hintLabel", "已在浏览器中打开");
+}
+
+// ---- feedback page
+
+void UserFeedViewController::viewDidLoad()
+{
+    title = "用户反馈";
+    onTap(*this, "backButton", &UserFeedViewController::backButtonClick);
+    onTap(*this, "closeButton", &UserFeedViewController::pageClose);
+    jumpurl();
+}
+
+void UserFeedViewController::jumpurl()
+{
+    std::weak_ptr<ViewController> self = shared_from_this();
+    requestSiteAddress(
+        site::kFeedback, true,
+        [self](const std::string& url) {
+            if (auto p = std::static_pointer_cast<UserFeedViewController>(self.lock()))
+                p->createUIurl(url);
+        },
+        [] { QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("网络访问出错!", nullptr); });
+}
+
+void UserFeedViewController::createUIurl(const std::string& url)
+{
+    if (openWebPage(url, view().get(), {}))
+        setLabel(*this, "hintLabel", "已在浏览器中打开");
+}
+
+void UserFeedViewController::backButtonClick() { pageClose(); }
+
+void UserFeedViewController::pageClose()
+{
+    auto h = host();
+    if (!h)
+        return;
+    // The root of its stack is dismissed; a pushed page is popped.
+    auto top = h->topScreen();
+    if (top.get() == this && h->pop(true))
+        return;
+    h->dismiss(shared_from_this(), true, {});
+}
+
+// ---- more and about
+
+void MoreViewController::viewDidLoad()
+{
+    title = "更多";
+    for (const char* name : {"userFeed", "aboutUs"})
+        if (auto b = outlet<Button>(name))
+            QXWidgetLayerDesigner::GetInstance().setWidget(*b, 20, true, Color::rgb255(224, 224, 224), 1);
+    onTap(*this, "userFeed", &MoreViewController::userFeedback);
+    onTap(*this, "backButton", &MoreViewController::back);
+    onTap(*this, "aboutUs", &MoreViewController::aboutUs);
+}
+
+void MoreViewController::back()
+{
+    if (host() && !host()->pop(true))
+        host()->dismiss(shared_from_this(), true, {});
+}
+
+void MoreViewController::aboutUs()
+{
+    auto about = StoryboardFactory::instantiate(storyboard(), "AboutUsViewController");
+    if (about && host())
+        host()->push(about, true);
+}
+
+void MoreViewController::p_JumpUrl() { FeedbackSite::open(); }
+
+void AboutUsViewController::viewDidLoad()
+{
+    setLabel(*this, "currentVersionLabel", kVersion);
+    title = "关于我们";
+    onTap(*this, "backButton", &AboutUsViewController::backUp);
+    onTap(*this, "qxUrlButton", &AboutUsViewController::GuestUrlButton);
+    onTap(*this, "phoneNumberButton", &AboutUsViewController::GuestPhoneButton);
+    if (auto b = outlet<Button>("phoneNumberButton"); b && !sdkConfig()->servicePhone.empty())
+        b->setTitle("客服电话 " + sdkConfig()->servicePhone, ControlState::Normal);
+}
+
+void AboutUsViewController::backUp()
+{
+    if (host())
+        host()->pop(true);
+}
+
+void AboutUsViewController::GuestUrlButton()
+{
+    if (!platform::urlOpener()->open(sdkConfig()->serviceUrl))
+        sdkLog("customer-service site not opened");
+}
+
+void AboutUsViewController::GuestPhoneButton()
+{
+    const std::string number = sdkConfig()->servicePhone;
+    if (!number.empty())
+        if (auto h = host())
+            h->showAlert({"客服电话", number, {"确定"}, {}});
+}
+
+// ---- e-mail notice
+
+void EmailViewController::viewDidLoad()
+{
+    title = "绑定手机";
+    onTap(*this, "bindButton", &EmailViewController::bindButtonClick);
+    onTap(*this, "backButton", &EmailViewController::backButtonClick);
+    createUI();
+}
+
+void EmailViewController::viewWillAppear()
+{
+    if (auto e = value<std::string>("emailString"))
+        emailString = *e;
+    createUI();
+}
+
+void EmailViewController::createUI()
+{
+    if (auto b = outlet<Button>("bindButton"))
+        b->setTitle(hostOfUrl(sdkConfig()->registerUrl), ControlState::Normal);
+    setLabel(*this, "accountLab", emailString);
+}
+
+void EmailViewController::bindButtonClick()
+{
+    if (host())
+        host()->pop(true);
+    if (!platform::urlOpener()->open(sdkConfig()->registerUrl))
+        sdkLog("account site not opened");
+}
+
+void EmailViewController::backButtonClick()
+{
+    if (host())
+        host()->pop(true);
+}
+
+} // namespace sdk
