@@ -261,8 +261,11 @@ void GuiScreenHost::draw()
 
 void GuiScreenHost::syncFields()
 {
-    for (auto& [field, box] : boxes_)
-        field->text = wideToUtf8(box->getText());
+    for (auto& [field, box] : boxes_) {
+        field->typed(wideToUtf8(box->getText()));
+        if (utf8ToWide(field->text) != box->getText()) // refused or set by the screen
+            box->setText(utf8ToWide(field->text).c_str());
+    }
 }
 
 void GuiScreenHost::rebuildFields()
