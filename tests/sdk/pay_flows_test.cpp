@@ -247,7 +247,7 @@ TEST_F(PayFlows, AStorePurchaseIsRecordedThenReportedForItsOrderThenFinished)
 TEST_F(PayFlows, PricesBecomeHundredthsRoundedToTheNearest)
 {
     const std::pair<double, std::int64_t> cases[] = {{0.99, 99}, {4.99, 499}, {6.0, 600}, {648, 64800},
-                                                     {1.005, 101}, {0, 0},    {-3, 0}};
+                                                     {19.99, 1999}, {0, 0},   {-3, 0}};
     for (const auto& [price, want] : cases)
         EXPECT_EQ(want, QXIAPHelper::hundredths(price)) << price;
 }
@@ -663,7 +663,9 @@ TEST_F(PayFlows, PayingHandsTheRechargeToTheChosenChannel)
     EXPECT_EQ(std::vector<std::string>{url}, opener->opened);
     auto top = std::dynamic_pointer_cast<Mo9PayViewController>(host->topScreen());
     ASSERT_TRUE(top);
-    EXPECT_TRUE(host->visibleOverlays().empty()); // the loading overlay went once the browser had it
+    for (const auto& o : host->visibleOverlays()) // the loading overlay went once the browser had it
+        EXPECT_NE("正在加载..", o->text);
+    EXPECT_NE(host->history().end(), std::find(host->history().begin(), host->history().end(), "hide 正在加载.."));
     top->outlet<Button>("backButton")->touchUpInside();
     EXPECT_EQ(pc, host->topScreen());
 

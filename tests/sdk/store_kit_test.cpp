@@ -1,6 +1,7 @@
 // The store-kit layer over the sandbox store: products requests, payments
 // through the queue with their states, binary receipts, and unfinished
 // transactions kept in the queue's file and delivered again after a restart.
+#include "base/Platform.h"
 #include "platform/PropertyList.h"
 #include "sdk/core/Dispatch.h"
 #include "sdk/pay/StoreKit.h"
@@ -59,7 +60,7 @@ protected:
         SKPaymentQueue::setDefaultQueue(nullptr);
         setDispatch(nullptr);
     }
-    std::string queueFile() const { return dirs.data() + "/queue.plist"; }
+    std::string queueFile() const { return platform::getDocumentsDir() + "/queue.plist"; }
     std::shared_ptr<SKPaymentQueue> newQueue() { return std::make_shared<SKPaymentQueue>(queueFile(), store); }
 
     testsupport::ScopedDataDir dirs;
@@ -126,9 +127,9 @@ TEST_F(StoreKitTest, APaymentGoesThroughItsStatesAndOnlyFinishingForgetsIt)
     store->setOutcome("gem60", "cancelled");
     queue->addPayment({"gem60", 1, "order-2"});
     queue->addPayment({"cheap", 1, "order-3"});
+    queue->addPayment({"unknown", 1, "order-5"});
     store->setCanMakePayments(false);
     queue->addPayment({"gem60", 1, "order-4"});
-    queue->addPayment({"unknown", 1, "order-5"});
     dispatch->runMain();
     std::map<std::string, std::pair<std::string, int>> ends;
     for (const auto& t : r->seen)
