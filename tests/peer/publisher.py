@@ -47,7 +47,7 @@ def b64(text):
 
 
 class PublisherApi:
-    PRODUCTS = {"gem60": (600, "六十宝石"), "gem300": (3000, "三百宝石")}
+    PRODUCTS = {"gem60": (600, "六十宝石"), "gem300": (3000, "三百宝石"), "gem499": (499, "四九九宝石")}
 
     def __init__(self, peer, app_id="10086", app_key="peer-app-key", coins=1000):
         self.peer = peer
@@ -59,7 +59,7 @@ class PublisherApi:
         self.tokens = {}     # token -> name
         self.devices = {}    # device id -> name
         self.codes = {}      # (purpose, mobile) -> code
-        self.orders = {}     # order -> {"name", "paid"}
+        self.orders = {}     # order -> {"name", "product", "paid", "charge"}
         self.next_id = 100001
         self.levels = (0, 0, 0)  # registration, quick login, login
         self.landing = "http://127.0.0.1:47231/"
@@ -70,6 +70,9 @@ class PublisherApi:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 path, _, query = self.path.partition("?")
+                if path == "/mo9/pay":
+                    api.mo9_page(self, urllib.parse.parse_qs(query))
+                    return
                 if path == "/oauth/authorize":
                     api.authorize(self, urllib.parse.parse_qs(query))
                     return
@@ -333,7 +336,9 @@ class PublisherApi:
             return self.NO_TOKEN
         if f.get("productid") not in self.PRODUCTS:
             return {"code": 7, "message": "虚拟物品不存在"}
-        return {"code": 1, "order": self.new_order(rec, f["productid"])}
+        order = self.new_order(rec, f["productid"])
+        self.peer.emit({"ev": "publisher order", "order": order, "product": f["productid"]})
+        return {"code": 1, "order": order}
 
     def op_GetProduct(self, f):
         if self.by_token(f) is None:
@@ -351,15 +356,23 @@ class PublisherApi:
         order = self.orders.get(f.get("order", ""))
         if product is None:
             return {"code": 7, "message": "虚拟物品不存在"}
-        if order is None or order["name"] != rec["name"] or order["paid"]:
-            return {"code": 10, "message": "订单无效"}
+        if order is None or order["name"] != rec["name"]:
+            return {"code": 11, "message": "订单无效"}
+        if order["paid"]:
+            return {"code": 10, "message": "订单已存在"}
         if rec["coins"] < product[0]:
-            return {"code": 11, "message": "余额不足"}
+            return {"code": 8, "message": "平台虚拟币不足"}
         rec["coins"] -= product[0]
         order["paid"] = True
+        order["product"] = f["productid"]
+        self.peer.emit({"ev": "publisher buy", "order": f["order"], "product": f["productid"],
+                        "coins": rec["coins"]})
         return {"code": 1, "message": "ok", "coin": rec["coins"]}
 
     def op_Pay(self, f):
+        """A recharge record: "charge" 澜星币 for the order, credited only once the
+        channel confirms the payment (the web page below; the wallet has no
+        confirmation here). "desc" is the channel's payment data in Base64."""
         rec = self.by_token(f)
         if rec is None:
             return self.NO_TOKEN
@@ -368,11 +381,39 @@ class PublisherApi:
             charge = int(f.get("charge", ""))
         except ValueError:
             charge = 0
-        if order is None or order["name"] != rec["name"] or order["paid"] or charge <= 0:
+        channel = f.get("chargechannel", "")
+        if order is None or order["name"] != rec["name"] or order["paid"] or order.get("charge"):
             return {"code": 10, "message": "订单无效"}
-        order["paid"] = True
-        rec["coins"] += charge * 100
-        return {"code": 1, "message": "ok", "coin": rec["coins"]}
+        if charge <= 0 or charge > 200000 or channel not in ("11", "21"):
+            return {"code": 11, "message": "金额或渠道无效"}
+        order["charge"] = charge
+        if channel == "21":
+            desc = "http://127.0.0.1:%d/mo9/pay?order=%s" % (self.port, f["order"])
+        else:
+            desc = "partner=peer&out_trade_no=%s&total_fee=%d" % (f["order"], charge)
+        self.peer.emit({"ev": "publisher recharge record", "order": f["order"], "charge": charge,
+                        "channel": channel})
+        return {"code": 1, "message": "ok", "desc": b64(desc)}
+
+    def mo9_page(self, handler, query):
+        """The web payment page: opening it pays the order's recharge."""
+        order_id = (query.get("order") or [""])[0]
+        with self.lock:
+            order = self.orders.get(order_id)
+            ok = order is not None and order.get("charge") and not order["paid"]
+            if ok:
+                order["paid"] = True
+                rec = self.accounts[order["name"]]
+                rec["coins"] += order["charge"]
+                coins = rec["coins"]
+        body = ("<html><body>%s</body></html>" % ("支付成功" if ok else "订单无效")).encode("utf-8")
+        handler.send_response(200 if ok else 404)
+        handler.send_header("Content-Type", "text/html; charset=utf-8")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+        if ok:
+            self.peer.emit({"ev": "publisher recharge", "order": order_id, "coins": coins})
 
     def op_AppWebSite(self, f):
         # Site types: 1 the zone, 2 the forum, 3 the feedback site.

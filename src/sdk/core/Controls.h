@@ -150,6 +150,12 @@ public:
     Font font;
     Color textColor = Color::black();
     ImagePtr background;
+
+    // Asked before a typed change replaces a range of the text (UTF-16
+    // units); false refuses it (the screen may then set the text itself).
+    std::function<bool(TextRange range, const std::string& replacement)> shouldChangeCharacters;
+    // Typing: the text becomes `newText` unless the screen refuses the change.
+    void typed(const std::string& newText);
 };
 
 class ScrollView : public View {

@@ -261,8 +261,17 @@ void GuiScreenHost::draw()
 
 void GuiScreenHost::syncFields()
 {
-    for (auto& [field, box] : boxes_)
-        field->text = wideToUtf8(box->getText());
+    for (auto& [field, box] : boxes_) {
+        // Typed since the last look: the screen may take or refuse it. Text
+        // the screen set itself goes the other way, into the box.
+        const std::string typed = wideToUtf8(box->getText());
+        std::string& last = synced_[field];
+        if (typed != last)
+            field->typed(typed);
+        if (utf8ToWide(field->text) != box->getText())
+            box->setText(utf8ToWide(field->text).c_str());
+        last = field->text;
+    }
 }
 
 void GuiScreenHost::rebuildFields()
@@ -271,6 +280,7 @@ void GuiScreenHost::rebuildFields()
     for (auto& b : boxes_)
         b.second->remove();
     boxes_.clear();
+    synced_.clear();
     auto top = topScreen();
     if (!top || !top->view() || !alerts().empty())
         return;
@@ -287,6 +297,7 @@ void GuiScreenHost::rebuildFields()
             box->setPasswordBox(true, L'*');
         box->setMax(64);
         boxes_[field.get()] = box;
+        synced_[field.get()] = field->text;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 class I_EventReceiver;
 
@@ -54,6 +55,7 @@ private:
     irr::IrrlichtDevice* device_;
     Layer* layer_ = nullptr;
     std::map<TextField*, irr::gui::IGUIEditBox*> boxes_;
+    std::map<TextField*, std::string> synced_; // each field's text as its box last showed it
     bool keyboardUp_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

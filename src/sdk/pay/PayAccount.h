@@ -1,0 +1,21 @@
+// What the pay pages share: the signed-in account, its shown name and the
+// code texts of the balance request.
+#pragma once
+
+#include "sdk/core/VZUserData.h"
+
+#include <cstdint>
+#include <string>
+
+namespace sdk::pay {
+
+// The stored account of the name under "vz_accountname" (empty when none).
+VZUserInfo currentAccount();
+// Its mobile when bound, else its account name.
+std::string shownName(const VZUserInfo& u);
+// "%ld澜星币".
+std::string coinText(std::int64_t coins);
+// The integer of a reply value: numbers, and texts by their leading integer.
+std::int64_t integerOf(const nlohmann::json* v);
+
+} // namespace sdk::pay
