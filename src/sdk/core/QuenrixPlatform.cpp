@@ -21,6 +21,20 @@
 namespace sdk {
 
 namespace {
+std::function<std::shared_ptr<I_StorePayFlow>()>& defaultStorePayMaker()
+{
+    static std::function<std::shared_ptr<I_StorePayFlow>()> maker;
+    return maker;
+}
+} // namespace
+
+void QuenrixPlatform::setDefaultStorePayFlowMaker(std::function<std::shared_ptr<I_StorePayFlow>()> maker)
+{
+    defaultStorePayMaker() = maker;
+    sharedUserData().setStorePayFlowMaker(std::move(maker));
+}
+
+namespace {
 
 // A reply's integer field when it holds a number or a text of one.
 std::optional<std::int64_t> intField(const nlohmann::json& reply, const char* key)
@@ -253,7 +267,7 @@ void QuenrixPlatform::reset()
     initAttempt_ = std::make_shared<int>(0);
     initRetryMs_ = kInitRetryFirstMs;
     gameView_.reset();
-    storePayMaker_ = nullptr;
+    storePayMaker_ = defaultStorePayMaker();
     storePay_.reset();
     regVerifyLev = qLoginVerifyLev = loginVerifyLev = 0;
     tabmenuview.reset();

@@ -126,6 +126,8 @@ public:
     {
         storePayMaker_ = std::move(maker);
     }
+    // The maker the pay module registers at start; reset() goes back to it.
+    static void setDefaultStorePayFlowMaker(std::function<std::shared_ptr<I_StorePayFlow>()> maker);
     std::shared_ptr<I_StorePayFlow> storePayFlow();
 
     // Keeps the dictionary when it has "pid", "gid", "gsid", "rid" and "rname".
