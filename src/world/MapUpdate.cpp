@@ -16,6 +16,8 @@
 #include "world/I_Map.h"
 #include "world/Map.h"
 
+#include <ISceneNode.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -333,29 +335,35 @@ void MapUpdate::unloadChunk(I_Chunk* chunk, pos_t<short> p)
 {
     if (forgetChunk)
         forgetChunk(chunk);
-    if (render)
-        render->removeSelectors(chunk);
-    for (int i = 0; i < chunk->nodeCount(); ++i)
-        if (hideNode)
-            hideNode(chunk->getNode(i));
-    chunk->clearNodes();
+    releaseNodes(chunk);
     if (map)
         map->resetChunk(p);
 }
 
-// A build the render thread finished after the chunk was unloaded attaches
-// its meshes all the same: they leave the scene with the chunk.
-void MapUpdate::dropLateNodes(I_Chunk* chunk)
+// The chunk's nodes leave the scene and the collision data. The builder made
+// each with one reference, which the chunk's list holds (as the renderer
+// does when it replaces them): it goes with them, or their meshes stay behind.
+void MapUpdate::releaseNodes(I_Chunk* chunk)
 {
     if (chunk->nodeCount() == 0)
         return;
     if (render)
         render->removeSelectors(chunk);
+    std::vector<irr::scene::ISceneNode*> nodes;
     for (int i = 0; i < chunk->nodeCount(); ++i)
-        if (hideNode)
-            hideNode(chunk->getNode(i));
+        if (irr::scene::ISceneNode* n = chunk->getNode(i))
+            nodes.push_back(n);
     chunk->clearNodes();
+    for (irr::scene::ISceneNode* n : nodes) {
+        if (hideNode)
+            hideNode(n);
+        n->drop();
+    }
 }
+
+// A build the render thread finished after the chunk was unloaded attaches
+// its meshes all the same: they leave the scene with the chunk.
+void MapUpdate::dropLateNodes(I_Chunk* chunk) { releaseNodes(chunk); }
 
 void MapUpdate::unloadShown(pos_t<short> p)
 {
