@@ -8,7 +8,6 @@
 #include "core/util/high_resolution_timer.h"
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
-#include "engine/node/I_MeshSec.h"
 #include "engine/render/I_Render.h"
 #include "platform/App.h"
 #include "base/Platform.h"
@@ -61,14 +60,13 @@ MapUpdate::MapUpdate() : handed_(CellCount, 0), handedMs_(CellCount, 0), self_(s
 {
     lastTickMs_ = nowMs();
     cameraPosition = [](float& x, float& y, float& z) { return engineCameraPosition(engineBlock(), x, y, z); };
+    // Straight on the scene node: through the engine facade's wrapper it
+    // needed the facade, and without it the node stayed in the scene.
     hideNode = [](irr::scene::ISceneNode* node) {
-        EngineBlock* eb = engineBlock();
-        if (!node || !eb || !eb->engine)
+        if (!node)
             return;
-        if (I_MeshSec* wrap = eb->engine->wrapMeshNode(node)) {
-            wrap->setVisible(false);
-            wrap->remove();
-        }
+        node->setVisible(false);
+        node->remove();
     };
     residentMemoryMB = [] { return platform::getResidentMemoryMB(); };
     alive_ = true;

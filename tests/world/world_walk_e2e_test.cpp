@@ -67,9 +67,10 @@ TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
                 chunks, maxLive, maxLiveLate, window, maxNodesLate, quarterMb, endMb);
     // The request window, its unloaded-later margin and what waits for release.
     EXPECT_LE(maxLiveLate, 2 * window) << "chunks behind the walk are kept";
-    // A chunk holds a few nodes (its meshes and its water): the walk left
-    // some 1,300 chunks behind, whose nodes would outnumber these many times.
-    EXPECT_LE(maxNodesLate, 4 * std::max(maxLiveLate, startLive)) << "the meshes of unloaded chunks stay";
+    // The shown square stays as large as it was after the first load; the
+    // walk meshed some 900 chunks more, whose nodes would outnumber these
+    // many times had they stayed.
+    EXPECT_LE(maxNodesLate, 2 * startNodes) << "the meshes of unloaded chunks stay";
 
     // Back the way it came: the chunks there were unloaded, so they are asked for and received again.
     const int before = w.chunksReceived;
