@@ -343,8 +343,6 @@ void MapUpdate::unloadChunk(I_Chunk* chunk, pos_t<short> p)
 // does when it replaces them): it goes with them, or their meshes stay behind.
 void MapUpdate::releaseNodes(I_Chunk* chunk)
 {
-    if (chunk->nodeCount() == 0)
-        return;
     if (render)
         render->removeSelectors(chunk);
     std::vector<irr::scene::ISceneNode*> nodes;
@@ -361,7 +359,11 @@ void MapUpdate::releaseNodes(I_Chunk* chunk)
 
 // A build the render thread finished after the chunk was unloaded attaches
 // its meshes all the same: they leave the scene with the chunk.
-void MapUpdate::dropLateNodes(I_Chunk* chunk) { releaseNodes(chunk); }
+void MapUpdate::dropLateNodes(I_Chunk* chunk)
+{
+    if (chunk->nodeCount() != 0)
+        releaseNodes(chunk);
+}
 
 void MapUpdate::unloadShown(pos_t<short> p)
 {
