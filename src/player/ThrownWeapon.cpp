@@ -480,12 +480,12 @@ void ThrownWeapon::checkArrows()
             continue;
         }
         if (it->node) {
+            // A hidden node runs no animators, so a delete animator on it
+            // would never fire: the landed arrow and its trail leave the
+            // scene at the next draw instead.
             it->node->setVisible(false);
-            if (scene::ISceneManager* smgr = scene_->sceneManager()) {
-                scene::ISceneNodeAnimator* del = smgr->createDeleteAnimator(2);
-                it->node->addAnimator(del);
-                del->drop();
-            }
+            if (scene::ISceneManager* smgr = scene_->sceneManager())
+                smgr->addToDeletionQueue(it->node);
         } else {
             it->animator->drop();
         }

@@ -8,13 +8,14 @@
 #include "core/util/high_resolution_timer.h"
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
-#include "engine/node/I_MeshSec.h"
 #include "engine/render/I_Render.h"
 #include "platform/App.h"
 #include "base/Platform.h"
 #include "base/I_Chunk.h"
 #include "world/I_Map.h"
 #include "world/Map.h"
+
+#include <ISceneNode.h>
 
 #include <algorithm>
 #include <cmath>
@@ -59,14 +60,13 @@ MapUpdate::MapUpdate() : handed_(CellCount, 0), handedMs_(CellCount, 0), self_(s
 {
     lastTickMs_ = nowMs();
     cameraPosition = [](float& x, float& y, float& z) { return engineCameraPosition(engineBlock(), x, y, z); };
+    // Straight on the scene node: through the engine facade's wrapper it
+    // needed the facade, and without it the node stayed in the scene.
     hideNode = [](irr::scene::ISceneNode* node) {
-        EngineBlock* eb = engineBlock();
-        if (!node || !eb || !eb->engine)
+        if (!node)
             return;
-        if (I_MeshSec* wrap = eb->engine->wrapMeshNode(node)) {
-            wrap->setVisible(false);
-            wrap->remove();
-        }
+        node->setVisible(false);
+        node->remove();
     };
     residentMemoryMB = [] { return platform::getResidentMemoryMB(); };
     alive_ = true;
@@ -333,28 +333,36 @@ void MapUpdate::unloadChunk(I_Chunk* chunk, pos_t<short> p)
 {
     if (forgetChunk)
         forgetChunk(chunk);
-    if (render)
-        render->removeSelectors(chunk);
-    for (int i = 0; i < chunk->nodeCount(); ++i)
-        if (hideNode)
-            hideNode(chunk->getNode(i));
-    chunk->clearNodes();
+    releaseNodes(chunk);
     if (map)
         map->resetChunk(p);
+}
+
+// The chunk's nodes leave the scene and the collision data. The builder made
+// each with one reference, which the chunk's list holds (as the renderer
+// does when it replaces them): it goes with them, or their meshes stay behind.
+void MapUpdate::releaseNodes(I_Chunk* chunk)
+{
+    if (render)
+        render->removeSelectors(chunk);
+    std::vector<irr::scene::ISceneNode*> nodes;
+    for (int i = 0; i < chunk->nodeCount(); ++i)
+        if (irr::scene::ISceneNode* n = chunk->getNode(i))
+            nodes.push_back(n);
+    chunk->clearNodes();
+    for (irr::scene::ISceneNode* n : nodes) {
+        if (hideNode)
+            hideNode(n);
+        n->drop();
+    }
 }
 
 // A build the render thread finished after the chunk was unloaded attaches
 // its meshes all the same: they leave the scene with the chunk.
 void MapUpdate::dropLateNodes(I_Chunk* chunk)
 {
-    if (chunk->nodeCount() == 0)
-        return;
-    if (render)
-        render->removeSelectors(chunk);
-    for (int i = 0; i < chunk->nodeCount(); ++i)
-        if (hideNode)
-            hideNode(chunk->getNode(i));
-    chunk->clearNodes();
+    if (chunk->nodeCount() != 0)
+        releaseNodes(chunk);
 }
 
 void MapUpdate::unloadShown(pos_t<short> p)

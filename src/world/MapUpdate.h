@@ -105,6 +105,7 @@ private:
     void unloadChunk(I_Chunk* chunk, pos_t<short> p);
     void unloadShown(pos_t<short> p);
     void dropLateNodes(I_Chunk* chunk);
+    void releaseNodes(I_Chunk* chunk);
     bool handed(int cx, int cz) const;
     void setHanded(int cx, int cz, bool on, std::int64_t ms);
     void log(const wchar_t* text);

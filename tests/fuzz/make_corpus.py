@@ -193,6 +193,49 @@ def figures_inputs(bodies):
     return seeds
 
 
+def steps_of(bodies, ops):
+    """One step (op, u16 length, payload) for each body of the messages in ops."""
+    return [struct.pack("<BH", ops[b[0]], len(b) - 5) + b[5:] for b in bodies if b[0] in ops]
+
+
+def placement_inputs(bodies):
+    """Inputs of placement_messages_fuzz: steps of (op, u16 length, bytes);
+    op 0 delivers message 132, 1 lets the frame loop run for a u16 number of
+    milliseconds, 2 stores a chunk at an i16 offset from the camera's."""
+    mine = steps_of(bodies, {132: 0})
+    wait = struct.pack("<BHH", 1, 2, 1000)
+    near = b"".join(struct.pack("<BHhh", 2, 4, dx, dz) for dx in (-1, 0, 1) for dz in (-1, 0, 1))
+    seeds = {"msg132-%d" % n: step + wait for n, step in enumerate(mine)}
+    edge = struct.pack("<BHi4s3i", 0, 20, 7, bytes(4), 1599999, 15999, 0)
+    seeds["sequence"] = b"".join(mine) + near + wait + edge + near + wait
+    return seeds
+
+
+def arrow_inputs(bodies):
+    """Inputs of arrow_messages_fuzz: steps of (op, u16 length, bytes); op 0
+    delivers message 156, 1 lets the frame loop run for a u16 number of
+    milliseconds, 2 shoots the shipped bow's arrow from three i32 to the camera."""
+    mine = steps_of(bodies, {156: 0})
+    wait = struct.pack("<BHH", 1, 2, 3000)
+    seeds = {"msg156-%d" % n: step + wait for n, step in enumerate(mine)}
+    seeds["known"] = struct.pack("<BH3i", 2, 12, 79000, 7100, 80500) + wait
+    seeds["sequence"] = b"".join(mine) + seeds["known"] + b"".join(mine) + wait + wait
+    return seeds
+
+
+def sign_inputs(bodies):
+    """Inputs of sign_messages_fuzz: steps of (op, u16 length, bytes); op 0
+    delivers message 185, 1 puts the camera at three i32 turned by a byte and
+    runs the sign pass, 2 writes a GBK text for the sign at three i32."""
+    mine = steps_of(bodies, {185: 0})
+    seeds = {"msg185-%d" % n: step for n, step in enumerate(mine)}
+    look = struct.pack("<BH3iB", 1, 13, 600, 6500, 600, 45)
+    text = "告示".encode("gbk")
+    write = struct.pack("<BH3i", 2, 12 + len(text), 6, 64, 6) + text
+    seeds["sequence"] = b"".join(mine) + look + write + look
+    return seeds
+
+
 def config_inputs(res):
     """Inputs of config_files_fuzz: a mode byte (0 ".xml", 1 ".jml",
     2 option file, 3 "global.txt", 4 "strings.txt"), then the file's text."""
@@ -309,6 +352,10 @@ def main():
         write(args.out, "figures_messages_fuzz", name, data)
     for name, data in inventory_inputs(bodies).items():
         write(args.out, "inventory_messages_fuzz", name, data)
+    for target, inputs in (("placement_messages_fuzz", placement_inputs), ("arrow_messages_fuzz", arrow_inputs),
+                           ("sign_messages_fuzz", sign_inputs)):
+        for name, data in inputs(bodies).items():
+            write(args.out, target, name, data)
     for name, data in event_inputs().items():
         write(args.out, "event_records_fuzz", name, data)
     for name, data in config_inputs(args.res).items():

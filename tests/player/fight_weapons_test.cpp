@@ -339,6 +339,30 @@ TEST_F(Weapons, OtherPlayersArrowsFlyTheirPathAndUnknownArrowsAreSkipped)
     EXPECT_TRUE(journal.take().empty()) << "no sound, no message";
 }
 
+TEST_F(Weapons, ALandedArrowLeavesTheSceneWithItsTrail)
+{
+    irr::scene::ISceneNode* root = smgr()->getRootSceneNode();
+    irr::ITimer* engineClock = engine->device()->getTimer();
+    engineClock->stop(); // the engine's clock moves only when the test moves it
+    smgr()->drawAll();
+    const std::size_t before = root->getChildren().size();
+    fight->selectWeapon(3)->showShot(kArrow, posge(0, 1000, 0), posge(0, 1000, 1000), posge());
+    ASSERT_EQ(1u, bow().flying().size());
+    ASSERT_EQ(before + 1, root->getChildren().size());
+
+    // Long past the end of its flight: it lands at the next check, then the next draw takes it away.
+    engineClock->setTime(engineClock->getTime() + 10000);
+    root->OnAnimate(engineClock->getTime());
+    run(200);
+    ASSERT_TRUE(bow().flying().empty());
+    for (int frame = 0; frame < 3; ++frame) {
+        engineClock->setTime(engineClock->getTime() + 100);
+        smgr()->drawAll();
+    }
+    EXPECT_EQ(before, root->getChildren().size()) << "a landed arrow stays in the scene";
+    engineClock->start();
+}
+
 TEST_F(Weapons, AnotherPlayersShotEndsWithinTheBowsReachAndOffTheWorldIsDropped)
 {
     I_WeaponBase* w = fight->selectWeapon(3);

@@ -7,6 +7,7 @@
 #include "world/MapUpdate.h"
 #include "world/WorldFixtures.h"
 
+#include <ISceneNode.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -230,6 +231,62 @@ TEST_F(Updater, ShownChunksOutOfRangeAreUnloadedAndReleasedLater)
     frame();
     EXPECT_EQ(live - 2, Chunk::liveCount()) << "after 10 s it goes too";
     EXPECT_EQ(0u, up.releaseQueueSize());
+}
+
+namespace {
+
+// A mesh node as the renderer hands it to a chunk: made with one reference, which the chunk's list holds.
+struct PlainNode : irr::scene::ISceneNode {
+    PlainNode() : ISceneNode(nullptr, nullptr) {}
+    void render() override {}
+    const irr::core::aabbox3df& getBoundingBox() const override { return box; }
+    irr::core::aabbox3df box;
+};
+
+// A node of the test's own, also given to the chunk; true once only the test holds it.
+PlainNode* attachNode(I_Chunk* chunk)
+{
+    auto* n = new PlainNode();
+    n->grab();
+    chunk->addNode(n);
+    return n;
+}
+
+} // namespace
+
+TEST_F(Updater, UnloadedChunksLetGoOfTheirMeshNodes)
+{
+    engine.block.threadedRender = true;
+    std::vector<irr::scene::ISceneNode*> hidden;
+    up.hideNode = [&hidden](irr::scene::ISceneNode* n) { hidden.push_back(n); };
+    start(20, 20);
+    load(24, 20); // left behind below
+    load(21, 20); // still kept when the updater is cleared
+    up.markShown({24, 0, 20});
+    up.markShown({21, 0, 20});
+    I_Chunk* behind = map.getChunk(24, 0, 20);
+    PlainNode* shown[2] = {attachNode(behind), attachNode(behind)};
+    PlainNode* kept = attachNode(map.getChunk(21, 0, 20));
+
+    cameraAtChunk(19, 20);
+    up.map_update2();
+    engine.runTasks();
+    ASSERT_EQ(1u, up.releaseQueueSize());
+    for (PlainNode* n : shown) {
+        EXPECT_EQ(1, n->getReferenceCount()) << "an unloaded chunk's node stays in memory";
+        EXPECT_NE(hidden.end(), std::find(hidden.begin(), hidden.end(), n)) << "and leaves the scene";
+    }
+    // A build the render thread finished after the unload attaches to the released-later chunk.
+    PlainNode* late = attachNode(behind);
+    clock.advanceMs(10000); // the longest a released chunk waits for the render thread
+    frame();
+    ASSERT_EQ(0u, up.releaseQueueSize());
+    EXPECT_EQ(1, late->getReferenceCount()) << "a late node stays in memory";
+
+    up.clear();
+    EXPECT_EQ(1, kept->getReferenceCount()) << "a node of a chunk let go of by clear stays in memory";
+    for (PlainNode* n : {shown[0], shown[1], late, kept})
+        n->drop();
 }
 
 TEST_F(Updater, HandedChunksTheRendererNeverShowedAreUnloadedOnceLeftBehind)

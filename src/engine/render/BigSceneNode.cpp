@@ -12,6 +12,7 @@
 #include <SMeshBuffer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -85,6 +86,8 @@ void giveToPool(std::vector<T>& v, std::vector<std::vector<T>>& pool)
         pool.push_back(std::move(v));
     std::vector<T>().swap(v);
 }
+
+std::atomic<int> g_liveNodes{0};
 
 bool is32Bit(video::ITexture* t) { return t && t->getColorFormat() == video::ECF_A8R8G8B8; }
 
@@ -323,10 +326,12 @@ BigSceneNode::BigSceneNode(ISceneNode* parent, ISceneManager* mgr, s32 id)
                     0.f)
 {
     setMesh(drawn.mesh);
+    ++g_liveNodes;
 }
 
 BigSceneNode::~BigSceneNode()
 {
+    --g_liveNodes;
     if (mesh) {
         dropHardwareBuffer();
         mesh = nullptr; // it belongs to `drawn`
@@ -334,6 +339,8 @@ BigSceneNode::~BigSceneNode()
 }
 
 void BigSceneNode::release() { drop(); }
+
+int BigSceneNode::liveCount() { return g_liveNodes.load(); }
 
 void BigSceneNode::addCube(std::uint64_t xy, s32 z, IMeshBuffer* cube, s32 collision)
 {

@@ -157,6 +157,9 @@ public:
                    std::int32_t face) override;
     void release() override;
 
+    // The process-wide count of nodes made and not yet destroyed.
+    static int liveCount();
+
     bool fresh = true;
     CubeBatch drawn;
     CubeBatch solid;
