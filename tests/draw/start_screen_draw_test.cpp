@@ -3,6 +3,8 @@
 // server names, a selected row and the red "server full" message, each kept
 // as a screenshot and checked for its ink. Then the real program without its
 // central-server file: it says why and ends with a failure status.
+#include "PanelDraw.h"
+
 #include "core/EngineBlock.h"
 #include "core/lang/MultiLanguage.h"
 #include "core/plug/Plug.h"
@@ -21,6 +23,7 @@
 #include "platform/ServerAddress.h"
 #include "sdk/bridge/GameSDK.h"
 #include "support/TestSupport.h"
+#include "widgets/UIButton.h"
 
 #include "support/ScopedPublish.h"
 
@@ -167,6 +170,13 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
                 const Rect2D r = list->rowScreenRect(i);
                 // White row text on the row's frame.
                 EXPECT_GT(count(listShot, {r.x1 + 40, r.y1 + 10, r.x2 - 60, r.y2 - 8}, white), 150) << i;
+            }
+            // The settings gear lies inside the window (561 wide in the
+            // middle), which would clip it, and is drawn round.
+            if (UIButton* gear = list->settingsButton()) {
+                const Rect2D g = gear->getImage()->getAbsoluteRect();
+                EXPECT_LE(g.x2, 640 + 561 / 2);
+                EXPECT_TRUE(drawtest::squareInk(drawtest::inkBox(listShot, g, white), (g.x2 - g.x1) / 2));
             }
             listShot->drop();
 
