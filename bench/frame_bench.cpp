@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include "BuildPaths.h"  // paths of this build
 
 namespace {
 

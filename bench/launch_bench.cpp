@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include "BuildPaths.h"  // paths of this build
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <vector>
+#include "BuildPaths.h"  // paths of this build
 
 namespace {
 

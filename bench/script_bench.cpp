@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "BuildPaths.h"  // paths of this build
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "BuildPaths.h"  // paths of this build
 
 namespace fs = std::filesystem;
 

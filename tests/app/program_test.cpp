@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "BuildPaths.h"  // paths of this build
 
 namespace {
 

@@ -191,7 +191,7 @@ TEST(ConfigLoader, RefusesPathsLongerThanTheEngineLimit)
 TEST(ConfigLoader, TheBuiltResourceTreeHoldsPackedTables)
 {
     const std::string bin = testsupport::resourceDir() + "/config";
-    const std::string src = std::string(CUBECLIENT_TEST_SOURCE_DIR) + "/../res/Bin/config";
+    const std::string src = std::string(testsupport::testSourceDir()) + "/../res/Bin/config";
     DIR* d = ::opendir(bin.c_str());
     ASSERT_NE(nullptr, d);
     int tables = 0;

@@ -93,7 +93,7 @@ std::map<std::string, std::string> keysInSources(const fs::path& src)
 
 TEST(LanguageTables, HoldEveryTextKeyTheProgramAsksFor)
 {
-    const fs::path src = fs::path(CUBECLIENT_TEST_SOURCE_DIR) / ".." / "src";
+    const fs::path src = fs::path(testsupport::testSourceDir()) / ".." / "src";
     const std::string resources = testsupport::resourceDir() + "/";
     ASSERT_TRUE(fs::is_directory(src));
     std::set<std::string> settings = kUnshippedSettings;

@@ -26,7 +26,7 @@ protected:
     {
         std::string built = testsupport::resourceDir();
         if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
+            built = testsupport::defaultResources();
         root = built + "/";
         oldRoot = platform::resourceRoot();
         platform::setResourceRoot(root);

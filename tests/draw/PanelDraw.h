@@ -36,7 +36,7 @@ namespace drawtest {
 inline std::string builtResources()
 {
     std::string built = testsupport::resourceDir();
-    return built.empty() ? std::string(CUBECLIENT_DEFAULT_RESOURCES) : built;
+    return built.empty() ? std::string(testsupport::defaultResources()) : built;
 }
 
 // Pixels of the rectangle, clipped to the picture, for which `match` holds.

@@ -64,7 +64,7 @@ protected:
         ctx_ = Plug::context();
         std::string built = testsupport::resourceDir();
         if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
+            built = testsupport::defaultResources();
         built_ = built + "/";
         oldRoot_ = platform::resourceRoot();
         platform::setResourceRoot(built_);

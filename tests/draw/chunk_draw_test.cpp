@@ -34,7 +34,7 @@ const video::SColor kSky(255, 120, 170, 230);
 std::string builtResources()
 {
     std::string root = testsupport::resourceDir();
-    return root.empty() ? std::string(CUBECLIENT_DEFAULT_RESOURCES) : root;
+    return root.empty() ? std::string(testsupport::defaultResources()) : root;
 }
 
 void writePicture(video::IVideoDriver* driver, const std::string& path, int size, video::SColor fill,

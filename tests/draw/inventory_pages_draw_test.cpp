@@ -96,7 +96,7 @@ protected:
     {
         std::string built = testsupport::resourceDir();
         if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
+            built = testsupport::defaultResources();
         oldRoot = platform::resourceRoot();
         platform::setResourceRoot(built + "/");
         std::wcsncpy(block.uiMediaPath, utf8ToWide(built + "/media/ui/chinese/").c_str(), 511);

@@ -37,6 +37,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include "BuildPaths.h"  // paths of this build
 
 using namespace irr;
 using testpeer::PeerProcess;
@@ -46,7 +47,7 @@ namespace {
 std::string builtResources()
 {
     std::string built = testsupport::resourceDir();
-    return built.empty() ? std::string(CUBECLIENT_DEFAULT_RESOURCES) : built;
+    return built.empty() ? std::string(testsupport::defaultResources()) : built;
 }
 
 bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 20000)

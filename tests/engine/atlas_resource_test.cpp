@@ -11,7 +11,7 @@ TEST(TerrainAtlas, IsBuiltAsA1024SquarePng)
 {
     std::string root = testsupport::resourceDir();
     if (root.empty())
-        root = CUBECLIENT_DEFAULT_RESOURCES; // the build's own tree
+        root = testsupport::defaultResources(); // the build's own tree
     const std::string path = root + "/media/terrain/terrain_.png";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
@@ -32,7 +32,7 @@ TEST(WaterOverlay, IsBuiltAsA256SquarePng)
 {
     std::string root = testsupport::resourceDir();
     if (root.empty())
-        root = CUBECLIENT_DEFAULT_RESOURCES;
+        root = testsupport::defaultResources();
     const std::string path = root + "/media/water.png";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;

@@ -259,7 +259,7 @@ TEST(CubeKinds, OurTerrainTableLoadsWhole)
 {
     std::string root = testsupport::resourceDir();
     if (root.empty())
-        root = CUBECLIENT_DEFAULT_RESOURCES;
+        root = testsupport::defaultResources();
     coretest::ScopedResourceRoot scoped(root + "/");
     CubeKinds k;
     auto report = k.loadFile(); // the packed "config/terrain.jml" of the build

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "BuildPaths.h"  // paths of this build
 
 namespace testpeer {
 

@@ -39,7 +39,7 @@ protected:
     {
         std::string built = testsupport::resourceDir();
         if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
+            built = testsupport::defaultResources();
         useResourceRoot(built + "/");
         docs_ = testsupport::makeTempDir() + "/";
         userOptions("");

@@ -7,6 +7,7 @@
 #include "engine/spirit/I_Spirit.h"
 #include "player/HandTool.h"
 #include "player/LieWen.h"
+#include "support/TestSupport.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
@@ -90,7 +91,7 @@ protected:
         Player::SetUp();
         std::string built = testsupport::resourceDir();
         if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
+            built = testsupport::defaultResources();
         platform::setResourceRoot(built + "/");
         root = utf8ToWide(built + "/");
         smgr = engine->device()->getSceneManager();

@@ -179,7 +179,7 @@ TEST(ItemTable, OurTableLoadsWholeWithItsGeneratedPictures)
 {
     std::string root = testsupport::resourceDir();
     if (root.empty())
-        root = CUBECLIENT_DEFAULT_RESOURCES;
+        root = testsupport::defaultResources();
     const std::wstring wroot = utf8ToWide(root + "/");
     ItemTable items;
     const auto report =

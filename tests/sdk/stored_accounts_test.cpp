@@ -8,6 +8,7 @@
 #include "sdk/core/VZUserData.h"
 #include "sdk/util/Utils.h"
 #include "support/ScopedDataDir.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -228,7 +229,7 @@ TEST(SdkConfiguration, TheFileGivesTheKeysAndTheEnvironmentReplacesThem)
     EXPECT_FALSE(SdkConfig::parse("[1]"));
 
     // The shipped file: no built-in key.
-    std::ifstream in(std::string(CUBECLIENT_TEST_SOURCE_DIR) + "/../res/Bin/config/sdk_config.json");
+    std::ifstream in(std::string(testsupport::testSourceDir()) + "/../res/Bin/config/sdk_config.json");
     std::stringstream s;
     s << in.rdbuf();
     auto shipped = SdkConfig::parse(s.str());

@@ -182,7 +182,7 @@ public:
         platform::tuneHeap(); // as the game's entry point does
         std::string built = testsupport::resourceDir();
         if (built.empty())
-            built = CUBECLIENT_DEFAULT_RESOURCES;
+            built = testsupport::defaultResources();
         platform::setResourceRoot(built + "/");
         block.postTask = [this](std::function<void()> t) { main.post(std::move(t)); };
         block.runTasks = [this] {

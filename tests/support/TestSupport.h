@@ -10,6 +10,12 @@
 
 namespace testsupport {
 
+// Paths of this build (tests/support/BuildPaths.cpp): kept out of the headers so
+// that a test's compile command and text are the same in every checkout.
+const char* defaultResources(); // <build>/Bin
+const char* testSourceDir();    // <source>/tests
+const char* testOutputDir();    // <build>/test-output
+
 // True when a module of that name was registered before main ran.
 inline bool isRegistered(const char* name)
 {
@@ -35,7 +41,7 @@ inline std::string resourceDir()
 // Where tests keep artefacts such as screenshots.
 inline std::string outputDir()
 {
-    std::string dir = CUBECLIENT_TEST_OUTPUT_DIR;
+    std::string dir = testOutputDir();
     std::string cmd = "mkdir -p '" + dir + "'";
     if (std::system(cmd.c_str()) != 0)
         return "/tmp";

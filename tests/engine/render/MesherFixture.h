@@ -19,7 +19,7 @@ inline const CubeKinds& buildKinds()
     static CubeKinds kinds = [] {
         std::string root = testsupport::resourceDir();
         if (root.empty())
-            root = CUBECLIENT_DEFAULT_RESOURCES;
+            root = testsupport::defaultResources();
         coretest::ScopedResourceRoot scoped(root + "/");
         CubeKinds k;
         k.loadFile();

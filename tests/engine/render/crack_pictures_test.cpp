@@ -11,7 +11,7 @@ TEST(CrackPictures, TenStagesAreBuiltAs64SquarePngs)
 {
     std::string root = testsupport::resourceDir();
     if (root.empty())
-        root = CUBECLIENT_DEFAULT_RESOURCES;
+        root = testsupport::defaultResources();
     for (int stage = 1; stage <= 10; ++stage) {
         const std::string path = root + "/media/icon/裂纹/" + std::to_string(stage) + ".png";
         std::ifstream in(path, std::ios::binary);

@@ -29,7 +29,7 @@ namespace {
 std::string resources()
 {
     std::string root = testsupport::resourceDir();
-    return (root.empty() ? std::string(CUBECLIENT_DEFAULT_RESOURCES) : root) + "/";
+    return (root.empty() ? std::string(testsupport::defaultResources()) : root) + "/";
 }
 
 // An engine block whose main-thread queue the test runs by hand, a world of
