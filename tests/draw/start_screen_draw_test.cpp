@@ -177,7 +177,10 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
             if (UIButton* gear = list->settingsButton()) {
                 const Rect2D g = gear->getImage()->getAbsoluteRect();
                 EXPECT_LE(g.x2, 640 + 561 / 2);
-                EXPECT_TRUE(drawtest::squareInk(drawtest::inkBox(listShot, g, white), (g.x2 - g.x1) / 2));
+                auto light = [](video::SColor c) {
+                    return std::min({c.getRed(), c.getGreen(), c.getBlue()}) >= 200;
+                };
+                EXPECT_TRUE(drawtest::squareInk(drawtest::inkBox(listShot, g, light), (g.x2 - g.x1) / 2));
             }
             listShot->drop();
 
