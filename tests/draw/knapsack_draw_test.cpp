@@ -120,7 +120,8 @@ void KnapsackDraw::bagPage(const std::string& shotName)
         auto amber = [](video::SColor c) { return c.getRed() > 200 && c.getGreen() > 140 && c.getBlue() < 90; };
         auto lit = [](video::SColor c) { return c.getRed() + c.getGreen() + c.getBlue() > 60; };
 
-        // The frame fills the screen; an empty cell's background is drawn.
+        // The frame is drawn (all the window high at 1280 x 720, centred in a
+        // 4:3 window); an empty cell's background is drawn.
         EXPECT_GT(count(shot, {20, 600, 120, 700}, lit), 5000) << "the frame's picture";
         const Rect2D empty = onScreen(bag.bagCell(20)->getOuterRect(), frame);
         EXPECT_GT(count(shot, empty, lit), 500) << "an empty cell's background";
