@@ -282,6 +282,9 @@ void rankingList::clearRows()
     dragging_ = false;
 }
 
+// The rows lie on the dark list picture: light letters.
+constexpr int kRowTextStyle = 0;
+
 void rankingList::creatRanklist()
 {
     if (rankText_)
@@ -316,10 +319,10 @@ void rankingList::creatRanklist()
         row.button->setRect(scaled({0, y, 900, y + 50}));
         row.button->setScaleImage(true);
         row.button->showPressed(false);
-        row.button->addText(gbkToWide(e.name).c_str(), {50, 10, 200, 40}, 24, scaleX_, scaleY_);
-        row.button->addText(std::to_wstring(e.level).c_str(), {250, 10, 300, 40}, 24, scaleX_, scaleY_);
-        row.button->addText(std::to_wstring(e.value).c_str(), {410, 10, 550, 40}, 24, scaleX_, scaleY_);
-        row.button->addText(std::to_wstring(i + 1).c_str(), {600, 10, 650, 40}, 24, scaleX_, scaleY_);
+        row.button->addText(gbkToWide(e.name).c_str(), {50, 10, 200, 40}, 24, scaleX_, scaleY_, kRowTextStyle);
+        row.button->addText(std::to_wstring(e.level).c_str(), {250, 10, 300, 40}, 24, scaleX_, scaleY_, kRowTextStyle);
+        row.button->addText(std::to_wstring(e.value).c_str(), {410, 10, 550, 40}, 24, scaleX_, scaleY_, kRowTextStyle);
+        row.button->addText(std::to_wstring(i + 1).c_str(), {600, 10, 650, 40}, 24, scaleX_, scaleY_, kRowTextStyle);
         row.id = id;
         rows_.push_back(std::move(row));
     }

@@ -108,10 +108,14 @@ I_Text* makeCaption(I_GUIImage* under, const wchar_t* text, Rect2D rect, int fon
 
 } // namespace
 
-void SelectButtonWithTxt::addText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY)
+void SelectButtonWithTxt::addText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY,
+                                  int colorStyle)
 {
-    if (I_Text* caption = makeCaption(element_, text, scaled(rect, scaleX, scaleY), fontSize))
+    if (I_Text* caption = makeCaption(element_, text, scaled(rect, scaleX, scaleY), fontSize)) {
         caption->setWordWrap(true);
+        if (colorStyle >= 0)
+            caption->setColorStyle(colorStyle);
+    }
 }
 
 void SelectButtonWithTxt::addCenteredText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX,

@@ -50,8 +50,9 @@ class SelectButton : public UIButton {};
 class SelectButtonWithTxt : public UIButton {
 public:
     // A caption at `rect` (design pixels of the button, each coordinate times
-    // its scale, truncated) with that font size and word wrap.
-    void addText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY);
+    // its scale, truncated) with that font size and word wrap; a colour style
+    // of the text (I_Text::setColorStyle) when `colorStyle` is not negative.
+    void addText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY, int colorStyle = -1);
     // The same caption centred in the scaled rectangle on its measured size; a
     // caption wider than the rectangle starts left of it.
     void addCenteredText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY);

@@ -57,6 +57,7 @@ std::string gbk(const std::wstring& text, std::size_t size)
 }
 
 bool ink(video::SColor c) { return c.getRed() < 140 && c.getGreen() < 120 && c.getBlue() < 110; }
+bool light(video::SColor c) { return c.getRed() > 225 && c.getGreen() > 220 && c.getBlue() > 205; }
 bool parchment(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 180 && c.getBlue() > 140; }
 bool green(video::SColor c) { return c.getGreen() > 100 && c.getRed() < 110 && c.getBlue() < 110; }
 
@@ -112,7 +113,12 @@ TEST_F(FamilyPagesDraw, TheBoardsAndEveryFamilyPage)
     video::IImage* shot = shoot("ranking_board.png", 2);
     ASSERT_NE(nullptr, shot);
     checkPage(shot, boards_->panel(), 2000, "board");
-    EXPECT_GT(count(shot, boards_->listArea()->getAbsoluteRect(), ink), 1500) << "the rows";
+    {
+        // The rows' letters, left of the visit buttons, are light on the dark list.
+        const auto area = boards_->listArea()->getAbsoluteRect();
+        const Rect2D letters{area.x1, area.y1, area.x1 + (area.x2 - area.x1) * 650 / 900, area.y2};
+        EXPECT_GT(count(shot, letters, light), 800) << "the rows";
+    }
     shot->drop();
     boards_->closePanel();
 

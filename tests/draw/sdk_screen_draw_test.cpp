@@ -57,7 +57,7 @@ TEST_F(SdkScreenDraw, TheSignInSceneTakesTypedTextAndAnAlertOverTheGame)
     video::IImage* before = shoot("sdk_before.png");
     ASSERT_NE(nullptr, before);
 
-    auto login = sdk::StoryboardFactory::instantiate("DODEV", "LoginViewController");
+    auto login = sdk::StoryboardFactory::instantiate("DODEV", "PermitViewController");
     ASSERT_TRUE(login);
     host.present(login, true, {});
     auto pwd = login->outlet<sdk::TextField>("pwdTextField");

@@ -26,6 +26,8 @@ public:
     int webPort() const { return listening_.value("web", 0); }
     // The publisher's web API (with --publisher).
     int publisherPort() const { return listening_.value("publisher", 0); }
+    // The game's middleware (with --publisher --middleware).
+    int middlewarePort() const { return listening_.value("middleware", 0); }
 
     void command(const std::string& line);
 

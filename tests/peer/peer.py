@@ -30,7 +30,8 @@ with the list (65) of --servers, whose entries point at its own game server
 unless they name a host and port. With --web it serves the announcement text
 (--announcement, UTF-8) at /download/Announcement.txt on a third port, or
 answers with --web-status, or never answers with --web-stall. With
---publisher it serves the publisher's web API on a fourth port (publisher.py). With
+--publisher it serves the publisher's web API on a fourth port (publisher.py), and with
+--middleware beside it the game's middleware on a fifth (middleware.py). With
 --no-stdin it ignores standard input and runs until it is ended.
 
 Commands:
@@ -64,6 +65,8 @@ Commands:
                    edits in a home without rights are refused (home.py)
   register         ask the player to register; "taken NAME" refuses a name (register.py)
   With --store (and --bag) it plays the store: goods, coins, purchases, gift codes (store.py)
+  publisher landing URL | publisher levels REG QUICK LOGIN   with --publisher: where the
+                   third-party authorisation page sends the browser, the verification levels
   sign X Y Z TEXT  a sign's text (185); with --serve written texts are kept and echoed (signs.py)
   quest set ID | quest count KIND ITEM N   with --quests: the current main task, the
                    peer's count of the player's actions (quests.py)
@@ -110,6 +113,7 @@ import store
 import terrain
 import boxes
 import quests
+import middleware
 import publisher
 import events
 
@@ -769,6 +773,8 @@ class Peer:
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
         self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
         self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
+        self.middleware = (middleware.Middleware(self, self.publisher, *args.middleware.split(":", 1))
+                           if args.middleware and self.publisher else None)
         self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
                        if args.events else None)
 
@@ -1100,6 +1106,8 @@ class Peer:
                 self.events.command(args)
             elif cmd == "sign":
                 self.signs.command(args)
+            elif cmd == "publisher" and self.publisher and args:
+                self.publisher.command(args)
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
@@ -1119,7 +1127,8 @@ class Peer:
         self.emit({"ev": "listening", "port": self.port,
                    "central": self.central.port if self.central else 0,
                    "web": self.web.port if self.web else 0,
-                   "publisher": self.publisher.port if self.publisher else 0})
+                   "publisher": self.publisher.port if self.publisher else 0,
+                   "middleware": self.middleware.port if self.middleware else 0})
         threading.Thread(target=self.accept_loop, daemon=True).start()
         if not self.use_stdin:
             threading.Event().wait()
@@ -1195,6 +1204,8 @@ def arg_parser():
     ap.add_argument("--web-stall", action="store_true", help="the web server never answers")
     ap.add_argument("--publisher", nargs="?", const="10086:peer-app-key", default=None, metavar="APPID:KEY",
                     help="also serve the publisher's web API (publisher.py)")
+    ap.add_argument("--middleware", nargs="?", const="7001:peer-game-key", default=None, metavar="GAMEID:KEY",
+                    help="with --publisher: the game's middleware (login verification, pay orders) on a fifth port")
     ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
     return ap
 

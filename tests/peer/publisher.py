@@ -11,6 +11,14 @@ It keeps accounts, login tokens, balances of the publisher currency, orders
 and messages of its own. SMS codes are never sent: each is told (and so
 written to the peer's log) as the event {"ev": "publisher sms", "mobile", "purpose", "code"}.
 Every answered request is told as {"ev": "publisher request", "path", "code"}.
+
+Third-party sign-in: "ThirdLogin" answers with the address of the peer's own
+authorisation page (/oauth/authorize, no real provider); a GET of it grants at
+once and redirects (302) to the landing address (command "publisher landing
+URL") with the landing path of the provider and the grant's code (and state
+for QQ); "ThirdVerify" takes each grant once. Commands: "publisher landing
+URL", "publisher levels REG QUICK LOGIN" (the verification levels that
+"Initialize" announces).
 """
 
 import base64
@@ -53,11 +61,18 @@ class PublisherApi:
         self.codes = {}      # (purpose, mobile) -> code
         self.orders = {}     # order -> {"name", "paid"}
         self.next_id = 100001
+        self.levels = (0, 0, 0)  # registration, quick login, login
+        self.landing = "http://127.0.0.1:47231/"
+        self.grants = {}     # code -> (type, state)
+        self.third = {}      # (type, open id) -> name
         api = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 path, _, query = self.path.partition("?")
+                if path == "/oauth/authorize":
+                    api.authorize(self, urllib.parse.parse_qs(query))
+                    return
                 raw = dict(p.partition("=")[::2] for p in query.split("&") if p)
                 appid = urllib.parse.unquote(raw.get("appid", ""))
                 escaped = raw.get("data", "")
@@ -78,7 +93,35 @@ class PublisherApi:
         self.port = self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
+    # ------------------------------------------------------------ commands
+
+    def command(self, args):
+        with self.lock:
+            if args[0] == "landing" and len(args) > 1:
+                self.landing = args[1]
+            elif args[0] == "levels" and len(args) > 3:
+                self.levels = tuple(int(a) for a in args[1:4])
+            else:
+                raise ValueError("publisher " + " ".join(args))
+
     # ------------------------------------------------------------ the wire
+
+    def authorize(self, handler, query):
+        """The provider's authorisation page: grants at once and sends the browser to the landing page."""
+        kind = query.get("type", [""])[0]
+        state = query.get("state", [""])[0]
+        with self.lock:
+            code = "G%016x" % random.getrandbits(64)
+            self.grants[code] = (kind, state)
+            page = "qq.html" if kind == "2" else "weibo.html"
+            target = self.landing.rstrip("/") + "/pages/ThirdParty/" + page + "?code=" + code
+            if kind == "2":
+                target += "&state=" + urllib.parse.quote(state)
+        handler.send_response(302)
+        handler.send_header("Location", target)
+        handler.send_header("Content-Length", "0")
+        handler.end_headers()
+        self.peer.emit({"ev": "publisher authorize", "type": kind})
 
     def answer(self, handler, path, appid, escaped, data, sign):
         path = path.strip("/")
@@ -149,7 +192,31 @@ class PublisherApi:
     # ------------------------------------------------------------ operations
 
     def op_Initialize(self, f):
-        return {"code": 1, "message": "ok", "regverifylevel": 0, "quickloginverifylevel": 0, "loginverifylevel": 0}
+        return {"code": 1, "message": "ok", "regverifylevel": self.levels[0],
+                "quickloginverifylevel": self.levels[1], "loginverifylevel": self.levels[2]}
+
+    def op_ThirdLogin(self, f):
+        kind = f.get("type", "")
+        if kind not in ("1", "2"):
+            return {"code": 10, "message": "type"}
+        url = "http://127.0.0.1:%d/oauth/authorize?type=%s" % (self.port, kind)
+        if kind == "2":
+            url += "&state=%016x" % random.getrandbits(64)
+        return {"code": 1, "message": "ok", "desc": b64(url)}
+
+    def op_ThirdVerify(self, f):
+        grant = self.grants.pop(f.get("code", ""), None)
+        if grant is None or grant[0] != f.get("type"):
+            return {"code": 5, "message": "code无效"}
+        if grant[0] == "2" and grant[1] != f.get("other"):
+            return {"code": 5, "message": "code无效"}
+        key = (grant[0], "open-" + grant[0])
+        name = self.third.get(key)
+        rec = self.accounts.get(name) if name else None
+        if rec is None:
+            rec = self.new_account(("qq_" if grant[0] == "2" else "wb_") + str(self.next_id))
+            self.third[key] = rec["name"]
+        return self.login(rec)
 
     def op_QuickLogin(self, f):
         device = f.get("deviceid") or f.get("newdeviceid")

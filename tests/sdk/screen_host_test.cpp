@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace sdk;
 
 namespace {
@@ -35,10 +37,12 @@ protected:
     {
         setScreenHost(nullptr);
         setDispatch(nullptr);
-        registerScreen("LoginViewController", nullptr);
+        if (previous_)
+            registerScreen("PermitViewController", *previous_);
     }
     std::shared_ptr<ManualDispatch> dispatch = std::make_shared<ManualDispatch>();
     std::shared_ptr<HeadlessScreenHost> host = std::make_shared<HeadlessScreenHost>(dispatch);
+    std::optional<ScreenFactory> previous_; // the screen's own class, put back after the test
 };
 
 } // namespace
@@ -49,9 +53,9 @@ TEST_F(ScreenLayer, ScenesComeFromTheResourceFolderWithTheirOutlets)
     EXPECT_EQ(StoryboardFactory::getUserCenterStoryboard(), StoryboardFactory::getUserCenterStoryboard());
     EXPECT_EQ("DODEV", StoryboardFactory::getDODEVStoryboard()->name());
 
-    auto login = StoryboardFactory::instantiate("DODEV", "LoginViewController");
+    auto login = StoryboardFactory::instantiate("DODEV", "PermitViewController");
     ASSERT_TRUE(login);
-    EXPECT_EQ("LoginViewController", login->identifier());
+    EXPECT_EQ("PermitViewController", login->identifier());
     auto pwd = login->outlet<TextField>("pwdTextField");
     ASSERT_TRUE(pwd);
     EXPECT_TRUE(pwd->secureTextEntry);
@@ -61,7 +65,7 @@ TEST_F(ScreenLayer, ScenesComeFromTheResourceFolderWithTheirOutlets)
 
     for (const char* id : {"NoSuchScene", "../DODEV/LoginViewController", ""})
         EXPECT_FALSE(StoryboardFactory::instantiate("DODEV", id)) << id;
-    EXPECT_FALSE(StoryboardFactory::instantiate("Elsewhere", "LoginViewController"));
+    EXPECT_FALSE(StoryboardFactory::instantiate("Elsewhere", "PermitViewController"));
 
     ViewController vc;
     EXPECT_FALSE(Storyboard::loadScene(vc, "{\"outlets\":[{\"name\":\"a\",\"kind\":\"rocket\"}]}"));
@@ -73,9 +77,9 @@ TEST_F(ScreenLayer, ScenesComeFromTheResourceFolderWithTheirOutlets)
 TEST_F(ScreenLayer, PushPresentAlertAndDismissRunInOrderWithCompletionsAfterTheChange)
 {
     std::vector<std::string> events;
-    registerScreen("LoginViewController", [&] { return std::make_shared<RecordingScreen>(events); });
+    previous_ = registerScreen("PermitViewController", [&] { return std::make_shared<RecordingScreen>(events); });
     auto bg = StoryboardFactory::instantiate("DODEV", "BGViewController");
-    auto login = StoryboardFactory::instantiate("DODEV", "LoginViewController");
+    auto login = StoryboardFactory::instantiate("DODEV", "PermitViewController");
     ASSERT_TRUE(bg && login);
 
     host->present(bg, true, [&] { events.push_back("presented, top " + host->topScreen()->identifier()); });
@@ -97,11 +101,11 @@ TEST_F(ScreenLayer, PushPresentAlertAndDismissRunInOrderWithCompletionsAfterTheC
     dispatch->runMain();
 
     const std::vector<std::string> want = {
-        "load LoginViewController", "appear LoginViewController", "after push",
-        "presented, top LoginViewController", "keyboard 216", "button 1", "gone LoginViewController",
+        "load PermitViewController", "appear PermitViewController", "after push",
+        "presented, top PermitViewController", "keyboard 216", "button 1", "gone PermitViewController",
         "after dismiss call", "dismissed, shown nothing"};
     EXPECT_EQ(want, events);
-    const std::vector<std::string> history = {"present BGViewController", "push LoginViewController",
+    const std::vector<std::string> history = {"present BGViewController", "push PermitViewController",
                                               "alert 温馨提示|密码错误", "dismiss BGViewController"};
     EXPECT_EQ(history, host->history());
     EXPECT_FALSE(host->anythingShown());
@@ -110,8 +114,8 @@ TEST_F(ScreenLayer, PushPresentAlertAndDismissRunInOrderWithCompletionsAfterTheC
 TEST_F(ScreenLayer, PopLeavesTheRootAndDismissTakesWhatWasPresentedOverIt)
 {
     auto a = StoryboardFactory::instantiate("DODEV", "BGViewController");
-    auto b = StoryboardFactory::instantiate("DODEV", "LoginViewController");
-    auto c = StoryboardFactory::instantiate("DODEV", "LoginViewController");
+    auto b = StoryboardFactory::instantiate("DODEV", "PermitViewController");
+    auto c = StoryboardFactory::instantiate("DODEV", "PermitViewController");
     host->push(a, false); // nothing shown: presented
     host->push(b, false);
     EXPECT_TRUE(host->pop(false));

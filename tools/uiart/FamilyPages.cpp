@@ -105,6 +105,7 @@ bool drawFamilyPages(const std::string& bin, const std::string& folder, Fonts& f
     {
         Canvas p = sheet(fonts, 1218, 623, t("排行榜", "Rankings"));
         p.roundRect(300, 76, 1150, 120, 8, hex(0x5A3A1E, 0.9f)); // behind the column heads
+        p.roundRect(300, 490, 1150, 585, 8, hex(0x5A3A1E, 0.9f)); // behind the light totals line
         ok &= save(p, bin, rank + "排行榜.png");
     }
     pair(rank, "家园点赞1.png", "家园点赞2.png", 155, 75, t("家园点赞", "Home likes"), kWoodLight);

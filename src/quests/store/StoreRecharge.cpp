@@ -43,6 +43,10 @@ void storeUI::payRecharge(int k)
         pendingTier_ = 0;
         return;
     }
+    // One payment at a time: a second tier pressed while one is paid for
+    // would take its place, and the first result would credit the second tier.
+    if (payInProgress_)
+        return;
     auto* sdk = Plug::find(svc::GameSDK);
     if (!sdk)
         return;

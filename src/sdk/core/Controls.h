@@ -66,6 +66,7 @@ struct AttributedText {
         std::optional<Color> foreground;
         std::optional<Font> font;
         std::optional<double> lineSpacing;
+        bool underline = false;
     };
     std::string text; // UTF-8
     std::vector<Run> runs;
@@ -114,6 +115,8 @@ public:
     void touchUpInside();
 
     Font titleFont{15};
+    // Shown in place of the title when set (underlined links).
+    std::optional<AttributedText> attributedTitle;
     std::function<void(Button&)> onTouchUpInside;
 
 private:

@@ -111,12 +111,16 @@ std::shared_ptr<View> makeOutlet(const nlohmann::json& o)
 
 } // namespace
 
-void registerScreen(const std::string& identifier, ScreenFactory factory)
+ScreenFactory registerScreen(const std::string& identifier, ScreenFactory factory)
 {
+    ScreenFactory previous;
+    if (auto it = factories().find(identifier); it != factories().end())
+        previous = it->second;
     if (factory)
         factories()[identifier] = std::move(factory);
     else
         factories().erase(identifier);
+    return previous;
 }
 
 Storyboard::Storyboard(std::string name, std::string folder) : name_(std::move(name)), folder_(std::move(folder)) {}
@@ -276,6 +280,8 @@ OverlayPtr ScreenHost::showOverlay(const View* on, const std::string& text, bool
     overlays_.push_back(o);
     history_.push_back("overlay " + text);
     changed();
+    if (hideAfterMs <= 0)
+        return o; // until hideOverlays
     std::weak_ptr<Overlay> weak = o;
     std::weak_ptr<int> alive = alive_;
     dispatch_->afterOnMain(hideAfterMs, [this, weak, alive] {

@@ -10,6 +10,7 @@
 
 #include "sdk/core/Controls.h"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,6 +55,16 @@ public:
     I_ScreenHost* host() const { return host_; }
     std::string title;
 
+    // Named values a presenter hands a screen it reaches only by identifier
+    // ("isNewLogin", "productId", ...); the screen reads them once shown.
+    void setValue(const std::string& key, std::any value) { values_[key] = std::move(value); }
+    // The value of that key when it is of that type, else null.
+    template <class T> const T* value(const std::string& key) const
+    {
+        auto it = values_.find(key);
+        return it == values_.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
+
     // Called once the scene's outlets are in place.
     virtual void viewDidLoad() {}
     virtual void viewWillAppear() {}
@@ -69,15 +80,17 @@ private:
     std::string storyboard_, identifier_;
     std::shared_ptr<View> view_;
     std::map<std::string, std::shared_ptr<View>> outlets_;
+    std::map<std::string, std::any> values_;
     I_ScreenHost* host_ = nullptr;
 };
 using ViewControllerPtr = std::shared_ptr<ViewController>;
 
 // Which controller class a scene identifier makes; unregistered identifiers
 // make a plain ViewController. Screens register at start-up; an empty
-// factory takes the registration back.
+// factory takes the registration back. Answers the factory it replaced (tests
+// put it back).
 using ScreenFactory = std::function<ViewControllerPtr()>;
-void registerScreen(const std::string& identifier, ScreenFactory factory);
+ScreenFactory registerScreen(const std::string& identifier, ScreenFactory factory);
 
 // One storyboard: its scenes are "<folder>/<name>/<identifier>.json".
 class Storyboard {
@@ -122,7 +135,8 @@ public:
     // Dismisses the stack holding vc and everything presented over it.
     virtual void dismiss(const ViewControllerPtr& vc, bool animated, std::function<void()> completion) = 0;
     virtual void showAlert(AlertSpec alert) = 0;
-    // An overlay on the view (null: the window) that hides itself after hideAfterMs.
+    // An overlay on the view (null: the window) that hides itself after
+    // hideAfterMs (0: stays until hideOverlays).
     virtual OverlayPtr showOverlay(const View* on, const std::string& text, bool spinner, int hideAfterMs) = 0;
     // Hides every overlay on the view (null: the window); true.
     virtual bool hideOverlays(const View* on) = 0;

@@ -66,6 +66,7 @@ std::optional<SdkConfig> SdkConfig::parse(const std::string& json)
                 c.apiUrls.push_back(u.get<std::string>());
     c.middlewareUrl = text(j, "MiddlewareURL");
     c.landingUrl = text(j, "LandingURL");
+    c.accountUrl = text(j, "AccountURL");
     return fromEnvironment(std::move(c));
 }
 

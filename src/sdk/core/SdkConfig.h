@@ -1,7 +1,8 @@
 // The SDK's configuration: "config/sdk_config.json" of the resource tree (or
 // the file CUBECLIENT_SDK_CONFIG names). The keys: "SDK_Debug", "APPID",
 // "APPKEY", "GAMEID", "GAMEKEY", "IsJailBreak", "LOGURL", "APITestURL",
-// "APIURLs" (three), "MiddlewareURL", "LandingURL". The environment's
+// "APIURLs" (three), "MiddlewareURL", "LandingURL" (where third-party sign-ins land: a loopback
+// http address the client listens on), "AccountURL" (the account web site). The environment's
 // CUBECLIENT_SDK_APPID, CUBECLIENT_SDK_APPKEY, CUBECLIENT_SDK_GAMEID and
 // CUBECLIENT_SDK_GAMEKEY take the place of the file's values. Keys are
 // secrets: never log them.
@@ -23,6 +24,7 @@ struct SdkConfig {
     std::vector<std::string> apiUrls;
     std::string middlewareUrl;
     std::string landingUrl;
+    std::string accountUrl;
 
     // The file's text read, then the environment; nothing when it is no JSON object.
     static std::optional<SdkConfig> parse(const std::string& json);

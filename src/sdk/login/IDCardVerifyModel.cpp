@@ -1,0 +1,155 @@
+#include "sdk/login/IDCardVerifyModel.h"
+
+#include "sdk/core/VZUserData.h"
+#include "sdk/core/myNetWork.h"
+#include "sdk/util/Tools.h"
+#include "sdk/util/Utf16.h"
+
+namespace sdk {
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::uint64_t> levelOf(const nlohmann::json& v)
+{
+    if (v.is_number_unsigned())
+        return v.get<std::uint64_t>();
+    if (v.is_number_integer())
+        return static_cast<std::uint64_t>(v.get<std::int64_t>());
+    if (v.is_number_float())
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(v.get<double>()));
+    if (v.is_string())
+        return static_cast<std::uint64_t>(longLongValue(v.get<std::string>()));
+    if (v.is_boolean())
+        return v.get<bool>() ? 1 : 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string otherErrorText(std::int64_t code) { return "其他错误,Error Code:" + std::to_string(code); }
+
+IDCardVerifyModel& IDCardVerifyModel::sharedInstance()
+{
+    static IDCardVerifyModel model; // made once, thread-safe
+    return model;
+}
+
+void IDCardVerifyModel::setFromInitReply(const nlohmann::json& reply)
+{
+    if (!reply.is_object())
+        return;
+    auto take = [&](const char* key, std::uint64_t& level) {
+        auto it = reply.find(key);
+        if (it == reply.end())
+            return;
+        if (auto v = levelOf(*it))
+            level = *v;
+    };
+    take("regverifylevel", reg_);
+    take("quickloginverifylevel", quick_);
+    take("loginverifylevel", login_);
+}
+
+IDCardVerifyModel::Gate IDCardVerifyModel::gate(std::uint64_t level, std::int64_t isIdVerify)
+{
+    if (level == 0 || isIdVerify == 1)
+        return Gate::Through;
+    return Gate::Form;
+}
+
+void IDCardVerifyModel::VerifyWithParams(const nlohmann::json& params, std::function<void()> succ,
+                                         std::function<void(const nlohmann::json&)> fail)
+{
+    auto text = [&](const char* key) {
+        auto it = params.is_object() ? params.find(key) : params.end();
+        return it != params.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    auto& users = VZUserData::sharedUserData();
+    const std::string token =
+        users.getUserByAccountName(users.getUserDataForStringKey("vz_accountname")).token;
+    nlohmann::json request = {{"token", token},
+                              {"idcardnum", text("idnum")},
+                              {"idcardname", text("idname")},
+                              {"method", "50"},
+                              {"path", "api/v1/BindIdentity.ashx"}};
+    myNetWork::sharedManager().networkWithLoadingWithGetParam(
+        std::move(request),
+        [succ, fail](const std::optional<nlohmann::json>& reply, std::int64_t code) {
+            if (code == 1) {
+                if (succ)
+                    succ();
+                return;
+            }
+            nlohmann::json copy = reply && reply->is_object() ? *reply : nlohmann::json::object();
+            std::optional<std::string> message;
+            if (auto it = copy.find("message"); it != copy.end() && it->is_string())
+                message = replaceUnicode(it->get<std::string>());
+            copy["message"] = message ? *message : otherErrorText(code);
+            if (fail)
+                fail(copy);
+        },
+        [](const NetError&) {});
+}
+
+std::optional<std::string> IDCardVerifyModel::replaceUnicode(std::string_view text)
+{
+    auto units = utf::toUtf16(text);
+    if (!units)
+        return std::nullopt;
+    const std::u16string& u = *units;
+    std::u16string out;
+    out.reserve(u.size());
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (u[i] == '\\' && i + 1 < u.size() && (u[i + 1] == 'u' || u[i + 1] == 'U')) {
+            if (i + 5 >= u.size())
+                return std::nullopt;
+            unsigned value = 0;
+            for (std::size_t k = i + 2; k < i + 6; ++k) {
+                const int d = u[k] < 128 ? hexDigit(static_cast<char>(u[k])) : -1;
+                if (d < 0)
+                    return std::nullopt;
+                value = value * 16 + static_cast<unsigned>(d);
+            }
+            out += static_cast<char16_t>(value);
+            i += 5;
+            continue;
+        }
+        out += u[i];
+    }
+    // Every surrogate must be one half of a pair.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= out.size() || out[i + 1] < 0xDC00 || out[i + 1] > 0xDFFF)
+                return std::nullopt;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return std::nullopt;
+        }
+    }
+    std::string s = utf::fromUtf16(out);
+    std::string result;
+    result.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 4, "\\r\\n") == 0) {
+            result += '\n';
+            i += 3;
+        } else {
+            result += s[i];
+        }
+    }
+    return result;
+}
+
+} // namespace sdk

@@ -1,0 +1,156 @@
+#include "sdk/login/ThirdLoginViewController.h"
+
+#include "platform/UrlOpener.h"
+#include "sdk/core/Dispatch.h"
+#include "sdk/core/SdkConfig.h"
+#include "sdk/core/SdkLog.h"
+#include "sdk/core/StoryboardFactory.h"
+#include "sdk/util/Utf16.h"
+
+#include <optional>
+
+namespace sdk {
+
+namespace {
+[[maybe_unused]] const bool kRegistered =
+    (registerScreen("ThirdLoginViewController", [] { return std::make_shared<ThirdLoginViewController>(); }), true);
+} // namespace
+
+ThirdLoginViewController::~ThirdLoginViewController() = default;
+
+void ThirdLoginViewController::viewDidLoad() { createNaviGationBar(); }
+
+void ThirdLoginViewController::createNaviGationBar()
+{
+    for (const char* name : {"backButton", "closeButton"})
+        if (auto b = outlet<Button>(name))
+            b->onTouchUpInside = [this](Button&) { backClick(); };
+}
+
+void ThirdLoginViewController::viewWillAppear()
+{
+    if (!opened_) {
+        opened_ = true;
+        openPage();
+    }
+}
+
+void ThirdLoginViewController::viewDidDisappear() { closeLanding(); }
+
+void ThirdLoginViewController::openPage()
+{
+    landing_ = std::make_unique<LoopbackLanding>();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    const bool listening = landing_->start(sdkConfig()->landingUrl, {kQQPath, kWeiboPath}, [weak](const std::string& url) {
+        if (auto me = std::dynamic_pointer_cast<ThirdLoginViewController>(weak.lock()))
+            me->webViewShouldStartLoad(url);
+    });
+    auto opener = platform::urlOpener();
+    const bool shown = listening && opener && opener->open(loginURL);
+    // Never the address itself: it may carry the provider's state.
+    sdkLog(shown ? "third-party sign-in page opened in the browser" : "third-party sign-in page could not be opened");
+    if (auto l = outlet<Label>("statusLabel"); l && !shown)
+        l->text = listening ? "无法打开浏览器" : "无法接收授权结果";
+}
+
+void ThirdLoginViewController::closeLanding()
+{
+    if (landing_)
+        landing_->stop();
+}
+
+void ThirdLoginViewController::backClick()
+{
+    closeLanding();
+    done_ = true;
+    if (host())
+        host()->dismiss(shared_from_this(), true, {});
+}
+
+void ThirdLoginViewController::webViewShouldStartLoad(const std::string& url)
+{
+    if (isShowComplate) {
+        doBack(url);
+        return;
+    }
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    dispatch()->afterOnMain(kEarlyDelayMs, [weak, url] {
+        if (auto me = std::dynamic_pointer_cast<ThirdLoginViewController>(weak.lock()))
+            me->doBack(url);
+    });
+}
+
+void ThirdLoginViewController::doBack(const std::string& url)
+{
+    if (done_)
+        return; // recognised once: nothing goes further
+    // The listener's address once it had its port ("port 0" configured), else the configured one.
+    const std::string base =
+        landing_ && !landing_->base().empty() ? landing_->base() : sdkConfig()->landingUrl;
+    const bool qq = isLandingUrl(url, base, kQQPath);
+    const bool weibo = !qq && isLandingUrl(url, base, kWeiboPath);
+    if (!qq && !weibo)
+        return;
+    done_ = true;
+    closeLanding();
+    const auto query = parseUrl(url);
+    auto value = [&](const char* key) -> std::optional<std::string> {
+        auto it = query.find(key);
+        return it == query.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    const std::optional<std::string> code = value("code");
+    const std::optional<std::string> state = qq ? value("state") : std::optional<std::string>(std::string());
+    const std::int64_t type = actionType;
+    auto login = thirdLoginDelegate;
+    auto bind = thirdBindCodeGetDelegate;
+    auto after = [qq, code, state, type, login, bind] {
+        if (!code || !state) {
+            sdkLog(qq ? "ThirdLoginViewController::doBack qqCode or qqState is nil "
+                      : "ThirdLoginViewController::doBack sinaCodeis nil ");
+            return;
+        }
+        if (type == (qq ? 2 : 1)) {
+            if (auto d = login.lock())
+                d->thirdLoginSuccess(type, *state, *code);
+        } else if (type == (qq ? 4 : 3)) {
+            if (auto d = bind.lock())
+                d->thirdBindCodeGetSuccess(type, *state, *code);
+        }
+    };
+    if (host())
+        host()->dismiss(shared_from_this(), qq, after);
+    else
+        dispatch()->toMain(after);
+}
+
+std::map<std::string, std::string> ThirdLoginViewController::parseUrl(const std::string& url)
+{
+    std::map<std::string, std::string> out;
+    const std::size_t q = url.find('?');
+    if (q == std::string::npos)
+        return out;
+    std::string rest = url.substr(q + 1);
+    auto take = [&](const std::string& pair) {
+        const std::size_t eq = pair.find('=');
+        std::optional<std::string> value;
+        if (eq != std::string::npos) {
+            std::string decoded = UrlEncodeDecode::URLDecodedString(pair.substr(eq + 1));
+            if (utf::isValidUtf8(decoded))
+                value = std::move(decoded);
+        }
+        if (eq == std::string::npos || eq == 0 || !value) {
+            sdkLog("ThirdLoginViewController parseUrl key or value is nil");
+            return;
+        }
+        out[pair.substr(0, eq)] = *value;
+    };
+    std::size_t amp;
+    while ((amp = rest.find('&')) != std::string::npos) {
+        take(rest.substr(0, amp));
+        rest = rest.substr(amp + 1);
+    }
+    take(rest);
+    return out;
+}
+
+} // namespace sdk

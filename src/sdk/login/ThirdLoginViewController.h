@@ -1,0 +1,74 @@
+// `ThirdLoginViewController`: the QQ or Weibo authorisation page. On this
+// system the page opens in the user's browser, and while this screen is up
+// the client listens on the loopback landing address (LoopbackLanding); when
+// the provider sends the browser to a landing page, its code (and for QQ its
+// state) go to the delegate after the screen has closed itself. Action
+// types: 1 Weibo login, 2 QQ login, 3 Weibo binding, 4 QQ binding.
+// Main thread only.
+#pragma once
+
+#include "sdk/core/Screens.h"
+#include "sdk/login/LoopbackLanding.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace sdk {
+
+class QXThirdLoginDelegate {
+public:
+    virtual void thirdLoginSuccess(std::int64_t actionType, const std::string& state, const std::string& code) = 0;
+    virtual void thirdLoginError() = 0;
+    virtual ~QXThirdLoginDelegate() = default;
+};
+
+class QXThirdBindCodeGetDelegate {
+public:
+    virtual void thirdBindCodeGetSuccess(std::int64_t actionType, const std::string& state, const std::string& code) = 0;
+    virtual ~QXThirdBindCodeGetDelegate() = default;
+};
+
+class ThirdLoginViewController : public ViewController {
+public:
+    static constexpr const char* kQQPath = "/pages/ThirdParty/qq.html";
+    static constexpr const char* kWeiboPath = "/pages/ThirdParty/weibo.html";
+    // Before the presentation has completed, an address is looked at this much later.
+    static constexpr int kEarlyDelayMs = 500;
+
+    ~ThirdLoginViewController() override;
+
+    std::weak_ptr<QXThirdLoginDelegate> thirdLoginDelegate;
+    std::weak_ptr<QXThirdBindCodeGetDelegate> thirdBindCodeGetDelegate;
+    std::string loginURL;
+    std::int64_t actionType = 0;
+    bool isShowComplate = false;
+
+    void viewDidLoad() override;
+    // The first appearance opens the page: the landing listener, then the browser.
+    void viewWillAppear() override;
+    void viewDidDisappear() override;
+    void createNaviGationBar();
+    void backClick();
+    // An address the browser reached (the landing listener's report).
+    void webViewShouldStartLoad(const std::string& url);
+    // Landing-page detection.
+    void doBack(const std::string& url);
+    // The query of the address as key -> decoded value; an address without
+    // "?" gives nothing, a pair without "=" or whose value does not decode
+    // is left out.
+    static std::map<std::string, std::string> parseUrl(const std::string& url);
+
+    // Where the landing listener listens ("http://127.0.0.1:PORT"), once open.
+    std::string landingBase() const { return landing_ ? landing_->base() : std::string(); }
+    bool landingOpen() const { return landing_ && landing_->listening(); }
+
+private:
+    void openPage();
+    void closeLanding();
+    bool opened_ = false;
+    bool done_ = false;
+    std::unique_ptr<LoopbackLanding> landing_;
+};
+
+} // namespace sdk

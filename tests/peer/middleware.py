@@ -1,0 +1,125 @@
+"""The game's middleware for the test peer (HTTP on loopback, beside the
+publisher's web API, whose accounts and tokens it trusts).
+
+GET /login?channel&appid&gameid&uid&name&sessionid&extra&extra2&sign verifies a
+publisher sign-in: "sign" must be the MD5 of channel + appid + gameid + uid +
+game key, and "sessionid" a token the publisher gave account "uid". It answers
+{"code": 1, "platformid", "logintime", "sign"} (the sign: MD5 of platformid +
+logintime + game key, which the central server can check), else a code other
+than 1 with a message.
+
+GET /pay?channel&appid&gameid&platformid&productid&productcount&originalmoney
+&money&cpinfo&sign gives an order for a product: "sign" must be the MD5 of
+channel + appid + gameid + platformid + productid + game key and the platform
+id one it verified. It answers {"order": id}, else {"order": "", "message"}.
+
+Each answer is told as {"ev": "middleware login" | "middleware order", ...}.
+"""
+
+import base64
+import hashlib
+import http.server
+import json
+import threading
+import time
+import urllib.parse
+
+
+def md5(text):
+    return hashlib.md5(text.encode("utf-8")).hexdigest()
+
+
+class Middleware:
+    CHANNEL = "quenrix"
+
+    def __init__(self, peer, publisher, game_id="7001", game_key="peer-game-key"):
+        self.peer = peer
+        self.publisher = publisher
+        self.game_id = game_id
+        self.game_key = game_key
+        self.lock = threading.Lock()
+        self.sessions = {}  # platform id -> {"logintime", "sign"}
+        self.orders = {}    # order -> {"platformid", "productid", "count", "money", "cp", "confirmed"}
+        self.next_order = 1
+        mw = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                path, _, query = self.path.partition("?")
+                q = {k: v[0] for k, v in urllib.parse.parse_qs(query, keep_blank_values=True).items()}
+                with mw.lock:
+                    reply = mw.answer(path.strip("/"), q)
+                body = json.dumps(reply, ensure_ascii=False).encode("utf-8")
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, fmt, *a):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def common(self, q):
+        if q.get("channel") != self.CHANNEL:
+            return "channel"
+        if q.get("appid") != self.publisher.app_id or q.get("gameid") != self.game_id:
+            return "ids"
+        return None
+
+    def answer(self, path, q):
+        if path == "login":
+            reply = self.login(q)
+            self.peer.emit({"ev": "middleware login", "code": reply["code"]})
+            return reply
+        if path == "pay":
+            reply = self.pay(q)
+            self.peer.emit({"ev": "middleware order", "order": reply["order"],
+                            "productid": q.get("productid", ""), "money": q.get("money", "")})
+            return reply
+        return {"code": 404, "message": "no such path"}
+
+    def login(self, q):
+        if self.common(q):
+            return {"code": 2, "message": "bad ids"}
+        uid = q.get("uid", "")
+        if md5(self.CHANNEL + q["appid"] + q["gameid"] + uid + self.game_key) != q.get("sign"):
+            return {"code": 3, "message": "bad sign"}
+        with self.publisher.lock:
+            rec = self.publisher.by_token({"token": q.get("sessionid", "")})
+        if not rec or rec["id"] != uid:
+            return {"code": 4, "message": "bad token"}
+        platform_id = "p" + uid
+        login_time = str(int(time.time()))
+        sign = md5(platform_id + login_time + self.game_key)
+        self.sessions[platform_id] = {"logintime": login_time, "sign": sign}
+        return {"code": 1, "platformid": platform_id, "logintime": login_time, "sign": sign}
+
+    def pay(self, q):
+        if self.common(q):
+            return {"order": "", "message": "bad ids"}
+        pid, product = q.get("platformid", ""), q.get("productid", "")
+        if md5(self.CHANNEL + q["appid"] + q["gameid"] + pid + product + self.game_key) != q.get("sign"):
+            return {"order": "", "message": "bad sign"}
+        if pid not in self.sessions:
+            return {"order": "", "message": "unknown player"}
+        try:
+            count, money = int(q.get("productcount", "")), int(q.get("money", ""))
+            cp = base64.b64decode(q.get("cpinfo", ""), validate=True).decode("utf-8")
+        except ValueError:
+            return {"order": "", "message": "bad values"}
+        order = "MW%06d" % self.next_order
+        self.next_order += 1
+        self.orders[order] = {"platformid": pid, "productid": product, "count": count, "money": money,
+                              "cp": cp, "confirmed": False}
+        return {"order": order}
+
+    def session_valid(self, platform_id, login_time, sign):
+        """What the central server asks of a session's members."""
+        with self.lock:
+            s = self.sessions.get(platform_id)
+            return bool(s) and s["logintime"] == login_time and s["sign"] == sign
