@@ -150,8 +150,19 @@ void ItemListView::moveAll(int dy)
     offset_ += dy;
 }
 
+Pos2d ItemListView::parentOrigin() const
+{
+    if (!background_)
+        return {0, 0};
+    const Rect2D onScreen = background_->getAbsoluteRect(), inParent = background_->getRect();
+    return {onScreen.x1 - inParent.x1, onScreen.y1 - inParent.y1};
+}
+
 bool ItemListView::eventScroll(bool pressed, int x, int y)
 {
+    const Pos2d o = parentOrigin();
+    x -= o.x;
+    y -= o.y;
     if (pressed) {
         const Rect2D bg = background_ ? background_->getRect() : Rect2D{};
         if (!(bg.x1 <= x && x <= bg.x2 && bg.y1 <= y && y <= bg.y2))
@@ -198,6 +209,9 @@ bool ItemListView::snapBack()
 
 bool ItemListView::eventTouch(bool pressed, float x, float y)
 {
+    const Pos2d o = parentOrigin();
+    x -= float(o.x);
+    y -= float(o.y);
     if (background_) {
         const Rect2D bg = background_->getRect();
         if (!(bg.x1 <= x && x <= bg.x2 && bg.y1 <= y && y <= bg.y2)) {

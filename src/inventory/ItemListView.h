@@ -49,6 +49,7 @@ public:
     // Drags the grid while the finger is down inside the background and snaps
     // it on release; true when the touch was used for that, the lift of a
     // drag that moved the grid included (it is no tap).
+    // Touches are in screen pixels, wherever the view's panel lies.
     bool eventScroll(bool pressed, int x, int y);
     // Brings a grid dragged past either end back into the view; true when it moved.
     bool snapBack();
@@ -85,6 +86,8 @@ public:
     BagImage* cell(int index) { return index >= 0 && index < cellCount() ? cells_[std::size_t(index)] : nullptr; }
 
 private:
+    // Where the parent of the view's background lies on the screen.
+    Pos2d parentOrigin() const;
     void createBackground();
     void createCell(const std::wstring& framePath, Rect2D rect, int index);
     I_GUIImage* makeCellBackground(Rect2D rect);

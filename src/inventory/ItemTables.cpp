@@ -4,6 +4,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cwchar>
@@ -279,8 +280,12 @@ void readUILayout(const wptree& doc, int screenWidth, int screenHeight, UILayout
         const wptree& g = child.second;
         const int w = designSize(g, L"BagWidth", 1280, report);
         const int h = designSize(g, L"BagHeight", 720, report);
-        out.scaleX = float(screenWidth) / float(w);
-        out.scaleY = float(screenHeight) / float(h);
+        // One factor for both axes, the one that fits the design into the
+        // window: cells, icons and round buttons keep their shape, and the
+        // screen is centred with the world showing along the longer side.
+        const float fit = std::min(float(screenWidth) / float(w), float(screenHeight) / float(h));
+        out.scaleX = fit;
+        out.scaleY = fit;
         out.values[L"BagWidth"] = scaled(w, out.scaleX);
         out.values[L"BagHeight"] = scaled(h, out.scaleY);
         for (const LayoutKey& k : kLayoutKeys) {

@@ -72,7 +72,9 @@ struct UILayoutTable {
 
     int get(const std::wstring& key) const;
 };
-// Every group's keys scaled by screen / design size. A group without a usable
-// "BagWidth" or "BagHeight" is designed for 1280 x 720.
+// Every group's keys scaled by the one factor that fits its design size into
+// the screen (the smaller of width and height ratios), so that the screen
+// keeps its proportions. A group without a usable "BagWidth" or "BagHeight"
+// is designed for 1280 x 720.
 void readUILayout(const boost::property_tree::wptree& doc, int screenWidth, int screenHeight, UILayoutTable& out,
                   const TableReport& report);

@@ -145,8 +145,8 @@ bool crossBox::open(int cubeType)
     auto row = boxTypes.find(cubeType);
     capacity = row != boxTypes.end() ? std::max(row->second.capacity, 0) : 0;
     hasLockFlag = row == boxTypes.end() || row->second.lockOn;
-    if (I_gEngine* engine = Plug::find(svc::gEngine))
-        engine->getScreenScale(scaleX, scaleY);
+    // The lists take the inventory layout's factor (given to createBox), one
+    // for both axes like the screen they lie on.
     if (!closeButton.baseImage && Plug::find(svc::gEngine)) {
         closeButton.baseImage = closeButton.createImage(folder + L"开关/未点击.png");
         if (closeButton.baseImage) {
@@ -685,8 +685,8 @@ bool crossBox::eventTouch(bool pressed, float x, float y)
             clearMarks();
             offerKeys(pressed, fx, fy);
             if (!pressed) { // a drag of a list that ended here ends there too
-                bagList.eventScroll(false, int(fx), int(fy));
-                chestList.eventScroll(false, int(fx), int(fy));
+                bagList.eventScroll(false, int(x), int(y));
+                chestList.eventScroll(false, int(x), int(y));
             }
             return true;
         }
@@ -698,10 +698,11 @@ bool crossBox::eventTouch(bool pressed, float x, float y)
         const Rect2D r = bg ? bg->getRect() : Rect2D{};
         return bg && float(r.x1) <= fx && fx <= float(r.x2) && float(r.y1) <= fy && fy <= float(r.y2);
     };
-    if (bagList.eventScroll(pressed, int(fx), int(fy)) || chestList.eventScroll(pressed, int(fx), int(fy)) ||
-        (within(bagList) && bagList.eventTouch(pressed, fx, fy)))
+    // The lists take screen pixels.
+    if (bagList.eventScroll(pressed, int(x), int(y)) || chestList.eventScroll(pressed, int(x), int(y)) ||
+        (within(bagList) && bagList.eventTouch(pressed, x, y)))
         return true;
-    const bool chestTook = within(chestList) && chestList.eventTouch(pressed, fx, fy);
+    const bool chestTook = within(chestList) && chestList.eventTouch(pressed, x, y);
     if (!chestTook)
         clearMarks();
     if (offerKeys(pressed, fx, fy))
@@ -727,7 +728,6 @@ bool crossBox::offerKeys(bool pressed, float fx, float fy)
 
 void crossBox::eventDrag(float x, float y)
 {
-    const Rect2D at = frame ? frame->getAbsoluteRect() : Rect2D{};
-    bagList.eventScroll(true, int(x) - at.x1, int(y) - at.y1);
-    chestList.eventScroll(true, int(x) - at.x1, int(y) - at.y1);
+    bagList.eventScroll(true, int(x), int(y));
+    chestList.eventScroll(true, int(x), int(y));
 }

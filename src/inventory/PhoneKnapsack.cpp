@@ -141,8 +141,7 @@ void PhoneKnapsack::loadTables()
     if (I_gEngine* engine = Plug::find(svc::gEngine))
         engine->getScreenSize(width, height);
     UILayoutTable& layout = layoutTable();
-    layout.scaleX = float(width) / 1280.0f;
-    layout.scaleY = float(height) / 720.0f;
+    layout.scaleX = layout.scaleY = std::min(float(width) / 1280.0f, float(height) / 720.0f);
     readUILayout(loadConfigFile((root_ + L"config/UILayout.jml").c_str()), width, height, layout, reporter());
 
     loadItemExtTable(root_, language_, reporter());

@@ -114,10 +114,12 @@ void Task::layoutTaskText()
 {
     if (!lineText_ || !hintText_ || !lineButton_)
         return;
-    const int w = std::max(lineText_->getTextWidth(), hintText_->getTextWidth()) + 10;
-    lineText_->setRect({toInt(10 * scaleX_), toInt(160 * scaleY_), toInt(w * scaleX_), toInt(180 * scaleY_)});
-    hintText_->setRect({toInt(10 * scaleX_), toInt(180 * scaleY_), toInt(w * scaleX_), toInt(200 * scaleY_)});
-    lineButton_->setRect({toInt(10 * scaleX_), toInt(140 * scaleY_), toInt(w * scaleX_), toInt(220 * scaleY_)});
+    // The texts' widths are screen pixels already: only the left margin scales.
+    const int left = toInt(10 * scaleX_);
+    const int right = left + std::max(lineText_->getTextWidth(), hintText_->getTextWidth()) + 10;
+    lineText_->setRect({left, toInt(160 * scaleY_), right, toInt(180 * scaleY_)});
+    hintText_->setRect({left, toInt(180 * scaleY_), right, toInt(200 * scaleY_)});
+    lineButton_->setRect({left, toInt(140 * scaleY_), right, toInt(220 * scaleY_)});
     lineText_->setVisible(true);
     hintText_->setVisible(true);
     lineButton_->setVisible(true);
@@ -152,10 +154,12 @@ void Task::openTaskPanel()
     };
 
     const std::wstring switches = widgets::uiMediaPath() + L"phoneUI/开关/";
+    // The switch sticks out over the panel's upper right corner: a child of
+    // the panel would be clipped by its edge, so it stands on its own, over it.
     closeSwitch_ = std::make_shared<UIButton>();
-    closeSwitch_->loadFile(switches + L"未点击.png", switches + L"点击.png", panelImage_);
-    const int edge = pw_ + toInt(18 * m_);
-    closeSwitch_->setRect({edge - s_, toInt(-16 * m_), edge, toInt(-16 * m_ + s_)});
+    closeSwitch_->loadFile(switches + L"未点击.png", switches + L"点击.png", nullptr);
+    const int edge = x1 + pw_ + toInt(18 * m_), top = y1 + toInt(-16 * m_);
+    closeSwitch_->setRect({edge - s_, top, edge, top + s_});
     closeSwitch_->setScaleImage(true);
     closeSwitch_->showPressed(false);
     closeSwitch_->click = [this, life](bool) {

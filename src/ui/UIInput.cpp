@@ -56,7 +56,7 @@ constexpr UI::Panel kEscCloses[] = {
     UI::Panel::Options,    UI::Panel::Task,    UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,
     UI::Panel::Promotions, UI::Panel::Ranking, UI::Panel::Friend,        UI::Panel::Avatar,  UI::Panel::Activity,
     UI::Panel::Team,
-    UI::Panel::PersonalHome,
+    UI::Panel::PersonalHome, UI::Panel::Chat,
 };
 
 } // namespace

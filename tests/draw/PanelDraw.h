@@ -20,6 +20,7 @@
 #include <irrlicht.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cwchar>
 #include <fstream>
@@ -50,6 +51,37 @@ inline int count(irr::video::IImage* shot, const Rect2D& r, const std::function<
 }
 
 inline int area(const Rect2D& r) { return (r.x2 - r.x1) * (r.y2 - r.y1); }
+
+// The smallest rectangle round the pixels of `r` for which `match` holds
+// (x2, y2 one past the last); empty (all 0) when none does.
+inline Rect2D inkBox(irr::video::IImage* shot, const Rect2D& r,
+                     const std::function<bool(irr::video::SColor)>& match)
+{
+    Rect2D box{0, 0, 0, 0};
+    bool any = false;
+    const irr::core::dimension2du size = shot->getDimension();
+    for (int y = std::max(0, r.y1); y < std::min<int>(int(size.Height), r.y2); ++y)
+        for (int x = std::max(0, r.x1); x < std::min<int>(int(size.Width), r.x2); ++x) {
+            if (!match(shot->getPixel(irr::u32(x), irr::u32(y))))
+                continue;
+            if (!any)
+                box = {x, y, x + 1, y + 1};
+            box = {std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, x + 1), std::max(box.y2, y + 1)};
+            any = true;
+        }
+    return box;
+}
+
+// Whether a drawn shape keeps a square outline: its width and height differ
+// by at most `slack` pixels, and it is at least `least` pixels across.
+inline ::testing::AssertionResult squareInk(const Rect2D& box, int least, int slack = 3)
+{
+    const int w = box.x2 - box.x1, h = box.y2 - box.y1;
+    if (w >= least && h >= least && std::abs(w - h) <= slack)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "ink of " << w << " x " << h << " at (" << box.x1 << "," << box.y1
+                                         << ")";
+}
 
 class PanelDraw : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The chat window in a real OpenGL window (under Xvfb): received Chinese and
-// Latin lines in the list over the dialog, and a world line on the ticker;
-// kept as a screenshot and checked for its ink.
+// Latin lines in the list over the dialog, a world line on the ticker, and the
+// close button drawn whole inside the window at 1280 x 720 and 1024 x 768;
+// kept as screenshots and checked for their ink.
 #include "PanelDraw.h"
 
 #include "core/msg/LiteMsg.h"
@@ -60,8 +61,33 @@ protected:
         PanelDraw::TearDown();
     }
 
+    // The close button's red disc drawn whole and round, inside the window
+    // (which clips what hangs over its edge).
+    void expectWholeCloseButton(video::IImage* shot, ChatUI& window)
+    {
+        const Rect2D root = window.root()->getAbsoluteRect();
+        const Rect2D b = window.closeButton().getRect();
+        const Rect2D onScreen{root.x1 + b.x1, root.y1 + b.y1, root.x1 + b.x2, root.y1 + b.y2};
+        EXPECT_TRUE(onScreen.x1 >= root.x1 && onScreen.y1 >= root.y1 && onScreen.x2 <= root.x2 &&
+                    onScreen.y2 <= root.y2)
+            << "the close button inside the window";
+        // The red searched for in the button's own square: the ticker's red
+        // line may pass near it.
+        const Rect2D disc = drawtest::inkBox(shot, onScreen, red);
+        EXPECT_TRUE(drawtest::squareInk(disc, (b.x2 - b.x1) * 2 / 3)) << "the close button's disc";
+    }
+
     std::unique_ptr<MultiLanguage> lang_;
     LiteMsg bus_;
+};
+
+class ChatDrawSmall : public ChatDraw {
+protected:
+    ChatDrawSmall()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
 };
 
 } // namespace
@@ -106,5 +132,20 @@ TEST_F(ChatDraw, TheChatWindowShowsChineseAndLatinLinesAndTheTickerAWorldLine)
     // The world line scrolls in red through the strip near the top.
     const Rect2D strip = ui.ticker().strip()->getRect();
     EXPECT_GT(count(shot, strip, red), 80);
+    expectWholeCloseButton(shot, *ui.chatWindow());
+    shot->drop();
+}
+
+TEST_F(ChatDrawSmall, TheChatWindowAndItsCloseButtonFitA1024x768Window)
+{
+    UI ui;
+    ui.start();
+    ui.toggleChat();
+    ASSERT_TRUE(ui.chatWindow()->isOpen());
+    video::IImage* shot = shoot("chat_window_1024.png");
+    ASSERT_NE(nullptr, shot);
+    const Rect2D root = ui.chatWindow()->root()->getAbsoluteRect();
+    EXPECT_TRUE(root.x1 >= 0 && root.y1 >= 0 && root.x2 <= width_ && root.y2 <= height_);
+    expectWholeCloseButton(shot, *ui.chatWindow());
     shot->drop();
 }

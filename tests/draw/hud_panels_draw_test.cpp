@@ -94,6 +94,39 @@ TEST_F(HudPanelsDraw, TheSideBarShowsBothRowsAndTheHoldButtonsOnTheirPictures)
     shot->drop();
 }
 
+class HudPanelsDrawSmall : public HudPanelsDraw {
+protected:
+    HudPanelsDrawSmall()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
+};
+
+// In a window of other proportions the side bar keeps its buttons' shapes:
+// the jump button round, the top row's buttons as wide for their height as
+// at 1280 x 720 (84 x 73), all inside the window.
+TEST_F(HudPanelsDrawSmall, TheSideBarKeepsItsButtonsShapesAt1024x768)
+{
+    SettingPanel bar;
+    bar.start();
+    bar.setVisible(true);
+    bar.initButtonVisible();
+    video::IImage* shot = shoot("side_bar_1024.png");
+    ASSERT_NE(nullptr, shot);
+    const Rect2D jump = bar.jumpButton()->getRect();
+    EXPECT_TRUE(drawtest::squareInk(drawtest::inkBox(shot, {jump.x1 - 4, jump.y1 - 4, jump.x2 + 4, jump.y2 + 4}, ink),
+                                    (jump.x2 - jump.x1) * 2 / 3))
+        << "the jump button's disc";
+    for (UIButton* b : bar.topButtons()) {
+        const Rect2D r = b->getRect();
+        const int w = r.x2 - r.x1, h = r.y2 - r.y1;
+        EXPECT_NEAR(84.0 / 73.0, double(w) / double(h), 0.05) << r.x1 << "," << r.y1;
+        EXPECT_TRUE(r.x1 >= 0 && r.y1 >= 0 && r.x2 <= width_ && r.y2 <= height_) << r.x1 << "," << r.y1;
+    }
+    shot->drop();
+}
+
 TEST_F(HudPanelsDraw, TheNoticeBoardShowsAChineseAnnouncementAndItsCloseButton)
 {
     UI ui;

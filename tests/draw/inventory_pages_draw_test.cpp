@@ -26,6 +26,7 @@
 #include <irrlicht.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <map>
@@ -37,6 +38,8 @@ using namespace irr;
 namespace {
 
 using drawtest::count;
+using drawtest::inkBox;
+using drawtest::squareInk;
 
 bool tabGreen(video::SColor c) { return c.getGreen() > 180 && c.getRed() < 90 && c.getBlue() < 90; }
 bool lit(video::SColor c) { return c.getRed() + c.getGreen() + c.getBlue() > 150; }
@@ -49,6 +52,19 @@ bool iron(video::SColor c)
 bool shirt(video::SColor c) { return c.getBlue() > 170 && c.getRed() < 90 && c.getGreen() > 90; }
 bool red(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
 bool greenInk(video::SColor c) { return c.getGreen() > 150 && c.getGreen() > c.getRed() + 40; }
+// The planks' wood, whatever the shade: its colour's proportions.
+bool planks(video::SColor c)
+{
+    const float r = float(c.getRed());
+    return r >= 60 && c.getGreen() >= 0.7f * r && c.getGreen() <= 0.85f * r && c.getBlue() >= 0.35f * r &&
+           c.getBlue() <= 0.6f * r;
+}
+// The stone's mid greys.
+bool stone(video::SColor c)
+{
+    const int r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+    return r > 90 && r < 200 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
+}
 
 Rect2D absRect(I_Text* t)
 {
@@ -137,6 +153,19 @@ protected:
                 b->getRect(r);
                 tap(r);
             }
+    }
+    // The close button's place on screen, with a margin round it.
+    Rect2D closeButton()
+    {
+        for (const auto& b : bag->buttons())
+            if (b->index == PhoneKnapsack::CloseButton) {
+                Rect2D r;
+                b->getRect(r);
+                r = onScreen(r);
+                return {r.x1 - 6, r.y1 - 6, r.x2 + 6, r.y2 + 6};
+            }
+        ADD_FAILURE() << "no close button";
+        return {};
     }
     Rect2D onScreen(const Rect2D& r)
     {
@@ -260,6 +289,24 @@ void PagesDraw::craftingPage(const std::string& prefix)
     // A stick too few: the sticks' cells lie under the shade, darker than the planks'.
     EXPECT_LT(brightness(2), brightness(0) / 4) << "a shaded cell";
     EXPECT_LT(brightness(3), brightness(0) / 4) << "a shaded cell";
+    // One factor for both axes, whatever the window's proportions: the planks
+    // in the grid and the stone at the head of the list keep their square
+    // outline, and the close button is round.
+    for (int cell : {0, 1}) {
+        const Rect2D out = onScreen(page.materialCell(cell).getOuterRect());
+        EXPECT_TRUE(squareInk(inkBox(shot, out, planks), (out.x2 - out.x1) / 2)) << "the planks in cell " << cell;
+    }
+    {
+        ItemListView& list = *page.recipeList();
+        const Rect2D bg = list.getBackground(0)->getAbsoluteRect();
+        const Rect2D in = list.cell(0)->getInnerRect();
+        // The stone's grey, clear of its white count's soft edges at the lower right.
+        const Rect2D cell{bg.x1 + in.x1, bg.y1 + in.y1, bg.x1 + in.x2, bg.y1 + in.y2};
+        const Rect2D box = inkBox(shot, cell, stone);
+        EXPECT_GE(box.x2 - box.x1, (cell.x2 - cell.x1) / 2) << "the stone in the list";
+        EXPECT_GE(box.y2 - box.y1, (cell.x2 - cell.x1) * 3 / 4) << "the stone in the list: not squashed flat";
+    }
+    EXPECT_TRUE(squareInk(inkBox(shot, closeButton(), red), 30)) << "the close button's disc";
     shot->drop();
 
     // Sticks from the planks: the request goes out and the page says so, not in red and not over the cells.

@@ -1,7 +1,8 @@
 // The inventory's bag page in a real OpenGL window (under Xvfb): a few stacks
 // with their counts, a worn tool with its durability bar, and the selection
 // frame of a tapped cell with the item's line below the grid; kept as a
-// screenshot and checked for its ink, at 1280 x 720 and at 1024 x 768.
+// screenshot and checked for its ink, at 1280 x 720 and at 1024 x 768, where
+// the screen keeps its proportions (square icons, a round close button).
 #include "PanelDraw.h"
 
 #include "core/data/DataCenter.h"
@@ -25,6 +26,8 @@ namespace {
 
 using drawtest::builtResources;
 using drawtest::count;
+using drawtest::inkBox;
+using drawtest::squareInk;
 
 Rect2D onScreen(const Rect2D& r, const Rect2D& frame)
 {
@@ -117,7 +120,8 @@ void KnapsackDraw::bagPage(const std::string& shotName)
         auto amber = [](video::SColor c) { return c.getRed() > 200 && c.getGreen() > 140 && c.getBlue() < 90; };
         auto lit = [](video::SColor c) { return c.getRed() + c.getGreen() + c.getBlue() > 60; };
 
-        // The frame fills the screen; an empty cell's background is drawn.
+        // The frame is drawn (all the window high at 1280 x 720, centred in a
+        // 4:3 window); an empty cell's background is drawn.
         EXPECT_GT(count(shot, {20, 600, 120, 700}, lit), 5000) << "the frame's picture";
         const Rect2D empty = onScreen(bag.bagCell(20)->getOuterRect(), frame);
         EXPECT_GT(count(shot, empty, lit), 500) << "an empty cell's background";
@@ -143,6 +147,27 @@ void KnapsackDraw::bagPage(const std::string& shotName)
         // The selection frame of the tapped cell.
         const Rect2D sel = onScreen(bag.bagCell(1)->getInnerRect(), frame);
         EXPECT_GT(count(shot, {sel.x1, sel.y1, sel.x2, sel.y1 + 5}, amber), 60) << "selection frame";
+        // One factor for both axes, whatever the window's proportions: the
+        // earth cubes keep their square outline and the close button is round.
+        auto earth = [](video::SColor c) {
+            return c.getRed() > 60 && c.getRed() > c.getGreen() + 15 && c.getGreen() > c.getBlue() + 5;
+        };
+        for (int cell : {0, 27}) {
+            const Rect2D out = onScreen(bag.bagCell(cell)->getOuterRect(), frame);
+            EXPECT_TRUE(squareInk(inkBox(shot, out, earth), (out.x2 - out.x1) / 2)) << "the icon of cell " << cell;
+        }
+        auto red = [](video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; };
+        int closeButtons = 0;
+        for (const auto& b : bag.buttons())
+            if (b->index == PhoneKnapsack::CloseButton) {
+                Rect2D r;
+                b->getRect(r);
+                r = onScreen(r, frame);
+                ++closeButtons;
+                EXPECT_TRUE(squareInk(inkBox(shot, {r.x1 - 6, r.y1 - 6, r.x2 + 6, r.y2 + 6}, red), 30))
+                    << "the close button's disc";
+            }
+        EXPECT_EQ(1, closeButtons);
         shot->drop();
         bag.closeKnapsack();
     }

@@ -30,6 +30,7 @@ bool slate(video::SColor c)
     return std::abs(int(c.getRed()) - 0x2B) < 20 && std::abs(int(c.getGreen()) - 0x3A) < 20 &&
            std::abs(int(c.getBlue()) - 0x4A) < 20;
 }
+bool red(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
 bool buttonGreen(video::SColor c) { return c.getGreen() > 110 && c.getRed() < 120 && c.getBlue() < 90; }
 
 class QuestsDraw : public drawtest::PanelDraw {
@@ -104,6 +105,47 @@ TEST_F(QuestsDraw, TheTaskLineAndThePanelOnTheirPictures)
     const Rect2D close = task.closeSwitch()->getImage()->getAbsoluteRect();
     EXPECT_GT(close.x2, panel.x2) << "the close switch sticks out at the top right";
     EXPECT_LT(close.y1, panel.y1);
+    // ... and is drawn whole there, round, not cut by the panel's edge.
+    EXPECT_TRUE(drawtest::squareInk(drawtest::inkBox(shot, {close.x1 - 6, close.y1 - 6, close.x2 + 6, close.y2 + 6}, red),
+                                    (close.x2 - close.x1) * 2 / 3))
+        << "the close switch's disc";
+    shot->drop();
+}
+
+class QuestsDrawSmall : public QuestsDraw {
+protected:
+    QuestsDrawSmall()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
+};
+
+// In a narrower window the task line and its hint still have room for their
+// whole text, and it is drawn to its end.
+TEST_F(QuestsDrawSmall, TheTaskLineIsWholeAt1024x768)
+{
+    Task task;
+    task.start();
+    task.itemLookupHook = [](int id, SItem& out) {
+        out.id = id;
+        return true;
+    };
+    task.setActive(1);
+    task.setCurrentTask(101);
+    task.refreshTaskText();
+    ASSERT_NE(nullptr, task.lineText());
+    EXPECT_EQ(L"任务：摆放木板 0/5", std::wstring(task.lineText()->getText()));
+    video::IImage* shot = shoot("task_line_1024.png");
+    ASSERT_NE(nullptr, shot);
+    for (I_Text* text : {task.lineText(), task.hintText()}) {
+        const Rect2D r = text->getRect();
+        const std::string what(text == task.lineText() ? "the line" : "the hint");
+        EXPECT_GE(r.x2 - r.x1, text->getTextWidth()) << what;
+        // The last quarter of the text has its green ink too.
+        const int tail = r.x1 + text->getTextWidth() * 3 / 4;
+        EXPECT_GT(count(shot, {tail, r.y1, r.x1 + text->getTextWidth(), r.y2}, green), 15) << what;
+    }
     shot->drop();
 }
 

@@ -21,6 +21,7 @@
 #include "platform/ServerAddress.h"
 #include "sdk/bridge/GameSDK.h"
 #include "support/TestSupport.h"
+#include "widgets/UIButton.h"
 
 #include "support/ScopedPublish.h"
 
@@ -168,6 +169,13 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
                 const Rect2D r = list->rowScreenRect(i);
                 // White row text on the row's frame.
                 EXPECT_GT(count(listShot, {r.x1 + 40, r.y1 + 10, r.x2 - 60, r.y2 - 8}, white), 150) << i;
+            }
+            // The settings gear lies inside the window (561 wide in the
+            // middle), which would clip it, and is square.
+            if (UIButton* gear = list->settingsButton()) {
+                const Rect2D g = gear->getImage()->getAbsoluteRect();
+                EXPECT_LE(g.x2, 640 + 561 / 2);
+                EXPECT_EQ(g.x2 - g.x1, g.y2 - g.y1);
             }
             listShot->drop();
 

@@ -5,7 +5,9 @@ in the X display of $DISPLAY (1280 x 720 window), driven with injected X input
 hotbar, the choice of the control scheme, a turn of the view with the mouse,
 a placement of the held planks (a click) and its dig (left button held), the
 dug cube gathered into the bag, a few steps forward over the textured ground
-of the local world's natural terrain, two Escs opening and closing the exit
+of the local world's natural terrain, a chat line typed into the chat window
+(opened with the side bar's chat button) and sent back by the peer into the
+window's list, Esc closing the chat window, two Escs opening and closing the exit
 dialog with the side bar kept, and the quit through the exit dialog with exit
 status 0 and no crash report. First the window's close button ends the program
 with status 0 on the start screen that cannot reach a central server. A
@@ -41,6 +43,15 @@ START = (800000, 7000, 800000)
 # The exit dialog's lower button (退出游戏) at 1280 x 720: 315 x 129 in the
 # middle, a button's height below the centre line.
 EXIT_QUIT = (482, 424, 315, 129)
+# The chat at 1280 x 720: the side bar's chat button (top row, second from the
+# right); the window (776 x 601 in the middle) with its text field (brown) and,
+# over its dialog, the list of the chosen channel, the first line at its top.
+CHAT_BUTTON = (1134, 46)
+CHAT_FIELD = (405, 119, 401, 44)
+CHAT_FIRST_LINE = (400, 188, 585, 20)
+# The lower left box of the HUD that shows the chat lines while the window is closed.
+CHAT_HUD_FIRST_LINE = (8, 541, 150, 20)
+CHAT_LINE = "hello world 42"
 
 
 class Failure(Exception):
@@ -570,36 +581,93 @@ def main():
             raise Failure("the world is drawn in one flat colour")
         print("stage: walked")
 
-        # 8. Esc opens the exit dialog with the side bar's second row, a second
-        # Esc closes it and gives back the HUD as it was: the side bar's first
-        # row (slate buttons, upper right) stays, the second row goes.
+        # 8. Chat: the side bar's chat button opens the chat window; a click
+        # on its field, a typed line and Return send the line; the peer sends
+        # it to every player in range, the sender included, and it shows in
+        # the window's list. Esc closes the window and gives the HUD back,
+        # where the line stays in the chat box.
+        field_brown = near((155, 126, 108), 16)
+
         def side_rows(shot):
+            """The slate of the side bar's first and second rows of buttons (upper right)."""
             slate = near((0x2E, 0x3E, 0x51), 12)
             return shot.count((625, 15, 640, 60), slate), shot.count((625, 98, 640, 60), slate)
-        first_before, _ = side_rows(screen.shot("8_before_esc"))
+
+        def dark_letters(shot):
+            return shot.count(CHAT_FIELD, lambda p: max(p) < 70)
+
+        def chat_open():
+            alive()
+            shot = screen.shot("8_chat_window")
+            return shot.count(CHAT_FIELD, field_brown) > 10000 and shot
+        subprocess.run(["xdotool", "mousemove", str(CHAT_BUTTON[0]), str(CHAT_BUTTON[1]), "click", "1"], check=True)
+        opened = wait_for("the chat window", chat_open, 60)
+        screen.keep()
+        if opened.count(CHAT_FIRST_LINE, white) > 20:
+            raise Failure("a line in the chat window before one was sent")
+        field_x, field_y = CHAT_FIELD[0] + CHAT_FIELD[2] // 2, CHAT_FIELD[1] + CHAT_FIELD[3] // 2
+        subprocess.run(["xdotool", "mousemove", str(field_x), str(field_y), "click", "1"], check=True)
+
+        # The field takes the keys once the click has reached it: the typed
+        # text shows in dark letters on its brown (beyond its dark edges).
+        empty_field = dark_letters(opened)
+
+        def typed():
+            alive()
+            shot = screen.shot("8_chat_typed")
+            return dark_letters(shot) > empty_field + 100 and shot
+        subprocess.run(["xdotool", "sleep", "0.5", "type", "--delay", "60", CHAT_LINE], check=True)
+        wait_for("the typed line in the chat field", typed, 60)
+        screen.keep()
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        wait_for("the peer to send the chat line back",
+                 lambda: alive() or events.find(lambda e: served("chat")(e) and e.get("text") == CHAT_LINE), 60)
+
+        def echoed():
+            alive()
+            shot = screen.shot("8_chat_echo")
+            return shot.count(CHAT_FIRST_LINE, white) > 80 and shot
+        wait_for("the chat line in the chat window", echoed, 60)
+        screen.keep()
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+
+        def chat_closed():
+            alive()
+            shot = screen.shot("8_chat_closed")
+            return (shot.count(CHAT_FIELD, field_brown) < 500 and side_rows(shot)[0] > 15000 and
+                    shot.count(CHAT_HUD_FIRST_LINE, white) > 40 and shot)
+        wait_for("the chat window to close on Esc with the side bar back and the line in the chat box",
+                 chat_closed, 60)
+        screen.keep()
+        print("stage: chat")
+
+        # 9. Esc opens the exit dialog with the side bar's second row, a second
+        # Esc closes it and gives back the HUD as it was: the side bar's first
+        # row (slate buttons, upper right) stays, the second row goes.
+        first_before, _ = side_rows(screen.shot("9_before_esc"))
         if first_before < 3000:
             raise Failure("no side bar before Esc")
         subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
         wait_for("the exit dialog and the side bar's second row",
-                 lambda: alive() or side_rows(screen.shot("8_exit_dialog"))[1] > 3000, 60)
+                 lambda: alive() or side_rows(screen.shot("9_exit_dialog"))[1] > 3000, 60)
         subprocess.run(["xdotool", "key", "Escape"], check=True)
 
         def hud_back():
             alive()
-            shot = screen.shot("8_exit_closed")
+            shot = screen.shot("9_exit_closed")
             first, second = side_rows(shot)
             return second < 500 and first > first_before * 0.8 and shot
         wait_for("the exit dialog to close with the side bar kept", hud_back, 60)
         screen.keep()
         print("stage: Esc twice")
 
-        # 9. Quitting through the exit dialog: Esc opens it, its lower button
+        # 10. Quitting through the exit dialog: Esc opens it, its lower button
         # (退出游戏) ends the program with status 0 and nothing on the terminal.
         subprocess.run(["xdotool", "key", "Escape"], check=True)
 
         def exit_dialog():
             alive()
-            shot = screen.shot("8_exit_dialog")
+            shot = screen.shot("9_exit_dialog")
             return shot.count(EXIT_QUIT, coloured) > 8000 and shot
         wait_for("the exit dialog", exit_dialog, 60)
         screen.keep()

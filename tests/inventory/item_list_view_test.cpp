@@ -37,8 +37,9 @@ protected:
         WidgetTest::TearDown();
     }
     // Cells of 60 x 60 with gaps of 10 under a background at (20, 30) of the
-    // test's parent. Touches count from the parent's corner: the owners' pages
-    // start at the screen's corner.
+    // test's parent, which lies at (kLeft, kTop) on the screen. Touches are in
+    // screen pixels, wherever the owner's panel lies.
+    static constexpr int kLeft = 100, kTop = 50;
     ItemListView& make(int cells, int viewHeight = 300, bool mark = false)
     {
         if (list_)
@@ -148,8 +149,8 @@ TEST_F(List, MarkingModeKeepsTheGapsAndFindBySlotStopsAtTheFirstGap)
     EXPECT_TRUE(widgettest::shown(l.cell(0)->overlay));
     const Rect2D f = frameOf(2);
     const float x = 20 + (f.x1 + f.x2) / 2.0f, y = 30 + (f.y1 + f.y2) / 2.0f;
-    EXPECT_TRUE(l.eventTouch(true, x, y));
-    EXPECT_TRUE(l.eventTouch(false, x, y));
+    EXPECT_TRUE(l.eventTouch(true, x + kLeft, y + kTop));
+    EXPECT_TRUE(l.eventTouch(false, x + kLeft, y + kTop));
     EXPECT_EQ(std::vector<int>{2002}, selected_);
     EXPECT_TRUE(widgettest::shown(l.cell(0)->overlay));
     l.setSelection(0, 3);
@@ -166,13 +167,13 @@ TEST_F(List, ATapCallsOnSelectOnTheReleaseOnly)
     l.setItems(items, 1, false);
     const Rect2D f = frameOf(0);
     const float x = 20 + (f.x1 + f.x2) / 2.0f, y = 30 + (f.y1 + f.y2) / 2.0f;
-    EXPECT_TRUE(l.eventTouch(true, x, y));
+    EXPECT_TRUE(l.eventTouch(true, x + kLeft, y + kTop));
     EXPECT_TRUE(selected_.empty());
-    EXPECT_TRUE(l.eventTouch(false, x, y));
+    EXPECT_TRUE(l.eventTouch(false, x + kLeft, y + kTop));
     EXPECT_EQ(std::vector<int>{9}, selected_);
     l.setSelection(0, 1);
     EXPECT_TRUE(widgettest::shown(l.cell(0)->selectFrame));
-    EXPECT_FALSE(l.eventTouch(false, 5, 5));
+    EXPECT_FALSE(l.eventTouch(false, 5 + kLeft, 5 + kTop));
     EXPECT_EQ(f.x1 + 20, l.getItemScreenRect(9).x1);
     EXPECT_EQ(f.y2 + 30, l.getItemScreenRect(9).y2);
     EXPECT_EQ(0, l.getItemScreenRect(10).x2);
@@ -197,27 +198,27 @@ TEST_F(List, DraggingMovesTheGridAndTheReleaseSnapsItBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(l.eventScroll(true, 100, 180));
-        EXPECT_TRUE(l.eventScroll(true, 100, 180 + c.dy));
+        EXPECT_TRUE(l.eventScroll(true, 100 + kLeft, 180 + kTop));
+        EXPECT_TRUE(l.eventScroll(true, 100 + kLeft, 180 + c.dy + kTop));
         EXPECT_EQ(l.topY() + c.dy, frameOf(0).y1) << "the grid follows the finger";
-        EXPECT_EQ(c.snapped, l.eventScroll(false, 100, 180 + c.dy));
+        EXPECT_EQ(c.snapped, l.eventScroll(false, 100 + kLeft, 180 + c.dy + kTop));
         EXPECT_EQ(l.topY(), frameOf(0).y1);
         EXPECT_EQ(l.topY(), frameOf(7).y1 - 70);
     }
-    EXPECT_FALSE(l.eventScroll(false, 100, 100)) << "no drag: not used";
+    EXPECT_FALSE(l.eventScroll(false, 100 + kLeft, 100 + kTop)) << "no drag: not used";
 
     // A long list (40 cells, 10 rows) pulled up too far comes back to its bottom.
     ItemListView& longList = make(40);
     std::vector<BagItem*> many(40, &a);
     longList.setItems(many.data(), 40, false);
-    longList.eventScroll(true, 100, 325);
-    EXPECT_FALSE(longList.eventScroll(true, 400, 100)) << "outside the background: ignored";
-    longList.eventScroll(true, 100, 35);
-    EXPECT_TRUE(longList.eventScroll(false, 100, 35)) << "the bottom is still below the view: no snap, but a drag";
+    longList.eventScroll(true, 100 + kLeft, 325 + kTop);
+    EXPECT_FALSE(longList.eventScroll(true, 400 + kLeft, 100 + kTop)) << "outside the background: ignored";
+    longList.eventScroll(true, 100 + kLeft, 35 + kTop);
+    EXPECT_TRUE(longList.eventScroll(false, 100 + kLeft, 35 + kTop)) << "the bottom is still below the view: no snap, but a drag";
     EXPECT_EQ(longList.topY() - 290, frameOf(0).y1);
-    longList.eventScroll(true, 100, 325);
-    longList.eventScroll(true, 100, 35);
-    EXPECT_TRUE(longList.eventScroll(false, 100, 35));
+    longList.eventScroll(true, 100 + kLeft, 325 + kTop);
+    longList.eventScroll(true, 100 + kLeft, 35 + kTop);
+    EXPECT_TRUE(longList.eventScroll(false, 100 + kLeft, 35 + kTop));
     EXPECT_EQ(300 - 10 - 2, frameOf(39).y2) << "the last row's bottom rests above the lower bound";
     EXPECT_LT(frameOf(0).y1, longList.topY());
 }
@@ -256,9 +257,9 @@ TEST_F(List, TheLiftOfADragIsNoTapAndATapPicksWhatTheDragBroughtThere)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         selected_.clear();
-        route(l, true, x, s.from);
-        route(l, true, x, s.to);
-        EXPECT_TRUE(route(l, false, x, s.to));
+        route(l, true, x + kLeft, s.from + kTop);
+        route(l, true, x + kLeft, s.to + kTop);
+        EXPECT_TRUE(route(l, false, x + kLeft, s.to + kTop));
         EXPECT_EQ(s.picked, selected_);
     }
 }
@@ -277,9 +278,9 @@ TEST_F(List, ItemsPlacedWhileTheGridIsDraggedSitWithTheirCells)
         SCOPED_TRACE(c.what);
         ItemListView& l = make(40);
         l.setItems(many.data(), 40, false);
-        l.eventScroll(true, 100, 300);
-        l.eventScroll(true, 100, 160);
-        l.eventScroll(false, 100, 160);
+        l.eventScroll(true, 100 + kLeft, 300 + kTop);
+        l.eventScroll(true, 100 + kLeft, 160 + kTop);
+        l.eventScroll(false, 100 + kLeft, 160 + kTop);
         ASSERT_EQ(-140, l.scrollOffset());
         if (c.oneByOne) {
             l.clearItems();
@@ -314,8 +315,8 @@ TEST_F(List, CellsOutsideTheViewTakeNoTouch)
         const Rect2D f = frameOf(cell);
         const float x = 20 + (f.x1 + f.x2) / 2.0f, y = 30 + (f.y1 + f.y2) / 2.0f;
         const bool seen = cell == 0;
-        EXPECT_EQ(seen, l.eventTouch(true, x, y));
-        EXPECT_EQ(seen, l.eventTouch(false, x, y));
+        EXPECT_EQ(seen, l.eventTouch(true, x + kLeft, y + kTop));
+        EXPECT_EQ(seen, l.eventTouch(false, x + kLeft, y + kTop));
         EXPECT_EQ(seen ? std::vector<int>{7} : std::vector<int>{}, selected_);
     }
 }

@@ -10,6 +10,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <sstream>
+#include <string>
 
 using boost::property_tree::wptree;
 using knapsacktest::Knapsack;
@@ -135,18 +136,58 @@ TEST(ItemTables, LayoutScalesByTheDesignSize)
     EXPECT_EQ(L"a.png", t.buttons[0].icon);
     EXPECT_EQ(L"", t.buttons[0].icon2);
 
-    // The inner cell height takes the horizontal factor; values truncate.
+    // A window of other proportions than the design: one factor, the one that
+    // fits (1.5 here, not 2 across), for both axes; values truncate.
     UILayoutTable u;
     readUILayout(doc(L"<UILayout><g><BagWidth>100</BagWidth><BagHeight>200</BagHeight>"
                      L"<BagItemH>60</BagItemH><BagItemHSize>50</BagItemHSize><BagItemW>33</BagItemW>"
                      L"<BagItemWSize>20</BagItemWSize></g></UILayout>"),
                  200, 300, u, r.report());
-    EXPECT_EQ(100, u.get(L"BagItemHSize"));
+    EXPECT_FLOAT_EQ(1.5f, u.scaleX);
+    EXPECT_FLOAT_EQ(1.5f, u.scaleY);
+    EXPECT_EQ(150, u.get(L"BagWidth")) << "narrower than the window: the screen is centred";
+    EXPECT_EQ(300, u.get(L"BagHeight"));
+    EXPECT_EQ(75, u.get(L"BagItemHSize"));
     EXPECT_EQ(90, u.get(L"BagItemH"));
-    EXPECT_EQ(-10, u.get(L"BagItemHSubItemSize"));
-    EXPECT_EQ(66, u.get(L"BagItemW"));
-    EXPECT_EQ(26, u.get(L"BagItemWSubItemSize"));
+    EXPECT_EQ(15, u.get(L"BagItemHSubItemSize"));
+    EXPECT_EQ(49, u.get(L"BagItemW"));
+    EXPECT_EQ(19, u.get(L"BagItemWSubItemSize"));
     EXPECT_TRUE(r.lines.empty());
+}
+
+TEST(ItemTables, LayoutKeepsItsProportionsInAnyWindow)
+{
+    // The shipped design is 1280 x 720: a 4:3 window takes the width's factor
+    // (the screen is letterboxed), a tall-and-wide one the height's, so a
+    // square cell stays square and the close button round.
+    struct Case {
+        int w, h;
+        float factor;
+        int bagW, bagH;
+    };
+    const Case cases[] = {
+        {1280, 720, 1.0f, 1280, 720}, {1024, 768, 0.8f, 1024, 576},
+        {2560, 1080, 1.5f, 1920, 1080}, {800, 600, 0.625f, 800, 450},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Lines r;
+        UILayoutTable t;
+        readUILayout(doc(L"<UILayout><g><BagWidth>1280</BagWidth><BagHeight>720</BagHeight>"
+                         L"<BagItemW>80</BagItemW><BagItemH>80</BagItemH>"
+                         L"<button><b><Xpos>1000</Xpos><Ypos>40</Ypos><Width>80</Width><Height>80</Height>"
+                         L"</b></button></g></UILayout>"),
+                     c.w, c.h, t, r.report());
+        EXPECT_FLOAT_EQ(c.factor, t.scaleX);
+        EXPECT_FLOAT_EQ(c.factor, t.scaleY);
+        EXPECT_EQ(c.bagW, t.get(L"BagWidth"));
+        EXPECT_EQ(c.bagH, t.get(L"BagHeight"));
+        EXPECT_EQ(t.get(L"BagItemW"), t.get(L"BagItemH"));
+        ASSERT_EQ(1u, t.buttons.size());
+        EXPECT_EQ(t.buttons[0].width, t.buttons[0].height);
+        EXPECT_LE(t.get(L"BagWidth"), c.w);
+        EXPECT_LE(t.get(L"BagHeight"), c.h);
+    }
 }
 
 TEST(ItemTables, ALaterLayoutGroupOverridesKeyByKeyAndSetsTheFactors)
@@ -185,10 +226,13 @@ TEST(ItemTables, ALayoutWithoutItsDesignSizeIsReportedAndTakes1280By720)
         float scaleX, scaleY;
         int reports;
     };
+    // A size that is given counts: the factor that fits 640 across is 4, that
+    // of 720 high 2, and the smaller one holds.
     const Case cases[] = {
         {L"", 2.0f, 2.0f, 2},
-        {L"<BagWidth>640</BagWidth>", 4.0f, 2.0f, 1},
-        {L"<BagWidth>0</BagWidth><BagHeight>360</BagHeight>", 2.0f, 4.0f, 1},
+        {L"<BagWidth>640</BagWidth>", 2.0f, 2.0f, 1},
+        {L"<BagWidth>640</BagWidth><BagHeight>180</BagHeight>", 4.0f, 4.0f, 0},
+        {L"<BagWidth>0</BagWidth><BagHeight>360</BagHeight>", 2.0f, 2.0f, 1},
         {L"<BagWidth>wide</BagWidth><BagHeight>-5</BagHeight>", 2.0f, 2.0f, 2},
     };
     for (const Case& c : cases) {

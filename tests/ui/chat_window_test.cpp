@@ -78,6 +78,26 @@ TEST_F(ChatWindowTest, OpeningHidesTheHudAndPutsTheListsOverTheDialogClosingPuts
     EXPECT_TRUE(chatNet.lines.empty());
 }
 
+// Esc closes the chat window like any other window, giving the HUD back; only
+// the next Esc opens the exit dialog.
+TEST_F(ChatWindowTest, EscClosesTheChatWindowBeforeItOpensTheExitDialog)
+{
+    startChat();
+    ChatUI& window = *ui_->chatWindow();
+    ui_->toggleChat();
+    ASSERT_TRUE(window.isOpen());
+    I_HudPanel* exitDialog = ui_->panel(UI::Panel::ExitDialog);
+    ASSERT_NE(nullptr, exitDialog);
+    ui_->eventKey(release(27));
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_FALSE(exitDialog->isOpen());
+    EXPECT_FALSE(ui_->isAnyPanelOpen());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+    EXPECT_EQ(5, chatForm().getChannel()) << "closed, the general channel shows";
+    ui_->eventKey(release(27));
+    EXPECT_TRUE(exitDialog->isOpen());
+}
+
 TEST_F(ChatWindowTest, ATextFinishedInTheFieldLeavesAsAGbkChatRecordOfTheChosenChannel)
 {
     startChat();

@@ -93,12 +93,14 @@ TEST_F(SideBarLayoutTest, ButtonsSitInColumnsFromTheRightEdgeOnEveryScreenSize)
                                {1092, 10, 1176, 83},
                                {1186, 93, 1270, 166},
                                {1068, 508, 1250, 690}},
+                          // 4:3: one factor for both axes, the smaller (1.6): the
+                          // buttons keep their shapes, the jump button round.
                           Case{2048,
                                1536,
-                               {1904, 10, 2038, 165},
-                               {1760, 10, 1894, 165},
-                               {1904, 175, 2038, 330},
-                               {1708, 1083, 2000, 1472}}}) {
+                               {1904, 10, 2038, 126},
+                               {1760, 10, 1894, 126},
+                               {1904, 136, 2038, 252},
+                               {1708, 1196, 2000, 1488}}}) {
         engine_.reset();
         engine_ = std::make_unique<gEngine>();
         ASSERT_TRUE(open(c.w, c.h));

@@ -197,7 +197,10 @@ void ListUi::createBG(I_GUIImage* parent)
         settings_ = std::make_unique<UIButton>();
         const std::wstring media = utf8ToWide(platform::resourceRoot()) + L"media/";
         settings_->loadFile(media + L"setting1.png", media + L"setting2.png", background_);
-        settings_->setRect({scaledX(500), 0, scaledX(564), scaledY(64)});
+        // Round whatever the window's proportions, and inside the window's
+        // right edge, which clips what hangs over it.
+        const int gear = std::min(scaledX(64), scaledY(64));
+        settings_->setRect({scaledX(559) - gear, 0, scaledX(559), gear});
         settings_->setScaleImage(true);
         settings_->setVisible(true);
         settings_->click = [this](bool) {

@@ -148,11 +148,13 @@ void ChatUI::PhoneCreate()
         [this](const wchar_t* text) { onFieldDone(text); }, style);
     field_.setVisible(false);
 
-    const int closeRight = rootW + scaled(18, f);
+    // In the window's upper right corner, inside its edge: the window clips
+    // what hangs over it.
+    const int closeSize = scaled(72, f), closeMargin = scaled(12, f);
     close_.loadFile(widgets::uiMediaPath() + L"phoneUI/开关/未点击.png",
                     widgets::uiMediaPath() + L"phoneUI/开关/点击.png", root_);
     close_.setScaleImage(true);
-    close_.setRect({closeRight - scaled(90, f), -scaled(16, f), closeRight, scaled(90, f) - scaled(16, f)});
+    close_.setRect({rootW - closeMargin - closeSize, closeMargin, rootW - closeMargin, closeMargin + closeSize});
     close_.showPressed(false);
     close_.click = [this](bool) {
         field_.endEdit();

@@ -12,6 +12,7 @@
 
 #include <IrrlichtDevice.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -44,8 +45,10 @@ void SettingPanel::start()
     int w = 1280, h = 720;
     if (I_gEngine* eng = widgets::engine())
         eng->getScreenSize(w, h);
-    scaleX_ = static_cast<float>(w) / 1280.0f;
-    scaleY_ = static_cast<float>(h) / 720.0f;
+    // One factor for both axes: the buttons keep their shape (a round jump
+    // button) in windows of other proportions; they hang from the right edge
+    // and from the top or the bottom.
+    scaleX_ = scaleY_ = std::min(static_cast<float>(w) / 1280.0f, static_cast<float>(h) / 720.0f);
     const int bw = static_cast<int>(84 * scaleX_);
     const int bh = static_cast<int>(73 * scaleY_);
     auto cell = [&](int row, int column) {
