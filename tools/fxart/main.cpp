@@ -1,4 +1,4 @@
-// fxart: draws the particle pictures of the resource tree (flame, snow, rain,
+// fxart: draws the particle pictures of the resource tree (flame, snow, rain, arrow trail,
 // air bubbles) and the under-water overlay (media/water.png), deterministically.
 //   fxart <Bin folder>
 // Particles are drawn additively, so black is see-through and brightness is
@@ -76,6 +76,24 @@ video::IImage* drawSnow(video::IVideoDriver* driver)
             const float d = std::sqrt(u * u + v * v);
             const float b = clamp01(1.0f - d) * clamp01(1.0f - d) * 1.6f;
             img->setPixel(x, y, video::SColor(255, level(b), level(b), level(b * 1.05f)));
+        }
+    return img;
+}
+
+// particlered: the glow of an arrow's trail, 32 x 32: a warm red spot, white
+// hot at its centre, fading to black (drawn by adding its colour).
+video::IImage* drawRedGlow(video::IVideoDriver* driver)
+{
+    const int n = 32;
+    video::IImage* img = blank(driver, n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float u = (x + 0.5f) / n * 2.0f - 1.0f, v = (y + 0.5f) / n * 2.0f - 1.0f;
+            const float d = std::sqrt(u * u + v * v);
+            const float b = clamp01(1.0f - d);
+            const float core = b * b * b;
+            img->setPixel(x, y, video::SColor(255, level(b * 1.2f), level(b * 0.25f + core * 0.8f),
+                                              level(b * 0.15f + core * 0.6f)));
         }
     return img;
 }
@@ -165,6 +183,7 @@ int main(int argc, char** argv)
     ok = write(driver, drawSnow(driver), dir + "/snow.jpg") && ok;
     ok = write(driver, drawRain(driver), dir + "/rain.jpg") && ok;
     ok = write(driver, drawBubble(driver), dir + "/airbubbles.jpg") && ok;
+    ok = write(driver, drawRedGlow(driver), dir + "/particlered.png") && ok;
     ok = write(driver, drawWater(driver), std::string(argv[1]) + "/media/water.png") && ok;
     device->drop();
     return ok ? 0 : 1;
