@@ -1,11 +1,13 @@
 // The account-and-password screen against the test peer's publisher web API:
 // a number registered by SMS code signs in by its password through the
-// screen's own button; an unknown account and a wrong password show their texts.
+// screen's own button, then by its stored token; an unknown account, a wrong
+// password and an expired token show their texts.
 #include "net/PeerProcess.h"
 #include "sdk/SdkScreenFixture.h"
 
 #include "sdk/login/LoginViewController.h"
 #include "sdk/login/PermitViewController.h"
+#include "sdk/login/TokenViewController.h"
 #include "sdk/util/StringHashes.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +125,30 @@ TEST_F(PermitLoginE2E, ARegisteredNumberSignsInByItsPasswordAndRefusalsShowTheir
     again->outlet<TextField>("pwdTextField")->text = "right-pw1";
     press(again, "promptlyLoginButton");
     ASSERT_TRUE(until([&] { return !login->codes.empty(); }));
+
+    // Back with the account stored: the stored token signs in without a password.
+    login->codes.clear();
+    presentContainer(false);
+    auto token = top<TokenViewController>();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(mobile, token->outlet<Label>("accountLab")->text);
+    press(token, "loginButton");
+    ASSERT_TRUE(until([&] { return !login->codes.empty(); }));
+    EXPECT_EQ(mobile, currentAccountName());
+
+    // A token the server no longer knows sends the player to the quick login.
+    VZUserInfo stale = VZUserData::sharedUserData().getUserByAccountName(mobile);
+    stale.token = "expired-token";
+    VZUserData::sharedUserData().addUserInfo(stale);
+    login->codes.clear();
+    presentContainer(false);
+    token = top<TokenViewController>();
+    ASSERT_TRUE(token);
+    press(token, "loginButton");
+    ASSERT_TRUE(until([&] { return !host->alerts().empty(); }));
+    EXPECT_EQ("token无效，请重新登录", host->alerts().back().message);
+    host->answerAlert(0);
+    dispatch->runMain();
+    EXPECT_TRUE(top<LoginViewController>());
+    EXPECT_TRUE(login->codes.empty());
 }
