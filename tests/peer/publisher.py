@@ -236,9 +236,9 @@ class PublisherApi:
         name = f.get("accountname", "")
         rec = self.accounts.get(name) or next((r for r in self.accounts.values() if r["mobile"] == name and name), None)
         if rec is None:
-            return {"code": 10, "message": "账号不存在"}
+            return {"code": 5, "message": "账号不存在"}
         if rec["password"] != f.get("password"):
-            return {"code": 11, "message": "密码错误"}
+            return {"code": 6, "message": "密码错误"}
         return self.login(rec)
 
     def op_VerifyToken(self, f):

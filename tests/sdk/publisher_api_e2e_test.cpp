@@ -98,7 +98,7 @@ TEST_F(PublisherApiE2E, ASignUpBySmsCodeLogsInAndSpendsTheBalance)
     EXPECT_EQ(10, call(net, {{"path", "api/v1/Register.ashx"}, {"method", "2"}, {"accountname", mobile},
                              {"password", pwd}, {"randomnum", code}})
                       .code);
-    EXPECT_EQ(11, call(net, {{"path", "api/v1/Login.ashx"}, {"method", "3"}, {"accountname", mobile},
+    EXPECT_EQ(6, call(net, {{"path", "api/v1/Login.ashx"}, {"method", "3"}, {"accountname", mobile},
                              {"password", encrypto::md5("wrong")}, {"mobile", "desk"}},
                        true)
                       .code);

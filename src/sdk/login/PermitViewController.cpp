@@ -1,0 +1,257 @@
+#include "sdk/login/PermitViewController.h"
+
+#include "sdk/core/StoryboardFactory.h"
+#include "sdk/core/VZUserData.h"
+#include "sdk/core/myNetWork.h"
+#include "sdk/login/IDCardVerifyModel.h"
+#include "sdk/login/LoginCompletion.h"
+#include "sdk/util/StringHashes.h"
+#include "sdk/util/Tools.h"
+#include "sdk/util/Utf16.h"
+#include "sdk/util/Utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sdk {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered =
+    (registerScreen("PermitViewController", [] { return std::make_shared<PermitViewController>(); }), true);
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::int64_t intOf(const platform::PlistValue& rec, const char* key)
+{
+    const auto* v = rec.find(key);
+    return v ? v->asInteger() : 0;
+}
+
+std::string textOf(const platform::PlistValue& rec, const char* key)
+{
+    const auto* v = rec.find(key);
+    return v ? v->text() : std::string();
+}
+
+} // namespace
+
+void PermitViewController::viewDidLoad()
+{
+    createUI();
+    createTableView();
+    auto wire = [this](const char* name, void (PermitViewController::*action)()) {
+        if (auto b = outlet<Button>(name))
+            b->onTouchUpInside = [this, action](Button&) { (this->*action)(); };
+    };
+    wire("listButton", &PermitViewController::listButtonClick);
+    wire("promptlyLoginButton", &PermitViewController::loginButtonClick);
+    wire("quickButton", &PermitViewController::quickRegisterButtonClick);
+    wire("forgetPwdButton", &PermitViewController::forgetPwdButtonClick);
+    wire("backButton", &PermitViewController::backButtonClick);
+    if (auto eye = outlet<Button>("eyeButton"))
+        eye->onTouchUpInside = [this](Button& b) { eyeButtonClick(b); };
+    // The panel is laid out for 290 points; moved once (a second layout pass
+    // must not walk it further down).
+    if (auto bg = outlet<View>("bgView"))
+        addOriginY(*bg, (bg->frame.height - 290) / 2);
+}
+
+void PermitViewController::createUI()
+{
+    if (auto b = outlet<Button>("promptlyLoginButton")) {
+        setMyButtonLayer(*b);
+        createBlueButton(*b, 17.5);
+    }
+    if (auto q = outlet<Button>("quickButton")) {
+        q->cornerRadius = 17.5;
+        q->clipsToBounds = true;
+        q->borderWidth = 1;
+        q->borderColor = Color{13 / 255.f, 111 / 255.f, 210 / 255.f, 1.f};
+    }
+    for (const char* name : {"viewPwd", "viewAccount"})
+        if (auto v = outlet<View>(name))
+            setMyViewLayer(*v);
+}
+
+void PermitViewController::createTableView()
+{
+    const platform::PlistValue& all = VZUserData::sharedUserData().readUserdata();
+    arrData_.clear();
+    for (const auto& [name, rec] : all.entries())
+        if (intOf(rec, "vz_isbind") == 1 || intOf(rec, "vz_isbindemail") == 1)
+            arrData_.push_back(rec);
+    if (!arrData_.empty())
+        if (auto field = outlet<TextField>("accountTextfield")) {
+            const std::string mobile = textOf(arrData_.front(), "vz_mobile");
+            field->text = mobile.empty() ? textOf(arrData_.front(), "vz_email") : mobile;
+        }
+    if (!accountTableView_) {
+        // The scene may place the table so the host routes touches to it;
+        // otherwise it is made here.
+        accountTableView_ = outlet<TableView>("accountTableView");
+        if (!accountTableView_) {
+            accountTableView_ = std::make_shared<TableView>();
+            if (auto bg = outlet<View>("bgView"))
+                bg->subviews.push_back(accountTableView_);
+        }
+        Rect f;
+        if (auto anchor = outlet<View>("viewAccount")) {
+            f.x = anchor->frame.x;
+            f.y = anchor->frame.y + anchor->frame.height;
+            f.width = anchor->frame.width;
+        }
+        f.height = std::min(kMaxListHeight, kRowHeight * static_cast<double>(arrData_.size()));
+        accountTableView_->frame = f;
+        accountTableView_->cornerRadius = 20;
+        accountTableView_->borderColor = panelGrey();
+        accountTableView_->borderWidth = 1;
+    }
+    accountTableView_->rowHeight = kRowHeight;
+    accountTableView_->numberOfRows = [this] { return static_cast<int>(arrData_.size()); };
+    accountTableView_->textOfRow = [this](int row) { return showCellTextForType(row); };
+    accountTableView_->didSelectRow = [this](int row) { selectRow(row); };
+    accountTableView_->hidden = true;
+    accountShow_ = false;
+}
+
+std::string PermitViewController::showCellText(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= arrData_.size())
+        return std::string();
+    const auto& rec = arrData_[row];
+    if (intOf(rec, "vz_isbind") == 1)
+        return textOf(rec, "vz_mobile");
+    if (intOf(rec, "vz_isbindemail") == 1)
+        return textOf(rec, "vz_email");
+    return std::string();
+}
+
+std::string PermitViewController::showCellTextForType(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= arrData_.size())
+        return std::string();
+    const auto& rec = arrData_[row];
+    const std::string nick = textOf(rec, "vz_thirdnickname");
+    if (intOf(rec, "vz_isbind") == 1)
+        return " 手机:" + textOf(rec, "vz_mobile");
+    if (intOf(rec, "vz_isbindemail") == 1)
+        return " 邮箱:" + textOf(rec, "vz_email");
+    if (intOf(rec, "vz_usertype") == 5 && !nick.empty())
+        return "  QQ:" + nick;
+    if (intOf(rec, "vz_usertype") == 4 && !nick.empty())
+        return " 微博:" + nick;
+    return " 游客:" + textOf(rec, "vz_accountname");
+}
+
+void PermitViewController::selectRow(int row)
+{
+    listImageRotation_ += kPi;
+    currentAccountName = showCellText(row);
+    if (auto field = outlet<TextField>("accountTextfield"))
+        field->text = currentAccountName;
+    accountTableView_->hidden = true;
+    accountShow_ = false;
+    accountTableView_->reloadData();
+}
+
+void PermitViewController::listButtonClick()
+{
+    if (accountShow_) {
+        accountShow_ = false;
+        accountTableView_->hidden = true;
+        listImageRotation_ += kPi;
+    } else {
+        accountShow_ = true;
+        accountTableView_->hidden = false;
+        listImageRotation_ -= kPi;
+    }
+}
+
+void PermitViewController::eyeButtonClick(Button& eye)
+{
+    const bool wasSelected = eyeSelected_;
+    eyeSelected_ = !wasSelected;
+    eye.setTitle(eyeSelected_ ? "隐藏" : "显示", ControlState::Normal);
+    if (auto pwd = outlet<TextField>("pwdTextField"))
+        pwd->secureTextEntry = wasSelected;
+}
+
+bool PermitViewController::textFieldShouldReturn(const TextField& field)
+{
+    auto account = outlet<TextField>("accountTextfield");
+    if (account.get() == &field)
+        focused_ = outlet<TextField>("pwdTextField");
+    else
+        loginButtonClick();
+    return true;
+}
+
+std::string PermitViewController::validationError(const std::string& account, const std::string& password)
+{
+    if (isNil(account) || isNil(password))
+        return "用户名或密码不能为空";
+    const std::size_t a = utf::utf16Length(account);
+    if (a < 4 || a > 50)
+        return "用户名长度只能为4～50个字符";
+    const std::size_t p = utf::utf16Length(password);
+    if (p < 6 || p > 16)
+        return "密码为6-16位字符";
+    return std::string();
+}
+
+std::string PermitViewController::loginFailureText(std::int64_t code)
+{
+    switch (code) {
+    case 2:
+        return "appid不存在";
+    case 3:
+        return "签名错误";
+    case 4:
+        return "消息版本不匹配";
+    case 5:
+        return "账号不存在";
+    case 6:
+        return "密码错误";
+    default:
+        return otherErrorText(code);
+    }
+}
+
+void PermitViewController::loginButtonClick()
+{
+    auto accountField = outlet<TextField>("accountTextfield");
+    auto pwdField = outlet<TextField>("pwdTextField");
+    const std::string account = accountField ? accountField->text : std::string();
+    const std::string password = pwdField ? pwdField->text : std::string();
+    const std::string error = validationError(account, password);
+    if (!error.empty()) {
+        SimpleDialog(error);
+        return;
+    }
+    nlohmann::json request = {{"accountname", account},
+                              {"password", Extension::MD5(password)},
+                              {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
+                              {"method", "3"},
+                              {"path", "api/v1/Login.ashx"}};
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    myNetWork::sharedManager().networkWithLoadingWithGetParam(
+        std::move(request),
+        [weak](const std::optional<nlohmann::json>& reply, std::int64_t code) {
+            auto me = std::dynamic_pointer_cast<PermitViewController>(weak.lock());
+            if (!me)
+                return;
+            if (code == 1 && reply) {
+                LoginFlow flow;
+                flow.toast = "登录成功";
+                flow.level = LoginFlow::Level::Login;
+                flow.animated = true;
+                completeLogin(*me, *reply, flow);
+                return;
+            }
+            me->SimpleDialog(loginFailureText(code));
+        },
+        [](const NetError&) {});
+}
+
+} // namespace sdk

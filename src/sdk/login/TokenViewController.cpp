@@ -1,0 +1,354 @@
+#include "sdk/login/TokenViewController.h"
+
+#include "sdk/core/Dispatch.h"
+#include "sdk/core/QXWidgetLayerDesigner.h"
+#include "sdk/core/QuenrixPlatform.h"
+#include "sdk/core/StoryboardFactory.h"
+#include "sdk/core/VZUserData.h"
+#include "sdk/core/myNetWork.h"
+#include "sdk/login/IDCardVerifyModel.h"
+#include "sdk/login/LoginCompletion.h"
+#include "sdk/login/VerifyEmailViewController.h"
+#include "sdk/util/Tools.h"
+#include "sdk/util/Utils.h"
+
+#include <algorithm>
+
+namespace sdk {
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered =
+    (registerScreen("TokenViewController", [] { return std::make_shared<TokenViewController>(); }), true);
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::int64_t intOf(const platform::PlistValue& rec, const char* key)
+{
+    const auto* v = rec.find(key);
+    return v ? v->asInteger() : 0;
+}
+
+std::string textOf(const platform::PlistValue& rec, const char* key)
+{
+    const auto* v = rec.find(key);
+    return v ? v->text() : std::string();
+}
+
+// A record's login token: kept in the secure store with the account, not in the record.
+std::string tokenOf(const platform::PlistValue& rec)
+{
+    return VZUserData::sharedUserData().getUserByAccountName(textOf(rec, "vz_accountname")).token;
+}
+
+} // namespace
+
+void TokenViewController::viewDidLoad()
+{
+    createUI();
+    setUpTableView();
+    auto wire = [this](const char* name, void (TokenViewController::*action)()) {
+        if (auto b = outlet<Button>(name))
+            b->onTouchUpInside = [this, action](Button&) { (this->*action)(); };
+    };
+    wire("listButton", &TokenViewController::listButtonClick);
+    wire("accountView", &TokenViewController::listButtonClick); // the account's frame is a button too
+    wire("loginButton", &TokenViewController::loginButtonClick);
+    wire("bindButton", &TokenViewController::BindButtonClick);
+    if (auto bg = outlet<View>("bgView"))
+        addOriginY(*bg, (bg->frame.height - 290) / 2);
+}
+
+void TokenViewController::viewWillAppear()
+{
+    setAccountAndToken();
+    if (QuenrixPlatform::sharedUserData().isAutoLogin)
+        if (auto d = dispatch()) {
+            std::weak_ptr<ViewController> weak = weak_from_this();
+            d->afterOnMain(10, [weak] {
+                if (auto me = std::dynamic_pointer_cast<TokenViewController>(weak.lock()))
+                    me->loginButtonClick();
+            });
+        }
+}
+
+void TokenViewController::createUI()
+{
+    if (auto v = outlet<View>("accountView"))
+        setMyViewLayer(*v);
+    for (const char* name : {"loginButton", "bindButton"})
+        if (auto b = outlet<Button>(name))
+            createBlueButton(*b, 20);
+}
+
+void TokenViewController::setUpTableView()
+{
+    arrData_.clear();
+    for (const auto& entry : VZUserData::sharedUserData().readUserdata().entries())
+        arrData_.push_back(entry.second);
+    if (auto bind = outlet<Button>("bindButton"))
+        bind->hidden = !arrData_.empty() && intOf(arrData_.front(), "vz_isbind") == 1;
+    if (!accountTableView_) {
+        accountTableView_ = outlet<TableView>("accountTableView");
+        if (!accountTableView_) {
+            accountTableView_ = std::make_shared<TableView>();
+            if (auto bg = outlet<View>("bgView"))
+                bg->subviews.push_back(accountTableView_);
+        }
+        if (auto anchor = outlet<View>("accountView")) {
+            accountTableView_->frame.x = anchor->frame.x;
+            accountTableView_->frame.y = anchor->frame.y + anchor->frame.height;
+            accountTableView_->frame.width = anchor->frame.width;
+        }
+        accountTableView_->cornerRadius = 20;
+        accountTableView_->borderColor = panelGrey();
+        accountTableView_->borderWidth = 1;
+    }
+    reloadTableViewHeigth();
+    accountTableView_->rowHeight = kRowHeight;
+    accountTableView_->numberOfRows = [this] { return static_cast<int>(arrData_.size()) + 1; };
+    accountTableView_->textOfRow = [this](int row) {
+        return static_cast<std::size_t>(row) == arrData_.size() ? std::string(kOtherWays) : showCellTextForType(row);
+    };
+    accountTableView_->didSelectRow = [this](int row) { selectRow(row); };
+    accountTableView_->hidden = true;
+    isAccountListShow_ = false;
+}
+
+void TokenViewController::reloadTableViewHeigth()
+{
+    if (accountTableView_)
+        accountTableView_->frame.height =
+            arrData_.size() <= 2 ? kRowHeight * static_cast<double>(arrData_.size() + 1) : kMaxListHeight;
+}
+
+void TokenViewController::setAccountAndToken()
+{
+    auto& store = VZUserData::sharedUserData();
+    auto tokenOfCurrent = [&store]() -> std::optional<std::string> {
+        const VZUserInfo u = store.getUserByAccountName(store.getUserDataForStringKey("vz_accountname"));
+        return u.token.empty() ? std::nullopt : std::optional<std::string>(u.token);
+    };
+    currentToken_ = tokenOfCurrent();
+    if (!currentToken_) {
+        if (arrData_.empty())
+            return;
+        store.saveCurrentUserData(arrData_.front());
+        currentToken_ = tokenOfCurrent();
+    }
+    currentAccount();
+}
+
+void TokenViewController::currentAccount()
+{
+    auto& store = VZUserData::sharedUserData();
+    const VZUserInfo u = store.getUserByAccountName(store.getUserDataForStringKey("vz_accountname"));
+    std::string text;
+    bool bound = false;
+    if (u.isBind == 1) {
+        text = u.mobile;
+        bound = true;
+    } else if (u.isbindemail == 1) {
+        text = u.emailvz;
+    } else if ((u.userType == 5 || u.userType == 4) && !u.thirdnickname.empty()) {
+        text = u.thirdnickname;
+    } else {
+        text = u.accountName;
+    }
+    if (auto lab = outlet<Label>("accountLab"))
+        lab->text = text;
+    if (auto bind = outlet<Button>("bindButton"))
+        bind->hidden = bound;
+}
+
+std::string TokenViewController::showCellText(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= arrData_.size())
+        return std::string();
+    const auto& rec = arrData_[row];
+    const std::int64_t type = intOf(rec, "vz_usertype");
+    if (intOf(rec, "vz_isbind") == 1)
+        return textOf(rec, "vz_mobile");
+    if (intOf(rec, "vz_isbindemail") == 1)
+        return textOf(rec, "vz_email");
+    if ((type == 5 || type == 4) && !textOf(rec, "vz_thirdnickname").empty())
+        return textOf(rec, "vz_thirdnickname");
+    return textOf(rec, "vz_accountname");
+}
+
+std::string TokenViewController::showCellTextForType(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= arrData_.size())
+        return std::string();
+    const auto& rec = arrData_[row];
+    const std::string nick = textOf(rec, "vz_thirdnickname");
+    if (intOf(rec, "vz_isbind") == 1)
+        return " 手机:" + textOf(rec, "vz_mobile");
+    if (intOf(rec, "vz_isbindemail") == 1)
+        return " 邮箱:" + textOf(rec, "vz_email");
+    if (intOf(rec, "vz_usertype") == 5 && !nick.empty())
+        return "  QQ:" + nick;
+    if (intOf(rec, "vz_usertype") == 4 && !nick.empty())
+        return " 微博:" + nick;
+    return " 游客:" + textOf(rec, "vz_accountname");
+}
+
+void TokenViewController::selectRow(int row)
+{
+    listImageRotation_ += kPi;
+    if (row < 0)
+        return;
+    if (static_cast<std::size_t>(row) >= arrData_.size()) {
+        jumpCheckLoginView();
+        return;
+    }
+    const auto& rec = arrData_[row];
+    if (auto bind = outlet<Button>("bindButton"))
+        bind->hidden = intOf(rec, "vz_isbind") == 1;
+    currentAccountName = showCellText(row);
+    if (auto lab = outlet<Label>("accountLab"))
+        lab->text = currentAccountName;
+    const std::string token = tokenOf(rec);
+    currentToken_ = token.empty() ? std::nullopt : std::optional<std::string>(token);
+    accountTableView_->hidden = true;
+    isAccountListShow_ = false;
+    if (auto b = outlet<Button>("loginButton"))
+        b->hidden = false;
+    accountTableView_->reloadData();
+}
+
+void TokenViewController::listButtonClick()
+{
+    if (!isAccountListShow_) {
+        accountTableView_->hidden = false;
+        isAccountListShow_ = true;
+        listImageRotation_ -= kPi;
+        return;
+    }
+    if (auto b = outlet<Button>("loginButton"))
+        b->hidden = false;
+    accountTableView_->hidden = true;
+    isAccountListShow_ = false;
+    listImageRotation_ += kPi;
+    for (const auto& rec : arrData_)
+        if (currentToken_ && tokenOf(rec) == *currentToken_) {
+            if (auto bind = outlet<Button>("bindButton"))
+                bind->hidden = intOf(rec, "vz_isbind") != 0;
+            break;
+        }
+}
+
+void TokenViewController::deleAccount(int row)
+{
+    auto* h = anyHost();
+    if (!h || row < 0 || static_cast<std::size_t>(row) >= arrData_.size())
+        return;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    h->showAlert({"温馨提示", "确定要删除该账号", {"取消", "确定"}, [weak, row](int button) {
+                      if (auto me = std::dynamic_pointer_cast<TokenViewController>(weak.lock()); me && button == 1)
+                          me->confirmDelete(row);
+                  }});
+}
+
+void TokenViewController::confirmDelete(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= arrData_.size())
+        return;
+    const std::string name = textOf(arrData_[row], "vz_accountname");
+    arrData_.erase(arrData_.begin() + row);
+    VZUserData::sharedUserData().delUser(name);
+    setAccountAndToken();
+    reloadTableViewHeigth();
+    accountTableView_->reloadData();
+    if (arrData_.empty()) {
+        currentToken_.reset();
+        accountTableView_->hidden = true;
+        isAccountListShow_ = false;
+        jumpCheckLoginView();
+    }
+}
+
+std::string TokenViewController::failureText(std::int64_t code)
+{
+    switch (code) {
+    case 2:
+        return "appid不存在";
+    case 3:
+        return "签名错误";
+    case 4:
+        return "消息版本不匹配";
+    default:
+        return otherErrorText(code);
+    }
+}
+
+void TokenViewController::LoginInterface(int action)
+{
+    if (!currentToken_)
+        return;
+    nlohmann::json request = {{"token", *currentToken_},
+                              {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
+                              {"method", "31"},
+                              {"path", "api/v1/VerifyToken.ashx"}};
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    myNetWork::sharedManager().networkWithLoadingWithGetParam(
+        std::move(request),
+        [weak, action](const std::optional<nlohmann::json>& reply, std::int64_t code) {
+            auto me = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
+            if (!me)
+                return;
+            if (code == 1 && reply) {
+                if (action == 2) {
+                    VZLogInfo info;
+                    info.parse(&*reply);
+                    VZUserData::sharedUserData().saveUserDataAccountName(info);
+                    VZGlobalData::sharedGlobaDataInstance().userState = 3;
+                    me->jumpBindView(info);
+                    return;
+                }
+                LoginFlow flow;
+                flow.toast = "登录成功";
+                flow.level = LoginFlow::Level::Login;
+                flow.animated = false;
+                completeLogin(*me, *reply, flow);
+                return;
+            }
+            if (code == 5 || code == 6) {
+                if (auto* h = me->anyHost())
+                    h->showAlert({"温馨提示", "token无效，请重新登录", {"确定"}, [weak](int button) {
+                                      auto s = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
+                                      if (!s || button != 0)
+                                          return;
+                                      s->accountTableView_->hidden = true;
+                                      s->isAccountListShow_ = false;
+                                      s->jumpCheckLoginView();
+                                  }});
+                return;
+            }
+            me->SimpleDialog(failureText(code));
+            VZGlobalData::sharedGlobaDataInstance().userState = 2;
+        },
+        [](const NetError&) {});
+}
+
+void TokenViewController::jumpBindView(const VZLogInfo& info)
+{
+    if (info.isBind == 1) {
+        currentAccount();
+        return;
+    }
+    if (info.isbindemail == 1) {
+        auto next = std::dynamic_pointer_cast<VerifyEmailViewController>(
+            StoryboardFactory::instantiate("DODEV", "VerifyEmailViewController"));
+        auto* h = anyHost();
+        if (!next || !h)
+            return;
+        next->emailString = info.email.value_or("");
+        next->setContainer(container());
+        h->push(next, false);
+        return;
+    }
+    pushScreen("BindMobileViewController");
+}
+
+} // namespace sdk

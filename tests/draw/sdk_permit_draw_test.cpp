@@ -1,0 +1,89 @@
+// The account-and-password screen over the game window (under Xvfb), reached
+// by a click on the quick-login screen's account button, with its drop-down
+// of stored bound accounts opened by a click. Screenshot in test-output/
+// (sdk_permit_login.png).
+#include "PanelDraw.h"
+
+#include "sdk/SdkScreenFixture.h"
+#include "sdk/core/GuiScreenHost.h"
+#include "sdk/login/LoginViewController.h"
+#include "sdk/login/PermitViewController.h"
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+using namespace irr;
+using drawtest::area;
+using drawtest::count;
+
+namespace {
+
+bool dark(video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
+bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60; }
+
+Rect2D rectOf(const core::recti& r)
+{
+    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
+}
+
+class SdkPermitDraw : public drawtest::PanelDraw, public sdktest::SdkScreens {
+protected:
+    SdkPermitDraw() : PanelDraw(L"sdk account login") {}
+    void click(const core::recti& r)
+    {
+        for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
+            SEvent e{};
+            e.EventType = EET_MOUSE_INPUT_EVENT;
+            e.MouseInput.Event = kind;
+            e.MouseInput.X = r.getCenter().X;
+            e.MouseInput.Y = r.getCenter().Y;
+            engine_.receiver().OnEvent(e);
+        }
+        dispatch->runMain();
+    }
+};
+
+} // namespace
+
+TEST_F(SdkPermitDraw, TheAccountScreenWithItsDropDownOpen)
+{
+    for (const char* m : {"13800000001", "13800000002"}) {
+        sdk::VZUserInfo u;
+        u.accountName = std::string("p") + m;
+        u.accountId = m;
+        u.isBind = 1;
+        u.mobile = m;
+        sdk::VZUserData::sharedUserData().addUserInfo(u);
+    }
+    auto gui = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
+    sdk::setScreenHost(gui);
+    auto bg = std::dynamic_pointer_cast<sdk::BGViewController>(
+        sdk::StoryboardFactory::instantiate("DODEV", "BGViewController"));
+    ASSERT_TRUE(bg);
+    bg->isNewLogin = true;
+    gui->present(bg, true, {});
+    dispatch->runMain();
+    auto quick = std::dynamic_pointer_cast<sdk::LoginViewController>(gui->topScreen());
+    ASSERT_TRUE(quick);
+    click(gui->pixelRect(*quick->outlet<sdk::Button>("muvPermitbutton")));
+    auto screen = std::dynamic_pointer_cast<sdk::PermitViewController>(gui->topScreen());
+    ASSERT_TRUE(screen) << "the account button opens the account screen";
+
+    click(gui->pixelRect(*screen->outlet<sdk::Button>("listButton")));
+    ASSERT_TRUE(screen->accountShow());
+    video::IImage* shot = shoot("sdk_permit_login.png", 2);
+    ASSERT_NE(nullptr, shot);
+    const Rect2D list = rectOf(gui->pixelRect(*screen->accountTableView()));
+    EXPECT_GT(area(list), 0);
+    EXPECT_GT(count(shot, list, dark), 60) << "the two rows' texts";
+    const Rect2D login = rectOf(gui->pixelRect(*screen->outlet<sdk::Button>("promptlyLoginButton")));
+    EXPECT_GT(count(shot, login, orange), area(login) / 2) << "the orange login button, below the list";
+    shot->drop();
+
+    // A click on the second row fills the account field and closes the list.
+    const core::recti r = gui->pixelRect(*screen->accountTableView());
+    click(core::recti(r.UpperLeftCorner.X, r.getCenter().Y + 2, r.LowerRightCorner.X, r.LowerRightCorner.Y));
+    EXPECT_FALSE(screen->accountShow());
+    EXPECT_EQ(screen->showCellText(1), screen->outlet<sdk::TextField>("accountTextfield")->text);
+    sdk::setScreenHost(nullptr);
+}
