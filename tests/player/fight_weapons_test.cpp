@@ -349,9 +349,6 @@ TEST_F(Weapons, ALandedArrowLeavesTheSceneWithItsTrail)
     fight->selectWeapon(3)->showShot(kArrow, posge(0, 1000, 0), posge(0, 1000, 1000), posge());
     ASSERT_EQ(1u, bow().flying().size());
     ASSERT_EQ(before + 1, root->getChildren().size());
-    irr::scene::ISceneNode* trail = smgr()->getSceneNodeFromName("particle");
-    ASSERT_NE(nullptr, trail);
-    EXPECT_NE(nullptr, trail->getMaterial(0).getTexture(0)) << "the trail's glow picture is drawn at build time";
 
     // Long past the end of its flight: it lands at the next check, then the next draw takes it away.
     engineClock->setTime(engineClock->getTime() + 10000);

@@ -39,10 +39,19 @@ protected:
         setDispatch(nullptr);
         if (previous_)
             registerScreen("PermitViewController", *previous_);
+        if (previousRoot_)
+            registerScreen("BGViewController", *previousRoot_);
+    }
+    // A plain screen as the container, so the host's bookkeeping alone is seen
+    // (the real container pushes its first sign-in screen as it appears).
+    void plainRoot()
+    {
+        previousRoot_ = registerScreen("BGViewController", [] { return std::make_shared<ViewController>(); });
     }
     std::shared_ptr<ManualDispatch> dispatch = std::make_shared<ManualDispatch>();
     std::shared_ptr<HeadlessScreenHost> host = std::make_shared<HeadlessScreenHost>(dispatch);
     std::optional<ScreenFactory> previous_; // the screen's own class, put back after the test
+    std::optional<ScreenFactory> previousRoot_;
 };
 
 } // namespace
@@ -78,6 +87,7 @@ TEST_F(ScreenLayer, PushPresentAlertAndDismissRunInOrderWithCompletionsAfterTheC
 {
     std::vector<std::string> events;
     previous_ = registerScreen("PermitViewController", [&] { return std::make_shared<RecordingScreen>(events); });
+    plainRoot();
     auto bg = StoryboardFactory::instantiate("DODEV", "BGViewController");
     auto login = StoryboardFactory::instantiate("DODEV", "PermitViewController");
     ASSERT_TRUE(bg && login);
@@ -113,6 +123,7 @@ TEST_F(ScreenLayer, PushPresentAlertAndDismissRunInOrderWithCompletionsAfterTheC
 
 TEST_F(ScreenLayer, PopLeavesTheRootAndDismissTakesWhatWasPresentedOverIt)
 {
+    plainRoot();
     auto a = StoryboardFactory::instantiate("DODEV", "BGViewController");
     auto b = StoryboardFactory::instantiate("DODEV", "PermitViewController");
     auto c = StoryboardFactory::instantiate("DODEV", "PermitViewController");
