@@ -58,7 +58,7 @@ protected:
         SdkFixture::SetUp();
         ASSERT_TRUE(peer.ok());
         ASSERT_GT(peer.publisherPort(), 0);
-        registerScreen("BGViewController", [] { return std::make_shared<QuickSignInStandIn>(); });
+        previousContainer_ = registerScreen("BGViewController", [] { return std::make_shared<QuickSignInStandIn>(); });
         auto game = std::make_shared<ViewController>();
         Storyboard::loadScene(*game, "{\"frame\":[0,0,853,480]}");
         QuenrixPlatform::sharedUserData().setGameViewController(game);
@@ -70,9 +70,11 @@ protected:
     }
     void TearDown() override
     {
-        registerScreen("BGViewController", nullptr);
+        // The real container goes back for the tests that follow.
+        registerScreen("BGViewController", previousContainer_);
         SdkFixture::TearDown();
     }
+    ScreenFactory previousContainer_;
     SdkConfig config() const override
     {
         SdkConfig c = SdkFixture::config();
