@@ -5,6 +5,7 @@
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/IDCardVerifyModel.h"
 #include "sdk/login/LoginCompletion.h"
+#include "sdk/login/StoredAccountRows.h"
 #include "sdk/util/StringHashes.h"
 #include "sdk/util/Tools.h"
 #include "sdk/util/Utf16.h"
@@ -22,17 +23,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::int64_t intOf(const platform::PlistValue& rec, const char* key)
-{
-    const auto* v = rec.find(key);
-    return v ? v->asInteger() : 0;
-}
-
-std::string textOf(const platform::PlistValue& rec, const char* key)
-{
-    const auto* v = rec.find(key);
-    return v ? v->text() : std::string();
-}
+using accountrows::intOf;
+using accountrows::textOf;
 
 } // namespace
 
@@ -131,17 +123,7 @@ std::string PermitViewController::showCellTextForType(int row) const
 {
     if (row < 0 || static_cast<std::size_t>(row) >= arrData_.size())
         return std::string();
-    const auto& rec = arrData_[row];
-    const std::string nick = textOf(rec, "vz_thirdnickname");
-    if (intOf(rec, "vz_isbind") == 1)
-        return " 手机:" + textOf(rec, "vz_mobile");
-    if (intOf(rec, "vz_isbindemail") == 1)
-        return " 邮箱:" + textOf(rec, "vz_email");
-    if (intOf(rec, "vz_usertype") == 5 && !nick.empty())
-        return "  QQ:" + nick;
-    if (intOf(rec, "vz_usertype") == 4 && !nick.empty())
-        return " 微博:" + nick;
-    return " 游客:" + textOf(rec, "vz_accountname");
+    return accountrows::rowLabel(arrData_[row]);
 }
 
 void PermitViewController::selectRow(int row)
