@@ -1,6 +1,7 @@
 #include "sdk/login/LoginViewController.h"
 
 #include "sdk/core/DeviceIDTool.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/IDCardVerifyModel.h"
@@ -104,7 +105,7 @@ std::string LoginViewController::thirdVerifyFailureText(std::int64_t code)
     case 8:
         return "绑定的用户id不存在";
     case 9:
-        return "第三方账号已绑定其他岚途账号";
+        return "第三方账号已绑定其他" + sdkText(textkey::AccountBrand) + "账号";
     case 10:
         return "已经绑定,不需要重新绑定";
     default: {

@@ -2,6 +2,7 @@
 
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/QuenrixPlatform.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/pay/PayAccount.h"
@@ -120,7 +121,7 @@ void BuyItemViewController::getmuvCoin()
             self->nRemainningMuvMoney = pay::integerOf(coin);
             if (auto l = self->outlet<Label>("muvBalanceLab"))
                 l->text = (coin && coin->is_string() ? coin->get<std::string>() : std::to_string(self->nRemainningMuvMoney)) +
-                          "澜星币";
+                          sdkText(textkey::CurrencyName);
             const bool shortOf = self->nRemainningMuvMoney < self->nItemPrice;
             if (auto l = self->outlet<Label>("isBlanceFullLab"))
                 l->hidden = !shortOf;

@@ -1,5 +1,5 @@
 // The purchase of a game item with the publisher currency ("UserCenter" /
-// "BuyItemViewController"): the signed-in account, its 澜星币 balance, the
+// "BuyItemViewController"): the signed-in account, its publisher-currency balance, the
 // item's name and price; confirm buys it ("CreateOrder", then "Buy"), or
 // opens the recharge centre when the balance is short; the close button asks
 // whether to cancel. Every way out closes the page first and then reports

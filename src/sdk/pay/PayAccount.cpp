@@ -1,5 +1,6 @@
 #include "sdk/pay/PayAccount.h"
 
+#include "sdk/core/SdkTexts.h"
 #include "sdk/util/Tools.h"
 
 namespace sdk::pay {
@@ -12,7 +13,7 @@ VZUserInfo currentAccount()
 
 std::string shownName(const VZUserInfo& u) { return u.isBind == 1 ? u.mobile : u.accountName; }
 
-std::string coinText(std::int64_t coins) { return std::to_string(coins) + "澜星币"; }
+std::string coinText(std::int64_t coins) { return std::to_string(coins) + sdkText(textkey::CurrencyName); }
 
 std::int64_t integerOf(const nlohmann::json* v)
 {

@@ -13,7 +13,7 @@ namespace sdk::pay {
 VZUserInfo currentAccount();
 // Its mobile when bound, else its account name.
 std::string shownName(const VZUserInfo& u);
-// "%ld澜星币".
+// "%ld" and the publisher currency's name.
 std::string coinText(std::int64_t coins);
 // The integer of a reply value: numbers, and texts by their leading integer.
 std::int64_t integerOf(const nlohmann::json* v);

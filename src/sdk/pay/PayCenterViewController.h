@@ -1,5 +1,5 @@
 // The recharge centre ("PayCenter" / "PayCenterViewController"): the player
-// buys the publisher currency (100 澜星币 a yuan) with one of six preset
+// buys the publisher currency (100 units a yuan) with one of six preset
 // amounts or a typed one (digits only, at most 2000 yuan), through the wallet
 // channel (11) or the web-page channel (21). Paying creates an order and a
 // recharge record at the web API, then hands the payment to the channel: the
