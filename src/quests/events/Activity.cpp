@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kKeyEsc = 27, kKeyH = 72;
+constexpr int kKeyH = 72;
 
 EngineBlock* engineBlock()
 {
@@ -101,17 +101,7 @@ void CActivity::start()
 
 bool CActivity::onKey(const xEvent::xKeyInput& key)
 {
-    if (key.PressedDown)
-        return false;
-    if (key.Key == kKeyEsc) {
-        closePanel();
-        return false;
-    }
-    if (key.Key == kKeyH) {
-        open_ ? closePanel() : openPanel();
-        return true;
-    }
-    return false;
+    return events::panelKey(key, kKeyH, open_, [this](bool open) { open ? openPanel() : closePanel(); });
 }
 
 void CActivity::openPanel()
@@ -122,10 +112,7 @@ void CActivity::openPanel()
     if (auto* net = Plug::find(svc::NetClient))
         net->selectOpenActivity();
     createBGImage();
-    if (cameraLock)
-        cameraLock(true);
-    if (hudVisible)
-        hudVisible(false);
+    events::holdGame(cameraLock, hudVisible, true);
 }
 
 void CActivity::closePanel()
@@ -139,10 +126,7 @@ void CActivity::closePanel()
     closeButton_ = pointsButton_ = nullptr;
     open_ = false;
     dragging_ = false;
-    if (cameraLock)
-        cameraLock(false);
-    if (hudVisible)
-        hudVisible(true);
+    events::holdGame(cameraLock, hudVisible, false);
 }
 
 void CActivity::createBGImage()

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kKeyEsc = 27, kKeyR = 82;
+constexpr int kKeyR = 82;
 
 bool english()
 {
@@ -221,17 +221,7 @@ void OnlineRewards::onRewardClaimed(int id)
 
 bool OnlineRewards::onKey(const xEvent::xKeyInput& key)
 {
-    if (key.PressedDown)
-        return false;
-    if (key.Key == kKeyEsc) {
-        showPanel(false);
-        return false;
-    }
-    if (key.Key == kKeyR) {
-        showPanel(!open_);
-        return true;
-    }
-    return false;
+    return events::panelKey(key, kKeyR, open_, [this](bool open) { showPanel(open); });
 }
 
 void OnlineRewards::showPanel(bool open)
@@ -241,10 +231,7 @@ void OnlineRewards::showPanel(bool open)
             return;
         open_ = true;
         openPanel();
-        if (cameraLock)
-            cameraLock(true);
-        if (hudVisible)
-            hudVisible(false);
+        events::holdGame(cameraLock, hudVisible, true);
         return;
     }
     if (!open_)
@@ -252,10 +239,7 @@ void OnlineRewards::showPanel(bool open)
     blink(hasClaimable());
     open_ = false;
     releasePanel();
-    if (cameraLock)
-        cameraLock(false);
-    if (hudVisible)
-        hudVisible(true);
+    events::holdGame(cameraLock, hudVisible, false);
 }
 
 void OnlineRewards::openPanel()

@@ -11,6 +11,30 @@
 
 namespace events {
 
+void holdGame(const std::function<void(bool)>& cameraLock, const std::function<void(bool)>& hudVisible, bool panelOpen)
+{
+    if (cameraLock)
+        cameraLock(panelOpen);
+    if (hudVisible)
+        hudVisible(!panelOpen);
+}
+
+bool panelKey(const xEvent::xKeyInput& key, int toggleKey, bool open, const std::function<void(bool)>& show)
+{
+    constexpr int kKeyEsc = 27;
+    if (key.PressedDown)
+        return false;
+    if (key.Key == kKeyEsc) {
+        show(false);
+        return false;
+    }
+    if (key.Key == toggleKey) {
+        show(!open);
+        return true;
+    }
+    return false;
+}
+
 std::wstring uiPicture(const std::wstring& name) { return widgets::uiMediaPath() + L"phoneUI/" + name; }
 
 I_GUIImage* PanelParts::picture(const std::wstring& path, I_GUIImage* parent, const Rect2D& rect)

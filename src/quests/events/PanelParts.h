@@ -4,6 +4,9 @@
 #pragma once
 
 #include "engine/gui/Rect2D.h"
+#include "engine/xEvent.h"
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -43,6 +46,15 @@ private:
     std::vector<I_GUIImage*> images_;
     std::vector<I_Text*> texts_;
 };
+
+// While an events panel is open the camera holds still and the HUD hides;
+// either hook may be empty.
+void holdGame(const std::function<void(bool panelOpen)>& cameraLock, const std::function<void(bool visible)>& hudVisible,
+              bool panelOpen);
+// An events panel's keys, acted on as they are released: Esc closes the panel
+// and goes on to others (false), `toggleKey` opens or closes it and is used
+// (true); `show` gets the state wanted.
+bool panelKey(const xEvent::xKeyInput& key, int toggleKey, bool open, const std::function<void(bool open)>& show);
 
 // The UI picture folder + "phoneUI/" + name.
 std::wstring uiPicture(const std::wstring& name);

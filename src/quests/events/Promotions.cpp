@@ -93,10 +93,7 @@ void Promotions::openPanel()
         return;
     createUI();
     open_ = true;
-    if (cameraLock)
-        cameraLock(true);
-    if (hudVisible)
-        hudVisible(false);
+    events::holdGame(cameraLock, hudVisible, true);
 }
 
 void Promotions::closePanel()
@@ -115,10 +112,7 @@ void Promotions::closePanel()
     noEventButton_ = nullptr;
     background_ = listArea_ = infoArea_ = nullptr;
     tabCount_ = 0;
-    if (cameraLock)
-        cameraLock(false);
-    if (hudVisible)
-        hudVisible(true);
+    events::holdGame(cameraLock, hudVisible, false);
 }
 
 void Promotions::createUI()

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kKeyEsc = 27, kKeyU = 85;
+constexpr int kKeyU = 85;
 
 } // namespace
 
@@ -125,17 +125,7 @@ void QianDaoReward::requestDays()
 
 bool QianDaoReward::onKey(const xEvent::xKeyInput& key)
 {
-    if (key.PressedDown)
-        return false;
-    if (key.Key == kKeyEsc) {
-        showPanel(false);
-        return false;
-    }
-    if (key.Key == kKeyU) {
-        showPanel(!open_);
-        return true;
-    }
-    return false;
+    return events::panelKey(key, kKeyU, open_, [this](bool open) { showPanel(open); });
 }
 
 void QianDaoReward::showPanel(bool open)
@@ -147,10 +137,7 @@ void QianDaoReward::showPanel(bool open)
         openPanel();
         requestDays();
         refreshHint();
-        if (cameraLock)
-            cameraLock(true);
-        if (hudVisible)
-            hudVisible(false);
+        events::holdGame(cameraLock, hudVisible, true);
         return;
     }
     if (!open_)
@@ -159,10 +146,7 @@ void QianDaoReward::showPanel(bool open)
     requestDays();
     open_ = false;
     releasePanel();
-    if (cameraLock)
-        cameraLock(false);
-    if (hudVisible)
-        hudVisible(true);
+    events::holdGame(cameraLock, hudVisible, false);
 }
 
 bool QianDaoReward::refreshClaimable()
