@@ -107,17 +107,22 @@ TEST_F(PasswordRecovery, TheResetScreenAsksForACodeAtOnceAndCountsDownOnlyWhenSe
     EXPECT_EQ("muv7", sms[0]["accountname"]) << "the server's real name, not the typed text";
     EXPECT_EQ("13900000001", sms[0]["bind"]);
     EXPECT_EQ("9", sms[0]["method"]);
-    auto button = reset->outlet<Button>("getCodeButton");
-    EXPECT_FALSE(button->userInteractionEnabled) << "counting down";
     ASSERT_EQ(1u, host->alerts().size());
     EXPECT_EQ("验证码发送成功", host->alerts()[0].message);
     host->answerAlert(0);
+    dispatch->advanceMs(0);
+    dispatch->runMain();
+    auto button = reset->outlet<Button>("getCodeButton");
+    EXPECT_FALSE(button->userInteractionEnabled) << "counting down";
+    EXPECT_NE("获取验证码", button->title());
 
     // A refused request leaves the button as it was.
     auto refused = openReset({{"code", 9}});
     ASSERT_TRUE(refused);
     ASSERT_FALSE(host->alerts().empty());
     EXPECT_EQ("验证码获取频繁", host->alerts().back().message);
+    dispatch->advanceMs(0);
+    dispatch->runMain();
     EXPECT_TRUE(refused->outlet<Button>("getCodeButton")->userInteractionEnabled);
     EXPECT_EQ("获取验证码", refused->outlet<Button>("getCodeButton")->title());
 }

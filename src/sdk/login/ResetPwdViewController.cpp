@@ -7,9 +7,7 @@
 #include "sdk/login/LoginCompletion.h"
 #include "sdk/login/PermitViewController.h"
 #include "sdk/util/StringHashes.h"
-#include "sdk/util/Tools.h"
 #include "sdk/util/Utf16.h"
-#include "sdk/util/Utils.h"
 
 namespace sdk {
 
@@ -27,16 +25,7 @@ std::string text(const nlohmann::json& dict, const char* key)
 // The texts every request shares, or nothing.
 std::optional<std::string> sharedText(std::int64_t code)
 {
-    switch (code) {
-    case 2:
-        return "appid不存在";
-    case 3:
-        return "签名错误";
-    case 4:
-        return "消息版本不匹配";
-    default:
-        return std::nullopt;
-    }
+    return code >= 2 && code <= 4 ? std::optional<std::string>(myNetWork::codeText(code)) : std::nullopt;
 }
 
 } // namespace
@@ -161,11 +150,7 @@ void ResetPwdViewController::resetButtonClick()
 
 void ResetPwdViewController::login(const std::string& name, const std::string& password)
 {
-    nlohmann::json request = {{"accountname", name},
-                              {"password", Extension::MD5(password)},
-                              {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
-                              {"method", "3"},
-                              {"path", "api/v1/Login.ashx"}};
+    nlohmann::json request = PermitViewController::loginRequest(name, password);
     std::weak_ptr<ViewController> weak = weak_from_this();
     myNetWork::sharedManager().networkWithGetParam(
         std::move(request),

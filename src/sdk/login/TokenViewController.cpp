@@ -307,14 +307,19 @@ std::string TokenViewController::failureText(std::int64_t code)
     }
 }
 
+nlohmann::json TokenViewController::verifyTokenRequest() const
+{
+    return {{"token", currentToken_.value_or("")},
+            {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
+            {"method", "31"},
+            {"path", "api/v1/VerifyToken.ashx"}};
+}
+
 void TokenViewController::LoginInterface(int action)
 {
     if (!currentToken_)
         return;
-    nlohmann::json request = {{"token", *currentToken_},
-                              {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
-                              {"method", "31"},
-                              {"path", "api/v1/VerifyToken.ashx"}};
+    nlohmann::json request = verifyTokenRequest();
     std::weak_ptr<ViewController> weak = weak_from_this();
     myNetWork::sharedManager().networkWithLoadingWithGetParam(
         std::move(request),
@@ -366,10 +371,7 @@ void TokenViewController::BindThirdPlatformAccount(std::int64_t type)
 {
     if (!currentToken_)
         return;
-    nlohmann::json request = {{"token", *currentToken_},
-                              {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
-                              {"method", "31"},
-                              {"path", "api/v1/VerifyToken.ashx"}};
+    nlohmann::json request = verifyTokenRequest();
     std::weak_ptr<ViewController> weak = weak_from_this();
     myNetWork::sharedManager().networkWithLoadingWithGetParam(
         std::move(request),
@@ -387,40 +389,13 @@ void TokenViewController::BindThirdPlatformAccount(std::int64_t type)
             VZGlobalData::sharedGlobaDataInstance().userState = 3;
             if (type != kBindQQ && type != kBindWeibo)
                 return;
-            nlohmann::json page = {
-                {"type", type == kBindQQ ? "2" : "1"}, {"method", "28"}, {"path", "api/v1/ThirdLogin.ashx"}};
-            myNetWork::sharedManager().networkWithLoadingWithGetParam(
-                std::move(page),
-                [weak, type](const std::optional<nlohmann::json>& answer, std::int64_t pageCode) {
-                    auto self = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
-                    if (!self || pageCode != 1 || !answer)
-                        return;
-                    auto it = answer->find("desc");
-                    if (it == answer->end() || !it->is_string())
-                        return;
-                    if (auto url = Utils::textFromBase64String(it->get<std::string>()))
-                        self->openBindPage(*url, type);
-                },
-                [](const NetError&) {});
+            ThirdLoginViewController::requestPage(type == kBindQQ ? "2" : "1", [weak, type](const std::string& url) {
+                auto self = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
+                if (auto* h = self ? self->anyHost() : nullptr)
+                    ThirdLoginViewController::present(*h, url, type, {}, self);
+            });
         },
         [](const NetError&) {});
-}
-
-void TokenViewController::openBindPage(const std::string& url, std::int64_t type)
-{
-    auto page = std::dynamic_pointer_cast<ThirdLoginViewController>(
-        StoryboardFactory::instantiate("DODEV", "ThirdLoginViewController"));
-    auto* h = anyHost();
-    if (!page || !h)
-        return;
-    page->loginURL = url;
-    page->actionType = type;
-    page->thirdBindCodeGetDelegate = std::dynamic_pointer_cast<TokenViewController>(shared_from_this());
-    std::weak_ptr<ViewController> weakPage = page;
-    h->present(page, true, [weakPage] {
-        if (auto p = std::dynamic_pointer_cast<ThirdLoginViewController>(weakPage.lock()))
-            p->isShowComplate = true;
-    });
 }
 
 void TokenViewController::thirdBindCodeGetSuccess(std::int64_t actionType, const std::string& state,
@@ -457,13 +432,9 @@ void TokenViewController::thirdBindCodeGetSuccess(std::int64_t actionType, const
 
 std::string TokenViewController::bindFailureText(std::int64_t code)
 {
+    if (code >= 2 && code <= 4)
+        return myNetWork::codeText(code);
     switch (code) {
-    case 2:
-        return "appid不存在";
-    case 3:
-        return "签名错误";
-    case 4:
-        return "消息版本不匹配";
     case 5:
         return "code无效";
     case 6:

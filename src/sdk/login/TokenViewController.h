@@ -15,6 +15,8 @@
 
 #include "platform/PropertyList.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,7 +80,8 @@ private:
     void confirmDelete(int row);
     // The answer to a refused token login (both the login and the renewal before a binding).
     void tokenRefused(std::int64_t code);
-    void openBindPage(const std::string& url, std::int64_t type);
+    // The token login's request: the renewal before a binding sends it too.
+    nlohmann::json verifyTokenRequest() const;
     std::shared_ptr<TableView> accountTableView_;
     std::vector<platform::PlistValue> arrData_;
     bool isAccountListShow_ = false;
