@@ -28,7 +28,7 @@ protected:
     {
         VZUserInfo u;
         u.accountName = "p1";
-        u.accountId = "id-p1";
+        u.accountId = "p1";
         u.token = "tok-p1";
         VZUserData::sharedUserData().addUserInfo(u);
     }
@@ -41,7 +41,7 @@ protected:
     std::shared_ptr<ThirdLoginViewController> openPage(const std::shared_ptr<TokenViewController>& screen,
                                                        const std::string& button)
     {
-        transport->reply(kVerify, sdktest::loginReply("p1", "id-p1"));
+        transport->reply(kVerify, sdktest::loginReply("p1", "p1"));
         transport->reply(kThirdLogin, {{"code", 1}, {"desc", base64::encode("https://provider.example/authorize")}});
         press(screen, button);
         dispatch->runMain();
@@ -86,7 +86,7 @@ TEST_F(TokenBind, EachButtonSendsItsServiceTypeThroughTheWholeFlow)
         EXPECT_EQ("grant-1", sent[0]["code"]);
         EXPECT_EQ(c.state, sent[0]["other"]);
         EXPECT_EQ("2", sent[0]["action"]);
-        EXPECT_EQ("id-p1", sent[0]["platformid"]);
+        EXPECT_EQ("p1", sent[0]["platformid"]);
         EXPECT_EQ("29", sent[0]["method"]);
 
         // Refused: the error alert; the screen stays for another try.
@@ -113,7 +113,7 @@ TEST_F(TokenBind, ABindingEndsTheSignInThroughTheRealNameGate)
         IDCardVerifyModel::sharedInstance().setLoginVerifyLel(c.level);
         auto screen = open();
         ASSERT_TRUE(screen);
-        transport->reply(kThirdVerify, sdktest::loginReply("p1", "id-p1", 0));
+        transport->reply(kThirdVerify, sdktest::loginReply("p1", "p1", 0));
         transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
         screen->thirdBindCodeGetSuccess(TokenViewController::kBindQQ, "s", "grant");
         dispatch->runMain();
@@ -126,7 +126,7 @@ TEST_F(TokenBind, ABindingEndsTheSignInThroughTheRealNameGate)
             continue;
         }
         ASSERT_EQ(std::vector<std::int64_t>{3}, login->codes);
-        EXPECT_EQ((nlohmann::json{{"token", "tok-id-p1"}, {"accountID", "id-p1"}}), login->results[0]);
+        EXPECT_EQ((nlohmann::json{{"token", "tok-p1"}, {"accountID", "p1"}}), login->results[0]);
         EXPECT_TRUE(host->stacks().empty());
     }
 }
@@ -155,7 +155,7 @@ TEST_F(TokenBind, ARefusedRenewalShowsTheTokenLoginsTextsAndNoPage)
     host->dismiss(screen, false, {});
     dispatch->runMain();
     screen = open();
-    transport->reply(kVerify, sdktest::loginReply("p1", "id-p1"));
+    transport->reply(kVerify, sdktest::loginReply("p1", "p1"));
     transport->reply(kThirdLogin, {{"code", 10}});
     press(screen, "butQQBind");
     EXPECT_TRUE(host->alerts().empty());
