@@ -16,7 +16,11 @@ Third-party sign-in: "ThirdLogin" answers with the address of the peer's own
 authorisation page (/oauth/authorize, no real provider); a GET of it grants at
 once and redirects (302) to the landing address (command "publisher landing
 URL") with the landing path of the provider and the grant's code (and state
-for QQ); "ThirdVerify" takes each grant once. Commands: "publisher landing
+for QQ); "ThirdVerify" takes each grant once: action "1" signs in with the
+identity, action "2" binds it to the account whose id is "platformid".
+Password recovery: "IsBindMobile" finds the account by name or bound number
+and answers its real name; "SendResetPwdSMS" and "ResetPassword" want the
+real name with its bound number. Commands: "publisher landing
 URL", "publisher levels REG QUICK LOGIN" (the verification levels that
 "Initialize" announces).
 """
@@ -215,10 +219,24 @@ class PublisherApi:
             return {"code": 5, "message": "code无效"}
         key = (grant[0], "open-" + grant[0])
         name = self.third.get(key)
+        if f.get("action") == "2":
+            return self.bind_third(key, name, f.get("platformid", ""))
         rec = self.accounts.get(name) if name else None
         if rec is None:
             rec = self.new_account(("qq_" if grant[0] == "2" else "wb_") + str(self.next_id))
             self.third[key] = rec["name"]
+        return self.login(rec)
+
+    def bind_third(self, key, bound_to, platform_id):
+        """Action 2: the identity joins the account whose id is "platformid"."""
+        rec = next((r for r in self.accounts.values() if r["id"] == platform_id and platform_id), None)
+        if rec is None:
+            return {"code": 8, "message": "绑定的用户id不存在"}
+        if bound_to is not None and bound_to != rec["name"]:
+            return {"code": 9, "message": "第三方账号已绑定其他账号"}
+        if bound_to == rec["name"] or any(k[0] == key[0] and n == rec["name"] for k, n in self.third.items()):
+            return {"code": 10, "message": "该账号已绑定"}
+        self.third[key] = rec["name"]
         return self.login(rec)
 
     def op_QuickLogin(self, f):
@@ -275,24 +293,37 @@ class PublisherApi:
             rec["password"] = f.get("password", "")
         return {"code": 1, "message": "ok"}
 
+    def by_name_or_mobile(self, name):
+        return self.accounts.get(name) or next(
+            (r for r in self.accounts.values() if r["mobile"] == name and name), None)
+
     def op_IsBindMobile(self, f):
-        rec = self.accounts.get(f.get("accountname", ""))
+        rec = self.by_name_or_mobile(f.get("accountname", ""))
         if rec is None:
-            return {"code": 10, "message": "账号不存在"}
-        return {"code": 1, "message": "ok", "isbind": 1 if rec["mobile"] else 0, "mobile": rec["mobile"]}
+            return {"code": 5, "message": "账号不存在"}
+        return {"code": 1, "message": "ok", "isbind": 1 if rec["mobile"] else 0, "mobile": rec["mobile"],
+                "realaccountname": rec["name"]}
 
     def op_SendResetPwdSMS(self, f):
         rec = self.accounts.get(f.get("accountname", ""))
-        if rec is None or not rec["mobile"] or rec["mobile"] != f.get("bind"):
-            return {"code": 10, "message": "手机号不匹配"}
+        if rec is None:
+            return {"code": 5, "message": "账号名不存在"}
+        if not rec["mobile"]:
+            return {"code": 6, "message": "账号未绑定"}
+        if rec["mobile"] != f.get("bind"):
+            return {"code": 7, "message": "提交的绑定号码与数据库中的不一致"}
         return self.send_code("reset", rec["mobile"])
 
     def op_ResetPassword(self, f):
         rec = self.accounts.get(f.get("accountname", ""))
-        if rec is None or rec["mobile"] != f.get("bind"):
-            return {"code": 10, "message": "手机号不匹配"}
+        if rec is None:
+            return {"code": 7, "message": "账号不存在"}
+        if not rec["mobile"]:
+            return {"code": 8, "message": "账号未绑定"}
+        if rec["mobile"] != f.get("bind"):
+            return {"code": 9, "message": "绑定的手机或邮箱与数据库内数据不一致"}
         if not self.take_code("reset", rec["mobile"], f.get("randomnum")):
-            return {"code": 11, "message": "验证码错误"}
+            return {"code": 5, "message": "验证码不存在"}
         rec["password"] = f.get("password", "")
         return {"code": 1, "message": "ok"}
 

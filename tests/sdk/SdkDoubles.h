@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,8 @@ inline nlohmann::json ScriptedTransport::fieldsOf(const sdk::HttpRequest& req)
     return nlohmann::json::parse(out, nullptr, false);
 }
 
+// The browser opener of SDK tests (one class for every fixture): records
+// what it would open; `works` false plays a browser that does not start.
 class RecordingOpener : public platform::I_UrlOpener {
 public:
     bool canOpen(const std::string& url) override { return platform::isOpenableUrl(url); }
@@ -99,10 +102,13 @@ public:
         if (!canOpen(url))
             return false;
         opened.push_back(url);
+        if (onOpen)
+            onOpen(url);
         return works;
     }
     std::vector<std::string> opened;
     bool works = true;
+    std::function<void(const std::string&)> onOpen;
 };
 
 struct Call {

@@ -4,6 +4,8 @@
 // notes what it hears and whether anything was still shown then.
 #pragma once
 
+#include "sdk/SdkDoubles.h"
+
 #include "platform/UrlOpener.h"
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/QuenrixPlatform.h"
@@ -77,22 +79,6 @@ public:
 
 private:
     std::shared_ptr<sdk::ManualDispatch> d_;
-};
-
-class RecordingOpener : public platform::I_UrlOpener {
-public:
-    bool canOpen(const std::string& url) override { return platform::isOpenableUrl(url); }
-    bool open(const std::string& url) override
-    {
-        if (!canOpen(url))
-            return false;
-        opened.push_back(url);
-        if (onOpen)
-            onOpen(url);
-        return true;
-    }
-    std::vector<std::string> opened;
-    std::function<void(const std::string&)> onOpen;
 };
 
 struct LoginRecorder : sdk::QuenrixPlatformLoginDelegate {

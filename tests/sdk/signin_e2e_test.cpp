@@ -2,13 +2,11 @@
 // API, on the headless host: quick login, the real-name form at level 1, and
 // a QQ or Weibo sign-in whose authorisation page a test browser fetches,
 // following the peer's redirect to the loopback landing address.
-#include "net/PeerProcess.h"
-#include "sdk/SdkScreenFixture.h"
+#include "sdk/PublisherPeerFixture.h"
 
 #include "sdk/login/IDVerifyViewController.h"
 #include "sdk/login/LoginViewController.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,28 +15,6 @@
 using namespace sdk;
 
 namespace {
-
-// A browser that follows redirects; the final page's body.
-std::string browse(const std::string& url)
-{
-    std::string body;
-    CURL* c = curl_easy_init();
-    if (!c)
-        return body;
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
-        static_cast<std::string*>(out)->append(p, s * n);
-        return s * n;
-    });
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(c);
-    curl_easy_cleanup(c);
-    return body;
-}
 
 class SignInE2E : public ::testing::Test, public sdktest::SdkScreens {
 protected:
@@ -139,7 +115,7 @@ TEST_F(SignInE2E, AThirdPartySignInRunsThroughTheAuthorisationPageAndTheLoopback
         peer.command("ping landing");
         ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, 10000));
 
-        const std::string landed = browse(opener->opened[0]);
+        const std::string landed = sdktest::browse(opener->opened[0]);
         EXPECT_NE(std::string::npos, landed.find("请返回游戏")) << landed;
         ASSERT_TRUE(until([&] { return signedIn(); }));
         EXPECT_TRUE(host->stacks().empty());

@@ -47,6 +47,13 @@ protected:
                 return i;
         return -1;
     }
+    // A click on the delete button a row carries.
+    static void pressDelete(const std::shared_ptr<TokenViewController>& s, int row)
+    {
+        for (const auto& v : s->accountTableView()->viewsOfRow(row))
+            if (auto b = std::dynamic_pointer_cast<Button>(v); b && b->tag == TokenViewController::kDeleteTag)
+                b->touchUpInside();
+    }
     bool historyHas(const std::string& entry) const
     {
         const auto& h = host->history();
@@ -200,16 +207,24 @@ TEST_F(TokenLogin, DeletingAccountsMovesTheCurrentOneAndTheLastLeadsToTheQuickLo
     store("b2", 0);
     auto screen = open();
     ASSERT_TRUE(screen);
+    // Every record row carries a delete button; the last row's is hidden.
+    for (int row = 0; row <= 2; ++row) {
+        int shown = 0;
+        for (const auto& v : screen->accountTableView()->viewsOfRow(row))
+            if (auto b = std::dynamic_pointer_cast<Button>(v); b && b->tag == TokenViewController::kDeleteTag)
+                shown += b->hidden ? 0 : 1;
+        EXPECT_EQ(row < 2 ? 1 : 0, shown) << row;
+    }
     const std::string first = currentAccountName();
     const std::string other = first == "a1" ? "b2" : "a1";
 
-    screen->deleAccount(rowOf(screen, first));
+    pressDelete(screen, rowOf(screen, first));
     ASSERT_EQ(1u, host->alerts().size());
     EXPECT_EQ("确定要删除该账号", host->alerts()[0].message);
     host->answerAlert(0); // 取消
     EXPECT_EQ(2u, screen->arrData().size());
 
-    screen->deleAccount(rowOf(screen, first));
+    pressDelete(screen, rowOf(screen, first));
     host->answerAlert(1);
     ASSERT_EQ(1u, screen->arrData().size());
     EXPECT_EQ(other, currentAccountName());
@@ -218,7 +233,7 @@ TEST_F(TokenLogin, DeletingAccountsMovesTheCurrentOneAndTheLastLeadsToTheQuickLo
     EXPECT_DOUBLE_EQ(80, screen->accountTableView()->frame.height);
     EXPECT_TRUE(VZUserData::sharedUserData().getUserByAccountName(first).accountName.empty());
 
-    screen->deleAccount(0);
+    pressDelete(screen, 0);
     host->answerAlert(1);
     EXPECT_TRUE(screen->arrData().empty());
     EXPECT_FALSE(screen->currentToken());
@@ -228,4 +243,32 @@ TEST_F(TokenLogin, DeletingAccountsMovesTheCurrentOneAndTheLastLeadsToTheQuickLo
     // With no token nothing is sent.
     screen->loginButtonClick();
     EXPECT_TRUE(transport->sentTo(kVerify).empty());
+}
+
+TEST_F(TokenLogin, AutoLoginSignsInByTheStoredTokenOnlyWhenAsked)
+{
+    store("a1", 0);
+    for (const bool autoLogin : {false, true}) {
+        SCOPED_TRACE(autoLogin);
+        QuenrixPlatform::sharedUserData().isAutoLogin = autoLogin;
+        transport->reply(kVerify, sdktest::loginReply("a1", "41"));
+        transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+        auto screen = open();
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(transport->sentTo(kVerify).empty()) << "not before the timer";
+        dispatch->advanceMs(10);
+        dispatch->runMain();
+        if (!autoLogin) {
+            EXPECT_TRUE(transport->sentTo(kVerify).empty());
+            EXPECT_TRUE(login->codes.empty());
+            host->dismiss(screen, false, {});
+            dispatch->runMain();
+            transport->replies.clear();
+            continue;
+        }
+        ASSERT_EQ(1u, transport->sentTo(kVerify).size());
+        EXPECT_EQ("tok-a1", transport->sentTo(kVerify)[0]["token"]);
+        EXPECT_EQ(std::vector<std::int64_t>{3}, login->codes);
+        EXPECT_TRUE(host->stacks().empty());
+    }
 }

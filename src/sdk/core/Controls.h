@@ -86,6 +86,7 @@ public:
     bool clipsToBounds = false;
     bool userInteractionEnabled = true;
     bool hidden = false;
+    int tag = 0;
     std::vector<std::shared_ptr<View>> subviews;
 };
 

@@ -118,6 +118,15 @@ recti GuiScreenHost::pixelRect(const View& target) const
     return found;
 }
 
+recti GuiScreenHost::rowViewRect(const TableView& table, int row, const View& view) const
+{
+    const recti t = pixelRect(table);
+    const float s = scale();
+    const position2di o(t.UpperLeftCorner.X, t.UpperLeftCorner.Y + int(table.rowHeight * s) * row);
+    return recti(o.X + int(view.frame.x * s), o.Y + int(view.frame.y * s),
+                 o.X + int((view.frame.x + view.frame.width) * s), o.Y + int((view.frame.y + view.frame.height) * s));
+}
+
 recti GuiScreenHost::alertRect() const
 {
     const auto size = device_->getVideoDriver()->getScreenSize();
@@ -169,11 +178,12 @@ void GuiScreenHost::drawView(const View& v, const position2di& o)
     if (v.borderColor && v.borderWidth > 0)
         driver->draw2DRectangleOutline(r, toColor(*v.borderColor));
     if (auto* l = dynamic_cast<const Label*>(&v)) {
-        drawText(l->text, r, toColor(l->textColor), l->font.size, l->alignment == TextAlignment::Center);
+        drawText(l->attributedText ? l->attributedText->text : l->text, r, toColor(l->textColor), l->font.size,
+                 l->alignment == TextAlignment::Center);
     } else if (auto* b = dynamic_cast<const Button*>(&v)) {
         // Without a colour of its own the title stands out from its background.
         const bool lightFill = !fill || fill->a < 0.5f || (fill->r + fill->g + fill->b) > 2.4f;
-        drawText(b->title(), r, toColor(b->titleColor().value_or(lightFill ? Color::black() : Color::white())),
+        drawText(b->attributedTitle ? b->attributedTitle->text : b->title(), r, toColor(b->titleColor().value_or(lightFill ? Color::black() : Color::white())),
                  b->titleFont.size, true);
     } else if (auto* t = dynamic_cast<const TextField*>(&v); t && t->text.empty()) {
         const recti inset(r.UpperLeftCorner.X + int(4 * s), r.UpperLeftCorner.Y, r.LowerRightCorner.X,
@@ -188,6 +198,10 @@ void GuiScreenHost::drawView(const View& v, const position2di& o)
             drawText(t->textOfRow ? t->textOfRow(i) : std::string(), row, SColor(255, 40, 40, 40), 15, false);
             driver->draw2DLine(row.LowerRightCorner - position2di(row.getWidth(), 0), row.LowerRightCorner,
                                SColor(255, 220, 220, 220));
+            if (t->viewsOfRow)
+                for (const auto& cell : t->viewsOfRow(i))
+                    if (cell && !cell->hidden)
+                        drawView(*cell, position2di(r.UpperLeftCorner.X, r.UpperLeftCorner.Y + h * i));
         }
     }
     const position2di inner(r.UpperLeftCorner);
@@ -346,7 +360,17 @@ bool GuiScreenHost::touch(bool down, int x, int y)
         }
         if (auto t = std::dynamic_pointer_cast<TableView>(view)) {
             const recti r = pixelRect(*t);
-            t->selectRow(int((y - r.UpperLeftCorner.Y) / (t->rowHeight * scale())));
+            const int row = int((y - r.UpperLeftCorner.Y) / (t->rowHeight * scale()));
+            const int rows = t->numberOfRows ? t->numberOfRows() : 0;
+            if (t->viewsOfRow && t->userInteractionEnabled && row >= 0 && row < rows)
+                for (const auto& cell : t->viewsOfRow(row)) {
+                    auto b = std::dynamic_pointer_cast<Button>(cell);
+                    if (b && !b->hidden && rowViewRect(*t, row, *b).isPointInside(p)) {
+                        b->touchUpInside();
+                        return true;
+                    }
+                }
+            t->selectRow(row);
             return true;
         }
     }

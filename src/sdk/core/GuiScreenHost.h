@@ -2,7 +2,7 @@
 // overlays drawn over the game as a modal layer (the game dimmed beneath) in
 // the game's font, one scale factor from points to pixels, the screen's panel
 // centred. While anything is shown it takes every touch ahead of the game's:
-// buttons, table rows and alert buttons answer on release; a touch on a text
+// buttons, table rows (and the buttons they carry) and alert buttons answer on release; a touch on a text
 // field focuses its edit box (password fields show stars) and tells the
 // screen the keyboard came up. Main thread only.
 #pragma once
@@ -29,6 +29,8 @@ public:
     float scale() const;
     // Where a view of the top screen lies on the window, in pixels.
     irr::core::recti pixelRect(const View& view) const;
+    // Where a view a table row carries (TableView::viewsOfRow) lies on the window.
+    irr::core::recti rowViewRect(const TableView& table, int row, const View& view) const;
     // A touch at window pixels; true when the layer took it.
     bool touch(bool down, int x, int y);
     // The text typed into the edit boxes goes back to the fields (also done

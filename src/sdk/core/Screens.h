@@ -29,6 +29,10 @@ public:
     std::function<int()> numberOfRows;
     std::function<std::string(int row)> textOfRow;
     std::function<void(int row)> didSelectRow;
+    // The views a row carries over its text, framed in the row's own
+    // points (may be empty). A touch on a shown button among them presses
+    // that button instead of picking the row.
+    std::function<std::vector<std::shared_ptr<View>>(int row)> viewsOfRow;
     double rowHeight = 44;
     // A touch on a row (hosts and tests call it).
     void selectRow(int row);

@@ -159,39 +159,18 @@ void LoginViewController::sinaLoginButtonClick()
 
 void LoginViewController::thirdLogin(std::int64_t type)
 {
-    nlohmann::json request = {
-        {"path", "api/v1/ThirdLogin.ashx"}, {"method", "28"}, {"type", std::to_string(type)}};
     std::weak_ptr<ViewController> weak = weak_from_this();
-    myNetWork::sharedManager().networkWithLoadingWithGetParam(
-        std::move(request),
-        [weak, type](const std::optional<nlohmann::json>& reply, std::int64_t code) {
-            auto me = std::dynamic_pointer_cast<LoginViewController>(weak.lock());
-            if (!me || code != 1)
-                return;
-            auto it = reply->find("desc");
-            if (it == reply->end() || !it->is_string())
-                return;
-            if (auto url = Utils::textFromBase64String(it->get<std::string>()))
-                me->thirdLogin(*url, type);
-        },
-        [](const NetError&) {});
+    ThirdLoginViewController::requestPage(std::to_string(type), [weak, type](const std::string& url) {
+        if (auto me = std::dynamic_pointer_cast<LoginViewController>(weak.lock()))
+            me->thirdLogin(url, type);
+    });
 }
 
 void LoginViewController::thirdLogin(const std::string& url, std::int64_t type)
 {
-    auto page = std::dynamic_pointer_cast<ThirdLoginViewController>(
-        StoryboardFactory::instantiate("DODEV", "ThirdLoginViewController"));
-    auto* h = anyHost();
-    if (!page || !h)
-        return;
-    page->loginURL = url;
-    page->actionType = type;
-    page->thirdLoginDelegate = std::dynamic_pointer_cast<LoginViewController>(shared_from_this());
-    std::weak_ptr<ViewController> weakPage = page;
-    h->present(page, true, [weakPage] {
-        if (auto p = std::dynamic_pointer_cast<ThirdLoginViewController>(weakPage.lock()))
-            p->isShowComplate = true;
-    });
+    if (auto* h = anyHost())
+        ThirdLoginViewController::present(*h, url, type,
+                                          std::dynamic_pointer_cast<LoginViewController>(shared_from_this()), {});
 }
 
 void LoginViewController::thirdLoginSuccess(std::int64_t actionType, const std::string& state,

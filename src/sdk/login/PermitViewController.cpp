@@ -200,6 +200,15 @@ std::string PermitViewController::loginFailureText(std::int64_t code)
     }
 }
 
+nlohmann::json PermitViewController::loginRequest(const std::string& account, const std::string& password)
+{
+    return {{"accountname", account},
+            {"password", Extension::MD5(password)},
+            {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
+            {"method", "3"},
+            {"path", "api/v1/Login.ashx"}};
+}
+
 void PermitViewController::loginButtonClick()
 {
     auto accountField = outlet<TextField>("accountTextfield");
@@ -211,11 +220,7 @@ void PermitViewController::loginButtonClick()
         SimpleDialog(error);
         return;
     }
-    nlohmann::json request = {{"accountname", account},
-                              {"password", Extension::MD5(password)},
-                              {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
-                              {"method", "3"},
-                              {"path", "api/v1/Login.ashx"}};
+    nlohmann::json request = loginRequest(account, password);
     std::weak_ptr<ViewController> weak = weak_from_this();
     myNetWork::sharedManager().networkWithLoadingWithGetParam(
         std::move(request),

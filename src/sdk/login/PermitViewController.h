@@ -9,6 +9,8 @@
 
 #include "platform/PropertyList.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +48,8 @@ public:
     // The checks of the form in order; empty when it may be sent.
     static std::string validationError(const std::string& account, const std::string& password);
     static std::string loginFailureText(std::int64_t code);
+    // The "Login" request: the account, the password's MD5 and the device.
+    static nlohmann::json loginRequest(const std::string& account, const std::string& password);
 
     const std::vector<platform::PlistValue>& arrData() const { return arrData_; }
     std::shared_ptr<TableView> accountTableView() const { return accountTableView_; }

@@ -5,6 +5,8 @@
 #include "sdk/core/SdkConfig.h"
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/StoryboardFactory.h"
+#include "sdk/core/myNetWork.h"
+#include "sdk/util/Utils.h"
 #include "sdk/util/Utf16.h"
 
 #include <optional>
@@ -17,6 +19,43 @@ namespace {
 } // namespace
 
 ThirdLoginViewController::~ThirdLoginViewController() = default;
+
+void ThirdLoginViewController::requestPage(const std::string& type, std::function<void(const std::string& url)> onPage)
+{
+    nlohmann::json request = {{"path", "api/v1/ThirdLogin.ashx"}, {"method", "28"}, {"type", type}};
+    myNetWork::sharedManager().networkWithLoadingWithGetParam(
+        std::move(request),
+        [onPage](const std::optional<nlohmann::json>& reply, std::int64_t code) {
+            if (code != 1 || !reply || !onPage)
+                return;
+            auto it = reply->find("desc");
+            if (it == reply->end() || !it->is_string())
+                return;
+            if (auto url = Utils::textFromBase64String(it->get<std::string>()))
+                onPage(*url);
+        },
+        [](const NetError&) {});
+}
+
+std::shared_ptr<ThirdLoginViewController> ThirdLoginViewController::present(
+    I_ScreenHost& host, const std::string& url, std::int64_t actionType, std::weak_ptr<QXThirdLoginDelegate> login,
+    std::weak_ptr<QXThirdBindCodeGetDelegate> bind)
+{
+    auto page = std::dynamic_pointer_cast<ThirdLoginViewController>(
+        StoryboardFactory::instantiate("DODEV", "ThirdLoginViewController"));
+    if (!page)
+        return nullptr;
+    page->loginURL = url;
+    page->actionType = actionType;
+    page->thirdLoginDelegate = std::move(login);
+    page->thirdBindCodeGetDelegate = std::move(bind);
+    std::weak_ptr<ViewController> weakPage = page;
+    host.present(page, true, [weakPage] {
+        if (auto p = std::dynamic_pointer_cast<ThirdLoginViewController>(weakPage.lock()))
+            p->isShowComplate = true;
+    });
+    return page;
+}
 
 void ThirdLoginViewController::viewDidLoad() { createNaviGationBar(); }
 

@@ -10,6 +10,7 @@
 #include "sdk/core/Screens.h"
 #include "sdk/login/LoopbackLanding.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,19 @@ public:
     static constexpr int kEarlyDelayMs = 500;
 
     ~ThirdLoginViewController() override;
+
+    // Asks the web API for the provider's page ("ThirdLogin" with the web
+    // API's type: "1" Weibo, "2" QQ; with the waiting indicator) and hands
+    // its decoded address on. A refused request, or an address that does not
+    // decode, ends silently.
+    static void requestPage(const std::string& type, std::function<void(const std::string& url)> onPage);
+    // Makes the page for the address and action type, tells it its delegates
+    // and presents it on the host; it knows it is shown once the presentation
+    // has completed. Null when the scene is missing.
+    static std::shared_ptr<ThirdLoginViewController> present(I_ScreenHost& host, const std::string& url,
+                                                             std::int64_t actionType,
+                                                             std::weak_ptr<QXThirdLoginDelegate> login,
+                                                             std::weak_ptr<QXThirdBindCodeGetDelegate> bind);
 
     std::weak_ptr<QXThirdLoginDelegate> thirdLoginDelegate;
     std::weak_ptr<QXThirdBindCodeGetDelegate> thirdBindCodeGetDelegate;

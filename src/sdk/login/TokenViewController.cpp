@@ -3,6 +3,7 @@
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/QuenrixPlatform.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
@@ -23,6 +24,8 @@ namespace {
     (registerScreen("TokenViewController", [] { return std::make_shared<TokenViewController>(); }), true);
 
 constexpr double kPi = 3.14159265358979323846;
+// The blue of the last row ("其他登录方式").
+const Color kOtherWaysBlue{0.1644f, 0.7067f, 0.9111f, 1.f};
 
 using accountrows::intOf;
 using accountrows::textOf;
@@ -47,6 +50,8 @@ void TokenViewController::viewDidLoad()
     wire("accountView", &TokenViewController::listButtonClick); // the account's frame is a button too
     wire("loginButton", &TokenViewController::loginButtonClick);
     wire("bindButton", &TokenViewController::BindButtonClick);
+    wire("butQQBind", &TokenViewController::BindQQ);
+    wire("butSinaWeiboBind", &TokenViewController::BindSinaWeibo);
     if (auto bg = outlet<View>("bgView"))
         addOriginY(*bg, (bg->frame.height - 290) / 2);
 }
@@ -103,6 +108,7 @@ void TokenViewController::setUpTableView()
         return static_cast<std::size_t>(row) == arrData_.size() ? std::string(kOtherWays) : showCellTextForType(row);
     };
     accountTableView_->didSelectRow = [this](int row) { selectRow(row); };
+    accountTableView_->viewsOfRow = [this](int row) { return viewsOfRow(row); };
     accountTableView_->hidden = true;
     isAccountListShow_ = false;
 }
@@ -173,6 +179,43 @@ std::string TokenViewController::showCellTextForType(int row) const
     if (row < 0 || static_cast<std::size_t>(row) >= arrData_.size())
         return std::string();
     return accountrows::rowLabel(arrData_[row]);
+}
+
+std::vector<std::shared_ptr<View>> TokenViewController::viewsOfRow(int row)
+{
+    std::vector<std::shared_ptr<View>> out;
+    if (row < 0 || static_cast<std::size_t>(row) > arrData_.size())
+        return out;
+    const bool last = static_cast<std::size_t>(row) == arrData_.size();
+    if (last) {
+        auto other = std::make_shared<Label>();
+        other->frame = {0, 0, accountTableView_ ? accountTableView_->frame.width : 0, kRowHeight};
+        other->text = kOtherWays;
+        other->alignment = TextAlignment::Center;
+        other->textColor = Color::white();
+        other->font.size = 16;
+        other->backgroundColor = kOtherWaysBlue;
+        out.push_back(other);
+    }
+    auto del = std::make_shared<Button>();
+    del->tag = kDeleteTag;
+    del->frame = {205, 10, 20, 20};
+    auto miss = std::make_shared<Image>();
+    miss->name = "dodev_image_miss";
+    if (auto bundle = StoryboardFactory::getResourceBundle())
+        miss->file = *bundle + "/dodev_image_miss.png";
+    miss->size = {20, 20};
+    del->setBackgroundImage(miss, ControlState::Normal);
+    del->setTitle("×", ControlState::Normal);
+    del->setTitleColor(Color::rgb255(90, 90, 90), ControlState::Normal);
+    del->hidden = last;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    del->onTouchUpInside = [weak, row](Button&) {
+        if (auto me = std::dynamic_pointer_cast<TokenViewController>(weak.lock()))
+            me->deleAccount(row);
+    };
+    out.push_back(del);
+    return out;
 }
 
 void TokenViewController::selectRow(int row)
@@ -264,14 +307,19 @@ std::string TokenViewController::failureText(std::int64_t code)
     }
 }
 
+nlohmann::json TokenViewController::verifyTokenRequest() const
+{
+    return {{"token", currentToken_.value_or("")},
+            {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
+            {"method", "31"},
+            {"path", "api/v1/VerifyToken.ashx"}};
+}
+
 void TokenViewController::LoginInterface(int action)
 {
     if (!currentToken_)
         return;
-    nlohmann::json request = {{"token", *currentToken_},
-                              {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
-                              {"method", "31"},
-                              {"path", "api/v1/VerifyToken.ashx"}};
+    nlohmann::json request = verifyTokenRequest();
     std::weak_ptr<ViewController> weak = weak_from_this();
     myNetWork::sharedManager().networkWithLoadingWithGetParam(
         std::move(request),
@@ -295,22 +343,113 @@ void TokenViewController::LoginInterface(int action)
                 completeLogin(*me, *reply, flow);
                 return;
             }
-            if (code == 5 || code == 6) {
-                if (auto* h = me->anyHost())
-                    h->showAlert({"温馨提示", "token无效，请重新登录", {"确定"}, [weak](int button) {
-                                      auto s = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
-                                      if (!s || button != 0)
-                                          return;
-                                      s->accountTableView_->hidden = true;
-                                      s->isAccountListShow_ = false;
-                                      s->jumpCheckLoginView();
-                                  }});
-                return;
-            }
-            me->SimpleDialog(failureText(code));
-            VZGlobalData::sharedGlobaDataInstance().userState = 2;
+            me->tokenRefused(code);
         },
         [](const NetError&) {});
+}
+
+void TokenViewController::tokenRefused(std::int64_t code)
+{
+    if (code == 5 || code == 6) {
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        if (auto* h = anyHost())
+            h->showAlert({"温馨提示", "token无效，请重新登录", {"确定"}, [weak](int button) {
+                              auto s = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
+                              if (!s || button != 0)
+                                  return;
+                              s->accountTableView_->hidden = true;
+                              s->isAccountListShow_ = false;
+                              s->jumpCheckLoginView();
+                          }});
+        return;
+    }
+    SimpleDialog(failureText(code));
+    VZGlobalData::sharedGlobaDataInstance().userState = 2;
+}
+
+void TokenViewController::BindThirdPlatformAccount(std::int64_t type)
+{
+    if (!currentToken_)
+        return;
+    nlohmann::json request = verifyTokenRequest();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    myNetWork::sharedManager().networkWithLoadingWithGetParam(
+        std::move(request),
+        [weak, type](const std::optional<nlohmann::json>& reply, std::int64_t code) {
+            auto me = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
+            if (!me)
+                return;
+            if (code != 1 || !reply) {
+                me->tokenRefused(code);
+                return;
+            }
+            VZLogInfo info;
+            info.parse(&*reply);
+            VZUserData::sharedUserData().saveUserDataAccountName(info);
+            VZGlobalData::sharedGlobaDataInstance().userState = 3;
+            if (type != kBindQQ && type != kBindWeibo)
+                return;
+            ThirdLoginViewController::requestPage(type == kBindQQ ? "2" : "1", [weak, type](const std::string& url) {
+                auto self = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
+                if (auto* h = self ? self->anyHost() : nullptr)
+                    ThirdLoginViewController::present(*h, url, type, {}, self);
+            });
+        },
+        [](const NetError&) {});
+}
+
+void TokenViewController::thirdBindCodeGetSuccess(std::int64_t actionType, const std::string& state,
+                                                  const std::string& code)
+{
+    nlohmann::json request = {{"type", actionType == kBindQQ ? "2" : "1"},
+                              {"code", code},
+                              {"other", state},
+                              {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
+                              {"action", "2"},
+                              {"platformid", BestViewController::currentAccount().second},
+                              {"method", "29"},
+                              {"path", "api/v1/ThirdVerify.ashx"}};
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    myNetWork::sharedManager().networkWithGetParam(
+        std::move(request),
+        [weak](const std::optional<nlohmann::json>& reply, std::int64_t replyCode) {
+            auto me = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
+            if (!me)
+                return;
+            if (replyCode != 1 || !reply) {
+                me->ErrorDialog(bindFailureText(replyCode));
+                return;
+            }
+            // A binding ends a sign-in like any other: through the real-name gate.
+            LoginFlow flow;
+            flow.toast = "绑定成功";
+            flow.level = LoginFlow::Level::Login;
+            flow.animated = true;
+            completeLogin(*me, *reply, flow);
+        },
+        [](const NetError&) {});
+}
+
+std::string TokenViewController::bindFailureText(std::int64_t code)
+{
+    if (code >= 2 && code <= 4)
+        return myNetWork::codeText(code);
+    switch (code) {
+    case 5:
+        return "code无效";
+    case 6:
+        return "获取第三方账号信息失败";
+    case 7:
+        return "注册系统账号失败";
+    case 8:
+        return "绑定的用户id不存在";
+    case 9:
+        return "绑定失败！第三方账号已绑定其他" + sdkText(textkey::AccountBrand) + "账号";
+    case 10:
+        return "绑定失败！该账号已绑定,不需要重新绑定";
+    default:
+        return otherErrorText(code);
+    }
 }
 
 void TokenViewController::jumpBindView(const VZLogInfo& info)

@@ -4,12 +4,18 @@
 // the account's stored token ("VerifyToken"); the bind variant signs in the
 // same way and then leads to binding a mobile number or to e-mail
 // verification. An invalid or expired token sends the player to the quick
-// login. Main thread only.
+// login. The QQ and Weibo buttons bind such an identity to the account: the
+// token login renews the sign-in, the provider's page opens (the web login
+// page), and its code goes to "ThirdVerify" with action 2; a binding that
+// succeeds ends the sign-in through the real-name gate. Main thread only.
 #pragma once
 
 #include "sdk/login/BestViewController.h"
+#include "sdk/login/ThirdLoginViewController.h"
 
 #include "platform/PropertyList.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -20,12 +26,17 @@ namespace sdk {
 
 struct VZLogInfo;
 
-class TokenViewController : public BestViewController {
+class TokenViewController : public BestViewController, public QXThirdBindCodeGetDelegate {
 public:
     static constexpr double kRowHeight = 40;
     static constexpr double kMaxListHeight = 120;
     static constexpr int kInvalidTokenTag = 56008;
     static constexpr const char* kOtherWays = "其他登录方式";
+    // The delete button every record row carries.
+    static constexpr int kDeleteTag = 2;
+    // Binding types of the screen and the web login page.
+    static constexpr std::int64_t kBindWeibo = 3;
+    static constexpr std::int64_t kBindQQ = 4;
 
     void viewDidLoad() override;
     void viewWillAppear() override;
@@ -44,6 +55,16 @@ public:
     // The delete button of a record row: asks first.
     void deleAccount(int row);
     void selectRow(int row);
+    // What a row carries over its text: the delete button (tag 2) on record
+    // rows; on the last row a blue label and a hidden delete button.
+    std::vector<std::shared_ptr<View>> viewsOfRow(int row);
+
+    void BindQQ() { BindThirdPlatformAccount(kBindQQ); }
+    void BindSinaWeibo() { BindThirdPlatformAccount(kBindWeibo); }
+    // Renews the sign-in by the token, then asks for the provider's page.
+    void BindThirdPlatformAccount(std::int64_t type);
+    void thirdBindCodeGetSuccess(std::int64_t actionType, const std::string& state, const std::string& code) override;
+    static std::string bindFailureText(std::int64_t code);
 
     std::string showCellText(int row) const;
     std::string showCellTextForType(int row) const;
@@ -57,6 +78,10 @@ public:
 
 private:
     void confirmDelete(int row);
+    // The answer to a refused token login (both the login and the renewal before a binding).
+    void tokenRefused(std::int64_t code);
+    // The token login's request: the renewal before a binding sends it too.
+    nlohmann::json verifyTokenRequest() const;
     std::shared_ptr<TableView> accountTableView_;
     std::vector<platform::PlistValue> arrData_;
     bool isAccountListShow_ = false;

@@ -1,0 +1,126 @@
+// Ground for sign-in tests against the test peer's publisher web API: the
+// web API client pointed at the peer, waiting with a generous deadline while
+// the main queue is pumped, requests sent straight through the client, the
+// SMS codes the peer logs as sent, and a browser that follows the peer's
+// authorisation page to the loopback landing.
+#pragma once
+
+#include "net/PeerProcess.h"
+#include "sdk/SdkScreenFixture.h"
+
+#include "sdk/login/LoginViewController.h"
+#include "sdk/login/PermitViewController.h"
+#include "sdk/login/ThirdLoginViewController.h"
+#include "sdk/util/StringHashes.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace sdktest {
+
+// A browser that follows redirects; the final page's body.
+inline std::string browse(const std::string& url)
+{
+    std::string body;
+    CURL* c = curl_easy_init();
+    if (!c)
+        return body;
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* p, size_t s, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(p, s * n);
+        return s * n;
+    });
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(c);
+    curl_easy_cleanup(c);
+    return body;
+}
+
+class PublisherPeer : public SdkScreens {
+protected:
+    void connect()
+    {
+        ASSERT_TRUE(peer.ok());
+        ASSERT_GT(peer.publisherPort(), 0);
+        const std::string base = "http://127.0.0.1:" + std::to_string(peer.publisherPort()) + "/";
+        config.appKey = "peer-app-key";
+        config.apiUrls = {base, base, base};
+        useNetwork(std::make_shared<sdk::CurlTransport>());
+    }
+    // Pumps the main queue until the condition holds (or a generous deadline).
+    bool until(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            dispatch->runMain();
+            peer.drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        dispatch->runMain();
+        return done();
+    }
+    std::int64_t call(const nlohmann::json& fields)
+    {
+        std::int64_t code = -1;
+        bool done = false;
+        sdk::myNetWork::sharedManager().networkWithGetParam(
+            fields,
+            [&](const std::optional<nlohmann::json>&, std::int64_t c) {
+                code = c;
+                done = true;
+            },
+            [&](const sdk::NetError&) { done = true; });
+        EXPECT_TRUE(until([&] { return done; })) << fields.dump();
+        return code;
+    }
+    // The code the peer logs as sent for that purpose.
+    std::string smsCode(const std::string& purpose)
+    {
+        auto sms = peer.waitFor(
+            [&](const nlohmann::json& e) { return e.value("ev", "") == "publisher sms" && e.value("purpose", "") == purpose; },
+            10000, [this] { dispatch->runMain(); });
+        return sms ? sms->value("code", "") : std::string();
+    }
+    void registerNumber(const std::string& mobile, const std::string& password)
+    {
+        ASSERT_EQ(1, call({{"path", "api/v1/SendRegisterSMS.ashx"}, {"method", "27"}, {"bind", mobile}}));
+        const std::string code = smsCode("register");
+        ASSERT_FALSE(code.empty());
+        ASSERT_EQ(1, call({{"path", "api/v1/Register.ashx"},
+                           {"method", "2"},
+                           {"accountname", mobile},
+                           {"password", sdk::Extension::MD5(password)},
+                           {"randomnum", code}}));
+    }
+    std::shared_ptr<sdk::PermitViewController> openAccountScreen()
+    {
+        presentContainer();
+        press(top<sdk::LoginViewController>(), "muvPermitbutton");
+        return top<sdk::PermitViewController>();
+    }
+    bool signedIn() const { return !login->codes.empty(); }
+    // The page the screen opened, answered by a browser through the peer's redirect.
+    void passThirdPartyPage()
+    {
+        ASSERT_TRUE(until([&] { return top<sdk::ThirdLoginViewController>() != nullptr && !opener->opened.empty(); }));
+        auto page = top<sdk::ThirdLoginViewController>();
+        ASSERT_TRUE(page->landingOpen());
+        peer.command("publisher landing " + page->landingBase());
+        peer.command("ping landing");
+        ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, 10000));
+        const std::string landed = browse(opener->opened.back());
+        EXPECT_NE(std::string::npos, landed.find("请返回游戏")) << landed;
+    }
+    testpeer::PeerProcess peer{{"--publisher"}};
+};
+
+} // namespace sdktest
