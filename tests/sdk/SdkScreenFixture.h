@@ -91,7 +91,15 @@ public:
             onOpen(url);
         return true;
     }
+    bool openFile(const std::string& path) override
+    {
+        if (!platform::isOpenableFile(path))
+            return false;
+        openedFiles.push_back(path);
+        return true;
+    }
     std::vector<std::string> opened;
+    std::vector<std::string> openedFiles;
     std::function<void(const std::string&)> onOpen;
 };
 
