@@ -17,10 +17,14 @@
 #include "sdk/login/IDCardVerifyModel.h"
 #include "support/ScopedDataDir.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sdktest {
@@ -79,7 +83,8 @@ private:
     std::shared_ptr<sdk::ManualDispatch> d_;
 };
 
-class RecordingOpener : public platform::I_UrlOpener {
+// Not named like SdkDoubles.h's opener: both headers meet in one test binary.
+class BrowserRecorder : public platform::I_UrlOpener {
 public:
     bool canOpen(const std::string& url) override { return platform::isOpenableUrl(url); }
     bool open(const std::string& url) override
@@ -188,6 +193,25 @@ public:
     {
         return sdk::VZUserData::sharedUserData().getUserDataForStringKey("vz_accountname");
     }
+    bool historyHas(const std::string& entry) const
+    {
+        const auto& h = host->history();
+        return std::find(h.begin(), h.end(), entry) != h.end();
+    }
+    // The message of the alert on top, "" when none is shown.
+    std::string lastAlert() const { return host->alerts().empty() ? std::string() : host->alerts().back().message; }
+    // Pumps the main queue until the condition holds or a generous deadline
+    // passes (replies of a real transport arrive from its own threads).
+    bool pumpUntil(const std::function<bool()>& done, int seconds = 30)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            dispatch->runMain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        dispatch->runMain();
+        return done();
+    }
     bool logMentions(const std::string& text) const
     {
         for (const auto& l : log)
@@ -201,7 +225,7 @@ public:
     std::shared_ptr<sdk::ManualDispatch> dispatch = std::make_shared<sdk::ManualDispatch>();
     std::shared_ptr<sdk::HeadlessScreenHost> host = std::make_shared<sdk::HeadlessScreenHost>(dispatch);
     std::shared_ptr<PathTransport> transport = std::make_shared<PathTransport>(dispatch);
-    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<BrowserRecorder> opener = std::make_shared<BrowserRecorder>();
     std::shared_ptr<LoginRecorder> login = std::make_shared<LoginRecorder>();
     std::vector<std::string> log;
 };

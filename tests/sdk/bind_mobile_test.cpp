@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 using namespace sdk;
 
 namespace {
@@ -23,7 +21,7 @@ constexpr const char* kVerify = "api/v1/VerifyToken.ashx";
 constexpr const char* kSms = "api/v1/SendBindSMS.ashx";
 constexpr const char* kBind = "api/v1/BindMobile.ashx";
 
-class BindMobile : public ::testing::Test, public sdktest::SdkScreens {
+class BindMobileAtSignIn : public ::testing::Test, public sdktest::SdkScreens {
 protected:
     // A stored guest account, the token screen, then its bind button.
     std::shared_ptr<BindMobileViewController> open(int isIdVerify = 0)
@@ -45,17 +43,11 @@ protected:
         s->outlet<TextField>("codeTextField")->text = code;
         s->outlet<TextField>("pwdTextField")->text = pwd;
     }
-    bool historyHas(const std::string& entry) const
-    {
-        const auto& h = host->history();
-        return std::find(h.begin(), h.end(), entry) != h.end();
-    }
-    std::string lastAlert() const { return host->alerts().empty() ? std::string() : host->alerts().back().message; }
 };
 
 } // namespace
 
-TEST_F(BindMobile, TheChecksRunInOrderAndTheCodeRequestHasItsOwnText)
+TEST_F(BindMobileAtSignIn, TheChecksRunInOrderAndTheCodeRequestHasItsOwnText)
 {
     const std::string badMobile = "请输入有效的手机号码";
     const std::string badCode = "请输入6位有效的手机验证码";
@@ -90,7 +82,7 @@ TEST_F(BindMobile, TheChecksRunInOrderAndTheCodeRequestHasItsOwnText)
     EXPECT_TRUE(transport->sentTo(kBind).empty());
 }
 
-TEST_F(BindMobile, TheCodeRequestCarriesTheTokenAndCountsDownOnlyWhenAccepted)
+TEST_F(BindMobileAtSignIn, TheCodeRequestCarriesTheTokenAndCountsDownOnlyWhenAccepted)
 {
     struct Case {
         std::int64_t code;
@@ -140,7 +132,7 @@ TEST_F(BindMobile, TheCodeRequestCarriesTheTokenAndCountsDownOnlyWhenAccepted)
     EXPECT_FALSE(button->userInteractionEnabled);
 }
 
-TEST_F(BindMobile, AnInvalidTokenLeadsToTheQuickLogin)
+TEST_F(BindMobileAtSignIn, AnInvalidTokenLeadsToTheQuickLogin)
 {
     for (const char* path : {kSms, kBind}) {
         SCOPED_TRACE(path);
@@ -160,7 +152,7 @@ TEST_F(BindMobile, AnInvalidTokenLeadsToTheQuickLogin)
     }
 }
 
-TEST_F(BindMobile, ABindingRecordsTheNumberAndEndsTheSignInWithTheStoredAccount)
+TEST_F(BindMobileAtSignIn, ABindingRecordsTheNumberAndEndsTheSignInWithTheStoredAccount)
 {
     auto screen = open();
     ASSERT_TRUE(screen);
@@ -206,7 +198,7 @@ TEST_F(BindMobile, ABindingRecordsTheNumberAndEndsTheSignInWithTheStoredAccount)
     EXPECT_EQ(" 手机:13912345678", permit->showCellTextForType(0));
 }
 
-TEST_F(BindMobile, AtTheAccountLevelAnUnverifiedAccountGoesToTheRealNameForm)
+TEST_F(BindMobileAtSignIn, AtTheAccountLevelAnUnverifiedAccountGoesToTheRealNameForm)
 {
     IDCardVerifyModel::sharedInstance().setLoginVerifyLel(1);
     auto screen = open(0);
@@ -219,7 +211,7 @@ TEST_F(BindMobile, AtTheAccountLevelAnUnverifiedAccountGoesToTheRealNameForm)
     EXPECT_EQ(1, VZUserData::sharedUserData().getUserByAccountName("muv000042").isBind);
 }
 
-TEST_F(BindMobile, RefusalsShowTheirTextAndKeepTheForm)
+TEST_F(BindMobileAtSignIn, RefusalsShowTheirTextAndKeepTheForm)
 {
     struct Case {
         std::int64_t code;

@@ -14,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 using namespace sdk;
 
 namespace {
@@ -31,17 +28,6 @@ protected:
         config.appKey = "peer-app-key";
         config.apiUrls = {base, base, base};
         useNetwork(std::make_shared<CurlTransport>());
-    }
-    // Pumps the main queue until the condition holds (or a generous deadline).
-    bool until(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            dispatch->runMain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        dispatch->runMain();
-        return done();
     }
     // The code the peer "sent" to the number for that purpose.
     std::string smsCode(const std::string& purpose, const std::string& mobile)
@@ -65,7 +51,7 @@ protected:
                     return true;
             return false;
         };
-        if (!until(alerted))
+        if (!pumpUntil(alerted))
             return std::string();
         const std::string text = host->alerts().back().message;
         host->answerAlert(0);
@@ -81,7 +67,7 @@ protected:
         permit->outlet<TextField>("accountTextfield")->text = account;
         permit->outlet<TextField>("pwdTextField")->text = password;
         press(permit, "promptlyLoginButton");
-        ASSERT_TRUE(until([&] { return !login->codes.empty(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !login->codes.empty(); }));
         EXPECT_EQ(std::vector<std::int64_t>{3}, login->codes);
     }
     testpeer::PeerProcess peer{{"--publisher"}};
@@ -111,7 +97,7 @@ TEST_F(PhoneRegisterE2E, ANewNumberRegistersThroughTheScreensAndThenSignsInByIts
 
     screen->outlet<TextField>("codeTextField")->text = code;
     press(screen, "enterGameButton");
-    ASSERT_TRUE(until([&] { return !login->codes.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !login->codes.empty(); }));
     EXPECT_EQ(std::vector<std::int64_t>{3}, login->codes);
     EXPECT_TRUE(host->stacks().empty());
     EXPECT_EQ(mobile, currentAccountName());
@@ -144,7 +130,7 @@ TEST_F(PhoneRegisterE2E, AQuickLoginAccountBindsANumberAtSignInAndSignsInByIt)
     // A quick login makes a guest account on the device.
     presentContainer();
     press(top<LoginViewController>(), "quickButton");
-    ASSERT_TRUE(until([&] { return !login->codes.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !login->codes.empty(); }));
     const std::string guest = currentAccountName();
     ASSERT_FALSE(guest.empty());
 
@@ -154,7 +140,7 @@ TEST_F(PhoneRegisterE2E, AQuickLoginAccountBindsANumberAtSignInAndSignsInByIt)
     auto token = top<TokenViewController>();
     ASSERT_TRUE(token);
     press(token, "bindButton");
-    ASSERT_TRUE(until([&] { return top<BindMobileViewController>() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return top<BindMobileViewController>() != nullptr; }));
     auto screen = top<BindMobileViewController>();
     EXPECT_TRUE(login->codes.empty());
 
@@ -165,7 +151,7 @@ TEST_F(PhoneRegisterE2E, AQuickLoginAccountBindsANumberAtSignInAndSignsInByIt)
     screen->outlet<TextField>("codeTextField")->text = code;
     screen->outlet<TextField>("pwdTextField")->text = "bind-pass1";
     press(screen, "bindPhoneButton");
-    ASSERT_TRUE(until([&] { return !login->codes.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !login->codes.empty(); }));
     EXPECT_EQ(std::vector<std::int64_t>{3}, login->codes);
     EXPECT_TRUE(host->stacks().empty());
     const VZUserInfo stored = VZUserData::sharedUserData().getUserByAccountName(guest);

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 using namespace sdk;
 
 namespace {
@@ -42,12 +40,6 @@ protected:
         s->outlet<TextField>("codeTextField")->text = code;
         s->outlet<TextField>("pwdTextField")->text = pwd;
     }
-    bool historyHas(const std::string& entry) const
-    {
-        const auto& h = host->history();
-        return std::find(h.begin(), h.end(), entry) != h.end();
-    }
-    std::string lastAlert() const { return host->alerts().empty() ? std::string() : host->alerts().back().message; }
 };
 
 } // namespace
