@@ -1,6 +1,7 @@
 #include "platform/UrlOpener.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +50,21 @@ public:
     {
         if (!canOpen(url))
             return false;
+        return spawn(url);
+    }
+
+    bool openFile(const std::string& path) override
+    {
+        if (!isOpenableFile(path) || !onPath("xdg-open"))
+            return false;
+        return spawn(path);
+    }
+
+private:
+    static bool spawn(const std::string& target)
+    {
         char prog[] = "xdg-open";
-        std::string arg = url;
+        std::string arg = target;
         char* argv[] = {prog, arg.data(), nullptr};
         pid_t pid = 0;
         if (::posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0)
@@ -91,6 +105,30 @@ bool isOpenableUrl(const std::string& url)
         host = host.substr(0, host.find(':'));
     }
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+bool isOpenableFile(const std::string& path)
+{
+    if (path.size() < 2 || path.size() > 4096 || path[0] != '/')
+        return false;
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    const std::string l = lower(path);
+    if (l.size() < 6 || l.compare(l.size() - 5, 5, ".html") != 0)
+        return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::shared_ptr<I_UrlOpener> urlOpener()

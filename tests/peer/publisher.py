@@ -266,30 +266,37 @@ class PublisherApi:
     def op_SendRegisterSMS(self, f):
         mobile = f.get("bind", "")
         if any(r["mobile"] == mobile for r in self.accounts.values()):
-            return {"code": 10, "message": "手机号已注册"}
+            return {"code": 5, "message": "手机号已被绑定"}
         return self.send_code("register", mobile)
 
     def op_Register(self, f):
         mobile = f.get("accountname", "")
         if mobile in self.accounts or any(r["mobile"] == mobile for r in self.accounts.values()):
-            return {"code": 10, "message": "手机号已注册"}
+            return {"code": 8, "message": "手机号已注册"}
         if not self.take_code("register", mobile, f.get("randomnum")):
-            return {"code": 11, "message": "验证码错误"}
+            return {"code": 9, "message": "验证码不正确"}
         rec = self.new_account(mobile, f.get("password", ""), mobile)
         return self.login(rec)
 
     def op_SendBindSMS(self, f):
         rec = self.by_token(f)
-        return self.send_code("bind", f.get("bind", "")) if rec else self.NO_TOKEN
+        if rec is None:
+            return self.NO_TOKEN
+        mobile = f.get("bind", "")
+        if rec["mobile"]:
+            return {"code": 7, "message": "账号已绑定"}
+        if any(r["mobile"] == mobile for r in self.accounts.values()):
+            return {"code": 11, "message": "手机号已被其他用户绑定"}
+        return self.send_code("bind", mobile)
 
     def op_BindMobile(self, f):
         rec = self.by_token(f)
         if rec is None:
             return self.NO_TOKEN
         if not self.take_code("bind", f.get("bind", ""), f.get("randomnum")):
-            return {"code": 11, "message": "验证码错误"}
+            return {"code": 9, "message": "验证码不存在"}
         rec["mobile"] = f.get("bind", "")
-        if f.get("resetpassword") == "1":
+        if f.get("resetpassword") in ("true", "1"):
             rec["password"] = f.get("password", "")
         return {"code": 1, "message": "ok"}
 

@@ -308,3 +308,27 @@ TEST(UrlOpener, OpensHttpsAndHttpToThisMachineOnly)
     for (const auto& [url, ok] : cases)
         EXPECT_EQ(ok, platform::isOpenableUrl(url)) << url;
 }
+
+TEST(UrlOpener, OpensOnlyTheProgramsOwnHtmlPagesAsFiles)
+{
+    const std::string dir = testsupport::makeTempDir();
+    std::ofstream(dir + "/page.html") << "<p>agreement</p>";
+    std::ofstream(dir + "/run.desktop") << "[Desktop Entry]";
+    ::mkdir((dir + "/folder.html").c_str(), 0700);
+    const std::pair<std::string, bool> cases[] = {
+        {dir + "/page.html", true},
+        {dir + "/missing.html", false},
+        {dir + "/run.desktop", false},     // only pages, never launchers
+        {dir + "/folder.html", false},     // a regular file
+        {dir + "/../" + dir.substr(dir.rfind('/') + 1) + "/page.html", false},
+        {dir + "/./page.html", false},
+        {dir + "//page.html", false},
+        {"page.html", false},              // absolute paths only
+        {dir + "/page.html\n", false},
+        {"file://" + dir + "/page.html", false},
+    };
+    for (const auto& [path, ok] : cases)
+        EXPECT_EQ(ok, platform::isOpenableFile(path)) << path;
+    // Outside addresses never reach the file road, nor files the address road.
+    EXPECT_FALSE(platform::isOpenableUrl("file://" + dir + "/page.html"));
+}

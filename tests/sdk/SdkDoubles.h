@@ -106,7 +106,15 @@ public:
             onOpen(url);
         return works;
     }
+    bool openFile(const std::string& path) override
+    {
+        if (!platform::isOpenableFile(path))
+            return false;
+        openedFiles.push_back(path);
+        return works;
+    }
     std::vector<std::string> opened;
+    std::vector<std::string> openedFiles;
     bool works = true;
     std::function<void(const std::string&)> onOpen;
 };

@@ -19,10 +19,14 @@
 #include "sdk/login/IDCardVerifyModel.h"
 #include "support/ScopedDataDir.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sdktest {
@@ -165,6 +169,25 @@ public:
     std::string currentAccountName() const
     {
         return sdk::VZUserData::sharedUserData().getUserDataForStringKey("vz_accountname");
+    }
+    bool historyHas(const std::string& entry) const
+    {
+        const auto& h = host->history();
+        return std::find(h.begin(), h.end(), entry) != h.end();
+    }
+    // The message of the alert on top, "" when none is shown.
+    std::string lastAlert() const { return host->alerts().empty() ? std::string() : host->alerts().back().message; }
+    // Pumps the main queue until the condition holds or a generous deadline
+    // passes (replies of a real transport arrive from its own threads).
+    bool pumpUntil(const std::function<bool()>& done, int seconds = 30)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            dispatch->runMain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        dispatch->runMain();
+        return done();
     }
     bool logMentions(const std::string& text) const
     {

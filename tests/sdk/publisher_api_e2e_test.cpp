@@ -94,8 +94,8 @@ TEST_F(PublisherApiE2E, ASignUpBySmsCodeLogsInAndSpendsTheBalance)
     ASSERT_EQ(1, reg.code);
     const std::string token = (*reg.reply)["token"];
 
-    // A code is good once.
-    EXPECT_EQ(10, call(net, {{"path", "api/v1/Register.ashx"}, {"method", "2"}, {"accountname", mobile},
+    // A number registers once ("手机号已注册").
+    EXPECT_EQ(8, call(net, {{"path", "api/v1/Register.ashx"}, {"method", "2"}, {"accountname", mobile},
                              {"password", pwd}, {"randomnum", code}})
                       .code);
     EXPECT_EQ(6, call(net, {{"path", "api/v1/Login.ashx"}, {"method", "3"}, {"accountname", mobile},

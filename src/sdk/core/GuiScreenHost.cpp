@@ -178,8 +178,15 @@ void GuiScreenHost::drawView(const View& v, const position2di& o)
     if (v.borderColor && v.borderWidth > 0)
         driver->draw2DRectangleOutline(r, toColor(*v.borderColor));
     if (auto* l = dynamic_cast<const Label*>(&v)) {
-        drawText(l->attributedText ? l->attributedText->text : l->text, r, toColor(l->textColor), l->font.size,
-                 l->alignment == TextAlignment::Center);
+        // An attributed text takes the plain one's place; underlined runs
+        // underline the whole line.
+        const std::string& text = l->attributedText ? l->attributedText->text : l->text;
+        drawText(text, r, toColor(l->textColor), l->font.size, l->alignment == TextAlignment::Center);
+        if (l->attributedText && !text.empty() &&
+            std::any_of(l->attributedText->runs.begin(), l->attributedText->runs.end(),
+                        [](const AttributedText::Run& run) { return run.underline; }))
+            driver->draw2DLine(position2di(r.UpperLeftCorner.X, r.LowerRightCorner.Y - 2),
+                               position2di(r.LowerRightCorner.X, r.LowerRightCorner.Y - 2), toColor(l->textColor));
     } else if (auto* b = dynamic_cast<const Button*>(&v)) {
         // Without a colour of its own the title stands out from its background.
         const bool lightFill = !fill || fill->a < 0.5f || (fill->r + fill->g + fill->b) > 2.4f;

@@ -1,0 +1,104 @@
+// The registration-by-mobile screen over the game window (under Xvfb),
+// reached by clicks from the quick-login and account screens, with its code
+// button counting down after an accepted request and the agreement ticked.
+// Screenshot in test-output/ (sdk_phone_register.png).
+#include "PanelDraw.h"
+
+#include "sdk/SdkScreenFixture.h"
+#include "sdk/core/GuiScreenHost.h"
+#include "sdk/login/LoginViewController.h"
+#include "sdk/login/PermitViewController.h"
+#include "sdk/login/PhoneRegViewController.h"
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+using namespace irr;
+using drawtest::area;
+using drawtest::count;
+
+namespace {
+
+bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60; }
+bool blue(video::SColor c) { return c.getRed() < 60 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() > 150; }
+bool lightGrey(video::SColor c)
+{
+    return c.getRed() > 150 && c.getRed() < 190 && c.getGreen() > 150 && c.getGreen() < 190 && c.getBlue() > 150 &&
+           c.getBlue() < 190;
+}
+bool white(video::SColor c) { return c.getRed() > 230 && c.getGreen() > 230 && c.getBlue() > 230; }
+
+Rect2D rectOf(const core::recti& r)
+{
+    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
+}
+
+class SdkPhoneRegisterDraw : public drawtest::PanelDraw, public sdktest::SdkScreens {
+protected:
+    SdkPhoneRegisterDraw() : PanelDraw(L"sdk phone registration") {}
+    void click(const core::recti& r)
+    {
+        for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
+            SEvent e{};
+            e.EventType = EET_MOUSE_INPUT_EVENT;
+            e.MouseInput.Event = kind;
+            e.MouseInput.X = r.getCenter().X;
+            e.MouseInput.Y = r.getCenter().Y;
+            engine_.receiver().OnEvent(e);
+        }
+        dispatch->runMain();
+    }
+};
+
+} // namespace
+
+TEST_F(SdkPhoneRegisterDraw, TheRegistrationScreenCountingDownWithTheAgreementTicked)
+{
+    auto gui = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
+    sdk::setScreenHost(gui);
+    auto bg = std::dynamic_pointer_cast<sdk::BGViewController>(
+        sdk::StoryboardFactory::instantiate("DODEV", "BGViewController"));
+    ASSERT_TRUE(bg);
+    bg->isNewLogin = true;
+    gui->present(bg, true, {});
+    dispatch->runMain();
+    auto quick = std::dynamic_pointer_cast<sdk::LoginViewController>(gui->topScreen());
+    ASSERT_TRUE(quick);
+    click(gui->pixelRect(*quick->outlet<sdk::Button>("muvPermitbutton")));
+    auto permit = std::dynamic_pointer_cast<sdk::PermitViewController>(gui->topScreen());
+    ASSERT_TRUE(permit);
+    click(gui->pixelRect(*permit->outlet<sdk::Button>("quickButton")));
+    auto screen = std::dynamic_pointer_cast<sdk::PhoneRegViewController>(gui->topScreen());
+    ASSERT_TRUE(screen) << "the account screen's registration button opens the registration screen";
+
+    screen->outlet<sdk::TextField>("phoneTextField")->text = "13912345678";
+    screen->outlet<sdk::TextField>("pwdTextField")->text = "secret1";
+    transport->reply("api/v1/SendRegisterSMS.ashx", {{"code", 1}});
+    click(gui->pixelRect(*screen->outlet<sdk::Button>("getCodeButton")));
+    ASSERT_EQ(1u, gui->alerts().size());
+    EXPECT_EQ("验证码发送成功", gui->alerts()[0].message);
+    gui->answerAlert(0);
+    dispatch->advanceMs(3000);
+    dispatch->runMain();
+    EXPECT_EQ("(57)秒", screen->outlet<sdk::Button>("getCodeButton")->title());
+
+    // A click on the check mark unticks the agreement, one on the box ticks it again.
+    click(gui->pixelRect(*screen->outlet<sdk::Button>("eyeObv")));
+    EXPECT_FALSE(screen->BtnCheckSelect);
+    click(gui->pixelRect(*screen->outlet<sdk::Button>("bgBoardClick")));
+    EXPECT_TRUE(screen->BtnCheckSelect);
+
+    video::IImage* shot = shoot("sdk_phone_register.png", 2);
+    ASSERT_NE(nullptr, shot);
+    const Rect2D code = rectOf(gui->pixelRect(*screen->outlet<sdk::Button>("getCodeButton")));
+    EXPECT_GT(count(shot, code, lightGrey), area(code) / 2) << "the grey button while it counts down";
+    EXPECT_GT(count(shot, code, white), 20) << "the seconds left";
+    const Rect2D enter = rectOf(gui->pixelRect(*screen->outlet<sdk::Button>("enterGameButton")));
+    EXPECT_GT(count(shot, enter, orange), area(enter) / 2) << "the orange register button";
+    const Rect2D mark = rectOf(gui->pixelRect(*screen->outlet<sdk::Button>("eyeObv")));
+    EXPECT_GT(count(shot, mark, blue), area(mark) / 3) << "the ticked box";
+    const Rect2D link = rectOf(gui->pixelRect(*screen->outlet<sdk::Label>("protocolLabel")));
+    EXPECT_GT(count(shot, link, blue), 40) << "the agreement's underlined title";
+    shot->drop();
+    sdk::setScreenHost(nullptr);
+}
