@@ -4,7 +4,7 @@
 #include "sdk/core/SdkConfig.h"
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/StoryboardFactory.h"
-#include "sdk/core/VZUserData.h"
+#include "sdk/usercenter/AccountForms.h"
 #include "sdk/usercenter/FeedbackSite.h"
 
 #include "platform/UrlOpener.h"
@@ -13,18 +13,7 @@ namespace sdk {
 
 namespace {
 
-// Taps of a button outlet go to the page while it lives.
-template <class Page> void onTap(Page& page, const char* outlet, void (Page::*action)())
-{
-    auto b = page.template outlet<Button>(outlet);
-    if (!b)
-        return;
-    std::weak_ptr<ViewController> self = page.shared_from_this();
-    b->onTouchUpInside = [self, action](Button&) {
-        if (auto p = std::static_pointer_cast<Page>(self.lock()))
-            ((*p).*action)();
-    };
-}
+using usercenter::onTap;
 
 void setLabel(ViewController& page, const char* outlet, const std::string& text)
 {
