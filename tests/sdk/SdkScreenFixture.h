@@ -79,7 +79,7 @@ private:
     std::shared_ptr<sdk::ManualDispatch> d_;
 };
 
-class RecordingOpener : public platform::I_UrlOpener {
+class BrowserRecorder : public platform::I_UrlOpener {
 public:
     bool canOpen(const std::string& url) override { return platform::isOpenableUrl(url); }
     bool open(const std::string& url) override
@@ -193,7 +193,7 @@ public:
     std::shared_ptr<sdk::ManualDispatch> dispatch = std::make_shared<sdk::ManualDispatch>();
     std::shared_ptr<sdk::HeadlessScreenHost> host = std::make_shared<sdk::HeadlessScreenHost>(dispatch);
     std::shared_ptr<PathTransport> transport = std::make_shared<PathTransport>(dispatch);
-    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<BrowserRecorder> opener = std::make_shared<BrowserRecorder>();
     std::shared_ptr<LoginRecorder> login = std::make_shared<LoginRecorder>();
     std::vector<std::string> log;
 };

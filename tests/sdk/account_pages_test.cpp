@@ -313,6 +313,8 @@ TEST_F(AccountPages, BindingChecksTheNumberAndCodeLocallyThenBindsAndGoesBackToT
     transport->reply({{"code", 1}});
     press(page, "getCodeButton");
     EXPECT_EQ("验证码发送成功", lastAlert());
+    dispatch->advanceMs(0);
+    pump();
     EXPECT_FALSE(page->outlet<Button>("getCodeButton")->userInteractionEnabled) << "the countdown runs";
     const auto code = transport->sentFields().back();
     EXPECT_EQ((nlohmann::json{{"path", "api/v1/SendBindSMS.ashx"}, {"method", "10"}, {"token", "tok-7"},
