@@ -69,6 +69,7 @@ class PublisherApi:
         self.landing = "http://127.0.0.1:47231/"
         self.grants = {}     # code -> (type, state)
         self.third = {}      # (type, open id) -> name
+        self.change_proven = set()  # accounts whose old mobile passed step 2
         api = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -303,6 +304,62 @@ class PublisherApi:
     def by_name_or_mobile(self, name):
         return self.accounts.get(name) or next(
             (r for r in self.accounts.values() if r["mobile"] == name and name), None)
+
+    # The move of a bound mobile: a code to the old number (1), its check (2),
+    # a code to the new number (3) once the old one was proven, the move (4).
+    def change_step_account(self, f, need_bound=True):
+        rec = self.by_token(f)
+        if rec is None:
+            return None, self.NO_TOKEN
+        mobile = f.get("mobile", "")
+        if len(mobile) != 11 or not mobile.isdigit():
+            return None, {"code": 7, "message": "手机格式错误"}
+        if need_bound and not rec["mobile"]:
+            return None, {"code": 8, "message": "账号未绑定手机"}
+        return rec, None
+
+    def op_ChangeMobileStep1(self, f):
+        rec, err = self.change_step_account(f)
+        if err:
+            return err
+        if rec["mobile"] != f.get("mobile"):
+            return {"code": 9, "message": "账号绑定的手机号与输入不一致"}
+        return self.send_code("change-old", rec["mobile"])
+
+    def op_ChangeMobileStep2(self, f):
+        rec, err = self.change_step_account(f)
+        if err:
+            return err
+        if rec["mobile"] != f.get("mobile"):
+            return {"code": 9, "message": "账号绑定的手机号与输入不一致"}
+        if not self.take_code("change-old", rec["mobile"], f.get("randomnum")):
+            return {"code": 10, "message": "验证码不正确"}
+        self.change_proven.add(rec["name"])
+        return {"code": 1, "message": "ok"}
+
+    def op_ChangeMobileStep3(self, f):
+        rec, err = self.change_step_account(f)
+        if err:
+            return err
+        if rec["name"] not in self.change_proven:
+            return {"code": 9, "message": "换绑前验证码检测失败"}
+        if any(r["mobile"] == f.get("mobile") for r in self.accounts.values()):
+            return {"code": 10, "message": "手机已被占用"}
+        return self.send_code("change-new", f.get("mobile"))
+
+    def op_ChangeMobileStep4(self, f):
+        rec, err = self.change_step_account(f)
+        if err:
+            return err
+        if rec["name"] not in self.change_proven:
+            return {"code": 9, "message": "换绑前验证码检测失败"}
+        if any(r["mobile"] == f.get("mobile") for r in self.accounts.values()):
+            return {"code": 10, "message": "手机已被占用"}
+        if not self.take_code("change-new", f.get("mobile"), f.get("randomnum")):
+            return {"code": 11, "message": "验证码不正确"}
+        self.change_proven.discard(rec["name"])
+        rec["mobile"] = f.get("mobile")
+        return {"code": 1, "message": "ok"}
 
     def op_IsBindMobile(self, f):
         rec = self.by_name_or_mobile(f.get("accountname", ""))

@@ -132,13 +132,13 @@ TEST_F(ToolbarE2E, InitialiseSignInAndTheToolbarMenuOpensTheUserCentre)
     EXPECT_TRUE(platform.tabmenuview->hidden);
 
     // Its forum page asks the peer for the address and opens it; back, then close.
-    centre->outlet<Button>("bbsButton")->touchUpInside();
+    centre->outlet<Button>("bbsTab")->touchUpInside();
     EXPECT_EQ("BBSViewController", host->topScreen()->identifier());
     ASSERT_TRUE(until([&] { return !opener->opened.empty(); }));
     EXPECT_EQ("https://forum.peer.invalid/", opener->opened[0]);
     host->topScreen()->outlet<Button>("backButton")->touchUpInside();
     EXPECT_EQ(centre, host->topScreen());
-    centre->outlet<Button>("closeButton")->touchUpInside();
+    centre->outlet<Button>("backButton")->touchUpInside();
     EXPECT_TRUE(host->stacks().empty());
 
     // The feedback entry, with the game's user information.

@@ -4,7 +4,7 @@
 #include "sdk/core/SdkConfig.h"
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/StoryboardFactory.h"
-#include "sdk/core/VZUserData.h"
+#include "sdk/usercenter/AccountForms.h"
 #include "sdk/usercenter/FeedbackSite.h"
 
 #include "platform/UrlOpener.h"
@@ -13,18 +13,7 @@ namespace sdk {
 
 namespace {
 
-// Taps of a button outlet go to the page while it lives.
-template <class Page> void onTap(Page& page, const char* outlet, void (Page::*action)())
-{
-    auto b = page.template outlet<Button>(outlet);
-    if (!b)
-        return;
-    std::weak_ptr<ViewController> self = page.shared_from_this();
-    b->onTouchUpInside = [self, action](Button&) {
-        if (auto p = std::static_pointer_cast<Page>(self.lock()))
-            ((*p).*action)();
-    };
-}
+using usercenter::onTap;
 
 void setLabel(ViewController& page, const char* outlet, const std::string& text)
 {
@@ -41,7 +30,6 @@ const struct Registrar {
         registerScreen("MoreViewController", [] { return std::make_shared<MoreViewController>(); });
         registerScreen("AboutUsViewController", [] { return std::make_shared<AboutUsViewController>(); });
         registerScreen("EmailViewController", [] { return std::make_shared<EmailViewController>(); });
-        registerScreen("NavViewController", [] { return std::make_shared<UserCenterNavController>(); });
     }
 } g_registrar;
 
@@ -59,55 +47,6 @@ std::string hostOfUrl(const std::string& url)
     if (!rest.empty() && rest[0] == '[')
         return rest.substr(0, rest.find(']') + 1);
     return rest.substr(0, rest.find(':'));
-}
-
-// ---- the entry page
-
-void UserCenterNavController::viewDidLoad()
-{
-    std::weak_ptr<ViewController> self = shared_from_this();
-    auto bind = [&](const char* outlet, std::function<void(UserCenterNavController&)> fn) {
-        if (auto b = this->outlet<Button>(outlet))
-            b->onTouchUpInside = [self, fn](Button&) {
-                if (auto p = std::static_pointer_cast<UserCenterNavController>(self.lock()))
-                    fn(*p);
-            };
-    };
-    bind("closeButton", [](UserCenterNavController& p) { p.close(); });
-    bind("bbsButton", [](UserCenterNavController& p) { p.openPage("BBSViewController"); });
-    bind("zoneButton", [](UserCenterNavController& p) { p.openPage("ZoneViewController"); });
-    bind("moreButton", [](UserCenterNavController& p) { p.openPage("MoreViewController"); });
-}
-
-void UserCenterNavController::viewWillAppear()
-{
-    if (auto t = value<std::string>("navigationTitle"))
-        title = *t;
-    setLabel(*this, "titleLabel", title);
-    const std::string account = VZUserData::sharedUserData().getUserDataForStringKey("vz_accountname");
-    setLabel(*this, "accountLabel", account.empty() ? std::string() : "账号: " + account);
-    if (opened_)
-        return;
-    opened_ = true;
-    if (const int* tab = value<int>("selectedIndex")) {
-        if (*tab == 1)
-            openPage("BBSViewController");
-        else if (*tab == 2)
-            openPage("ZoneViewController");
-    }
-}
-
-void UserCenterNavController::openPage(const char* identifier)
-{
-    auto page = StoryboardFactory::instantiate(storyboard(), identifier);
-    if (page && host())
-        host()->push(page, true);
-}
-
-void UserCenterNavController::close()
-{
-    if (host())
-        host()->dismiss(shared_from_this(), true, {});
 }
 
 // ---- forum and zone

@@ -84,21 +84,6 @@ public:
     void backButtonClick();
 };
 
-// The user centre's entry page as the toolbar opens it: the chosen tab's
-// title ("selectedIndex", "navigationTitle"), the signed-in account, and
-// buttons to the forum, the zone and the more page; the forum and zone tabs
-// open their page at once. Closing it goes back to the game.
-class UserCenterNavController : public ViewController {
-public:
-    void viewDidLoad() override;
-    void viewWillAppear() override;
-    void openPage(const char* identifier);
-    void close();
-
-private:
-    bool opened_ = false;
-};
-
 // The host name of an address ("" when it has none).
 std::string hostOfUrl(const std::string& url);
 
