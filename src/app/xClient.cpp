@@ -181,6 +181,7 @@ bool xClient::interGameStart(const std::wstring& title)
     // sign-in answers arrive there.
     frame_ = [this, start] {
         runOneTask();
+        raiseSdkLayers();
         return start->pumpOnce();
     };
     return true;
@@ -199,6 +200,16 @@ void xClient::startSdkLayer()
     }
     // Requests that wait for answers on the main queue may go out now.
     sdk::mainLoopStarted();
+}
+
+void xClient::raiseSdkLayers()
+{
+    // The start screen and the game make their GUI elements after these
+    // layers: keep the toolbar above them and the SDK's screens above all.
+    if (sdkToolbar_)
+        sdkToolbar_->raise();
+    if (sdkHost_)
+        sdkHost_->raise();
 }
 
 void xClient::stopSdkLayer()
@@ -285,6 +296,7 @@ bool xClient::gameFrame()
     runOneTask();
     if (block_.skipRender)
         return true;
+    raiseSdkLayers();
     if (!engine_ || !engine_->drawFrame())
         return false;
     engine_->postUserEvent(userevent::FrameDrawn, 0);

@@ -81,4 +81,5 @@ private:
     std::unique_ptr<sdk::GuiFloatToolbar> sdkToolbar_;
     void startSdkLayer();
     void stopSdkLayer();
+    void raiseSdkLayers();
 };
