@@ -17,6 +17,9 @@
 #include "net/I_URLRequest.h"
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
+#include "sdk/core/Dispatch.h"
+#include "sdk/core/GuiScreenHost.h"
+#include "sdk/usercenter/GuiFloatToolbar.h"
 #include "contracts/I_UI.h"
 #include "ui/controls/OnScreenControls.h"
 #include "engine/camera/I_Camera.h"
@@ -47,6 +50,7 @@ xClient::xClient()
 // through it when the program ends.
 xClient::~xClient()
 {
+    stopSdkLayer();
     if (engine_ && Plug::g_manager)
         Plug::g_manager->freeInstance(static_cast<void*>(engine_));
 }
@@ -154,6 +158,7 @@ bool xClient::interGameStart(const std::wstring& title)
     block_.postTask = [this](std::function<void()> task) { postTask(std::move(task)); };
     block_.runTasks = [this] { return runAllTasks(); };
     block_.renderMode = 0;
+    startSdkLayer();
 
     if (bus_) {
         boost::any empty;
@@ -172,11 +177,48 @@ bool xClient::interGameStart(const std::wstring& title)
         frame_ = [this] { return gameFrame(); };
     };
     start->onShowNotice = [this](std::function<void()> done) { showNotice(std::move(done)); };
-    frame_ = [start] { return start->pumpOnce(); };
+    // The start screen's frames run the main-thread queue too: the SDK's
+    // sign-in answers arrive there.
+    frame_ = [this, start] {
+        runOneTask();
+        raiseSdkLayers();
+        return start->pumpOnce();
+    };
     return true;
 }
 
 bool xClient::tick() { return frame_(); }
+
+void xClient::startSdkLayer()
+{
+    // The screens take touches before the toolbar (and come to the front when
+    // they change), both before the game.
+    if (block_.device && !sdkHost_) {
+        sdkHost_ = std::make_shared<sdk::GuiScreenHost>(sdk::dispatch(), block_.device, block_.eventReceiver);
+        sdk::setScreenHost(sdkHost_);
+        sdkToolbar_ = std::make_unique<sdk::GuiFloatToolbar>(block_.device, block_.eventReceiver);
+    }
+    // Requests that wait for answers on the main queue may go out now.
+    sdk::mainLoopStarted();
+}
+
+void xClient::raiseSdkLayers()
+{
+    // The start screen and the game make their GUI elements after these
+    // layers: keep the toolbar above them and the SDK's screens above all.
+    if (sdkToolbar_)
+        sdkToolbar_->raise();
+    if (sdkHost_)
+        sdkHost_->raise();
+}
+
+void xClient::stopSdkLayer()
+{
+    sdkToolbar_.reset();
+    if (sdkHost_ && sdk::screenHost() == sdkHost_)
+        sdk::setScreenHost(nullptr);
+    sdkHost_.reset();
+}
 
 void xClient::startGame(char* host, int port)
 {
@@ -254,6 +296,7 @@ bool xClient::gameFrame()
     runOneTask();
     if (block_.skipRender)
         return true;
+    raiseSdkLayers();
     if (!engine_ || !engine_->drawFrame())
         return false;
     engine_->postUserEvent(userevent::FrameDrawn, 0);

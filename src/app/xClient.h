@@ -16,6 +16,10 @@ class I_gEngine;
 class I_Config;
 class I_LiteMsg;
 class OnScreenControls;
+namespace sdk {
+class GuiScreenHost;
+class GuiFloatToolbar;
+} // namespace sdk
 
 class xClient : public I_xClient {
 public:
@@ -72,4 +76,10 @@ private:
     std::wstring noticeHost_;
     // The stick, the pad and the gestures while no UI module owns them.
     std::unique_ptr<OnScreenControls> controls_;
+    // The publisher SDK's screens and floating toolbar over the game window.
+    std::shared_ptr<sdk::GuiScreenHost> sdkHost_;
+    std::unique_ptr<sdk::GuiFloatToolbar> sdkToolbar_;
+    void startSdkLayer();
+    void stopSdkLayer();
+    void raiseSdkLayers();
 };

@@ -48,6 +48,7 @@
 #include "contracts/I_QianDaoReward.h"
 #include "ui/chat/I_ChatForm.h"
 #include "contracts/I_GameSDK.h"
+#include "sdk/bridge/I_GameSDKIOS.h"
 #include "contracts/I_Family.h"
 #include "contracts/I_Friend.h"
 #include "contracts/I_Team.h"

@@ -19,7 +19,7 @@
 #include "platform/App.h"
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
-#include "sdk/bridge/GameSDK.h"
+#include "support/SignInDouble.h"
 #include "support/TestSupport.h"
 #include "widgets/UIButton.h"
 
@@ -102,7 +102,7 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
         video::IVideoDriver* driver = engine.device()->getVideoDriver();
         TimerFactory timers;
         MultiLanguage lang;
-        GameSDK sdk;
+        testsupport::SignInDouble sdk;
         Published p1(svc::gEngine, &engine), p2(svc::TimerFactory, &timers), p3(svc::MultiLanguage, &lang),
             p4(svc::GameSDK, &sdk), p5(svc::NetClient, nullptr), p6(svc::CenSvrClient, nullptr);
 

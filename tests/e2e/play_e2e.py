@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The game played end to end: the real cubeclient against the local test peer
 in the X display of $DISPLAY (1280 x 720 window), driven with injected X input
-(xdotool): start screen, server list, loading, the world with the HUD and the
+(xdotool): start screen, the SDK's quick-login screen (a click on its button
+signs in at the peer's publisher web API and middleware, and the peer's
+central server checks the session), server list, loading, the world with the HUD and the
 hotbar, the choice of the control scheme, a turn of the view with the mouse,
 a placement of the held planks (a click) and its dig (left button held), the
 dug cube gathered into the bag, a few steps forward over the textured ground
@@ -295,6 +297,37 @@ def served(what):
 VIEW_SPEED = 8
 
 
+# The quick-login screen at 1280 x 720: the SDK's panel in the middle, its
+# orange "快速游戏" button in its upper half.
+QUICK_LOGIN_AREA = (340, 140, 600, 440)
+QUICK_ORANGE = (255, 128, 0)
+
+
+def bounding_box(picture, rect, match):
+    """(x, y, w, h) of the matching pixels of the rectangle, or None."""
+    x0, y0, w, h = rect
+    xs, ys = [], []
+    for i, p in enumerate(picture.pixels(x0, y0, w, h)):
+        if match(p):
+            xs.append(x0 + i % w)
+            ys.append(y0 + i // w)
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def write_sdk_config(path, publisher, middleware):
+    """The SDK pointed at the peer's publisher web API and middleware, with the peer's test keys."""
+    api = "http://127.0.0.1:%d/" % publisher
+    config = {"SDK_Debug": False, "APPID": "10086", "APPKEY": "peer-app-key", "GAMEID": "7001",
+              "GAMEKEY": "peer-game-key", "IsJailBreak": False, "LOGURL": api + "payrecord", "APITestURL": api,
+              "APIURLs": [api, api, api], "MiddlewareURL": "http://127.0.0.1:%d/" % middleware,
+              "LandingURL": "http://127.0.0.1:47231/", "AccountURL": api + "account"}
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "w", encoding="utf-8") as f:
+        json.dump(config, f)
+
+
 def seed_options(resources, data):
     """The shipped user options, with the view speed raised to VIEW_SPEED when
     it ships lower; the program keeps a user options file it finds."""
@@ -331,14 +364,17 @@ def main():
     try:
         seed_options(args.resources, data)
         with open(events_path, "wb") as ev_out:
-            peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--no-stdin",
+            peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
+                                     "--middleware", "--no-stdin",
                                      "--bag", "--natural", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
                                      "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
                                     stdout=ev_out, stderr=subprocess.DEVNULL)
         procs.append(peer)
         events = Events(events_path)
         listening = wait_for("the peer", lambda: events.find(lambda e: e.get("ev") == "listening"), 30)[0]
-        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        sdk_config = os.path.join(run, "sdk_config.json")
+        write_sdk_config(sdk_config, listening["publisher"], listening["middleware"])
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", CUBECLIENT_SDK_CONFIG=sdk_config)
         screen = Screen(out)
         close_on_failed_central(args.program, args.resources, run, env, screen)
         print("stage: window closed on the failed central server's screen")
@@ -361,7 +397,26 @@ def main():
         screen.keep()
         print("stage: start screen")
 
-        # 2. The server list: the green title band and the white names of the rows.
+        # The SDK's quick-login screen over the start screen: its orange
+        # button; a click on it signs in, and the central server accepts the
+        # session the middleware made.
+        def quick_button():
+            alive()
+            shot = screen.shot("1_quick_login")
+            box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
+            return box if box and box[2] > 100 and box[3] > 20 else None
+        box = wait_for("the quick-login screen", quick_button, 90)
+        screen.keep()
+        print("stage: quick-login screen")
+        subprocess.run(["xdotool", "mousemove", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2), "click", "1"],
+                       check=True)
+        session = wait_for("the central server's check of the session",
+                           lambda: events.find(lambda e: e.get("ev") == "central session"), 60)[0]
+        if not session.get("valid"):
+            raise Failure("the central server refused the session of the quick login")
+        print("stage: signed in through quick login")
+
+        # The server list: the green title band and the white names of the rows.
         wait_for("the server list request", lambda: events.find(served("server list")), 60)
 
         def server_list():

@@ -1,6 +1,6 @@
 // The start screen's world for tests: a real engine on the null driver at
 // 1280 x 720 with its engine block, the built resource tree, a fresh data
-// folder, the real timer factory, localisation and development SDK, and a
+// folder, the real timer factory, localisation and a sign-in double for the SDK, and a
 // wall clock driven by hand (so the splash and the answer wait pass without
 // sleeping). The central server, when a test wants one, is the test peer.
 #pragma once
@@ -20,9 +20,9 @@
 #include "platform/App.h"
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
-#include "sdk/bridge/GameSDK.h"
 #include "support/ManualClock.h"
 #include "support/ScopedPublish.h"
+#include "support/SignInDouble.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,13 +106,14 @@ protected:
     // The localised text of a key, as the screen shows it.
     std::wstring text(const wchar_t* key) { return lang_.getText(key); }
 
-    // A started start screen, still showing the splash.
-    StartUI& startScreen()
+    // A started start screen, still showing the splash; it signs in through
+    // `sdk` when given, else through a sign-in double.
+    StartUI& startScreen(I_GameSDK* sdk = nullptr)
     {
         // A new SDK per start screen, as the program has one per run.
         ui_.reset();
-        sdk_ = std::make_unique<GameSDK>();
-        Plug::publish(svc::GameSDK, static_cast<I_GameSDK*>(sdk_.get()));
+        sdk_ = std::make_unique<testsupport::SignInDouble>();
+        Plug::publish(svc::GameSDK, sdk ? sdk : static_cast<I_GameSDK*>(sdk_.get()));
         ui_ = std::make_unique<StartUI>();
         ui_->setSleep([](int) {});
         ui_->setMemoryQuery([this] { return memoryMB_; });
@@ -174,7 +175,7 @@ protected:
     std::unique_ptr<gEngine> engine_;
     TimerFactory timers_;
     MultiLanguage lang_;
-    std::unique_ptr<GameSDK> sdk_;
+    std::unique_ptr<testsupport::SignInDouble> sdk_;
     std::unique_ptr<StartUI> ui_;
     int memoryMB_ = 4096;
     std::vector<std::string> entered_;

@@ -14,6 +14,12 @@ channel + appid + gameid + platformid + productid + game key and the platform
 id one it verified. It answers {"order": id}, else {"order": "", "message"}.
 
 Each answer is told as {"ev": "middleware login" | "middleware order", ...}.
+
+An order is confirmed when the publisher took the player's store order for it
+(the publisher's "IOSCreateOrder" carrying the middleware's order as "self",
+for the same product and player): told as {"ev": "middleware confirmed",
+"order"}. The game server credits silver only against a confirmed order, once
+(credit()).
 """
 
 import base64
@@ -117,6 +123,26 @@ class Middleware:
         self.orders[order] = {"platformid": pid, "productid": product, "count": count, "money": money,
                               "cp": cp, "confirmed": False}
         return {"order": order}
+
+    def confirm(self, order, platform_id, product):
+        """The publisher's word that the player's store order pays for `order`."""
+        with self.lock:
+            o = self.orders.get(order)
+            if not o or o["platformid"] != platform_id or o["productid"] != product or o["confirmed"]:
+                return False
+            o["confirmed"] = True
+        self.peer.emit({"ev": "middleware confirmed", "order": order})
+        return True
+
+    def credit(self, silver, silver_of_money):
+        """The oldest confirmed order not yet credited whose money buys
+        `silver`; it is marked credited. None when there is none."""
+        with self.lock:
+            for order, o in self.orders.items():
+                if o["confirmed"] and not o.get("credited") and silver_of_money.get(o["money"]) == silver:
+                    o["credited"] = True
+                    return order
+        return None
 
     def session_valid(self, platform_id, login_time, sign):
         """What the central server asks of a session's members."""

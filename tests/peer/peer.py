@@ -31,7 +31,12 @@ unless they name a host and port. With --web it serves the announcement text
 (--announcement, UTF-8) at /download/Announcement.txt on a third port, or
 answers with --web-status, or never answers with --web-stall. With
 --publisher it serves the publisher's web API on a fourth port (publisher.py), and with
---middleware beside it the game's middleware on a fifth (middleware.py). With
+--middleware beside it the game's middleware on a fifth (middleware.py); the
+central server then accepts only a sign-in record whose session the middleware
+made (event central session {valid}), and the game server credits JSON
+"increaseSilver" only against an order the middleware confirmed, once each
+(served silver {amount, order, silver} / refused silver; "totalSilver" is told
+as served total silver {silver}). With
 --no-stdin it ignores standard input and runs until it is ended.
 
 Commands:
@@ -85,6 +90,7 @@ central closed; from the web server web request {path, status}.
 """
 
 import argparse
+import base64
 import collections
 import hashlib
 import http.server
@@ -657,6 +663,11 @@ class Central:
         msg_id = ev.get("id")
         if msg_id == 3 and not ev.get("short"):
             accepted = self.refuse != 66
+            if getattr(self.peer, "middleware", None):
+                # The session must be one the game's middleware made.
+                session_ok = self.session_valid(ev.get("fields", {}).get("session", ""))
+                self.peer.emit({"ev": "central session", "valid": session_ok})
+                accepted = accepted and session_ok
             self.send_msg(66, struct.pack("<i", 1 if accepted else 0) + self.account.encode("gbk") + b"\0")
             if accepted:
                 number = 0 if self.refuse == 67 else self.number
@@ -668,6 +679,18 @@ class Central:
                                              s[3] if len(s) > 3 else self.peer.port) for s in self.servers)
             self.send_msg(65, struct.pack("<i", len(self.servers)) + records)
             self.peer.emit({"ev": "served", "what": "server list", "count": len(self.servers)})
+
+    def session_valid(self, session):
+        """The Base64 JSON session of a sign-in record, checked with the middleware."""
+        try:
+            s = json.loads(base64.b64decode(session, validate=True).decode("utf-8"))
+        except ValueError:
+            return False
+        if not isinstance(s, dict) or s.get("channel") != middleware.Middleware.CHANNEL:
+            return False
+        if s.get("appid") != self.peer.publisher.app_id:
+            return False
+        return self.peer.middleware.session_valid(s.get("platformid"), s.get("logintime"), s.get("sign"))
 
     def command(self, args):
         if args[0] == "msg":
@@ -773,6 +796,7 @@ class Peer:
         self.boxes = boxes.Boxes(self, args.box_code, args.strict_boxes, args.box_owner, args.box_tries)
         self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
         self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
+        self.silver = 0
         self.middleware = (middleware.Middleware(self, self.publisher, *args.middleware.split(":", 1))
                            if args.middleware and self.publisher else None)
         self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
@@ -933,6 +957,10 @@ class Peer:
                 self.life.revive(fields.get("context"))
             elif cmd == "changeProperty":
                 self.life.changed(fields.get("context_json"))
+            elif cmd == "increaseSilver" and self.middleware:
+                self.increase_silver(fields.get("context") or "")
+            elif cmd == "totalSilver" and self.middleware:
+                self.emit({"ev": "served", "what": "total silver", "silver": self.silver})
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):
@@ -985,6 +1013,23 @@ class Peer:
             self.quests.answer(ev)
         if self.events:
             self.events.answer(ev)
+
+    # Silver of each recharge tier by its price in fen.
+    SILVER_OF_MONEY = {600: 75, 3000: 375, 9800: 1225, 19800: 2475, 32800: 4100, 64800: 8100}
+
+    def increase_silver(self, context):
+        """The client asks for silver after a payment: only an order the
+        middleware confirmed, and not yet credited, pays for it."""
+        try:
+            amount = int(context)
+        except ValueError:
+            amount = -1
+        order = self.middleware.credit(amount, self.SILVER_OF_MONEY) if amount > 0 else None
+        if order is None:
+            self.emit({"ev": "refused", "what": "silver", "amount": context})
+            return
+        self.silver += amount
+        self.emit({"ev": "served", "what": "silver", "amount": amount, "order": order, "silver": self.silver})
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units

@@ -51,7 +51,11 @@ def b64(text):
 
 
 class PublisherApi:
-    PRODUCTS = {"gem60": (600, "六十宝石"), "gem300": (3000, "三百宝石"), "gem499": (499, "四九九宝石")}
+    PRODUCTS = {"gem60": (600, "六十宝石"), "gem300": (3000, "三百宝石"), "gem499": (499, "四九九宝石"),
+                # the game's recharge tiers
+                "vdrn_quenrix_chs6": (600, "6元购买"), "vdrn_quenrix_chs5": (3000, "30元购买"),
+                "vdrn_quenrix_chs4": (9800, "98元购买"), "vdrn_quenrix_chs3": (19800, "198元购买"),
+                "vdrn_quenrix_chs2": (32800, "328元购买"), "vdrn_quenrix_chs1": (64800, "648元购买")}
 
     def __init__(self, peer, app_id="10086", app_key="peer-app-key", coins=1000):
         self.peer = peer
@@ -160,7 +164,13 @@ class PublisherApi:
         if handler is None:
             return {"code": 99, "message": "no such operation"}
         with self.lock:
-            return handler({k: str(v) for k, v in fields.items()})
+            reply = handler({k: str(v) for k, v in fields.items()})
+        # Told to the middleware outside this lock (it asks ours while holding its own).
+        confirm = reply.pop("_confirm", None)
+        middleware = getattr(self.peer, "middleware", None)
+        if confirm and middleware:
+            middleware.confirm(*confirm)
+        return reply
 
     # ------------------------------------------------------------ helpers
 
@@ -433,7 +443,16 @@ class PublisherApi:
             return {"code": 7, "message": "虚拟物品不存在"}
         order = self.new_order(rec, f["productid"])
         self.peer.emit({"ev": "publisher order", "order": order, "product": f["productid"]})
-        return {"code": 1, "order": order}
+        reply = {"code": 1, "order": order}
+        # The game's order travels as "self" (Base64): the game's middleware
+        # hears that this store order pays for it.
+        try:
+            game_order = base64.b64decode(f.get("self", ""), validate=True).decode("utf-8")
+        except ValueError:
+            game_order = ""
+        if game_order:
+            reply["_confirm"] = (game_order, "p" + str(rec["id"]), f["productid"])
+        return reply
 
     def op_GetProduct(self, f):
         if self.by_token(f) is None:

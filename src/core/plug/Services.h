@@ -48,6 +48,7 @@ struct Service {
     X(FModSound, I_FModSound)         \
     X(GameMain, I_GameMain)           \
     X(GameSDK, I_GameSDK)             \
+    X(GameSDKIOS, I_GameSDKIOS)       \
     X(ImgCover, I_ImgCover)           \
     X(Knapsack, I_Knapsack)           \
     X(KeyState, I_KeyState)           \
@@ -90,8 +91,7 @@ struct Service {
 
 // Not built yet; they register under these names when they are. Until then
 // creating one gives null (the test binary registers stand-ins for some).
-#define PLUG_MODULES_TO_COME(X) \
-    X(GameSDKIOS, I_GameSDKIOS)
+#define PLUG_MODULES_TO_COME(X)
 
 // Asked for by the option choices, provided by no module of this program:
 // creating them always gives null.

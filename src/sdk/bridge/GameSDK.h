@@ -1,43 +1,28 @@
-// "GameSDK" for development: the publisher's account service is not part of
-// this program yet, so sign-in takes its session text from the development
-// setting "set.dev_sdk_session" of "config/option.xml" and sends the sign-in
-// record to the central server at once. Payments are not available.
+// "GameSDK": the game's one door to the publisher's account and payment
+// service. It creates the platform module "GameSDKIOS" privately at initSDK,
+// hands it a copy of payCb, and forwards every operation to it. Main thread only.
 #pragma once
 
 #include "contracts/I_GameSDK.h"
 
-#include <string>
-
-struct _login3sdkRequest;
+class I_GameSDKIOS;
 
 class GameSDK : public I_GameSDK {
 public:
-    static constexpr const char* kGameCode = "235426772";
-
     bool start() override { return true; }
+    // Creates the platform module (once), initialises it and copies payCb
+    // into it: a payCb assigned later does not reach the platform.
     void initSDK() override;
-    void onLaunch() override {}
+    void onLaunch() override;
     void login() override;
-    void reserved() override {}
-    void pay(const char* productId, const char* productName, const char* productDesc, int price, int count, int,
-             const char*, const char* roleName, int, int, const char* serverId, const char* cpinfo) override;
-    void reportPay(const char*, const char*, const char*, const char*, int, const char*, const char*, const char*,
-                   const char*) override
-    {}
-    void setRoleInfo(const char*, const char*) override {}
+    void reserved() override;
+    void pay(const char* productId, const char* productName, const char* productDesc, int price, int count, int a,
+             const char* b, const char* roleName, int c, int d, const char* serverId, const char* cpinfo) override;
+    void reportPay(const char* platformId, const char* roleId, const char* roleName, const char* serverId,
+                   int count, const char* order, const char* a, const char* productId,
+                   const char* price) override;
+    void setRoleInfo(const char* roleName, const char* serverId) override;
 
-    // The sign-in record for a session text; false when a field would not
-    // fit (the session then is not sent: a cut session is a wrong one).
-    static bool buildRecord(_login3sdkRequest& record, const std::string& ip, const std::string& advertisingId,
-                            const std::string& session);
-    // The first IPv4 address of an interface that is up and not loopback;
-    // "127.0.0.1" when there is none.
-    static std::string localIp();
-    // The development session text ("" when not set).
-    static std::string developmentSession();
-
-private:
-    // The copy initSDK takes; payments never succeed here, so it is never called.
-    std::function<void(bool, const char*, const char*, const char*)> platformPayCb_;
-    std::string sentSession_;
+    // Null until initSDK made it; the module manager owns it.
+    I_GameSDKIOS* platform = nullptr;
 };

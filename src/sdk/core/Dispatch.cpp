@@ -189,4 +189,43 @@ void setDispatch(std::shared_ptr<I_Dispatch> d)
     g_override = std::move(d);
 }
 
+namespace {
+
+std::vector<std::function<void()>>& waitingForLoop()
+{
+    static std::vector<std::function<void()>> waiting;
+    return waiting;
+}
+
+bool mainLoopRuns()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_override)
+            return true;
+    }
+    PlugContext* ctx = Plug::context();
+    return ctx && ctx->engineBlock && ctx->engineBlock->postTask;
+}
+
+} // namespace
+
+void whenMainLoopRuns(std::function<void()> fn)
+{
+    if (!fn)
+        return;
+    if (mainLoopRuns())
+        fn();
+    else
+        waitingForLoop().push_back(std::move(fn));
+}
+
+void mainLoopStarted()
+{
+    std::vector<std::function<void()>> due;
+    due.swap(waitingForLoop());
+    for (auto& fn : due)
+        fn();
+}
+
 } // namespace sdk

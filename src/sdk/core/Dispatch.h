@@ -85,4 +85,11 @@ private:
 std::shared_ptr<I_Dispatch> dispatch();
 void setDispatch(std::shared_ptr<I_Dispatch> d);
 
+// Work that needs a running main loop (anything that waits for a reply on the
+// main queue): runs at once when there is one (a dispatch set by setDispatch
+// counts as one), else waits for mainLoopStarted. Main thread only.
+void whenMainLoopRuns(std::function<void()> fn);
+// The client driver's main-thread queue runs from now on: runs what waited.
+void mainLoopStarted();
+
 } // namespace sdk

@@ -322,6 +322,12 @@ void GuiScreenHost::rebuildFields()
     }
 }
 
+void GuiScreenHost::raise()
+{
+    if (anythingShown() && layer_->getParent())
+        layer_->getParent()->bringToFront(layer_);
+}
+
 void GuiScreenHost::changed()
 {
     layer_->setVisible(anythingShown());

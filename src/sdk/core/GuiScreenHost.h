@@ -38,6 +38,8 @@ public:
     void syncFields();
     // Draws the layer now (the GUI environment also draws it every frame).
     void draw();
+    // Puts the layer, while anything is shown, above every other GUI element.
+    void raise();
 
     static constexpr double kKeyboardHeight = 216;
 

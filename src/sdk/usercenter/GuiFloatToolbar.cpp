@@ -230,6 +230,12 @@ void GuiFloatToolbar::drawView(const View& v, const position2di& o)
             drawView(*sub, r.UpperLeftCorner);
 }
 
+void GuiFloatToolbar::raise()
+{
+    if (layer_ && layer_->getParent())
+        layer_->getParent()->bringToFront(layer_);
+}
+
 void GuiFloatToolbar::draw()
 {
     for (const auto& sub : game_->view()->subviews)

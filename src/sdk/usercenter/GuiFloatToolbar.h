@@ -32,6 +32,8 @@ public:
     // A touch at window pixels (an xEvent::TouchEvent code); true when the toolbar took it.
     bool touch(int event, int x, int y);
     void draw();
+    // Puts the toolbar above the game's GUI elements made after it.
+    void raise();
 
     // Movement in points before a press on the button becomes a drag.
     static constexpr double kDragSlop = 8;

@@ -1,0 +1,158 @@
+#include "sdk/bridge/SDKBridge.h"
+
+#include "platform/NetInfo.h"
+#include "sdk/core/Dispatch.h"
+#include "sdk/core/SdkLog.h"
+
+namespace {
+
+std::shared_ptr<PlatformSDK>& instanceSlot()
+{
+    static std::shared_ptr<PlatformSDK> instance;
+    return instance;
+}
+
+// A member of a delegate's dictionary as text (numbers as their digits).
+std::string member(const sdk::ResultDict& dict, const char* key)
+{
+    if (!dict || !dict->is_object())
+        return std::string();
+    auto it = dict->find(key);
+    if (it == dict->end())
+        return std::string();
+    if (it->is_string())
+        return it->get<std::string>();
+    if (it->is_number_integer())
+        return it->dump();
+    return std::string();
+}
+
+} // namespace
+
+// ---- PlatformSDK
+
+std::shared_ptr<PlatformSDK> PlatformSDK::sharedInstance()
+{
+    auto& slot = instanceSlot();
+    if (!slot)
+        slot.reset(new PlatformSDK());
+    return slot;
+}
+
+void PlatformSDK::resetShared() { instanceSlot().reset(); }
+
+void PlatformSDK::initSDK()
+{
+    isInitSuccess = false;
+    BasePlatformSDK::initSDK();
+    channelId = kChannel;
+    auto& facade = sdk::QuenrixPlatform::sharedUserData();
+    auto self = sharedInstance();
+    facade.setQuenrixInitDelegate(self);
+    facade.setQuenrixCutDelegate(self);
+    // The answer comes on the main queue: ask only once there is one.
+    std::weak_ptr<PlatformSDK> weak = self;
+    sdk::whenMainLoopRuns([weak] {
+        if (weak.lock())
+            sdk::QuenrixPlatform::sharedUserData().quenrixInit();
+    });
+}
+
+void PlatformSDK::login()
+{
+    if (!isInitSuccess) {
+        loginPending = true;
+        sdk::sdkLog("login waits for the initialisation");
+        return;
+    }
+    loginPending = false;
+    auto& facade = sdk::QuenrixPlatform::sharedUserData();
+    facade.setQuenrixLoginDelegate(sharedInstance());
+    facade.quenrixLogin(false);
+}
+
+void PlatformSDK::quenrixInitCallBack(std::int64_t code, const sdk::ResultDict&)
+{
+    sdk::sdkLog("quenrixInitCallBack:" + std::to_string(code));
+    if (code != sdk::QuenrixPlatform::kInitDone)
+        return; // the facade tries again itself
+    isInitSuccess = true;
+    if (loginPending)
+        login();
+}
+
+void PlatformSDK::quenrixLoginCallBack(std::int64_t code, const sdk::ResultDict& result)
+{
+    // The dictionary carries the token: only the code is logged.
+    sdk::sdkLog("quenrixLoginCallBack loginState:" + std::to_string(code));
+    if (code != sdk::QuenrixPlatform::kLoginDone) {
+        if (listener)
+            listener->onLoginFail();
+        return;
+    }
+    sdk::QuenrixPlatform::sharedUserData().quenrixShowToolBar(1);
+    _doLoginVerify(member(result, "accountID"), member(result, "token"));
+}
+
+void PlatformSDK::_doPay()
+{
+    payRoleId = roleId.value_or(std::string());
+    auto& facade = sdk::QuenrixPlatform::sharedUserData();
+    facade.setQuenrixPayDelegate(sharedInstance());
+    sdk::sdkLog("_doPay order:" + order);
+    facade.quenrixPayWithView(viewCtrl, productId.value_or(std::string()), order);
+}
+
+void PlatformSDK::quenrixPayCallBack(std::int64_t code, const sdk::ResultDict&)
+{
+    sdk::sdkLog("quenrixPayCallBack payState:" + std::to_string(code));
+    if (code != sdk::QuenrixPlatform::kPayDone) {
+        if (listener)
+            listener->onPayFail(order);
+        return;
+    }
+    const std::string pid = platformId.value_or(std::string());
+    // Copies: the game's callback may start the next payment.
+    const std::string role = payRoleId, paid = order;
+    if (auto game = Game_payCb)
+        game(true, pid.c_str(), role.c_str(), paid.c_str());
+}
+
+void PlatformSDK::quenrixCutCallBack(std::int64_t code, const sdk::ResultDict&)
+{
+    sdk::sdkLog("quenrixCutCallBack:" + std::to_string(code));
+    if (code == sdk::QuenrixPlatform::kCutSignedOut)
+        login();
+}
+
+// ---- SDKBridge
+
+SDKBridge& SDKBridge::shared()
+{
+    static SDKBridge bridge;
+    return bridge;
+}
+
+std::string SDKBridge::getLocalIp() { return platform::localIPv4().value_or(kFallbackIp); }
+
+void SDKBridge::initSDK() { PlatformSDK::sharedInstance()->initSDK(); }
+
+void SDKBridge::login()
+{
+    auto p = PlatformSDK::sharedInstance();
+    p->onConect = onConnect;
+    p->login();
+}
+
+std::pair<std::string, std::string> SDKBridge::getSession()
+{
+    auto p = PlatformSDK::sharedInstance();
+    return {p->m_session.value_or(std::string()), p->channelId};
+}
+
+void SDKBridge::pay(int price, int count, const std::string& productId, const std::string& productName)
+{
+    auto p = PlatformSDK::sharedInstance();
+    p->Game_payCb = payCb;
+    p->pay(price, count, productId, productName, kCpRecord, "1", "r1", "0");
+}

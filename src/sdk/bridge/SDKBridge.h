@@ -1,0 +1,81 @@
+// The native bridge between the platform module "GameSDKIOS" and the
+// publisher SDK's facade. `SDKBridge` holds the two callbacks back into the
+// game and drives `PlatformSDK`, the process-wide delegate of the facade,
+// which verifies each SDK sign-in with the game's middleware (BasePlatformSDK)
+// and turns the facade's results into the game's callbacks. Main thread only.
+#pragma once
+
+#include "sdk/bridge/BasePlatformSDK.h"
+#include "sdk/core/QuenrixPlatform.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+class PlatformSDK : public BasePlatformSDK,
+                    public sdk::QuenrixPlatformInitDelegate,
+                    public sdk::QuenrixPlatformLoginDelegate,
+                    public sdk::QuenrixPlatformPayDelegate,
+                    public sdk::QuenrixPlatformCutDelegate {
+public:
+    using PayCallback = std::function<void(bool, const char*, const char*, const char*)>;
+
+    // Made on first use, kept until the process ends.
+    static std::shared_ptr<PlatformSDK> sharedInstance();
+    // Drops the instance (tests): the next use makes a fresh one.
+    static void resetShared();
+
+    // Registers the init and cut delegates and starts the facade's
+    // initialisation once the main loop runs. A failed initialisation is tried
+    // again by the facade itself, after a growing pause.
+    void initSDK();
+    // Opens the facade's sign-in; before the initialisation succeeded the
+    // sign-in waits and starts from the init result (nothing blocks).
+    void login();
+    void _doPay() override;
+
+    void quenrixInitCallBack(std::int64_t code, const sdk::ResultDict& result) override;
+    void quenrixLoginCallBack(std::int64_t code, const sdk::ResultDict& result) override;
+    void quenrixPayCallBack(std::int64_t code, const sdk::ResultDict& result) override;
+    void quenrixCutCallBack(std::int64_t code, const sdk::ResultDict& result) override;
+
+    bool supportUserCenter() override { return true; }
+    void setViewController(sdk::ViewControllerPtr view) { viewCtrl = std::move(view); }
+
+    bool isInitSuccess = false;
+    // A sign-in asked for before the initialisation succeeded.
+    bool loginPending = false;
+    sdk::ViewControllerPtr viewCtrl;
+    PayCallback Game_payCb;
+    // The role id sent with the order of the payment in progress: the order's
+    // reply clears the role fields before the pay result comes.
+    std::string payRoleId;
+
+private:
+    PlatformSDK() = default;
+};
+
+class SDKBridge {
+public:
+    // The fixed extension record the bridge sends with every pay order.
+    static constexpr const char* kCpRecord = "0.0.0.0|235426772|1001|0.0.0.0|aabbccddee|";
+    // The address reported when the machine has no IPv4 address of its own.
+    static constexpr const char* kFallbackIp = "192.168.1.100";
+
+    static SDKBridge& shared();
+
+    // The machine's IPv4 address (the configured interface, else the first
+    // one up that is not loopback), else kFallbackIp.
+    std::string getLocalIp();
+    void initSDK();
+    // Hands onConnect to the singleton and signs in.
+    void login();
+    // (session, channel) of the last successful verification.
+    std::pair<std::string, std::string> getSession();
+    // Hands payCb to the singleton and asks the middleware for an order.
+    void pay(int price, int count, const std::string& productId, const std::string& productName);
+
+    std::function<void()> onConnect;
+    PlatformSDK::PayCallback payCb;
+};

@@ -1,0 +1,320 @@
+// The game's side of the SDK: "GameSDK" and its platform module, the sign-in
+// record, and the bridge between them and the facade (initialisation,
+// waiting sign-in, verification, pay orders and results, account switch),
+// on the headless host with hand-answered requests.
+#include "core/plug/Plug.h"
+#include "net/CenSvrRecords.h"
+#include "net/I_CenSvrClient.h"
+#include "platform/NetInfo.h"
+#include "sdk/SdkScreenFixture.h"
+#include "sdk/bridge/GameSDK.h"
+#include "sdk/bridge/GameSDKIOS.h"
+#include "sdk/bridge/SDKBridge.h"
+#include "sdk/util/StringHashes.h"
+#include "support/ScopedPublish.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace sdk;
+
+namespace {
+
+class RecordingCentral : public I_CenSvrClient {
+public:
+    bool start(const char*, int) override { return true; }
+    void signInWithSdk(const void* record) override
+    {
+        _login3sdkRequest r;
+        std::memcpy(&r, record, sizeof r);
+        records.push_back(r);
+    }
+    void requestServerList() override {}
+    void sendText(const char*) override {}
+    void login(const char*, const char*) override {}
+    void sendZipped(const char*, const void*, int) override {}
+    void update() override {}
+    void close() override {}
+    int lastStartError() const override { return kStartOk; }
+
+    std::vector<_login3sdkRequest> records;
+};
+
+// The middleware: requests are kept until the test answers them.
+class HandTransport : public I_HttpTransport {
+public:
+    void send(sdk::HttpRequest request, std::function<void(HttpReply)> done) override
+    {
+        urls.push_back(request.url);
+        pending.push_back(std::move(done));
+    }
+    void answer(const nlohmann::json& body)
+    {
+        ASSERT_FALSE(pending.empty());
+        HttpReply r;
+        r.ok = true;
+        r.status = 200;
+        r.body = body.dump();
+        auto done = std::move(pending.front());
+        pending.erase(pending.begin());
+        done(r);
+    }
+    std::vector<std::string> urls;
+    std::vector<std::function<void(HttpReply)>> pending;
+};
+
+// The store-kit pay flow as the facade reaches it: records the orders.
+class PayFlow : public I_StorePayFlow {
+public:
+    void requestOrderID(const ViewControllerPtr&, const std::string& productId, const std::string& extra) override
+    {
+        asked.push_back(productId + "|" + extra);
+    }
+    std::vector<std::string> asked;
+};
+
+class GameSdkModules : public ::testing::Test, public sdktest::SdkScreens {
+protected:
+    GameSdkModules()
+    {
+        config.gameId = "7001";
+        config.gameKey = "g4me";
+        config.middlewareUrl = "http://127.0.0.1:9/";
+        useNetwork(transport);
+        PlatformSDK::resetShared();
+        middleware = std::make_shared<HandTransport>();
+        PlatformSDK::sharedInstance()->setTransport(middleware);
+        SDKBridge::shared().onConnect = nullptr;
+        SDKBridge::shared().payCb = nullptr;
+        QuenrixPlatform::sharedUserData().setStorePayFlowMaker([this] { return payFlow; });
+    }
+    ~GameSdkModules() override
+    {
+        SDKBridge::shared().onConnect = nullptr;
+        SDKBridge::shared().payCb = nullptr;
+        PlatformSDK::resetShared();
+    }
+    void initialised()
+    {
+        transport->reply("api/v1/Initialize.ashx", {{"code", 1}});
+        SDKBridge::shared().initSDK();
+        dispatch->runMain();
+    }
+    std::size_t initRequests() const { return transport->sentTo("api/v1/Initialize.ashx").size(); }
+    // The SDK's screens hand a sign-in back; the middleware verifies it.
+    void signIn(const std::string& account, const std::string& token = "tok")
+    {
+        QuenrixPlatform::sharedUserData().sendLoginResult(3, nlohmann::json{{"token", token}, {"accountID", account}});
+        middleware->answer({{"code", 1}, {"platformid", "p" + account}, {"logintime", "1700000000"}, {"sign", "s1"}});
+    }
+
+    std::shared_ptr<HandTransport> middleware;
+    std::shared_ptr<PayFlow> payFlow = std::make_shared<PayFlow>();
+    RecordingCentral central;
+    testsupport::ScopedPublish published{svc::CenSvrClient, &central};
+};
+
+} // namespace
+
+TEST(GameSdkRecord, CarriesAddressDeviceGameCodeAndSessionAndRefusesASessionThatDoesNotFit)
+{
+    _login3sdkRequest r;
+    const std::string id = "0F8FAD5B-D9CB-469F-A165-70867728950E"; // 36 characters
+    ASSERT_TRUE(GameSDKIOS::buildRecord(r, "192.168.1.20", id, "c2Vzc2lvbg=="));
+    EXPECT_EQ("192.168.1.20", fieldText(r.ip));
+    EXPECT_EQ(id + "_ios", fieldText(r.deviceId));
+    EXPECT_EQ(40u, fieldText(r.deviceId).size());
+    EXPECT_EQ("235426772", fieldText(r.gameCode));
+    EXPECT_EQ("c2Vzc2lvbg==", fieldText(r.session));
+    const std::string bytes(reinterpret_cast<const char*>(&r), sizeof r);
+    EXPECT_EQ(704u, bytes.size());
+    EXPECT_EQ(std::string(64 - 12, '\0'), bytes.substr(12, 64 - 12));
+    EXPECT_EQ(std::string(512 - 12, '\0'), bytes.substr(192 + 12));
+
+    // The session field holds 511 bytes and its NUL; a longer session is not cut.
+    EXPECT_TRUE(GameSDKIOS::buildRecord(r, "10.0.0.1", id, std::string(511, 'A')));
+    EXPECT_EQ(std::string(511, 'A'), fieldText(r.session));
+    EXPECT_FALSE(GameSDKIOS::buildRecord(r, "10.0.0.1", id, std::string(512, 'A')));
+}
+
+TEST(GameSdkBridge, TheLocalAddressIsTheMachinesOrTheFixedPrivateOne)
+{
+    const auto saved = platform::networkInterfaceName();
+    platform::setNetworkInterfaceName("no-such-interface0");
+    EXPECT_EQ(SDKBridge::kFallbackIp, SDKBridge::shared().getLocalIp());
+    platform::setNetworkInterfaceName("lo"); // loopback never counts
+    EXPECT_EQ(SDKBridge::kFallbackIp, SDKBridge::shared().getLocalIp());
+    platform::setNetworkInterfaceName(saved);
+    EXPECT_EQ(platform::localIPv4().value_or(SDKBridge::kFallbackIp), SDKBridge::shared().getLocalIp());
+}
+
+TEST_F(GameSdkModules, GameSdkForwardsOnlyOnceItsPlatformExistsAndCopiesPayCbAtInit)
+{
+    GameSDK game;
+    EXPECT_TRUE(game.start());
+    // Before initSDK there is no platform: nothing is forwarded, nothing breaks.
+    game.login();
+    game.pay("p", "n", "d", 600, 1, 1, "", "r", 5, 0, "1", "cp");
+    game.reportPay("a", "b", "c", "d", 1, "e", "", "f", "6");
+    game.setRoleInfo("匿名玩家", "1");
+    EXPECT_EQ(nullptr, game.platform);
+    EXPECT_TRUE(middleware->urls.empty());
+    EXPECT_EQ(0u, initRequests());
+
+    std::vector<std::string> heard;
+    game.payCb = [&](bool, const char*, const char*, const char* order) {
+        heard.push_back(std::string("first ") + order);
+    };
+    game.initSDK();
+    ASSERT_NE(nullptr, game.platform);
+    EXPECT_EQ(1u, initRequests());
+    EXPECT_TRUE(game.platform->start());
+    game.payCb = [&](bool, const char*, const char*, const char* order) {
+        heard.push_back(std::string("late ") + order);
+    };
+    ASSERT_TRUE(game.platform->payCb);
+    game.platform->payCb(true, "p", "1", "MW1");
+    EXPECT_EQ(std::vector<std::string>{"first MW1"}, heard);
+    // Made once only.
+    I_GameSDKIOS* made = game.platform;
+    game.initSDK();
+    EXPECT_EQ(made, game.platform);
+}
+
+TEST_F(GameSdkModules, AnEarlySignInWaitsForTheInitialisationWhichTheFacadeAloneRetries)
+{
+    int connects = 0;
+    SDKBridge::shared().onConnect = [&] { ++connects; };
+    transport->reply("api/v1/Initialize.ashx", {{"code", 3}, {"message", "签名错误"}});
+    SDKBridge::shared().initSDK();
+    SDKBridge::shared().login(); // returns at once: nothing waits on the main thread
+    EXPECT_TRUE(PlatformSDK::sharedInstance()->loginPending);
+    dispatch->runMain();
+    EXPECT_FALSE(PlatformSDK::sharedInstance()->isInitSuccess);
+    EXPECT_EQ(1u, initRequests()); // no second attempt at once from the bridge
+    EXPECT_TRUE(host->stacks().empty());
+
+    transport->reply("api/v1/Initialize.ashx", {{"code", 1}});
+    dispatch->advanceMs(QuenrixPlatform::kInitRetryFirstMs);
+    dispatch->runMain();
+    EXPECT_EQ(2u, initRequests());
+    EXPECT_TRUE(PlatformSDK::sharedInstance()->isInitSuccess);
+    // The waiting sign-in opened the SDK's sign-in screens.
+    EXPECT_FALSE(PlatformSDK::sharedInstance()->loginPending);
+    EXPECT_FALSE(host->stacks().empty());
+    EXPECT_EQ(0, connects);
+}
+
+TEST_F(GameSdkModules, AVerifiedSignInSendsTheRecordWithTheSessionAndSecretsStayOutOfTheLog)
+{
+    initialised();
+    GameSDKIOS ios;
+    ios.login();
+    signIn("1001", "secret-token");
+    // The verification request: signed, every value escaped.
+    ASSERT_EQ(1u, middleware->urls.size());
+    const std::string& url = middleware->urls[0];
+    EXPECT_EQ(0u, url.find("http://127.0.0.1:9/login?channel=quenrix&appid=10086&gameid=7001&uid=1001&name=&sessionid=secret-token&extra=&extra2=&sign="));
+    EXPECT_NE(std::string::npos, url.find(encrypto::md5(std::string("quenrix100867001") + "1001" + "g4me")));
+
+    ASSERT_EQ(1u, central.records.size());
+    const _login3sdkRequest& r = central.records[0];
+    EXPECT_EQ("235426772", fieldText(r.gameCode));
+    EXPECT_EQ(SDKBridge::shared().getLocalIp(), fieldText(r.ip));
+    const std::string session = fieldText(r.session);
+    EXPECT_EQ(PlatformSDK::sharedInstance()->m_session.value_or(""), session);
+    const auto json = nlohmann::json::parse(SDKUtils::decodeBase64String(session));
+    EXPECT_EQ("p1001", json["platformid"]);
+    EXPECT_EQ("s1", json["sign"]);
+    EXPECT_EQ(std::string(fieldText(r.deviceId)).substr(fieldText(r.deviceId).size() - 4), "_ios");
+    // The toolbar came up with the sign-in.
+    EXPECT_TRUE(QuenrixPlatform::sharedUserData().fbut);
+    for (const auto& l : log) {
+        EXPECT_EQ(std::string::npos, l.find("secret-token")) << l;
+        EXPECT_EQ(std::string::npos, l.find(session)) << l;
+        EXPECT_EQ(std::string::npos, l.find("g4me")) << l;
+    }
+
+    // A failed sign-in or a refused verification sends nothing.
+    QuenrixPlatform::sharedUserData().sendLoginResult(2, std::nullopt);
+    QuenrixPlatform::sharedUserData().sendLoginResult(3, nlohmann::json{{"token", "t"}, {"accountID", "9"}});
+    middleware->answer({{"code", 4}, {"message", "bad token"}});
+    EXPECT_EQ(1u, central.records.size());
+}
+
+TEST_F(GameSdkModules, ASessionTooLongForItsFieldIsNotSentAndOnlyItsLengthIsLogged)
+{
+    initialised();
+    GameSDKIOS ios;
+    ios.login();
+    QuenrixPlatform::sharedUserData().sendLoginResult(3, nlohmann::json{{"token", "t"}, {"accountID", "1001"}});
+    // A sign of 400 characters makes the Base64 session longer than 511 bytes.
+    middleware->answer({{"code", 1}, {"platformid", "p1001"}, {"logintime", "1"}, {"sign", std::string(400, 'x')}});
+    const std::size_t length = PlatformSDK::sharedInstance()->m_session.value_or("").size();
+    ASSERT_GE(length, 512u);
+    EXPECT_TRUE(central.records.empty());
+    EXPECT_TRUE(logMentions(std::to_string(length) + " bytes"));
+    EXPECT_FALSE(logMentions(std::string(40, 'x')));
+}
+
+TEST_F(GameSdkModules, APaymentReachesTheGameWithTheRoleIdOfItsOwnOrder)
+{
+    initialised();
+    GameSDKIOS ios;
+    ios.login();
+    signIn("1001");
+    std::vector<std::string> results;
+    ios.payCb = [&](bool ok, const char* pid, const char* role, const char* order) {
+        results.push_back(std::string(ok ? "ok " : "no ") + pid + " " + role + " " + order);
+    };
+    ios.pay("vdrn_quenrix_chs6", "6元购买", "desc", 600, 1, 1, "", "匿名玩家", 5, 0, "1", "ignored cp");
+    ASSERT_EQ(2u, middleware->urls.size());
+    const std::string& url = middleware->urls[1];
+    EXPECT_NE(std::string::npos, url.find("&productid=vdrn_quenrix_chs6&productcount=1&originalmoney=600&money=600&cpinfo="));
+    // The bridge's own record, Base64 and escaped; the store's cp is not sent.
+    EXPECT_NE(std::string::npos,
+              url.find("cpinfo=" + SDKUtils::UrlEncode(SDKUtils::encodeBase64String(SDKBridge::kCpRecord)) + "&"));
+    middleware->answer({{"order", "MW000001"}});
+    // The order reply cleared the role fields; the pay flow got the order.
+    EXPECT_FALSE(PlatformSDK::sharedInstance()->roleId);
+    ASSERT_EQ(1u, payFlow->asked.size());
+    EXPECT_EQ(0u, payFlow->asked[0].find("vdrn_quenrix_chs6|"));
+
+    for (int code : {101, 102, 103, 120, 121})
+        QuenrixPlatform::sharedUserData().sendPayResult(code, std::nullopt);
+    EXPECT_TRUE(results.empty());
+    QuenrixPlatform::sharedUserData().sendPayResult(100, nlohmann::json::object());
+    EXPECT_EQ(std::vector<std::string>{"ok p1001 1 MW000001"}, results);
+
+    // An order reply without an order starts no pay flow.
+    ios.pay("vdrn_quenrix_chs5", "30元购买", "desc", 3000, 1, 1, "", "匿名玩家", 5, 0, "1", "");
+    middleware->answer({{"order", ""}});
+    EXPECT_EQ(1u, payFlow->asked.size());
+}
+
+TEST_F(GameSdkModules, AnAccountSwitchSignsInAgainAndSendsASecondRecord)
+{
+    initialised();
+    GameSDKIOS ios;
+    ios.login();
+    signIn("1001");
+    ASSERT_EQ(1u, central.records.size());
+    auto containers = [&] {
+        return std::count(host->history().begin(), host->history().end(), "present BGViewController");
+    };
+    ASSERT_EQ(1, containers());
+    QuenrixPlatform::sharedUserData().sendCutResult(2, std::nullopt);
+    dispatch->runMain();
+    EXPECT_EQ(1, containers());
+    QuenrixPlatform::sharedUserData().sendCutResult(1, std::nullopt);
+    dispatch->runMain();
+    EXPECT_EQ(2, containers()); // the sign-in screens again
+    signIn("2002");
+    ASSERT_EQ(2u, central.records.size());
+    const auto json = nlohmann::json::parse(SDKUtils::decodeBase64String(fieldText(central.records[1].session)));
+    EXPECT_EQ("p2002", json["platformid"]);
+}
