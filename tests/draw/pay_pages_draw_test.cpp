@@ -2,7 +2,7 @@
 // with a short balance, then the recharge centre over it, a click on a preset
 // amount highlighting it. Screenshots in test-output/ (pay_buy_item.png,
 // pay_center.png).
-#include "PanelDraw.h"
+#include "SdkDrawFixture.h"
 
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/GuiScreenHost.h"
@@ -19,6 +19,7 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::rectOf;
 
 namespace {
 
@@ -26,41 +27,15 @@ bool blue(video::SColor c) { return c.getRed() < 40 && c.getGreen() > 110 && c.g
 bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60; }
 bool reddish(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 90 && c.getBlue() < 90; }
 
-Rect2D rectOf(const core::recti& r)
-{
-    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
-}
-
-class PayPagesDraw : public drawtest::PanelDraw {
+class PayPagesDraw : public sdkdraw::SdkPagesDraw {
 protected:
-    PayPagesDraw() : PanelDraw(L"pay pages") {}
+    PayPagesDraw() : SdkPagesDraw(L"pay pages") {}
     void SetUp() override
     {
-        PanelDraw::SetUp();
-        sdk::setDispatch(dispatch);
-        // No web API: the balance requests fail at once and change nothing.
-        sdk::setSdkConfig(std::make_shared<const sdk::SdkConfig>());
-        sdk::myNetWork::setSharedManager(nullptr);
+        SdkPagesDraw::SetUp();
+        // The balance requests fail at once and change nothing.
+        withoutWebApi();
     }
-    void TearDown() override
-    {
-        sdk::myNetWork::setSharedManager(nullptr);
-        sdk::setSdkConfig(nullptr);
-        sdk::setDispatch(nullptr);
-        PanelDraw::TearDown();
-    }
-    void click(const core::recti& r)
-    {
-        for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
-            SEvent e{};
-            e.EventType = EET_MOUSE_INPUT_EVENT;
-            e.MouseInput.Event = kind;
-            e.MouseInput.X = r.getCenter().X;
-            e.MouseInput.Y = r.getCenter().Y;
-            engine_.receiver().OnEvent(e);
-        }
-    }
-    std::shared_ptr<sdk::ManualDispatch> dispatch = std::make_shared<sdk::ManualDispatch>();
 };
 
 } // namespace

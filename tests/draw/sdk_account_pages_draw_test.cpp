@@ -4,7 +4,7 @@
 // click leading to the first step. Screenshots in test-output/
 // (usercenter_account.png, usercenter_change_bind_old.png,
 // usercenter_change_bind_new.png).
-#include "PanelDraw.h"
+#include "SdkDrawFixture.h"
 
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/GuiScreenHost.h"
@@ -23,6 +23,7 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::rectOf;
 
 namespace {
 
@@ -31,24 +32,17 @@ bool buttonBlue(video::SColor c) { return c.getRed() < 30 && c.getGreen() > 135 
 bool red(video::SColor c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; }
 bool ink(video::SColor c) { return c.getLuminance() < 120; }
 
-Rect2D rectOf(const core::recti& r)
-{
-    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
-}
-
-class SdkAccountPagesDraw : public drawtest::PanelDraw {
+class SdkAccountPagesDraw : public sdkdraw::SdkPagesDraw {
 protected:
-    SdkAccountPagesDraw() : PanelDraw(L"sdk account pages") {}
+    SdkAccountPagesDraw() : SdkPagesDraw(L"sdk account pages") {}
     void SetUp() override
     {
-        PanelDraw::SetUp();
+        SdkPagesDraw::SetUp();
         sdk::VZUserData::resetShared();
-        sdk::setDispatch(dispatch);
-        // No web API: the balance request fails at once and changes nothing.
+        // The balance request fails at once and changes nothing.
         sdk::SdkConfig config;
         config.jailBreak = true;
-        sdk::setSdkConfig(std::make_shared<const sdk::SdkConfig>(config));
-        sdk::myNetWork::setSharedManager(nullptr);
+        withoutWebApi(config);
         nlohmann::json r = {{"code", 1},     {"accountid", "7"}, {"realaccountname", "muv100001"},
                             {"token", "t"},  {"isbind", 1},      {"mobile", "13812345678"}};
         sdk::VZLogInfo l;
@@ -58,25 +52,10 @@ protected:
     }
     void TearDown() override
     {
-        sdk::myNetWork::setSharedManager(nullptr);
-        sdk::setSdkConfig(nullptr);
-        sdk::setDispatch(nullptr);
         sdk::VZUserData::resetShared();
-        PanelDraw::TearDown();
-    }
-    void click(const core::recti& r)
-    {
-        for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
-            SEvent e{};
-            e.EventType = EET_MOUSE_INPUT_EVENT;
-            e.MouseInput.Event = kind;
-            e.MouseInput.X = r.getCenter().X;
-            e.MouseInput.Y = r.getCenter().Y;
-            engine_.receiver().OnEvent(e);
-        }
+        SdkPagesDraw::TearDown();
     }
     testsupport::ScopedDataDir dirs;
-    std::shared_ptr<sdk::ManualDispatch> dispatch = std::make_shared<sdk::ManualDispatch>();
 };
 
 } // namespace

@@ -2,10 +2,8 @@
 // by a click on the quick-login screen's account button, with its drop-down
 // of stored bound accounts opened by a click. Screenshot in test-output/
 // (sdk_permit_login.png).
-#include "PanelDraw.h"
+#include "SdkDrawFixture.h"
 
-#include "sdk/SdkScreenFixture.h"
-#include "sdk/core/GuiScreenHost.h"
 #include "sdk/login/LoginViewController.h"
 #include "sdk/login/PermitViewController.h"
 
@@ -15,32 +13,16 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::rectOf;
 
 namespace {
 
 bool dark(video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60; }
 
-Rect2D rectOf(const core::recti& r)
-{
-    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
-}
-
-class SdkPermitDraw : public drawtest::PanelDraw, public sdktest::SdkScreens {
+class SdkPermitDraw : public sdkdraw::SdkScreensDraw {
 protected:
-    SdkPermitDraw() : PanelDraw(L"sdk account login") {}
-    void click(const core::recti& r)
-    {
-        for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
-            SEvent e{};
-            e.EventType = EET_MOUSE_INPUT_EVENT;
-            e.MouseInput.Event = kind;
-            e.MouseInput.X = r.getCenter().X;
-            e.MouseInput.Y = r.getCenter().Y;
-            engine_.receiver().OnEvent(e);
-        }
-        dispatch->runMain();
-    }
+    SdkPermitDraw() : SdkScreensDraw(L"sdk account login") {}
 };
 
 } // namespace
@@ -55,14 +37,7 @@ TEST_F(SdkPermitDraw, TheAccountScreenWithItsDropDownOpen)
         u.mobile = m;
         sdk::VZUserData::sharedUserData().addUserInfo(u);
     }
-    auto gui = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
-    sdk::setScreenHost(gui);
-    auto bg = std::dynamic_pointer_cast<sdk::BGViewController>(
-        sdk::StoryboardFactory::instantiate("DODEV", "BGViewController"));
-    ASSERT_TRUE(bg);
-    bg->isNewLogin = true;
-    gui->present(bg, true, {});
-    dispatch->runMain();
+    ASSERT_TRUE(presentContainerInWindow());
     auto quick = std::dynamic_pointer_cast<sdk::LoginViewController>(gui->topScreen());
     ASSERT_TRUE(quick);
     click(gui->pixelRect(*quick->outlet<sdk::Button>("muvPermitbutton")));
@@ -85,5 +60,4 @@ TEST_F(SdkPermitDraw, TheAccountScreenWithItsDropDownOpen)
     click(core::recti(r.UpperLeftCorner.X, r.getCenter().Y + 2, r.LowerRightCorner.X, r.LowerRightCorner.Y));
     EXPECT_FALSE(screen->accountShow());
     EXPECT_EQ(screen->showCellText(1), screen->outlet<sdk::TextField>("accountTextfield")->text);
-    sdk::setScreenHost(nullptr);
 }

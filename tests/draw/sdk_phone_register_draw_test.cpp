@@ -2,10 +2,8 @@
 // reached by clicks from the quick-login and account screens, with its code
 // button counting down after an accepted request and the agreement ticked.
 // Screenshot in test-output/ (sdk_phone_register.png).
-#include "PanelDraw.h"
+#include "SdkDrawFixture.h"
 
-#include "sdk/SdkScreenFixture.h"
-#include "sdk/core/GuiScreenHost.h"
 #include "sdk/login/LoginViewController.h"
 #include "sdk/login/PermitViewController.h"
 #include "sdk/login/PhoneRegViewController.h"
@@ -16,6 +14,7 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::rectOf;
 
 namespace {
 
@@ -28,40 +27,16 @@ bool lightGrey(video::SColor c)
 }
 bool white(video::SColor c) { return c.getRed() > 230 && c.getGreen() > 230 && c.getBlue() > 230; }
 
-Rect2D rectOf(const core::recti& r)
-{
-    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
-}
-
-class SdkPhoneRegisterDraw : public drawtest::PanelDraw, public sdktest::SdkScreens {
+class SdkPhoneRegisterDraw : public sdkdraw::SdkScreensDraw {
 protected:
-    SdkPhoneRegisterDraw() : PanelDraw(L"sdk phone registration") {}
-    void click(const core::recti& r)
-    {
-        for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
-            SEvent e{};
-            e.EventType = EET_MOUSE_INPUT_EVENT;
-            e.MouseInput.Event = kind;
-            e.MouseInput.X = r.getCenter().X;
-            e.MouseInput.Y = r.getCenter().Y;
-            engine_.receiver().OnEvent(e);
-        }
-        dispatch->runMain();
-    }
+    SdkPhoneRegisterDraw() : SdkScreensDraw(L"sdk phone registration") {}
 };
 
 } // namespace
 
 TEST_F(SdkPhoneRegisterDraw, TheRegistrationScreenCountingDownWithTheAgreementTicked)
 {
-    auto gui = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
-    sdk::setScreenHost(gui);
-    auto bg = std::dynamic_pointer_cast<sdk::BGViewController>(
-        sdk::StoryboardFactory::instantiate("DODEV", "BGViewController"));
-    ASSERT_TRUE(bg);
-    bg->isNewLogin = true;
-    gui->present(bg, true, {});
-    dispatch->runMain();
+    ASSERT_TRUE(presentContainerInWindow());
     auto quick = std::dynamic_pointer_cast<sdk::LoginViewController>(gui->topScreen());
     ASSERT_TRUE(quick);
     click(gui->pixelRect(*quick->outlet<sdk::Button>("muvPermitbutton")));
@@ -100,5 +75,4 @@ TEST_F(SdkPhoneRegisterDraw, TheRegistrationScreenCountingDownWithTheAgreementTi
     const Rect2D link = rectOf(gui->pixelRect(*screen->outlet<sdk::Label>("protocolLabel")));
     EXPECT_GT(count(shot, link, blue), 40) << "the agreement's underlined title";
     shot->drop();
-    sdk::setScreenHost(nullptr);
 }

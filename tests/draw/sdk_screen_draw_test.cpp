@@ -2,7 +2,7 @@
 // modal layer over the dimmed game, a click on its password field and typed
 // keys going into it as stars, then an alert over the screen answered with a
 // click. Screenshots in test-output/ (sdk_login.png, sdk_alert.png).
-#include "PanelDraw.h"
+#include "SdkDrawFixture.h"
 
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/GuiScreenHost.h"
@@ -14,6 +14,7 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::rectOf;
 
 namespace {
 
@@ -21,31 +22,9 @@ bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c
 bool dark(video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool panelGrey(video::SColor c) { return c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235; }
 
-class SdkScreenDraw : public drawtest::PanelDraw {
+class SdkScreenDraw : public sdkdraw::SdkDraw {
 protected:
-    SdkScreenDraw() : PanelDraw(L"sdk screen") {}
-    void click(const core::recti& r)
-    {
-        for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
-            SEvent e{};
-            e.EventType = EET_MOUSE_INPUT_EVENT;
-            e.MouseInput.Event = kind;
-            e.MouseInput.X = r.getCenter().X;
-            e.MouseInput.Y = r.getCenter().Y;
-            engine_.receiver().OnEvent(e);
-        }
-    }
-    void type(wchar_t ch, EKEY_CODE key)
-    {
-        for (bool down : {true, false}) {
-            SEvent e{};
-            e.EventType = EET_KEY_INPUT_EVENT;
-            e.KeyInput.Key = key;
-            e.KeyInput.Char = ch;
-            e.KeyInput.PressedDown = down;
-            engine_.device()->postEventFromUser(e);
-        }
-    }
+    SdkScreenDraw() : SdkDraw(L"sdk screen") {}
 };
 
 } // namespace
@@ -76,21 +55,17 @@ TEST_F(SdkScreenDraw, TheSignInSceneTakesTypedTextAndAnAlertOverTheGame)
     video::IImage* shot = shoot("sdk_login.png", 2);
     ASSERT_NE(nullptr, shot);
     const core::recti button = host.pixelRect(*loginButton);
-    const Rect2D buttonArea{button.UpperLeftCorner.X, button.UpperLeftCorner.Y, button.LowerRightCorner.X,
-                            button.LowerRightCorner.Y};
+    const Rect2D buttonArea = rectOf(button);
     EXPECT_GT(count(shot, buttonArea, orange), area(buttonArea) / 2) << "the orange login button";
     EXPECT_GT(count(shot, buttonArea, [](video::SColor c) { return c.getBlue() > 200; }), 20) << "its white title";
-    const Rect2D stars{field.UpperLeftCorner.X, field.UpperLeftCorner.Y, field.LowerRightCorner.X,
-                       field.LowerRightCorner.Y};
+    const Rect2D stars = rectOf(field);
     EXPECT_GT(count(shot, stars, dark), 10) << "the password's stars";
     const core::recti account = host.pixelRect(*login->outlet<sdk::TextField>("accountTextfield"));
-    const Rect2D hint{account.UpperLeftCorner.X, account.UpperLeftCorner.Y, account.LowerRightCorner.X,
-                      account.LowerRightCorner.Y};
+    const Rect2D hint = rectOf(account);
     EXPECT_GT(count(shot, hint, [](video::SColor c) { return c.getRed() > 140 && c.getRed() < 200; }), 20)
         << "the empty account field's grey placeholder";
     const core::recti quick = host.pixelRect(*login->outlet<sdk::Button>("quickButton"));
-    const Rect2D quickArea{quick.UpperLeftCorner.X, quick.UpperLeftCorner.Y, quick.LowerRightCorner.X,
-                           quick.LowerRightCorner.Y};
+    const Rect2D quickArea = rectOf(quick);
     EXPECT_GT(count(shot, quickArea, dark), 20) << "a dark title on the white button";
     const Rect2D corner{0, 0, 100, 100};
     const int brightBefore = count(before, corner, [](video::SColor c) { return c.getLuminance() > 40; });

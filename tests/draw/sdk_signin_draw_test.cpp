@@ -3,10 +3,8 @@
 // whose reply (verification level 1, an unverified account) brings up the
 // real-name form, typed into with the keyboard. Screenshots in test-output/
 // (sdk_quick_login.png, sdk_real_name.png).
-#include "PanelDraw.h"
+#include "SdkDrawFixture.h"
 
-#include "sdk/SdkScreenFixture.h"
-#include "sdk/core/GuiScreenHost.h"
 #include "sdk/login/IDVerifyViewController.h"
 #include "sdk/login/LoginViewController.h"
 
@@ -16,6 +14,7 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::rectOf;
 
 namespace {
 
@@ -24,51 +23,16 @@ bool blue(video::SColor c) { return c.getRed() < 40 && c.getGreen() > 90 && c.ge
 bool dark(video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool white(video::SColor c) { return c.getRed() > 245 && c.getGreen() > 245 && c.getBlue() > 245; }
 
-Rect2D rectOf(const core::recti& r)
-{
-    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
-}
-
-class SdkSignInDraw : public drawtest::PanelDraw, public sdktest::SdkScreens {
+class SdkSignInDraw : public sdkdraw::SdkScreensDraw {
 protected:
-    SdkSignInDraw() : PanelDraw(L"sdk sign-in") {}
-    void click(const core::recti& r)
-    {
-        for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
-            SEvent e{};
-            e.EventType = EET_MOUSE_INPUT_EVENT;
-            e.MouseInput.Event = kind;
-            e.MouseInput.X = r.getCenter().X;
-            e.MouseInput.Y = r.getCenter().Y;
-            engine_.receiver().OnEvent(e);
-        }
-        dispatch->runMain();
-    }
-    void type(wchar_t ch, EKEY_CODE key)
-    {
-        for (bool down : {true, false}) {
-            SEvent e{};
-            e.EventType = EET_KEY_INPUT_EVENT;
-            e.KeyInput.Key = key;
-            e.KeyInput.Char = ch;
-            e.KeyInput.PressedDown = down;
-            engine_.device()->postEventFromUser(e);
-        }
-    }
+    SdkSignInDraw() : SdkScreensDraw(L"sdk sign-in") {}
 };
 
 } // namespace
 
 TEST_F(SdkSignInDraw, TheQuickLoginScreenAndTheRealNameFormOverTheGame)
 {
-    auto gui = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
-    sdk::setScreenHost(gui);
-    auto bg = std::dynamic_pointer_cast<sdk::BGViewController>(
-        sdk::StoryboardFactory::instantiate("DODEV", "BGViewController"));
-    ASSERT_TRUE(bg);
-    bg->isNewLogin = true;
-    gui->present(bg, true, {});
-    dispatch->runMain();
+    ASSERT_TRUE(presentContainerInWindow());
     auto quick = std::dynamic_pointer_cast<sdk::LoginViewController>(gui->topScreen());
     ASSERT_TRUE(quick);
 
@@ -119,5 +83,4 @@ TEST_F(SdkSignInDraw, TheQuickLoginScreenAndTheRealNameFormOverTheGame)
     click(gui->pixelRect(*form->outlet<sdk::Button>("butVerify")));
     ASSERT_EQ(1u, gui->alerts().size());
     EXPECT_EQ("请输入正确的身份证号或者姓名", gui->alerts()[0].message);
-    sdk::setScreenHost(nullptr);
 }

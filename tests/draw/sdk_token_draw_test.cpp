@@ -2,10 +2,8 @@
 // drop-down opened by a click: each record row with its delete button and the
 // blue "其他登录方式" row. A click on a row's delete button asks first and
 // its "确定" removes the account. Screenshot in test-output/ (sdk_token_login.png).
-#include "PanelDraw.h"
+#include "SdkDrawFixture.h"
 
-#include "sdk/SdkScreenFixture.h"
-#include "sdk/core/GuiScreenHost.h"
 #include "sdk/login/TokenViewController.h"
 
 #include <gtest/gtest.h>
@@ -14,32 +12,16 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::rectOf;
 
 namespace {
 
 bool dark(video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool sky(video::SColor c) { return c.getRed() < 90 && c.getGreen() > 150 && c.getBlue() > 200; }
 
-Rect2D rectOf(const core::recti& r)
-{
-    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
-}
-
-class SdkTokenDraw : public drawtest::PanelDraw, public sdktest::SdkScreens {
+class SdkTokenDraw : public sdkdraw::SdkScreensDraw {
 protected:
-    SdkTokenDraw() : PanelDraw(L"sdk token login") {}
-    void click(const core::position2di& p)
-    {
-        for (auto kind : {EMIE_LMOUSE_PRESSED_DOWN, EMIE_LMOUSE_LEFT_UP}) {
-            SEvent e{};
-            e.EventType = EET_MOUSE_INPUT_EVENT;
-            e.MouseInput.Event = kind;
-            e.MouseInput.X = p.X;
-            e.MouseInput.Y = p.Y;
-            engine_.receiver().OnEvent(e);
-        }
-        dispatch->runMain();
-    }
+    SdkTokenDraw() : SdkScreensDraw(L"sdk token login") {}
     // The delete button the row carries.
     static std::shared_ptr<sdk::Button> deleteButton(sdk::TableView& t, int row)
     {
@@ -61,14 +43,7 @@ TEST_F(SdkTokenDraw, TheDropDownRowsCarryDeleteButtonsThatAClickPresses)
         u.token = std::string("tok-") + name;
         sdk::VZUserData::sharedUserData().addUserInfo(u);
     }
-    auto gui = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
-    sdk::setScreenHost(gui);
-    auto bg = std::dynamic_pointer_cast<sdk::BGViewController>(
-        sdk::StoryboardFactory::instantiate("DODEV", "BGViewController"));
-    ASSERT_TRUE(bg);
-    bg->isNewLogin = false;
-    gui->present(bg, true, {});
-    dispatch->runMain();
+    ASSERT_TRUE(presentContainerInWindow(false));
     auto screen = std::dynamic_pointer_cast<sdk::TokenViewController>(gui->topScreen());
     ASSERT_TRUE(screen);
     click(gui->pixelRect(*screen->outlet<sdk::Button>("listButton")).getCenter());
@@ -105,5 +80,4 @@ TEST_F(SdkTokenDraw, TheDropDownRowsCarryDeleteButtonsThatAClickPresses)
     EXPECT_NE(first, screen->showCellText(0));
     EXPECT_TRUE(sdk::VZUserData::sharedUserData().getUserByAccountName(first).accountName.empty());
     EXPECT_TRUE(screen->isAccountListShow()) << "a delete button does not pick its row";
-    sdk::setScreenHost(nullptr);
 }

@@ -3,7 +3,7 @@
 // of the window, a drag settling the button against the left edge without
 // opening the menu, and the home entry opening the user centre. Screenshots
 // in test-output/ (sdk_toolbar.png, sdk_toolbar_menu.png, sdk_toolbar_home.png).
-#include "PanelDraw.h"
+#include "SdkDrawFixture.h"
 
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/GuiScreenHost.h"
@@ -19,6 +19,7 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::rectOf;
 
 namespace {
 
@@ -27,46 +28,24 @@ bool red(video::SColor c) { return c.getRed() > 200 && c.getGreen() < 60 && c.ge
 bool blue(video::SColor c) { return c.getBlue() > 180 && c.getRed() < 90; }
 bool menuDark(video::SColor c) { return c.getRed() < 70 && c.getGreen() < 70 && c.getBlue() < 80; }
 
-Rect2D areaOf(const core::recti& r)
-{
-    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
-}
-
-class SdkToolbarDraw : public drawtest::PanelDraw {
+class SdkToolbarDraw : public sdkdraw::SdkPagesDraw {
 protected:
-    SdkToolbarDraw() : PanelDraw(L"sdk toolbar") {}
+    SdkToolbarDraw() : SdkPagesDraw(L"sdk toolbar") {}
     void SetUp() override
     {
-        PanelDraw::SetUp();
+        SdkPagesDraw::SetUp();
         sdk::VZUserData::resetShared();
         sdk::QuenrixPlatform::sharedUserData().reset();
-        sdk::setDispatch(dispatch);
     }
     void TearDown() override
     {
         sdk::setScreenHost(nullptr);
         sdk::QuenrixPlatform::sharedUserData().reset();
         sdk::VZGlobalData::sharedGlobaDataInstance() = sdk::VZGlobalData();
-        sdk::setDispatch(nullptr);
         sdk::VZUserData::resetShared();
-        PanelDraw::TearDown();
-    }
-    void mouse(EMOUSE_INPUT_EVENT kind, core::position2di at)
-    {
-        SEvent e{};
-        e.EventType = EET_MOUSE_INPUT_EVENT;
-        e.MouseInput.Event = kind;
-        e.MouseInput.X = at.X;
-        e.MouseInput.Y = at.Y;
-        engine_.receiver().OnEvent(e);
-    }
-    void click(const core::recti& r)
-    {
-        mouse(EMIE_LMOUSE_PRESSED_DOWN, r.getCenter());
-        mouse(EMIE_LMOUSE_LEFT_UP, r.getCenter());
+        SdkPagesDraw::TearDown();
     }
     testsupport::ScopedDataDir dirs;
-    std::shared_ptr<sdk::ManualDispatch> dispatch = std::make_shared<sdk::ManualDispatch>();
 };
 
 } // namespace
@@ -102,11 +81,11 @@ TEST_F(SdkToolbarDraw, TheButtonAndItsMenuOverTheGameTakeTheirClicksFirst)
     const core::recti button = toolbar.pixelRect(*platform.fbut);
     EXPECT_NEAR(1280, button.LowerRightCorner.X, 1) << "at the right edge";
     EXPECT_NEAR(360, button.getCenter().Y, 2) << "in the middle";
-    EXPECT_GT(count(shot, areaOf(button), orange), area(areaOf(button)) / 3) << "the round orange button";
-    EXPECT_GT(count(shot, areaOf(button), [](video::SColor c) { return c.getLuminance() > 230; }), 100)
+    EXPECT_GT(count(shot, rectOf(button), orange), area(rectOf(button)) / 3) << "the round orange button";
+    EXPECT_GT(count(shot, rectOf(button), [](video::SColor c) { return c.getLuminance() > 230; }), 100)
         << "its white ring and star";
-    EXPECT_GT(count(shot, areaOf(toolbar.pixelRect(*platform.tipsView)), red), 20) << "its red dot";
-    const Rect2D homeArea = areaOf(toolbar.pixelRect(*menu->buthome.lock()));
+    EXPECT_GT(count(shot, rectOf(toolbar.pixelRect(*platform.tipsView)), red), 20) << "its red dot";
+    const Rect2D homeArea = rectOf(toolbar.pixelRect(*menu->buthome.lock()));
     EXPECT_LT(count(shot, homeArea, orange), area(homeArea) / 10) << "the menu starts hidden";
     shot->drop();
 
@@ -123,10 +102,10 @@ TEST_F(SdkToolbarDraw, TheButtonAndItsMenuOverTheGameTakeTheirClicksFirst)
                      box.UpperLeftCorner.Y + int(10 * toolbar.scale())};
     EXPECT_GT(count(shot, gap, menuDark), area(gap) / 2) << "the menu's dark ground above its entries";
     const core::recti home = toolbar.pixelRect(*menu->buthome.lock());
-    EXPECT_GT(count(shot, areaOf(home), orange), area(areaOf(home)) / 2) << "the orange home entry";
-    EXPECT_GT(count(shot, areaOf(home), [](video::SColor c) { return c.getLuminance() > 230; }), 20) << "its title";
-    EXPECT_GT(count(shot, areaOf(toolbar.pixelRect(*menu->butbbs.lock())), blue), 100) << "the blue forum entry";
-    EXPECT_GT(count(shot, areaOf(toolbar.pixelRect(*platform.tipsView2)), red), 20) << "the menu's red dot";
+    EXPECT_GT(count(shot, rectOf(home), orange), area(rectOf(home)) / 2) << "the orange home entry";
+    EXPECT_GT(count(shot, rectOf(home), [](video::SColor c) { return c.getLuminance() > 230; }), 20) << "its title";
+    EXPECT_GT(count(shot, rectOf(toolbar.pixelRect(*menu->butbbs.lock())), blue), 100) << "the blue forum entry";
+    EXPECT_GT(count(shot, rectOf(toolbar.pixelRect(*platform.tipsView2)), red), 20) << "the menu's red dot";
     shot->drop();
     EXPECT_EQ(0, gameTouches);
 
@@ -157,8 +136,8 @@ TEST_F(SdkToolbarDraw, TheButtonAndItsMenuOverTheGameTakeTheirClicksFirst)
     shot = shoot("sdk_toolbar_home.png", 2);
     ASSERT_NE(nullptr, shot);
     const core::recti panel = host->pixelRect(*host->topScreen()->view());
-    EXPECT_GT(count(shot, areaOf(panel), [](video::SColor c) { return c.getLuminance() > 235; }),
-              area(areaOf(panel)) / 2)
+    EXPECT_GT(count(shot, rectOf(panel), [](video::SColor c) { return c.getLuminance() > 235; }),
+              area(rectOf(panel)) / 2)
         << "the user centre's light page";
     shot->drop();
     click(moved);

@@ -1,0 +1,127 @@
+// SDK screens drawn in the game window (under Xvfb): the player's mouse and
+// keys through the window's own receiver, pixel rectangles of the screens'
+// views, and the grounds the SDK screen tests stand on: the sign-in screens
+// on scripted replies, or pages on their own main queue with no web API.
+#pragma once
+
+#include "PanelDraw.h"
+
+#include "sdk/SdkScreenFixture.h"
+#include "sdk/core/Dispatch.h"
+#include "sdk/core/GuiScreenHost.h"
+#include "sdk/core/SdkConfig.h"
+#include "sdk/core/StoryboardFactory.h"
+#include "sdk/core/myNetWork.h"
+#include "sdk/login/BGViewController.h"
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <memory>
+
+namespace sdkdraw {
+
+inline Rect2D rectOf(const irr::core::recti& r)
+{
+    return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
+}
+
+class SdkDraw : public drawtest::PanelDraw {
+protected:
+    using PanelDraw::PanelDraw;
+
+    void mouse(irr::EMOUSE_INPUT_EVENT kind, irr::core::position2di at)
+    {
+        irr::SEvent e{};
+        e.EventType = irr::EET_MOUSE_INPUT_EVENT;
+        e.MouseInput.Event = kind;
+        e.MouseInput.X = at.X;
+        e.MouseInput.Y = at.Y;
+        engine_.receiver().OnEvent(e);
+    }
+    // A left click at the point, or in the middle of the rectangle.
+    void click(irr::core::position2di at)
+    {
+        mouse(irr::EMIE_LMOUSE_PRESSED_DOWN, at);
+        mouse(irr::EMIE_LMOUSE_LEFT_UP, at);
+        afterClick();
+    }
+    void click(const irr::core::recti& r) { click(r.getCenter()); }
+    // A key pressed and released, as the window posts it.
+    void type(wchar_t ch, irr::EKEY_CODE key)
+    {
+        for (bool down : {true, false}) {
+            irr::SEvent e{};
+            e.EventType = irr::EET_KEY_INPUT_EVENT;
+            e.KeyInput.Key = key;
+            e.KeyInput.Char = ch;
+            e.KeyInput.PressedDown = down;
+            engine_.device()->postEventFromUser(e);
+        }
+    }
+    virtual void afterClick() {}
+};
+
+// The sign-in screens in the window on the scripted web API of
+// `sdktest::SdkScreens`; each click is followed by a turn of the main queue.
+class SdkScreensDraw : public SdkDraw, public sdktest::SdkScreens {
+protected:
+    using SdkDraw::SdkDraw;
+
+    void TearDown() override
+    {
+        sdk::setScreenHost(nullptr);
+        gui.reset();
+        SdkDraw::TearDown();
+    }
+    void afterClick() override { dispatch->runMain(); }
+    // The container presented in the window as the facade presents it, the
+    // window's host made the screen host; null when it cannot be made.
+    std::shared_ptr<sdk::BGViewController> presentContainerInWindow(bool isNewLogin = true)
+    {
+        gui = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
+        sdk::setScreenHost(gui);
+        auto bg = std::dynamic_pointer_cast<sdk::BGViewController>(
+            sdk::StoryboardFactory::instantiate("DODEV", "BGViewController"));
+        if (!bg)
+            return nullptr;
+        bg->isNewLogin = isNewLogin;
+        gui->present(bg, true, {});
+        dispatch->runMain();
+        return bg;
+    }
+    template <class T> std::shared_ptr<T> shown() const { return std::dynamic_pointer_cast<T>(gui->topScreen()); }
+
+    std::shared_ptr<sdk::GuiScreenHost> gui;
+};
+
+// SDK pages in the window on a main queue of their own, installed for the
+// test; what a test sets of the web API and the screen host is put back.
+class SdkPagesDraw : public SdkDraw {
+protected:
+    using SdkDraw::SdkDraw;
+
+    void SetUp() override
+    {
+        SdkDraw::SetUp();
+        sdk::setDispatch(dispatch);
+    }
+    void TearDown() override
+    {
+        sdk::setScreenHost(nullptr);
+        sdk::myNetWork::setSharedManager(nullptr);
+        sdk::setSdkConfig(nullptr);
+        sdk::setDispatch(nullptr);
+        SdkDraw::TearDown();
+    }
+    // No web API: requests fail at once and change nothing.
+    static void withoutWebApi(const sdk::SdkConfig& config = {})
+    {
+        sdk::setSdkConfig(std::make_shared<const sdk::SdkConfig>(config));
+        sdk::myNetWork::setSharedManager(nullptr);
+    }
+
+    std::shared_ptr<sdk::ManualDispatch> dispatch = std::make_shared<sdk::ManualDispatch>();
+};
+
+} // namespace sdkdraw
