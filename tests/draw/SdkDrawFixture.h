@@ -26,6 +26,14 @@ inline Rect2D rectOf(const irr::core::recti& r)
     return {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y};
 }
 
+// The SDK's colours as drawn: its orange buttons, its dark texts, its red marks.
+inline bool orange(irr::video::SColor c)
+{
+    return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60;
+}
+inline bool dark(irr::video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
+inline bool red(irr::video::SColor c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; }
+
 class SdkDraw : public drawtest::PanelDraw {
 protected:
     using PanelDraw::PanelDraw;
@@ -81,14 +89,7 @@ protected:
     {
         gui = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
         sdk::setScreenHost(gui);
-        auto bg = std::dynamic_pointer_cast<sdk::BGViewController>(
-            sdk::StoryboardFactory::instantiate("DODEV", "BGViewController"));
-        if (!bg)
-            return nullptr;
-        bg->isNewLogin = isNewLogin;
-        gui->present(bg, true, {});
-        dispatch->runMain();
-        return bg;
+        return presentContainerOn(*gui, isNewLogin);
     }
     template <class T> std::shared_ptr<T> shown() const { return std::dynamic_pointer_cast<T>(gui->topScreen()); }
 

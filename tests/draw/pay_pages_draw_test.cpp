@@ -19,12 +19,12 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::orange;
 using sdkdraw::rectOf;
 
 namespace {
 
 bool blue(video::SColor c) { return c.getRed() < 40 && c.getGreen() > 110 && c.getGreen() < 160 && c.getBlue() > 190; }
-bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60; }
 bool reddish(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 90 && c.getBlue() < 90; }
 
 class PayPagesDraw : public sdkdraw::SdkPagesDraw {

@@ -24,12 +24,12 @@ using namespace irr;
 using drawtest::area;
 using drawtest::count;
 using sdkdraw::rectOf;
+using sdkdraw::red;
 
 namespace {
 
 bool barBlue(video::SColor c) { return c.getRed() < 30 && c.getGreen() > 95 && c.getGreen() < 125 && c.getBlue() > 165 && c.getBlue() < 195; }
 bool buttonBlue(video::SColor c) { return c.getRed() < 30 && c.getGreen() > 135 && c.getGreen() < 165 && c.getBlue() > 205; }
-bool red(video::SColor c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; }
 bool ink(video::SColor c) { return c.getLuminance() < 120; }
 
 class SdkAccountPagesDraw : public sdkdraw::SdkPagesDraw {

@@ -14,11 +14,11 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::orange;
 using sdkdraw::rectOf;
 
 namespace {
 
-bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60; }
 bool blue(video::SColor c) { return c.getRed() < 60 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() > 150; }
 bool lightGrey(video::SColor c)
 {

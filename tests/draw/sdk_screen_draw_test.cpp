@@ -14,12 +14,12 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::dark;
+using sdkdraw::orange;
 using sdkdraw::rectOf;
 
 namespace {
 
-bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60; }
-bool dark(video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool panelGrey(video::SColor c) { return c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235; }
 
 class SdkScreenDraw : public sdkdraw::SdkDraw {

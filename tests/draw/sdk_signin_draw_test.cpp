@@ -14,13 +14,13 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::dark;
+using sdkdraw::orange;
 using sdkdraw::rectOf;
 
 namespace {
 
-bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60; }
 bool blue(video::SColor c) { return c.getRed() < 40 && c.getGreen() > 90 && c.getGreen() < 130 && c.getBlue() > 160; }
-bool dark(video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool white(video::SColor c) { return c.getRed() > 245 && c.getGreen() > 245 && c.getBlue() > 245; }
 
 class SdkSignInDraw : public sdkdraw::SdkScreensDraw {
@@ -53,8 +53,7 @@ TEST_F(SdkSignInDraw, TheQuickLoginScreenAndTheRealNameFormOverTheGame)
     shot->drop();
 
     sdk::IDCardVerifyModel::sharedInstance().setQLoginVerifyLev(1);
-    transport->reply("api/v1/QuickLogin.ashx", sdktest::loginReply("muv1", "1", 0));
-    transport->reply("api/v1/GetHasMsg.ashx", {{"code", 1}, {"hasmsg", 0}});
+    transport->replySignIn("api/v1/QuickLogin.ashx", sdktest::loginReply("muv1", "1", 0));
     click(gui->pixelRect(*quick->outlet<sdk::Button>("quickButton")));
     dispatch->runMain();
     auto form = std::dynamic_pointer_cast<sdk::IDVerifyViewController>(gui->topScreen());

@@ -12,11 +12,11 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::dark;
 using sdkdraw::rectOf;
 
 namespace {
 
-bool dark(video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool sky(video::SColor c) { return c.getRed() < 90 && c.getGreen() > 150 && c.getBlue() > 200; }
 
 class SdkTokenDraw : public sdkdraw::SdkScreensDraw {

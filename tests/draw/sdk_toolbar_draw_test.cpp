@@ -19,12 +19,12 @@
 using namespace irr;
 using drawtest::area;
 using drawtest::count;
+using sdkdraw::orange;
 using sdkdraw::rectOf;
+using sdkdraw::red;
 
 namespace {
 
-bool orange(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 90 && c.getGreen() < 160 && c.getBlue() < 60; }
-bool red(video::SColor c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; }
 bool blue(video::SColor c) { return c.getBlue() > 180 && c.getRed() < 90; }
 bool menuDark(video::SColor c) { return c.getRed() < 70 && c.getGreen() < 70 && c.getBlue() < 80; }
 

@@ -8,6 +8,7 @@
 
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
+#include "sdk/PublisherPeerFixture.h"
 #include "sdk/bridge/GameSDK.h"
 #include "sdk/bridge/SDKBridge.h"
 #include "sdk/core/Dispatch.h"
@@ -37,21 +38,7 @@ protected:
     {
         StoreTest::SetUp();
         ASSERT_TRUE(peer.ok());
-        sdk::setDispatch(dispatch);
-        sdk::setScreenHost(host);
-        sdk::SdkConfig c;
-        c.appId = "10086";
-        c.appKey = "peer-app-key";
-        c.gameId = "7001";
-        c.gameKey = "peer-game-key";
-        const std::string api = "http://127.0.0.1:" + std::to_string(peer.publisherPort()) + "/";
-        c.apiUrls = {api, api, api};
-        c.middlewareUrl = "http://127.0.0.1:" + std::to_string(peer.middlewarePort()) + "/";
-        sdk::setSdkConfig(std::make_shared<const sdk::SdkConfig>(c));
-        sdk::myNetWork::setSharedManager(std::make_shared<sdk::myNetWork>(c, std::make_shared<sdk::CurlTransport>()));
-        sdk::VZUserData::resetShared();
-        sdk::QuenrixPlatform::sharedUserData().reset();
-        sdk::VZGlobalData::sharedGlobaDataInstance().userState = 0;
+        sdktest::enterPeerSdk(dispatch, host, sdktest::peerSdkConfig(peer));
         auto store = sdk::storekit::SandboxStore::parse(
             R"({"products": [{"id": "vdrn_quenrix_chs6", "price": "6.00"}, {"id": "vdrn_quenrix_chs1", "price": "648.00"}]})");
         ASSERT_TRUE(store);
@@ -80,13 +67,7 @@ protected:
         sdk::VZPostLog::resetShared();
         sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
         sdk::storekit::setStoreBackend(nullptr);
-        sdk::QuenrixPlatform::sharedUserData().reset();
-        sdk::VZGlobalData::sharedGlobaDataInstance() = sdk::VZGlobalData();
-        sdk::myNetWork::setSharedManager(nullptr);
-        sdk::setSdkConfig(nullptr);
-        sdk::setScreenHost(nullptr);
-        sdk::setDispatch(nullptr);
-        sdk::VZUserData::resetShared();
+        sdktest::clearSdkGlobals();
         StoreTest::TearDown();
     }
     void idle()

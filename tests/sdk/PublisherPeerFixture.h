@@ -1,13 +1,20 @@
-// Ground for sign-in tests against the test peer's publisher web API: the
-// web API client pointed at the peer, waiting with a generous deadline while
-// the main queue is pumped, requests sent straight through the client, the
-// SMS codes the peer logs as sent, and a browser that follows the peer's
-// authorisation page to the loopback landing.
+// Ground for SDK tests against the test peer's publisher web API: the web
+// API client pointed at the peer, waiting with a generous deadline while the
+// main queue is pumped, requests sent straight through the client, the SMS
+// codes the peer logs as sent, and a browser that follows the peer's
+// authorisation page to the loopback landing; and, for tests of the whole
+// game, the SDK's globals pointed at the peer's web API and middleware.
 #pragma once
 
 #include "net/PeerProcess.h"
 #include "sdk/SdkScreenFixture.h"
 
+#include "sdk/core/Dispatch.h"
+#include "sdk/core/QuenrixPlatform.h"
+#include "sdk/core/Screens.h"
+#include "sdk/core/SdkConfig.h"
+#include "sdk/core/VZUserData.h"
+#include "sdk/core/myNetWork.h"
 #include "sdk/login/LoginViewController.h"
 #include "sdk/login/PermitViewController.h"
 #include "sdk/login/ThirdLoginViewController.h"
@@ -18,6 +25,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -101,12 +109,6 @@ protected:
                            {"password", sdk::Extension::MD5(password)},
                            {"randomnum", code}}));
     }
-    std::shared_ptr<sdk::PermitViewController> openAccountScreen()
-    {
-        presentContainer();
-        press(top<sdk::LoginViewController>(), "muvPermitbutton");
-        return top<sdk::PermitViewController>();
-    }
     bool signedIn() const { return !login->codes.empty(); }
     // The page the screen opened, answered by a browser through the peer's redirect.
     void passThirdPartyPage()
@@ -122,5 +124,41 @@ protected:
     }
     testpeer::PeerProcess peer{{"--publisher"}};
 };
+
+// A test on the publisher peer, its web API client connected before the test.
+class PublisherPeerTest : public ::testing::Test, public PublisherPeer {
+protected:
+    void SetUp() override { connect(); }
+};
+
+// The game's SDK settings for the peer: its publisher web API and middleware,
+// with the keys the peer checks.
+inline sdk::SdkConfig peerSdkConfig(testpeer::PeerProcess& peer)
+{
+    sdk::SdkConfig c;
+    c.appId = "10086";
+    c.appKey = "peer-app-key";
+    c.gameId = "7001";
+    c.gameKey = "peer-game-key";
+    const std::string api = "http://127.0.0.1:" + std::to_string(peer.publisherPort()) + "/";
+    c.apiUrls = {api, api, api};
+    c.middlewareUrl = "http://127.0.0.1:" + std::to_string(peer.middlewarePort());
+    return c;
+}
+
+// Points the SDK's globals at the peer for one test: the main queue, the
+// screen host, the settings and a web API client over curl, on a fresh
+// account store and a signed-out platform. `clearSdkGlobals` puts them back.
+inline void enterPeerSdk(std::shared_ptr<sdk::ManualDispatch> dispatch, std::shared_ptr<sdk::ScreenHost> host,
+                         const sdk::SdkConfig& c)
+{
+    sdk::setDispatch(std::move(dispatch));
+    sdk::setScreenHost(std::move(host));
+    sdk::setSdkConfig(std::make_shared<const sdk::SdkConfig>(c));
+    sdk::myNetWork::setSharedManager(std::make_shared<sdk::myNetWork>(c, std::make_shared<sdk::CurlTransport>()));
+    sdk::VZUserData::resetShared();
+    sdk::QuenrixPlatform::sharedUserData().reset();
+    sdk::VZGlobalData::sharedGlobaDataInstance().userState = 0;
+}
 
 } // namespace sdktest

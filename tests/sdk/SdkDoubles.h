@@ -142,6 +142,20 @@ public:
     std::function<void(std::int64_t, const sdk::ResultDict&)> onLogin;
 };
 
+// Puts the SDK's process-wide state back as a process starts: no main queue,
+// screen host, settings or web API client; a signed-out platform and a fresh
+// account store.
+inline void clearSdkGlobals()
+{
+    sdk::QuenrixPlatform::sharedUserData().reset();
+    sdk::VZGlobalData::sharedGlobaDataInstance() = sdk::VZGlobalData();
+    sdk::myNetWork::setSharedManager(nullptr);
+    sdk::setSdkConfig(nullptr);
+    sdk::setScreenHost(nullptr);
+    sdk::setDispatch(nullptr);
+    sdk::VZUserData::resetShared();
+}
+
 // A fresh SDK for each test: data folder, stored accounts, configuration,
 // manual clock, headless host, browser double, facade with recording delegates.
 class SdkFixture : public ::testing::Test {
@@ -164,15 +178,9 @@ protected:
     }
     void TearDown() override
     {
-        sdk::QuenrixPlatform::sharedUserData().reset();
-        sdk::VZGlobalData::sharedGlobaDataInstance() = sdk::VZGlobalData();
-        sdk::myNetWork::setSharedManager(nullptr);
-        sdk::setSdkConfig(nullptr);
         sdk::setSdkLogSink(nullptr);
         platform::setUrlOpener(nullptr);
-        sdk::setScreenHost(nullptr);
-        sdk::setDispatch(nullptr);
-        sdk::VZUserData::resetShared();
+        clearSdkGlobals();
     }
     virtual sdk::SdkConfig config() const
     {

@@ -17,6 +17,8 @@
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/BGViewController.h"
 #include "sdk/login/IDCardVerifyModel.h"
+#include "sdk/login/LoginViewController.h"
+#include "sdk/login/PermitViewController.h"
 #include "support/ScopedDataDir.h"
 
 #include <algorithm>
@@ -53,6 +55,12 @@ public:
         d_->toMain([done, r] { done(r); });
     }
     void reply(const std::string& path, const nlohmann::json& body) { replies[path].push_back(body.dump()); }
+    // A sign-in's reply on the path, then the message check's that follows it: no new message.
+    void replySignIn(const std::string& path, const nlohmann::json& body)
+    {
+        reply(path, body);
+        reply("api/v1/GetHasMsg.ashx", {{"code", 1}, {"hasmsg", 0}});
+    }
     // The signed fields of the requests to a path, oldest first.
     std::vector<nlohmann::json> sentTo(const std::string& path) const
     {
@@ -146,17 +154,29 @@ public:
         sdk::setSdkConfig(std::make_shared<sdk::SdkConfig>(config));
         sdk::myNetWork::setSharedManager(std::make_shared<sdk::myNetWork>(config, std::move(t)));
     }
-    // The container presented as the facade presents it.
+    // The container presented as the facade presents it (on the headless
+    // host, or on the one given).
     std::shared_ptr<sdk::BGViewController> presentContainer(bool isNewLogin = true)
+    {
+        return presentContainerOn(*host, isNewLogin);
+    }
+    std::shared_ptr<sdk::BGViewController> presentContainerOn(sdk::ScreenHost& on, bool isNewLogin)
     {
         auto bg = std::dynamic_pointer_cast<sdk::BGViewController>(
             sdk::StoryboardFactory::instantiate("DODEV", "BGViewController"));
         if (!bg)
             return nullptr;
         bg->isNewLogin = isNewLogin;
-        host->present(bg, true, {});
+        on.present(bg, true, {});
         dispatch->runMain();
         return bg;
+    }
+    // The container, then the account screen through the quick-login screen's button.
+    std::shared_ptr<sdk::PermitViewController> openAccountScreen()
+    {
+        presentContainer();
+        press(top<sdk::LoginViewController>(), "muvPermitbutton");
+        return top<sdk::PermitViewController>();
     }
     template <class T> std::shared_ptr<T> top() const { return std::dynamic_pointer_cast<T>(host->topScreen()); }
     void press(const sdk::ViewControllerPtr& vc, const std::string& button)

@@ -3,8 +3,7 @@
 // account binds a mobile with the code the peer logs, moves the binding to
 // another number in four steps, changes its password (signed out, then
 // signed in with the new one), and the account switch signs out and back in.
-#include "net/PeerProcess.h"
-#include "sdk/SdkScreenFixture.h"
+#include "sdk/PublisherPeerFixture.h"
 
 #include "sdk/login/LoginViewController.h"
 #include "sdk/login/PermitViewController.h"
@@ -39,16 +38,13 @@ struct CutRecorder : QuenrixPlatformCutDelegate {
     std::function<void(std::int64_t)> then;
 };
 
-class AccountPagesE2E : public ::testing::Test, public sdktest::SdkScreens {
+class AccountPagesE2E : public sdktest::PublisherPeerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(peer.ok());
-        ASSERT_GT(peer.publisherPort(), 0);
-        const std::string base = "http://127.0.0.1:" + std::to_string(peer.publisherPort()) + "/";
-        config.appKey = "peer-app-key";
-        config.apiUrls = {base, base, base};
-        useNetwork(std::make_shared<CurlTransport>());
+        PublisherPeerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         auto game = std::make_shared<ViewController>();
         Storyboard::loadScene(*game, "{\"frame\":[0,0,853,480]}");
         QuenrixPlatform::sharedUserData().setGameViewController(game);
@@ -112,7 +108,6 @@ protected:
         dispatch->runMain();
     }
 
-    testpeer::PeerProcess peer{{"--publisher"}};
     std::shared_ptr<CutRecorder> cut = std::make_shared<CutRecorder>();
 };
 

@@ -15,15 +15,8 @@ using namespace sdk;
 
 namespace {
 
-class PasswordRecoveryE2E : public ::testing::Test, public sdktest::PublisherPeer {
-protected:
-    void SetUp() override { connect(); }
-};
-
-class TokenBindE2E : public ::testing::Test, public sdktest::PublisherPeer {
-protected:
-    void SetUp() override { connect(); }
-};
+using PasswordRecoveryE2E = sdktest::PublisherPeerTest;
+using TokenBindE2E = sdktest::PublisherPeerTest;
 
 } // namespace
 

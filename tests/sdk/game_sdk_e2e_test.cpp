@@ -6,6 +6,7 @@
 // again and sends a second record; a record with a forged session is refused.
 #include "net/CenSvrRecords.h"
 #include "net/PeerProcess.h"
+#include "sdk/PublisherPeerFixture.h"
 #include "net/StartScreenFixture.h"
 #include "sdk/bridge/GameSDK.h"
 #include "sdk/bridge/GameSDKIOS.h"
@@ -34,21 +35,7 @@ protected:
         ASSERT_TRUE(peer.ok());
         ASSERT_GT(peer.middlewarePort(), 0);
         ASSERT_TRUE(platform::setCenterServerOverride("127.0.0.1:" + std::to_string(peer.centralPort())));
-        sdk::setDispatch(dispatch);
-        sdk::setScreenHost(host);
-        sdk::SdkConfig c;
-        c.appId = "10086";
-        c.appKey = "peer-app-key";
-        c.gameId = "7001";
-        c.gameKey = "peer-game-key";
-        const std::string api = "http://127.0.0.1:" + std::to_string(peer.publisherPort()) + "/";
-        c.apiUrls = {api, api, api};
-        c.middlewareUrl = "http://127.0.0.1:" + std::to_string(peer.middlewarePort());
-        sdk::setSdkConfig(std::make_shared<const sdk::SdkConfig>(c));
-        sdk::myNetWork::setSharedManager(std::make_shared<sdk::myNetWork>(c, std::make_shared<sdk::CurlTransport>()));
-        sdk::VZUserData::resetShared();
-        sdk::QuenrixPlatform::sharedUserData().reset();
-        sdk::VZGlobalData::sharedGlobaDataInstance().userState = 0;
+        sdktest::enterPeerSdk(dispatch, host, sdktest::peerSdkConfig(peer));
         PlatformSDK::resetShared();
         game.initSDK();
     }
@@ -58,13 +45,7 @@ protected:
         SDKBridge::shared().onConnect = nullptr;
         SDKBridge::shared().payCb = nullptr;
         PlatformSDK::resetShared();
-        sdk::QuenrixPlatform::sharedUserData().reset();
-        sdk::VZGlobalData::sharedGlobaDataInstance() = sdk::VZGlobalData();
-        sdk::myNetWork::setSharedManager(nullptr);
-        sdk::setSdkConfig(nullptr);
-        sdk::setScreenHost(nullptr);
-        sdk::setDispatch(nullptr);
-        sdk::VZUserData::resetShared();
+        sdktest::clearSdkGlobals();
         StartScreenFixture::TearDown();
     }
     // The start screen's ticks with the SDK's main-thread work between them.

@@ -22,7 +22,6 @@ constexpr const char* kIsBind = "api/v1/IsBindMobile.ashx";
 constexpr const char* kSms = "api/v1/SendResetPwdSMS.ashx";
 constexpr const char* kReset = "api/v1/ResetPassword.ashx";
 constexpr const char* kLogin = "api/v1/Login.ashx";
-constexpr const char* kHasMsg = "api/v1/GetHasMsg.ashx";
 
 class PasswordRecovery : public ::testing::Test, public sdktest::SdkScreens {
 protected:
@@ -49,11 +48,6 @@ protected:
     {
         s->outlet<TextField>("accountTextField")->text = code;
         s->outlet<TextField>("pwdTextField")->text = pwd;
-    }
-    bool historyHas(const std::string& entry) const
-    {
-        const auto& h = host->history();
-        return std::find(h.begin(), h.end(), entry) != h.end();
     }
 };
 
@@ -167,8 +161,7 @@ TEST_F(PasswordRecovery, AResetSignsInWithTheNewPasswordAndStoresNone)
 
     fill(reset, "123456", "newpass1");
     transport->reply(kReset, {{"code", 1}});
-    transport->reply(kLogin, sdktest::loginReply("muv7", "700"));
-    transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+    transport->replySignIn(kLogin, sdktest::loginReply("muv7", "700"));
     press(reset, "resetPwdButton");
     dispatch->runMain();
     const auto resetSent = transport->sentTo(kReset);
@@ -208,8 +201,7 @@ TEST_F(PasswordRecovery, ALoginAfterTheResetPassesTheRealNameGate)
     host->answerAlert(0);
     fill(reset, "123456", "newpass1");
     transport->reply(kReset, {{"code", 1}});
-    transport->reply(kLogin, sdktest::loginReply("muv7", "700", 0));
-    transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+    transport->replySignIn(kLogin, sdktest::loginReply("muv7", "700", 0));
     press(reset, "resetPwdButton");
     dispatch->runMain();
     EXPECT_TRUE(top<IDVerifyViewController>());

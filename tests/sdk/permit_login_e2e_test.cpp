@@ -2,8 +2,7 @@
 // a number registered by SMS code signs in by its password through the
 // screen's own button, then by its stored token; an unknown account, a wrong
 // password and an expired token show their texts.
-#include "net/PeerProcess.h"
-#include "sdk/SdkScreenFixture.h"
+#include "sdk/PublisherPeerFixture.h"
 
 #include "sdk/login/LoginViewController.h"
 #include "sdk/login/PermitViewController.h"
@@ -19,68 +18,14 @@ using namespace sdk;
 
 namespace {
 
-class PermitLoginE2E : public ::testing::Test, public sdktest::SdkScreens {
+class PermitLoginE2E : public sdktest::PublisherPeerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(peer.ok());
-        ASSERT_GT(peer.publisherPort(), 0);
-        const std::string base = "http://127.0.0.1:" + std::to_string(peer.publisherPort()) + "/";
-        config.appKey = "peer-app-key";
-        config.apiUrls = {base, base, base};
-        useNetwork(std::make_shared<CurlTransport>());
-    }
-    // Pumps the main queue until the condition holds (or a generous deadline).
-    bool until(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            dispatch->runMain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        dispatch->runMain();
-        return done();
-    }
-    // The peer's answer code to a request sent straight through the web API client.
-    std::int64_t call(const nlohmann::json& fields)
-    {
-        std::int64_t code = -1;
-        bool done = false;
-        myNetWork::sharedManager().networkWithGetParam(
-            fields,
-            [&](const std::optional<nlohmann::json>&, std::int64_t c) {
-                code = c;
-                done = true;
-            },
-            [&](const NetError&) { done = true; });
-        EXPECT_TRUE(until([&] { return done; })) << fields.dump();
-        return code;
-    }
-    // A number registered with the code the peer logs as sent.
-    void registerNumber(const std::string& mobile, const std::string& password)
-    {
-        ASSERT_EQ(1, call({{"path", "api/v1/SendRegisterSMS.ashx"}, {"method", "27"}, {"bind", mobile}}));
-        auto sms = peer.waitEvent("publisher sms", 10000);
-        ASSERT_TRUE(sms);
-        ASSERT_EQ(1, call({{"path", "api/v1/Register.ashx"},
-                           {"method", "2"},
-                           {"accountname", mobile},
-                           {"password", Extension::MD5(password)},
-                           {"randomnum", (*sms)["code"].get<std::string>()}}));
-    }
-    std::shared_ptr<PermitViewController> openAccountScreen()
-    {
-        presentContainer();
-        press(top<LoginViewController>(), "muvPermitbutton");
-        return top<PermitViewController>();
-    }
     void tryLogin(const std::shared_ptr<PermitViewController>& s, const std::string& account, const std::string& pwd)
     {
         s->outlet<TextField>("accountTextfield")->text = account;
         s->outlet<TextField>("pwdTextField")->text = pwd;
         press(s, "promptlyLoginButton");
     }
-    testpeer::PeerProcess peer{{"--publisher"}};
 };
 
 } // namespace

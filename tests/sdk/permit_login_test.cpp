@@ -21,13 +21,6 @@ constexpr const char* kHasMsg = "api/v1/GetHasMsg.ashx";
 
 class PermitLogin : public ::testing::Test, public sdktest::SdkScreens {
 protected:
-    // The container, then the account screen through the quick-login screen's button.
-    std::shared_ptr<PermitViewController> open()
-    {
-        presentContainer();
-        press(top<LoginViewController>(), "muvPermitbutton");
-        return top<PermitViewController>();
-    }
     void fill(const std::shared_ptr<PermitViewController>& s, const std::string& account, const std::string& pwd)
     {
         s->outlet<TextField>("accountTextfield")->text = account;
@@ -45,11 +38,6 @@ protected:
         u.mobile = mobile;
         u.emailvz = email;
         VZUserData::sharedUserData().addUserInfo(u);
-    }
-    bool historyHas(const std::string& entry) const
-    {
-        const auto& h = host->history();
-        return std::find(h.begin(), h.end(), entry) != h.end();
     }
 };
 
@@ -83,7 +71,7 @@ TEST_F(PermitLogin, TheFormIsCheckedInOrderBeforeAnythingIsSent)
         EXPECT_EQ(c.message, PermitViewController::validationError(c.account, c.pwd));
     }
 
-    auto screen = open();
+    auto screen = openAccountScreen();
     ASSERT_TRUE(screen);
     fill(screen, "abc", "secret1");
     press(screen, "promptlyLoginButton");
@@ -94,11 +82,10 @@ TEST_F(PermitLogin, TheFormIsCheckedInOrderBeforeAnythingIsSent)
 
 TEST_F(PermitLogin, ASuccessSendsOnlyThePasswordsDigestStoresTheAccountAndHandsItBack)
 {
-    auto screen = open();
+    auto screen = openAccountScreen();
     ASSERT_TRUE(screen);
     fill(screen, "Player One", "s3cret-Pw");
-    transport->reply(kLogin, sdktest::loginReply("player1", "501"));
-    transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+    transport->replySignIn(kLogin, sdktest::loginReply("player1", "501"));
     press(screen, "promptlyLoginButton");
 
     const auto sent = transport->sentTo(kLogin);
@@ -133,10 +120,9 @@ TEST_F(PermitLogin, AtTheAccountLevelAnUnverifiedAccountIsSentToTheRealNameForm)
 {
     IDCardVerifyModel::sharedInstance().setLoginVerifyLel(1);
     IDCardVerifyModel::sharedInstance().setQLoginVerifyLev(0); // only the account level counts here
-    auto screen = open();
+    auto screen = openAccountScreen();
     fill(screen, "player", "secret1");
-    transport->reply(kLogin, sdktest::loginReply("player", "9", 0));
-    transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+    transport->replySignIn(kLogin, sdktest::loginReply("player", "9", 0));
     press(screen, "promptlyLoginButton");
     EXPECT_TRUE(top<IDVerifyViewController>());
     EXPECT_TRUE(login->codes.empty());
@@ -153,7 +139,7 @@ TEST_F(PermitLogin, RefusalsShowTheirTextsAndKeepTheForm)
     for (const auto& c : cases)
         EXPECT_EQ(c.text, PermitViewController::loginFailureText(c.code));
 
-    auto screen = open();
+    auto screen = openAccountScreen();
     fill(screen, "player", "wrongpw");
     transport->reply(kLogin, {{"code", 6}, {"message", "x"}});
     press(screen, "promptlyLoginButton");
@@ -214,7 +200,7 @@ TEST_F(PermitLogin, RowsShowTheirBindingAndAPickedRowFillsTheAccountField)
 {
     store("both", 1, 1, "13800000001", "both@example.com");
     store("mail", 0, 1, "", "mail@example.com");
-    auto screen = open();
+    auto screen = openAccountScreen();
     ASSERT_TRUE(screen);
     ASSERT_EQ(2u, screen->arrData().size());
     std::vector<std::string> rows = {screen->showCellTextForType(0), screen->showCellTextForType(1)};
@@ -248,7 +234,7 @@ TEST_F(PermitLogin, RowsShowTheirBindingAndAPickedRowFillsTheAccountField)
 
 TEST_F(PermitLogin, TheEyeShowsThePasswordAndReturnMovesOnThenLogsIn)
 {
-    auto screen = open();
+    auto screen = openAccountScreen();
     ASSERT_TRUE(screen);
     auto pwd = screen->outlet<TextField>("pwdTextField");
     EXPECT_TRUE(pwd->secureTextEntry);

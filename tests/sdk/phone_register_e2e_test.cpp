@@ -3,8 +3,7 @@
 // registered through the screens (with the SMS code the peer logs) and then
 // signs in by its password; a quick-login account binds a number from the
 // token screen and then signs in by that number and the new password.
-#include "net/PeerProcess.h"
-#include "sdk/SdkScreenFixture.h"
+#include "sdk/PublisherPeerFixture.h"
 
 #include "sdk/login/BindMobileViewController.h"
 #include "sdk/login/LoginViewController.h"
@@ -18,17 +17,8 @@ using namespace sdk;
 
 namespace {
 
-class PhoneRegisterE2E : public ::testing::Test, public sdktest::SdkScreens {
+class PhoneRegisterE2E : public sdktest::PublisherPeerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(peer.ok());
-        ASSERT_GT(peer.publisherPort(), 0);
-        const std::string base = "http://127.0.0.1:" + std::to_string(peer.publisherPort()) + "/";
-        config.appKey = "peer-app-key";
-        config.apiUrls = {base, base, base};
-        useNetwork(std::make_shared<CurlTransport>());
-    }
     // The code the peer "sent" to the number for that purpose.
     std::string smsCode(const std::string& purpose, const std::string& mobile)
     {
@@ -60,9 +50,7 @@ protected:
     void signInByPassword(const std::string& account, const std::string& password)
     {
         login->codes.clear();
-        presentContainer();
-        press(top<LoginViewController>(), "muvPermitbutton");
-        auto permit = top<PermitViewController>();
+        auto permit = openAccountScreen();
         ASSERT_TRUE(permit);
         permit->outlet<TextField>("accountTextfield")->text = account;
         permit->outlet<TextField>("pwdTextField")->text = password;
@@ -70,7 +58,6 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return !login->codes.empty(); }));
         EXPECT_EQ(std::vector<std::int64_t>{3}, login->codes);
     }
-    testpeer::PeerProcess peer{{"--publisher"}};
 };
 
 } // namespace

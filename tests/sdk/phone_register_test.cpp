@@ -21,16 +21,13 @@ namespace {
 constexpr const char* kSms = "api/v1/SendRegisterSMS.ashx";
 constexpr const char* kRegister = "api/v1/Register.ashx";
 constexpr const char* kLogin = "api/v1/Login.ashx";
-constexpr const char* kHasMsg = "api/v1/GetHasMsg.ashx";
 
 class PhoneRegister : public ::testing::Test, public sdktest::SdkScreens {
 protected:
     // The container, the account screen, then its registration link.
     std::shared_ptr<PhoneRegViewController> open()
     {
-        presentContainer();
-        press(top<LoginViewController>(), "muvPermitbutton");
-        press(top<PermitViewController>(), "quickButton");
+        press(openAccountScreen(), "quickButton");
         return top<PhoneRegViewController>();
     }
     static void fill(const std::shared_ptr<PhoneRegViewController>& s, const std::string& mobile,
@@ -173,8 +170,7 @@ TEST_F(PhoneRegister, ARegistrationLogsInWithTheSameNumberAndPasswordAndEndsTheS
     ASSERT_TRUE(screen);
     fill(screen, "13912345678", "654321", "s3cret-Pw");
     transport->reply(kRegister, {{"code", 1}});
-    transport->reply(kLogin, sdktest::loginReply("13912345678", "77"));
-    transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+    transport->replySignIn(kLogin, sdktest::loginReply("13912345678", "77"));
     press(screen, "enterGameButton");
 
     const auto reg = transport->sentTo(kRegister);
@@ -216,8 +212,7 @@ TEST_F(PhoneRegister, RegistrationLevelsOneAndTwoAskForTheRealNameForm)
         ASSERT_TRUE(screen);
         fill(screen, "13912345678", "654321", "secret1");
         transport->reply(kRegister, {{"code", 1}});
-        transport->reply(kLogin, sdktest::loginReply("13912345678", "77", 0));
-        transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+        transport->replySignIn(kLogin, sdktest::loginReply("13912345678", "77", 0));
         press(screen, "enterGameButton");
         EXPECT_EQ("IDVerifyViewController", host->topScreen()->identifier());
         EXPECT_TRUE(login->codes.empty());

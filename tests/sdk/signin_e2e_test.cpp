@@ -16,31 +16,8 @@ using namespace sdk;
 
 namespace {
 
-class SignInE2E : public ::testing::Test, public sdktest::SdkScreens {
+class SignInE2E : public sdktest::PublisherPeerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(peer.ok());
-        ASSERT_GT(peer.publisherPort(), 0);
-        const std::string base = "http://127.0.0.1:" + std::to_string(peer.publisherPort()) + "/";
-        config.appKey = "peer-app-key";
-        config.apiUrls = {base, base, base};
-        useNetwork(std::make_shared<CurlTransport>());
-    }
-    // Pumps the main queue until the condition holds (or a generous deadline).
-    bool until(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            dispatch->runMain();
-            peer.drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        dispatch->runMain();
-        return done();
-    }
-    bool signedIn() const { return !login->codes.empty(); }
-    testpeer::PeerProcess peer{{"--publisher"}};
 };
 
 } // namespace

@@ -29,8 +29,7 @@ protected:
     std::shared_ptr<BGViewController> quickLogin(const nlohmann::json& reply)
     {
         auto bg = presentContainer();
-        transport->reply(kQuick, reply);
-        transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+        transport->replySignIn(kQuick, reply);
         press(top<LoginViewController>(), "quickButton");
         return bg;
     }

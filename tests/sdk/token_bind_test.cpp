@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kVerify = "api/v1/VerifyToken.ashx";
 constexpr const char* kThirdLogin = "api/v1/ThirdLogin.ashx";
 constexpr const char* kThirdVerify = "api/v1/ThirdVerify.ashx";
-constexpr const char* kHasMsg = "api/v1/GetHasMsg.ashx";
 
 class TokenBind : public ::testing::Test, public sdktest::SdkScreens {
 protected:
@@ -113,8 +112,7 @@ TEST_F(TokenBind, ABindingEndsTheSignInThroughTheRealNameGate)
         IDCardVerifyModel::sharedInstance().setLoginVerifyLel(c.level);
         auto screen = open();
         ASSERT_TRUE(screen);
-        transport->reply(kThirdVerify, sdktest::loginReply("p1", "p1", 0));
-        transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+        transport->replySignIn(kThirdVerify, sdktest::loginReply("p1", "p1", 0));
         screen->thirdBindCodeGetSuccess(TokenViewController::kBindQQ, "s", "grant");
         dispatch->runMain();
         EXPECT_EQ(3, VZGlobalData::sharedGlobaDataInstance().userState);

@@ -17,7 +17,6 @@ using namespace sdk;
 namespace {
 
 constexpr const char* kVerify = "api/v1/VerifyToken.ashx";
-constexpr const char* kHasMsg = "api/v1/GetHasMsg.ashx";
 
 class TokenLogin : public ::testing::Test, public sdktest::SdkScreens {
 protected:
@@ -53,11 +52,6 @@ protected:
         for (const auto& v : s->accountTableView()->viewsOfRow(row))
             if (auto b = std::dynamic_pointer_cast<Button>(v); b && b->tag == TokenViewController::kDeleteTag)
                 b->touchUpInside();
-    }
-    bool historyHas(const std::string& entry) const
-    {
-        const auto& h = host->history();
-        return std::find(h.begin(), h.end(), entry) != h.end();
     }
 };
 
@@ -120,8 +114,7 @@ TEST_F(TokenLogin, TheStoredTokenSignsInAndHandsTheAccountBack)
     EXPECT_EQ("phone1", currentAccountName()) << "picking does not change the stored current account";
 
     EXPECT_EQ("tok-guest1", screen->currentToken().value_or(""));
-    transport->reply(kVerify, sdktest::loginReply("guest1", "77"));
-    transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+    transport->replySignIn(kVerify, sdktest::loginReply("guest1", "77"));
     press(screen, "loginButton");
     const auto sent = transport->sentTo(kVerify);
     ASSERT_EQ(1u, sent.size());
@@ -251,8 +244,7 @@ TEST_F(TokenLogin, AutoLoginSignsInByTheStoredTokenOnlyWhenAsked)
     for (const bool autoLogin : {false, true}) {
         SCOPED_TRACE(autoLogin);
         QuenrixPlatform::sharedUserData().isAutoLogin = autoLogin;
-        transport->reply(kVerify, sdktest::loginReply("a1", "41"));
-        transport->reply(kHasMsg, {{"code", 1}, {"hasmsg", 0}});
+        transport->replySignIn(kVerify, sdktest::loginReply("a1", "41"));
         auto screen = open();
         ASSERT_TRUE(screen);
         EXPECT_TRUE(transport->sentTo(kVerify).empty()) << "not before the timer";
