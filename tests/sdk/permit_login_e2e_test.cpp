@@ -7,12 +7,8 @@
 #include "sdk/login/LoginViewController.h"
 #include "sdk/login/PermitViewController.h"
 #include "sdk/login/TokenViewController.h"
-#include "sdk/util/StringHashes.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 using namespace sdk;
 
