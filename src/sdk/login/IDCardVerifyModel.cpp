@@ -39,7 +39,6 @@ std::optional<std::uint64_t> levelOf(const nlohmann::json& v)
 
 } // namespace
 
-
 IDCardVerifyModel& IDCardVerifyModel::sharedInstance()
 {
     static IDCardVerifyModel model; // made once, thread-safe

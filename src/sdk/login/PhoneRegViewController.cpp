@@ -163,8 +163,9 @@ void PhoneRegViewController::getCodeButtonClick(const std::shared_ptr<Button>& s
         return;
     }
     smsforms::requestCode(*this, {{"bind", mobile}, {"method", "27"}, {"path", "api/v1/SendRegisterSMS.ashx"}},
-                          sender, "验证码发送成功",
-                          [](PhoneRegViewController& me, std::int64_t code) { me.SimpleDialog(smsFailureText(code)); });
+                          sender, "验证码发送成功", [](PhoneRegViewController& me, std::int64_t code) {
+                              me.SimpleDialog(smsFailureText(code));
+                          });
 }
 
 void PhoneRegViewController::enterGameButtonClick()
@@ -183,16 +184,16 @@ void PhoneRegViewController::enterGameButtonClick()
                               {"path", "api/v1/Register.ashx"}};
     // The login that follows uses what was registered, not what the fields
     // hold by the time the reply comes.
-    smsforms::ask(*this, std::move(request),
-                  [mobile, password](PhoneRegViewController& me, const std::optional<nlohmann::json>&,
-                                     std::int64_t code) {
-                      if (code == 1) {
-                          me.login(mobile, password);
-                          return;
-                      }
-                      me.strTitle = registerFailureText(code);
-                      me.SimpleDialog(me.strTitle);
-                  });
+    smsforms::ask(
+        *this, std::move(request),
+        [mobile, password](PhoneRegViewController& me, const std::optional<nlohmann::json>&, std::int64_t code) {
+            if (code == 1) {
+                me.login(mobile, password);
+                return;
+            }
+            me.strTitle = registerFailureText(code);
+            me.SimpleDialog(me.strTitle);
+        });
 }
 
 void PhoneRegViewController::login(const std::string& mobile, const std::string& password)

@@ -77,11 +77,14 @@ void ResetPwdViewController::createUI()
 
 void ResetPwdViewController::getCodeButtonClick(const std::shared_ptr<Button>& sender)
 {
-    smsforms::requestCode(
-        *this,
-        {{"accountname", accountName}, {"bind", accountMobile}, {"method", "9"}, {"path", "api/v1/SendResetPwdSMS.ashx"}},
-        sender, "验证码发送成功",
-        [](ResetPwdViewController& me, std::int64_t code) { me.SimpleDialog(smsFailureText(code)); });
+    smsforms::requestCode(*this,
+                          {{"accountname", accountName},
+                           {"bind", accountMobile},
+                           {"method", "9"},
+                           {"path", "api/v1/SendResetPwdSMS.ashx"}},
+                          sender, "验证码发送成功", [](ResetPwdViewController& me, std::int64_t code) {
+                              me.SimpleDialog(smsFailureText(code));
+                          });
 }
 
 std::string ResetPwdViewController::validationError(const std::string& code, const std::string& password)
@@ -110,14 +113,15 @@ void ResetPwdViewController::resetButtonClick()
                               {"password", Extension::MD5(password)},
                               {"method", "5"},
                               {"path", "api/v1/ResetPassword.ashx"}};
-    smsforms::ask(*this, std::move(request),
-                  [password](ResetPwdViewController& me, const std::optional<nlohmann::json>&, std::int64_t replyCode) {
-                      if (replyCode != 1) {
-                          me.SimpleDialog(resetFailureText(replyCode));
-                          return;
-                      }
-                      me.login(me.accountName, password);
-                  });
+    smsforms::ask(
+        *this, std::move(request),
+        [password](ResetPwdViewController& me, const std::optional<nlohmann::json>&, std::int64_t replyCode) {
+            if (replyCode != 1) {
+                me.SimpleDialog(resetFailureText(replyCode));
+                return;
+            }
+            me.login(me.accountName, password);
+        });
 }
 
 void ResetPwdViewController::login(const std::string& name, const std::string& password)

@@ -19,7 +19,6 @@ namespace sdk {
 
 class ResetPwdViewController : public BestViewController {
 public:
-
     // The account's real name and bound number from the bound-number check.
     std::string accountName;
     std::string accountMobile;

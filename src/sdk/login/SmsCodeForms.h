@@ -37,7 +37,8 @@ std::string fieldText(const ViewController& screen, const char* name);
 
 // Sends a signed GET; the reply reaches `onReply(screen, reply, code)` while
 // the screen lives; a failed transfer does nothing.
-template <class Screen, class OnReply> void ask(Screen& screen, nlohmann::json request, OnReply onReply)
+template <class Screen, class OnReply>
+void ask(Screen& screen, nlohmann::json request, OnReply onReply)
 {
     std::weak_ptr<ViewController> weak = screen.weak_from_this();
     myNetWork::sharedManager().networkWithGetParam(

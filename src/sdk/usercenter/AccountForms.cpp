@@ -30,7 +30,6 @@ std::string maskedMobile(const std::string& mobile)
     return std::string(characters, '*');
 }
 
-
 std::string CodeTable::text(std::int64_t code) const
 {
     auto it = rows_.find(code);
