@@ -328,43 +328,51 @@ class PublisherApi:
             return None, {"code": 8, "message": "账号未绑定手机"}
         return rec, None
 
-    def op_ChangeMobileStep1(self, f):
+    # Steps 1 and 2 name the account's own number.
+    def change_old_number(self, f):
         rec, err = self.change_step_account(f)
         if err:
-            return err
+            return None, err
         if rec["mobile"] != f.get("mobile"):
-            return {"code": 9, "message": "账号绑定的手机号与输入不一致"}
+            return None, {"code": 9, "message": "账号绑定的手机号与输入不一致"}
+        return rec, None
+
+    # Steps 3 and 4 name a new number, free, once the old one was proven.
+    def change_new_number(self, f):
+        rec, err = self.change_step_account(f)
+        if err:
+            return None, err
+        if rec["name"] not in self.change_proven:
+            return None, {"code": 9, "message": "换绑前验证码检测失败"}
+        if any(r["mobile"] == f.get("mobile") for r in self.accounts.values()):
+            return None, {"code": 10, "message": "手机已被占用"}
+        return rec, None
+
+    def op_ChangeMobileStep1(self, f):
+        rec, err = self.change_old_number(f)
+        if err:
+            return err
         return self.send_code("change-old", rec["mobile"])
 
     def op_ChangeMobileStep2(self, f):
-        rec, err = self.change_step_account(f)
+        rec, err = self.change_old_number(f)
         if err:
             return err
-        if rec["mobile"] != f.get("mobile"):
-            return {"code": 9, "message": "账号绑定的手机号与输入不一致"}
         if not self.take_code("change-old", rec["mobile"], f.get("randomnum")):
             return {"code": 10, "message": "验证码不正确"}
         self.change_proven.add(rec["name"])
         return {"code": 1, "message": "ok"}
 
     def op_ChangeMobileStep3(self, f):
-        rec, err = self.change_step_account(f)
+        rec, err = self.change_new_number(f)
         if err:
             return err
-        if rec["name"] not in self.change_proven:
-            return {"code": 9, "message": "换绑前验证码检测失败"}
-        if any(r["mobile"] == f.get("mobile") for r in self.accounts.values()):
-            return {"code": 10, "message": "手机已被占用"}
         return self.send_code("change-new", f.get("mobile"))
 
     def op_ChangeMobileStep4(self, f):
-        rec, err = self.change_step_account(f)
+        rec, err = self.change_new_number(f)
         if err:
             return err
-        if rec["name"] not in self.change_proven:
-            return {"code": 9, "message": "换绑前验证码检测失败"}
-        if any(r["mobile"] == f.get("mobile") for r in self.accounts.values()):
-            return {"code": 10, "message": "手机已被占用"}
         if not self.take_code("change-new", f.get("mobile"), f.get("randomnum")):
             return {"code": 11, "message": "验证码不正确"}
         self.change_proven.discard(rec["name"])

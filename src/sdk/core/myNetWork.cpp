@@ -1,6 +1,7 @@
 #include "sdk/core/myNetWork.h"
 
 #include "sdk/core/Dispatch.h"
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/StoryboardFactory.h"
@@ -143,13 +144,9 @@ std::int64_t myNetWork::codeOf(const nlohmann::json& reply)
 
 std::string myNetWork::codeText(std::int64_t code)
 {
+    if (auto shared = sharedReplyText(code))
+        return *shared;
     switch (code) {
-    case 2:
-        return "appid不存在";
-    case 3:
-        return "签名错误";
-    case 4:
-        return "消息版本不匹配";
     case 5:
         return "token不存在";
     case 6:
@@ -157,7 +154,7 @@ std::string myNetWork::codeText(std::int64_t code)
     case 7:
         return "虚拟物品不存在";
     default:
-        return "其他错误,Error Code:" + std::to_string(code);
+        return otherErrorText(code);
     }
 }
 

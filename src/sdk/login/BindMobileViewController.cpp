@@ -120,27 +120,14 @@ void BindMobileViewController::getCodeButtonClick(const std::shared_ptr<Button>&
                               {"bind", mobile},
                               {"method", "10"},
                               {"path", "api/v1/SendBindSMS.ashx"}};
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    std::weak_ptr<Button> weakSender = sender;
-    myNetWork::sharedManager().networkWithGetParam(
-        std::move(request),
-        [weak, weakSender](const std::optional<nlohmann::json>&, std::int64_t code) {
-            auto me = std::dynamic_pointer_cast<BindMobileViewController>(weak.lock());
-            if (!me)
-                return;
-            if (code == 1) {
-                if (auto b = weakSender.lock())
-                    ButtonCountdown::buttonCountDown(b, smsforms::kCountdownSeconds);
-                me->SimpleDialog("验证码已发送");
-                return;
-            }
-            me->hideKeyBoard();
-            if (code == 5 || code == 6)
-                me->showInvalidToken();
-            else
-                me->SimpleDialog(codeFailureText(code));
-        },
-        [](const NetError&) {});
+    smsforms::requestCode(*this, std::move(request), sender, "验证码已发送",
+                          [](BindMobileViewController& me, std::int64_t code) {
+                              me.hideKeyBoard();
+                              if (code == 5 || code == 6)
+                                  me.showInvalidToken();
+                              else
+                                  me.SimpleDialog(codeFailureText(code));
+                          });
 }
 
 void BindMobileViewController::promptlyBindButtonClick()
@@ -159,21 +146,15 @@ void BindMobileViewController::promptlyBindButtonClick()
                               {"password", Extension::MD5(password)},
                               {"method", "4"},
                               {"path", "api/v1/BindMobile.ashx"}};
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    myNetWork::sharedManager().networkWithGetParam(
-        std::move(request),
-        [weak, mobile](const std::optional<nlohmann::json>&, std::int64_t code) {
-            auto me = std::dynamic_pointer_cast<BindMobileViewController>(weak.lock());
-            if (!me)
-                return;
-            if (code == 1)
-                me->bound(mobile);
-            else if (code == 5 || code == 6)
-                me->showInvalidToken();
-            else
-                me->SimpleDialog(bindFailureText(code));
-        },
-        [](const NetError&) {});
+    smsforms::ask(*this, std::move(request),
+                  [mobile](BindMobileViewController& me, const std::optional<nlohmann::json>&, std::int64_t code) {
+                      if (code == 1)
+                          me.bound(mobile);
+                      else if (code == 5 || code == 6)
+                          me.showInvalidToken();
+                      else
+                          me.SimpleDialog(bindFailureText(code));
+                  });
 }
 
 void BindMobileViewController::bound(const std::string& mobile)

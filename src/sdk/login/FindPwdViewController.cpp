@@ -5,6 +5,7 @@
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/ResetPwdViewController.h"
+#include "sdk/login/SmsCodeForms.h"
 
 namespace sdk {
 
@@ -65,8 +66,7 @@ bool FindPwdViewController::textFieldShouldReturn(const TextField& field)
 
 void FindPwdViewController::verifySelfButtonClick()
 {
-    auto field = outlet<TextField>("accountTexefield");
-    const std::string account = field ? field->text : std::string();
+    const std::string account = smsforms::fieldText(*this, "accountTexefield");
     if (account.empty()) {
         SimpleDialog("请输入已绑定的手机号");
         return;

@@ -1,7 +1,7 @@
 #include "sdk/login/IDCardVerifyModel.h"
 
 #include "sdk/core/QuenrixPlatform.h"
-
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/util/Tools.h"
@@ -38,8 +38,6 @@ std::optional<std::uint64_t> levelOf(const nlohmann::json& v)
 }
 
 } // namespace
-
-std::string otherErrorText(std::int64_t code) { return "其他错误,Error Code:" + std::to_string(code); }
 
 IDCardVerifyModel& IDCardVerifyModel::sharedInstance()
 {

@@ -53,7 +53,4 @@ public:
     void reset();
 };
 
-// The generic text of a failure: "其他错误,Error Code:<code>".
-std::string otherErrorText(std::int64_t code);
-
 } // namespace sdk

@@ -1,8 +1,10 @@
 #include "sdk/login/IDVerifyViewController.h"
 
 #include "sdk/core/QXWidgetLayerDesigner.h"
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/IDCardVerifyModel.h"
+#include "sdk/login/SmsCodeForms.h"
 #include "sdk/util/Validators.h"
 
 namespace sdk {
@@ -26,13 +28,9 @@ void IDVerifyViewController::viewDidLoad()
 
 std::string IDVerifyViewController::failureText(const nlohmann::json& reply)
 {
+    if (auto shared = sharedReplyText(myNetWork::codeOf(reply)))
+        return *shared;
     switch (myNetWork::codeOf(reply)) {
-    case 4:
-        return "消息版本不匹配";
-    case 3:
-        return "签名错误";
-    case 2:
-        return "appid不存在";
     case 5:
     case 6:
         return "token错误,请重新登录";
@@ -46,10 +44,8 @@ std::string IDVerifyViewController::failureText(const nlohmann::json& reply)
 
 void IDVerifyViewController::verifyButClick()
 {
-    auto num = outlet<TextField>("textFieldIdCardNum");
-    auto name = outlet<TextField>("textFieldIdCardName");
-    const std::string idnum = num ? num->text : std::string();
-    const std::string idname = name ? name->text : std::string();
+    const std::string idnum = smsforms::fieldText(*this, "textFieldIdCardNum");
+    const std::string idname = smsforms::fieldText(*this, "textFieldIdCardName");
     if (!Tools::isValidIdCardNUm(idnum) || !Tools::isValidIdCardName(idname)) {
         QXWidgetLayerDesigner::GetInstance().SimpleDialog("请输入正确的身份证号或者姓名");
         return;

@@ -1,6 +1,7 @@
 #include "sdk/login/LoginViewController.h"
 
 #include "sdk/core/DeviceIDTool.h"
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/myNetWork.h"
@@ -15,20 +16,6 @@ namespace {
 
 [[maybe_unused]] const bool kRegistered =
     (registerScreen("LoginViewController", [] { return std::make_shared<LoginViewController>(); }), true);
-
-std::string sharedCodeText(std::int64_t code)
-{
-    switch (code) {
-    case 2:
-        return "appid不存在";
-    case 3:
-        return "签名错误";
-    case 4:
-        return "消息版本不匹配";
-    default:
-        return std::string();
-    }
-}
 
 std::string escapedDevice() { return Utils::encodeToPercentEscapeString(Tools::getDeviceInfo()); }
 
@@ -86,10 +73,8 @@ std::string LoginViewController::quickLoginFailureText(std::int64_t code)
         return "密码错误";
     case 7:
         return "其他错误";
-    default: {
-        const std::string shared = sharedCodeText(code);
-        return shared.empty() ? otherErrorText(code) : shared;
-    }
+    default:
+        return sharedReplyText(code).value_or(otherErrorText(code));
     }
 }
 
@@ -108,10 +93,8 @@ std::string LoginViewController::thirdVerifyFailureText(std::int64_t code)
         return "第三方账号已绑定其他" + sdkText(textkey::AccountBrand) + "账号";
     case 10:
         return "已经绑定,不需要重新绑定";
-    default: {
-        const std::string shared = sharedCodeText(code);
-        return shared.empty() ? otherErrorText(code) : shared;
-    }
+    default:
+        return sharedReplyText(code).value_or(otherErrorText(code));
     }
 }
 

@@ -1,10 +1,12 @@
 #include "sdk/login/PermitViewController.h"
 
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/IDCardVerifyModel.h"
 #include "sdk/login/LoginCompletion.h"
+#include "sdk/login/SmsCodeForms.h"
 #include "sdk/login/StoredAccountRows.h"
 #include "sdk/util/StringHashes.h"
 #include "sdk/util/Tools.h"
@@ -184,13 +186,9 @@ std::string PermitViewController::validationError(const std::string& account, co
 
 std::string PermitViewController::loginFailureText(std::int64_t code)
 {
+    if (auto shared = sharedReplyText(code))
+        return *shared;
     switch (code) {
-    case 2:
-        return "appid不存在";
-    case 3:
-        return "签名错误";
-    case 4:
-        return "消息版本不匹配";
     case 5:
         return "账号不存在";
     case 6:
@@ -211,10 +209,8 @@ nlohmann::json PermitViewController::loginRequest(const std::string& account, co
 
 void PermitViewController::loginButtonClick()
 {
-    auto accountField = outlet<TextField>("accountTextfield");
-    auto pwdField = outlet<TextField>("pwdTextField");
-    const std::string account = accountField ? accountField->text : std::string();
-    const std::string password = pwdField ? pwdField->text : std::string();
+    const std::string account = smsforms::fieldText(*this, "accountTextfield");
+    const std::string password = smsforms::fieldText(*this, "pwdTextField");
     const std::string error = validationError(account, password);
     if (!error.empty()) {
         SimpleDialog(error);

@@ -7,6 +7,7 @@
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/LoginCompletion.h"
+#include "sdk/login/PermitViewController.h"
 #include "sdk/login/SmsCodeForms.h"
 #include "sdk/util/StringHashes.h"
 #include "sdk/util/Tools.h"
@@ -161,24 +162,10 @@ void PhoneRegViewController::getCodeButtonClick(const std::shared_ptr<Button>& s
         SimpleDialog(error);
         return;
     }
-    nlohmann::json request = {{"bind", mobile}, {"method", "27"}, {"path", "api/v1/SendRegisterSMS.ashx"}};
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    std::weak_ptr<Button> weakSender = sender;
-    myNetWork::sharedManager().networkWithGetParam(
-        std::move(request),
-        [weak, weakSender](const std::optional<nlohmann::json>&, std::int64_t code) {
-            auto me = std::dynamic_pointer_cast<PhoneRegViewController>(weak.lock());
-            if (!me)
-                return;
-            if (code != 1) {
-                me->SimpleDialog(smsFailureText(code));
-                return;
-            }
-            if (auto b = weakSender.lock())
-                ButtonCountdown::buttonCountDown(b, smsforms::kCountdownSeconds);
-            me->SimpleDialog("验证码发送成功");
-        },
-        [](const NetError&) {});
+    smsforms::requestCode(*this, {{"bind", mobile}, {"method", "27"}, {"path", "api/v1/SendRegisterSMS.ashx"}},
+                          sender, "验证码发送成功", [](PhoneRegViewController& me, std::int64_t code) {
+                              me.SimpleDialog(smsFailureText(code));
+                          });
 }
 
 void PhoneRegViewController::enterGameButtonClick()
@@ -195,51 +182,35 @@ void PhoneRegViewController::enterGameButtonClick()
                               {"randomnum", code},
                               {"method", "2"},
                               {"path", "api/v1/Register.ashx"}};
-    std::weak_ptr<ViewController> weak = weak_from_this();
     // The login that follows uses what was registered, not what the fields
     // hold by the time the reply comes.
-    myNetWork::sharedManager().networkWithGetParam(
-        std::move(request),
-        [weak, mobile, password](const std::optional<nlohmann::json>&, std::int64_t code) {
-            auto me = std::dynamic_pointer_cast<PhoneRegViewController>(weak.lock());
-            if (!me)
-                return;
+    smsforms::ask(
+        *this, std::move(request),
+        [mobile, password](PhoneRegViewController& me, const std::optional<nlohmann::json>&, std::int64_t code) {
             if (code == 1) {
-                me->login(mobile, password);
+                me.login(mobile, password);
                 return;
             }
-            me->strTitle = registerFailureText(code);
-            me->SimpleDialog(me->strTitle);
-        },
-        [](const NetError&) {});
+            me.strTitle = registerFailureText(code);
+            me.SimpleDialog(me.strTitle);
+        });
 }
 
 void PhoneRegViewController::login(const std::string& mobile, const std::string& password)
 {
-    nlohmann::json request = {{"accountname", mobile},
-                              {"password", Extension::MD5(password)},
-                              {"mobile", Utils::encodeToPercentEscapeString(Tools::getDeviceInfo())},
-                              {"method", "3"},
-                              {"path", "api/v1/Login.ashx"}};
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    myNetWork::sharedManager().networkWithGetParam(
-        std::move(request),
-        [weak](const std::optional<nlohmann::json>& reply, std::int64_t code) {
-            auto me = std::dynamic_pointer_cast<PhoneRegViewController>(weak.lock());
-            if (!me)
-                return;
-            if (code == 1 && reply) {
-                LoginFlow flow;
-                flow.toast = "登录成功";
-                flow.level = LoginFlow::Level::Register;
-                flow.animated = true;
-                completeLogin(*me, *reply, flow);
-                return;
-            }
-            QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(loginFailureText(code), nullptr);
-            VZGlobalData::sharedGlobaDataInstance().userState = 2;
-        },
-        [](const NetError&) {});
+    smsforms::ask(*this, PermitViewController::loginRequest(mobile, password),
+                  [](PhoneRegViewController& me, const std::optional<nlohmann::json>& reply, std::int64_t code) {
+                      if (code == 1 && reply) {
+                          LoginFlow flow;
+                          flow.toast = "登录成功";
+                          flow.level = LoginFlow::Level::Register;
+                          flow.animated = true;
+                          completeLogin(me, *reply, flow);
+                          return;
+                      }
+                      QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(loginFailureText(code), nullptr);
+                      VZGlobalData::sharedGlobaDataInstance().userState = 2;
+                  });
 }
 
 } // namespace sdk

@@ -1,11 +1,13 @@
 #include "sdk/login/ResetPwdViewController.h"
 
 #include "sdk/core/ButtonCountdown.h"
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/IDCardVerifyModel.h"
 #include "sdk/login/LoginCompletion.h"
 #include "sdk/login/PermitViewController.h"
+#include "sdk/login/SmsCodeForms.h"
 #include "sdk/util/StringHashes.h"
 #include "sdk/util/Utf16.h"
 
@@ -20,12 +22,6 @@ std::string text(const nlohmann::json& dict, const char* key)
 {
     auto it = dict.find(key);
     return it != dict.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The texts every request shares, or nothing.
-std::optional<std::string> sharedText(std::int64_t code)
-{
-    return code >= 2 && code <= 4 ? std::optional<std::string>(myNetWork::codeText(code)) : std::nullopt;
 }
 
 } // namespace
@@ -81,27 +77,14 @@ void ResetPwdViewController::createUI()
 
 void ResetPwdViewController::getCodeButtonClick(const std::shared_ptr<Button>& sender)
 {
-    nlohmann::json request = {{"accountname", accountName},
-                              {"bind", accountMobile},
-                              {"method", "9"},
-                              {"path", "api/v1/SendResetPwdSMS.ashx"}};
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    std::weak_ptr<Button> weakButton = sender;
-    myNetWork::sharedManager().networkWithGetParam(
-        std::move(request),
-        [weak, weakButton](const std::optional<nlohmann::json>&, std::int64_t code) {
-            auto me = std::dynamic_pointer_cast<ResetPwdViewController>(weak.lock());
-            if (!me)
-                return;
-            if (code != 1) {
-                me->SimpleDialog(smsFailureText(code));
-                return;
-            }
-            if (auto b = weakButton.lock())
-                ButtonCountdown::buttonCountDown(b, kCountdownSeconds);
-            me->SimpleDialog("验证码发送成功");
-        },
-        [](const NetError&) {});
+    smsforms::requestCode(*this,
+                          {{"accountname", accountName},
+                           {"bind", accountMobile},
+                           {"method", "9"},
+                           {"path", "api/v1/SendResetPwdSMS.ashx"}},
+                          sender, "验证码发送成功", [](ResetPwdViewController& me, std::int64_t code) {
+                              me.SimpleDialog(smsFailureText(code));
+                          });
 }
 
 std::string ResetPwdViewController::validationError(const std::string& code, const std::string& password)
@@ -117,10 +100,8 @@ std::string ResetPwdViewController::validationError(const std::string& code, con
 void ResetPwdViewController::resetButtonClick()
 {
     hideKeyBoard();
-    auto codeField = outlet<TextField>("accountTextField");
-    auto pwdField = outlet<TextField>("pwdTextField");
-    const std::string code = codeField ? codeField->text : std::string();
-    const std::string password = pwdField ? pwdField->text : std::string();
+    const std::string code = smsforms::fieldText(*this, "accountTextField");
+    const std::string password = smsforms::fieldText(*this, "pwdTextField");
     const std::string error = validationError(code, password);
     if (!error.empty()) {
         SimpleDialog(error);
@@ -132,45 +113,33 @@ void ResetPwdViewController::resetButtonClick()
                               {"password", Extension::MD5(password)},
                               {"method", "5"},
                               {"path", "api/v1/ResetPassword.ashx"}};
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    myNetWork::sharedManager().networkWithGetParam(
-        std::move(request),
-        [weak, password](const std::optional<nlohmann::json>&, std::int64_t replyCode) {
-            auto me = std::dynamic_pointer_cast<ResetPwdViewController>(weak.lock());
-            if (!me)
-                return;
+    smsforms::ask(
+        *this, std::move(request),
+        [password](ResetPwdViewController& me, const std::optional<nlohmann::json>&, std::int64_t replyCode) {
             if (replyCode != 1) {
-                me->SimpleDialog(resetFailureText(replyCode));
+                me.SimpleDialog(resetFailureText(replyCode));
                 return;
             }
-            me->login(me->accountName, password);
-        },
-        [](const NetError&) {});
+            me.login(me.accountName, password);
+        });
 }
 
 void ResetPwdViewController::login(const std::string& name, const std::string& password)
 {
-    nlohmann::json request = PermitViewController::loginRequest(name, password);
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    myNetWork::sharedManager().networkWithGetParam(
-        std::move(request),
-        [weak](const std::optional<nlohmann::json>& reply, std::int64_t code) {
-            auto me = std::dynamic_pointer_cast<ResetPwdViewController>(weak.lock());
-            if (!me)
-                return;
-            if (code != 1 || !reply) {
-                me->SimpleDialog(PermitViewController::loginFailureText(code));
-                return;
-            }
-            // Stored like every sign-in (no password kept); a password login
-            // passes the real-name gate of the account login.
-            LoginFlow flow;
-            flow.toast = "重置密码并登录成功";
-            flow.level = LoginFlow::Level::Login;
-            flow.animated = true;
-            completeLogin(*me, *reply, flow);
-        },
-        [](const NetError&) {});
+    smsforms::ask(*this, PermitViewController::loginRequest(name, password),
+                  [](ResetPwdViewController& me, const std::optional<nlohmann::json>& reply, std::int64_t code) {
+                      if (code != 1 || !reply) {
+                          me.SimpleDialog(PermitViewController::loginFailureText(code));
+                          return;
+                      }
+                      // Stored like every sign-in (no password kept); a password
+                      // login passes the real-name gate of the account login.
+                      LoginFlow flow;
+                      flow.toast = "重置密码并登录成功";
+                      flow.level = LoginFlow::Level::Login;
+                      flow.animated = true;
+                      completeLogin(me, *reply, flow);
+                  });
 }
 
 bool ResetPwdViewController::textFieldShouldReturn(const TextField& field)
@@ -184,7 +153,7 @@ bool ResetPwdViewController::textFieldShouldReturn(const TextField& field)
 
 std::string ResetPwdViewController::smsFailureText(std::int64_t code)
 {
-    if (auto t = sharedText(code))
+    if (auto t = sharedReplyText(code))
         return *t;
     switch (code) {
     case 5:
@@ -204,7 +173,7 @@ std::string ResetPwdViewController::smsFailureText(std::int64_t code)
 
 std::string ResetPwdViewController::resetFailureText(std::int64_t code)
 {
-    if (auto t = sharedText(code))
+    if (auto t = sharedReplyText(code))
         return *t;
     switch (code) {
     case 5:

@@ -19,8 +19,6 @@ namespace sdk {
 
 class ResetPwdViewController : public BestViewController {
 public:
-    static constexpr long kCountdownSeconds = 60;
-
     // The account's real name and bound number from the bound-number check.
     std::string accountName;
     std::string accountMobile;

@@ -1,5 +1,6 @@
 #include "sdk/login/SmsCodeForms.h"
 
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/util/Utf16.h"
 
 namespace sdk::smsforms {
@@ -7,16 +8,8 @@ namespace sdk::smsforms {
 std::string replyText(std::int64_t code, std::initializer_list<std::pair<std::int64_t, const char*>> rows,
                       const std::string& other)
 {
-    switch (code) {
-    case 2:
-        return "appid不存在";
-    case 3:
-        return "签名错误";
-    case 4:
-        return "消息版本不匹配";
-    default:
-        break;
-    }
+    if (auto shared = sharedReplyText(code))
+        return *shared;
     for (const auto& [c, text] : rows)
         if (c == code)
             return text;

@@ -3,12 +3,14 @@
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/QuenrixPlatform.h"
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/IDCardVerifyModel.h"
 #include "sdk/login/LoginCompletion.h"
+#include "sdk/login/LoginViewController.h"
 #include "sdk/login/StoredAccountRows.h"
 #include "sdk/login/VerifyEmailViewController.h"
 #include "sdk/util/Tools.h"
@@ -22,6 +24,16 @@ namespace {
 
 [[maybe_unused]] const bool kRegistered =
     (registerScreen("TokenViewController", [] { return std::make_shared<TokenViewController>(); }), true);
+
+// Stores the account of a verified token and marks the user signed in.
+VZLogInfo keepSignedIn(const nlohmann::json& reply)
+{
+    VZLogInfo info;
+    info.parse(&reply);
+    VZUserData::sharedUserData().saveUserDataAccountName(info);
+    VZGlobalData::sharedGlobaDataInstance().userState = 3;
+    return info;
+}
 
 constexpr double kPi = 3.14159265358979323846;
 // The blue of the last row ("其他登录方式").
@@ -295,16 +307,7 @@ void TokenViewController::confirmDelete(int row)
 
 std::string TokenViewController::failureText(std::int64_t code)
 {
-    switch (code) {
-    case 2:
-        return "appid不存在";
-    case 3:
-        return "签名错误";
-    case 4:
-        return "消息版本不匹配";
-    default:
-        return otherErrorText(code);
-    }
+    return sharedReplyText(code).value_or(otherErrorText(code));
 }
 
 nlohmann::json TokenViewController::verifyTokenRequest() const
@@ -329,11 +332,7 @@ void TokenViewController::LoginInterface(int action)
                 return;
             if (code == 1 && reply) {
                 if (action == 2) {
-                    VZLogInfo info;
-                    info.parse(&*reply);
-                    VZUserData::sharedUserData().saveUserDataAccountName(info);
-                    VZGlobalData::sharedGlobaDataInstance().userState = 3;
-                    me->jumpBindView(info);
+                    me->jumpBindView(keepSignedIn(*reply));
                     return;
                 }
                 LoginFlow flow;
@@ -383,10 +382,7 @@ void TokenViewController::BindThirdPlatformAccount(std::int64_t type)
                 me->tokenRefused(code);
                 return;
             }
-            VZLogInfo info;
-            info.parse(&*reply);
-            VZUserData::sharedUserData().saveUserDataAccountName(info);
-            VZGlobalData::sharedGlobaDataInstance().userState = 3;
+            keepSignedIn(*reply);
             if (type != kBindQQ && type != kBindWeibo)
                 return;
             ThirdLoginViewController::requestPage(type == kBindQQ ? "2" : "1", [weak, type](const std::string& url) {
@@ -432,23 +428,15 @@ void TokenViewController::thirdBindCodeGetSuccess(std::int64_t actionType, const
 
 std::string TokenViewController::bindFailureText(std::int64_t code)
 {
-    if (code >= 2 && code <= 4)
-        return myNetWork::codeText(code);
+    // The binding is a "ThirdVerify" request: its texts but for the two that
+    // say the binding failed.
     switch (code) {
-    case 5:
-        return "code无效";
-    case 6:
-        return "获取第三方账号信息失败";
-    case 7:
-        return "注册系统账号失败";
-    case 8:
-        return "绑定的用户id不存在";
     case 9:
         return "绑定失败！第三方账号已绑定其他" + sdkText(textkey::AccountBrand) + "账号";
     case 10:
         return "绑定失败！该账号已绑定,不需要重新绑定";
     default:
-        return otherErrorText(code);
+        return LoginViewController::thirdVerifyFailureText(code);
     }
 }
 

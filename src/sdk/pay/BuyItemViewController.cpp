@@ -2,6 +2,7 @@
 
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/QuenrixPlatform.h"
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/myNetWork.h"
@@ -32,10 +33,9 @@ std::string numbered(const char* format, std::int64_t code)
 
 std::string BuyItemViewController::balanceRefusal(std::int64_t code)
 {
+    if (auto shared = sharedReplyText(code))
+        return *shared;
     switch (code) {
-    case 2: return "appid不存在";
-    case 3: return "签名错误";
-    case 4: return "消息版本不匹配";
     case 5: return "Token不存在";
     case 6: return "Token过期";
     case 7: return numbered("其他错误,%lld", 7);
@@ -45,10 +45,9 @@ std::string BuyItemViewController::balanceRefusal(std::int64_t code)
 
 std::string BuyItemViewController::purchaseRefusal(std::int64_t code)
 {
+    if (auto shared = sharedReplyText(code))
+        return *shared;
     switch (code) {
-    case 2: return "appid不存在";
-    case 3: return "签名错误";
-    case 4: return "消息版本不匹配";
     case 5: return "token不存在";
     case 6: return "token过期";
     case 7: return "虚拟物品不存在";

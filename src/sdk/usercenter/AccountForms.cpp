@@ -30,12 +30,12 @@ std::string maskedMobile(const std::string& mobile)
     return std::string(characters, '*');
 }
 
-std::string otherErrorText(std::int64_t code) { return "其他错误,Error Code:" + std::to_string(code); }
-
 std::string CodeTable::text(std::int64_t code) const
 {
     auto it = rows_.find(code);
-    return it == rows_.end() ? otherErrorText(code) : it->second;
+    if (it != rows_.end())
+        return it->second;
+    return sharedReplyText(code).value_or(otherErrorText(code));
 }
 
 void notice(const std::string& text) { QXWidgetLayerDesigner::GetInstance().SimpleDialog(text); }
@@ -112,23 +112,23 @@ void AccountFormPage::styleFieldFrame(View* v)
         QXWidgetLayerDesigner::GetInstance().setWidget(*v, 21, true, Color::rgb255(224, 224, 224), 1);
 }
 
-void AccountFormPage::styleCodeButton(Button* b)
+namespace {
+
+// Rounded by `radius`, darker blue while pressed.
+void styleBlueButton(Button* b, double radius)
 {
     if (!b)
         return;
     auto& d = QXWidgetLayerDesigner::GetInstance();
-    d.setWidget(*b, 21, true, std::nullopt, 0);
+    d.setWidget(*b, radius, true, std::nullopt, 0);
     d.setButton(*b, Color::rgb255(0, 110, 180), ControlState::Highlighted);
 }
 
-void AccountFormPage::styleActionButton(Button* b)
-{
-    if (!b)
-        return;
-    auto& d = QXWidgetLayerDesigner::GetInstance();
-    d.setWidget(*b, 17.5, true, std::nullopt, 0);
-    d.setButton(*b, Color::rgb255(0, 110, 180), ControlState::Highlighted);
-}
+} // namespace
+
+void AccountFormPage::styleCodeButton(Button* b) { styleBlueButton(b, 21); }
+
+void AccountFormPage::styleActionButton(Button* b) { styleBlueButton(b, 17.5); }
 
 void AccountFormPage::setLabel(const char* name, const std::string& text)
 {

@@ -4,6 +4,7 @@
 // lives, and lifting the form above the keyboard. Main thread only.
 #pragma once
 
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/Screens.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
@@ -29,8 +30,8 @@ nlohmann::json signOutRecord(const VZUserInfo& account);
 // is read past its end and no part of a malformed number leaks.
 std::string maskedMobile(const std::string& mobile);
 
-// The texts of a request's reply codes; a code without one shows
-// "其他错误,Error Code:<code>".
+// The texts of a request's own reply codes; 2, 3 and 4 show the texts every
+// request shares, any other code without a row "其他错误,Error Code:<code>".
 class CodeTable {
 public:
     CodeTable(std::initializer_list<std::pair<const std::int64_t, std::string>> rows) : rows_(rows) {}
@@ -39,7 +40,6 @@ public:
 private:
     std::map<std::int64_t, std::string> rows_;
 };
-std::string otherErrorText(std::int64_t code);
 
 // The notice alert: "温馨提示", the text, "确定".
 void notice(const std::string& text);

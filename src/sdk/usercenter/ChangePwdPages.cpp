@@ -37,23 +37,19 @@ std::string liftLine(const char* what, double value)
 
 const CodeTable& ChangePwdViewController::codeTable()
 {
-    static const CodeTable t{{2, "appid不存在"},
-                             {3, "签名错误"},
-                             {4, "消息版本不匹配"},
-                             {5, "账号名不存在"},
-                             {6, "账号未绑定"},
-                             {7, "提交的绑定号码与数据库中的不一致"},
-                             {8, "其他错误,8"},
-                             {9, "验证码获取频繁"},
-                             {11, "验证码获取失败\n每日最多获取10条验证码"}};
+    static const CodeTable t{
+        {5, "账号名不存在"}, {6, "账号未绑定"},     {7, "提交的绑定号码与数据库中的不一致"},
+        {8, "其他错误,8"},   {9, "验证码获取频繁"}, {11, "验证码获取失败\n每日最多获取10条验证码"}};
     return t;
 }
 
 const CodeTable& ChangePwdViewController::resetTable()
 {
-    static const CodeTable t{{2, "appid不存在"}, {3, "签名错误"},   {4, "消息版本不匹配"},
-                             {5, "验证码不存在"}, {6, "验证码过期"}, {7, "账号不存在"},
-                             {8, "账号未绑定"},   {9, "绑定的手机或邮箱与数据库内数据不一致"}};
+    static const CodeTable t{{5, "验证码不存在"},
+                             {6, "验证码过期"},
+                             {7, "账号不存在"},
+                             {8, "账号未绑定"},
+                             {9, "绑定的手机或邮箱与数据库内数据不一致"}};
     return t;
 }
 

@@ -2,6 +2,7 @@
 
 #include "sdk/core/NotificationCenter.h"
 #include "sdk/core/QXWidgetLayerDesigner.h"
+#include "sdk/core/ReplyCodes.h"
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
@@ -10,19 +11,15 @@ namespace sdk {
 
 std::string IsNewMessage::failureText(std::int64_t code)
 {
+    if (auto shared = sharedReplyText(code))
+        return *shared;
     switch (code) {
-    case 2:
-        return "appid不存在";
-    case 3:
-        return "签名错误";
-    case 4:
-        return "消息版本不匹配";
     case 5:
         return "token不存在";
     case 6:
         return "token过期";
     default:
-        return "其他错误,Error Code:" + std::to_string(code);
+        return otherErrorText(code);
     }
 }
 

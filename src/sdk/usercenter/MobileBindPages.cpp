@@ -25,17 +25,13 @@ const struct Registrar {
     }
 } g_registrar;
 
-// Reply codes every web API request shares.
-#define SHARED_CODES {2, "appid不存在"}, {3, "签名错误"}, {4, "消息版本不匹配"}
-
 } // namespace
 
 // ---- binding a mobile
 
 const CodeTable& BindPhoneViewController::codeTable()
 {
-    static const CodeTable t{SHARED_CODES,
-                             {5, "token不存在,请重新登录"},
+    static const CodeTable t{{5, "token不存在,请重新登录"},
                              {6, "token过期,请重新登录"},
                              {7, "账号已绑定"},
                              {8, "绑定数据与数据库不一致"},
@@ -48,9 +44,9 @@ const CodeTable& BindPhoneViewController::codeTable()
 
 const CodeTable& BindPhoneViewController::bindTable()
 {
-    static const CodeTable t{SHARED_CODES,         {5, "token不存在,请重新登录"}, {6, "token过期,请重新登录"},
-                             {7, "邮箱错误"},      {8, "手机号错误"},             {9, "验证码不存在"},
-                             {10, "验证码过期"}, {12, "密码格式不正确"}};
+    static const CodeTable t{
+        {5, "token不存在,请重新登录"}, {6, "token过期,请重新登录"}, {7, "邮箱错误"},       {8, "手机号错误"},
+        {9, "验证码不存在"},           {10, "验证码过期"},          {12, "密码格式不正确"}};
     return t;
 }
 
@@ -127,8 +123,7 @@ void BindPhoneViewController::bound()
 
 const CodeTable& ChangeBindViewController::step1Table()
 {
-    static const CodeTable t{SHARED_CODES,
-                             {5, "token不存在"},
+    static const CodeTable t{{5, "token不存在"},
                              {6, "token过期"},
                              {7, "手机格式错误"},
                              {8, "账号未绑定手机"},
@@ -140,14 +135,10 @@ const CodeTable& ChangeBindViewController::step1Table()
 
 const CodeTable& ChangeBindViewController::step2Table()
 {
-    static const CodeTable t{SHARED_CODES,
-                             {5, "token不存在,请重新登录"},
-                             {6, "token过期,请重新登录"},
-                             {7, "手机格式错误"},
-                             {8, "账号未绑定手机"},
-                             {9, "账号绑定的手机号与输入不一致"},
-                             {10, "验证码不正确"},
-                             {11, "验证码已过期"}};
+    static const CodeTable t{
+        {5, "token不存在,请重新登录"}, {6, "token过期,请重新登录"},         {7, "手机格式错误"},
+        {8, "账号未绑定手机"},         {9, "账号绑定的手机号与输入不一致"}, {10, "验证码不正确"},
+        {11, "验证码已过期"}};
     return t;
 }
 
@@ -212,8 +203,7 @@ void ChangeBindViewController::verified()
 
 const CodeTable& OtherChangeBindViewController::step3Table()
 {
-    static const CodeTable t{SHARED_CODES,
-                             {5, "token不存在,请重新登录"},
+    static const CodeTable t{{5, "token不存在,请重新登录"},
                              {6, "token过期,请重新登录"},
                              {7, "手机格式错误"},
                              {8, "账号未绑定手机不可以换绑"},
@@ -227,15 +217,10 @@ const CodeTable& OtherChangeBindViewController::step3Table()
 
 const CodeTable& OtherChangeBindViewController::step4Table()
 {
-    static const CodeTable t{SHARED_CODES,
-                             {5, "token不存在,请重新登录"},
-                             {6, "token过期,请重新登录"},
-                             {7, "手机格式错误"},
-                             {8, "账号未绑定手机不可以换绑"},
-                             {9, "换绑前验证码检测失败"},
-                             {10, "手机已被占用"},
-                             {11, "验证码不正确"},
-                             {12, "验证码已过期"}};
+    static const CodeTable t{{5, "token不存在,请重新登录"}, {6, "token过期,请重新登录"},
+                             {7, "手机格式错误"},           {8, "账号未绑定手机不可以换绑"},
+                             {9, "换绑前验证码检测失败"},   {10, "手机已被占用"},
+                             {11, "验证码不正确"},          {12, "验证码已过期"}};
     return t;
 }
 

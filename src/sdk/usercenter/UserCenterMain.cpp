@@ -166,8 +166,7 @@ void MainViewController::viewWillAppear()
 
 std::string MainViewController::coinFailureText(std::int64_t code)
 {
-    static const usercenter::CodeTable table{{2, "appid不存在"}, {3, "签名错误"},   {4, "消息版本不匹配"},
-                                             {5, "Token不存在"}, {6, "Token过期"}, {7, "其他错误"}};
+    static const usercenter::CodeTable table{{5, "Token不存在"}, {6, "Token过期"}, {7, "其他错误"}};
     return table.text(code);
 }
 
@@ -273,28 +272,29 @@ void MainViewController::changeBind()
         page_.host()->push(page, true);
 }
 
-void MainViewController::verifyEmail()
+template <class Page>
+void MainViewController::pushWithText(const char* identifier, const char* key, const std::string& text,
+                                      std::string Page::*member)
 {
-    auto page = open("UserCenter", "EmailViewController", true);
+    auto page = open("UserCenter", identifier, true);
     if (!page)
         return;
-    const std::string email = usercenter::currentAccount().emailvz;
-    page->setValue("emailString", email);
-    if (auto e = std::dynamic_pointer_cast<EmailViewController>(page))
-        e->emailString = email;
+    page->setValue(key, text);
+    if (auto p = std::dynamic_pointer_cast<Page>(page))
+        (*p).*member = text;
     page_.host()->push(page, true);
+}
+
+void MainViewController::verifyEmail()
+{
+    pushWithText("EmailViewController", "emailString", usercenter::currentAccount().emailvz,
+                 &EmailViewController::emailString);
 }
 
 void MainViewController::NotBind()
 {
-    auto page = open("UserCenter", "NotBindChangePwdViewController", true);
-    if (!page)
-        return;
-    const std::string name = usercenter::currentAccount().accountName;
-    page->setValue("accountString", name);
-    if (auto n = std::dynamic_pointer_cast<NotBindChangePwdViewController>(page))
-        n->accountString = name;
-    page_.host()->push(page, true);
+    pushWithText("NotBindChangePwdViewController", "accountString", usercenter::currentAccount().accountName,
+                 &NotBindChangePwdViewController::accountString);
 }
 
 void MainViewController::changePwd()

@@ -55,6 +55,9 @@ public:
 private:
     // Pushes a page of the storyboard, hiding the tab bar or not.
     ViewControllerPtr open(const char* storyboard, const char* identifier, bool hidesBottomBar);
+    // Pushes a page of "UserCenter" with `text` as its value `key` and in its `member`.
+    template <class Page>
+    void pushWithText(const char* identifier, const char* key, const std::string& text, std::string Page::*member);
     TabbarViewController& page_;
 };
 
