@@ -201,4 +201,17 @@ public:
 std::shared_ptr<ScreenHost> screenHost();
 void setScreenHost(std::shared_ptr<ScreenHost> host);
 
+// Taps of a button outlet call the screen's action while the screen lives.
+template <class Page, class Owner> void onTap(Page& page, const char* outlet, void (Owner::*action)())
+{
+    auto b = page.template outlet<Button>(outlet);
+    if (!b)
+        return;
+    std::weak_ptr<ViewController> self = page.shared_from_this();
+    b->onTouchUpInside = [self, action](Button&) {
+        if (auto p = std::dynamic_pointer_cast<Page>(self.lock()))
+            ((*p).*action)();
+    };
+}
+
 } // namespace sdk

@@ -34,15 +34,11 @@ void FindPwdViewController::viewDidLoad()
     createUI();
     if (auto l = outlet<Label>("otherWayLab"))
         addLabelUnderline(*l, "其他方式");
-    auto wire = [this](const char* name, void (FindPwdViewController::*action)()) {
-        if (auto b = outlet<Button>(name))
-            b->onTouchUpInside = [this, action](Button&) { (this->*action)(); };
-    };
-    wire("verifyButton", &FindPwdViewController::verifySelfButtonClick);
-    wire("backButton", &FindPwdViewController::backButonClick);
-    wire("nilButton", &FindPwdViewController::nilButtonClick);
+    onTap(*this, "verifyButton", &FindPwdViewController::verifySelfButtonClick);
+    onTap(*this, "backButton", &FindPwdViewController::backButonClick);
+    onTap(*this, "nilButton", &FindPwdViewController::nilButtonClick);
     // The label's tap: a clear button laid over it.
-    wire("otherWayTap", &FindPwdViewController::otherWayLabClick);
+    onTap(*this, "otherWayTap", &FindPwdViewController::otherWayLabClick);
     if (auto bg = outlet<View>("bgView"))
         addOriginY(*bg, (bg->frame.height - 290) / 2);
 }

@@ -24,14 +24,10 @@ std::string escapedDevice() { return Utils::encodeToPercentEscapeString(Tools::g
 void LoginViewController::viewDidLoad()
 {
     createUI();
-    auto wire = [this](const char* name, void (LoginViewController::*action)()) {
-        if (auto b = outlet<Button>(name))
-            b->onTouchUpInside = [this, action](Button&) { (this->*action)(); };
-    };
-    wire("quickButton", &LoginViewController::quickButtonClick);
-    wire("muvPermitbutton", &LoginViewController::muvPremitButtonClick);
-    wire("QQbuttonLogin", &LoginViewController::qqLoginButtonClick);
-    wire("sinaButtonLogin", &LoginViewController::sinaLoginButtonClick);
+    onTap(*this, "quickButton", &LoginViewController::quickButtonClick);
+    onTap(*this, "muvPermitbutton", &LoginViewController::muvPremitButtonClick);
+    onTap(*this, "QQbuttonLogin", &LoginViewController::qqLoginButtonClick);
+    onTap(*this, "sinaButtonLogin", &LoginViewController::sinaLoginButtonClick);
     // Centred once: the panel is laid out for 290 points.
     if (auto bg = outlet<View>("bgView"))
         addOriginY(*bg, (bg->frame.height - 290) / 2);

@@ -24,14 +24,10 @@ void OtherFindPwdViewController::viewDidLoad()
     }
     if (auto b = outlet<Button>("phoneNumberButton"))
         addButtonUnderline(*b, config->servicePhone);
-    auto wire = [this](const char* name, void (OtherFindPwdViewController::*action)()) {
-        if (auto b = outlet<Button>(name))
-            b->onTouchUpInside = [this, action](Button&) { (this->*action)(); };
-    };
-    wire("urlButton", &OtherFindPwdViewController::GuestUrlButton);
-    wire("phoneNumberButton", &OtherFindPwdViewController::GuestPhoneButton);
-    wire("backButton", &OtherFindPwdViewController::backButtonClick);
-    wire("nilButton", &OtherFindPwdViewController::nilButtonClick);
+    onTap(*this, "urlButton", &OtherFindPwdViewController::GuestUrlButton);
+    onTap(*this, "phoneNumberButton", &OtherFindPwdViewController::GuestPhoneButton);
+    onTap(*this, "backButton", &OtherFindPwdViewController::backButtonClick);
+    onTap(*this, "nilButton", &OtherFindPwdViewController::nilButtonClick);
     if (auto bg = outlet<View>("bgView"))
         addOriginY(*bg, (bg->frame.height - 290) / 2);
 }

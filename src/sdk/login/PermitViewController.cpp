@@ -34,15 +34,11 @@ void PermitViewController::viewDidLoad()
 {
     createUI();
     createTableView();
-    auto wire = [this](const char* name, void (PermitViewController::*action)()) {
-        if (auto b = outlet<Button>(name))
-            b->onTouchUpInside = [this, action](Button&) { (this->*action)(); };
-    };
-    wire("listButton", &PermitViewController::listButtonClick);
-    wire("promptlyLoginButton", &PermitViewController::loginButtonClick);
-    wire("quickButton", &PermitViewController::quickRegisterButtonClick);
-    wire("forgetPwdButton", &PermitViewController::forgetPwdButtonClick);
-    wire("backButton", &PermitViewController::backButtonClick);
+    onTap(*this, "listButton", &PermitViewController::listButtonClick);
+    onTap(*this, "promptlyLoginButton", &PermitViewController::loginButtonClick);
+    onTap(*this, "quickButton", &PermitViewController::quickRegisterButtonClick);
+    onTap(*this, "forgetPwdButton", &PermitViewController::forgetPwdButtonClick);
+    onTap(*this, "backButton", &PermitViewController::backButtonClick);
     if (auto eye = outlet<Button>("eyeButton"))
         eye->onTouchUpInside = [this](Button& b) { eyeButtonClick(b); };
     // The panel is laid out for 290 points; moved once (a second layout pass

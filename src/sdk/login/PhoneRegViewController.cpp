@@ -32,10 +32,6 @@ void PhoneRegViewController::viewDidLoad()
     createUI();
     if (auto label = outlet<Label>("protocolLabel"))
         addLabelUnderline(*label, sdkText(textkey::AccountAgreement));
-    auto wire = [this](const char* name, void (PhoneRegViewController::*action)()) {
-        if (auto b = outlet<Button>(name))
-            b->onTouchUpInside = [this, action](Button&) { (this->*action)(); };
-    };
     if (auto code = outlet<Button>("getCodeButton")) {
         std::weak_ptr<Button> weakButton = code;
         code->onTouchUpInside = [this, weakButton](Button&) {
@@ -43,13 +39,13 @@ void PhoneRegViewController::viewDidLoad()
                 getCodeButtonClick(b);
         };
     }
-    wire("enterGameButton", &PhoneRegViewController::enterGameButtonClick);
-    wire("eyeObv", &PhoneRegViewController::BtnCheck);
-    wire("bgBoardClick", &PhoneRegViewController::BtnCheck1);
+    onTap(*this, "enterGameButton", &PhoneRegViewController::enterGameButtonClick);
+    onTap(*this, "eyeObv", &PhoneRegViewController::BtnCheck);
+    onTap(*this, "bgBoardClick", &PhoneRegViewController::BtnCheck1);
     // The link is a label; the scene lays a plain button over it to take the tap.
-    wire("protocolButton", &PhoneRegViewController::protocolClick);
-    wire("backButton", &PhoneRegViewController::backButtonClick);
-    wire("nilButton", &PhoneRegViewController::backButtonClick);
+    onTap(*this, "protocolButton", &PhoneRegViewController::protocolClick);
+    onTap(*this, "backButton", &PhoneRegViewController::backButtonClick);
+    onTap(*this, "nilButton", &PhoneRegViewController::backButtonClick);
     // The panel is laid out for 290 points; moved once (a second layout pass
     // must not walk it further down).
     if (auto bg = outlet<View>("bgView"))

@@ -39,13 +39,9 @@ void ResetPwdViewController::viewDidLoad()
     createUI();
     if (auto b = outlet<Button>("getCodeButton"))
         b->onTouchUpInside = [this](Button&) { getCodeButtonClick(outlet<Button>("getCodeButton")); };
-    auto wire = [this](const char* name, void (ResetPwdViewController::*action)()) {
-        if (auto b = outlet<Button>(name))
-            b->onTouchUpInside = [this, action](Button&) { (this->*action)(); };
-    };
-    wire("resetPwdButton", &ResetPwdViewController::resetButtonClick);
-    wire("backButton", &ResetPwdViewController::backButtonClick);
-    wire("nilButton", &ResetPwdViewController::nilButtonClick);
+    onTap(*this, "resetPwdButton", &ResetPwdViewController::resetButtonClick);
+    onTap(*this, "backButton", &ResetPwdViewController::backButtonClick);
+    onTap(*this, "nilButton", &ResetPwdViewController::nilButtonClick);
     if (auto bg = outlet<View>("bgView"))
         addOriginY(*bg, (bg->frame.height - 290) / 2);
 }

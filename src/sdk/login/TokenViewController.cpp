@@ -54,16 +54,12 @@ void TokenViewController::viewDidLoad()
 {
     createUI();
     setUpTableView();
-    auto wire = [this](const char* name, void (TokenViewController::*action)()) {
-        if (auto b = outlet<Button>(name))
-            b->onTouchUpInside = [this, action](Button&) { (this->*action)(); };
-    };
-    wire("listButton", &TokenViewController::listButtonClick);
-    wire("accountView", &TokenViewController::listButtonClick); // the account's frame is a button too
-    wire("loginButton", &TokenViewController::loginButtonClick);
-    wire("bindButton", &TokenViewController::BindButtonClick);
-    wire("butQQBind", &TokenViewController::BindQQ);
-    wire("butSinaWeiboBind", &TokenViewController::BindSinaWeibo);
+    onTap(*this, "listButton", &TokenViewController::listButtonClick);
+    onTap(*this, "accountView", &TokenViewController::listButtonClick); // the account's frame is a button too
+    onTap(*this, "loginButton", &TokenViewController::loginButtonClick);
+    onTap(*this, "bindButton", &TokenViewController::BindButtonClick);
+    onTap(*this, "butQQBind", &TokenViewController::BindQQ);
+    onTap(*this, "butSinaWeiboBind", &TokenViewController::BindSinaWeibo);
     if (auto bg = outlet<View>("bgView"))
         addOriginY(*bg, (bg->frame.height - 290) / 2);
 }

@@ -1,7 +1,6 @@
 // What the user centre's account forms share (mobile binding, change of the
 // bound mobile, password change): the signed-in account, the masked mobile,
-// reply-code tables, the "温馨提示" notices, taps wired to the page while it
-// lives, and lifting the form above the keyboard. Main thread only.
+// reply-code tables, the "温馨提示" notices and lifting the form above the keyboard. Main thread only.
 #pragma once
 
 #include "sdk/core/ReplyCodes.h"
@@ -44,18 +43,7 @@ private:
 // The notice alert: "温馨提示", the text, "确定".
 void notice(const std::string& text);
 
-// Taps of a button outlet call the page's action while the page lives.
-template <class Page, class Owner> void onTap(Page& page, const char* outlet, void (Owner::*action)())
-{
-    auto b = page.template outlet<Button>(outlet);
-    if (!b)
-        return;
-    std::weak_ptr<ViewController> self = page.shared_from_this();
-    b->onTouchUpInside = [self, action](Button&) {
-        if (auto p = std::dynamic_pointer_cast<Page>(self.lock()))
-            ((*p).*action)();
-    };
-}
+using sdk::onTap;
 
 // Pops every page above the root of the top stack.
 void popToRoot(I_ScreenHost& host);
