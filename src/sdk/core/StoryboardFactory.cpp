@@ -1,6 +1,7 @@
 #include "sdk/core/StoryboardFactory.h"
 
 #include "base/Platform.h"
+#include "sdk/util/Tools.h"
 
 #include <mutex>
 #include <sys/stat.h>
@@ -18,17 +19,6 @@ std::shared_ptr<const Storyboard> made(const char* name)
     if (!b)
         b = std::make_shared<Storyboard>(name, platform::getResourceDir() + "/DodevResource.bundle");
     return b;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -79,8 +69,9 @@ std::string UrlEncodeDecode::URLDecodedString(std::string_view text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 &&
+            hexDigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];

@@ -11,17 +11,6 @@ namespace sdk {
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::uint64_t> levelOf(const nlohmann::json& v)
 {
     if (v.is_number_unsigned())
@@ -149,7 +138,7 @@ std::optional<std::string> IDCardVerifyModel::replaceUnicode(std::string_view te
                 return std::nullopt;
             unsigned value = 0;
             for (std::size_t k = i + 2; k < i + 6; ++k) {
-                const int d = u[k] < 128 ? hexDigit(static_cast<char>(u[k])) : -1;
+                const int d = hexDigitValue(u[k]);
                 if (d < 0)
                     return std::nullopt;
                 value = value * 16 + static_cast<unsigned>(d);

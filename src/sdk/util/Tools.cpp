@@ -23,6 +23,17 @@
 
 namespace sdk {
 
+int hexDigitValue(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c - 'a') + 10;
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A') + 10;
+    return -1;
+}
+
 std::int64_t longLongValue(std::string_view text)
 {
     std::size_t i = 0;

@@ -19,6 +19,8 @@ namespace sdk {
 std::int32_t intValue(std::string_view text);
 // The same with 64 bits.
 std::int64_t longLongValue(std::string_view text);
+// The value of one hexadecimal digit (either case); -1 for anything else.
+int hexDigitValue(char32_t c);
 
 namespace Tools {
 

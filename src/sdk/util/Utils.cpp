@@ -6,6 +6,7 @@
 #include "sdk/core/DeviceIDTool.h"
 #include "sdk/util/Base64.h"
 #include "sdk/util/StringHashes.h"
+#include "sdk/util/Tools.h"
 #include "sdk/util/Utf16.h"
 
 #include <cstdio>
@@ -13,17 +14,6 @@
 
 namespace sdk {
 namespace {
-
-int hexValue(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::int64_t nowSeconds()
 {
@@ -104,8 +94,8 @@ std::string Utils::replaceUnicode(std::string_view text)
             // Up to four hex digits make one UTF-16 unit.
             unsigned value = 0;
             int digits = 0;
-            while (digits < 4 && i + 1 < u.size() && hexValue(u[i + 1]) >= 0) {
-                value = value * 16 + static_cast<unsigned>(hexValue(u[++i]));
+            while (digits < 4 && i + 1 < u.size() && hexDigitValue(u[i + 1]) >= 0) {
+                value = value * 16 + static_cast<unsigned>(hexDigitValue(u[++i]));
                 ++digits;
             }
             out += static_cast<char16_t>(value);
