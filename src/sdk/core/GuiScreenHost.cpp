@@ -16,13 +16,13 @@ using irr::core::position2di;
 using irr::core::recti;
 using irr::video::SColor;
 
-namespace {
-
-SColor toColor(const Color& c)
+SColor toIrrColor(const Color& c)
 {
     auto b = [](float v) { return static_cast<irr::u32>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
     return SColor(b(c.a), b(c.r), b(c.g), b(c.b));
 }
+
+namespace {
 
 // Every view under `v` (itself first), with its origin on the window.
 void walk(const View& v, const position2di& origin, const std::function<void(const View&, const position2di&)>& fn,
@@ -174,23 +174,23 @@ void GuiScreenHost::drawView(const View& v, const position2di& o)
     if (auto* t = dynamic_cast<const TextField*>(&v); t && !fill)
         fill = Color::white();
     if (fill && fill->a > 0)
-        driver->draw2DRectangle(toColor(*fill), r);
+        driver->draw2DRectangle(toIrrColor(*fill), r);
     if (v.borderColor && v.borderWidth > 0)
-        driver->draw2DRectangleOutline(r, toColor(*v.borderColor));
+        driver->draw2DRectangleOutline(r, toIrrColor(*v.borderColor));
     if (auto* l = dynamic_cast<const Label*>(&v)) {
         // An attributed text takes the plain one's place; underlined runs
         // underline the whole line.
         const std::string& text = l->attributedText ? l->attributedText->text : l->text;
-        drawText(text, r, toColor(l->textColor), l->font.size, l->alignment == TextAlignment::Center);
+        drawText(text, r, toIrrColor(l->textColor), l->font.size, l->alignment == TextAlignment::Center);
         if (l->attributedText && !text.empty() &&
             std::any_of(l->attributedText->runs.begin(), l->attributedText->runs.end(),
                         [](const AttributedText::Run& run) { return run.underline; }))
             driver->draw2DLine(position2di(r.UpperLeftCorner.X, r.LowerRightCorner.Y - 2),
-                               position2di(r.LowerRightCorner.X, r.LowerRightCorner.Y - 2), toColor(l->textColor));
+                               position2di(r.LowerRightCorner.X, r.LowerRightCorner.Y - 2), toIrrColor(l->textColor));
     } else if (auto* b = dynamic_cast<const Button*>(&v)) {
         // Without a colour of its own the title stands out from its background.
         const bool lightFill = !fill || fill->a < 0.5f || (fill->r + fill->g + fill->b) > 2.4f;
-        drawText(b->attributedTitle ? b->attributedTitle->text : b->title(), r, toColor(b->titleColor().value_or(lightFill ? Color::black() : Color::white())),
+        drawText(b->attributedTitle ? b->attributedTitle->text : b->title(), r, toIrrColor(b->titleColor().value_or(lightFill ? Color::black() : Color::white())),
                  b->titleFont.size, true);
     } else if (auto* t = dynamic_cast<const TextField*>(&v); t && t->text.empty()) {
         const recti inset(r.UpperLeftCorner.X + int(4 * s), r.UpperLeftCorner.Y, r.LowerRightCorner.X,

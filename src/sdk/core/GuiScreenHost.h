@@ -19,6 +19,9 @@ class I_EventReceiver;
 
 namespace sdk {
 
+// An SDK colour (0..1 channels) as the driver's 8-bit colour, each channel clamped.
+irr::video::SColor toIrrColor(const Color& c);
+
 class GuiScreenHost : public ScreenHost {
 public:
     // `events` may be null (touches then come only through touch()).

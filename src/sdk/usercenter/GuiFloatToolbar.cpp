@@ -1,5 +1,6 @@
 #include "sdk/usercenter/GuiFloatToolbar.h"
 
+#include "sdk/core/GuiScreenHost.h"
 #include "sdk/core/QuenrixPlatform.h"
 #include "sdk/usercenter/TabbarMenuView.h"
 
@@ -19,12 +20,6 @@ using irr::core::recti;
 using irr::video::SColor;
 
 namespace {
-
-SColor toColor(const Color& c)
-{
-    auto b = [](float v) { return static_cast<irr::u32>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
-    return SColor(b(c.a), b(c.r), b(c.g), b(c.b));
-}
 
 bool inside(const View& v, Point p)
 {
@@ -204,14 +199,14 @@ void GuiFloatToolbar::drawView(const View& v, const position2di& o)
                 if (std::fabs(dy) > rad)
                     continue;
                 const float half = std::sqrt(rad * rad - dy * dy);
-                driver->draw2DRectangle(toColor(*fill), recti(int(cx - half), y, int(cx + half), y + 1));
+                driver->draw2DRectangle(toIrrColor(*fill), recti(int(cx - half), y, int(cx + half), y + 1));
             }
         } else {
-            driver->draw2DRectangle(toColor(*fill), r);
+            driver->draw2DRectangle(toIrrColor(*fill), r);
         }
     }
     if (v.borderColor && v.borderWidth > 0)
-        driver->draw2DRectangleOutline(r, toColor(*v.borderColor));
+        driver->draw2DRectangleOutline(r, toIrrColor(*v.borderColor));
     std::string text;
     Color textColor = Color::white();
     double size = 15;
@@ -224,7 +219,7 @@ void GuiFloatToolbar::drawView(const View& v, const position2di& o)
     }
     if (!text.empty())
         if (CGUIFreetypeFont* font = fontcache::getFont(device_, std::max(8, int(size * s))))
-            font->draw(utf8ToWide(text).c_str(), r, toColor(textColor), centre, true, &r);
+            font->draw(utf8ToWide(text).c_str(), r, toIrrColor(textColor), centre, true, &r);
     for (const auto& sub : v.subviews)
         if (sub && !sub->hidden)
             drawView(*sub, r.UpperLeftCorner);
