@@ -1,5 +1,6 @@
 #include "ui/UI.h"
 
+#include "contracts/I_GameSDK.h"
 #include "contracts/I_PersonalHome.h"
 
 #include "base/Platform.h"
@@ -74,6 +75,15 @@ UI::UI()
 {
     g_ui = this;
     hotbar_.showTip = [this](const wchar_t* t, int ms) { showTip(t, ms, nullptr); };
+    // The outcome of every payment reaches the store. "GameSDK" copies the
+    // callback when it initialises, after this constructor.
+    if (auto* sdk = Plug::find(svc::GameSDK)) {
+        std::weak_ptr<bool> life = alive_;
+        sdk->payCb = [this, life](bool ok, const char* platformId, const char* roleId, const char* order) {
+            if (!life.expired())
+                storePay(ok, platformId, roleId, order);
+        };
+    }
 }
 
 UI::~UI()

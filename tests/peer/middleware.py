@@ -17,7 +17,8 @@ Each answer is told as {"ev": "middleware login" | "middleware order", ...}.
 
 An order is confirmed when the publisher took the player's store order for it
 (the publisher's "IOSCreateOrder" carrying the middleware's order as "self",
-for the same product and player): told as {"ev": "middleware confirmed",
+for the same product and player), or spent the player's publisher currency on
+it ("Buy" carrying it as "self"): told as {"ev": "middleware confirmed",
 "order"}. The game server credits silver only against a confirmed order, once
 (credit()).
 """

@@ -35,8 +35,8 @@ answers with --web-status, or never answers with --web-stall. With
 central server then accepts only a sign-in record whose session the middleware
 made (event central session {valid}), and the game server credits JSON
 "increaseSilver" only against an order the middleware confirmed, once each
-(served silver {amount, order, silver} / refused silver; "totalSilver" is told
-as served total silver {silver}). With
+(served silver {amount, order, silver} / refused silver); "totalSilver" is
+answered with the balance as "钱币数量同步" (served total silver {silver}). With
 --no-stdin it ignores standard input and runs until it is ended.
 
 Commands:
@@ -960,7 +960,7 @@ class Peer:
             elif cmd == "increaseSilver" and self.middleware:
                 self.increase_silver(fields.get("context") or "")
             elif cmd == "totalSilver" and self.middleware:
-                self.emit({"ev": "served", "what": "total silver", "silver": self.silver})
+                self.send_total_silver()
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if self.world.has(cx, cy, cz):
@@ -1029,7 +1029,15 @@ class Peer:
             self.emit({"ev": "refused", "what": "silver", "amount": context})
             return
         self.silver += amount
+        if self.store:
+            self.store.coins += amount  # the store's coins are the silver the player holds
         self.emit({"ev": "served", "what": "silver", "amount": amount, "order": order, "silver": self.silver})
+
+    def send_total_silver(self):
+        """The answer to "totalSilver": the balance as the coin count ("钱币数量同步")."""
+        total = self.store.coins if self.store else self.silver
+        self.send_named("钱币数量同步", struct.pack("<i", total))
+        self.emit({"ev": "served", "what": "total silver", "silver": self.silver})
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units

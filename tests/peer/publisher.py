@@ -451,9 +451,12 @@ class PublisherApi:
             return {"code": 7, "message": "虚拟物品不存在"}
         order = self.new_order(rec, f["productid"])
         self.peer.emit({"ev": "publisher order", "order": order, "product": f["productid"]})
-        reply = {"code": 1, "order": order}
-        # The game's order travels as "self" (Base64): the game's middleware
-        # hears that this store order pays for it.
+        return self.confirming({"code": 1, "order": order}, f, rec)
+
+    @staticmethod
+    def confirming(reply, f, rec):
+        """The game's order travels as "self" (Base64): the game's middleware
+        hears that this order of the player pays for it."""
         try:
             game_order = base64.b64decode(f.get("self", ""), validate=True).decode("utf-8")
         except ValueError:
@@ -489,7 +492,8 @@ class PublisherApi:
         order["product"] = f["productid"]
         self.peer.emit({"ev": "publisher buy", "order": f["order"], "product": f["productid"],
                         "coins": rec["coins"]})
-        return {"code": 1, "message": "ok", "coin": rec["coins"]}
+        # Spent on the game's order: the game's middleware hears it is paid.
+        return self.confirming({"code": 1, "message": "ok", "coin": rec["coins"]}, f, rec)
 
     def op_Pay(self, f):
         """A recharge record: "charge" 澜星币 for the order, credited only once the

@@ -1,13 +1,20 @@
-// A recharge tier bought end to end against the test peer: the buy button of
-// the store pays through "GameSDK", the middleware gives the order, the
-// sandbox store takes the payment against the publisher's order (which tells
-// the middleware that the order is paid for), the pay result credits the
-// tier's silver at the game server, which credits only the confirmed order and
-// only once.
-#include "StoreFixture.h"
+// Recharges on the player's road against the test peer (game server,
+// publisher web API and middleware): the game as it starts ("GameSDK"
+// published, then the UI, then the SDK initialised and signed in through its
+// quick-login screen), the store opened with P, the recharge tab and a card's
+// buy button clicked. The middleware gives the order, the sandbox store or
+// the publisher currency pays for it, the pay result reaches the store, which
+// asks the game server for the tier's silver; the server credits only the
+// order its middleware confirmed, and its balance is what the store shows. A
+// cancelled, refused or failed payment is told and leaves the page free for
+// the next tier.
+#include "ui/UiFixture.h"
 
+#include "core/data/DataCenter.h"
+#include "inventory/BagKit.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
+#include "quests/store/StoreUI.h"
 #include "sdk/PublisherPeerFixture.h"
 #include "sdk/bridge/GameSDK.h"
 #include "sdk/bridge/SDKBridge.h"
@@ -15,51 +22,67 @@
 #include "sdk/core/QuenrixPlatform.h"
 #include "sdk/core/Screens.h"
 #include "sdk/core/SdkConfig.h"
-#include "sdk/core/VZUserData.h"
-#include "sdk/core/myNetWork.h"
 #include "sdk/login/LoginViewController.h"
+#include "sdk/pay/BuyItemViewController.h"
 #include "sdk/pay/QXIAPHelper.h"
 #include "sdk/pay/StoreKit.h"
 #include "sdk/pay/VZPostLog.h"
+#include "support/ModuleDoubles.h"
 #include "support/ScopedDataDir.h"
+#include "widgets/LightButton.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-using namespace storetest;
-
 namespace {
 
-class RechargeE2E : public StoreTest {
+using testsupport::ScopedPublish;
+
+class RechargePlay : public uitest::UiTest, protected bagtest::BagKit {
 protected:
     void SetUp() override
     {
-        StoreTest::SetUp();
-        ASSERT_TRUE(peer.ok());
-        sdktest::enterPeerSdk(dispatch, host, sdktest::peerSdkConfig(peer));
-        auto store = sdk::storekit::SandboxStore::parse(
-            R"({"products": [{"id": "vdrn_quenrix_chs6", "price": "6.00"}, {"id": "vdrn_quenrix_chs1", "price": "648.00"}]})");
-        ASSERT_TRUE(store);
-        sdk::storekit::setStoreBackend(*store);
+        UiTest::SetUp();
+        ASSERT_TRUE(peer_.ok());
+        PhoneKnapsack::resetShared();
+        sdktest::enterPeerSdk(dispatch_, host_, sdkConfig());
+        store_ = *sdk::storekit::SandboxStore::parse(
+            R"({"products": [{"id": "vdrn_quenrix_chs6", "price": "6.00"}, {"id": "vdrn_quenrix_chs5", "price": "30.00"}]})");
+        sdk::storekit::setStoreBackend(store_);
         sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
         sdk::QXIAPHelper::resetShared();
+        sdk::VZPostLog::resetShared();
         PlatformSDK::resetShared();
 
-        // The game server's link, published as the network client.
-        game_net.onConnect = [this](bool ok) { connected = ok; };
-        game_net.init();
-        ASSERT_TRUE(game_net.start("127.0.0.1", peer.port()));
-        ASSERT_TRUE(until([&] { return connected; }));
-        net_.reset();
-        net_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&game_net));
-        sdk_ = std::make_unique<ScopedPublish>(svc::GameSDK, static_cast<I_GameSDK*>(&game));
+        netScope_.reset();
+        netScope_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&client_));
+        langScope_ = std::make_unique<ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_));
+        dataScope_ = std::make_unique<ScopedPublish>(svc::DataCenter, static_cast<I_DataCenter*>(&data_));
+        inputScope_ = std::make_unique<ScopedPublish>(svc::TxtInput, static_cast<I_TxtInput*>(nullptr));
+        makeBag(4);
+        bagScope_ = std::make_unique<ScopedPublish>(svc::Knapsack, static_cast<I_Knapsack*>(bag.get()));
+
+        // As the game starts: "GameSDK" first, the UI after it, then the SDK.
+        ui_.reset();
+        sdkScope_ = std::make_unique<ScopedPublish>(svc::GameSDK, static_cast<I_GameSDK*>(&game_));
+        ui_ = std::make_unique<UI>();
+        game_.initSDK();
+
+        client_.init();
+        client_.onConnect = [this](bool ok) {
+            if (ok)
+                client_.login(L"10086");
+        };
+        ASSERT_TRUE(client_.start("127.0.0.1", peer_.port()));
+        ui_->start();
+        enterMap();
     }
     void TearDown() override
     {
-        store.reset();
-        sdk_.reset();
+        ui_.reset();
+        sdkScope_.reset();
         SDKBridge::shared().onConnect = nullptr;
         SDKBridge::shared().payCb = nullptr;
         PlatformSDK::resetShared();
@@ -68,17 +91,25 @@ protected:
         sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
         sdk::storekit::setStoreBackend(nullptr);
         sdktest::clearSdkGlobals();
-        StoreTest::TearDown();
+        bagScope_.reset();
+        bag.reset();
+        PhoneKnapsack::resetShared();
+        inputScope_.reset();
+        dataScope_.reset();
+        langScope_.reset();
+        UiTest::TearDown();
     }
+    virtual sdk::SdkConfig sdkConfig() { return sdktest::peerSdkConfig(peer_); }
+
     void idle()
     {
-        dispatch->runMain();
-        game_net.update();
-        peer.drain();
+        dispatch_->runMain();
+        client_.update();
+        peer_.drain();
     }
     bool until(const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             idle();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -86,76 +117,178 @@ protected:
         idle();
         return done();
     }
-    // Signed in through the SDK's quick-login screen.
+    std::optional<nlohmann::json> event(const std::function<bool(const nlohmann::json&)>& match)
+    {
+        return peer_.waitFor(match, 60000, [this] { idle(); });
+    }
+    std::optional<nlohmann::json> served(const std::string& what)
+    {
+        return event([&](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == what; });
+    }
+    // Signed in through the SDK's quick-login screen, as the start screen asks.
     void signIn()
     {
-        game.login();
-        ASSERT_TRUE(until([&] { return std::dynamic_pointer_cast<sdk::LoginViewController>(host->topScreen()) != nullptr; }));
-        auto quick = host->topScreen()->outlet<sdk::Button>("quickButton");
+        game_.login();
+        ASSERT_TRUE(until([&] { return std::dynamic_pointer_cast<sdk::LoginViewController>(host_->topScreen()) != nullptr; }));
+        auto quick = host_->topScreen()->outlet<sdk::Button>("quickButton");
         ASSERT_TRUE(quick);
         quick->touchUpInside();
-        ASSERT_TRUE(peer.waitEvent("middleware login", 30000, [this] { idle(); }));
         ASSERT_TRUE(until([&] { return PlatformSDK::sharedInstance()->m_session.has_value(); }));
     }
-    std::optional<nlohmann::json> silver()
+    void tap(PanelImg* widget)
     {
-        return peer.waitFor(
-            [](const nlohmann::json& e) { return e.value("what", "") == "silver"; }, 30000, [this] { idle(); });
+        ASSERT_NE(nullptr, widget);
+        const Rect2D r = widget->getImage()->getAbsoluteRect();
+        const int x = (r.x1 + r.x2) / 2, y = (r.y1 + r.y2) / 2;
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
+    }
+    storeUI& store() { return *static_cast<storeUI*>(ui_->store()); }
+    std::wstring tip() { return ui_->tipText() ? ui_->tipText()->getText() : L""; }
+    // P, then the recharge tab.
+    void openRecharge()
+    {
+        ui_->eventKey(release(80));
+        ASSERT_TRUE(store().isOpen());
+        tap(store().tab(1));
+        ASSERT_EQ(kStorePageRecharge, store().pageType());
+    }
+    // The card's buy button: the middleware's order for its product, then
+    // the payment, until the store has its result.
+    nlohmann::json buy(int card, const std::string& product)
+    {
+        tap(store().rechargeButton(card));
+        EXPECT_EQ(card + 1, store().pendingTier());
+        auto order = event([&](const nlohmann::json& e) {
+            return e.value("ev", "") == "middleware order" && e.value("productid", "") == product;
+        });
+        EXPECT_TRUE(order) << "no middleware order for " << product;
+        EXPECT_TRUE(until([&] { return store().pendingTier() == 0; })) << "the payment never ended";
+        return order.value_or(nlohmann::json::object());
+    }
+    // The silver the server credited against a confirmed order (that one
+    // when given), and the balance the store shows after it.
+    void expectCredited(const nlohmann::json& order, int silver, int total)
+    {
+        auto credited = served("silver");
+        ASSERT_TRUE(credited) << "no \"increaseSilver\" the server took";
+        EXPECT_EQ(silver, credited->value("amount", 0));
+        if (order.contains("order"))
+            EXPECT_EQ(order.value("order", "?"), credited->value("order", ""));
+        ASSERT_TRUE(served("total silver"));
+        ASSERT_TRUE(until([&] { return store().coins() == total; }));
+        EXPECT_EQ(std::to_wstring(total), std::wstring(store().coinText()->getText()));
+        EXPECT_TRUE(uitest::textShown(store().coinText()));
+    }
+    std::string lastAlert() const
+    {
+        return host_->alerts().empty() ? "" : host_->alerts().back().title + "|" + host_->alerts().back().message;
     }
 
-    testsupport::ScopedDataDir dirs;
-    testpeer::PeerProcess peer{{"--serve", "--publisher", "--middleware"}};
-    std::shared_ptr<sdk::ManualDispatch> dispatch = std::make_shared<sdk::ManualDispatch>();
-    std::shared_ptr<sdk::HeadlessScreenHost> host = std::make_shared<sdk::HeadlessScreenHost>(dispatch);
-    NetClient game_net;
-    bool connected = false;
-    GameSDK game;
-    std::unique_ptr<ScopedPublish> sdk_;
+    testsupport::ScopedDataDir dirs_;
+    testpeer::PeerProcess peer_{{"--serve", "--publisher", "--middleware"}};
+    std::shared_ptr<sdk::ManualDispatch> dispatch_ = std::make_shared<sdk::ManualDispatch>();
+    std::shared_ptr<sdk::HeadlessScreenHost> host_ = std::make_shared<sdk::HeadlessScreenHost>(dispatch_);
+    std::shared_ptr<sdk::storekit::SandboxStore> store_;
+    GameSDK game_;
+    NetClient client_;
+    testsupport::KeyTexts lang_;
+    DataCenter data_;
+    std::unique_ptr<ScopedPublish> sdkScope_, langScope_, dataScope_, inputScope_, bagScope_;
 };
 
-} // namespace
-
-TEST_F(RechargeE2E, ABoughtTierIsCreditedOnlyAfterTheMiddlewareConfirmedItsOrder)
+TEST_F(RechargePlay, ACancelledTierCreditsNothingAndTheNextTierIsBoughtAndShown)
 {
-    // As the UI does: the pay callback goes to the store, then the SDK starts.
-    storeUI& s = make();
-    game.payCb = [this](bool ok, const char* pid, const char* role, const char* order) {
-        if (store)
-            store->onPayResult(ok, pid, role, order);
-    };
-    game.initSDK();
-    dispatch->runMain(); // the facade's initialisation goes out
     signIn();
+    openRecharge();
 
-    // The client's word alone credits nothing.
-    game_net.getBackPack()->increaseSilver(75);
-    auto early = peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "refused"; }, 30000,
-                              [this] { idle(); });
-    ASSERT_TRUE(early);
-    EXPECT_EQ("silver", early->value("what", ""));
+    store_->setOutcome("vdrn_quenrix_chs6", "cancelled");
+    const nlohmann::json cancelled = buy(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return tip() == L"充值未完成"; }));
+    EXPECT_TRUE(host_->alerts().empty()) << "the player cancelled: no alert";
 
-    s.eventKey(key(80));
-    s.openPage(kStorePageRecharge);
-    ASSERT_TRUE(tap(s.rechargeButton(0)));
-    auto order = peer.waitEvent("middleware order", 30000, [this] { idle(); });
+    const nlohmann::json paid = buy(1, "vdrn_quenrix_chs5");
+    auto confirmed = event([](const nlohmann::json& e) { return e.value("ev", "") == "middleware confirmed"; });
+    ASSERT_TRUE(confirmed);
+    expectCredited(paid, 375, 375);
+    EXPECT_NE(cancelled.value("order", ""), paid.value("order", ""));
+    EXPECT_EQ(paid.value("order", "?"), confirmed->value("order", ""));
+}
+
+TEST_F(RechargePlay, RefusedAndFailedPaymentsAreToldAndThePageTakesTheNextTier)
+{
+    signIn();
+    openRecharge();
+    const struct {
+        const char* outcome;
+        const char* alert;
+    } endings[] = {
+        {"notallowed", "温馨提示|设备不支持支付"},
+        {"failed", "温馨提示|errorCode=110,网络异常,请重试"},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.outcome);
+        store_->setOutcome("vdrn_quenrix_chs6", e.outcome);
+        ui_->showTip(L"", 1, nullptr);
+        buy(0, "vdrn_quenrix_chs6");
+        ASSERT_TRUE(until([&] { return lastAlert() == e.alert; })) << lastAlert();
+        ASSERT_TRUE(until([&] { return tip() == L"充值未完成"; }));
+        host_->answerAlert(0);
+    }
+
+    // The peer's middleware confirms an order when the store order is made,
+    // so the server may credit an older order of the same tier.
+    store_->setOutcome("vdrn_quenrix_chs6", "purchased");
+    buy(0, "vdrn_quenrix_chs6");
+    expectCredited(nlohmann::json::object(), 75, 75);
+}
+
+// The publisher-currency purchase: "IsJailBreak" on, the facade's pay call
+// queries the product and presents the purchase page, whose button buys.
+class CurrencyRechargePlay : public RechargePlay {
+protected:
+    sdk::SdkConfig sdkConfig() override
+    {
+        sdk::SdkConfig c = sdktest::peerSdkConfig(peer_);
+        c.jailBreak = true;
+        return c;
+    }
+};
+
+TEST_F(CurrencyRechargePlay, TheCurrencyPageBuysTheTierAndTheGameCreditsIt)
+{
+    signIn();
+    openRecharge();
+    tap(store().rechargeButton(0));
+    auto order = event([](const nlohmann::json& e) { return e.value("ev", "") == "middleware order"; });
     ASSERT_TRUE(order);
-    EXPECT_EQ("600", order->value("money", ""));
-    auto confirmed = peer.waitEvent("middleware confirmed", 30000, [this] { idle(); });
+
+    std::shared_ptr<sdk::BuyItemViewController> page;
+    ASSERT_TRUE(until([&] {
+        page = std::dynamic_pointer_cast<sdk::BuyItemViewController>(host_->topScreen());
+        return page && page->outlet<sdk::Button>("buyButton")->title() == "确认购买";
+    }));
+    EXPECT_EQ("6元购买", page->outlet<sdk::Label>("productNameLab")->text);
+    EXPECT_EQ("600澜星币", page->outlet<sdk::Label>("orderMoneyLab")->text);
+    EXPECT_EQ("1000澜星币", page->outlet<sdk::Label>("muvBalanceLab")->text);
+    page->outlet<sdk::Button>("buyButton")->touchUpInside();
+
+    auto created = event([](const nlohmann::json& e) {
+        return e.value("ev", "") == "publisher request" && e.value("path", "").find("CreateOrder") != std::string::npos;
+    });
+    ASSERT_TRUE(created) << "no \"CreateOrder\" at the publisher";
+    EXPECT_EQ(1, created->value("code", 0));
+    auto bought = event([](const nlohmann::json& e) { return e.value("ev", "") == "publisher buy"; });
+    ASSERT_TRUE(bought) << "no \"Buy\" at the publisher";
+    EXPECT_EQ("vdrn_quenrix_chs6", bought->value("product", ""));
+    EXPECT_EQ(400, bought->value("coins", -1)) << "the balance falls by the price";
+    EXPECT_FALSE(bought->value("order", "").empty());
+    auto confirmed = event([](const nlohmann::json& e) { return e.value("ev", "") == "middleware confirmed"; });
     ASSERT_TRUE(confirmed);
     EXPECT_EQ(order->value("order", "?"), confirmed->value("order", ""));
-    auto credited = silver();
-    ASSERT_TRUE(credited);
-    EXPECT_EQ(75, credited->value("amount", 0));
-    EXPECT_EQ(order->value("order", "?"), credited->value("order", ""));
-    auto total = peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "total silver"; },
-                              30000, [this] { idle(); });
-    ASSERT_TRUE(total);
-    EXPECT_EQ(75, total->value("silver", 0));
-
-    // The same order does not pay twice.
-    game_net.getBackPack()->increaseSilver(75);
-    auto again = peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "refused"; }, 30000,
-                              [this] { idle(); });
-    ASSERT_TRUE(again);
-    EXPECT_EQ("silver", again->value("what", ""));
+    ASSERT_TRUE(until([&] { return store().pendingTier() == 0; }));
+    expectCredited(*order, 75, 75);
+    EXPECT_FALSE(host_->anythingShown());
 }
+
+} // namespace

@@ -1,6 +1,8 @@
 // The recharge page: a tier's buy button pays through the SDK module, and the
 // pay result credits that tier's silver, asks for the total and reports the
-// payment; a second buy while a payment runs is refused.
+// payment; a second buy while a payment runs is refused, closing the store
+// frees the page, and lifting a drag of the card strip over a button buys
+// nothing.
 #include "StoreFixture.h"
 
 #include "contracts/I_GameSDK.h"
@@ -101,24 +103,64 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsResultCreditsItsSilver)
     }
 }
 
-TEST_F(StoreRecharge, AFailedResultOrASecondBuyWhileOneRunsCreditsNothingElse)
+TEST_F(StoreRecharge, ASecondBuyWhileOneRunsIsRefusedAndClosingTheStoreFreesThePage)
 {
     storeUI& s = make();
     s.eventKey(key(80));
     s.openPage(kStorePageRecharge);
-    ASSERT_TRUE(tap(s.rechargeButton(0)));
-    s.onPayResult(false, "", "", "");
-    EXPECT_TRUE(silverNet.silver.empty());
-    s.onPayResult(true, "p", "r", "o");
-    EXPECT_TRUE(silverNet.silver.empty()) << "no tier is pending after a result";
-
     // The second press while the first payment runs is refused, so the first
     // result credits the first tier, not the second.
     ASSERT_TRUE(tap(s.rechargeButton(0)));
     tap(s.rechargeButton(5));
-    EXPECT_EQ(2u, sdk.pays.size());
+    EXPECT_EQ(1u, sdk.pays.size());
     s.onPayResult(true, "p", "r", "o");
     EXPECT_EQ((std::vector<std::string>{"increase 75", "total"}), silverNet.silver);
+    s.onPayResult(true, "p", "r", "o");
+    EXPECT_EQ(2u, silverNet.silver.size()) << "no tier is pending after a result";
+
+    // A payment that never ends (a store payment waiting for approval) holds
+    // the page only while the store is open.
+    ASSERT_TRUE(tap(s.rechargeButton(0)));
+    EXPECT_EQ(1, s.pendingTier());
+    s.eventKey(key(27));
+    s.eventKey(key(80));
+    s.openPage(kStorePageRecharge);
+    EXPECT_EQ(0, s.pendingTier());
     ASSERT_TRUE(tap(s.rechargeButton(5)));
-    EXPECT_EQ(3u, sdk.pays.size()) << "after the result a new payment may start";
+    EXPECT_EQ(3u, sdk.pays.size());
+    EXPECT_EQ(6, s.pendingTier());
+}
+
+TEST_F(StoreRecharge, ALiftThatEndsADragOfTheStripBuysNothing)
+{
+    storeUI& s = make();
+    s.eventKey(key(80));
+    s.openPage(kStorePageRecharge);
+    const Rect2D page = s.rechargePage()->getAbsoluteRect();
+    const float y = page.y1 + 356 * s.scale(), x = page.x1 + 600 * s.scale(); // the strip's middle
+    const Rect2D before = s.rechargeButton(0)->getImage()->getAbsoluteRect();
+
+    // Pressed on the strip, dragged right, then down onto the first card's
+    // button, where the finger lifts.
+    s.eventTouch(true, x, y);
+    s.eventTouch(true, x + 150, y);
+    const Rect2D dragged = s.rechargeButton(0)->getImage()->getAbsoluteRect();
+    EXPECT_EQ(before.x1 + 150, dragged.x1) << "the strip follows the finger";
+    const float bx = (dragged.x1 + dragged.x2) / 2.0f, by = (dragged.y1 + dragged.y2) / 2.0f;
+    EXPECT_TRUE(s.eventTouch(true, bx, by));
+    EXPECT_TRUE(s.eventTouch(false, bx, by));
+    EXPECT_TRUE(sdk.pays.empty()) << "the lift ends the drag: no purchase";
+    const Rect2D snapped = s.rechargeButton(0)->getImage()->getAbsoluteRect();
+    EXPECT_LT(snapped.x1, before.x1) << "the first card snaps to the strip's left edge";
+
+    // A drag that starts on a button buys nothing either; a tap does.
+    const float sx = (snapped.x1 + snapped.x2) / 2.0f, sy = (snapped.y1 + snapped.y2) / 2.0f;
+    s.eventTouch(true, sx, sy);
+    s.eventTouch(true, sx, y);
+    s.eventTouch(true, sx - 100, y);
+    s.eventTouch(true, sx, sy);
+    s.eventTouch(false, sx, sy);
+    EXPECT_TRUE(sdk.pays.empty());
+    ASSERT_TRUE(tap(s.rechargeButton(0)));
+    EXPECT_EQ(1u, sdk.pays.size());
 }

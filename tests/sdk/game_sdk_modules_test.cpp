@@ -284,16 +284,33 @@ TEST_F(GameSdkModules, APaymentReachesTheGameWithTheRoleIdOfItsOwnOrder)
     ASSERT_EQ(1u, payFlow->asked.size());
     EXPECT_EQ(0u, payFlow->asked[0].find("vdrn_quenrix_chs6|"));
 
-    for (int code : {101, 102, 103, 120, 121})
-        QuenrixPlatform::sharedUserData().sendPayResult(code, std::nullopt);
-    EXPECT_TRUE(results.empty());
     QuenrixPlatform::sharedUserData().sendPayResult(100, nlohmann::json::object());
     EXPECT_EQ(std::vector<std::string>{"ok p1001 1 MW000001"}, results);
+    // Once ended, a payment takes no second result (a purchase of an earlier
+    // run reported at start is not the game's current payment).
+    QuenrixPlatform::sharedUserData().sendPayResult(100, nlohmann::json::object());
+    EXPECT_EQ(1u, results.size());
 
-    // An order reply without an order starts no pay flow.
+    // Every other way a payment ends reaches the game too, once, as a failure.
+    int n = 1;
+    for (int code : {101, 102, 103, 104, 110, 120, 121}) {
+        SCOPED_TRACE(code);
+        const std::string order = "MW00000" + std::to_string(++n);
+        ios.pay("vdrn_quenrix_chs6", "6元购买", "desc", 600, 1, 1, "", "匿名玩家", 5, 0, "1", "");
+        middleware->answer({{"order", order}});
+        QuenrixPlatform::sharedUserData().sendPayResult(code, nlohmann::json{{"message", "m"}});
+        QuenrixPlatform::sharedUserData().sendPayResult(code, nlohmann::json{{"message", "m"}});
+        ASSERT_EQ(static_cast<std::size_t>(n), results.size());
+        EXPECT_EQ("no p1001 1 " + order, results.back());
+    }
+
+    // An order reply without an order starts no pay flow and ends the payment.
+    const std::size_t flows = payFlow->asked.size();
     ios.pay("vdrn_quenrix_chs5", "30元购买", "desc", 3000, 1, 1, "", "匿名玩家", 5, 0, "1", "");
     middleware->answer({{"order", ""}});
-    EXPECT_EQ(1u, payFlow->asked.size());
+    EXPECT_EQ(flows, payFlow->asked.size());
+    ASSERT_EQ(static_cast<std::size_t>(n + 1), results.size());
+    EXPECT_EQ(0u, results.back().find("no "));
 }
 
 TEST_F(GameSdkModules, AnAccountSwitchSignsInAgainAndSendsASecondRecord)

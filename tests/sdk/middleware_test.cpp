@@ -50,7 +50,9 @@ public:
     {
         paid.push_back(order + "|" + productId.value_or("-") + "|" + roleId.value_or("-"));
     }
+    void _payOrderFailed() override { ++orderFailures; }
     std::vector<std::string> paid;
+    int orderFailures = 0;
 };
 
 class Listener : public IResultListener {
@@ -158,17 +160,26 @@ TEST_F(MiddlewareTest, AFailedVerificationLeavesNoSession)
         {true, R"({"platformid":"p1"})", 200},
         {true, R"({"code":2})", 500},
         {false, "", 0},
+        // Hostile: a code past any integer, one nesting deeper than any reply.
+        {true, R"({"code":1e300,"platformid":"p1","logintime":"1","sign":"s"})", 200},
+        {true, R"({"code":18446744073709551617,"platformid":"p1"})", 200},
+        {true, nullptr, 200},
     };
+    const std::string deep =
+        R"({"code":1,"platformid":"p1","logintime":"1","sign":"s","x":)" + std::string(100000, '[') +
+        std::string(100000, ']') + "}";
     int connected = 0;
     bridge->onConect = [&connected] { ++connected; };
     int n = 0;
     for (const Case& c : cases) {
+        const std::string body = c.body ? c.body : deep;
+        SCOPED_TRACE(body.substr(0, 60));
         bridge->_doLoginVerify("1001", "t");
-        transport->answer(c.transportOk, c.body, c.status);
+        transport->answer(c.transportOk, body, c.status);
         ++n;
-        EXPECT_FALSE(bridge->m_session) << c.body;
-        EXPECT_TRUE(host->visibleOverlays().empty()) << c.body;
-        EXPECT_EQ(n, listener->fails) << c.body;
+        EXPECT_FALSE(bridge->m_session);
+        EXPECT_TRUE(host->visibleOverlays().empty());
+        EXPECT_EQ(n, listener->fails);
     }
     EXPECT_EQ(0, connected);
 
@@ -194,10 +205,11 @@ TEST_F(MiddlewareTest, APayOrderSendsThePriceInFenAndTheCpRecordEscaped)
     EXPECT_EQ(SDKUtils::UrlEncode(SDKUtils::encodeBase64String(cp)), cpinfo);
     EXPECT_EQ(std::string::npos, cpinfo.find_first_of("+/=")) << cpinfo;
 
-    // An empty order starts nothing and keeps the payment.
+    // An empty order starts nothing, keeps the payment and ends it for the game.
     transport->answer(true, R"({"order":""})");
     EXPECT_TRUE(bridge->paid.empty());
     EXPECT_EQ("tier6", bridge->productId.value_or(""));
+    EXPECT_EQ(1, bridge->orderFailures);
 
     // An order starts the pay flow with the payment's fields, then they go.
     bridge->pay(600, 1, "tier6", "六元", cp, "role-7", "阿明", "s1");
@@ -215,6 +227,7 @@ TEST_F(MiddlewareTest, APayOrderSendsThePriceInFenAndTheCpRecordEscaped)
     EXPECT_EQ(1, listener->payFails);
     EXPECT_FALSE(bridge->productId);
     EXPECT_EQ(1u, bridge->paid.size());
+    EXPECT_EQ(2, bridge->orderFailures);
 }
 
 TEST_F(MiddlewareTest, AReplyAfterTheBridgeIsGoneDoesNothing)

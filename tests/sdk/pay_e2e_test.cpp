@@ -126,18 +126,16 @@ protected:
         return call({{"path", "api/v1/GetUserCoins.ashx"}, {"method", "24"}, {"token", token}}).value("coin", -1);
     }
     bool reported() { return waitUntil([&] { return !pay->reports.empty(); }); }
+    // The facade's pay call with "IsJailBreak" on: the product query, then
+    // the page over the game.
     std::shared_ptr<BuyItemViewController> openBuyPage(const std::string& product)
     {
-        // What the facade does: the product query, then the page over the game.
-        nlohmann::json info = call({{"path", "api/v1/GetProduct.ashx"}, {"method", "21"}, {"token", token},
-                                    {"productid", product}});
-        auto page = std::dynamic_pointer_cast<BuyItemViewController>(
-            StoryboardFactory::instantiate("UserCenter", "BuyItemViewController"));
-        if (!page)
-            return nullptr;
-        page->productId = product;
-        page->itemInfo = info;
-        host->present(page, true, {});
+        SdkConfig c = *sdkConfig();
+        c.jailBreak = true;
+        setSdkConfig(std::make_shared<const SdkConfig>(c));
+        QuenrixPlatform::sharedUserData().quenrixPayWithView(nullptr, product, "");
+        std::shared_ptr<BuyItemViewController> page;
+        waitUntil([&] { return (page = std::dynamic_pointer_cast<BuyItemViewController>(host->topScreen())) != nullptr; });
         return page;
     }
 

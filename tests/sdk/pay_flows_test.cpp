@@ -123,6 +123,7 @@ protected:
         c.appId = "10086";
         c.appKey = "key";
         c.apiUrls = {"http://127.0.0.1:9/", "http://127.0.0.1:9/", "http://127.0.0.1:9/"};
+        c.jailBreak = true; // the facade's pay call opens the currency purchase
         setSdkConfig(std::make_shared<const SdkConfig>(c));
         myNetWork::setSharedManager(std::make_shared<myNetWork>(c, api));
         VZUserData::resetShared();
@@ -356,6 +357,40 @@ TEST_F(PayFlows, APurchaseReportedBeforeTheProgramEndedIsFinishedWithoutASecondR
     EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
 }
 
+TEST_F(PayFlows, APaidTransactionOfNoRecordStaysOpenAndIsReportedOnceAtStartForItsOrder)
+{
+    api->replies["IOSCreateOrder"] = {order("G-1")};
+    buy("gem60");
+    ASSERT_EQ((std::vector<std::int64_t>{100}), codes());
+    // A purchase the record does not describe, paid and left open by an earlier run.
+    const std::string queueFile = platform::getDocumentsDir() + "/" + SKPaymentQueue::kFileName;
+    PlistValue::Dictionary t{{"id", PlistValue::string("T-OLD")},
+                             {"product", PlistValue::string("gem60")},
+                             {"quantity", PlistValue::integer(1)},
+                             {"mark", PlistValue::string("OLD-ORDER")},
+                             {"state", PlistValue::string("purchased")},
+                             {"receipt", PlistValue::data("r")},
+                             {"date", PlistValue::integer(0)}};
+    ASSERT_TRUE(platform::writePlistFile(queueFile, PlistValue::array({PlistValue::dictionary(t)})));
+
+    QXIAPHelper::resetShared();
+    SKPaymentQueue::setDefaultQueue(nullptr);
+    QXIAPHelper::sharedIAPHelper();
+    run();
+    ASSERT_EQ((std::vector<std::int64_t>{100, 100}), codes());
+    EXPECT_EQ("OLD-ORDER", pay->reports[1].second["order"]);
+    EXPECT_EQ("gem60", pay->reports[1].second["productid"]);
+    ASSERT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size()) << "kept: nothing is lost";
+
+    // This run's purchases go on; the kept one is not reported again.
+    api->replies["IOSCreateOrder"] = {order("G-2")};
+    buy("gem60");
+    run();
+    ASSERT_EQ((std::vector<std::int64_t>{100, 100, 100}), codes());
+    EXPECT_EQ("G-2", pay->reports[2].second["order"]);
+    EXPECT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
+}
+
 // ------------------------------------------------------------ pay-record log
 
 TEST_F(PayFlows, ThePayRecordFormEncodesEveryValueAndFallsBackToTheDefaultServer)
@@ -388,16 +423,16 @@ TEST_F(PayFlows, ThePayRecordFormEncodesEveryValueAndFallsBackToTheDefaultServer
 
 namespace {
 
-std::shared_ptr<BuyItemViewController> openBuyPage(HeadlessScreenHost& host, std::int64_t price)
+// The facade's pay call with "IsJailBreak" on: the product query, then the
+// page it presents.
+std::shared_ptr<BuyItemViewController> openBuyPage(ApiDouble& api, ManualDispatch& d, HeadlessScreenHost& host,
+                                                   std::int64_t price)
 {
-    auto page = std::dynamic_pointer_cast<BuyItemViewController>(
-        StoryboardFactory::instantiate("UserCenter", "BuyItemViewController"));
-    if (!page)
-        return nullptr;
-    page->productId = "gem60";
-    page->itemInfo = {{"productprice", price}, {"productname", Utils::base64StringFromText("六十宝石")}};
-    host.present(page, true, {});
-    return page;
+    api.replies["GetProduct"].push_back(
+        {{"code", 1}, {"productprice", price}, {"productname", Utils::base64StringFromText("六十宝石")}});
+    QuenrixPlatform::sharedUserData().quenrixPayWithView(nullptr, "gem60", "");
+    d.runMain();
+    return std::dynamic_pointer_cast<BuyItemViewController>(host.topScreen());
 }
 
 nlohmann::json coins(std::int64_t c) { return {{"code", 1}, {"coin", c}}; }
@@ -407,7 +442,7 @@ nlohmann::json coins(std::int64_t c) { return {{"code", 1}, {"coin", c}}; }
 TEST_F(PayFlows, TheBuyPageComparesBalanceAndPriceAndBuysOncePerTap)
 {
     api->replies["GetUserCoins"] = {coins(599)};
-    auto page = openBuyPage(*host, 600);
+    auto page = openBuyPage(*api, *dispatch, *host, 600);
     ASSERT_TRUE(page);
     run();
     EXPECT_EQ("player1", page->outlet<Label>("accountLab")->text);
@@ -462,7 +497,7 @@ TEST_F(PayFlows, TheBuyPageReportsRefusalsAfterClosingAndAFailedRequestFreesTheB
         api->replies["GetUserCoins"] = {coins(1000)};
         api->replies["CreateOrder"] = {c.order.begin(), c.order.end()};
         api->replies["Buy"] = {c.buy.begin(), c.buy.end()};
-        auto page = openBuyPage(*host, 600);
+        auto page = openBuyPage(*api, *dispatch, *host, 600);
         run();
         page->buyButtonClick();
         run();
@@ -474,10 +509,30 @@ TEST_F(PayFlows, TheBuyPageReportsRefusalsAfterClosingAndAFailedRequestFreesTheB
         host->answerAlert(0);
     }
 
+    // Code 1 without an order id: no purchase and no report; the page stays
+    // and its button takes taps again.
+    pay->reports.clear();
+    api->replies["GetUserCoins"] = {coins(1000)};
+    api->replies["CreateOrder"] = {{{"code", 1}}};
+    auto kept = openBuyPage(*api, *dispatch, *host, 600);
+    ASSERT_TRUE(kept);
+    run();
+    const int buys = api->count("Buy");
+    kept->outlet<Button>("buyButton")->touchUpInside();
+    run();
+    EXPECT_TRUE(pay->reports.empty());
+    EXPECT_EQ(buys, api->count("Buy"));
+    EXPECT_TRUE(kept->host());
+    EXPECT_TRUE(kept->outlet<Button>("buyButton")->userInteractionEnabled);
+    kept->clickBackgroudView();
+    host->answerAlert(0);
+    run();
+    ASSERT_EQ((std::vector<std::int64_t>{101}), codes());
+
     // The network gives up: nothing reported, the page stays and the button takes taps again.
     pay->reports.clear();
     api->replies["GetUserCoins"] = {coins(1000)};
-    auto page = openBuyPage(*host, 600);
+    auto page = openBuyPage(*api, *dispatch, *host, 600);
     run();
     page->outlet<Button>("buyButton")->touchUpInside();
     run();

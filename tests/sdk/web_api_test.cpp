@@ -210,13 +210,24 @@ TEST_F(WebApi, RepliesGiveTheirCodeAsAnInteger)
         bool hasReply;
         std::int64_t code;
     };
+    // Hostile shapes: numbers past the range of a code, and nesting deeper
+    // than any reply (a failed request, not a stack overflow).
+    const std::string deep = "{\"code\":1,\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string nested = "{\"code\":1,\"x\":" + std::string(60, '[') + std::string(60, ']') + "}";
     for (const Case& c : std::vector<Case>{{"{\"code\":\"1\"}", true, 1},
                                            {"{\"code\":7,\"message\":\"m\"}", true, 7},
                                            {"{\"code\":\" 12abc\"}", true, 12},
                                            {"{\"message\":\"none\"}", true, 0},
                                            {"<html>busy</html>", false, 0},
-                                           {"[1,2]", false, 0}}) {
-        SCOPED_TRACE(c.body);
+                                           {"[1,2]", false, 0},
+                                           {"{\"code\":1e300}", true, 0},
+                                           {"{\"code\":-1e300}", true, 0},
+                                           {"{\"code\":18446744073709551615}", true, 0},
+                                           {"{\"code\":9.3e18}", true, 0},
+                                           {"{\"code\":1.9}", true, 1},
+                                           {deep.c_str(), false, 0},
+                                           {nested.c_str(), true, 1}}) {
+        SCOPED_TRACE(std::string(c.body).substr(0, 40));
         transport->replies = {ScriptedTransport::ok(c.body)};
         auto net = client();
         Outcome o;

@@ -61,7 +61,13 @@ void storeUI::onPayResult(bool ok, const char* platformId, const char* roleId, c
     const int tier = pendingTier_;
     pendingTier_ = 0;
     payInProgress_ = false;
-    if (!ok || tier < 1 || tier > 6)
+    if (!ok) {
+        // Cancelled, refused or failed: the SDK said why; the page is free again.
+        if (tier >= 1 && tier <= 6)
+            tip(text(L"set.充值未完成"));
+        return;
+    }
+    if (tier < 1 || tier > 6)
         return;
     const Tier& t = kTiers[tier - 1];
     if (auto* net = Plug::find(svc::NetClient))
@@ -106,6 +112,7 @@ void storeUI::dragRecharge(bool down, float x, float y)
     const Rect2D strip = cardStrip_->getRect(); // relative to the page at the panel's corner
     if (!down) {
         dragging_ = false;
+        dragMoved_ = false;
         if (!cards_.front().card || !cards_.back().card)
             return;
         const int first = cards_.front().card->getRect().x1;
@@ -129,6 +136,12 @@ void storeUI::dragRecharge(bool down, float x, float y)
     const int dx = static_cast<int>(x - lastDragX_);
     if (dx == 0)
         return;
+    if (!dragMoved_) {
+        dragMoved_ = true;
+        for (Card& c : cards_)
+            if (c.buy)
+                c.buy->showPressed(false); // a drag is no press of the button it started on
+    }
     moveCards(dx);
     lastDragX_ = x;
 }

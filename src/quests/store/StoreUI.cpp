@@ -454,6 +454,11 @@ void storeUI::setHidden(bool hide)
     if (popup_)
         popup_->closePopup();
     dragging_ = false;
+    dragMoved_ = false;
+    // A payment still open when the store closes no longer holds the
+    // recharge page: the next opening takes a new tier.
+    pendingTier_ = 0;
+    payInProgress_ = false;
 }
 
 void storeUI::openPage(storePageType page)
@@ -762,6 +767,12 @@ bool storeUI::eventTouch(bool down, float x, float y)
     const float rx = x - panelX_, ry = y - panelY_;
     if (popup_ && popup_->isOpen()) {
         popup_->eventTouch(down, rx, ry);
+        return true;
+    }
+    // Once the card strip moved, the finger belongs to the drag until it
+    // lifts: passing over a button or lifting on one presses nothing.
+    if (dragMoved_) {
+        dragRecharge(down, x, y);
         return true;
     }
     for (auto& t : tabs_)

@@ -169,6 +169,7 @@ private:
     int pendingTier_ = 0;
     bool payInProgress_ = false;
     bool dragging_ = false;
+    bool dragMoved_ = false; // the strip moved since the finger came down
     float lastDragX_ = 0;
 
     TextField giftField_;

@@ -7,6 +7,7 @@
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/util/Base64.h"
 #include "sdk/util/StringHashes.h"
+#include "sdk/util/JsonReply.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,22 +40,6 @@ std::shared_ptr<sdk::I_HttpTransport> sharedTransport()
     return transport;
 }
 
-// "code" read as an integer, from a number or a text of digits; 0 otherwise.
-long long integerOf(const nlohmann::json& v)
-{
-    if (v.is_number_integer())
-        return v.get<long long>();
-    if (v.is_number_float())
-        return static_cast<long long>(v.get<double>());
-    if (v.is_string()) {
-        const std::string s = v.get<std::string>();
-        char* end = nullptr;
-        const long long n = std::strtoll(s.c_str(), &end, 10);
-        return end != s.c_str() ? n : 0;
-    }
-    return 0;
-}
-
 std::string textOf(const nlohmann::json& obj, const char* key)
 {
     auto it = obj.find(key);
@@ -71,8 +56,8 @@ nlohmann::json parseObject(const std::string* body)
 {
     if (!body)
         return nlohmann::json::object();
-    nlohmann::json j = nlohmann::json::parse(*body, nullptr, false);
-    return j.is_object() ? j : nlohmann::json::object();
+    auto j = sdk::parseJson(*body);
+    return j && j->is_object() ? std::move(*j) : nlohmann::json::object();
 }
 
 // The base address without a trailing slash, then the fixed path.
@@ -168,7 +153,7 @@ void BasePlatformSDK::onVerifyReply(bool success, const std::string* body)
 {
     hideLoadingView();
     const nlohmann::json reply = success ? parseObject(body) : nlohmann::json::object();
-    if (!success || !reply.contains("code") || integerOf(reply["code"]) != 1) {
+    if (!success || !reply.contains("code") || sdk::jsonInteger(reply["code"]).value_or(0) != 1) {
         sdk::sdkLog("登陆验证失败!!!!");
         if (listener)
             listener->onLoginFail();
@@ -225,6 +210,7 @@ void BasePlatformSDK::onOrderReply(bool success, const std::string* body)
         if (listener)
             listener->onPayFail("");
         clearPayment();
+        _payOrderFailed();
         return;
     }
     const nlohmann::json reply = parseObject(body);
@@ -232,6 +218,7 @@ void BasePlatformSDK::onOrderReply(bool success, const std::string* body)
     const std::string got = it != reply.end() && it->is_string() ? it->get<std::string>() : std::string();
     if (got.empty()) {
         sdk::sdkLog("中间件订单获取失败!!");
+        _payOrderFailed();
         return;
     }
     order = got;

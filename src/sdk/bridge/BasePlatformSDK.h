@@ -87,6 +87,9 @@ public:
     virtual bool switchLogin() { return false; }
     // Starts the publisher's pay flow for `order` (the bridge does).
     virtual void _doPay() {}
+    // The middleware gave no order (no answer, or none in it): the payment
+    // ends here (the bridge tells the game).
+    virtual void _payOrderFailed() {}
 
     // The middleware's HTTP (tests give a transport of their own).
     void setTransport(std::shared_ptr<sdk::I_HttpTransport> transport) { transport_ = std::move(transport); }

@@ -106,16 +106,30 @@ void PlatformSDK::_doPay()
 void PlatformSDK::quenrixPayCallBack(std::int64_t code, const sdk::ResultDict&)
 {
     sdk::sdkLog("quenrixPayCallBack payState:" + std::to_string(code));
-    if (code != sdk::QuenrixPlatform::kPayDone) {
-        if (listener)
-            listener->onPayFail(order);
+    if (!payOpen) {
+        sdk::sdkLog("a pay result without a payment in progress is not the game's");
         return;
     }
+    const bool paid = code == sdk::QuenrixPlatform::kPayDone;
+    if (!paid && listener)
+        listener->onPayFail(order);
+    endPayment(paid);
+}
+
+void PlatformSDK::_payOrderFailed()
+{
+    if (payOpen)
+        endPayment(false);
+}
+
+void PlatformSDK::endPayment(bool paid)
+{
+    payOpen = false;
     const std::string pid = platformId.value_or(std::string());
     // Copies: the game's callback may start the next payment.
-    const std::string role = payRoleId, paid = order;
+    const std::string role = payRoleId, theOrder = order;
     if (auto game = Game_payCb)
-        game(true, pid.c_str(), role.c_str(), paid.c_str());
+        game(paid, pid.c_str(), role.c_str(), theOrder.c_str());
 }
 
 void PlatformSDK::quenrixCutCallBack(std::int64_t code, const sdk::ResultDict&)
@@ -154,5 +168,7 @@ void SDKBridge::pay(int price, int count, const std::string& productId, const st
 {
     auto p = PlatformSDK::sharedInstance();
     p->Game_payCb = payCb;
-    p->pay(price, count, productId, productName, kCpRecord, "1", "r1", "0");
+    p->payOpen = true;
+    p->payRoleId = kRoleId;
+    p->pay(price, count, productId, productName, kCpRecord, kRoleId, "r1", "0");
 }

@@ -34,6 +34,9 @@ public:
     // sign-in waits and starts from the init result (nothing blocks).
     void login();
     void _doPay() override;
+    void _payOrderFailed() override;
+    // Tells the game how the payment in progress ended, once.
+    void endPayment(bool paid);
 
     void quenrixInitCallBack(std::int64_t code, const sdk::ResultDict& result) override;
     void quenrixLoginCallBack(std::int64_t code, const sdk::ResultDict& result) override;
@@ -51,6 +54,10 @@ public:
     // The role id sent with the order of the payment in progress: the order's
     // reply clears the role fields before the pay result comes.
     std::string payRoleId;
+    // A payment is in progress: asked for and not yet ended. A pay result
+    // with none in progress (a purchase of an earlier run reported at start)
+    // is not the game's current payment.
+    bool payOpen = false;
 
 private:
     PlatformSDK() = default;
@@ -60,6 +67,8 @@ class SDKBridge {
 public:
     // The fixed extension record the bridge sends with every pay order.
     static constexpr const char* kCpRecord = "0.0.0.0|235426772|1001|0.0.0.0|aabbccddee|";
+    // The role id the bridge sends with every pay order.
+    static constexpr const char* kRoleId = "1";
     // The address reported when the machine has no IPv4 address of its own.
     static constexpr const char* kFallbackIp = "192.168.1.100";
 

@@ -11,6 +11,7 @@
 #include "sdk/usercenter/TabbarMenuView.h"
 #include "sdk/util/Tools.h"
 #include "sdk/util/Utils.h"
+#include "sdk/util/JsonReply.h"
 
 #include <algorithm>
 
@@ -40,22 +41,9 @@ namespace {
 std::optional<std::int64_t> intField(const nlohmann::json& reply, const char* key)
 {
     auto it = reply.find(key);
-    if (it == reply.end())
+    if (it == reply.end() || it->is_boolean())
         return std::nullopt;
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    if (it->is_number())
-        return static_cast<std::int64_t>(it->get<double>());
-    if (it->is_string()) {
-        try {
-            std::size_t used = 0;
-            const long long v = std::stoll(it->get<std::string>(), &used);
-            return static_cast<std::int64_t>(v);
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    return jsonInteger(*it);
 }
 
 } // namespace
@@ -204,10 +192,12 @@ void QuenrixPlatform::quenrixPayWithView(const ViewControllerPtr& view, const st
     const std::string extra = extraData && !extraData->empty() ? Utils::base64StringFromText(*extraData) : "";
     is_JailBreak = sdkConfig()->jailBreak;
     if (!is_JailBreak) {
-        if (auto flow = storePayFlow())
+        if (auto flow = storePayFlow()) {
             flow->requestOrderID(view, productId, extra);
-        else
+        } else {
             sdkLog("no store pay flow");
+            sendPayResult(kPayFlowUnavailable, nlohmann::json{{"message", "no store"}});
+        }
         return;
     }
     auto& users = VZUserData::sharedUserData();
@@ -218,11 +208,15 @@ void QuenrixPlatform::quenrixPayWithView(const ViewControllerPtr& view, const st
     myNetWork::sharedManager().networkWithGetParam(
         std::move(fields),
         [this, productId, extra](const std::optional<nlohmann::json>& reply, std::int64_t code) {
-            if (code == 1 && reply) {
+            // A price no number of ours holds makes the reply malformed.
+            if (code == 1 && (!reply || !intField(*reply, "productprice") || *intField(*reply, "productprice") < 0))
+                code = 0;
+            if (code == 1) {
                 auto page = StoryboardFactory::instantiate("UserCenter", "BuyItemViewController");
                 auto host = screenHost();
                 if (!page || !host) {
                     sdkLog("no currency purchase page to show");
+                    sendPayResult(kPayFlowUnavailable, nlohmann::json{{"message", "no purchase page"}});
                     return;
                 }
                 page->setValue("productId", productId);

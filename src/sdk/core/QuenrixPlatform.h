@@ -67,6 +67,8 @@ public:
         kPayDone = 100,
         kPayQueryRefused = 102,
         kPayQueryFailed = 121,
+        // No pay flow or page to pay with (the "other failure" of the pay codes).
+        kPayFlowUnavailable = 110,
         kCutSignedOut = 1,
     };
 

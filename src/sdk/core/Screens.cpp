@@ -2,6 +2,7 @@
 
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/util/JsonReply.h"
 
 #include "base/Platform.h"
 
@@ -47,12 +48,20 @@ std::optional<Color> readColor(const nlohmann::json& j)
 {
     if (!j.is_array() || (j.size() != 3 && j.size() != 4))
         return std::nullopt;
-    for (const auto& v : j)
-        if (!v.is_number())
+    int rgb[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const auto v = jsonIntegerIn(j[i], 0, 255);
+        if (!j[i].is_number() || !v)
             return std::nullopt;
-    Color c = Color::rgb255(j[0].get<int>(), j[1].get<int>(), j[2].get<int>());
-    if (j.size() == 4)
-        c.a = j[3].get<float>();
+        rgb[i] = static_cast<int>(*v);
+    }
+    Color c = Color::rgb255(rgb[0], rgb[1], rgb[2]);
+    if (j.size() == 4) {
+        const auto a = jsonNumberIn(j[3], 0.0, 1.0);
+        if (!a)
+            return std::nullopt;
+        c.a = static_cast<float>(*a);
+    }
     return c;
 }
 
@@ -127,7 +136,7 @@ Storyboard::Storyboard(std::string name, std::string folder) : name_(std::move(n
 
 bool Storyboard::loadScene(ViewController& vc, const std::string& json)
 {
-    nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+    const nlohmann::json j = parseJson(json).value_or(nlohmann::json());
     if (!j.is_object())
         return false;
     auto root = std::make_shared<View>();

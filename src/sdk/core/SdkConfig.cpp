@@ -1,6 +1,7 @@
 #include "sdk/core/SdkConfig.h"
 
 #include "sdk/core/SdkLog.h"
+#include "sdk/util/JsonReply.h"
 
 #include "base/Platform.h"
 
@@ -48,7 +49,7 @@ std::shared_ptr<const SdkConfig> g_config;
 
 std::optional<SdkConfig> SdkConfig::parse(const std::string& json)
 {
-    nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+    const nlohmann::json j = parseJson(json).value_or(nlohmann::json());
     if (!j.is_object())
         return std::nullopt;
     SdkConfig c;

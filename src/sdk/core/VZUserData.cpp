@@ -3,6 +3,7 @@
 #include "sdk/core/SdkLog.h"
 #include "sdk/util/Tools.h"
 #include "sdk/util/Utils.h"
+#include "sdk/util/JsonReply.h"
 
 #include "base/Platform.h"
 
@@ -34,15 +35,7 @@ std::int64_t intOf(const nlohmann::json& r, const char* key)
     auto it = r.find(key);
     if (it == r.end())
         return 0;
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    if (it->is_number_float())
-        return static_cast<std::int64_t>(it->get<double>());
-    if (it->is_boolean())
-        return it->get<bool>() ? 1 : 0;
-    if (it->is_string())
-        return longLongValue(it->get<std::string>());
-    return 0;
+    return jsonInteger(*it).value_or(0);
 }
 
 std::string recordText(const PlistValue* rec, const char* key)

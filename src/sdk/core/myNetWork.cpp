@@ -8,6 +8,7 @@
 #include "sdk/util/StringHashes.h"
 #include "sdk/util/Tools.h"
 #include "sdk/util/Utils.h"
+#include "sdk/util/JsonReply.h"
 
 #include <mutex>
 
@@ -114,12 +115,12 @@ std::string myNetWork::getUrl(const Fields& fields) const
 
 std::optional<nlohmann::json> myNetWork::dictionaryWithJsonString(const std::string& text)
 {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        sdkLog("json解析失败：the reply is no JSON text");
+    auto j = parseJson(text);
+    if (!j) {
+        sdkLog("json解析失败：the reply is no JSON text, or nested too deep");
         return std::nullopt;
     }
-    if (!j.is_object())
+    if (!j->is_object())
         return std::nullopt;
     return j;
 }
@@ -129,17 +130,8 @@ std::int64_t myNetWork::codeOf(const nlohmann::json& reply)
     auto it = reply.find("code");
     if (it == reply.end())
         return 0;
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        return d > -9.2e18 && d < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
-    }
-    if (it->is_boolean())
-        return it->get<bool>() ? 1 : 0;
-    if (it->is_string())
-        return longLongValue(it->get<std::string>());
-    return 0;
+    // A code out of range reads as no code: a failed request.
+    return jsonInteger(*it).value_or(0);
 }
 
 std::string myNetWork::codeText(std::int64_t code)

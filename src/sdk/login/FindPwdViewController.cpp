@@ -23,7 +23,7 @@ std::optional<std::string> textField(const nlohmann::json& reply, const char* ke
     if (it->is_string())
         return it->get<std::string>();
     if (it->is_number_integer())
-        return std::to_string(it->get<std::int64_t>());
+        return it->dump(); // the digits as they came, whatever their size
     return std::nullopt;
 }
 

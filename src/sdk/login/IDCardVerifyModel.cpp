@@ -6,6 +6,7 @@
 #include "sdk/core/myNetWork.h"
 #include "sdk/util/Tools.h"
 #include "sdk/util/Utf16.h"
+#include "sdk/util/JsonReply.h"
 
 namespace sdk {
 
@@ -15,14 +16,8 @@ std::optional<std::uint64_t> levelOf(const nlohmann::json& v)
 {
     if (v.is_number_unsigned())
         return v.get<std::uint64_t>();
-    if (v.is_number_integer())
-        return static_cast<std::uint64_t>(v.get<std::int64_t>());
-    if (v.is_number_float())
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(v.get<double>()));
-    if (v.is_string())
-        return static_cast<std::uint64_t>(longLongValue(v.get<std::string>()));
-    if (v.is_boolean())
-        return v.get<bool>() ? 1 : 0;
+    if (auto n = jsonInteger(v))
+        return static_cast<std::uint64_t>(*n);
     return std::nullopt;
 }
 

@@ -75,25 +75,37 @@ void BuyItemViewController::createUI()
     auto& d = QXWidgetLayerDesigner::GetInstance();
     if (auto v = outlet<View>("smallView"))
         d.setWidget(*v, 4, true, std::nullopt, 0);
-    if (auto b = outlet<Button>("buyButton")) {
+    if (auto b = outlet<Button>("buyButton"))
         d.setWidget(*b, 17.5, true, std::nullopt, 0);
-        b->onTouchUpInside = [this](Button&) { buyButtonClick(); };
-    }
+    onTap(*this, "buyButton", &BuyItemViewController::buyButtonClick);
     // The desktop's way to "tap the background": the close button over it.
-    if (auto b = outlet<Button>("closeButton"))
-        b->onTouchUpInside = [this](Button&) { clickBackgroudView(); };
+    onTap(*this, "closeButton", &BuyItemViewController::clickBackgroudView);
 }
 
 void BuyItemViewController::viewWillAppear()
 {
+    takeOpenerValues();
     showItemInfo();
     getmuvCoin();
+}
+
+void BuyItemViewController::takeOpenerValues()
+{
+    // The facade reaches the page only by its identifier and hands the
+    // product over as named values.
+    if (auto v = value<std::string>("productId"))
+        productId = *v;
+    if (auto v = value<nlohmann::json>("itemInfo"))
+        itemInfo = *v;
+    if (auto v = value<std::string>("extraData"))
+        extraData = *v;
 }
 
 void BuyItemViewController::showItemInfo()
 {
     nItemPrice = pay::integerOf(itemInfo.is_object() && itemInfo.contains("productprice") ? &itemInfo["productprice"]
-                                                                                          : nullptr);
+                                                                                          : nullptr)
+                     .value_or(0);
     std::string name;
     if (itemInfo.is_object() && itemInfo.contains("productname") && itemInfo["productname"].is_string())
         name = Utils::textFromBase64String(itemInfo["productname"].get<std::string>()).value_or("");
@@ -112,12 +124,14 @@ void BuyItemViewController::getmuvCoin()
             auto self = std::static_pointer_cast<BuyItemViewController>(weak.lock());
             if (!self || self->closing_)
                 return;
-            if (code != 1 || !reply) {
-                QXWidgetLayerDesigner::GetInstance().SimpleDialog(balanceRefusal(code));
+            const nlohmann::json* coin = code == 1 && reply && reply->contains("coin") ? &(*reply)["coin"] : nullptr;
+            const auto balance = pay::integerOf(coin);
+            if (!balance) {
+                // Refused, or a balance no number of ours can hold: a notice, nothing changes.
+                QXWidgetLayerDesigner::GetInstance().SimpleDialog(balanceRefusal(code == 1 ? 0 : code));
                 return;
             }
-            const nlohmann::json* coin = reply->contains("coin") ? &(*reply)["coin"] : nullptr;
-            self->nRemainningMuvMoney = pay::integerOf(coin);
+            self->nRemainningMuvMoney = *balance;
             if (auto l = self->outlet<Label>("muvBalanceLab"))
                 l->text = (coin && coin->is_string() ? coin->get<std::string>() : std::to_string(self->nRemainningMuvMoney)) +
                           sdkText(textkey::CurrencyName);
@@ -163,18 +177,19 @@ void BuyItemViewController::buyButtonClick()
             auto self = std::static_pointer_cast<BuyItemViewController>(weak.lock());
             if (!self || self->closing_)
                 return;
-            std::string order;
-            if (code == 1 && reply && reply->contains("order")) {
-                const auto& o = (*reply)["order"];
-                order = o.is_string() ? o.get<std::string>() : o.is_number_integer() ? o.dump() : std::string();
-            }
-            if (order.empty()) {
+            if (code != 1) {
                 const std::string message = balanceRefusal(code);
                 QXWidgetLayerDesigner::GetInstance().SimpleDialog(message);
                 self->closeAndReport(kPayOrderRefused, {{"message", message}});
                 return;
             }
-            self->order = order;
+            // Without an order id the purchase is not sent: the page stays
+            // and the player can try again or cancel.
+            self->order.clear();
+            if (reply && reply->contains("order")) {
+                const auto& o = (*reply)["order"];
+                self->order = o.is_string() ? o.get<std::string>() : o.is_number_integer() ? o.dump() : std::string();
+            }
             self->ConsumeOrder();
         },
         [weak](const NetError&) {

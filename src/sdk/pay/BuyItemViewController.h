@@ -20,7 +20,9 @@ namespace sdk {
 
 class BuyItemViewController : public ViewController {
 public:
-    // Set by the opener before it shows the page.
+    // Set by the opener before it shows the page, directly or as the named
+    // values "productId", "itemInfo" and "extraData", which the page takes
+    // when it appears.
     std::string productId;
     std::string extraData;
     nlohmann::json itemInfo = nlohmann::json::object();
@@ -42,6 +44,7 @@ public:
     static std::string purchaseRefusal(std::int64_t code);
 
 private:
+    void takeOpenerValues();
     void getAccountName();
     void createUI();
     void showItemInfo();

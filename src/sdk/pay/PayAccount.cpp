@@ -2,6 +2,7 @@
 
 #include "sdk/core/SdkTexts.h"
 #include "sdk/util/Tools.h"
+#include "sdk/util/JsonReply.h"
 
 namespace sdk::pay {
 
@@ -15,17 +16,11 @@ std::string shownName(const VZUserInfo& u) { return u.isBind == 1 ? u.mobile : u
 
 std::string coinText(std::int64_t coins) { return std::to_string(coins) + sdkText(textkey::CurrencyName); }
 
-std::int64_t integerOf(const nlohmann::json* v)
+std::optional<std::int64_t> integerOf(const nlohmann::json* v)
 {
-    if (!v)
-        return 0;
-    if (v->is_number_integer())
-        return v->get<std::int64_t>();
-    if (v->is_number_float())
-        return static_cast<std::int64_t>(v->get<double>());
-    if (v->is_string())
-        return longLongValue(v->get<std::string>());
-    return 0;
+    if (!v || v->is_boolean())
+        return std::nullopt;
+    return jsonInteger(*v);
 }
 
 } // namespace sdk::pay

@@ -5,6 +5,7 @@
 #include "sdk/core/VZUserData.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sdk::pay {
@@ -15,7 +16,8 @@ VZUserInfo currentAccount();
 std::string shownName(const VZUserInfo& u);
 // "%ld" and the publisher currency's name.
 std::string coinText(std::int64_t coins);
-// The integer of a reply value: numbers, and texts by their leading integer.
-std::int64_t integerOf(const nlohmann::json* v);
+// The integer of a reply value: numbers within range, and texts by their
+// leading integer; nothing for a missing, out-of-range or other value.
+std::optional<std::int64_t> integerOf(const nlohmann::json* v);
 
 } // namespace sdk::pay

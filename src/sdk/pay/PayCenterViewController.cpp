@@ -78,21 +78,23 @@ void PayCenterViewController::channelLook(bool wallet)
 
 void PayCenterViewController::viewDidLoad()
 {
-    auto hook = [this](const char* name, std::function<void()> action) {
-        if (auto b = outlet<Button>(name))
-            b->onTouchUpInside = [action](Button&) { action(); };
-    };
-    hook("backButton", [this] { back(); });
-    hook("butWallet", [this] { selectWalletPay(); });
-    hook("butMo9", [this] { selectMo9(); });
-    hook("butPayMoney", [this] { payMoney(); });
+    onTap(*this, "backButton", &PayCenterViewController::back);
+    onTap(*this, "butWallet", &PayCenterViewController::selectWalletPay);
+    onTap(*this, "butMo9", &PayCenterViewController::selectMo9);
+    onTap(*this, "butPayMoney", &PayCenterViewController::payMoney);
+    std::weak_ptr<ViewController> weak = shared_from_this();
+    auto self = [weak] { return std::dynamic_pointer_cast<PayCenterViewController>(weak.lock()); };
     for (std::int64_t a : kPresets)
         if (auto b = presetButton(a))
-            b->onTouchUpInside = [this, a](Button&) { selectRMB(a); };
+            b->onTouchUpInside = [self, a](Button&) {
+                if (auto p = self())
+                    p->selectRMB(a);
+            };
     if (auto f = outlet<TextField>("textPayMoney")) {
         f->keyboard = TextField::Keyboard::Number;
-        f->shouldChangeCharacters = [this](TextRange r, const std::string& s) {
-            return textFieldShouldChangeCharacters(r, s);
+        f->shouldChangeCharacters = [self](TextRange r, const std::string& s) {
+            auto p = self();
+            return p && p->textFieldShouldChangeCharacters(r, s);
         };
     }
     // The rest waits for the opener's settings (the first appearance).
@@ -159,7 +161,10 @@ void PayCenterViewController::getAccountMuvMon()
         [this, alive](const std::optional<nlohmann::json>& reply, std::int64_t code) {
             if (alive.expired() || code != 1 || !reply)
                 return;
-            nRemainingMuvMon = pay::integerOf(reply->contains("coin") ? &(*reply)["coin"] : nullptr);
+            const auto coin = pay::integerOf(reply->contains("coin") ? &(*reply)["coin"] : nullptr);
+            if (!coin)
+                return; // a malformed balance changes nothing
+            nRemainingMuvMon = *coin;
             if (auto l = outlet<Label>("labelRemainingMoney"))
                 l->text = pay::coinText(nRemainingMuvMon);
         },
@@ -385,7 +390,8 @@ void PayCenterViewController::handOver(const std::string& desc)
             if (alive.expired())
                 return;
             const std::int64_t status =
-                pay::integerOf(result.is_object() && result.contains("resultStatus") ? &result["resultStatus"] : nullptr);
+                pay::integerOf(result.is_object() && result.contains("resultStatus") ? &result["resultStatus"] : nullptr)
+                    .value_or(0);
             switch (status) {
             case 9000:
                 notice("充值成功");
@@ -410,8 +416,7 @@ void Mo9PayViewController::viewWillAppear()
     if (loaded_)
         return;
     loaded_ = true;
-    if (auto b = outlet<Button>("backButton"))
-        b->onTouchUpInside = [this](Button&) { goBack(); };
+    onTap(*this, "backButton", &Mo9PayViewController::goBack);
     loadPayRequest();
 }
 

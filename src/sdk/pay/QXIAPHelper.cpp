@@ -73,6 +73,9 @@ QXIAPHelper& QXIAPHelper::sharedIAPHelper()
     if (!s) {
         s = std::make_shared<QXIAPHelper>();
         s->productId.clear();
+        // What the store holds before this run pays for anything.
+        for (const auto& t : SKPaymentQueue::defaultQueue().transactions())
+            s->fromEarlierRuns_.insert(t->transactionIdentifier);
         SKPaymentQueue::defaultQueue().addTransactionObserver(s);
     }
     return *s;
@@ -86,7 +89,8 @@ std::string QXIAPHelper::getcurentTimer() { return Utils::getcurentTimer(); }
 
 std::int64_t QXIAPHelper::hundredths(double price)
 {
-    if (!std::isfinite(price) || price <= 0)
+    // A price past any store's (or not a number) is no price.
+    if (!std::isfinite(price) || price <= 0 || price >= 1e15)
         return 0;
     return std::llround(price * 100.0);
 }
@@ -225,12 +229,8 @@ void QXIAPHelper::purchased(SKPaymentQueue& queue, const SKPaymentTransactionPtr
     const std::string order = t->payment.applicationUsername;
     const std::string product = t->payment.productIdentifier;
     PlistValue rec;
-    if (!readRecord(rec)) {
-        sdkLog("a paid transaction without a pending purchase stays open");
-        return;
-    }
-    if (order.empty() || textAt(rec, "OrderID") != order || textAt(rec, "ProductID") != product) {
-        sdkLog("a paid transaction of another purchase stays open");
+    if (!readRecord(rec) || order.empty() || textAt(rec, "OrderID") != order || textAt(rec, "ProductID") != product) {
+        keepUnmatched(*t);
         return;
     }
     const PlistValue* reported = rec.find("Reported");
@@ -247,6 +247,18 @@ void QXIAPHelper::purchased(SKPaymentQueue& queue, const SKPaymentTransactionPtr
     rec.entries()["Reported"] = PlistValue::boolean(true);
     writeRecord(rec);
     queue.finishTransaction(t);
+}
+
+void QXIAPHelper::keepUnmatched(const SKPaymentTransaction& t)
+{
+    // Paid for, but no record of ours says for what: it stays open, so
+    // nothing is lost, and is reported once for its own order when a start
+    // finds it, so that it can be settled.
+    sdkLog("a paid transaction of no pending purchase stays open");
+    if (fromEarlierRuns_.erase(t.transactionIdentifier) == 0)
+        return;
+    report(kPayPaid, nlohmann::json{{"order", t.payment.applicationUsername},
+                                    {"productid", t.payment.productIdentifier}});
 }
 
 void QXIAPHelper::failed(SKPaymentQueue& queue, const SKPaymentTransactionPtr& t)

@@ -11,7 +11,8 @@
 // receipt (Base64 of its raw bytes) and the transaction id. A purchased
 // transaction is finished only after it is recorded there and reported for
 // its own order; one whose order and product are not those of the record
-// stays open, and the store delivers it again at the next start. The client
+// stays open, and the store delivers it again at the next start, where it is
+// reported once for its own order so that it can be settled. The client
 // credits nothing itself: the report goes to the game, whose server decides.
 //
 // One process-wide object, observing the default payment queue from its
@@ -85,10 +86,13 @@ public:
 private:
     void purchased(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
     void failed(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
+    void keepUnmatched(const storekit::SKPaymentTransaction& t);
     void report(std::int64_t code, nlohmann::json result);
     void fail(std::int64_t code, const std::string& message, bool alert);
 
     std::shared_ptr<storekit::SKProductsRequest> request_;
+    // The transactions the store held when this run began, not yet reported.
+    std::set<std::string> fromEarlierRuns_;
 };
 
 } // namespace sdk

@@ -2,6 +2,7 @@
 
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/util/JsonReply.h"
 
 #include "base/Platform.h"
 #include "platform/Crypto.h"
@@ -119,7 +120,7 @@ const char* stateName(SKPaymentTransactionState s) { return kStates[static_cast<
 
 std::optional<std::shared_ptr<SandboxStore>> SandboxStore::parse(const std::string& json)
 {
-    const nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+    const nlohmann::json j = parseJson(json).value_or(nlohmann::json());
     if (!j.is_object())
         return std::nullopt;
     auto store = std::make_shared<SandboxStore>();

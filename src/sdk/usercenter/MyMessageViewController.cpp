@@ -20,10 +20,8 @@ namespace {
 void MyMessageViewController::viewDidLoad()
 {
     title = "我的消息";
-    if (auto b = outlet<Button>("backButton"))
-        b->onTouchUpInside = [this](Button&) { backButtonClick(); };
-    if (auto b = outlet<Button>("closeButton"))
-        b->onTouchUpInside = [this](Button&) { pageClose(); };
+    onTap(*this, "backButton", &MyMessageViewController::backButtonClick);
+    onTap(*this, "closeButton", &MyMessageViewController::pageClose);
     getWithParams();
 }
 

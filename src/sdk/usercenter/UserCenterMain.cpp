@@ -187,7 +187,7 @@ void MainViewController::getAccountAndCoin()
             const VZUserInfo u = usercenter::currentAccount();
             if (auto l = p->outlet<Label>("accountLab"))
                 l->text = u.isBind == 1 ? u.mobile : u.accountName;
-            me.mGetMuvmenoy = pay::integerOf(reply->contains("coin") ? &(*reply)["coin"] : nullptr);
+            me.mGetMuvmenoy = pay::integerOf(reply->contains("coin") ? &(*reply)["coin"] : nullptr).value_or(0);
             if (auto l = p->outlet<Label>("muvCoinLab"))
                 l->text = std::to_string(me.mGetMuvmenoy) + " " + sdkText(textkey::CurrencyName);
         },

@@ -2,6 +2,7 @@
 
 #include "platform/Crypto.h"
 #include "sdk/util/Utf16.h"
+#include "sdk/util/JsonReply.h"
 
 #include <nlohmann/json.hpp>
 
@@ -115,10 +116,7 @@ std::optional<nlohmann::json> getResponseDictionary(std::string_view text)
     const std::string body = utf::trimWhitespaceAndNewlines(cleaned);
     if (!utf::isValidUtf8(body))
         return std::nullopt;
-    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded())
-        return std::nullopt;
-    return parsed;
+    return parseJson(body);
 }
 
 std::string replacingDictionary(std::string_view text,
