@@ -307,6 +307,43 @@ def event_inputs():
             "dated": b"\x03" + b"2016-05-01 10:00:00"}
 
 
+def sdk_reply_inputs():
+    """Inputs of sdk_replies_fuzz: the op byte of the road (0 init, 1 quick
+    login, 2 login, 3 verify token, 4 middleware login, 5 middleware pay order
+    and the currency purchase), then the reply body: the shapes the peer's web
+    API and middleware answer with, one nested close to the bound, one far
+    deeper, and numbers past the range of the fields they fill."""
+    import base64
+    import json
+
+    account = {"code": 1, "message": "ok", "accountid": "1001", "realaccountname": "player1", "token": "tok-1001",
+               "isbind": 0, "mobile": "", "email": "", "usertype": 0, "isbindemail": 0, "isidverify": 0,
+               "hasmsg": 0}
+    replies = {
+        0: {"code": 1, "regverifylevel": 1, "quickloginverifylevel": 0, "loginverifylevel": "1"},
+        1: account,
+        2: account,
+        3: account,
+        4: {"code": 1, "platformid": "p1001", "logintime": "1700000000", "sign": "0" * 32},
+        5: {"code": 1, "order": "MW000001", "productprice": 600,
+            "productname": base64.b64encode("6元购买".encode()).decode(), "coin": 1000},
+    }
+    huge = {"coin": -1e300, "productprice": 18446744073709551615, "regverifylevel": 9.3e18,
+            "quickloginverifylevel": -9.3e18, "loginverifylevel": 1e19, "accountid": 1e300, "isbind": 1e300,
+            "usertype": -9.3e18, "isbindemail": 18446744073709551615, "isidverify": 1.5e300, "hasmsg": 1e300,
+            "order": 1e300, "platformid": 18446744073709551615, "logintime": -1e300, "token": 9.3e18}
+    seeds = {}
+    for op, reply in replies.items():
+        text = json.dumps(reply, ensure_ascii=False)
+        seeds["reply%d" % op] = bytes([op]) + text.encode()
+        seeds["numbers%d" % op] = bytes([op]) + json.dumps(dict(reply, **huge)).encode()
+        seeds["code%d" % op] = bytes([op]) + json.dumps(dict(reply, code=1e300)).encode()
+        near, deep = 60, 100000
+        seeds["nested%d" % op] = bytes([op]) + (text[:-1] + ',"x":' + "[" * near + "]" * near + "}").encode()
+        seeds["deep%d" % op] = bytes([op]) + (text[:-1] + ',"x":' + "[" * deep + "]" * deep + "}").encode()
+    return seeds
+
+
 def check(out, bodies):
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.endswith("_fuzz.cpp"))
     empty = [t for t in targets if not os.path.isdir(os.path.join(out, t)) or not os.listdir(os.path.join(out, t))]
@@ -371,6 +408,8 @@ def main():
     }
     for name, data in sdk_seeds.items():
         write(args.out, "sdk_text_fuzz", name, data)
+    for name, data in sdk_reply_inputs().items():
+        write(args.out, "sdk_replies_fuzz", name, data)
     if args.check:
         check(args.out, bodies)
     # A chunk answer inflates to a whole record: keep it checkable here.

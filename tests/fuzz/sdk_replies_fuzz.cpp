@@ -187,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kit->settle();
         if (auto page = std::dynamic_pointer_cast<sdk::BuyItemViewController>(kit->host->topScreen()))
             kit->press(page, "buyButton");
+        kit->settle();
         kit->use(false);
         break;
     }
