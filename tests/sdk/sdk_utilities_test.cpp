@@ -3,6 +3,7 @@
 // device description and the control builders.
 #include "sdk/core/VZControl.h"
 #include "sdk/util/Base64.h"
+#include "sdk/util/JsonReply.h"
 #include "sdk/util/StringHashes.h"
 #include "sdk/util/TextFilters.h"
 #include "sdk/util/Tools.h"
@@ -247,6 +248,8 @@ TEST(SdkTextFilters, MarkupRepliesAndReplacements)
     EXPECT_FALSE(Tools::getResponseDictionary(""));
     // A long reply is read without deep recursion.
     EXPECT_FALSE(Tools::getResponseDictionary(std::string(200000, '[')));
+    // A well-formed one nested deeper than any reply is refused before parsing.
+    EXPECT_FALSE(Tools::getResponseDictionary(std::string(100000, '[') + std::string(100000, ']')));
 
     EXPECT_EQ("Hi Ann, 10 coins", Tools::replacingDictionary("Hi {n}, {c} coins", {{"{n}", "Ann"}, {"{c}", "10"}}));
     EXPECT_EQ("same", Tools::replacingDictionary("same", {}));
@@ -389,4 +392,44 @@ TEST(SdkControls, BuildersGiveTheSharedLooks)
     VZControl::setTextMeasure([](std::string_view, double, double) { return Size{10, 30}; });
     EXPECT_EQ(35, VZControl::textHeightWithString("x", 100, 16));
     VZControl::setTextMeasure(nullptr);
+}
+
+TEST(SdkJsonReply, NestingIsCappedAndNumbersAreTakenOnlyWithinRange)
+{
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(parseJson(nested(kMaxJsonDepth)));
+    EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1)));
+    // Brackets inside texts are no nesting; escaped quotes do not end a text.
+    EXPECT_TRUE(parseJson("{\"t\":\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"}"));
+    EXPECT_FALSE(parseJson("{\"code\":1"));
+
+    struct Case {
+        const char* json;
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {
+        {"7", 7},
+        {"-7", -7},
+        {"1.9", 1},
+        {"-1.9", -1},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"-9.223372036854775808e18", INT64_MIN},
+        {"9.223372036854775808e18", std::nullopt}, // 2^63: one past the largest
+        {"18446744073709551615", std::nullopt},
+        {"1e300", std::nullopt},
+        {"-1e300", std::nullopt},
+        {"true", 1},
+        {"\" 12abc\"", 12},
+        {"null", std::nullopt},
+        {"[1]", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(c.value, jsonInteger(nlohmann::json::parse(c.json)));
+    }
+    EXPECT_EQ(std::optional<std::int64_t>(255), jsonIntegerIn(nlohmann::json(255), 0, 255));
+    EXPECT_FALSE(jsonIntegerIn(nlohmann::json(256), 0, 255));
+    EXPECT_FALSE(jsonNumberIn(nlohmann::json(1e300), 0, 1));
+    EXPECT_EQ(std::optional<double>(0.5), jsonNumberIn(nlohmann::json(0.5), 0, 1));
 }

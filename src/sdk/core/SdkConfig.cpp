@@ -28,7 +28,7 @@ bool flag(const nlohmann::json& j, const char* key)
     if (it->is_boolean())
         return it->get<bool>();
     if (it->is_number_integer())
-        return it->get<long long>() != 0;
+        return jsonInteger(*it).value_or(0) != 0;
     if (it->is_string()) {
         const std::string s = it->get<std::string>();
         return s == "YES" || s == "true" || s == "1";
