@@ -125,9 +125,15 @@ TEST_F(StoreRecharge, ASecondBuyWhileOneRunsIsRefusedAndClosingTheStoreFreesTheP
     s.eventKey(key(27));
     s.eventKey(key(80));
     s.openPage(kStorePageRecharge);
-    EXPECT_EQ(0, s.pendingTier());
+    // A success that arrives after the store closed is still credited.
+    s.onPayResult(true, "p", "r", "o2");
+    EXPECT_EQ((std::vector<std::string>{"increase 75", "total", "increase 75", "total"}), silverNet.silver);
+    ASSERT_TRUE(tap(s.rechargeButton(0)));
+    s.eventKey(key(27));
+    s.eventKey(key(80));
+    s.openPage(kStorePageRecharge);
     ASSERT_TRUE(tap(s.rechargeButton(5)));
-    EXPECT_EQ(3u, sdk.pays.size());
+    EXPECT_EQ(4u, sdk.pays.size());
     EXPECT_EQ(6, s.pendingTier());
 }
 

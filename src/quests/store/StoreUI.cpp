@@ -456,8 +456,8 @@ void storeUI::setHidden(bool hide)
     dragging_ = false;
     dragMoved_ = false;
     // A payment still open when the store closes no longer holds the
-    // recharge page: the next opening takes a new tier.
-    pendingTier_ = 0;
+    // recharge page: the next opening takes a new tier. Its tier stays
+    // remembered, so a success that arrives later is still credited.
     payInProgress_ = false;
 }
 
