@@ -5,6 +5,7 @@
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/util/Utf16.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +71,14 @@ Table& table()
 
 } // namespace
 
+bool hasChineseLetter(const std::string& text)
+{
+    const auto points = utf::toCodePoints(text);
+    return points && std::any_of(points->begin(), points->end(), [](char32_t c) {
+               return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+           });
+}
+
 bool sdkEnglish()
 {
     PlugContext* ctx = Plug::context();
@@ -94,10 +103,7 @@ std::string tr(const std::string& chinese)
     std::string text = chinese;
     std::lock_guard<std::mutex> lock(g_mutex);
     Table& t = table();
-    // Texts without a Chinese letter (numbers, names) read alike in both.
-    const bool chineseText =
-        std::any_of(chinese.begin(), chinese.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (english && chineseText) {
+    if (english && hasChineseLetter(chinese)) {
         if (auto it = t.english.find(chinese); it != t.english.end())
             text = it->second;
         else if (g_reported.insert(chinese).second)

@@ -21,6 +21,9 @@ inline constexpr const char* AccountAgreement = "AccountAgreement"; // the accou
 inline constexpr const char* ServiceAgreement = "ServiceAgreement"; // the service agreement's title
 } // namespace textkey
 
+// Whether the text has a Chinese letter (or Chinese punctuation); texts
+// without one (numbers, names, marks such as "×") read alike in both languages.
+bool hasChineseLetter(const std::string& text);
 // True when the game runs in English.
 bool sdkEnglish();
 // The publisher's word of that key in the game's language.
