@@ -69,6 +69,8 @@ std::map<std::string, std::string> textsInSources(const fs::path& src)
                 line.find("sdkLog(") != std::string::npos)
                 continue;
             for (std::sregex_iterator m(line.begin(), line.end(), literal), end; m != end; ++m) {
+                if (m->position() > 0 && line[m->position() - 1] == 'L')
+                    continue; // a wide literal: the drawing's character classes, no text
                 const std::string text = unescaped((*m)[1].str());
                 if (hasChinese(text))
                     texts.emplace(text, fs::relative(entry.path(), src).string() + ":" + std::to_string(n));
