@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include "sdk/core/SdkTexts.h"
 
 namespace sdk {
 namespace {
@@ -19,9 +20,9 @@ struct Countdown {
 void ButtonCountdown::showCounting(Button& b, long remaining)
 {
     char title[48];
-    std::snprintf(title, sizeof title, "(%.2ld)秒", remaining);
+    std::snprintf(title, sizeof title, "%.2ld", remaining);
     b.backgroundColor = Color::lightGray();
-    b.setTitle(title, ControlState::Normal);
+    b.setTitle(tr("({0})秒", title), ControlState::Normal);
     b.titleFont = Font{16};
     b.userInteractionEnabled = false;
 }
@@ -30,7 +31,7 @@ void ButtonCountdown::showRestored(Button& b)
 {
     b.backgroundColor = Color::rgb255(0, 134, 218);
     b.setTitleColor(Color::white(), ControlState::Normal);
-    b.setTitle("重新获取", ControlState::Normal);
+    b.setTitle(tr("重新获取"), ControlState::Normal);
     b.userInteractionEnabled = true;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/font/GuiFreetypeFont.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cmath>
 #include <optional>
 #include <functional>
@@ -35,7 +36,114 @@ void walk(const View& v, const position2di& origin, const std::function<void(con
             walk(*s, inner, fn, scale);
 }
 
+// Chinese letters and punctuation: a line may break before and after them.
+bool wide(wchar_t c) { return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF); }
+// Punctuation that never starts a line.
+bool closing(wchar_t c) { return std::wcschr(L"，。！？、：；）》」』,.!?:;)", c) != nullptr && c != 0; }
+
+// Lines of one paragraph no wider than `width` where breaks allow; `tooWide`
+// tells whether a piece without a break was wider than the box.
+std::vector<std::wstring> wrapParagraph(CGUIFreetypeFont& font, const std::wstring& text, int width, bool& tooWide)
+{
+    // Pieces: a break may come before each piece; a piece keeps its trailing spaces.
+    std::vector<std::wstring> pieces;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        const bool breakBefore = i > 0 && !closing(c) && c != L' ' &&
+                                 (text[i - 1] == L' ' || wide(c) || wide(text[i - 1]));
+        if (pieces.empty() || breakBefore)
+            pieces.emplace_back();
+        pieces.back() += c;
+    }
+    auto widthOf = [&font](std::wstring s) {
+        while (!s.empty() && s.back() == L' ')
+            s.pop_back();
+        return int(font.getDimension(s.c_str()).Width);
+    };
+    std::vector<std::wstring> lines;
+    std::wstring line;
+    for (const std::wstring& piece : pieces) {
+        if (widthOf(piece) > width)
+            tooWide = true;
+        if (!line.empty() && widthOf(line + piece) > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += piece;
+    }
+    lines.push_back(line);
+    for (auto& l : lines)
+        while (!l.empty() && l.back() == L' ')
+            l.pop_back();
+    return lines;
+}
+
+// The same with a piece too wide for the box cut where the box ends.
+std::vector<std::wstring> cutLines(CGUIFreetypeFont& font, const std::vector<std::wstring>& lines, int width)
+{
+    std::vector<std::wstring> out;
+    for (const std::wstring& l : lines) {
+        std::wstring line;
+        for (wchar_t c : l) {
+            if (!line.empty() && int(font.getDimension((line + c).c_str()).Width) > width) {
+                out.push_back(line);
+                line.clear();
+            }
+            line += c;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
 } // namespace
+
+BoxText layOutText(irr::IrrlichtDevice* device, const std::string& text, const recti& box, int pixels)
+{
+    BoxText laid;
+    const std::wstring all = utf8ToWide(text);
+    const int least = std::max(8, pixels * 3 / 4);
+    for (int size = std::max(8, pixels); size >= least; --size) {
+        CGUIFreetypeFont* font = fontcache::getFont(device, size);
+        if (!font)
+            return laid;
+        bool tooWide = false;
+        std::vector<std::wstring> lines;
+        std::size_t from = 0;
+        for (std::size_t nl = all.find(L'\n');; nl = all.find(L'\n', from)) {
+            const auto para = wrapParagraph(*font, all.substr(from, nl - from), box.getWidth(), tooWide);
+            lines.insert(lines.end(), para.begin(), para.end());
+            if (nl == std::wstring::npos)
+                break;
+            from = nl + 1;
+        }
+        laid = {lines, size, int(font->getDimension(L"Ag").Height)};
+        const bool fits = !tooWide && (lines.size() == 1 || int(lines.size()) * laid.lineHeight <= box.getHeight());
+        if (fits)
+            return laid;
+        if (size == least && tooWide)
+            laid.lines = cutLines(*font, lines, box.getWidth());
+    }
+    return laid;
+}
+
+void drawBoxText(irr::IrrlichtDevice* device, const std::string& text, const recti& box, SColor color, int pixels,
+                 bool centre)
+{
+    if (text.empty())
+        return;
+    const BoxText laid = layOutText(device, text, box, pixels);
+    CGUIFreetypeFont* font = fontcache::getFont(device, laid.pixels);
+    if (!font)
+        return;
+    const int n = int(laid.lines.size());
+    const int top = box.UpperLeftCorner.Y + ((box.getHeight() - n * laid.lineHeight) >> 1);
+    for (int i = 0; i < n; ++i) {
+        const recti line(box.UpperLeftCorner.X, top + i * laid.lineHeight, box.LowerRightCorner.X,
+                         top + (i + 1) * laid.lineHeight);
+        font->draw(laid.lines[i].c_str(), line, color, centre, true, &box);
+    }
+}
 
 class GuiScreenHost::Layer : public irr::gui::IGUIElement {
 public:
@@ -152,12 +260,7 @@ std::vector<recti> GuiScreenHost::alertButtonRects() const
 
 void GuiScreenHost::drawText(const std::string& text, const recti& r, SColor color, double size, bool centre)
 {
-    if (text.empty())
-        return;
-    CGUIFreetypeFont* font = fontcache::getFont(device_, std::max(8, int(size * scale())));
-    if (!font)
-        return;
-    font->draw(utf8ToWide(text).c_str(), r, color, centre, true, &r);
+    drawBoxText(device_, text, r, color, std::max(8, int(size * scale())), centre);
 }
 
 void GuiScreenHost::drawView(const View& v, const position2di& o)
@@ -260,7 +363,8 @@ void GuiScreenHost::draw()
     if (!overlays.empty()) {
         const OverlayPtr& o = overlays.back();
         const float s = scale();
-        const int w = int(std::max<std::size_t>(120, 14 * utf8ToWide(o->text).size() + 40) * s);
+        const int w = std::min(int(std::max<std::size_t>(120, 14 * utf8ToWide(o->text).size() + 40) * s),
+                               screen.getWidth() - int(40 * s));
         const int h = int((o->spinner ? 90 : 50) * s);
         const recti box((screen.getWidth() - w) / 2, (screen.getHeight() - h) / 2, (screen.getWidth() + w) / 2,
                         (screen.getHeight() + h) / 2);

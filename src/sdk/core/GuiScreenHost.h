@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class I_EventReceiver;
 
@@ -21,6 +22,22 @@ namespace sdk {
 
 // An SDK colour (0..1 channels) as the driver's 8-bit colour, each channel clamped.
 irr::video::SColor toIrrColor(const Color& c);
+
+// A text laid out in a box of the window in the game's font: its lines and
+// the font's pixel size. Lines break at "\n", at spaces and between Chinese
+// letters (never before Chinese punctuation), a word only when it alone is
+// wider than the box at the smallest size. A text that does not fit the box
+// at `pixels` is set smaller, down to three quarters of it.
+struct BoxText {
+    std::vector<std::wstring> lines;
+    int pixels = 0;
+    int lineHeight = 0;
+};
+BoxText layOutText(irr::IrrlichtDevice* device, const std::string& text, const irr::core::recti& box, int pixels);
+// Draws the text so laid out, its lines stacked in the middle of the box
+// (each centred or from the left), clipped to the box.
+void drawBoxText(irr::IrrlichtDevice* device, const std::string& text, const irr::core::recti& box,
+                 irr::video::SColor color, int pixels, bool centre);
 
 class GuiScreenHost : public ScreenHost {
 public:

@@ -1,5 +1,6 @@
 #include "sdk/core/QXWidgetLayerDesigner.h"
 
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/VZControl.h"
 
 namespace sdk {
@@ -29,7 +30,7 @@ ImagePtr QXWidgetLayerDesigner::createImageWithColor(const Color& color) { retur
 void QXWidgetLayerDesigner::SimpleDialog(const std::string& text)
 {
     if (auto host = screenHost())
-        host->showAlert({"温馨提示", text, {"确定"}, {}});
+        host->showAlert({tr("温馨提示"), text, {tr("确定")}, {}});
 }
 
 void QXWidgetLayerDesigner::showAlertViewMessage(const std::string& text, const View* view)

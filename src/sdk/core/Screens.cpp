@@ -2,6 +2,7 @@
 
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/util/JsonReply.h"
 
 #include "base/Platform.h"
@@ -77,7 +78,7 @@ std::shared_ptr<View> makeOutlet(const nlohmann::json& o)
     std::shared_ptr<View> v;
     if (kind == "label") {
         auto l = std::make_shared<Label>();
-        l->text = text(o, "text");
+        l->text = tr(text(o, "text"));
         if (o.contains("fontSize") && o["fontSize"].is_number())
             l->font.size = o["fontSize"].get<double>();
         if (text(o, "align") == "center")
@@ -87,11 +88,11 @@ std::shared_ptr<View> makeOutlet(const nlohmann::json& o)
         v = l;
     } else if (kind == "button") {
         auto b = std::make_shared<Button>();
-        b->setTitle(text(o, "title"), ControlState::Normal);
+        b->setTitle(tr(text(o, "title")), ControlState::Normal);
         v = b;
     } else if (kind == "textField") {
         auto t = std::make_shared<TextField>();
-        t->placeholder = text(o, "placeholder");
+        t->placeholder = tr(text(o, "placeholder"));
         t->secureTextEntry = o.value("secure", false);
         const std::string kb = text(o, "keyboard");
         if (kb == "number")
@@ -110,7 +111,8 @@ std::shared_ptr<View> makeOutlet(const nlohmann::json& o)
     } else {
         return nullptr;
     }
-    readRect(o.value("frame", nlohmann::json()), v->frame);
+    // A box English needs laid out otherwise has a frame of its own for it.
+    readRect(o.value(sdkEnglish() && o.contains("frame_en") ? "frame_en" : "frame", nlohmann::json()), v->frame);
     v->backgroundColor = readColor(o.value("background", nlohmann::json()));
     if (o.contains("corner") && o["corner"].is_number())
         v->cornerRadius = o["corner"].get<double>();
@@ -144,7 +146,7 @@ bool Storyboard::loadScene(ViewController& vc, const std::string& json)
     readRect(j.value("frame", nlohmann::json()), r);
     root->frame = r;
     root->backgroundColor = readColor(j.value("background", nlohmann::json())).value_or(Color::white());
-    vc.title = text(j, "title");
+    vc.title = tr(text(j, "title"));
     std::map<std::string, std::shared_ptr<View>> outlets;
     auto list = j.value("outlets", nlohmann::json::array());
     if (!list.is_array())

@@ -4,6 +4,7 @@
 #include "sdk/core/ReplyCodes.h"
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/util/StringHashes.h"
 #include "sdk/util/Tools.h"
@@ -140,11 +141,11 @@ std::string myNetWork::codeText(std::int64_t code)
         return *shared;
     switch (code) {
     case 5:
-        return "token不存在";
+        return tr("token不存在");
     case 6:
-        return "token过期";
+        return tr("token过期");
     case 7:
-        return "虚拟物品不存在";
+        return tr("虚拟物品不存在");
     default:
         return otherErrorText(code);
     }
@@ -208,7 +209,7 @@ void myNetWork::send(Kind kind, Fields fields, FinishBlock finish, FailureBlock 
             return;
         }
         if (kind == Kind::LoadingGet)
-            QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("网络连接失败!", nullptr);
+            QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(tr("网络连接失败!"), nullptr);
         if (reply.errorCode == kHttpNotConnected || shouldHostResolveStop()) {
             if (failure)
                 failure({reply.errorCode, reply.errorText});

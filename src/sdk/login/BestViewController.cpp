@@ -3,6 +3,7 @@
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/QuenrixPlatform.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/VZControl.h"
 #include "sdk/core/VZUserData.h"
@@ -83,13 +84,13 @@ I_ScreenHost* BestViewController::anyHost() const
 void BestViewController::SimpleDialog(const std::string& message)
 {
     if (auto* h = anyHost())
-        h->showAlert({"温馨提示", message, {"确定"}, {}});
+        h->showAlert({tr("温馨提示"), message, {tr("确定")}, {}});
 }
 
 void BestViewController::ErrorDialog(const std::string& message)
 {
     if (auto* h = anyHost())
-        h->showAlert({"错误", message, {"确定"}, {}});
+        h->showAlert({tr("错误"), message, {tr("确定")}, {}});
 }
 
 OverlayPtr BestViewController::HUD() const { return hud_ && !hud_->hidden ? hud_ : nullptr; }
@@ -99,7 +100,7 @@ void BestViewController::showHUD()
     auto* h = anyHost();
     if (!h || HUD())
         return;
-    hud_ = h->showOverlay(view().get(), "加载中...", true, kForeverMs);
+    hud_ = h->showOverlay(view().get(), tr("加载中..."), true, kForeverMs);
 }
 
 void BestViewController::hideHUD()
@@ -112,7 +113,7 @@ void BestViewController::hideHUD()
     hud_.reset();
 }
 
-void BestViewController::showFail() { showOnlyText("加载失败"); }
+void BestViewController::showFail() { showOnlyText(tr("加载失败")); }
 
 void BestViewController::showOnlyText(const std::string& text)
 {

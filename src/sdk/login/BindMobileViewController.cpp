@@ -2,6 +2,7 @@
 
 #include "sdk/core/ButtonCountdown.h"
 #include "sdk/core/QXWidgetLayerDesigner.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/IDCardVerifyModel.h"
@@ -62,18 +63,18 @@ bool BindMobileViewController::textFieldShouldReturn(const TextField& field)
 
 std::string BindMobileViewController::codeRequestError(const std::string& mobile)
 {
-    return Tools::isMobile(mobile) ? std::string() : "请输入常用手机号";
+    return Tools::isMobile(mobile) ? std::string() : tr("请输入常用手机号");
 }
 
 std::string BindMobileViewController::bindError(const std::string& mobile, const std::string& code,
                                                 const std::string& password)
 {
     if (!Tools::isMobile(mobile))
-        return "请输入有效的手机号码";
+        return tr("请输入有效的手机号码");
     if (!smsforms::isCodeLength(code))
-        return "请输入6位有效的手机验证码";
+        return tr("请输入6位有效的手机验证码");
     if (!smsforms::isPasswordLength(password))
-        return "密码为6-16位字符";
+        return tr("密码为6-16位字符");
     return std::string();
 }
 
@@ -87,13 +88,13 @@ std::string BindMobileViewController::codeFailureText(std::int64_t code)
                       {11, "手机号已被其他用户绑定"},
                       {12, "验证码获取频繁"},
                       {13, "验证码获取失败\n每日最多获取10条验证码"}},
-                     withCode("获取验证码失败,Error Code:", code));
+                     withCode(tr("获取验证码失败,Error Code:"), code));
 }
 
 std::string BindMobileViewController::bindFailureText(std::int64_t code)
 {
     return replyText(code, {{7, "邮箱错误"}, {8, "手机号错误"}, {9, "验证码不存在"}, {10, "验证码过期"}, {12, "密码格式不正确"}},
-                     withCode("其他错误,Error Code:", code));
+                     withCode(tr("其他错误,Error Code:"), code));
 }
 
 void BindMobileViewController::showInvalidToken()
@@ -102,7 +103,7 @@ void BindMobileViewController::showInvalidToken()
     if (!h)
         return;
     std::weak_ptr<ViewController> weak = weak_from_this();
-    h->showAlert({"温馨提示", kInvalidToken, {"确定"}, [weak](int button) {
+    h->showAlert({tr("温馨提示"), tr(kInvalidToken), {tr("确定")}, [weak](int button) {
                       auto me = std::dynamic_pointer_cast<BindMobileViewController>(weak.lock());
                       if (me && button == 0)
                           me->pushScreen("LoginViewController");
@@ -159,7 +160,7 @@ void BindMobileViewController::promptlyBindButtonClick()
 
 void BindMobileViewController::bound(const std::string& mobile)
 {
-    QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("绑定成功", nullptr);
+    QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(tr("绑定成功"), nullptr);
     auto& users = VZUserData::sharedUserData();
     const std::string name = users.getUserDataForStringKey("vz_accountname");
     users.setUserDataForLocalDataIntegerKey(users.getUserByAccountName(name).accountName, "vz_isbind", 1, mobile);

@@ -2,6 +2,7 @@
 
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/ResetPwdViewController.h"
@@ -33,7 +34,7 @@ void FindPwdViewController::viewDidLoad()
 {
     createUI();
     if (auto l = outlet<Label>("otherWayLab"))
-        addLabelUnderline(*l, "其他方式");
+        addLabelUnderline(*l, tr("其他方式"));
     onTap(*this, "verifyButton", &FindPwdViewController::verifySelfButtonClick);
     onTap(*this, "backButton", &FindPwdViewController::backButonClick);
     onTap(*this, "nilButton", &FindPwdViewController::nilButtonClick);
@@ -64,7 +65,7 @@ void FindPwdViewController::verifySelfButtonClick()
 {
     const std::string account = smsforms::fieldText(*this, "accountTexefield");
     if (account.empty()) {
-        SimpleDialog("请输入已绑定的手机号");
+        SimpleDialog(tr("请输入已绑定的手机号"));
         return;
     }
     nlohmann::json request = {{"accountname", account}, {"method", "33"}, {"path", "api/v1/IsBindMobile.ashx"}};
@@ -83,7 +84,7 @@ void FindPwdViewController::boundNumberReply(const nlohmann::json& reply)
 {
     const auto isbind = textField(reply, "isbind");
     if (!isbind || *isbind != "1") {
-        QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("账号未绑定", nullptr);
+        QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(tr("账号未绑定"), nullptr);
         return;
     }
     // The reset screen's requests carry both values: without them it cannot work.

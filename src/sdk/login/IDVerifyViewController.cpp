@@ -2,6 +2,7 @@
 
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/ReplyCodes.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/IDCardVerifyModel.h"
 #include "sdk/login/SmsCodeForms.h"
@@ -33,7 +34,7 @@ std::string IDVerifyViewController::failureText(const nlohmann::json& reply)
     switch (myNetWork::codeOf(reply)) {
     case 5:
     case 6:
-        return "token错误,请重新登录";
+        return tr("token错误,请重新登录");
     default: {
         auto it = reply.find("message");
         return it != reply.end() && it->is_string() ? it->get<std::string>()
@@ -47,7 +48,7 @@ void IDVerifyViewController::verifyButClick()
     const std::string idnum = smsforms::fieldText(*this, "textFieldIdCardNum");
     const std::string idname = smsforms::fieldText(*this, "textFieldIdCardName");
     if (!Tools::isValidIdCardNUm(idnum) || !Tools::isValidIdCardName(idname)) {
-        QXWidgetLayerDesigner::GetInstance().SimpleDialog("请输入正确的身份证号或者姓名");
+        QXWidgetLayerDesigner::GetInstance().SimpleDialog(tr("请输入正确的身份证号或者姓名"));
         return;
     }
     std::weak_ptr<ViewController> weak = weak_from_this();

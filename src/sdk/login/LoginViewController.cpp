@@ -64,11 +64,11 @@ std::string LoginViewController::quickLoginFailureText(std::int64_t code)
 {
     switch (code) {
     case 5:
-        return "账号不存在";
+        return tr("账号不存在");
     case 6:
-        return "密码错误";
+        return tr("密码错误");
     case 7:
-        return "其他错误";
+        return tr("其他错误");
     default:
         return sharedReplyText(code).value_or(otherErrorText(code));
     }
@@ -78,17 +78,17 @@ std::string LoginViewController::thirdVerifyFailureText(std::int64_t code)
 {
     switch (code) {
     case 5:
-        return "code无效";
+        return tr("code无效");
     case 6:
-        return "获取第三方账号信息失败";
+        return tr("获取第三方账号信息失败");
     case 7:
-        return "注册系统账号失败";
+        return tr("注册系统账号失败");
     case 8:
-        return "绑定的用户id不存在";
+        return tr("绑定的用户id不存在");
     case 9:
-        return "第三方账号已绑定其他" + sdkText(textkey::AccountBrand) + "账号";
+        return tr("第三方账号已绑定其他{AccountBrand}账号");
     case 10:
-        return "已经绑定,不需要重新绑定";
+        return tr("已经绑定,不需要重新绑定");
     default:
         return sharedReplyText(code).value_or(otherErrorText(code));
     }

@@ -3,6 +3,7 @@
 #include "platform/UrlOpener.h"
 #include "sdk/core/SdkConfig.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/login/LoopbackLanding.h"
 
 namespace sdk {
@@ -44,7 +45,7 @@ void OtherFindPwdViewController::GuestPhoneButton()
     const std::string number = sdkConfig()->servicePhone;
     if (!number.empty())
         if (auto* h = anyHost())
-            h->showAlert({"客服电话", number, {"确定"}, {}});
+            h->showAlert({tr("客服电话"), number, {tr("确定")}, {}});
 }
 
 } // namespace sdk

@@ -1,6 +1,7 @@
 #include "sdk/login/PermitViewController.h"
 
 #include "sdk/core/ReplyCodes.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
@@ -152,7 +153,7 @@ void PermitViewController::eyeButtonClick(Button& eye)
 {
     const bool wasSelected = eyeSelected_;
     eyeSelected_ = !wasSelected;
-    eye.setTitle(eyeSelected_ ? "隐藏" : "显示", ControlState::Normal);
+    eye.setTitle(eyeSelected_ ? tr("隐藏") : tr("显示"), ControlState::Normal);
     if (auto pwd = outlet<TextField>("pwdTextField"))
         pwd->secureTextEntry = wasSelected;
 }
@@ -170,13 +171,13 @@ bool PermitViewController::textFieldShouldReturn(const TextField& field)
 std::string PermitViewController::validationError(const std::string& account, const std::string& password)
 {
     if (isNil(account) || isNil(password))
-        return "用户名或密码不能为空";
+        return tr("用户名或密码不能为空");
     const std::size_t a = utf::utf16Length(account);
     if (a < 4 || a > 50)
-        return "用户名长度只能为4～50个字符";
+        return tr("用户名长度只能为4～50个字符");
     const std::size_t p = utf::utf16Length(password);
     if (p < 6 || p > 16)
-        return "密码为6-16位字符";
+        return tr("密码为6-16位字符");
     return std::string();
 }
 
@@ -186,9 +187,9 @@ std::string PermitViewController::loginFailureText(std::int64_t code)
         return *shared;
     switch (code) {
     case 5:
-        return "账号不存在";
+        return tr("账号不存在");
     case 6:
-        return "密码错误";
+        return tr("密码错误");
     default:
         return otherErrorText(code);
     }
@@ -222,7 +223,7 @@ void PermitViewController::loginButtonClick()
                 return;
             if (code == 1 && reply) {
                 LoginFlow flow;
-                flow.toast = "登录成功";
+                flow.toast = tr("登录成功");
                 flow.level = LoginFlow::Level::Login;
                 flow.animated = true;
                 completeLogin(*me, *reply, flow);

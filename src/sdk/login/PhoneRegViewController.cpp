@@ -111,27 +111,27 @@ bool PhoneRegViewController::textFieldShouldReturn(const TextField& field)
 
 std::string PhoneRegViewController::codeRequestError(const std::string& mobile)
 {
-    return Tools::isMobile(mobile) ? std::string() : "请输入有效的手机号码";
+    return Tools::isMobile(mobile) ? std::string() : tr("请输入有效的手机号码");
 }
 
 std::string PhoneRegViewController::registrationError(const std::string& mobile, const std::string& code,
                                                       const std::string& password, bool agreed)
 {
     if (!Tools::isMobile(mobile))
-        return "请输入有效的手机号码";
+        return tr("请输入有效的手机号码");
     if (!smsforms::isCodeLength(code))
-        return "请输入6位有效的手机验证码";
+        return tr("请输入6位有效的手机验证码");
     if (!smsforms::isPasswordLength(password))
-        return "密码限6-16位字符";
+        return tr("密码限6-16位字符");
     if (!agreed)
-        return "请同意" + sdkText(textkey::ServiceAgreement);
+        return tr("请同意{ServiceAgreement}");
     return std::string();
 }
 
 std::string PhoneRegViewController::smsFailureText(std::int64_t code)
 {
     return replyText(code, {{5, "手机号已被绑定"}, {6, "绑定数据格式不正确"}, {8, "验证码发送频繁"}},
-                     withCode("其他错误,Error Code:", code));
+                     withCode(tr("其他错误,Error Code:"), code));
 }
 
 std::string PhoneRegViewController::registerFailureText(std::int64_t code)
@@ -143,12 +143,12 @@ std::string PhoneRegViewController::registerFailureText(std::int64_t code)
                       {9, "验证码不正确"},
                       {10, "验证码已过期"},
                       {11, "账号格式不允许注册"}},
-                     withCode("注册失败,Error Code :", code));
+                     withCode(tr("注册失败,Error Code :"), code));
 }
 
 std::string PhoneRegViewController::loginFailureText(std::int64_t code)
 {
-    return replyText(code, {{5, "账号不存在"}, {6, "密码错误"}}, "其他错误");
+    return replyText(code, {{5, "账号不存在"}, {6, "密码错误"}}, tr("其他错误"));
 }
 
 void PhoneRegViewController::getCodeButtonClick(const std::shared_ptr<Button>& sender)
@@ -198,7 +198,7 @@ void PhoneRegViewController::login(const std::string& mobile, const std::string&
                   [](PhoneRegViewController& me, const std::optional<nlohmann::json>& reply, std::int64_t code) {
                       if (code == 1 && reply) {
                           LoginFlow flow;
-                          flow.toast = "登录成功";
+                          flow.toast = tr("登录成功");
                           flow.level = LoginFlow::Level::Register;
                           flow.animated = true;
                           completeLogin(me, *reply, flow);

@@ -36,7 +36,7 @@ void ProtocolViewController::viewDidLoad()
     if (!pageOpened_)
         sdkLog("the user agreement could not be opened");
     if (auto hint = outlet<Label>("webView"))
-        hint->text = pageOpened_ ? "协议已在浏览器中打开" : "协议页面无法打开";
+        hint->text = pageOpened_ ? tr("协议已在浏览器中打开") : tr("协议页面无法打开");
 }
 
 void ProtocolViewController::backClick()

@@ -3,6 +3,7 @@
 #include "sdk/core/ButtonCountdown.h"
 #include "sdk/core/ReplyCodes.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/login/IDCardVerifyModel.h"
 #include "sdk/login/LoginCompletion.h"
@@ -86,10 +87,10 @@ void ResetPwdViewController::getCodeButtonClick(const std::shared_ptr<Button>& s
 std::string ResetPwdViewController::validationError(const std::string& code, const std::string& password)
 {
     if (utf::utf16Length(code) != 6)
-        return "请输入6位有效验证码";
+        return tr("请输入6位有效验证码");
     const std::size_t p = utf::utf16Length(password);
     if (p < 6 || p > 16)
-        return "密码限6-16位字符";
+        return tr("密码限6-16位字符");
     return std::string();
 }
 
@@ -131,7 +132,7 @@ void ResetPwdViewController::login(const std::string& name, const std::string& p
                       // Stored like every sign-in (no password kept); a password
                       // login passes the real-name gate of the account login.
                       LoginFlow flow;
-                      flow.toast = "重置密码并登录成功";
+                      flow.toast = tr("重置密码并登录成功");
                       flow.level = LoginFlow::Level::Login;
                       flow.animated = true;
                       completeLogin(me, *reply, flow);
@@ -153,17 +154,17 @@ std::string ResetPwdViewController::smsFailureText(std::int64_t code)
         return *t;
     switch (code) {
     case 5:
-        return "账号名不存在";
+        return tr("账号名不存在");
     case 6:
-        return "账号未绑定";
+        return tr("账号未绑定");
     case 7:
-        return "提交的绑定号码与数据库中的不一致";
+        return tr("提交的绑定号码与数据库中的不一致");
     case 9:
-        return "验证码获取频繁";
+        return tr("验证码获取频繁");
     case 11:
-        return "验证码获取失败\n每日最多获取10条验证码";
+        return tr("验证码获取失败\n每日最多获取10条验证码");
     default:
-        return "获取验证码失败,Error Code:" + std::to_string(code);
+        return tr("获取验证码失败,Error Code:") + std::to_string(code);
     }
 }
 
@@ -173,15 +174,15 @@ std::string ResetPwdViewController::resetFailureText(std::int64_t code)
         return *t;
     switch (code) {
     case 5:
-        return "验证码不存在";
+        return tr("验证码不存在");
     case 6:
-        return "验证码过期";
+        return tr("验证码过期");
     case 7:
-        return "账号不存在";
+        return tr("账号不存在");
     case 8:
-        return "账号未绑定";
+        return tr("账号未绑定");
     case 9:
-        return "绑定的手机或邮箱与数据库内数据不一致";
+        return tr("绑定的手机或邮箱与数据库内数据不一致");
     default:
         return otherErrorText(code);
     }

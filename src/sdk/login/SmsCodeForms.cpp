@@ -1,6 +1,7 @@
 #include "sdk/login/SmsCodeForms.h"
 
 #include "sdk/core/ReplyCodes.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/util/Utf16.h"
 
 namespace sdk::smsforms {
@@ -12,7 +13,7 @@ std::string replyText(std::int64_t code, std::initializer_list<std::pair<std::in
         return *shared;
     for (const auto& [c, text] : rows)
         if (c == code)
-            return text;
+            return tr(text);
     return other;
 }
 

@@ -7,6 +7,7 @@
 
 #include "sdk/core/ButtonCountdown.h"
 #include "sdk/core/Screens.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/myNetWork.h"
 
 #include <cstdint>
@@ -66,7 +67,7 @@ void requestCode(Screen& screen, nlohmann::json request, const std::shared_ptr<B
             }
             if (auto b = weakButton.lock())
                 ButtonCountdown::buttonCountDown(b, kCountdownSeconds);
-            me.SimpleDialog(sent);
+            me.SimpleDialog(tr(sent));
         });
 }
 

@@ -4,6 +4,7 @@
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/SdkConfig.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/util/Utils.h"
@@ -89,7 +90,7 @@ void ThirdLoginViewController::openPage()
     // Never the address itself: it may carry the provider's state.
     sdkLog(shown ? "third-party sign-in page opened in the browser" : "third-party sign-in page could not be opened");
     if (auto l = outlet<Label>("statusLabel"); l && !shown)
-        l->text = listening ? "无法打开浏览器" : "无法接收授权结果";
+        l->text = listening ? tr("无法打开浏览器") : tr("无法接收授权结果");
 }
 
 void ThirdLoginViewController::closeLanding()

@@ -113,7 +113,7 @@ void TokenViewController::setUpTableView()
     accountTableView_->rowHeight = kRowHeight;
     accountTableView_->numberOfRows = [this] { return static_cast<int>(arrData_.size()) + 1; };
     accountTableView_->textOfRow = [this](int row) {
-        return static_cast<std::size_t>(row) == arrData_.size() ? std::string(kOtherWays) : showCellTextForType(row);
+        return static_cast<std::size_t>(row) == arrData_.size() ? tr(kOtherWays) : showCellTextForType(row);
     };
     accountTableView_->didSelectRow = [this](int row) { selectRow(row); };
     accountTableView_->viewsOfRow = [this](int row) { return viewsOfRow(row); };
@@ -198,7 +198,7 @@ std::vector<std::shared_ptr<View>> TokenViewController::viewsOfRow(int row)
     if (last) {
         auto other = std::make_shared<Label>();
         other->frame = {0, 0, accountTableView_ ? accountTableView_->frame.width : 0, kRowHeight};
-        other->text = kOtherWays;
+        other->text = tr(kOtherWays);
         other->alignment = TextAlignment::Center;
         other->textColor = Color::white();
         other->font.size = 16;
@@ -277,7 +277,7 @@ void TokenViewController::deleAccount(int row)
     if (!h || row < 0 || static_cast<std::size_t>(row) >= arrData_.size())
         return;
     std::weak_ptr<ViewController> weak = weak_from_this();
-    h->showAlert({"温馨提示", "确定要删除该账号", {"取消", "确定"}, [weak, row](int button) {
+    h->showAlert({tr("温馨提示"), tr("确定要删除该账号"), {tr("取消"), tr("确定")}, [weak, row](int button) {
                       if (auto me = std::dynamic_pointer_cast<TokenViewController>(weak.lock()); me && button == 1)
                           me->confirmDelete(row);
                   }});
@@ -332,7 +332,7 @@ void TokenViewController::LoginInterface(int action)
                     return;
                 }
                 LoginFlow flow;
-                flow.toast = "登录成功";
+                flow.toast = tr("登录成功");
                 flow.level = LoginFlow::Level::Login;
                 flow.animated = false;
                 completeLogin(*me, *reply, flow);
@@ -348,7 +348,7 @@ void TokenViewController::tokenRefused(std::int64_t code)
     if (code == 5 || code == 6) {
         std::weak_ptr<ViewController> weak = weak_from_this();
         if (auto* h = anyHost())
-            h->showAlert({"温馨提示", "token无效，请重新登录", {"确定"}, [weak](int button) {
+            h->showAlert({tr("温馨提示"), tr("token无效，请重新登录"), {tr("确定")}, [weak](int button) {
                               auto s = std::dynamic_pointer_cast<TokenViewController>(weak.lock());
                               if (!s || button != 0)
                                   return;
@@ -414,7 +414,7 @@ void TokenViewController::thirdBindCodeGetSuccess(std::int64_t actionType, const
             }
             // A binding ends a sign-in like any other: through the real-name gate.
             LoginFlow flow;
-            flow.toast = "绑定成功";
+            flow.toast = tr("绑定成功");
             flow.level = LoginFlow::Level::Login;
             flow.animated = true;
             completeLogin(*me, *reply, flow);
@@ -428,9 +428,9 @@ std::string TokenViewController::bindFailureText(std::int64_t code)
     // say the binding failed.
     switch (code) {
     case 9:
-        return "绑定失败！第三方账号已绑定其他" + sdkText(textkey::AccountBrand) + "账号";
+        return tr("绑定失败！第三方账号已绑定其他{AccountBrand}账号");
     case 10:
-        return "绑定失败！该账号已绑定,不需要重新绑定";
+        return tr("绑定失败！该账号已绑定,不需要重新绑定");
     default:
         return LoginViewController::thirdVerifyFailureText(code);
     }

@@ -22,12 +22,6 @@ const bool g_registered = [] {
     return true;
 }();
 
-std::string numbered(const char* format, std::int64_t code)
-{
-    char buf[96];
-    std::snprintf(buf, sizeof buf, format, static_cast<long long>(code));
-    return buf;
-}
 
 } // namespace
 
@@ -36,9 +30,9 @@ std::string BuyItemViewController::balanceRefusal(std::int64_t code)
     if (auto shared = sharedReplyText(code))
         return *shared;
     switch (code) {
-    case 5: return "Token不存在";
-    case 6: return "Token过期";
-    case 7: return numbered("其他错误,%lld", 7);
+    case 5: return tr("Token不存在");
+    case 6: return tr("Token过期");
+    case 7: return tr("其他错误,{0}", "7");
     default: return "";
     }
 }
@@ -48,13 +42,13 @@ std::string BuyItemViewController::purchaseRefusal(std::int64_t code)
     if (auto shared = sharedReplyText(code))
         return *shared;
     switch (code) {
-    case 5: return "token不存在";
-    case 6: return "token过期";
-    case 7: return "虚拟物品不存在";
-    case 8: return "平台虚拟币不足";
-    case 9: return "订单已超时";
-    case 10: return "订单已存在";
-    default: return numbered("其他错误,Error Code:%lld", code);
+    case 5: return tr("token不存在");
+    case 6: return tr("token过期");
+    case 7: return tr("虚拟物品不存在");
+    case 8: return tr("平台虚拟币不足");
+    case 9: return tr("订单已超时");
+    case 10: return tr("订单已存在");
+    default: return tr("其他错误,Error Code:{0}", std::to_string(code));
     }
 }
 
@@ -139,7 +133,7 @@ void BuyItemViewController::getmuvCoin()
             if (auto l = self->outlet<Label>("isBlanceFullLab"))
                 l->hidden = !shortOf;
             if (auto b = self->outlet<Button>("buyButton"))
-                b->setTitle(shortOf ? "立即充值" : "确认购买", ControlState::Normal);
+                b->setTitle(shortOf ? tr("立即充值") : tr("确认购买"), ControlState::Normal);
         },
         [](const NetError&) {});
 }
@@ -236,7 +230,7 @@ void BuyItemViewController::clickBackgroudView()
     if (closing_ || !host())
         return;
     std::weak_ptr<ViewController> weak = shared_from_this();
-    host()->showAlert({"是否取消购买", "", {"是", "否"}, [weak](int index) {
+    host()->showAlert({tr("是否取消购买"), "", {tr("是"), tr("否")}, [weak](int index) {
                            if (auto self = std::static_pointer_cast<BuyItemViewController>(weak.lock()))
                                self->alertViewClickedButtonAtIndex(index);
                        }});

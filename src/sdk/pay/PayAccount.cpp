@@ -14,7 +14,10 @@ VZUserInfo currentAccount()
 
 std::string shownName(const VZUserInfo& u) { return u.isBind == 1 ? u.mobile : u.accountName; }
 
-std::string coinText(std::int64_t coins) { return std::to_string(coins) + sdkText(textkey::CurrencyName); }
+std::string coinText(std::int64_t coins)
+{
+    return std::to_string(coins) + (sdkEnglish() ? " " : "") + sdkText(textkey::CurrencyName);
+}
 
 std::optional<std::int64_t> integerOf(const nlohmann::json* v)
 {

@@ -2,6 +2,7 @@
 
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/pay/PayAccount.h"
@@ -73,7 +74,7 @@ void PayCenterViewController::channelLook(bool wallet)
     if (off)
         off->borderWidth = 0;
     if (auto l = outlet<Label>("labelPayType"))
-        l->text = wallet ? kWalletName : kMo9Name;
+        l->text = tr(wallet ? kWalletName : kMo9Name);
 }
 
 void PayCenterViewController::viewDidLoad()
@@ -312,12 +313,12 @@ void PayCenterViewController::payMoney()
         return;
     lastPayTap_ = now;
     if (nMoneyToBePaid <= 0) {
-        showAlertView("请输入正确的金额");
+        showAlertView(tr("请输入正确的金额"));
         return;
     }
     if (nPayType == kWallet && !walletClient()->isAvailable()) {
         // No order or recharge record that could never be paid.
-        notice("本机没有可用的钱包,请选择其他支付方式");
+        notice(tr("本机没有可用的钱包,请选择其他支付方式"));
         return;
     }
     std::weak_ptr<int> alive = alive_;
@@ -332,14 +333,14 @@ void PayCenterViewController::payMoney()
                 order = o.is_string() ? o.get<std::string>() : o.is_number_integer() ? o.dump() : std::string();
             }
             if (order.empty()) {
-                showAlertView("获取订单失败");
+                showAlertView(tr("获取订单失败"));
                 return;
             }
             recharge(order);
         },
         [this, alive](const NetError&) {
             if (!alive.expired())
-                showAlertView("获取订单失败");
+                showAlertView(tr("获取订单失败"));
         });
 }
 
@@ -361,7 +362,7 @@ void PayCenterViewController::recharge(const std::string& order)
         },
         [this, alive](const NetError&) {
             if (!alive.expired())
-                showAlertView("充值流水失败");
+                showAlertView(tr("充值流水失败"));
         });
 }
 
@@ -394,19 +395,19 @@ void PayCenterViewController::handOver(const std::string& desc)
                     .value_or(0);
             switch (status) {
             case 9000:
-                notice("充值成功");
+                notice(tr("充值成功"));
                 getAccountMuvMon();
                 break;
-            case 4000: notice("订单支付失败"); break;
-            case 6001: notice("用户中途取消"); break;
-            case 6002: notice("网络连接出错"); break;
-            case 8000: notice("正在处理中"); break;
+            case 4000: notice(tr("订单支付失败")); break;
+            case 6001: notice(tr("用户中途取消")); break;
+            case 6002: notice(tr("网络连接出错")); break;
+            case 8000: notice(tr("正在处理中")); break;
             default: break;
             }
         });
         return;
     }
-    notice("充值渠道错误 ");
+    notice(tr("充值渠道错误 "));
 }
 
 // ------------------------------------------------------------ web-page channel
@@ -432,7 +433,7 @@ void Mo9PayViewController::loadPayRequest()
 
 void Mo9PayViewController::webViewDidStartLoad()
 {
-    QXWidgetLayerDesigner::GetInstance().showMessage("正在加载..", view().get());
+    QXWidgetLayerDesigner::GetInstance().showMessage(tr("正在加载.."), view().get());
 }
 
 void Mo9PayViewController::webViewDidFinishLoad() { QXWidgetLayerDesigner::GetInstance().hideHUDForView(view().get()); }

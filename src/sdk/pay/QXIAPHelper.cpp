@@ -3,6 +3,7 @@
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/QuenrixPlatform.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/pay/PayAccount.h"
@@ -31,16 +32,12 @@ std::shared_ptr<QXIAPHelper>& slot()
 std::string orderRefusal(std::int64_t code)
 {
     switch (code) {
-    case 3: return "签名错误";
-    case 5: return "Token不存在";
-    case 7: return "商品ID不存在";
-    case 8: return "商品ID价格不正确";
-    case 9: return "自定义数据格式不正确";
-    default: {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "创建订单失败,Error Code:%lld", static_cast<long long>(code));
-        return buf;
-    }
+    case 3: return tr("签名错误");
+    case 5: return tr("Token不存在");
+    case 7: return tr("商品ID不存在");
+    case 8: return tr("商品ID价格不正确");
+    case 9: return tr("自定义数据格式不正确");
+    default: return tr("创建订单失败,Error Code:{0}", std::to_string(code));
     }
 }
 
@@ -191,7 +188,7 @@ void QXIAPHelper::buyProduct(const std::string& id)
 {
     auto it = productDict.find(id);
     if (it == productDict.end()) {
-        QXWidgetLayerDesigner::GetInstance().SimpleDialog("当前产品不可购买");
+        QXWidgetLayerDesigner::GetInstance().SimpleDialog(tr("当前产品不可购买"));
         report(kPayProductUnavailable, nlohmann::json{{"message", "productid error"}});
         return;
     }
@@ -272,15 +269,11 @@ void QXIAPHelper::failed(SKPaymentQueue& queue, const SKPaymentTransactionPtr& t
     const int code = t->error ? t->error->code : SKErrorUnknown;
     switch (code) {
     case SKErrorPaymentCancelled: fail(kPayCancelled, "user cancel!", false); break;
-    case SKErrorClientInvalid: fail(kPayClientNotAllowed, "客户端不允许发出请求", true); break;
-    case SKErrorPaymentInvalid: fail(kPayProductUnavailable, "产品ID不可用", true); break;
-    case SKErrorPaymentNotAllowed: fail(kPayDeviceNotAllowed, "设备不支持支付", true); break;
-    case SKErrorStoreProductNotAvailable: fail(kPayNotInStore, "产品在当前的Store不可用", true); break;
-    default: {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "errorCode=%d,网络异常,请重试", 110);
-        fail(kPayStoreFailed, buf, true);
-    }
+    case SKErrorClientInvalid: fail(kPayClientNotAllowed, tr("客户端不允许发出请求"), true); break;
+    case SKErrorPaymentInvalid: fail(kPayProductUnavailable, tr("产品ID不可用"), true); break;
+    case SKErrorPaymentNotAllowed: fail(kPayDeviceNotAllowed, tr("设备不支持支付"), true); break;
+    case SKErrorStoreProductNotAvailable: fail(kPayNotInStore, tr("产品在当前的Store不可用"), true); break;
+    default: fail(kPayStoreFailed, tr("errorCode={0},网络异常,请重试", "110"), true);
     }
 }
 

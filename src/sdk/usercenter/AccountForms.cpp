@@ -2,6 +2,7 @@
 
 #include "sdk/core/ButtonCountdown.h"
 #include "sdk/core/QXWidgetLayerDesigner.h"
+#include "sdk/core/SdkTexts.h"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ std::string CodeTable::text(std::int64_t code) const
 {
     auto it = rows_.find(code);
     if (it != rows_.end())
-        return it->second;
+        return tr(it->second);
     return sharedReplyText(code).value_or(otherErrorText(code));
 }
 
@@ -140,7 +141,7 @@ void AccountFormPage::codeSent(const char* button)
 {
     if (auto b = outlet<Button>(button))
         ButtonCountdown::buttonCountDown(b, 60);
-    notice("验证码发送成功");
+    notice(tr("验证码发送成功"));
 }
 
 std::string AccountFormPage::fieldText(const char* name) const

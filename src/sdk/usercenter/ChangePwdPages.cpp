@@ -2,6 +2,7 @@
 
 #include "sdk/core/QuenrixPlatform.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/util/StringHashes.h"
 
@@ -57,7 +58,7 @@ void ChangePwdViewController::viewDidLoad()
 {
     createUI();
     getaccount();
-    title = "修改密码";
+    title = tr("修改密码");
     onTap(*this, "getCodeButton", &ChangePwdViewController::getCodeButtonClick);
     onTap(*this, "resetPwdButton", &ChangePwdViewController::resetButtonClick);
     onTap(*this, "boradButton", &ChangePwdViewController::boardButtonClick);
@@ -108,7 +109,7 @@ void ChangePwdViewController::reset()
     if (!h)
         return;
     std::weak_ptr<ViewController> self = shared_from_this();
-    h->showAlert({"温馨提示", kDoneMessage, {"确定"}, [self](int) {
+    h->showAlert({tr("温馨提示"), tr(kDoneMessage), {tr("确定")}, [self](int) {
                       if (auto p = std::dynamic_pointer_cast<ChangePwdViewController>(self.lock()))
                           p->alertViewDidDismiss();
                   }});

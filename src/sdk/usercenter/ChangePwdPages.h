@@ -6,6 +6,7 @@
 // mobile first and leads to the binding page. Main thread only.
 #pragma once
 
+#include "sdk/core/SdkTexts.h"
 #include "sdk/usercenter/AccountForms.h"
 
 namespace sdk {
@@ -46,7 +47,7 @@ public:
     std::string accountString;
     void viewDidLoad() override;
     void viewWillAppear() override;
-    void createNav() { title = "修改密码"; }
+    void createNav() { title = tr("修改密码"); }
     void createUI();
     // The binding page.
     void bindButtonClick();

@@ -3,6 +3,7 @@
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/QuenrixPlatform.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/util/Utils.h"
 
@@ -67,7 +68,7 @@ void FeedbackSite::open()
             if (!platform::urlOpener()->open(address))
                 sdkLog("feedback site not opened");
         },
-        [] { QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("网络访问出错!", nullptr); });
+        [] { QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(tr("网络访问出错!"), nullptr); });
 }
 
 bool openWebPage(const std::string& url, const View* page, std::function<void()> onFail)
@@ -77,7 +78,7 @@ bool openWebPage(const std::string& url, const View* page, std::function<void()>
         return false;
     }
     auto& looks = QXWidgetLayerDesigner::GetInstance();
-    looks.showMessage("正在加载..", page);
+    looks.showMessage(tr("正在加载.."), page);
     if (platform::urlOpener()->open(url)) {
         looks.hideHUDForView(page);
     } else if (onFail) {

@@ -217,9 +217,7 @@ void GuiFloatToolbar::drawView(const View& v, const position2di& o)
         text = b->title(), size = b->titleFont.size;
         textColor = b->titleColor().value_or(Color::white());
     }
-    if (!text.empty())
-        if (CGUIFreetypeFont* font = fontcache::getFont(device_, std::max(8, int(size * s))))
-            font->draw(utf8ToWide(text).c_str(), r, toIrrColor(textColor), centre, true, &r);
+    drawBoxText(device_, text, r, toIrrColor(textColor), std::max(8, int(size * s)), centre);
     for (const auto& sub : v.subviews)
         if (sub && !sub->hidden)
             drawView(*sub, r.UpperLeftCorner);

@@ -4,6 +4,7 @@
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/ReplyCodes.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
 
@@ -15,9 +16,9 @@ std::string IsNewMessage::failureText(std::int64_t code)
         return *shared;
     switch (code) {
     case 5:
-        return "token不存在";
+        return tr("token不存在");
     case 6:
-        return "token过期";
+        return tr("token过期");
     default:
         return otherErrorText(code);
     }

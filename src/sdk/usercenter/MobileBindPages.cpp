@@ -1,6 +1,7 @@
 #include "sdk/usercenter/MobileBindPages.h"
 
 #include "sdk/core/QXWidgetLayerDesigner.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/util/StringHashes.h"
 #include "sdk/util/Utf16.h"
@@ -80,7 +81,7 @@ void BindPhoneViewController::getCodeButtonClick()
 {
     const std::string number = fieldText("phoneTextField");
     if (!Tools::isMobile(number)) {
-        notice("请输入常用手机号");
+        notice(tr("请输入常用手机号"));
         return;
     }
     ask({{"path", "api/v1/SendBindSMS.ashx"}, {"method", "10"}, {"token", currentAccount().token}, {"bind", number}},
@@ -92,11 +93,11 @@ void BindPhoneViewController::bindPhoneButtonClick()
     const std::string number = fieldText("phoneTextField");
     const std::string code = fieldText("codeTextField");
     if (!Tools::isMobile(number)) {
-        notice("请输入有效的手机号码");
+        notice(tr("请输入有效的手机号码"));
         return;
     }
     if (utf::utf16Length(code) != 6) {
-        notice("请输入6位有效的手机验证码");
+        notice(tr("请输入6位有效的手机验证码"));
         return;
     }
     boundNumber_ = number;
@@ -114,7 +115,7 @@ void BindPhoneViewController::bound()
 {
     auto& users = VZUserData::sharedUserData();
     users.setUserDataForLocalDataIntegerKey(currentAccount().accountName, "vz_isbind", 1, boundNumber_);
-    QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("绑定成功", outlet<View>("bgView").get());
+    QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(tr("绑定成功"), outlet<View>("bgView").get());
     if (host())
         usercenter::popToRoot(*host());
 }
@@ -178,7 +179,7 @@ void ChangeBindViewController::passVerifyButtonClick()
 {
     const std::string code = fieldText("codeTextField");
     if (code.empty()) {
-        notice("请输入验证码");
+        notice(tr("请输入验证码"));
         return;
     }
     const VZUserInfo u = currentAccount();
@@ -265,7 +266,7 @@ void OtherChangeBindViewController::bindButtonClick()
 void OtherChangeBindViewController::moved()
 {
     VZUserData::sharedUserData().updateUserMobileByAccountName(currentAccount().accountName, newNumber_);
-    QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("帐号换绑成功", outlet<View>("bgView").get());
+    QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(tr("帐号换绑成功"), outlet<View>("bgView").get());
     if (host())
         usercenter::popToRoot(*host());
 }

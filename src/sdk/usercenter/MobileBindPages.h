@@ -6,6 +6,7 @@
 // check, then a code to the new number and the move. Main thread only.
 #pragma once
 
+#include "sdk/core/SdkTexts.h"
 #include "sdk/usercenter/AccountForms.h"
 
 namespace sdk {
@@ -14,7 +15,7 @@ class BindPhoneViewController : public usercenter::AccountFormPage {
 public:
     void viewDidLoad() override;
     void createUI();
-    void createNav() { title = "绑定手机"; }
+    void createNav() { title = tr("绑定手机"); }
     // Asks for a code for the typed number ("SendBindSMS").
     void getCodeButtonClick();
     // Binds the typed number and sets the typed password ("BindMobile").
@@ -36,7 +37,7 @@ class ChangeBindViewController : public usercenter::AccountFormPage {
 public:
     void viewDidLoad() override;
     void createUI();
-    void createNav() { title = "换绑验证"; }
+    void createNav() { title = tr("换绑验证"); }
     void setAccountAndCoin();
     // Step 1: a code to the stored number.
     void getcodeButtonClick();
@@ -55,7 +56,7 @@ class OtherChangeBindViewController : public usercenter::AccountFormPage {
 public:
     void viewDidLoad() override;
     void createUI();
-    void createNav() { title = "换绑手机"; }
+    void createNav() { title = tr("换绑手机"); }
     // Step 3: a code to the typed new number.
     void getCodeButtonClick();
     // Step 4: the binding moves to the typed number.

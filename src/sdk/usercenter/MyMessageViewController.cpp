@@ -3,6 +3,7 @@
 #include "platform/UrlOpener.h"
 #include "sdk/core/SdkConfig.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
 #include "sdk/util/StringHashes.h"
@@ -19,7 +20,7 @@ namespace {
 
 void MyMessageViewController::viewDidLoad()
 {
-    title = "我的消息";
+    title = tr("我的消息");
     onTap(*this, "backButton", &MyMessageViewController::backButtonClick);
     onTap(*this, "closeButton", &MyMessageViewController::pageClose);
     getWithParams();
@@ -66,7 +67,7 @@ void MyMessageViewController::createUIurl(const std::string& url)
     // Only whether it opened: the address carries the token.
     sdkLog(opened ? "message page opened in the browser" : "message page could not be opened");
     if (auto l = outlet<Label>("statusLabel"))
-        l->text = opened ? "消息已在浏览器中打开" : "无法打开浏览器";
+        l->text = opened ? tr("消息已在浏览器中打开") : tr("无法打开浏览器");
 }
 
 void MyMessageViewController::backButtonClick()

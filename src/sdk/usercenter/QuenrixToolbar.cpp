@@ -3,6 +3,7 @@
 #include "sdk/core/NotificationCenter.h"
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/QuenrixPlatform.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/usercenter/FloatButton.h"
@@ -137,7 +138,7 @@ void QuenrixPlatform::notifyMessageStatus()
 void QuenrixPlatform::floatButtonClick()
 {
     if (VZGlobalData::sharedGlobaDataInstance().userState == 1) {
-        QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("请登录账号", nullptr);
+        QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(tr("请登录账号"), nullptr);
         return;
     }
     if (tabmenuview)

@@ -1,6 +1,7 @@
 #include "sdk/usercenter/TabbarMenuView.h"
 
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/usercenter/FeedbackSite.h"
 
@@ -58,9 +59,9 @@ std::shared_ptr<TabbarMenuView> TabbarMenuView::instanceTabbarMenuView()
 
 void TabbarMenuView::resetShared() { shared().reset(); }
 
-void TabbarMenuView::clickHome() { openUserCenter(0, "主页"); }
-void TabbarMenuView::clickBBS() { openUserCenter(1, "论坛"); }
-void TabbarMenuView::clickZone() { openUserCenter(2, "专区"); }
+void TabbarMenuView::clickHome() { openUserCenter(0, tr("主页")); }
+void TabbarMenuView::clickBBS() { openUserCenter(1, tr("论坛")); }
+void TabbarMenuView::clickZone() { openUserCenter(2, tr("专区")); }
 void TabbarMenuView::clickFeedback() { FeedbackSite::open(); }
 
 void TabbarMenuView::openUserCenter(int tab, const std::string& title)
@@ -84,7 +85,7 @@ void TabbarMenuView::clickCenter()
     if (!host)
         return;
     std::weak_ptr<TabbarMenuView> self = std::static_pointer_cast<TabbarMenuView>(shared());
-    host->showAlert({"温馨提示", kCloseMessage, {"关闭", "取消"}, [self](int index) {
+    host->showAlert({tr("温馨提示"), tr(kCloseMessage), {tr("关闭"), tr("取消")}, [self](int index) {
                          if (auto m = self.lock())
                              m->alertViewClickedButtonAtIndex(index);
                      }});

@@ -72,12 +72,12 @@ void TabbarViewController::viewWillAppear()
 
 void TabbarViewController::tabBarControllerDidSelect(int index)
 {
-    static const char* const titles[] = {"首页", "论坛", "专区", "更多"};
+    const char* const titles[] = {"首页", "论坛", "专区", "更多"};
     static const char* const pages[] = {nullptr, "BBSViewController", "ZoneViewController", "MoreViewController"};
     if (index < 0 || index > 3)
         return;
     selected_ = index;
-    title = titles[index];
+    title = tr(titles[index]);
     if (auto l = outlet<Label>("titleLabel"))
         l->text = title;
     if (!pages[index] || !host())
@@ -98,7 +98,7 @@ void TabbarViewController::switchAcccountClick()
     if (!h)
         return;
     std::weak_ptr<ViewController> self = shared_from_this();
-    h->showAlert({"温馨提示", kSwitchQuestion, {"取消", "确定 "}, [self](int index) {
+    h->showAlert({tr("温馨提示"), tr(kSwitchQuestion), {tr("取消"), tr("确定 ")}, [self](int index) {
                       if (auto p = std::static_pointer_cast<TabbarViewController>(self.lock()))
                           p->alertViewDidDismissWithButtonIndex(index);
                   }});
@@ -206,7 +206,7 @@ void MainViewController::isNewMessage()
     tipsView->userInteractionEnabled = false;
     label->subviews.push_back(tipsView);
     const bool unread = usercenter::currentAccount().isMsg == 60;
-    label->text = unread ? "有新消息" : "暂无消息";
+    label->text = unread ? tr("有新消息") : tr("暂无消息");
     tipsView->backgroundColor = unread ? kDotRed : Color::clear();
 }
 
@@ -214,9 +214,9 @@ void MainViewController::setIsBindLabState()
 {
     const bool bound = usercenter::currentAccount().isBind == 1;
     if (auto b = page_.outlet<Button>("bindPhoneButton"))
-        b->setTitle(bound ? "换绑手机" : "绑定手机", ControlState::Normal);
+        b->setTitle(bound ? tr("换绑手机") : tr("绑定手机"), ControlState::Normal);
     if (auto l = page_.outlet<Label>("isBindLab"))
-        l->text = bound ? "已绑定" : "未绑定";
+        l->text = bound ? tr("已绑定") : tr("未绑定");
 }
 
 void MainViewController::state()
@@ -225,7 +225,7 @@ void MainViewController::state()
     users.setUserDataForLocalDataIntegerKey(users.getUserDataForStringKey("vz_accountname"), "vz_msg", 61, "");
     NotificationCenter::defaultCenter().post("tongzhiIsNewMessage");
     if (auto l = page_.outlet<Label>("isMessageLab"))
-        l->text = "暂无消息";
+        l->text = tr("暂无消息");
     if (tipsView)
         tipsView->backgroundColor = Color::clear();
 }

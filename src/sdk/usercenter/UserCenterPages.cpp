@@ -3,6 +3,7 @@
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/SdkConfig.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/usercenter/AccountForms.h"
 #include "sdk/usercenter/FeedbackSite.h"
@@ -58,7 +59,7 @@ void SitePageController::viewDidLoad()
 {
     onTap(*this, "backButton", &SitePageController::back);
     jumpurl();
-    title = title_;
+    title = tr(title_);
 }
 
 void SitePageController::back()
@@ -87,19 +88,19 @@ void SitePageController::createUIurl(const std::string& url)
         auto p = std::static_pointer_cast<SitePageController>(self.lock());
         if (p && p->showFailure_)
             if (auto host = screenHost())
-                host->showOverlay(page, "加载失败", false, 1000);
+                host->showOverlay(page, tr("加载失败"), false, 1000);
     });
     if (!opening)
         return;
     opened_ = url;
-    setLabel(*this, "hintLabel", "已在浏览器中打开");
+    setLabel(*this, "hintLabel", tr("已在浏览器中打开"));
 }
 
 // ---- feedback page
 
 void UserFeedViewController::viewDidLoad()
 {
-    title = "用户反馈";
+    title = tr("用户反馈");
     onTap(*this, "backButton", &UserFeedViewController::backButtonClick);
     onTap(*this, "closeButton", &UserFeedViewController::pageClose);
     jumpurl();
@@ -114,13 +115,13 @@ void UserFeedViewController::jumpurl()
             if (auto p = std::static_pointer_cast<UserFeedViewController>(self.lock()))
                 p->createUIurl(url);
         },
-        [] { QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("网络访问出错!", nullptr); });
+        [] { QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(tr("网络访问出错!"), nullptr); });
 }
 
 void UserFeedViewController::createUIurl(const std::string& url)
 {
     if (openWebPage(url, view().get(), {}))
-        setLabel(*this, "hintLabel", "已在浏览器中打开");
+        setLabel(*this, "hintLabel", tr("已在浏览器中打开"));
 }
 
 void UserFeedViewController::backButtonClick() { pageClose(); }
@@ -141,7 +142,7 @@ void UserFeedViewController::pageClose()
 
 void MoreViewController::viewDidLoad()
 {
-    title = "更多";
+    title = tr("更多");
     for (const char* name : {"userFeed", "aboutUs"})
         if (auto b = outlet<Button>(name))
             QXWidgetLayerDesigner::GetInstance().setWidget(*b, 20, true, Color::rgb255(224, 224, 224), 1);
@@ -168,12 +169,12 @@ void MoreViewController::p_JumpUrl() { FeedbackSite::open(); }
 void AboutUsViewController::viewDidLoad()
 {
     setLabel(*this, "currentVersionLabel", kVersion);
-    title = "关于我们";
+    title = tr("关于我们");
     onTap(*this, "backButton", &AboutUsViewController::backUp);
     onTap(*this, "qxUrlButton", &AboutUsViewController::GuestUrlButton);
     onTap(*this, "phoneNumberButton", &AboutUsViewController::GuestPhoneButton);
     if (auto b = outlet<Button>("phoneNumberButton"); b && !sdkConfig()->servicePhone.empty())
-        b->setTitle("客服电话 " + sdkConfig()->servicePhone, ControlState::Normal);
+        b->setTitle(tr("客服电话 ") + sdkConfig()->servicePhone, ControlState::Normal);
 }
 
 void AboutUsViewController::backUp()
@@ -193,14 +194,14 @@ void AboutUsViewController::GuestPhoneButton()
     const std::string number = sdkConfig()->servicePhone;
     if (!number.empty())
         if (auto h = host())
-            h->showAlert({"客服电话", number, {"确定"}, {}});
+            h->showAlert({tr("客服电话"), number, {tr("确定")}, {}});
 }
 
 // ---- e-mail notice
 
 void EmailViewController::viewDidLoad()
 {
-    title = "绑定手机";
+    title = tr("绑定手机");
     onTap(*this, "bindButton", &EmailViewController::bindButtonClick);
     onTap(*this, "backButton", &EmailViewController::backButtonClick);
     createUI();

@@ -9,6 +9,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/UrlOpener.h"
 #include "sdk/core/DeviceIDTool.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/util/Utf16.h"
 
 #include <irrlicht.h>
@@ -181,14 +182,11 @@ void setPasteboardWriter(std::function<void(const std::string&)> writer)
 std::string numberconversion(std::string_view text)
 {
     const std::int32_t v = intValue(text);
-    char out[32];
     if (v > 100000000)
-        std::snprintf(out, sizeof out, "%d亿", v / 100000000);
-    else if (v >= 10001)
-        std::snprintf(out, sizeof out, "%d万", v / 10000);
-    else
-        std::snprintf(out, sizeof out, "%d", v);
-    return out;
+        return tr("{0}亿", std::to_string(v / 100000000));
+    if (v >= 10001)
+        return tr("{0}万", std::to_string(v / 10000));
+    return std::to_string(v);
 }
 
 std::string getDeviceIdentifier() { return DeviceIDTool().getDeviceID(); }
