@@ -37,7 +37,9 @@ made (event central session {valid}), and the game server credits JSON
 "increaseSilver" only against an order the middleware confirmed, once each
 (served silver {amount, order, silver} / refused silver; "totalSilver" is told
 as served total silver {silver}). With
---no-stdin it ignores standard input and runs until it is ended.
+--no-stdin it ignores standard input and runs until it is ended. With --keep
+FILE it keeps its accounts and the player (bag, coins, values, tasks, claims)
+and the world's edits in FILE across runs (keep.py).
 
 Commands:
   frame HEX        send one frame: length field + the body given in hex
@@ -122,6 +124,7 @@ import quests
 import middleware
 import publisher
 import events
+import keep
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -789,7 +792,11 @@ class Peer:
         self.friends = friends.Friends(self, args.friends)
         centre = ((args.locate or args.place or [args.world * CHUNK_W * 50])[0] // 100,
                   (args.locate or args.place or [0, 0, args.world * CHUNK_W * 50])[2] // 100)
-        self.homes = home.Homes(self, centre, natural.height if natural else ground_height) if args.homes else None
+        # Beside the families or friends the player is theirs: one id for the home,
+        # the ranking boards and the id the client is told.
+        me = self.family.me if args.families or args.friends else home.PLAYER_ID
+        self.homes = (home.Homes(self, centre, natural.height if natural else ground_height, me)
+                      if args.homes else None)
         self.signs = signs.Signs(self)
         self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
                       if args.store is not None and self.bag else None)
@@ -801,6 +808,7 @@ class Peer:
                            if args.middleware and self.publisher else None)
         self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
                        if args.events else None)
+        self.keeper = keep.Keeper(self, args.keep) if args.keep else None
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -1014,6 +1022,15 @@ class Peer:
         if self.events:
             self.events.answer(ev)
 
+    def grant_coins(self, amount):
+        """Coins the game server gives (a reward): the store keeps the balance,
+        and the client's coin counter is told the new one."""
+        if self.store:
+            self.store.coins += amount
+            self.store.send_coins()
+        self.emit({"ev": "served", "what": "coins", "amount": amount,
+                   "coins": self.store.coins if self.store else None})
+
     # Silver of each recharge tier by its price in fen.
     SILVER_OF_MONEY = {600: 75, 3000: 375, 9800: 1225, 19800: 2475, 32800: 4100, 64800: 8100}
 
@@ -1175,12 +1192,16 @@ class Peer:
                    "publisher": self.publisher.port if self.publisher else 0,
                    "middleware": self.middleware.port if self.middleware else 0})
         threading.Thread(target=self.accept_loop, daemon=True).start()
+        if self.keeper:
+            self.keeper.start()
         if not self.use_stdin:
             threading.Event().wait()
         for line in sys.stdin:
             if not self.command(line):
                 break
         self.listener.close()
+        if self.keeper:
+            self.keeper.save()
 
 
 def arg_parser():
@@ -1252,6 +1273,9 @@ def arg_parser():
     ap.add_argument("--middleware", nargs="?", const="7001:peer-game-key", default=None, metavar="GAMEID:KEY",
                     help="with --publisher: the game's middleware (login verification, pay orders) on a fifth port")
     ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
+    ap.add_argument("--keep", metavar="FILE",
+                    help="keep the accounts and the player's bag, coins, values, tasks, claims and the world's "
+                         "edits in FILE across runs (tests/peer/keep.py)")
     return ap
 
 
