@@ -33,7 +33,7 @@ class Keeper:
         self.lock = threading.Lock()
         self.written = None
         self.usable = True
-        self.note = None  # told once the peer has said where it listens
+        self.note = None  # what the start found; the peer tells it after where it listens
         self.restore()
 
     # ---- reading
@@ -128,8 +128,9 @@ class Keeper:
         s["edits"] = [[x, y, z, k] for (x, y, z), k in sorted(edits)]
         return s
 
-    def save(self):
-        """Writes the world when it changed; False when it could not."""
+    def save(self, quiet=False):
+        """Writes the world when it changed; False when it could not. Quiet: no
+        events (the signal handler may have interrupted an event's writing)."""
         if not self.usable:
             return False
         with self.lock:
@@ -154,15 +155,17 @@ class Keeper:
                     os.unlink(tmp)
                 except OSError:
                     pass
-                self.peer.emit({"ev": "error", "what": "keep: cannot write %s (%s)" % (self.path, e)})
+                if not quiet:
+                    self.peer.emit({"ev": "error", "what": "keep: cannot write %s (%s)" % (self.path, e)})
                 return False
             self.written = text
-        self.peer.emit({"ev": "kept", "what": "saved"})
+        if not quiet:
+            self.peer.emit({"ev": "kept", "what": "saved"})
         return True
 
     def start(self):
-        """Saves a second after changes, and at the end; call from the main thread."""
-        self.peer.emit(self.note)
+        """Saves a second after changes, and at the end; call from the main
+        thread, before the peer tells where it listens."""
         def loop():
             while True:
                 time.sleep(1.0)
@@ -170,7 +173,7 @@ class Keeper:
         threading.Thread(target=loop, daemon=True).start()
 
         def end(signum, frame):
-            self.save()
+            self.save(quiet=True)
             os._exit(0)
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             signal.signal(sig, end)

@@ -959,6 +959,8 @@ class Peer:
                     self.store.enter()
                 if self.events:
                     self.events.enter()
+            elif cmd == "进入游戏场景" and self.store:
+                self.store.scene()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
             elif cmd == "重生":
@@ -1186,14 +1188,16 @@ class Peer:
         return True
 
     def run(self):
+        if self.keeper:
+            self.keeper.start()
         self.emit({"ev": "listening", "port": self.port,
                    "central": self.central.port if self.central else 0,
                    "web": self.web.port if self.web else 0,
                    "publisher": self.publisher.port if self.publisher else 0,
                    "middleware": self.middleware.port if self.middleware else 0})
-        threading.Thread(target=self.accept_loop, daemon=True).start()
         if self.keeper:
-            self.keeper.start()
+            self.emit(self.keeper.note)
+        threading.Thread(target=self.accept_loop, daemon=True).start()
         if not self.use_stdin:
             threading.Event().wait()
         for line in sys.stdin:

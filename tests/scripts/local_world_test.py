@@ -121,6 +121,7 @@ class LocalWorld(unittest.TestCase):
     def enter(self, p):
         self.json(p, "login", "acct")
         self.json(p, "EnterMap", "")
+        self.json(p, "进入游戏场景", "手机")
 
     # ------------------------------------------------------------ tests
 
@@ -141,7 +142,7 @@ class LocalWorld(unittest.TestCase):
         self.assertEqual({0}, again.events.race_taken)
         self.assertEqual(5, again.world.kind(8000, 70, 8000), "the placed planks stay in the world")
         self.enter(again)
-        self.assertEqual([540], coin_syncs(again.sent), "the entry tells the kept coins")
+        self.assertEqual({540}, set(coin_syncs(again.sent)), "the entry tells the kept coins")
         self.json(again, "全民冲级_领取", "0")
         self.assertEqual(["已领取"], json_commands(again.sent, "全民冲级_领取结果"), "a claim is taken once, for good")
 
@@ -163,7 +164,10 @@ class LocalWorld(unittest.TestCase):
         for g in p.store.goods:
             self.assertIn(g[0], names, "goods %r is no item of the table: the store would show no cell" % g)
         self.enter(p)
-        self.assertEqual([500], coin_syncs(p.sent))
+        self.assertEqual({500}, set(coin_syncs(p.sent)))
+        refreshed = named(p.sent, "商城物品刷新")
+        self.assertEqual(1, len(refreshed), "the goods go again once the player stands in the scene")
+        self.assertEqual(21 * len(p.store.goods), len(refreshed[0]))
         p.sent.clear()
         index = next(i for i, g in enumerate(p.store.goods) if g[0] == 6001)
         before = sum(v[1] for v in p.bag.slots.values() if v[0] == 6001)
