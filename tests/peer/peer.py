@@ -782,6 +782,10 @@ class Peer:
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
         self.cooking = cooking.Stations(self, self.bag, json.loads(args.stations)) if self.bag and args.stations else None
         self.crafting = crafting.Crafting(self, self.bag, json.loads(args.worn) if args.worn else None) if self.bag else None
+        # The player's id in every message that names it (the place, the revive,
+        # the id told, the home, the boards): beside the families or friends the
+        # player is theirs.
+        self.player_id = family.PLAYER_ID if args.families or args.friends else death.PLAYER_ID
         self.drops = drops.Drops(self)
         self.gathering = drops.Gathering(self, self.drops, self.bag)
         self.crowd = crowd.Crowd(natural.height if natural else ground_height)
@@ -792,10 +796,7 @@ class Peer:
         self.friends = friends.Friends(self, args.friends)
         centre = ((args.locate or args.place or [args.world * CHUNK_W * 50])[0] // 100,
                   (args.locate or args.place or [0, 0, args.world * CHUNK_W * 50])[2] // 100)
-        # Beside the families or friends the player is theirs: one id for the home,
-        # the ranking boards and the id the client is told.
-        me = self.family.me if args.families or args.friends else home.PLAYER_ID
-        self.homes = (home.Homes(self, centre, natural.height if natural else ground_height, me)
+        self.homes = (home.Homes(self, centre, natural.height if natural else ground_height, self.player_id)
                       if args.homes else None)
         self.signs = signs.Signs(self)
         self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
@@ -943,7 +944,7 @@ class Peer:
                     self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
                 if self.place:
                     # 133: player id, 4 unread bytes, the position in world units
-                    self.send_msg(133, struct.pack("<ii3i", 1, 0, *self.place))
+                    self.send_msg(133, struct.pack("<ii3i", self.player_id, 0, *self.place))
                     self.emit({"ev": "served", "what": "place", "pos": self.place})
                 if self.locate:
                     self.locate_player()
@@ -1052,7 +1053,7 @@ class Peer:
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
-        self.send_msg(132, struct.pack("<ii3i", 1, 0, *self.locate))
+        self.send_msg(132, struct.pack("<ii3i", self.player_id, 0, *self.locate))
         self.emit({"ev": "served", "what": "locate", "pos": self.locate})
 
     # ---- scripted game events

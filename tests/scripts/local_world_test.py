@@ -191,6 +191,8 @@ class LocalWorld(unittest.TestCase):
         ids = {json.loads(c)["val"] for c in json_commands(p.sent, "synproperty") if json.loads(c)["key"] == "id"}
         self.assertEqual(1, len(ids), ids)
         me = int(ids.pop())
+        placed = [struct.unpack_from("<i", payload)[0] for msg, payload in frames(b"".join(p.sent)) if msg == 132]
+        self.assertEqual([me], placed, "the player placed (132) is not the player the client was told it is")
         self.named(p, "获取家园点赞排行榜")
         board = named(p.sent, "家园点赞排行榜")[-1]
         rows = [struct.unpack_from("<i32sii", board, 44 * i) for i in range(len(board) // 44)]
