@@ -184,6 +184,10 @@ class LocalWorld(unittest.TestCase):
         p.command("events day 5")                    # 300 coins
         self.named(p, "get_day_checkIn_reward", struct.pack("<i", 5))
         self.assertEqual([600, 900], coin_syncs(p.sent))
+        task = next(t for t, row in p.quests.chain.items() if row["award_money"] > 0 and row["type"] in (3, 5))
+        p.command("quest set %d" % task)             # a task taken on trust, with money
+        self.json(p, "completemaintask", str(task))
+        self.assertEqual([600, 900, 900 + p.quests.chain[task]["award_money"]], coin_syncs(p.sent))
 
     def test_one_player_id_for_the_client_and_the_boards(self):
         p = self.world()
