@@ -954,6 +954,7 @@ class Peer:
                 self.life.enter()
                 self.signs.enter()
                 self.friends.enter()
+                self.family.enter()
                 if self.quests:
                     self.quests.enter()
                 if self.store:

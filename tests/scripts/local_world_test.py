@@ -204,6 +204,24 @@ class LocalWorld(unittest.TestCase):
         self.assertEqual(1, len(mine))
         self.assertEqual(me, mine[0][0], "the board's own row is not the player the client was told it is")
 
+    def test_the_family_boards_know_the_players_family(self):
+        p = self.world()
+        self.enter(p)
+        self.assertEqual(["0"], self.family_ids(p), "no family at the entry")
+        self.named(p, "create_family", "新家族".encode("gbk").ljust(32, b"\0"))
+        self.assertEqual(["0", str(p.family.family_of(p.family.me)["id"])], self.family_ids(p))
+        fid = int(self.family_ids(p)[-1])
+        self.named(p, "获取家族功勋排行榜")
+        board = named(p.sent, "家族功勋排行榜")[-1]
+        self.assertIn(fid, [struct.unpack_from("<i", board, 44 * i)[0] for i in range(len(board) // 44)])
+        self.named(p, "exit_family", bytes(13))
+        self.assertEqual("0", self.family_ids(p)[-1])
+
+    @staticmethod
+    def family_ids(p):
+        return [json.loads(c)["val"] for c in json_commands(p.sent, "synproperty")
+                if json.loads(c)["key"] == "family_id"]
+
     def test_sign_in_days_name_their_items_as_the_table_does(self):
         p = self.world()
         self.enter(p)
