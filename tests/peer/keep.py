@@ -34,6 +34,7 @@ class Keeper:
         self.written = None
         self.usable = True
         self.note = None  # what the start found; the peer tells it after where it listens
+        self.loaded = {}  # the file as read: what this run's roles do not hold stays
         self.restore()
 
     # ---- reading
@@ -52,46 +53,67 @@ class Keeper:
             self.usable = False
             self.note = {"ev": "error", "what": "keep: %s is not read and will not be written (%s)" % (self.path, e)}
             return
+        self.loaded = state
         self.written = json.dumps(state, ensure_ascii=False, sort_keys=True)
         self.note = {"ev": "kept", "what": "restored",
                      "accounts": len((state.get("publisher") or {}).get("accounts", {}))}
 
     def apply(self, s):
+        """Reads every value first, then sets them: a file that fails to read
+        changes nothing."""
         p = self.peer
+        sets = []
         pub = s.get("publisher")
         if pub and p.publisher:
-            with p.publisher.lock:
-                p.publisher.accounts = {str(k): dict(v) for k, v in pub["accounts"].items()}
-                p.publisher.tokens = {str(k): str(v) for k, v in pub["tokens"].items()}
-                p.publisher.devices = {str(k): str(v) for k, v in pub["devices"].items()}
-                p.publisher.third = {(str(t), str(o)): str(n) for t, o, n in pub["third"]}
-                p.publisher.next_id = int(pub["next_id"])
+            accounts = {str(k): dict(v) for k, v in pub["accounts"].items()}
+            tokens = {str(k): str(v) for k, v in pub["tokens"].items()}
+            devices = {str(k): str(v) for k, v in pub["devices"].items()}
+            third = {(str(t), str(o)): str(n) for t, o, n in pub["third"]}
+            next_id = int(pub["next_id"])
+
+            def publisher():
+                with p.publisher.lock:
+                    p.publisher.accounts, p.publisher.tokens, p.publisher.devices = accounts, tokens, devices
+                    p.publisher.third, p.publisher.next_id = third, next_id
+            sets.append(publisher)
         player = s.get("player") or {}
         if p.bag and "bag" in player:
-            p.bag.slots = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["bag"]}
+            bag = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["bag"]}
+            sets.append(lambda: setattr(p.bag, "slots", bag))
         if p.crafting and "worn" in player:
-            p.crafting.worn = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["worn"]}
+            worn = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["worn"]}
+            sets.append(lambda: setattr(p.crafting, "worn", worn))
         if p.store and "coins" in player:
-            p.store.coins = int(player["coins"])
-            p.store.used = set(player.get("used_codes", [])) | p.store.used
+            coins, used = int(player["coins"]), set(str(c) for c in player.get("used_codes", []))
+            sets.append(lambda: (setattr(p.store, "coins", coins), p.store.used.update(used)))
         if "hp" in player:
-            p.life.hp = int(player["hp"])
-            p.life.body.update({k: int(v) for k, v in player["body"].items() if k in p.life.body})
+            hp = int(player["hp"])
+            body = {k: int(v) for k, v in player["body"].items() if k in p.life.body}
+            sets.append(lambda: (setattr(p.life, "hp", hp), p.life.body.update(body)))
         if p.quests and "task" in player:
-            p.quests.current = int(player["task"])
+            task = int(player["task"])
+            sets.append(lambda: setattr(p.quests, "current", task))
         if p.events and "race" in player:
-            p.events.race_taken = set(int(r) for r in player["race"])
-            p.events.online_taken = set(int(r) for r in player["online"])
+            race = set(int(r) for r in player["race"])
+            online = set(int(r) for r in player["online"])
             claimed = set(int(d) for d in player["days"])
-            for d in p.events.days:
-                d[5] = d[5] or d[0] in claimed
-        for x, y, z, kind in s.get("edits", []):
-            p.world.edits[(int(x), int(y), int(z))] = int(kind)
+
+            def events():
+                p.events.race_taken, p.events.online_taken = race, online
+                for d in p.events.days:
+                    d[5] = d[5] or d[0] in claimed
+            sets.append(events)
+        edits = {(int(x), int(y), int(z)): int(kind) for x, y, z, kind in s.get("edits", [])}
+        sets.append(lambda: p.world.edits.update(edits))
+        for apply in sets:
+            apply()
 
     # ---- writing
     def snapshot(self):
         p = self.peer
         s = {"version": VERSION}
+        if "publisher" in self.loaded:
+            s["publisher"] = self.loaded["publisher"]
         if p.publisher:
             with p.publisher.lock:
                 kept, per = {}, {}
@@ -106,7 +128,7 @@ class Keeper:
                     "third": [[t, o, n] for (t, o), n in p.publisher.third.items()],
                     "next_id": p.publisher.next_id,
                 }
-        player = {}
+        player = dict(self.loaded.get("player") or {})
         if p.bag:
             player["bag"] = [[slot] + list(v) for slot, v in sorted(list(p.bag.slots.items()))]
         if p.crafting:

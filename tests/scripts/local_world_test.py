@@ -146,16 +146,21 @@ class LocalWorld(unittest.TestCase):
         self.json(again, "全民冲级_领取", "0")
         self.assertEqual(["已领取"], json_commands(again.sent, "全民冲级_领取结果"), "a claim is taken once, for good")
 
-    def test_a_damaged_world_file_is_left_alone(self):
+    def test_a_damaged_world_file_is_left_alone_and_changes_nothing(self):
         os.makedirs(self.data)
         path = os.path.join(self.data, "local_world.json")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("{not json")
-        p = self.world()
-        self.enter(p)
-        self.assertFalse(p.keeper.save())
-        with open(path, encoding="utf-8") as f:
-            self.assertEqual("{not json", f.read())
+        fresh = {s: list(v) for s, v in self.world().bag.slots.items()}
+        for damaged in ["{not json", '{"version": 1, "player": {"bag": [[0, 5, 1, 0]], "coins": "many"}}',
+                        '{"version": 2}']:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(damaged)
+            p = self.world()
+            self.assertEqual(fresh, p.bag.slots, damaged)
+            self.assertEqual(500, p.store.coins, damaged)
+            self.enter(p)
+            self.assertFalse(p.keeper.save())
+            with open(path, encoding="utf-8") as f:
+                self.assertEqual(damaged, f.read())
 
     def test_goods_are_items_of_the_tables_and_a_purchase_changes_bag_and_coins(self):
         p = self.world()
