@@ -360,6 +360,8 @@ STORE_BUY = (178, 367, 86, 49)
 BUY_GREEN = (92, 168, 60)
 STORE_POPUP = (414, 214, 452, 397)
 POPUP_CONFIRM = (474, 514, 110, 60)
+# The fourth hotbar cell (bag slot 3, the first free one, where a purchase goes).
+HOTBAR_FOURTH = (728, 630, 60, 58)
 
 
 def start_peer(run, events_path):
@@ -749,6 +751,7 @@ def main():
         # 9b. The store: P opens it over the hidden HUD; the first goods' buy
         # button opens the purchase popup, whose confirm buys one batch: the
         # peer takes the coins and puts the sticks into the bag. P closes it.
+        hotbar_before = screen.shot("9b_before_store").pixels(*HOTBAR_FOURTH)
         subprocess.run(["xdotool", "mousemove", "640", "300", "key", "p"], check=True)
 
         def store_with_goods():
@@ -779,6 +782,16 @@ def main():
         subprocess.run(["xdotool", "key", "p"], check=True)
         wait_for("the store to close with the side bar back",
                  lambda: alive() or side_rows(screen.shot("9b_store_closed"))[0] > first_before * 0.8, 60)
+        screen.keep()
+
+        # The client's bag took the batch: the fourth hotbar cell, empty before,
+        # shows the sticks.
+        def sticks_in_hotbar():
+            alive()
+            now = screen.shot("9b_sticks_in_hotbar").pixels(*HOTBAR_FOURTH)
+            changed = sum(1 for a, b in zip(hotbar_before, now) if max(abs(x - y) for x, y in zip(a, b)) > 40)
+            return changed > len(now) // 10
+        wait_for("the bought sticks in the hotbar", sticks_in_hotbar, 60)
         screen.keep()
         print("stage: store")
 
