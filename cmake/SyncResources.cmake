@@ -17,11 +17,12 @@ foreach(rel IN LISTS files)
       endif()
     endif()
   else()
+    # Written only when the bytes differ: a copy's time stamp is cut to whole
+    # seconds, so comparing stamps would copy every file at every build.
     set(out ${DST}/${rel})
-    if(NOT EXISTS ${out} OR ${in} IS_NEWER_THAN ${out})
-      get_filename_component(dir ${out} DIRECTORY)
-      file(COPY ${in} DESTINATION ${dir})
-    endif()
+    get_filename_component(dir ${out} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    file(COPY_FILE ${in} ${out} ONLY_IF_DIFFERENT)
   endif()
 endforeach()
 

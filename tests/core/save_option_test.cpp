@@ -72,7 +72,7 @@ TEST(SaveOption, RoundTripsChineseTextAndNestedKeysThroughSave)
 
     const std::string text = readFile(path);
     EXPECT_EQ(0u, text.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
-    EXPECT_NE(std::string::npos, text.find("<set><auto_testing><enabled>1</enabled></auto_testing>"));
+    EXPECT_NE(std::string::npos, text.find("<set>\n  <auto_testing>\n    <enabled>1</enabled>\n  </auto_testing>"));
     EXPECT_NE(std::string::npos, text.find("玩家一号"));
 
     SaveOption back;
@@ -295,6 +295,40 @@ TEST(SaveOption, WhatASaveWritesReadsBackWithEveryOption)
         EXPECT_STREQ(L"en", back.getString(L"set.language")) << c.name;
         EXPECT_EQ(9, back.getInt(L"set.visibility")) << c.name;
         EXPECT_EQ(1, back.getInt(L"set.fullscreen")) << c.name;
+    }
+}
+
+// The file is laid out one element a line, children indented, whatever layout
+// it was read in: the shipped one, one long line, or the blank lines an older
+// save left. A value's own spaces stay.
+TEST(SaveOption, ASaveWritesOneElementALineFromEveryOldLayout)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const std::string expected = head + "<set>\n  <language>cn</language>\n  <角色名> a b </角色名>\n"
+                                        "  <fullscreen>1</fullscreen>\n</set>\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"indented", head + "<set>\n  <language>cn</language>\n  <角色名> a b </角色名>\n</set>\n"},
+        {"one line", head + "<set><language>cn</language><角色名> a b </角色名></set>"},
+        {"blank lines of an older save", head + "<set>\n  \n  \n\n  <language>cn</language><角色名> a b </角色名></set>"},
+        {"tabs and CRLF", head + "<set>\r\n\t<language>cn</language>\r\n\t<角色名> a b </角色名>\r\n</set>\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = testsupport::makeTempDir() + "/user_option.xml";
+        writeFile(path, c.bytes);
+        SaveOption o;
+        ASSERT_TRUE(o.load(wide(path).c_str())) << c.name;
+        o.setInt(L"set.fullscreen", 1);
+        ASSERT_EQ(1, o.save()) << c.name;
+        EXPECT_EQ(expected, readFile(path)) << c.name;
+        SaveOption back;
+        ASSERT_TRUE(back.load(wide(path).c_str())) << c.name;
+        EXPECT_STREQ(L" a b ", back.getString(L"set.角色名")) << c.name;
+        ASSERT_EQ(1, back.save()) << c.name;
+        EXPECT_EQ(expected, readFile(path)) << c.name << ": a second save writes the same";
     }
 }
 

@@ -11,8 +11,14 @@ of the local world's natural terrain, a chat line typed into the chat window
 (opened with the side bar's chat button) and sent back by the peer into the
 window's list, Esc closing the chat window, two Escs opening and closing the exit
 dialog with the side bar kept, and the quit through the exit dialog with exit
-status 0 and no crash report. First the window's close button ends the program
-with status 0 on the start screen that cannot reach a central server. A
+status 0 and no crash report; before the quit, the store opened with P, a
+purchase by its buy button and the popup's confirm (the peer takes the coins
+and fills the bag), and P closing it. Then the returning player: the peer
+ends and starts again from its world file, the game starts again with the
+same data folder, offers the stored account ("欢迎回来") and its "进入游戏"
+signs in with the stored token up to the server list. First the window's
+close button ends the program with status 0 on the start screen that cannot
+reach a central server. A
 screenshot of each stage is kept in the output folder and checked for what
 must be on it; the peer must see the placement (12) and the dig (13).
 
@@ -344,6 +350,39 @@ def seed_options(resources, data):
     print("view speed", speed)
 
 
+# The store's goods: sticks, 8 a batch for 10 coins, of the player's 100.
+GOODS = "[[6001, 8, 10, 0, 2, 1]]"
+COINS = 100
+# The store at 1280 x 720 (its panel at 15, 46): the green buy button of the
+# first goods, and the confirm button of the purchase popup (its picture over
+# the middle of the goods).
+STORE_BUY = (178, 367, 86, 49)
+BUY_GREEN = (92, 168, 60)
+STORE_POPUP = (414, 214, 452, 397)
+POPUP_CONFIRM = (474, 514, 110, 60)
+# The fourth hotbar cell (bag slot 3, the first free one, where a purchase goes).
+HOTBAR_FOURTH = (728, 630, 60, 58)
+
+
+def start_peer(run, events_path):
+    """The local world, which keeps its accounts and player in the run's
+    world file across starts; (process, events, its listening event)."""
+    with open(events_path, "wb") as ev_out:
+        peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
+                                 "--middleware", "--no-stdin", "--keep", os.path.join(run, "world.json"),
+                                 "--bag", "--store", GOODS, "--coins", str(COINS),
+                                 "--natural", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
+                                 "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
+                                stdout=ev_out, stderr=subprocess.DEVNULL)
+    events = Events(events_path)
+    listening = wait_for("the peer", lambda: events.find(lambda e: e.get("ev") == "listening"), 30)[0]
+    return peer, events, listening
+
+
+def centre(rect):
+    return str(rect[0] + rect[2] // 2), str(rect[1] + rect[3] // 2)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -363,15 +402,8 @@ def main():
     screen = None
     try:
         seed_options(args.resources, data)
-        with open(events_path, "wb") as ev_out:
-            peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
-                                     "--middleware", "--no-stdin",
-                                     "--bag", "--natural", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
-                                     "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
-                                    stdout=ev_out, stderr=subprocess.DEVNULL)
+        peer, events, listening = start_peer(run, events_path)
         procs.append(peer)
-        events = Events(events_path)
-        listening = wait_for("the peer", lambda: events.find(lambda e: e.get("ev") == "listening"), 30)[0]
         sdk_config = os.path.join(run, "sdk_config.json")
         write_sdk_config(sdk_config, listening["publisher"], listening["middleware"])
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", CUBECLIENT_SDK_CONFIG=sdk_config)
@@ -716,6 +748,53 @@ def main():
         screen.keep()
         print("stage: Esc twice")
 
+        # 9b. The store: P opens it over the hidden HUD; the first goods' buy
+        # button opens the purchase popup, whose confirm buys one batch: the
+        # peer takes the coins and puts the sticks into the bag. P closes it.
+        hotbar_before = screen.shot("9b_before_store").pixels(*HOTBAR_FOURTH)
+        subprocess.run(["xdotool", "mousemove", "640", "300", "key", "p"], check=True)
+
+        def store_with_goods():
+            alive()
+            shot = screen.shot("9b_store")
+            return shot.count(STORE_BUY, near(BUY_GREEN, 30)) > 1500 and shot
+        store_open = wait_for("the store with the goods' buy button", store_with_goods, 60)
+        screen.keep()
+        # Only the slot with goods offers a buy button.
+        if store_open.count((STORE_BUY[0] + 203, STORE_BUY[1], STORE_BUY[2], STORE_BUY[3]), near(BUY_GREEN, 30)) > 100:
+            raise Failure("an empty slot of the store shows a buy button")
+        subprocess.run(["xdotool", "mousemove", *centre(STORE_BUY), "click", "1"], check=True)
+
+        def popup():
+            alive()
+            shot = screen.shot("9b_purchase_popup")
+            before, now = store_open.pixels(*STORE_POPUP), shot.pixels(*STORE_POPUP)
+            changed = sum(1 for a, b in zip(before, now) if max(abs(x - y) for x, y in zip(a, b)) > 40)
+            return changed > len(now) // 4 and shot
+        wait_for("the purchase popup", popup, 60)
+        screen.keep()
+        subprocess.run(["xdotool", "mousemove", *centre(POPUP_CONFIRM), "click", "1"], check=True)
+        bought = wait_for("the purchase", lambda: alive() or events.find(served("purchase")), 60)[0]
+        if bought.get("item") != 6001 or bought.get("count") != 8 or bought.get("coins") != COINS - 10:
+            raise Failure("the purchase was not the batch of sticks for 10 coins: %r" % bought)
+        if len(events.find(served("purchase"))) != 1:
+            raise Failure("one confirm bought more than once")
+        subprocess.run(["xdotool", "key", "p"], check=True)
+        wait_for("the store to close with the side bar back",
+                 lambda: alive() or side_rows(screen.shot("9b_store_closed"))[0] > first_before * 0.8, 60)
+        screen.keep()
+
+        # The client's bag took the batch: the fourth hotbar cell, empty before,
+        # shows the sticks.
+        def sticks_in_hotbar():
+            alive()
+            now = screen.shot("9b_sticks_in_hotbar").pixels(*HOTBAR_FOURTH)
+            changed = sum(1 for a, b in zip(hotbar_before, now) if max(abs(x - y) for x, y in zip(a, b)) > 40)
+            return changed > len(now) // 10
+        wait_for("the bought sticks in the hotbar", sticks_in_hotbar, 60)
+        screen.keep()
+        print("stage: store")
+
         # 10. Quitting through the exit dialog: Esc opens it, its lower button
         # (退出游戏) ends the program with status 0 and nothing on the terminal.
         subprocess.run(["xdotool", "key", "Escape"], check=True)
@@ -731,6 +810,55 @@ def main():
         wait_for("the program to end", lambda: client.poll() is not None, 60)
         check_clean_exit(client, os.path.join(run, "client.out"), "quitting through the exit dialog")
         print("stage: quit")
+
+        # 11. The returning player: the local world ends and starts again from
+        # its world file; the game, started again with the same data folder,
+        # offers the stored account ("欢迎回来": the account in a white field
+        # above the orange "进入游戏"), whose token still signs in.
+        peer.terminate()
+        peer.wait(timeout=60)
+        peer, events, listening = start_peer(run, os.path.join(run, "events-2.jsonl"))
+        procs.append(peer)
+        write_sdk_config(sdk_config, listening["publisher"], listening["middleware"])
+        if not events.find(lambda e: e.get("ev") == "kept" and e.get("what") == "restored"):
+            wait_for("the local world to read its world file",
+                     lambda: events.find(lambda e: e.get("ev") == "kept" and e.get("what") == "restored"), 30)
+        with open(os.path.join(run, "client-2.out"), "wb") as client_out:
+            client = subprocess.Popen([args.program, "--center", "127.0.0.1:%d" % listening["central"],
+                                       "--announcement", "127.0.0.1:%d" % listening["web"],
+                                       "--resources", args.resources, "--data", data],
+                                      stdout=client_out, stderr=subprocess.STDOUT, env=env)
+        procs.append(client)
+
+        def token_sign_in():
+            return events.find(lambda e: e.get("ev") == "publisher request" and
+                               e.get("path", "").endswith("VerifyToken.ashx"))
+
+        def returning_screen():
+            alive()
+            shot = screen.shot("11_returning_player")
+            box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
+            if not box or box[2] < 100 or box[3] < 20:
+                return None
+            account = shot.count((box[0], max(0, box[1] - 60), box[2], 50), lambda p: min(p) >= 252)
+            return box if account > box[2] * 20 else None
+        box = wait_for("the returning player's screen", returning_screen, 90)
+        screen.keep()
+        subprocess.run(["xdotool", "mousemove", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2), "click", "1"],
+                       check=True)
+        verified = wait_for("the stored token's sign-in", lambda: alive() or token_sign_in(), 60)
+        if verified[0].get("code") != 1:
+            raise Failure("the local world refused the stored token: %r" % verified)
+        session = wait_for("the central server's check of the session",
+                           lambda: alive() or events.find(lambda e: e.get("ev") == "central session"), 60)[0]
+        if not session.get("valid"):
+            raise Failure("the central server refused the returning player's session")
+        wait_for("the server list", server_list, 60)
+        screen.keep()
+        close_windows()
+        wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
+        check_clean_exit(client, os.path.join(run, "client-2.out"), "closing the window on the server list")
+        print("stage: returning player")
 
         return 0
     except Failure as e:

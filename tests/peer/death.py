@@ -82,7 +82,7 @@ class Life:
             killer = int(args[2]) if len(args) > 2 else 7
             if self.hp <= 0:
                 return
-            self.peer.send_msg(159, struct.pack("<i", PLAYER_ID))
+            self.peer.send_msg(159, struct.pack("<i", self.peer.player_id))
             if self.hp - amount <= 0:
                 self.die(1, killer)
                 return
@@ -102,5 +102,5 @@ class Life:
         self.hp = FULL_HP
         self.sync_hp()
         # 133: player id, 4 unread bytes, the position in world units
-        self.peer.send_msg(133, struct.pack("<ii3i", PLAYER_ID, 0, *self.place))
+        self.peer.send_msg(133, struct.pack("<ii3i", self.peer.player_id, 0, *self.place))
         self.peer.emit({"ev": "served", "what": "revive", "mode": mode, "hp": self.hp})

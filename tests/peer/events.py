@@ -3,10 +3,12 @@
 After the map entry it sends the level race (named "全民冲级": a 282-byte head
 of title, time and description, the row count, then 48-byte rows judged from
 the player's level, --events-level) and the sign-in days (named "每日签到数据",
-34-byte records). Requests and answers:
-  JSON "全民冲级_领取" ROW -> JSON "全民冲级_领取结果": "成功" (the rewards
-      go into the bag), "已领取" for a row taken before, "未完成" for a level
-      not reached, "失败" for no such row
+34-byte records, each item named as its row of the game's item table). Requests
+and answers:
+  JSON "全民冲级_领取" ROW -> JSON "全民冲级_领取结果": "成功" (the items
+      go into the bag, the gold to the coins, told as "钱币数量同步"), "已领取"
+      for a row taken before, "未完成" for a level not reached, "失败" for no
+      such row
   JSON "select_open_activity" -> named "获取所有活动" (56-byte records)
   JSON "add_to_activity_copy" {"key", "val": AID} -> event only (no copies here)
   JSON "select_online_reward" -> message 230 (65-byte rows with the minutes)
@@ -15,7 +17,8 @@ the player's level, --events-level) and the sign-in days (named "每日签到数
       row and it was not taken; otherwise no answer
   named "select_all_day_checkIn_data" -> named "每日签到数据"
   named "get_day_checkIn_reward" DAY -> named "day_checkin_state" 0 and the
-      reward into the bag for an available, unclaimed day; 1 otherwise
+      reward (an item into the bag, money to the coins, told as "钱币数量同步")
+      for an available, unclaimed day; 1 otherwise
 Minutes online are counted by the peer from the map entry, starting at
 --events-minutes. Commands: "events minutes N" (the count is N now, and the
 client is told with JSON "onlineTime"), "events day N" (day N becomes
@@ -26,8 +29,10 @@ Needs the bag (--bag) for the rewards.
 """
 
 import json
+import os
 import struct
 import time
+import xml.etree.ElementTree as ET
 
 SLOTS = 36
 MAX_STACK = 99
@@ -50,16 +55,32 @@ ONLINE_ROWS = [
     (2, 30, 0, 50, 0, [(4, 8), (14, 2)]),
     (3, 60, 0, 0, 50, []),
 ]
-# (day, kind, item, count, name, claimed, available): kind 2 is money.
-SIGN_IN = [
-    (1, 2, 0, 100, "金币", True, True),
-    (2, 1, 6101, 2, "面包", True, True),
-    (3, 1, 4, 10, "木板", False, True),
-    (4, 1, 14, 3, "石头", False, False),
-    (5, 2, 0, 300, "金币", False, False),
-    (6, 1, 5002, 1, "稿子", False, False),
-    (7, 1, 6101, 5, "面包", False, False),
-]
+# The game's item table (read as data): an item's name is its row's.
+ITEMS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "Bin", "config",
+                     "方块和物品扩充属性.jml.xml")
+
+
+def item_names(path=ITEMS):
+    """{item id: name} of the item table's rows."""
+    names = {}
+    for row in ET.parse(path).getroot():
+        try:
+            names[int(row.get("id", ""))] = row.get("name", "")
+        except ValueError:
+            pass
+    return names
+
+
+# (day, kind, item, count, name, claimed, available): kind 2 is money (金币), an
+# item's name is its row's.
+SIGN_IN_DAYS = [(1, 2, 0, 100), (2, 1, 6101, 2), (3, 1, 4, 10), (4, 1, 14, 3), (5, 2, 0, 300),
+                (6, 1, 5002, 1), (7, 1, 6101, 5)]
+SIGN_IN_STATES = {1: (True, True), 2: (True, True), 3: (False, True)}  # day: claimed, available
+
+
+def sign_in_days(names):
+    return [(day, kind, item, count, "金币" if kind == 2 else names[item]) +
+            SIGN_IN_STATES.get(day, (False, False)) for day, kind, item, count in SIGN_IN_DAYS]
 
 
 def text_field(text, size):
@@ -81,7 +102,7 @@ class Events:
         self.minutes_at = minutes
         self.entered = None
         self.online_taken = set()
-        self.days = [list(d) for d in SIGN_IN]
+        self.days = [list(d) for d in sign_in_days(item_names())]
 
     # ---- what the peer counts
     def minutes(self):
@@ -155,6 +176,9 @@ class Events:
             result = "成功" if all(self.put(item, n) for item, n in items) else "失败"
             if result == "成功":
                 self.race_taken.add(index)
+                for kind, _, n in RACE_ROWS[index][1]:
+                    if kind == 0 and n > 0:
+                        self.peer.grant_coins(n)
         self.peer.send_json("全民冲级_领取结果", result)
         if result == "成功":
             self.peer.emit({"ev": "served", "what": "race claim", "row": index})
@@ -215,6 +239,8 @@ class Events:
         ok = d is not None and d[6] and not d[5] and (d[1] == 2 or self.put(d[2], d[3]))
         if ok:
             d[5] = True
+            if d[1] == 2:
+                self.peer.grant_coins(d[3])
         self.peer.send_named("day_checkin_state", struct.pack("<i", 0 if ok else 1))
         if ok:
             self.peer.emit({"ev": "served", "what": "sign-in", "day": want})

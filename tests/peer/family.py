@@ -22,7 +22,9 @@ reported. The 13-byte request is int32 familyId, int32 playerId, int32
 unused, uint8 flag.
 
 The client's player is PLAYER_ID (4242, "我", level 10) unless "family me"
-says otherwise. With --families the peer starts with a few families to join.
+says otherwise. With --families the peer starts with a few families to join,
+and tells the client its player's family id (JSON "synproperty" "family_id",
+0 for none) at the map entry and whenever a request of the player changes it.
 
 The ranking boards, contributions, events, expansion, donations, tasks and the
 family store are family_pages.py's, which answers the requests this module
@@ -36,6 +38,7 @@ Commands:
 Events: served {what: "family", request, code, ...}.
 """
 
+import json
 import struct
 
 import family_pages
@@ -68,6 +71,7 @@ class Families:
         self.families = {}
         self.next_id = 100
         self.pages = family_pages.FamilyPages(peer, self)
+        self.serving = seeded
         if seeded:
             for fid, name, limit, notice, land, level, merit, members in SEED:
                 fam = self.found(fid, name, None)
@@ -84,6 +88,15 @@ class Families:
             fam["members"][leader] = {"post": 0, "offline": 0}
         self.families[fid] = fam
         return fam
+
+    def tell_family(self):
+        """The server tells the client its player's family id (0: none)."""
+        mine = self.family_of(self.me)
+        self.peer.send_json("synproperty", json.dumps({"key": "family_id", "val": str(mine["id"] if mine else 0)}))
+
+    def enter(self):
+        if self.serving:
+            self.tell_family()
 
     def family_of(self, pid):
         for fam in self.families.values():
@@ -130,10 +143,13 @@ class Families:
             return
         if ev.get("id") != 38 or "data" not in fields:
             return
+        before = self.family_of(self.me)
         try:
             self.request(fields.get("name"), bytes.fromhex(fields["data"]))
         except (ValueError, KeyError, TypeError, struct.error) as e:
             self.peer.emit({"ev": "error", "what": "family: %r" % e})
+        if self.family_of(self.me) is not before:
+            self.tell_family()  # founded, left or gone
 
     def state(self, request, code, **more):
         self.peer.send_named("family_state_msg", struct.pack("<i", code))

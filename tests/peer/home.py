@@ -82,17 +82,17 @@ def take_from_bag(bag, item, count):
 
 
 class Homes:
-    def __init__(self, peer, centre, ground):
+    def __init__(self, peer, centre, ground, me=PLAYER_ID):
         self.peer = peer
-        self.me = PLAYER_ID
+        self.me = me
         self.centre = centre          # the cube column the homes lie around
         self.ground = ground          # ground_height(x, z)
-        self.names = {PLAYER_ID: "我"}
+        self.names = {me: "我"}
         self.homes = {}
         self.mail = {}
         self.here = None              # owner of the home the client stands in; None: the main world
         self.login_entry = False      # the next EnterMap follows a login: the peer's own map
-        self.add(PLAYER_ID, "我", HOME_SIZE)
+        self.add(me, "我", HOME_SIZE)
         for owner, name, size in NEIGHBOURS:
             self.add(owner, name, size)
 

@@ -37,7 +37,9 @@ made (event central session {valid}), and the game server credits JSON
 "increaseSilver" only against an order the middleware confirmed, once each
 (served silver {amount, order, silver} / refused silver); "totalSilver" is
 answered with the balance as "钱币数量同步" (served total silver {silver}). With
---no-stdin it ignores standard input and runs until it is ended.
+--no-stdin it ignores standard input and runs until it is ended. With --keep
+FILE it keeps its accounts and the player (bag, coins, values, tasks, claims)
+and the world's edits in FILE across runs (keep.py).
 
 Commands:
   frame HEX        send one frame: length field + the body given in hex
@@ -122,6 +124,7 @@ import quests
 import middleware
 import publisher
 import events
+import keep
 
 MAX_BODY = 512000          # longest frame body the client accepts
 HEX_LIMIT = 65536          # bodies above this are logged by size and digest
@@ -779,6 +782,10 @@ class Peer:
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
         self.cooking = cooking.Stations(self, self.bag, json.loads(args.stations)) if self.bag and args.stations else None
         self.crafting = crafting.Crafting(self, self.bag, json.loads(args.worn) if args.worn else None) if self.bag else None
+        # The player's id in every message that names it (the place, the revive,
+        # the id told, the home, the boards): beside the families or friends the
+        # player is theirs.
+        self.player_id = family.PLAYER_ID if args.families or args.friends else death.PLAYER_ID
         self.drops = drops.Drops(self)
         self.gathering = drops.Gathering(self, self.drops, self.bag)
         self.crowd = crowd.Crowd(natural.height if natural else ground_height)
@@ -789,7 +796,8 @@ class Peer:
         self.friends = friends.Friends(self, args.friends)
         centre = ((args.locate or args.place or [args.world * CHUNK_W * 50])[0] // 100,
                   (args.locate or args.place or [0, 0, args.world * CHUNK_W * 50])[2] // 100)
-        self.homes = home.Homes(self, centre, natural.height if natural else ground_height) if args.homes else None
+        self.homes = (home.Homes(self, centre, natural.height if natural else ground_height, self.player_id)
+                      if args.homes else None)
         self.signs = signs.Signs(self)
         self.store = (store.Store(self, self.bag, json.loads(args.store) if args.store else None, args.coins)
                       if args.store is not None and self.bag else None)
@@ -801,6 +809,7 @@ class Peer:
                            if args.middleware and self.publisher else None)
         self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
                        if args.events else None)
+        self.keeper = keep.Keeper(self, args.keep) if args.keep else None
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -935,7 +944,7 @@ class Peer:
                     self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
                 if self.place:
                     # 133: player id, 4 unread bytes, the position in world units
-                    self.send_msg(133, struct.pack("<ii3i", 1, 0, *self.place))
+                    self.send_msg(133, struct.pack("<ii3i", self.player_id, 0, *self.place))
                     self.emit({"ev": "served", "what": "place", "pos": self.place})
                 if self.locate:
                     self.locate_player()
@@ -945,12 +954,15 @@ class Peer:
                 self.life.enter()
                 self.signs.enter()
                 self.friends.enter()
+                self.family.enter()
                 if self.quests:
                     self.quests.enter()
                 if self.store:
                     self.store.enter()
                 if self.events:
                     self.events.enter()
+            elif cmd == "进入游戏场景" and self.store:
+                self.store.scene()
             elif cmd == "物品拾取":
                 self.drops.pickup(fields.get("context"))
             elif cmd == "重生":
@@ -1014,6 +1026,15 @@ class Peer:
         if self.events:
             self.events.answer(ev)
 
+    def grant_coins(self, amount):
+        """Coins the game server gives (a reward): the store keeps the balance,
+        and the client's coin counter is told the new one."""
+        if self.store:
+            self.store.coins += amount
+            self.store.send_coins()
+        self.emit({"ev": "served", "what": "coins", "amount": amount,
+                   "coins": self.store.coins if self.store else None})
+
     # Silver of each recharge tier by its price in fen.
     SILVER_OF_MONEY = {600: 75, 3000: 375, 9800: 1225, 19800: 2475, 32800: 4100, 64800: 8100}
 
@@ -1041,7 +1062,7 @@ class Peer:
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units
-        self.send_msg(132, struct.pack("<ii3i", 1, 0, *self.locate))
+        self.send_msg(132, struct.pack("<ii3i", self.player_id, 0, *self.locate))
         self.emit({"ev": "served", "what": "locate", "pos": self.locate})
 
     # ---- scripted game events
@@ -1177,11 +1198,15 @@ class Peer:
         return True
 
     def run(self):
+        if self.keeper:
+            self.keeper.start()
         self.emit({"ev": "listening", "port": self.port,
                    "central": self.central.port if self.central else 0,
                    "web": self.web.port if self.web else 0,
                    "publisher": self.publisher.port if self.publisher else 0,
                    "middleware": self.middleware.port if self.middleware else 0})
+        if self.keeper:
+            self.emit(self.keeper.note)
         threading.Thread(target=self.accept_loop, daemon=True).start()
         if not self.use_stdin:
             threading.Event().wait()
@@ -1189,6 +1214,8 @@ class Peer:
             if not self.command(line):
                 break
         self.listener.close()
+        if self.keeper:
+            self.keeper.save()
 
 
 def arg_parser():
@@ -1260,6 +1287,9 @@ def arg_parser():
     ap.add_argument("--middleware", nargs="?", const="7001:peer-game-key", default=None, metavar="GAMEID:KEY",
                     help="with --publisher: the game's middleware (login verification, pay orders) on a fifth port")
     ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
+    ap.add_argument("--keep", metavar="FILE",
+                    help="keep the accounts and the player's bag, coins, values, tasks, claims and the world's "
+                         "edits in FILE across runs (tests/peer/keep.py)")
     return ap
 
 

@@ -12,7 +12,8 @@ only when the peer's own count says it is done:
                   bag, crafts of it seen        6 use     items used up
   3 kill, 5 copy  the local world has neither creatures nor copies to see:
                   taken on trust (event "trusted")
-An accepted claim puts the reward item into the bag (161) and hands out the
+An accepted claim puts the reward item into the bag (161), the reward money
+onto the coins (told as "钱币数量同步", with the store) and hands out the
 next task of the chain; after the last, task 0 (no task). A refused claim gets
 no answer, as a real server's.
 
@@ -43,7 +44,8 @@ def load_chain(path=TABLE):
             except ValueError:
                 return default
         chain[num("id")] = {"type": num("type"), "item_id": num("item_id"), "item_num": num("item_num"),
-                            "award_id": num("award_id", -1), "award_num": num("award_num")}
+                            "award_id": num("award_id", -1), "award_num": num("award_num"),
+                            "award_money": num("award_money")}
     return chain
 
 
@@ -118,6 +120,8 @@ class Quests:
         if not self.done(task):
             return self.refuse(task_id, "not done: %r" % sorted(self.counts.items()))
         reward = self.grant(task)
+        if task["award_money"] > 0:
+            self.peer.grant_coins(task["award_money"])
         self.peer.emit({"ev": "served", "what": "claim", "id": task_id, "reward": reward})
         at = self.order.index(task_id)
         self.current = self.order[at + 1] if at + 1 < len(self.order) else 0

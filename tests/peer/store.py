@@ -3,7 +3,9 @@ player's coin balance and the gift codes, and judges every purchase itself.
 
 After the map entry it sends the goods (named "获取商城列表", 21-byte records),
 the balance ("钱币数量同步", one i32) and turns the gift-code exchange on (JSON
-"开启兑换"). Requests and answers:
+"开启兑换"); when the player stands in the scene (JSON "进入游戏场景", after the
+client's store has started) all three again, the goods as "商城物品刷新", which
+replaces the list. Requests and answers:
   JSON "buymallprop" "INDEX,QUANTITY" -> checked against the balance and the
       bag; the items go into the bag (161 per changed slot), the new balance
       ("钱币数量同步") and JSON "购买成功"; a refused purchase changes nothing
@@ -48,6 +50,15 @@ class Store:
         self.send_coins()
         self.peer.send_json("开启兑换", "")
         self.peer.emit({"ev": "served", "what": "store", "goods": len(self.goods), "coins": self.coins})
+
+    def scene(self):
+        """The player stands in the scene (JSON "进入游戏场景"): the client's store
+        listens from now on, so the goods go again, replacing any it kept
+        ("商城物品刷新"), with the coins and the exchange."""
+        self.peer.send_named("商城物品刷新", b"".join(goods_record(g) for g in self.goods))
+        self.send_coins()
+        self.peer.send_json("开启兑换", "")
+        self.peer.emit({"ev": "served", "what": "store in the scene", "goods": len(self.goods), "coins": self.coins})
 
     def send_coins(self):
         self.peer.send_named("钱币数量同步", struct.pack("<i", self.coins))

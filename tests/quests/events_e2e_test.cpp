@@ -22,6 +22,7 @@
 #include "support/ManualClock.h"
 #include "support/ModuleDoubles.h"
 #include "ui/UI.h"
+#include "ui/hud/Avatar.h"
 #include "ui/hud/SettingPanel.h"
 #include "widgets/ORButton.h"
 
@@ -46,7 +47,7 @@ protected:
         WidgetTest::SetUp();
         peer_ = std::make_unique<testpeer::PeerProcess>(std::vector<std::string>{
             "--serve", "--bag", "--events", "--events-level", "25", "--events-minutes", "25", "--map-type", "0",
-            "--place", "700", "7000", "700"});
+            "--place", "700", "7000", "700", "--store", "--coins", "100"});
         ASSERT_TRUE(peer_->ok());
         bus_.init();
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus_)));
@@ -163,7 +164,12 @@ TEST_F(EventsAgainstPeer, TheLevelRaceIsClaimedOnceAndItsItemsReachTheBag)
     EXPECT_EQ(0, (*granted)["row"]);
     ORButton* first = p->claimButtons()[0];
     ASSERT_TRUE(until([first] { return first->getState() == ORButton::Claimed; }));
-    ASSERT_TRUE(until([&] { return held(6101) == before + 3; })) << "three breads into the bag";
+    ASSERT_TRUE(until([&] { return held(6101) == before + 3; })) << "three apples into the bag";
+    // The row's 100 gold go onto the player's coins, and the HUD's counter hears it.
+    Avatar* avatar = ui_->avatar();
+    ASSERT_NE(nullptr, avatar);
+    ASSERT_TRUE(until([avatar] { return std::wstring(avatar->moneyText()->getText()) == L"200"; }))
+        << "the race's gold never reached the coin counter";
 
     // The same row again, straight to the server: refused, nothing more in the bag.
     client_.sendCmd(L"全民冲级_领取", L"0");

@@ -134,10 +134,13 @@ TEST_F(StoreScreen, GoodsPagesOfTenWithPagingInEveryCategory)
     EXPECT_EQ(3, s.page());
     EXPECT_EQ(5u, s.cells().size()) << "page 3 of 25";
     EXPECT_EQ(L"30", prices()[0]);
+    EXPECT_TRUE(s.buyButton(4)->isVisible());
+    EXPECT_FALSE(s.buyButton(5)->isVisible()) << "a slot without goods offers no buy button";
     ASSERT_TRUE(tap(s.nextButton()));
     EXPECT_EQ(3, s.page()) << "the last page stays shown";
     ASSERT_TRUE(tap(s.prevButton()));
     EXPECT_EQ(L"20", prices()[0]);
+    EXPECT_TRUE(s.buyButton(9)->isVisible()) << "a full page has all ten";
 
     // Hot: every other one; materials: all 25; tools and blocks: none.
     ASSERT_TRUE(tap(s.categoryButton(store::kHot)));
@@ -146,6 +149,7 @@ TEST_F(StoreScreen, GoodsPagesOfTenWithPagingInEveryCategory)
     EXPECT_EQ(L"11", prices()[0]);
     ASSERT_TRUE(tap(s.categoryButton(store::kTools)));
     EXPECT_TRUE(s.cells().empty());
+    EXPECT_FALSE(s.buyButton(0)->isVisible()) << "an empty category offers nothing to buy";
     ASSERT_TRUE(tap(s.nextButton()));
     EXPECT_EQ(1, s.page()) << "next on an empty category stays on page 1";
     ASSERT_TRUE(tap(s.buyButton(0)));

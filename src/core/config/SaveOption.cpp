@@ -99,6 +99,25 @@ bool mendStrayElements(pt::wptree& tree)
     return root != tree.end();
 }
 
+// The line breaks and indentation between elements are read as the text of
+// the element holding them; the writer lays the file out anew, so that text
+// goes (a value's own text, in an element without children, stays whole).
+void dropLayoutText(pt::wptree& root)
+{
+    std::vector<pt::wptree*> open{&root};
+    while (!open.empty()) {
+        pt::wptree* t = open.back();
+        open.pop_back();
+        bool holdsElements = false;
+        for (auto& child : *t) {
+            holdsElements = holdsElements || child.first != L"<xmlattr>";
+            open.push_back(&child.second);
+        }
+        if (holdsElements && t->data().find_first_not_of(L" \t\r\n") == std::wstring::npos)
+            t->data().clear();
+    }
+}
+
 } // namespace
 
 bool SaveOption::load(const wchar_t* path)
@@ -155,6 +174,7 @@ bool SaveOption::load(const wchar_t* path)
     // option, and written back as it is it would make the file unreadable.
     tree.data().clear();
     tree.erase(L"<xmltext>");
+    dropLayoutText(tree);
     tree_ = std::move(tree);
     return true;
 }
@@ -220,7 +240,8 @@ int SaveOption::save()
     }
     std::wostringstream out;
     try {
-        pt::write_xml(out, tree_, pt::xml_writer_make_settings<std::wstring>(L' ', 0, L"utf-8"));
+        // One element a line, children indented by two spaces.
+        pt::write_xml(out, tree_, pt::xml_writer_make_settings<std::wstring>(L' ', 2, L"utf-8"));
     } catch (const pt::ptree_error&) {
         return 0;
     }

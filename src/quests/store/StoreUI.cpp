@@ -625,6 +625,10 @@ void storeUI::rebuildCells()
         cell->setVisible(true);
         cells_.push_back(std::move(cell));
     }
+    // A slot without goods offers nothing to buy.
+    for (int k = 0; k < store::kGoodsPerPage; ++k)
+        if (buyButtons_[k])
+            buyButtons_[k]->setVisible(k < static_cast<int>(cells_.size()));
 }
 
 void storeUI::nextPage()
@@ -786,7 +790,7 @@ bool storeUI::eventTouch(bool down, float x, float y)
             return true;
     if (goodsPanel_->isVisible()) {
         for (auto& b : buyButtons_)
-            if (b && b->eventTouch(down, rx, ry))
+            if (b && b->isVisible() && b->eventTouch(down, rx, ry))
                 return true;
         for (UIButton* b : {prevButton_.get(), nextButton_.get()})
             if (b && b->eventTouch(down, rx, ry))

@@ -1,0 +1,201 @@
+"""The local world's memory: with --keep FILE the peer keeps, across runs, what
+a server keeps of its players in one JSON file.
+
+Kept: the publisher's accounts (with their balances), the newest login tokens
+of each account, the devices that signed in by quick login and the QQ and
+Weibo identities bound to accounts; the game server's player: the bag, the
+worn equipment, the coins, hit points, hunger and thirst, the current main
+task, the claimed level-race rows, online rewards and sign-in days, the used
+gift codes, and the cubes placed and dug in the world.
+
+The file is read once at the start; a missing file is a new world, and a file
+that cannot be read is left as it is and never overwritten (the peer then
+keeps nothing). It is written whole (a new file renamed over the old one,
+readable by its owner only) about a second after a change, and at the end
+(SIGTERM, SIGINT, SIGHUP). Events: kept {what: "restored" | "saved", ...},
+error {what: "keep: ..."}.
+"""
+
+import json
+import os
+import signal
+import threading
+import time
+
+VERSION = 1
+TOKENS_PER_ACCOUNT = 8  # the newest tokens of an account stay valid across runs
+
+
+class Keeper:
+    def __init__(self, peer, path):
+        self.peer = peer
+        self.path = path
+        self.lock = threading.Lock()
+        self.written = None
+        self.usable = True
+        self.note = None  # what the start found; the peer tells it after where it listens
+        self.loaded = {}  # the file as read: what this run's roles do not hold stays
+        self.restore()
+
+    # ---- reading
+    def restore(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                state = json.load(f)
+            if not isinstance(state, dict) or state.get("version") != VERSION:
+                raise ValueError("not a local world of version %d" % VERSION)
+            self.apply(state)
+        except FileNotFoundError:
+            self.note = {"ev": "kept", "what": "new world"}
+            return
+        except (OSError, ValueError, TypeError, KeyError, IndexError, AttributeError) as e:
+            # Left alone: a file we cannot read may still hold someone's world.
+            self.usable = False
+            self.note = {"ev": "error", "what": "keep: %s is not read and will not be written (%s)" % (self.path, e)}
+            return
+        self.loaded = state
+        self.written = json.dumps(state, ensure_ascii=False, sort_keys=True)
+        self.note = {"ev": "kept", "what": "restored",
+                     "accounts": len((state.get("publisher") or {}).get("accounts", {}))}
+
+    def apply(self, s):
+        """Reads every value first, then sets them: a file that fails to read
+        changes nothing."""
+        p = self.peer
+        sets = []
+        pub = s.get("publisher")
+        if pub and p.publisher:
+            accounts = {str(k): dict(v) for k, v in pub["accounts"].items()}
+            tokens = {str(k): str(v) for k, v in pub["tokens"].items()}
+            devices = {str(k): str(v) for k, v in pub["devices"].items()}
+            third = {(str(t), str(o)): str(n) for t, o, n in pub["third"]}
+            next_id = int(pub["next_id"])
+
+            def publisher():
+                with p.publisher.lock:
+                    p.publisher.accounts, p.publisher.tokens, p.publisher.devices = accounts, tokens, devices
+                    p.publisher.third, p.publisher.next_id = third, next_id
+            sets.append(publisher)
+        player = s.get("player") or {}
+        if p.bag and "bag" in player:
+            bag = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["bag"]}
+            sets.append(lambda: setattr(p.bag, "slots", bag))
+        if p.crafting and "worn" in player:
+            worn = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["worn"]}
+            sets.append(lambda: setattr(p.crafting, "worn", worn))
+        if p.store and "coins" in player:
+            coins, used = int(player["coins"]), set(str(c) for c in player.get("used_codes", []))
+            sets.append(lambda: (setattr(p.store, "coins", coins), p.store.used.update(used)))
+        if "hp" in player:
+            hp = int(player["hp"])
+            body = {k: int(v) for k, v in player["body"].items() if k in p.life.body}
+            sets.append(lambda: (setattr(p.life, "hp", hp), p.life.body.update(body)))
+        if p.quests and "task" in player:
+            task = int(player["task"])
+            sets.append(lambda: setattr(p.quests, "current", task))
+        if p.events and "race" in player:
+            race = set(int(r) for r in player["race"])
+            online = set(int(r) for r in player["online"])
+            claimed = set(int(d) for d in player["days"])
+
+            def events():
+                p.events.race_taken, p.events.online_taken = race, online
+                for d in p.events.days:
+                    d[5] = d[5] or d[0] in claimed
+            sets.append(events)
+        edits = {(int(x), int(y), int(z)): int(kind) for x, y, z, kind in s.get("edits", [])}
+        sets.append(lambda: p.world.edits.update(edits))
+        for apply in sets:
+            apply()
+
+    # ---- writing
+    def snapshot(self):
+        p = self.peer
+        s = {"version": VERSION}
+        if "publisher" in self.loaded:
+            s["publisher"] = self.loaded["publisher"]
+        if p.publisher:
+            with p.publisher.lock:
+                kept, per = {}, {}
+                for token, name in reversed(list(p.publisher.tokens.items())):
+                    if per.get(name, 0) < TOKENS_PER_ACCOUNT:
+                        per[name] = per.get(name, 0) + 1
+                        kept[token] = name
+                s["publisher"] = {
+                    "accounts": {k: dict(v) for k, v in p.publisher.accounts.items()},
+                    "tokens": dict(reversed(list(kept.items()))),
+                    "devices": dict(p.publisher.devices),
+                    "third": [[t, o, n] for (t, o), n in p.publisher.third.items()],
+                    "next_id": p.publisher.next_id,
+                }
+        player = dict(self.loaded.get("player") or {})
+        if p.bag:
+            player["bag"] = [[slot] + list(v) for slot, v in sorted(list(p.bag.slots.items()))]
+        if p.crafting:
+            player["worn"] = [[part] + list(v) for part, v in sorted(list(p.crafting.worn.items()))]
+        if p.store:
+            player["coins"] = p.store.coins
+            player["used_codes"] = sorted(p.store.used)
+        player["hp"] = p.life.hp
+        player["body"] = dict(p.life.body)
+        if p.quests:
+            player["task"] = p.quests.current
+        if p.events:
+            player["race"] = sorted(p.events.race_taken)
+            player["online"] = sorted(p.events.online_taken)
+            player["days"] = [d[0] for d in list(p.events.days) if d[5]]
+        s["player"] = player
+        with p.world.lock:
+            edits = list(p.world.edits.items())
+        s["edits"] = [[x, y, z, k] for (x, y, z), k in sorted(edits)]
+        return s
+
+    def save(self, quiet=False):
+        """Writes the world when it changed; False when it could not. Quiet: no
+        events (the signal handler may have interrupted an event's writing)."""
+        if not self.usable:
+            return False
+        with self.lock:
+            try:
+                text = json.dumps(self.snapshot(), ensure_ascii=False, sort_keys=True)
+            except RuntimeError:
+                return False  # changed while it was read: the next round takes it
+            if text == self.written:
+                return True
+            tmp = "%s.%d.tmp" % (self.path, os.getpid())
+            try:
+                folder = os.path.dirname(os.path.abspath(self.path))
+                os.makedirs(folder, mode=0o700, exist_ok=True)
+                fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+                with os.fdopen(fd, "w", encoding="utf-8") as f:
+                    f.write(text)
+                    f.flush()
+                    os.fsync(f.fileno())
+                os.replace(tmp, self.path)
+            except OSError as e:
+                try:
+                    os.unlink(tmp)
+                except OSError:
+                    pass
+                if not quiet:
+                    self.peer.emit({"ev": "error", "what": "keep: cannot write %s (%s)" % (self.path, e)})
+                return False
+            self.written = text
+        if not quiet:
+            self.peer.emit({"ev": "kept", "what": "saved"})
+        return True
+
+    def start(self):
+        """Saves a second after changes, and at the end; call from the main
+        thread, before the peer tells where it listens."""
+        def loop():
+            while True:
+                time.sleep(1.0)
+                self.save()
+        threading.Thread(target=loop, daemon=True).start()
+
+        def end(signum, frame):
+            self.save(quiet=True)
+            os._exit(0)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(sig, end)

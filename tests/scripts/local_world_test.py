@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""The local world as scripts/play starts it (the test peer with the roles and
+arguments of scripts/play's own command line): it keeps its accounts and its
+player across runs, sells goods the game's tables know, tells every coin it
+gives, names the player with one id everywhere, and names each item as the
+item table's row does."""
+
+import json
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+import urllib.request
+import xml.etree.ElementTree as ET
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "tests", "peer"))
+import peer  # noqa: E402
+import publisher  # noqa: E402
+
+PLAY = os.path.join(ROOT, "scripts", "play")
+ITEMS = os.path.join(ROOT, "res", "Bin", "config", "方块和物品扩充属性.jml.xml")
+
+
+def play_arguments(data):
+    """The peer's arguments as scripts/play gives them, with the data folder `data`."""
+    with open(PLAY, encoding="utf-8") as f:
+        text = f.read()
+    start, end = text.index("goods="), text.index('> "$run/events.jsonl" &')
+    snippet = text[start:end].replace("python3 tests/peer/peer.py", "printf '%s\\0'", 1)
+    out = subprocess.run(["bash", "-c", 'data="$1"\n' + snippet, "bash", data], check=True,
+                         capture_output=True).stdout
+    return [a.decode("utf-8") for a in out.split(b"\0")[:-1]]
+
+
+def item_names():
+    return {int(row.get("id")): row.get("name") for row in ET.parse(ITEMS).getroot()}
+
+
+# ---------------------------------------------------------------- the wire
+
+def frames(data):
+    """(id, payload) of every message in the bytes the peer sent."""
+    out, pos = [], 0
+    while pos + 4 <= len(data):
+        (size,) = struct.unpack_from("<I", data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        out.append((body[0], body[5:]))
+    return out
+
+
+def named(sent, name):
+    """The data of every named message `name` the peer sent."""
+    out = []
+    for msg, payload in frames(b"".join(sent)):
+        if msg != 38:
+            continue
+        (n,) = struct.unpack_from("<i", payload, 0)
+        if payload[4:4 + n].decode("gbk") == name:
+            (size,) = struct.unpack_from("<i", payload, 4 + n + 5)
+            out.append(payload[4 + n + 9:4 + n + 9 + size])
+    return out
+
+
+def json_commands(sent, cmd):
+    out = []
+    for msg, payload in frames(b"".join(sent)):
+        if msg == 160:
+            obj = json.loads(payload.decode("utf-16-le").rstrip("\0"))
+            if obj["cmdType"] == cmd:
+                out.append(obj["context"])
+    return out
+
+
+def coin_syncs(sent):
+    return [struct.unpack("<i", d[:4])[0] for d in named(sent, "钱币数量同步")]
+
+
+class LocalWorld(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.data = os.path.join(self.dir.name, "data")
+        self.args = play_arguments(self.data)
+        self.peers = []
+
+    def tearDown(self):
+        for p in self.peers:
+            p.listener.close()
+            for role in (p.central, p.web, p.publisher, p.middleware):
+                if role is not None and hasattr(role, "server"):
+                    role.server.shutdown()
+                    role.server.server_close()
+                elif role is not None:
+                    role.listener.close()
+        self.dir.cleanup()
+
+    def world(self):
+        """A peer in this process with scripts/play's arguments; what it sends is kept."""
+        os.makedirs(self.data, exist_ok=True)
+        p = peer.Peer(peer.arg_parser().parse_args(self.args))
+        p.sent = []
+        p.send_bytes = p.sent.append
+        p.emit = lambda ev: None
+        self.peers.append(p)
+        return p
+
+    @staticmethod
+    def json(p, cmd, context=""):
+        p.answer(peer.decode_body(peer.message_body(21, peer.json_payload(cmd, context))))
+
+    @staticmethod
+    def named(p, name, data=b""):
+        p.answer(peer.decode_body(peer.message_body(38, peer.named_payload(name, data))))
+
+    def enter(self, p):
+        self.json(p, "login", "acct")
+        self.json(p, "EnterMap", "")
+        self.json(p, "进入游戏场景", "手机")
+
+    # ------------------------------------------------------------ tests
+
+    def test_the_player_is_kept_across_runs(self):
+        first = self.world()
+        self.enter(first)
+        self.json(first, "buymallprop", "0,1")        # the hoe, 60 of the 500 coins
+        self.json(first, "全民冲级_领取", "0")           # apples and 100 gold
+        first.answer(peer.decode_body(peer.message_body(12, struct.pack("<4iBBBi", 800000 // 100, 70, 8000, 5, 0, 0,
+                                                                                      0, 0))))
+        self.assertEqual(540, first.store.coins)
+        bag = {s: list(v) for s, v in first.bag.slots.items()}
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        self.assertEqual(540, again.store.coins)
+        self.assertEqual(bag, again.bag.slots)
+        self.assertEqual({0}, again.events.race_taken)
+        self.assertEqual(5, again.world.kind(8000, 70, 8000), "the placed planks stay in the world")
+        self.enter(again)
+        self.assertEqual({540}, set(coin_syncs(again.sent)), "the entry tells the kept coins")
+        self.json(again, "全民冲级_领取", "0")
+        self.assertEqual(["已领取"], json_commands(again.sent, "全民冲级_领取结果"), "a claim is taken once, for good")
+
+    def test_a_damaged_world_file_is_left_alone_and_changes_nothing(self):
+        os.makedirs(self.data)
+        path = os.path.join(self.data, "local_world.json")
+        fresh = {s: list(v) for s, v in self.world().bag.slots.items()}
+        for damaged in ["{not json", '{"version": 1, "player": {"bag": [[0, 5, 1, 0]], "coins": "many"}}',
+                        '{"version": 2}']:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(damaged)
+            p = self.world()
+            self.assertEqual(fresh, p.bag.slots, damaged)
+            self.assertEqual(500, p.store.coins, damaged)
+            self.enter(p)
+            self.assertFalse(p.keeper.save())
+            with open(path, encoding="utf-8") as f:
+                self.assertEqual(damaged, f.read())
+
+    def test_goods_are_items_of_the_tables_and_a_purchase_changes_bag_and_coins(self):
+        p = self.world()
+        names = item_names()
+        self.assertTrue(p.store.goods)
+        for g in p.store.goods:
+            self.assertIn(g[0], names, "goods %r is no item of the table: the store would show no cell" % g)
+        self.enter(p)
+        self.assertEqual({500}, set(coin_syncs(p.sent)))
+        refreshed = named(p.sent, "商城物品刷新")
+        self.assertEqual(1, len(refreshed), "the goods go again once the player stands in the scene")
+        self.assertEqual(21 * len(p.store.goods), len(refreshed[0]))
+        p.sent.clear()
+        index = next(i for i, g in enumerate(p.store.goods) if g[0] == 6001)
+        before = sum(v[1] for v in p.bag.slots.values() if v[0] == 6001)
+        self.json(p, "buymallprop", "%d,2" % index)
+        self.assertEqual(before + 2 * p.store.goods[index][1], sum(v[1] for v in p.bag.slots.values() if v[0] == 6001))
+        self.assertEqual([500 - 2 * p.store.goods[index][2]], coin_syncs(p.sent))
+
+    def test_every_coin_given_is_told(self):
+        p = self.world()
+        self.enter(p)
+        p.sent.clear()
+        self.json(p, "全民冲级_领取", "0")              # 100 gold
+        self.assertEqual([600], coin_syncs(p.sent))
+        p.command("events day 5")                    # 300 coins
+        self.named(p, "get_day_checkIn_reward", struct.pack("<i", 5))
+        self.assertEqual([600, 900], coin_syncs(p.sent))
+        task = next(t for t, row in p.quests.chain.items() if row["award_money"] > 0 and row["type"] in (3, 5))
+        p.command("quest set %d" % task)             # a task taken on trust, with money
+        self.json(p, "completemaintask", str(task))
+        self.assertEqual([600, 900, 900 + p.quests.chain[task]["award_money"]], coin_syncs(p.sent))
+
+    def test_one_player_id_for_the_client_and_the_boards(self):
+        p = self.world()
+        self.enter(p)
+        ids = {json.loads(c)["val"] for c in json_commands(p.sent, "synproperty") if json.loads(c)["key"] == "id"}
+        self.assertEqual(1, len(ids), ids)
+        me = int(ids.pop())
+        placed = [struct.unpack_from("<i", payload)[0] for msg, payload in frames(b"".join(p.sent)) if msg == 132]
+        self.assertEqual([me], placed, "the player placed (132) is not the player the client was told it is")
+        self.named(p, "获取家园点赞排行榜")
+        board = named(p.sent, "家园点赞排行榜")[-1]
+        rows = [struct.unpack_from("<i32sii", board, 44 * i) for i in range(len(board) // 44)]
+        mine = [r for r in rows if r[1].split(b"\0")[0].decode("gbk") == "我"]
+        self.assertEqual(1, len(mine))
+        self.assertEqual(me, mine[0][0], "the board's own row is not the player the client was told it is")
+
+    def test_the_family_boards_know_the_players_family(self):
+        p = self.world()
+        self.enter(p)
+        self.assertEqual(["0"], self.family_ids(p), "no family at the entry")
+        self.named(p, "create_family", "新家族".encode("gbk").ljust(32, b"\0"))
+        self.assertEqual(["0", str(p.family.family_of(p.family.me)["id"])], self.family_ids(p))
+        fid = int(self.family_ids(p)[-1])
+        self.named(p, "获取家族功勋排行榜")
+        board = named(p.sent, "家族功勋排行榜")[-1]
+        self.assertIn(fid, [struct.unpack_from("<i", board, 44 * i)[0] for i in range(len(board) // 44)])
+        self.named(p, "exit_family", bytes(13))
+        self.assertEqual("0", self.family_ids(p)[-1])
+
+    @staticmethod
+    def family_ids(p):
+        return [json.loads(c)["val"] for c in json_commands(p.sent, "synproperty")
+                if json.loads(c)["key"] == "family_id"]
+
+    def test_sign_in_days_name_their_items_as_the_table_does(self):
+        p = self.world()
+        self.enter(p)
+        names = item_names()
+        days = named(p.sent, "每日签到数据")[-1]
+        for i in range(len(days) // 34):
+            day, kind, item, count = struct.unpack_from("<4i", days, 34 * i)
+            name = days[34 * i + 16:34 * i + 32].split(b"\0")[0].decode("gbk")
+            self.assertEqual("金币" if kind == 2 else names[item], name, "day %d" % day)
+
+
+class ReturningPlayer(unittest.TestCase):
+    """The publisher's accounts outlive the peer's process: a quick login's
+    token and device still sign in after the peer was ended and started again."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.data = os.path.join(self.dir.name, "data")
+        os.makedirs(self.data)
+        self.args = play_arguments(self.data)
+        self.proc = None
+
+    def tearDown(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.dir.cleanup()
+
+    def start(self):
+        self.proc = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "peer", "peer.py")] + self.args,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return json.loads(self.proc.stdout.readline())["publisher"]
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(0, self.proc.wait(timeout=60))
+        self.proc.stdout.close()
+
+    @staticmethod
+    def call(port, op, **fields):
+        data = json.dumps(dict(fields, path="api/v1/%s.ashx" % op, version="1000"))
+        escaped = publisher.escape(data)
+        sign = publisher.md5("peer-app-key" + "10086" + escaped)
+        url = "http://127.0.0.1:%d/api/v1/%s.ashx?appid=10086&data=%s&sign=%s" % (port, op, escaped, sign)
+        with urllib.request.urlopen(url, timeout=60) as r:
+            return json.loads(r.read().decode("utf-8"))
+
+    def test_a_stored_token_and_device_sign_in_after_a_restart(self):
+        port = self.start()
+        first = self.call(port, "QuickLogin", deviceid="device-1")
+        self.assertEqual(1, first["code"])
+        self.stop()
+        path = os.path.join(self.data, "local_world.json")
+        self.assertEqual(0o600, os.stat(path).st_mode & 0o777)
+
+        port = self.start()
+        back = self.call(port, "VerifyToken", token=first["token"], mobile="x")
+        self.assertEqual(1, back["code"], back)
+        self.assertEqual(first["accountid"], back["accountid"])
+        again = self.call(port, "QuickLogin", deviceid="device-1")
+        self.assertEqual(first["accountid"], again["accountid"], "the device's account is kept")
+        self.assertEqual(5, self.call(port, "VerifyToken", token="0" * 32)["code"])
+        self.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
