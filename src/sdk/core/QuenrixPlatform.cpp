@@ -36,29 +36,38 @@ void QuenrixPlatform::setDefaultStorePayFlowMaker(std::function<std::shared_ptr<
 
 namespace {
 
-// A reply's integer field when it holds a number or a text of one.
-std::optional<std::int64_t> intField(const nlohmann::json& reply, const char* key)
+// A reply value's integer value, as the platform reads one; nothing for
+// values without one (null, arrays, objects).
+std::optional<std::int64_t> integerValue(const nlohmann::json& v)
 {
-    auto it = reply.find(key);
-    if (it == reply.end())
-        return std::nullopt;
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    if (it->is_number())
-        return static_cast<std::int64_t>(it->get<double>());
-    if (it->is_string()) {
-        try {
-            std::size_t used = 0;
-            const long long v = std::stoll(it->get<std::string>(), &used);
-            return static_cast<std::int64_t>(v);
-        } catch (...) {
-            return std::nullopt;
-        }
+    if (v.is_number_unsigned())
+        return static_cast<std::int64_t>(v.get<std::uint64_t>());
+    if (v.is_number_integer())
+        return v.get<std::int64_t>();
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        return d > -9.2e18 && d < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
     }
+    if (v.is_string())
+        return longLongValue(v.get<std::string>());
+    if (v.is_boolean())
+        return v.get<bool>() ? 1 : 0;
     return std::nullopt;
 }
 
 } // namespace
+
+void QuenrixPlatform::takeVerifyLevels(const nlohmann::json& reply)
+{
+    if (!reply.is_object())
+        return;
+    for (auto [key, level] : {std::pair{"regverifylevel", &regVerifyLev},
+                              std::pair{"quickloginverifylevel", &qLoginVerifyLev},
+                              std::pair{"loginverifylevel", &loginVerifyLev}})
+        if (auto it = reply.find(key); it != reply.end())
+            if (auto v = integerValue(*it))
+                *level = *v;
+}
 
 QuenrixPlatform& QuenrixPlatform::sharedUserData()
 {
@@ -117,12 +126,7 @@ void QuenrixPlatform::quenrixInit()
             if (code == 1) {
                 global.userState = 1;
                 sendInitResult(code, r);
-                if (auto v = intField(r, "regverifylevel"))
-                    regVerifyLev = *v;
-                if (auto v = intField(r, "quickloginverifylevel"))
-                    qLoginVerifyLev = *v;
-                if (auto v = intField(r, "loginverifylevel"))
-                    loginVerifyLev = *v;
+                takeVerifyLevels(r);
                 sdkLog("init SUCCESS");
             } else if (code >= 2 && code <= 4) {
                 sendInitResult(code, r);

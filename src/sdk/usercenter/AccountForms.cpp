@@ -35,7 +35,9 @@ std::string CodeTable::text(std::int64_t code) const
     auto it = rows_.find(code);
     if (it != rows_.end())
         return it->second;
-    return sharedReplyText(code).value_or(otherErrorText(code));
+    if (auto shared = sharedReplyText(code))
+        return *shared;
+    return others_ == Others::NoMessage ? std::string() : otherErrorText(code);
 }
 
 void notice(const std::string& text) { QXWidgetLayerDesigner::GetInstance().SimpleDialog(text); }
@@ -87,15 +89,16 @@ void AccountFormPage::keyboardWillHide()
         scroll->userInteractionEnabled = true;
 }
 
-bool AccountFormPage::textFieldShouldReturn()
+bool AccountFormPage::textFieldShouldReturn(TextField&)
 {
-    textFieldDidEndEditing();
+    endEditing();
     keyboardWillHide();
     return false;
 }
 
 void AccountFormPage::handleScrollTapGesture()
 {
+    endEditing();
     currentTextfield.reset();
     keyboardWillHide();
 }
