@@ -208,7 +208,7 @@ void GuiScreenHost::drawPicture(const ImageView& v, const recti& r, const recti&
     auto* driver = device_->getVideoDriver();
     const int thick = std::max(1, int(scale()));
     for (int d = -thick; d <= thick; ++d) {
-        const float o = float(d) * 0.5f;
+        const float o = float(d) * 0.75f;
         driver->draw2DLine(at(-w, -w / 2 + o), at(0, w / 2 + o), ink);
         driver->draw2DLine(at(0, w / 2 + o), at(w, -w / 2 + o), ink);
     }
