@@ -7,6 +7,7 @@
 // test-output/ (sdk_input_*.png).
 #include "SdkDrawFixture.h"
 
+#include "engine/I_EventReceiver.h"
 #include "sdk/PublisherPeerFixture.h"
 #include "sdk/core/HttpTransport.h"
 #include "sdk/login/LoginViewController.h"
@@ -110,10 +111,18 @@ TEST_F(SdkInputDraw, TheEyeMasksAndUnmasksWhatWasTyped)
     xClick(field);
     EXPECT_EQ(pwd, screen->firstResponder());
     ASSERT_TRUE(focusedBox(engine_.device())) << "the drawn field takes the keys";
+    auto gameKeys = std::make_shared<int>(0);
+    block_.eventReceiver->regKeyEvent([gameKeys](const xEvent::xKeyInput&) {
+        ++*gameKeys;
+        return false;
+    });
     xType("wmwmwm1");
+    EXPECT_EQ(0, *gameKeys) << "keys typed into the field are not the game's";
     xClick(besideEverything(screen)); // the caret goes: the shots show the text alone
     EXPECT_EQ("wmwmwm1", pwd->text);
     EXPECT_EQ(nullptr, screen->firstResponder());
+    xType("w");
+    EXPECT_EQ(2, *gameKeys) << "with no field taking them, the game has the keys again";
 
     auto shotInk = [&](const char* name) {
         video::IImage* shot = shoot(name, 2);

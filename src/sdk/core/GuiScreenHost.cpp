@@ -1,10 +1,11 @@
 #include "sdk/core/GuiScreenHost.h"
 
 #include "core/text/TextConv.h"
-#include "sdk/core/Dispatch.h"
 #include "engine/I_EventReceiver.h"
 #include "engine/font/FontCache.h"
 #include "engine/font/GuiFreetypeFont.h"
+#include "platform/text/TextView.h"
+#include "sdk/core/Dispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,11 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
     const auto size = device_->getVideoDriver()->getScreenSize();
     layer_ = new Layer(*this, env, recti(0, 0, int(size.Width), int(size.Height)));
     layer_->setVisible(false);
+    // Keys typed into a drawn field are the field's, not the game's.
+    platform::setOtherTextFocusProbe([this] {
+        irr::gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
+        return focus && std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });
+    });
     if (events) {
         std::weak_ptr<int> alive = alive_;
         events->regTouchEvent(
@@ -89,6 +95,7 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
 
 GuiScreenHost::~GuiScreenHost()
 {
+    platform::setOtherTextFocusProbe({});
     for (auto& b : boxes_)
         b.second->remove();
     layer_->remove();
