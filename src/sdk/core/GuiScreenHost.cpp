@@ -427,11 +427,13 @@ void GuiScreenHost::syncFocus()
         return;
     }
     // No field takes the keys: none of the boxes keeps the focus (the layer
-    // takes it while shown, so the wheel reaches it).
+    // takes it while shown, so the wheel reaches it, and lets it go when hidden).
     irr::gui::IGUIElement* focus = env->getFocus();
-    const bool ours = std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });
-    if (ours || (focus == nullptr && layer_->isVisible()))
-        env->setFocus(layer_->isVisible() ? layer_ : nullptr);
+    const bool ours = focus == layer_ ||
+                      std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });
+    irr::gui::IGUIElement* want = layer_->isVisible() ? layer_ : nullptr;
+    if ((ours || focus == nullptr) && focus != want)
+        env->setFocus(want);
     if (keyboardUp_ && alerts().empty()) {
         keyboardUp_ = false;
         keyboardHidden();
