@@ -220,7 +220,8 @@ TEST_F(SdkInputDraw, AClosedWebApiPortGivesOneNoticeAtOnce)
     xClick(gui->pixelRect(*quick->outlet<sdk::Button>("quickButton")));
     auto noticeShown = [&] {
         const auto o = gui->visibleOverlays();
-        return std::any_of(o.begin(), o.end(), [](const sdk::OverlayPtr& v) { return v->text == "网络连接失败!"; });
+        return std::any_of(o.begin(), o.end(),
+                           [](const sdk::OverlayPtr& v) { return v->text == "网络连接失败!"; });
     };
     ASSERT_TRUE(pumpUntil(noticeShown));
     const auto ms =
@@ -371,7 +372,8 @@ TEST_F(SdkPeerInputDraw, ReturnWalksTheRegistrationFormToItsRequests)
     const std::string sms = smsCode("register");
     ASSERT_EQ(6u, sms.size());
     const auto size = engine_.device()->getVideoDriver()->getScreenSize();
-    xClick(core::position2di(int(size.Width) / 2, int(size.Height) / 2 + int(70 * gui->scale()) - int(22 * gui->scale())));
+    xClick(core::position2di(int(size.Width) / 2,
+                             int(size.Height) / 2 + int(70 * gui->scale()) - int(22 * gui->scale())));
     ASSERT_TRUE(gui->alerts().empty());
     EXPECT_EQ(code, screen->firstResponder()) << "the keys go back to the code field";
 

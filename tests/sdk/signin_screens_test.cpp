@@ -237,9 +237,10 @@ TEST_F(SignInScreens, ARefusedVerificationShowsItsTextAndKeepsTheForm)
         {{{"code", 4}, {"message", "x"}}, "消息版本不匹配"},
         {{{"code", 5}}, "token错误,请重新登录"},
         {{{"code", 6}}, "token错误,请重新登录"},
-        {{{"code", 7}, {"message", "\\u8eab\\u4efd\\u8bc1\\u53f7\\u5df2\\u88ab\\u4f7f\\u7528"}}, "身份证号已被使用"},
-        {{{"code", 8}}, "其他错误,Error Code:8"},                          // no message
-        {{{"code", 9}, {"message", "tab\\tand \\u00e9"}}, "tab\tand é"},        // every escape resolves
+        {{{"code", 7}, {"message", "\\u8eab\\u4efd\\u8bc1\\u53f7\\u5df2\\u88ab\\u4f7f\\u7528"}},
+         "身份证号已被使用"},
+        {{{"code", 8}}, "其他错误,Error Code:8"},                        // no message
+        {{{"code", 9}, {"message", "tab\\tand \\u00e9"}}, "tab\tand é"}, // every escape resolves
         {{{"code", 11}, {"message", 42}}, "其他错误,Error Code:11"},
     };
     IDCardVerifyModel::sharedInstance().setQLoginVerifyLev(1);
@@ -279,7 +280,8 @@ TEST(RealNameLevels, TheInitialisationReplySetsOnlyTheLevelsItCarriesByTheirInte
     EXPECT_EQ(2u, m.regVerifyLev());
     EXPECT_EQ(1u, m.qLoginVerifyLev());
     EXPECT_EQ(4u, m.loginVerifyLel()) << "a level the reply leaves out stays";
-    facade.takeVerifyLevels({{"regverifylevel", "abc"}, {"quickloginverifylevel", true}, {"loginverifylevel", 1.9}});
+    facade.takeVerifyLevels(
+        {{"regverifylevel", "abc"}, {"quickloginverifylevel", true}, {"loginverifylevel", 1.9}});
     EXPECT_EQ(0u, m.regVerifyLev()) << "a text without a number reads 0";
     EXPECT_EQ(1u, m.qLoginVerifyLev());
     EXPECT_EQ(1u, m.loginVerifyLel());

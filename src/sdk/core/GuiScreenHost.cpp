@@ -79,7 +79,8 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
     // Keys typed into a drawn field are the field's, not the game's.
     platform::setOtherTextFocusProbe([this] {
         irr::gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
-        return focus && std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });
+        return focus &&
+               std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });
     });
     if (events) {
         std::weak_ptr<int> alive = alive_;
@@ -192,10 +193,16 @@ namespace {
 // A rectangle's one-pixel outline, cut to the clip.
 void outline(irr::video::IVideoDriver* driver, const recti& r, SColor c, const recti& clip)
 {
-    driver->draw2DRectangle(c, recti(r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.UpperLeftCorner.Y + 1), &clip);
-    driver->draw2DRectangle(c, recti(r.UpperLeftCorner.X, r.LowerRightCorner.Y - 1, r.LowerRightCorner.X, r.LowerRightCorner.Y), &clip);
-    driver->draw2DRectangle(c, recti(r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.UpperLeftCorner.X + 1, r.LowerRightCorner.Y), &clip);
-    driver->draw2DRectangle(c, recti(r.LowerRightCorner.X - 1, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y), &clip);
+    driver->draw2DRectangle(
+        c, recti(r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.UpperLeftCorner.Y + 1), &clip);
+    driver->draw2DRectangle(
+        c, recti(r.UpperLeftCorner.X, r.LowerRightCorner.Y - 1, r.LowerRightCorner.X, r.LowerRightCorner.Y),
+        &clip);
+    driver->draw2DRectangle(
+        c, recti(r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.UpperLeftCorner.X + 1, r.LowerRightCorner.Y), &clip);
+    driver->draw2DRectangle(
+        c, recti(r.LowerRightCorner.X - 1, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y),
+        &clip);
 }
 
 } // namespace
@@ -253,7 +260,8 @@ void GuiScreenHost::drawView(const View& v, const position2di& o, const recti& c
     } else if (auto* b = dynamic_cast<const Button*>(&v)) {
         // Without a colour of its own the title stands out from its background.
         const bool lightFill = !fill || fill->a < 0.5f || (fill->r + fill->g + fill->b) > 2.4f;
-        drawText(b->attributedTitle ? b->attributedTitle->text : b->title(), r, toIrrColor(b->titleColor().value_or(lightFill ? Color::black() : Color::white())),
+        drawText(b->attributedTitle ? b->attributedTitle->text : b->title(), r,
+                 toIrrColor(b->titleColor().value_or(lightFill ? Color::black() : Color::white())),
                  b->titleFont.size, true, &clip);
     } else if (auto* t = dynamic_cast<const TextField*>(&v); t && t->text.empty()) {
         const recti inset(r.UpperLeftCorner.X + int(4 * s), r.UpperLeftCorner.Y, r.LowerRightCorner.X,
@@ -279,8 +287,8 @@ void GuiScreenHost::drawView(const View& v, const position2di& o, const recti& c
             drawText(t->textOfRow ? t->textOfRow(i) : std::string(), text, SColor(255, 40, 40, 40), 15, false,
                      &inside);
             driver->draw2DRectangle(SColor(255, 220, 220, 220),
-                                    recti(row.UpperLeftCorner.X, row.LowerRightCorner.Y - 1, row.LowerRightCorner.X,
-                                          row.LowerRightCorner.Y),
+                                    recti(row.UpperLeftCorner.X, row.LowerRightCorner.Y - 1,
+                                          row.LowerRightCorner.X, row.LowerRightCorner.Y),
                                     &inside);
             if (t->viewsOfRow)
                 for (const auto& cell : t->viewsOfRow(i))
@@ -429,8 +437,8 @@ void GuiScreenHost::syncFocus()
     // No field takes the keys: none of the boxes keeps the focus (the layer
     // takes it while shown, so the wheel reaches it, and lets it go when hidden).
     irr::gui::IGUIElement* focus = env->getFocus();
-    const bool ours = focus == layer_ ||
-                      std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });
+    const bool ours = focus == layer_ || std::any_of(boxes_.begin(), boxes_.end(),
+                                                     [focus](const auto& b) { return b.second == focus; });
     irr::gui::IGUIElement* want = layer_->isVisible() ? layer_ : nullptr;
     if ((ours || focus == nullptr) && focus != want)
         env->setFocus(want);
@@ -445,7 +453,8 @@ void GuiScreenHost::enterPressed(irr::gui::IGUIElement* caller)
     std::shared_ptr<TextField> field;
     if (auto top = topScreen())
         for (const auto& [name, view] : top->outlets())
-            if (auto it = boxes_.find(dynamic_cast<TextField*>(view.get())); it != boxes_.end() && it->second == caller)
+            if (auto it = boxes_.find(dynamic_cast<TextField*>(view.get()));
+                it != boxes_.end() && it->second == caller)
                 field = std::dynamic_pointer_cast<TextField>(view);
     if (!field)
         return;
@@ -487,8 +496,8 @@ std::optional<GuiScreenHost::Hit> GuiScreenHost::hitIn(const std::shared_ptr<Vie
                                                        const position2di& p) const
 {
     const float s = scale();
-    const recti r(o.X + int(v->frame.x * s), o.Y + int(v->frame.y * s), o.X + int((v->frame.x + v->frame.width) * s),
-                  o.Y + int((v->frame.y + v->frame.height) * s));
+    const recti r(o.X + int(v->frame.x * s), o.Y + int(v->frame.y * s),
+                  o.X + int((v->frame.x + v->frame.width) * s), o.Y + int((v->frame.y + v->frame.height) * s));
     // What is drawn later lies on top: the subviews, the last first, then the view.
     for (auto it = v->subviews.rbegin(); it != v->subviews.rend(); ++it)
         if (*it && !(*it)->hidden)

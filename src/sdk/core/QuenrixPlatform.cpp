@@ -61,9 +61,9 @@ void QuenrixPlatform::takeVerifyLevels(const nlohmann::json& reply)
 {
     if (!reply.is_object())
         return;
-    for (auto [key, level] : {std::pair{"regverifylevel", &regVerifyLev},
-                              std::pair{"quickloginverifylevel", &qLoginVerifyLev},
-                              std::pair{"loginverifylevel", &loginVerifyLev}})
+    for (auto [key, level] :
+         {std::pair{"regverifylevel", &regVerifyLev}, std::pair{"quickloginverifylevel", &qLoginVerifyLev},
+          std::pair{"loginverifylevel", &loginVerifyLev}})
         if (auto it = reply.find(key); it != reply.end())
             if (auto v = integerValue(*it))
                 *level = *v;

@@ -204,7 +204,8 @@ void myNetWork::send(Kind kind, Fields fields, FinishBlock finish, FailureBlock 
         QXWidgetLayerDesigner::GetInstance().showMessage("", nullptr);
 
     std::weak_ptr<int> alive = alive_;
-    transport_->send(std::move(req), [this, alive, kind, fields, finish, failure, attempts](HttpReply reply) mutable {
+    transport_->send(std::move(req), [this, alive, kind, fields, finish, failure,
+                                      attempts](HttpReply reply) mutable {
         if (alive.expired())
             return;
         if (kind == Kind::LoadingGet)
