@@ -1,10 +1,12 @@
 // SDK screens drawn in the game window (under Xvfb): the player's mouse and
-// keys through the window's own receiver, pixel rectangles of the screens'
-// views, and the grounds the SDK screen tests stand on: the sign-in screens
-// on scripted replies, or pages on their own main queue with no web API.
+// keys through the window's own receiver or, as the window system delivers
+// them, through the X server; pixel rectangles of the screens' views; and the
+// grounds the SDK screen tests stand on: the sign-in screens on scripted
+// replies, or pages on their own main queue with no web API.
 #pragma once
 
 #include "PanelDraw.h"
+#include "XInput.h"
 
 #include "sdk/SdkScreenFixture.h"
 #include "sdk/core/Dispatch.h"
@@ -17,7 +19,9 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 namespace sdkdraw {
 
@@ -68,6 +72,69 @@ protected:
         }
     }
     virtual void afterClick() {}
+
+    // ---- the window system's mouse and keys, sent through the X server
+
+    xinput::Sender& xserver()
+    {
+        if (!xserver_)
+            xserver_ = std::make_unique<xinput::Sender>(engine_.device());
+        return *xserver_;
+    }
+    // Frames until the engine has read every event sent (a loaded X server
+    // may take its time), then what follows input.
+    void readEvents()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do
+            engine_.drawFrame();
+        while (xserver().pending() > 0 && std::chrono::steady_clock::now() < deadline);
+        afterClick();
+    }
+    void xClick(irr::core::position2di at)
+    {
+        xserver().move(at.X, at.Y, false);
+        xserver().button(at.X, at.Y, 1, true);
+        xserver().button(at.X, at.Y, 1, false);
+        readEvents();
+    }
+    void xClick(const irr::core::recti& r) { xClick(r.getCenter()); }
+    // The left button held from one point to the other, in steps.
+    void xDrag(irr::core::position2di from, irr::core::position2di to, int steps = 8)
+    {
+        xserver().move(from.X, from.Y, false);
+        xserver().button(from.X, from.Y, 1, true);
+        for (int i = 1; i <= steps; ++i)
+            xserver().move(from.X + (to.X - from.X) * i / steps, from.Y + (to.Y - from.Y) * i / steps, true);
+        xserver().button(to.X, to.Y, 1, false);
+        readEvents();
+    }
+    // Wheel notches at the point: positive away from the player (up the list).
+    void xWheel(irr::core::position2di at, int notches)
+    {
+        xserver().move(at.X, at.Y, false);
+        for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
+            for (bool down : {true, false})
+                xserver().button(at.X, at.Y, notches > 0 ? 4 : 5, down);
+        readEvents();
+    }
+    // Keys pressed and released in turn: ASCII letters and digits, or key symbols.
+    void xType(const std::string& ascii)
+    {
+        for (char c : ascii)
+            for (bool down : {true, false})
+                xserver().key(static_cast<unsigned char>(c), down);
+        readEvents();
+    }
+    void xReturn()
+    {
+        for (bool down : {true, false})
+            xserver().key(xinput::Sender::kReturn, down);
+        readEvents();
+    }
+
+private:
+    std::unique_ptr<xinput::Sender> xserver_;
 };
 
 // The sign-in screens in the window on the scripted web API of

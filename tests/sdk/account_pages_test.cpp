@@ -112,11 +112,12 @@ TEST_F(AccountPages, ReplyCodesShowTheirTextsAndUnlistedOnesTheGenericTextWithTh
         {ChangeBindViewController::step1Table(), 10, "其他错误,Error Code:10"},
         {ChangeBindViewController::step1Table(), 12, "验证码获取失败\n每日最多获取10条验证码"},
         {OtherChangeBindViewController::step3Table(), 11, "其他错误,11"},
-        {OtherChangeBindViewController::step3Table(), 14, "其他错误,Error Code:14"},
-        {OtherChangeBindViewController::step3Table(), 0, "其他错误,Error Code:0"},
+        {OtherChangeBindViewController::step3Table(), 14, ""}, // the alert's title only
+        {OtherChangeBindViewController::step3Table(), 0, ""},
+        {OtherChangeBindViewController::step3Table(), 3, "签名错误"},
         {ChangePwdViewController::codeTable(), 8, "其他错误,8"},
-        {ChangePwdViewController::codeTable(), 10, "其他错误,Error Code:10"},
-        {ChangePwdViewController::codeTable(), 12, "其他错误,Error Code:12"},
+        {ChangePwdViewController::codeTable(), 10, ""},
+        {ChangePwdViewController::codeTable(), 12, ""},
         {ChangePwdViewController::resetTable(), 10, "其他错误,Error Code:10"},
         {BindPhoneViewController::codeTable(), 11, "手机号已被其他用户绑定"},
         {BindPhoneViewController::bindTable(), 11, "其他错误,Error Code:11"},
@@ -126,7 +127,8 @@ TEST_F(AccountPages, ReplyCodesShowTheirTextsAndUnlistedOnesTheGenericTextWithTh
         EXPECT_EQ(c.text, c.table.text(c.code)) << c.code;
     EXPECT_EQ("Token过期", MainViewController::coinFailureText(6));
     EXPECT_EQ("其他错误", MainViewController::coinFailureText(7));
-    EXPECT_EQ("其他错误,Error Code:9", MainViewController::coinFailureText(9));
+    EXPECT_EQ("", MainViewController::coinFailureText(9)) << "the alert's title only";
+    EXPECT_EQ("消息版本不匹配", MainViewController::coinFailureText(4));
 }
 
 TEST_F(AccountPages, TheAccountPageShowsTheBalanceOnlyWhenConfiguredAndAlwaysAsksForIt)
@@ -426,7 +428,9 @@ TEST_F(AccountPages, APasswordChangeStoresNoPasswordAndSignsOutAfterTheUserCentr
 
     transport->reply({{"code", 12}});
     press(page, "getCodeButton");
-    EXPECT_EQ("其他错误,Error Code:12", lastAlert());
+    ASSERT_FALSE(host->alerts().empty());
+    EXPECT_EQ("温馨提示", host->alerts().back().title);
+    EXPECT_EQ("", lastAlert()) << "a code without a text: the title only";
     transport->reply({{"code", 1}});
     press(page, "getCodeButton");
     EXPECT_EQ((nlohmann::json{{"path", "api/v1/SendResetPwdSMS.ashx"}, {"method", "9"}, {"accountname", "muv100001"},

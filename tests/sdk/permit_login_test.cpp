@@ -167,7 +167,7 @@ TEST_F(PermitLogin, TheDropDownListsOnlyBoundAccountsAndGrowsToThreeRows)
     struct Case {
         int bound, unbound;
         double height;
-    } cases[] = {{0, 2, 0}, {2, 1, 80}, {5, 0, 120}};
+    } cases[] = {{0, 2, 0}, {2, 1, 80}, {3, 0, 120}, {5, 0, 120}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bound << " bound");
         std::vector<std::string> names;
@@ -245,7 +245,7 @@ TEST_F(PermitLogin, TheEyeShowsThePasswordAndReturnMovesOnThenLogsIn)
 
     fill(screen, "player", "secret1");
     EXPECT_TRUE(screen->textFieldShouldReturn(*screen->outlet<TextField>("accountTextfield")));
-    EXPECT_EQ(pwd, screen->focusedField());
+    EXPECT_EQ(pwd, screen->firstResponder());
     EXPECT_TRUE(transport->sentTo(kLogin).empty());
     EXPECT_TRUE(screen->textFieldShouldReturn(*pwd));
     EXPECT_EQ(1u, transport->sentTo(kLogin).size());

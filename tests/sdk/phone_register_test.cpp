@@ -274,9 +274,9 @@ TEST_F(PhoneRegister, ReturnMovesThroughTheFieldsAndTheCodeFieldRegisters)
     auto pwd = screen->outlet<TextField>("pwdTextField");
     auto code = screen->outlet<TextField>("codeTextField");
     EXPECT_TRUE(screen->textFieldShouldReturn(*phone));
-    EXPECT_EQ(pwd, screen->focusedField());
+    EXPECT_EQ(pwd, screen->firstResponder());
     EXPECT_TRUE(screen->textFieldShouldReturn(*pwd));
-    EXPECT_EQ(code, screen->focusedField());
+    EXPECT_EQ(code, screen->firstResponder());
     fill(screen, "13912345678", "654321", "secret1");
     transport->reply(kRegister, {{"code", 5}});
     EXPECT_TRUE(screen->textFieldShouldReturn(*code));

@@ -131,6 +131,12 @@ TEST(SdkEscapes, PercentEscapesAndUnicodeEscapes)
     EXPECT_EQ("say \"hi\"\nnext", Utils::replaceUnicode("say \"hi\"\\\\r\\\\nnext"));
     EXPECT_EQ("😀", Utils::replaceUnicode("\\ud83d\\ude00"));
     EXPECT_EQ("tab\there", Utils::replaceUnicode("tab\\there"));
+    // What a property-list reader makes of the rest: up to four hex digits,
+    // a lone surrogate stands for the replacement character.
+    EXPECT_EQ("\x12 short", Utils::replaceUnicode("\\u12 short"));
+    EXPECT_EQ("\xEF\xBF\xBD alone", Utils::replaceUnicode("\\ud83d alone"));
+    EXPECT_EQ("line\r\nnext", Utils::replaceUnicode("line\\r\\nnext"));
+    EXPECT_EQ("trailing \\", Utils::replaceUnicode("trailing \\"));
 }
 
 TEST(SdkValidators, WholeTextMatches)

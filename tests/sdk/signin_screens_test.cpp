@@ -237,9 +237,10 @@ TEST_F(SignInScreens, ARefusedVerificationShowsItsTextAndKeepsTheForm)
         {{{"code", 4}, {"message", "x"}}, "消息版本不匹配"},
         {{{"code", 5}}, "token错误,请重新登录"},
         {{{"code", 6}}, "token错误,请重新登录"},
-        {{{"code", 7}, {"message", "\\u8eab\\u4efd\\u8bc1\\u53f7\\u5df2\\u88ab\\u4f7f\\u7528"}}, "身份证号已被使用"},
-        {{{"code", 8}}, "其他错误,Error Code:8"},                          // no message
-        {{{"code", 9}, {"message", "bad \\u12 escape"}}, "其他错误,Error Code:9"}, // one that does not decode
+        {{{"code", 7}, {"message", "\\u8eab\\u4efd\\u8bc1\\u53f7\\u5df2\\u88ab\\u4f7f\\u7528"}},
+         "身份证号已被使用"},
+        {{{"code", 8}}, "其他错误,Error Code:8"},                        // no message
+        {{{"code", 9}, {"message", "tab\\tand \\u00e9"}}, "tab\tand é"}, // every escape resolves
         {{{"code", 11}, {"message", 42}}, "其他错误,Error Code:11"},
     };
     IDCardVerifyModel::sharedInstance().setQLoginVerifyLev(1);
@@ -269,37 +270,24 @@ TEST_F(SignInScreens, ALateVerificationForAFormThatIsGoneHandsNothingBack)
     EXPECT_TRUE(login->codes.empty());
 }
 
-TEST(RealNameText, ReplaceUnicodeDecodesOnlyWholeEscapes)
-{
-    struct Case {
-        const char* in;
-        std::optional<std::string> out;
-    } cases[] = {
-        {"\\u4e2d\\U6587", std::string("中文")},
-        {"\\ud83d\\ude00!", std::string("😀!")},
-        {"line\\r\\nnext", std::string("line\nnext")},
-        {"say \"hi\" \\t", std::string("say \"hi\" \\t")}, // nothing but \u is an escape here
-        {"plain", std::string("plain")},
-        {"", std::string("")},
-        {"\\u12", std::nullopt},
-        {"\\u12zz", std::nullopt},
-        {"\\ud83d alone", std::nullopt},
-        {"\\ude00", std::nullopt},
-        {"\xff\xfe", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.out, IDCardVerifyModel::replaceUnicode(c.in)) << c.in;
-}
-
-TEST(RealNameLevels, TheInitialisationReplySetsOnlyTheLevelsItCarries)
+TEST(RealNameLevels, TheInitialisationReplySetsOnlyTheLevelsItCarriesByTheirIntegerValue)
 {
     auto& m = IDCardVerifyModel::sharedInstance();
+    auto& facade = QuenrixPlatform::sharedUserData();
     m.reset();
     m.setLoginVerifyLel(4);
-    m.setFromInitReply({{"regverifylevel", 2}, {"quickloginverifylevel", "1"}});
+    facade.takeVerifyLevels({{"regverifylevel", 2}, {"quickloginverifylevel", "1"}});
     EXPECT_EQ(2u, m.regVerifyLev());
     EXPECT_EQ(1u, m.qLoginVerifyLev());
-    EXPECT_EQ(4u, m.loginVerifyLel());
+    EXPECT_EQ(4u, m.loginVerifyLel()) << "a level the reply leaves out stays";
+    facade.takeVerifyLevels(
+        {{"regverifylevel", "abc"}, {"quickloginverifylevel", true}, {"loginverifylevel", 1.9}});
+    EXPECT_EQ(0u, m.regVerifyLev()) << "a text without a number reads 0";
+    EXPECT_EQ(1u, m.qLoginVerifyLev());
+    EXPECT_EQ(1u, m.loginVerifyLel());
+    facade.takeVerifyLevels({{"regverifylevel", nullptr}, {"loginverifylevel", nlohmann::json::array()}});
+    EXPECT_EQ(0u, m.regVerifyLev());
+    EXPECT_EQ(1u, m.loginVerifyLel()) << "no integer in it: the level stays";
     m.reset();
 }
 

@@ -78,6 +78,12 @@ TEST_F(TokenLogin, TheDropDownHoldsEveryStoredAccountAndALastRowForOtherWays)
         EXPECT_EQ(c.accounts + 1, table->numberOfRows());
         EXPECT_EQ(TokenViewController::kOtherWays, table->textOfRow(c.accounts));
         EXPECT_TRUE(table->hidden);
+        // Scrolled to its end and closed: it opens at its top again.
+        press(screen, "listButton");
+        table->scrollBy(1000);
+        EXPECT_DOUBLE_EQ((c.accounts + 1) * 40.0 - c.height, table->contentOffset);
+        press(screen, "listButton");
+        EXPECT_DOUBLE_EQ(0, table->contentOffset);
     }
 }
 

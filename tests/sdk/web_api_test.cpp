@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 using namespace sdk;
@@ -294,6 +295,44 @@ TEST_F(WebApi, TheLoadingGetShowsTheOverlayAndTheFailureNotice)
     ASSERT_EQ(1u, host->visibleOverlays().size());
     EXPECT_EQ("网络连接失败!", host->visibleOverlays()[0]->text);
     EXPECT_FALSE(host->visibleOverlays()[0]->spinner);
+}
+
+TEST_F(WebApi, UnreachableBaseUrlsFailOnceAsNotConnectedWithOneNotice)
+{
+    auto host = std::make_shared<HeadlessScreenHost>(dispatch_);
+    setScreenHost(host);
+    const HttpReply noHost = ScriptedTransport::fail(kHttpCannotFindHost);
+    const HttpReply refused = ScriptedTransport::fail(kHttpCannotConnect);
+    const HttpReply slow = ScriptedTransport::fail(kHttpTimedOut);
+    struct Case {
+        const char* what;
+        std::vector<HttpReply> replies;
+        int finished, failed;
+        int errorCode; // of the failure
+        long notices;
+    } cases[] = {
+        {"offline: no name, then no connection", {noHost, refused, refused}, 0, 1, kHttpNotConnected, 1},
+        {"one base down, the next answers", {refused, ScriptedTransport::ok("{\"code\":1}")}, 1, 0, 0, 0},
+        {"down, then two timeouts", {refused, slow, slow}, 0, 1, kHttpTimedOut, 2},
+        {"two timeouts, then down", {slow, slow, refused}, 0, 1, kHttpCannotConnect, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        transport->sent.clear();
+        transport->replies.assign(c.replies.begin(), c.replies.end());
+        const auto before = std::count(host->history().begin(), host->history().end(), "overlay 网络连接失败!");
+        auto net = client();
+        Outcome o;
+        net->networkWithLoadingWithGetParam(kCoins, finish(o), failure(o));
+        dispatch_->runMain();
+        EXPECT_EQ(c.finished, o.finished);
+        EXPECT_EQ(c.failed, o.failed);
+        if (c.failed)
+            EXPECT_EQ(c.errorCode, o.error.code);
+        EXPECT_EQ(c.replies.size(), transport->sent.size());
+        EXPECT_EQ(c.notices,
+                  std::count(host->history().begin(), host->history().end(), "overlay 网络连接失败!") - before);
+    }
 }
 
 TEST(HttpTransportAddresses, OnlyHttpsOrLoopbackHttpGoesOut)

@@ -10,9 +10,16 @@ using namespace irr;
 
 namespace {
 const TextFieldElement* g_focused = nullptr;
+std::function<bool()>& otherProbe()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
 } // namespace
 
-bool platform::textFieldHasFocus() { return g_focused != nullptr; }
+bool platform::textFieldHasFocus() { return g_focused != nullptr || (otherProbe() && otherProbe()()); }
+
+void platform::setOtherTextFocusProbe(std::function<bool()> probe) { otherProbe() = std::move(probe); }
 
 TextFieldElement::TextFieldElement(gui::IGUIEnvironment* env, gui::IGUIElement* parent,
                                    const core::rect<s32>& rect)

@@ -66,5 +66,8 @@ double mainScreenScale();
 // reach the game; here the event receiver keeps them from the game's key
 // handlers while this is true.
 bool textFieldHasFocus();
+// Fields of another kind (the publisher SDK's edit boxes) say through this
+// whether one of them has the keyboard; an empty probe removes it.
+void setOtherTextFocusProbe(std::function<bool()> probe);
 
 } // namespace platform

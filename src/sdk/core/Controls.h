@@ -87,6 +87,8 @@ public:
     bool userInteractionEnabled = true;
     bool hidden = false;
     int tag = 0;
+    // The view's transform: a turn about its centre, in radians.
+    double rotation = 0;
     std::vector<std::shared_ptr<View>> subviews;
 };
 

@@ -4,12 +4,14 @@
 #include "engine/I_EventReceiver.h"
 #include "engine/font/FontCache.h"
 #include "engine/font/GuiFreetypeFont.h"
+#include "platform/text/TextView.h"
+#include "sdk/core/Dispatch.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <cmath>
-#include <optional>
 #include <functional>
+#include <optional>
 
 namespace sdk {
 
@@ -128,9 +130,14 @@ BoxText layOutText(irr::IrrlichtDevice* device, const std::string& text, const r
 }
 
 void drawBoxText(irr::IrrlichtDevice* device, const std::string& text, const recti& box, SColor color, int pixels,
-                 bool centre)
+                 bool centre, const recti* clip)
 {
     if (text.empty())
+        return;
+    recti within = box;
+    if (clip)
+        within.clipAgainst(*clip);
+    if (!within.isValid() || within.getArea() == 0)
         return;
     const BoxText laid = layOutText(device, text, box, pixels);
     CGUIFreetypeFont* font = fontcache::getFont(device, laid.pixels);
@@ -141,7 +148,7 @@ void drawBoxText(irr::IrrlichtDevice* device, const std::string& text, const rec
     for (int i = 0; i < n; ++i) {
         const recti line(box.UpperLeftCorner.X, top + i * laid.lineHeight, box.LowerRightCorner.X,
                          top + (i + 1) * laid.lineHeight);
-        font->draw(laid.lines[i].c_str(), line, color, centre, true, &box);
+        font->draw(laid.lines[i].c_str(), line, color, centre, true, &within);
     }
 }
 
@@ -157,6 +164,18 @@ public:
         host_.draw();
         IGUIElement::draw(); // the edit boxes
     }
+    // Return in a box, and the wheel over the layer or a box (the boxes hand
+    // the events they leave to their parent, this layer).
+    bool OnEvent(const irr::SEvent& e) override
+    {
+        if (e.EventType == irr::EET_GUI_EVENT && e.GUIEvent.EventType == irr::gui::EGET_EDITBOX_ENTER) {
+            host_.enterPressed(e.GUIEvent.Caller);
+            return true;
+        }
+        if (e.EventType == irr::EET_MOUSE_INPUT_EVENT && e.MouseInput.Event == irr::EMIE_MOUSE_WHEEL)
+            return host_.wheel(e.MouseInput.X, e.MouseInput.Y, e.MouseInput.Wheel);
+        return IGUIElement::OnEvent(e);
+    }
 
 private:
     GuiScreenHost& host_;
@@ -170,13 +189,19 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
     const auto size = device_->getVideoDriver()->getScreenSize();
     layer_ = new Layer(*this, env, recti(0, 0, int(size.Width), int(size.Height)));
     layer_->setVisible(false);
+    // Keys typed into a drawn field are the field's, not the game's.
+    platform::setOtherTextFocusProbe([this] {
+        irr::gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
+        return focus &&
+               std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });
+    });
     if (events) {
         std::weak_ptr<int> alive = alive_;
         events->regTouchEvent(
             [this, alive](const xEvent::xTouchInput& t) {
                 if (alive.expired())
                     return false;
-                return touch(t.Event != xEvent::TOUCH_LEFT_UP, t.X, t.Y);
+                return touch(t.Event, t.X, t.Y);
             },
             0);
     }
@@ -184,6 +209,7 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
 
 GuiScreenHost::~GuiScreenHost()
 {
+    platform::setOtherTextFocusProbe({});
     for (auto& b : boxes_)
         b.second->remove();
     layer_->remove();
@@ -230,7 +256,8 @@ recti GuiScreenHost::rowViewRect(const TableView& table, int row, const View& vi
 {
     const recti t = pixelRect(table);
     const float s = scale();
-    const position2di o(t.UpperLeftCorner.X, t.UpperLeftCorner.Y + int(table.rowHeight * s) * row);
+    const position2di o(t.UpperLeftCorner.X,
+                        t.UpperLeftCorner.Y + int(table.rowHeight * s) * row - int(table.contentOffset * s));
     return recti(o.X + int(view.frame.x * s), o.Y + int(view.frame.y * s),
                  o.X + int((view.frame.x + view.frame.width) * s), o.Y + int((view.frame.y + view.frame.height) * s));
 }
@@ -258,12 +285,53 @@ std::vector<recti> GuiScreenHost::alertButtonRects() const
     return out;
 }
 
-void GuiScreenHost::drawText(const std::string& text, const recti& r, SColor color, double size, bool centre)
+void GuiScreenHost::drawText(const std::string& text, const recti& r, SColor color, double size, bool centre,
+                             const recti* clip)
 {
-    drawBoxText(device_, text, r, color, std::max(8, int(size * scale())), centre);
+    drawBoxText(device_, text, r, color, std::max(8, int(size * scale())), centre, clip);
 }
 
-void GuiScreenHost::drawView(const View& v, const position2di& o)
+namespace {
+
+// A rectangle's one-pixel outline, cut to the clip.
+void outline(irr::video::IVideoDriver* driver, const recti& r, SColor c, const recti& clip)
+{
+    driver->draw2DRectangle(
+        c, recti(r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.UpperLeftCorner.Y + 1), &clip);
+    driver->draw2DRectangle(
+        c, recti(r.UpperLeftCorner.X, r.LowerRightCorner.Y - 1, r.LowerRightCorner.X, r.LowerRightCorner.Y),
+        &clip);
+    driver->draw2DRectangle(
+        c, recti(r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.UpperLeftCorner.X + 1, r.LowerRightCorner.Y), &clip);
+    driver->draw2DRectangle(
+        c, recti(r.LowerRightCorner.X - 1, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y),
+        &clip);
+}
+
+} // namespace
+
+void GuiScreenHost::drawPicture(const ImageView& v, const recti& r, const recti& clip)
+{
+    // The drop-down arrow: a chevron pointing down, turned with the view.
+    if (!v.image || v.image->name != "dodev_list_arrow" || !clip.isRectCollided(r))
+        return;
+    const float w = float(std::min(r.getWidth(), r.getHeight())) * 0.35f;
+    const irr::core::vector2df c(float(r.getCenter().X), float(r.getCenter().Y));
+    const float cs = float(std::cos(v.rotation)), sn = float(std::sin(v.rotation));
+    auto at = [&](float x, float y) {
+        return position2di(int(c.X + x * cs - y * sn + 0.5f), int(c.Y + x * sn + y * cs + 0.5f));
+    };
+    const SColor ink(255, 90, 90, 90);
+    auto* driver = device_->getVideoDriver();
+    const int thick = std::max(1, int(scale()));
+    for (int d = -thick; d <= thick; ++d) {
+        const float o = float(d) * 0.75f;
+        driver->draw2DLine(at(-w, -w / 2 + o), at(0, w / 2 + o), ink);
+        driver->draw2DLine(at(0, w / 2 + o), at(w, -w / 2 + o), ink);
+    }
+}
+
+void GuiScreenHost::drawView(const View& v, const position2di& o, const recti& clip)
 {
     auto* driver = device_->getVideoDriver();
     const float s = scale();
@@ -277,52 +345,70 @@ void GuiScreenHost::drawView(const View& v, const position2di& o)
     if (auto* t = dynamic_cast<const TextField*>(&v); t && !fill)
         fill = Color::white();
     if (fill && fill->a > 0)
-        driver->draw2DRectangle(toIrrColor(*fill), r);
+        driver->draw2DRectangle(toIrrColor(*fill), r, &clip);
     if (v.borderColor && v.borderWidth > 0)
-        driver->draw2DRectangleOutline(r, toIrrColor(*v.borderColor));
+        outline(driver, r, toIrrColor(*v.borderColor), clip);
     if (auto* l = dynamic_cast<const Label*>(&v)) {
         // An attributed text takes the plain one's place; underlined runs
         // underline the whole line.
         const std::string& text = l->attributedText ? l->attributedText->text : l->text;
-        drawText(text, r, toIrrColor(l->textColor), l->font.size, l->alignment == TextAlignment::Center);
+        drawText(text, r, toIrrColor(l->textColor), l->font.size, l->alignment == TextAlignment::Center, &clip);
         if (l->attributedText && !text.empty() &&
             std::any_of(l->attributedText->runs.begin(), l->attributedText->runs.end(),
                         [](const AttributedText::Run& run) { return run.underline; }))
-            driver->draw2DLine(position2di(r.UpperLeftCorner.X, r.LowerRightCorner.Y - 2),
-                               position2di(r.LowerRightCorner.X, r.LowerRightCorner.Y - 2), toIrrColor(l->textColor));
+            driver->draw2DRectangle(toIrrColor(l->textColor),
+                                    recti(r.UpperLeftCorner.X, r.LowerRightCorner.Y - 2, r.LowerRightCorner.X,
+                                          r.LowerRightCorner.Y - 1),
+                                    &clip);
     } else if (auto* b = dynamic_cast<const Button*>(&v)) {
         // Without a colour of its own the title stands out from its background.
         const bool lightFill = !fill || fill->a < 0.5f || (fill->r + fill->g + fill->b) > 2.4f;
-        drawText(b->attributedTitle ? b->attributedTitle->text : b->title(), r, toIrrColor(b->titleColor().value_or(lightFill ? Color::black() : Color::white())),
-                 b->titleFont.size, true);
+        drawText(b->attributedTitle ? b->attributedTitle->text : b->title(), r,
+                 toIrrColor(b->titleColor().value_or(lightFill ? Color::black() : Color::white())),
+                 b->titleFont.size, true, &clip);
     } else if (auto* t = dynamic_cast<const TextField*>(&v); t && t->text.empty()) {
         const recti inset(r.UpperLeftCorner.X + int(4 * s), r.UpperLeftCorner.Y, r.LowerRightCorner.X,
                           r.LowerRightCorner.Y);
-        drawText(t->placeholder, inset, SColor(255, 170, 170, 170), t->font.size, false);
+        drawText(t->placeholder, inset, SColor(255, 170, 170, 170), t->font.size, false, &clip);
+    } else if (auto* i = dynamic_cast<const ImageView*>(&v)) {
+        drawPicture(*i, r, clip);
     } else if (auto* t = dynamic_cast<const TableView*>(&v)) {
+        // The rows scrolled by the offset, cut to the table.
+        recti inside = r;
+        inside.clipAgainst(clip);
         const int rows = t->numberOfRows ? t->numberOfRows() : 0;
         const int h = int(t->rowHeight * s);
-        for (int i = 0; i < rows && r.UpperLeftCorner.Y + h * (i + 1) <= r.LowerRightCorner.Y; ++i) {
-            const recti row(r.UpperLeftCorner.X + int(8 * s), r.UpperLeftCorner.Y + h * i, r.LowerRightCorner.X,
-                            r.UpperLeftCorner.Y + h * (i + 1));
-            drawText(t->textOfRow ? t->textOfRow(i) : std::string(), row, SColor(255, 40, 40, 40), 15, false);
-            driver->draw2DLine(row.LowerRightCorner - position2di(row.getWidth(), 0), row.LowerRightCorner,
-                               SColor(255, 220, 220, 220));
+        const int top = r.UpperLeftCorner.Y - int(t->contentOffset * s);
+        for (int i = 0; h > 0 && i < rows; ++i) {
+            const recti row(r.UpperLeftCorner.X, top + h * i, r.LowerRightCorner.X, top + h * (i + 1));
+            if (row.LowerRightCorner.Y <= inside.UpperLeftCorner.Y)
+                continue;
+            if (row.UpperLeftCorner.Y >= inside.LowerRightCorner.Y)
+                break;
+            const recti text(row.UpperLeftCorner.X + int(8 * s), row.UpperLeftCorner.Y, row.LowerRightCorner.X,
+                             row.LowerRightCorner.Y);
+            drawText(t->textOfRow ? t->textOfRow(i) : std::string(), text, SColor(255, 40, 40, 40), 15, false,
+                     &inside);
+            driver->draw2DRectangle(SColor(255, 220, 220, 220),
+                                    recti(row.UpperLeftCorner.X, row.LowerRightCorner.Y - 1,
+                                          row.LowerRightCorner.X, row.LowerRightCorner.Y),
+                                    &inside);
             if (t->viewsOfRow)
                 for (const auto& cell : t->viewsOfRow(i))
                     if (cell && !cell->hidden)
-                        drawView(*cell, position2di(r.UpperLeftCorner.X, r.UpperLeftCorner.Y + h * i));
+                        drawView(*cell, row.UpperLeftCorner, inside);
         }
     }
     const position2di inner(r.UpperLeftCorner);
     for (const auto& sub : v.subviews)
         if (sub && !sub->hidden)
-            drawView(*sub, inner);
+            drawView(*sub, inner, clip);
 }
 
 void GuiScreenHost::draw()
 {
     syncFields(); // placeholders show while a field is empty
+    syncFocus();  // a screen may have moved the keys on since
     auto* driver = device_->getVideoDriver();
     const auto size = driver->getScreenSize();
     const recti screen(0, 0, int(size.Width), int(size.Height));
@@ -331,8 +417,9 @@ void GuiScreenHost::draw()
     if (auto top = topScreen(); top && top->view()) {
         const recti panel = panelRect();
         const float s = scale();
-        drawView(*top->view(), panel.UpperLeftCorner -
-                                   position2di(int(top->view()->frame.x * s), int(top->view()->frame.y * s)));
+        drawView(*top->view(),
+                 panel.UpperLeftCorner - position2di(int(top->view()->frame.x * s), int(top->view()->frame.y * s)),
+                 screen);
     }
     if (!alerts().empty()) {
         const AlertSpec& a = alerts().back();
@@ -396,6 +483,13 @@ void GuiScreenHost::syncFields()
         if (utf8ToWide(field->text) != box->getText())
             box->setText(utf8ToWide(field->text).c_str());
         last = field->text;
+        // The field's look as the screen has it now: stars or clear text,
+        // and its place (a form lifted over the keyboard moves it).
+        if (box->isPasswordBox() != field->secureTextEntry)
+            box->setPasswordBox(field->secureTextEntry, L'*');
+        const recti r = pixelRect(*field);
+        if (r != box->getRelativePosition())
+            box->setRelativePosition(r);
     }
 }
 
@@ -426,6 +520,67 @@ void GuiScreenHost::rebuildFields()
     }
 }
 
+void GuiScreenHost::syncFocus()
+{
+    auto* env = device_->getGUIEnvironment();
+    auto top = topScreen();
+    irr::gui::IGUIEditBox* box = nullptr;
+    if (top && alerts().empty())
+        if (auto field = top->firstResponder())
+            if (auto it = boxes_.find(field.get()); it != boxes_.end())
+                box = it->second;
+    if (box) {
+        if (env->getFocus() != box)
+            env->setFocus(box);
+        if (!keyboardUp_) {
+            keyboardUp_ = true;
+            keyboardShown(kKeyboardHeight);
+        }
+        return;
+    }
+    // No field takes the keys: none of the boxes keeps the focus (the layer
+    // takes it while shown, so the wheel reaches it, and lets it go when hidden).
+    irr::gui::IGUIElement* focus = env->getFocus();
+    const bool ours = focus == layer_ || std::any_of(boxes_.begin(), boxes_.end(),
+                                                     [focus](const auto& b) { return b.second == focus; });
+    irr::gui::IGUIElement* want = layer_->isVisible() ? layer_ : nullptr;
+    if ((ours || focus == nullptr) && focus != want)
+        env->setFocus(want);
+    if (keyboardUp_ && alerts().empty()) {
+        keyboardUp_ = false;
+        keyboardHidden();
+    }
+}
+
+void GuiScreenHost::enterPressed(irr::gui::IGUIElement* caller)
+{
+    std::shared_ptr<TextField> field;
+    if (auto top = topScreen())
+        for (const auto& [name, view] : top->outlets())
+            if (auto it = boxes_.find(dynamic_cast<TextField*>(view.get()));
+                it != boxes_.end() && it->second == caller)
+                field = std::dynamic_pointer_cast<TextField>(view);
+    if (!field)
+        return;
+    syncFields(); // the screen reads what was typed
+    // The box is still handling its key: what the screen does next (a push,
+    // an alert) may remove it, so the screen hears the key after the event.
+    std::weak_ptr<int> alive = alive_;
+    std::weak_ptr<TextField> weak = field;
+    hostDispatch().toMain([this, alive, weak] {
+        auto f = weak.lock();
+        auto top = topScreen();
+        if (alive.expired() || !f || !top)
+            return;
+        const auto& outlets = top->outlets();
+        if (std::none_of(outlets.begin(), outlets.end(), [&](const auto& o) { return o.second == f; }))
+            return; // the field's screen is no longer on top
+        syncFields();
+        top->textFieldShouldReturn(*f);
+        syncFocus();
+    });
+}
+
 void GuiScreenHost::raise()
 {
     if (anythingShown() && layer_->getParent())
@@ -438,16 +593,64 @@ void GuiScreenHost::changed()
     if (anythingShown())
         layer_->getParent()->bringToFront(layer_);
     rebuildFields();
+    syncFocus();
 }
 
-bool GuiScreenHost::touch(bool down, int x, int y)
+std::optional<GuiScreenHost::Hit> GuiScreenHost::hitIn(const std::shared_ptr<View>& v, const position2di& o,
+                                                       const position2di& p) const
 {
-    if (!anythingShown())
+    const float s = scale();
+    const recti r(o.X + int(v->frame.x * s), o.Y + int(v->frame.y * s),
+                  o.X + int((v->frame.x + v->frame.width) * s), o.Y + int((v->frame.y + v->frame.height) * s));
+    // What is drawn later lies on top: the subviews, the last first, then the view.
+    for (auto it = v->subviews.rbegin(); it != v->subviews.rend(); ++it)
+        if (*it && !(*it)->hidden)
+            if (auto hit = hitIn(*it, r.UpperLeftCorner, p))
+                return hit;
+    if (!r.isPointInside(p))
+        return std::nullopt;
+    if (auto t = std::dynamic_pointer_cast<TableView>(v)) {
+        const int row = t->rowAt((p.Y - r.UpperLeftCorner.Y) / s);
+        if (row >= 0 && t->viewsOfRow) {
+            const auto cells = t->viewsOfRow(row);
+            for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+                auto b = std::dynamic_pointer_cast<Button>(*it);
+                if (b && !b->hidden && b->userInteractionEnabled && rowViewRect(*t, row, *b).isPointInside(p))
+                    return Hit{b, t, row};
+            }
+        }
+        if (t->userInteractionEnabled)
+            return Hit{t, t, row};
+        return std::nullopt;
+    }
+    const bool control = dynamic_cast<const Button*>(v.get()) || dynamic_cast<const TextField*>(v.get());
+    if (control && v->userInteractionEnabled)
+        return Hit{v, nullptr, -1};
+    return std::nullopt; // labels, pictures and plain views let touches through
+}
+
+std::optional<GuiScreenHost::Hit> GuiScreenHost::hitAt(const position2di& p) const
+{
+    auto top = topScreen();
+    if (!top || !top->view())
+        return std::nullopt;
+    const float s = scale();
+    const position2di origin =
+        panelRect().UpperLeftCorner - position2di(int(top->view()->frame.x * s), int(top->view()->frame.y * s));
+    return hitIn(top->view(), origin, p);
+}
+
+bool GuiScreenHost::touch(int event, int x, int y)
+{
+    if (!anythingShown()) {
+        drag_ = {};
         return false;
+    }
     syncFields();
     const position2di p(x, y);
     if (!alerts().empty()) {
-        if (!down) {
+        drag_ = {};
+        if (event == xEvent::TOUCH_LEFT_UP) {
             const auto buttons = alertButtonRects();
             for (std::size_t i = 0; i < buttons.size(); ++i)
                 if (buttons[i].isPointInside(p)) {
@@ -458,44 +661,52 @@ bool GuiScreenHost::touch(bool down, int x, int y)
         return true;
     }
     auto top = topScreen();
-    if (!top || !top->view() || down)
+    if (!top || !top->view())
         return true; // modal: the game beneath gets nothing
-    for (const auto& [name, view] : top->outlets()) {
-        if (view->hidden || !pixelRect(*view).isPointInside(p))
-            continue;
-        if (auto b = std::dynamic_pointer_cast<Button>(view)) {
-            b->touchUpInside();
-            return true;
-        }
-        if (auto f = std::dynamic_pointer_cast<TextField>(view)) {
-            auto it = boxes_.find(f.get());
-            if (it != boxes_.end())
-                device_->getGUIEnvironment()->setFocus(it->second);
-            keyboardUp_ = true;
-            keyboardShown(kKeyboardHeight);
-            return true;
-        }
-        if (auto t = std::dynamic_pointer_cast<TableView>(view)) {
-            const recti r = pixelRect(*t);
-            const int row = int((y - r.UpperLeftCorner.Y) / (t->rowHeight * scale()));
-            const int rows = t->numberOfRows ? t->numberOfRows() : 0;
-            if (t->viewsOfRow && t->userInteractionEnabled && row >= 0 && row < rows)
-                for (const auto& cell : t->viewsOfRow(row)) {
-                    auto b = std::dynamic_pointer_cast<Button>(cell);
-                    if (b && !b->hidden && rowViewRect(*t, row, *b).isPointInside(p)) {
-                        b->touchUpInside();
-                        return true;
-                    }
-                }
-            t->selectRow(row);
-            return true;
-        }
+    if (event == xEvent::TOUCH_PRESSED_DOWN) {
+        drag_ = {};
+        if (auto hit = hitAt(p); hit && hit->table)
+            drag_ = {hit->table, y, y, false};
+        return true;
     }
-    if (keyboardUp_) { // a touch beside every field puts the keyboard away
-        keyboardUp_ = false;
-        device_->getGUIEnvironment()->setFocus(nullptr);
-        keyboardHidden();
+    if (event == xEvent::TOUCH_MOVED) {
+        if (auto t = drag_.table.lock()) {
+            if (!drag_.moved && std::abs(y - drag_.startY) >= kDragSlop * scale())
+                drag_.moved = true;
+            if (drag_.moved) {
+                t->scrollBy((drag_.lastY - y) / scale());
+                drag_.lastY = y;
+            }
+        }
+        return true;
     }
+    // The release: a drag ends; anything else is a click.
+    const bool dragged = drag_.moved;
+    drag_ = {};
+    if (dragged)
+        return true;
+    const auto hit = hitAt(p);
+    if (!hit) {
+        top->endEditing(); // a touch beside every control puts the keyboard away
+    } else if (auto b = std::dynamic_pointer_cast<Button>(hit->view)) {
+        b->touchUpInside();
+    } else if (auto f = std::dynamic_pointer_cast<TextField>(hit->view)) {
+        top->becomeFirstResponder(f);
+    } else if (hit->table && hit->row >= 0) {
+        hit->table->selectRow(hit->row);
+    }
+    syncFocus();
+    return true;
+}
+
+bool GuiScreenHost::wheel(int x, int y, float delta)
+{
+    if (!anythingShown())
+        return false;
+    if (!alerts().empty())
+        return true;
+    if (auto hit = hitAt(position2di(x, y)); hit && hit->table)
+        hit->table->scrollBy(-delta * hit->table->rowHeight);
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,9 @@ struct BoxText {
 };
 BoxText layOutText(irr::IrrlichtDevice* device, const std::string& text, const irr::core::recti& box, int pixels);
 // Draws the text so laid out, its lines stacked in the middle of the box
-// (each centred or from the left), clipped to the box.
+// (each centred or from the left), clipped to the box and to `clip` if given.
 void drawBoxText(irr::IrrlichtDevice* device, const std::string& text, const irr::core::recti& box,
-                 irr::video::SColor color, int pixels, bool centre);
+                 irr::video::SColor color, int pixels, bool centre, const irr::core::recti* clip = nullptr);
 
 class GuiScreenHost : public ScreenHost {
 public:
@@ -51,8 +52,11 @@ public:
     irr::core::recti pixelRect(const View& view) const;
     // Where a view a table row carries (TableView::viewsOfRow) lies on the window.
     irr::core::recti rowViewRect(const TableView& table, int row, const View& view) const;
-    // A touch at window pixels; true when the layer took it.
-    bool touch(bool down, int x, int y);
+    // A touch (xEvent::TouchEvent) at window pixels; true when the layer took it.
+    bool touch(int event, int x, int y);
+    // A turn of the mouse wheel at window pixels (positive: away from the
+    // player, the list moves down); true when the layer took it.
+    bool wheel(int x, int y, float delta);
     // The text typed into the edit boxes goes back to the fields (also done
     // before each touch is handled).
     void syncFields();
@@ -62,18 +66,35 @@ public:
     void raise();
 
     static constexpr double kKeyboardHeight = 216;
+    // Points a press must move before it drags a table instead of clicking.
+    static constexpr double kDragSlop = 6;
 
 protected:
     void changed() override;
 
 private:
     class Layer;
+    // The control a touch at that point reaches, and the table it lies in.
+    struct Hit {
+        std::shared_ptr<View> view;
+        std::shared_ptr<TableView> table;
+        int row = -1;
+    };
+    std::optional<Hit> hitAt(const irr::core::position2di& p) const;
+    std::optional<Hit> hitIn(const std::shared_ptr<View>& v, const irr::core::position2di& origin,
+                             const irr::core::position2di& p) const;
+    // Return pressed in an edit box: the screen's delegate hears it once the
+    // box's own event is over.
+    void enterPressed(irr::gui::IGUIElement* box);
+    // The focus and the keyboard follow the top screen's first responder.
+    void syncFocus();
     irr::core::recti panelRect() const;
     irr::core::recti alertRect() const;
     std::vector<irr::core::recti> alertButtonRects() const;
-    void drawView(const View& v, const irr::core::position2di& origin);
+    void drawView(const View& v, const irr::core::position2di& origin, const irr::core::recti& clip);
     void drawText(const std::string& text, const irr::core::recti& r, irr::video::SColor color, double size,
-                  bool centre);
+                  bool centre, const irr::core::recti* clip = nullptr);
+    void drawPicture(const ImageView& v, const irr::core::recti& r, const irr::core::recti& clip);
     void rebuildFields();
 
     irr::IrrlichtDevice* device_;
@@ -81,6 +102,12 @@ private:
     std::map<TextField*, irr::gui::IGUIEditBox*> boxes_;
     std::map<TextField*, std::string> synced_; // each field's text as its box last showed it
     bool keyboardUp_ = false;
+    // A press on a table, while it lasts: where it started and whether it drags.
+    struct Drag {
+        std::weak_ptr<TableView> table;
+        int startY = 0, lastY = 0;
+        bool moved = false;
+    } drag_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

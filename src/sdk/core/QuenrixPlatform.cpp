@@ -48,6 +48,18 @@ std::optional<std::int64_t> intField(const nlohmann::json& reply, const char* ke
 
 } // namespace
 
+void QuenrixPlatform::takeVerifyLevels(const nlohmann::json& reply)
+{
+    if (!reply.is_object())
+        return;
+    for (auto [key, level] :
+         {std::pair{"regverifylevel", &regVerifyLev}, std::pair{"quickloginverifylevel", &qLoginVerifyLev},
+          std::pair{"loginverifylevel", &loginVerifyLev}})
+        if (auto it = reply.find(key); it != reply.end())
+            if (auto v = jsonInteger(*it))
+                *level = *v;
+}
+
 QuenrixPlatform& QuenrixPlatform::sharedUserData()
 {
     static QuenrixPlatform instance; // made once, thread-safe
@@ -105,12 +117,7 @@ void QuenrixPlatform::quenrixInit()
             if (code == 1) {
                 global.userState = 1;
                 sendInitResult(code, r);
-                if (auto v = intField(r, "regverifylevel"))
-                    regVerifyLev = *v;
-                if (auto v = intField(r, "quickloginverifylevel"))
-                    qLoginVerifyLev = *v;
-                if (auto v = intField(r, "loginverifylevel"))
-                    loginVerifyLev = *v;
+                takeVerifyLevels(r);
                 sdkLog("init SUCCESS");
             } else if (code >= 2 && code <= 4) {
                 sendInitResult(code, r);

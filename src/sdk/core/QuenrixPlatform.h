@@ -139,6 +139,10 @@ public:
 
     // The real-name levels from the initialisation reply (0 none, 1 asked).
     std::int64_t regVerifyLev = 0, qLoginVerifyLev = 0, loginVerifyLev = 0;
+    // Each of "regverifylevel", "quickloginverifylevel" and "loginverifylevel"
+    // the reply carries sets its level to its integer value (a number, a
+    // text by its leading integer, true 1, false 0); a missing one stays.
+    void takeVerifyLevels(const nlohmann::json& reply);
 
     // ---- the floating toolbar (sdk/usercenter/QuenrixToolbar.cpp)
 

@@ -16,6 +16,23 @@
 
 namespace sdk {
 
+double TableView::maxContentOffset() const
+{
+    const int rows = numberOfRows ? numberOfRows() : 0;
+    return std::max(0.0, rows * rowHeight - frame.height);
+}
+
+void TableView::scrollBy(double dy) { contentOffset = std::clamp(contentOffset + dy, 0.0, maxContentOffset()); }
+
+int TableView::rowAt(double y) const
+{
+    const int rows = numberOfRows ? numberOfRows() : 0;
+    if (y < 0 || y >= frame.height || rowHeight <= 0)
+        return -1;
+    const int row = static_cast<int>((y + contentOffset) / rowHeight);
+    return row < rows ? row : -1;
+}
+
 void TableView::selectRow(int row)
 {
     if (!userInteractionEnabled || hidden || row < 0)
@@ -105,7 +122,13 @@ std::shared_ptr<View> makeOutlet(const nlohmann::json& o)
     } else if (kind == "table") {
         v = std::make_shared<TableView>();
     } else if (kind == "image") {
-        v = std::make_shared<ImageView>();
+        auto i = std::make_shared<ImageView>();
+        if (const std::string name = text(o, "image"); !name.empty()) {
+            auto image = std::make_shared<Image>();
+            image->name = name;
+            i->image = image;
+        }
+        v = i;
     } else if (kind == "view") {
         v = std::make_shared<View>();
     } else {
@@ -121,6 +144,20 @@ std::shared_ptr<View> makeOutlet(const nlohmann::json& o)
 }
 
 } // namespace
+
+void ViewController::becomeFirstResponder(const std::shared_ptr<TextField>& field)
+{
+    auto old = firstResponder_.lock();
+    if (old == field)
+        return;
+    firstResponder_ = field;
+    if (old)
+        textFieldDidEndEditing(old);
+    if (field)
+        textFieldDidBeginEditing(field);
+}
+
+void ViewController::endEditing() { becomeFirstResponder(nullptr); }
 
 ScreenFactory registerScreen(const std::string& identifier, ScreenFactory factory)
 {

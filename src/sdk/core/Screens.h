@@ -34,9 +34,23 @@ public:
     // that button instead of picking the row.
     std::function<std::vector<std::shared_ptr<View>>(int row)> viewsOfRow;
     double rowHeight = 44;
+    // How far the rows are scrolled up, in points: 0 shows the first row at
+    // the top; at most what the rows need beyond the table's height.
+    double contentOffset = 0;
+    // Scrolls by `dy` points (positive: further down the list), kept in range.
+    void scrollBy(double dy);
+    double maxContentOffset() const;
+    // The row at `y` points below the table's top edge, counting the
+    // scrolled rows; -1 when there is none.
+    int rowAt(double y) const;
     // A touch on a row (hosts and tests call it).
     void selectRow(int row);
-    void reloadData() { ++reloads; }
+    // The rows changed: the offset stays in range.
+    void reloadData()
+    {
+        ++reloads;
+        scrollBy(0);
+    }
     int reloads = 0;
 };
 
@@ -78,6 +92,19 @@ public:
     virtual void keyboardWillShow(double /*height*/) {}
     virtual void keyboardWillHide() {}
 
+    // The field that takes the keys (the first responder), null when none.
+    // A screen moves the keys to another of its fields or puts the keyboard
+    // away; the host shows what these say (the drawn field takes the keys).
+    std::shared_ptr<TextField> firstResponder() const { return firstResponder_.lock(); }
+    void becomeFirstResponder(const std::shared_ptr<TextField>& field);
+    void endEditing();
+    // The text-field delegate: a field began or ended taking the keys, and
+    // the Return key was pressed in one (the answer is the delegate's own;
+    // hosts ignore it).
+    virtual void textFieldDidBeginEditing(const std::shared_ptr<TextField>& /*field*/) {}
+    virtual void textFieldDidEndEditing(const std::shared_ptr<TextField>& /*field*/) {}
+    virtual bool textFieldShouldReturn(TextField& /*field*/) { return true; }
+
 private:
     friend class Storyboard;
     friend class ScreenHost;
@@ -86,6 +113,7 @@ private:
     std::map<std::string, std::shared_ptr<View>> outlets_;
     std::map<std::string, std::any> values_;
     I_ScreenHost* host_ = nullptr;
+    std::weak_ptr<TextField> firstResponder_;
 };
 using ViewControllerPtr = std::shared_ptr<ViewController>;
 
@@ -179,6 +207,7 @@ public:
 protected:
     // A change of what is shown (the GUI host redraws).
     virtual void changed() {}
+    I_Dispatch& hostDispatch() const { return *dispatch_; }
 
 private:
     void attach(const ViewControllerPtr& vc);

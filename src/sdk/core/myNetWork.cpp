@@ -153,20 +153,20 @@ std::string myNetWork::codeText(std::int64_t code)
 
 void myNetWork::networkWithGetParam(Fields fields, FinishBlock finish, FailureBlock failure)
 {
-    send(Kind::Get, std::move(fields), std::move(finish), std::move(failure));
+    send(Kind::Get, std::move(fields), std::move(finish), std::move(failure), Attempts{});
 }
 
 void myNetWork::networkWithLoadingWithGetParam(Fields fields, FinishBlock finish, FailureBlock failure)
 {
-    send(Kind::LoadingGet, std::move(fields), std::move(finish), std::move(failure));
+    send(Kind::LoadingGet, std::move(fields), std::move(finish), std::move(failure), Attempts{});
 }
 
 void myNetWork::networkWithPostParam(Fields fields, FinishBlock finish, FailureBlock failure)
 {
-    send(Kind::Post, std::move(fields), std::move(finish), std::move(failure));
+    send(Kind::Post, std::move(fields), std::move(finish), std::move(failure), Attempts{});
 }
 
-void myNetWork::send(Kind kind, Fields fields, FinishBlock finish, FailureBlock failure)
+void myNetWork::send(Kind kind, Fields fields, FinishBlock finish, FailureBlock failure, Attempts attempts)
 {
     if (!fields.is_object())
         fields = Fields::object();
@@ -197,7 +197,8 @@ void myNetWork::send(Kind kind, Fields fields, FinishBlock finish, FailureBlock 
         QXWidgetLayerDesigner::GetInstance().showMessage("", nullptr);
 
     std::weak_ptr<int> alive = alive_;
-    transport_->send(std::move(req), [this, alive, kind, fields, finish, failure](HttpReply reply) {
+    transport_->send(std::move(req), [this, alive, kind, fields, finish, failure,
+                                      attempts](HttpReply reply) mutable {
         if (alive.expired())
             return;
         if (kind == Kind::LoadingGet)
@@ -208,14 +209,23 @@ void myNetWork::send(Kind kind, Fields fields, FinishBlock finish, FailureBlock 
                 finish(r, r ? codeOf(*r) : 0);
             return;
         }
-        if (kind == Kind::LoadingGet)
+        // A name that does not resolve or a connection refused fails at once:
+        // the next base URL is tried without a word, and when every one
+        // tried failed so, the player is told once that there is no network.
+        const bool unreachable = reply.errorCode == kHttpCannotFindHost || reply.errorCode == kHttpCannotConnect;
+        attempts.onlyUnreachable = attempts.onlyUnreachable && unreachable;
+        const bool last = reply.errorCode == kHttpNotConnected || shouldHostResolveStop();
+        if (kind == Kind::LoadingGet && (!unreachable || last))
             QXWidgetLayerDesigner::GetInstance().showAlertViewMessage(tr("网络连接失败!"), nullptr);
-        if (reply.errorCode == kHttpNotConnected || shouldHostResolveStop()) {
+        if (last) {
+            NetError e{reply.errorCode, reply.errorText};
+            if (attempts.onlyUnreachable)
+                e.code = kHttpNotConnected;
             if (failure)
-                failure({reply.errorCode, reply.errorText});
+                failure(e);
             return;
         }
-        send(kind, fields, finish, failure);
+        send(kind, fields, finish, failure, attempts);
     });
 }
 

@@ -3,7 +3,10 @@
 // "version" "1000", writes it as compact JSON, percent-escapes it, signs the
 // escaped text with MD5 of APPKEY + APPID + text, and sends it by GET or POST
 // to the base URL in use, moving on to the next of the three when a transfer
-// fails. Replies come back on the main thread as (reply or nothing, "code").
+// fails. A base URL that cannot be resolved or reached is left at once and
+// quietly; when none of those tried could be, the request fails as "not
+// connected" (-1009), with one notice. Replies come back on the main thread
+// as (reply or nothing, "code").
 // Requests carry tokens and password digests: only method and path are logged.
 #pragma once
 
@@ -75,7 +78,11 @@ public:
 
 private:
     enum class Kind { Get, LoadingGet, Post };
-    void send(Kind kind, Fields fields, FinishBlock finish, FailureBlock failure);
+    // How the attempts of one request went so far.
+    struct Attempts {
+        bool onlyUnreachable = true; // every failure so far: no name or no connection
+    };
+    void send(Kind kind, Fields fields, FinishBlock finish, FailureBlock failure, Attempts attempts);
     bool configured() const { return !appID_.empty() && !appKey_.empty(); }
 
     std::shared_ptr<I_HttpTransport> transport_;

@@ -149,8 +149,13 @@ void BestViewController::back()
 
 void BestViewController::hideKeyBoard()
 {
-    if (auto* h = dynamic_cast<ScreenHost*>(anyHost()))
+    endEditing();
+    if (auto* h = dynamic_cast<ScreenHost*>(anyHost())) {
+        // The container's view holds the shown screen's: its editing ends too.
+        if (auto top = h->topScreen())
+            top->endEditing();
         h->keyboardHidden();
+    }
 }
 
 ViewControllerPtr BestViewController::pushScreen(const std::string& identifier)

@@ -54,7 +54,7 @@ void BindMobileViewController::createUI()
         createBlueButton(*b, 17.5);
 }
 
-bool BindMobileViewController::textFieldShouldReturn(const TextField& field)
+bool BindMobileViewController::textFieldShouldReturn(TextField& field)
 {
     if (outlet<TextField>("pwdTextField").get() == &field)
         promptlyBindButtonClick();

@@ -25,7 +25,7 @@ public:
     void getCodeButtonClick(const std::shared_ptr<Button>& sender);
     void promptlyBindButtonClick();
     // Return in the password field binds. Always true.
-    bool textFieldShouldReturn(const TextField& field);
+    bool textFieldShouldReturn(TextField& field) override;
     void backButtonClick() { back(); }
 
     // The first failing check, in order; empty when it may be sent.

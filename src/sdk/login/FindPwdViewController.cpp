@@ -54,7 +54,7 @@ void FindPwdViewController::createUI()
     }
 }
 
-bool FindPwdViewController::textFieldShouldReturn(const TextField& field)
+bool FindPwdViewController::textFieldShouldReturn(TextField& field)
 {
     if (outlet<TextField>("accountTexefield").get() == &field)
         verifySelfButtonClick();

@@ -22,7 +22,7 @@ public:
     void otherWayLabClick() { pushScreen("OtherFindPwdViewController"); }
     void verifySelfButtonClick();
     // Return in the account field checks the account. Always true.
-    bool textFieldShouldReturn(const TextField& field);
+    bool textFieldShouldReturn(TextField& field) override;
     void backButonClick() { back(); }
     void nilButtonClick() { back(); }
 

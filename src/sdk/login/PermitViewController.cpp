@@ -127,7 +127,7 @@ std::string PermitViewController::showCellTextForType(int row) const
 
 void PermitViewController::selectRow(int row)
 {
-    listImageRotation_ += kPi;
+    turnListImage(kPi);
     currentAccountName = showCellText(row);
     if (auto field = outlet<TextField>("accountTextfield"))
         field->text = currentAccountName;
@@ -136,16 +136,23 @@ void PermitViewController::selectRow(int row)
     accountTableView_->reloadData();
 }
 
+void PermitViewController::turnListImage(double by)
+{
+    listImageRotation_ += by;
+    if (auto arrow = outlet<ImageView>("listImage"))
+        arrow->rotation = listImageRotation_;
+}
+
 void PermitViewController::listButtonClick()
 {
     if (accountShow_) {
         accountShow_ = false;
         accountTableView_->hidden = true;
-        listImageRotation_ += kPi;
+        turnListImage(kPi);
     } else {
         accountShow_ = true;
         accountTableView_->hidden = false;
-        listImageRotation_ -= kPi;
+        turnListImage(-kPi);
     }
 }
 
@@ -158,11 +165,11 @@ void PermitViewController::eyeButtonClick(Button& eye)
         pwd->secureTextEntry = wasSelected;
 }
 
-bool PermitViewController::textFieldShouldReturn(const TextField& field)
+bool PermitViewController::textFieldShouldReturn(TextField& field)
 {
     auto account = outlet<TextField>("accountTextfield");
     if (account.get() == &field)
-        focused_ = outlet<TextField>("pwdTextField");
+        becomeFirstResponder(outlet<TextField>("pwdTextField"));
     else
         loginButtonClick();
     return true;

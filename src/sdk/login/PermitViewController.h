@@ -36,9 +36,7 @@ public:
     void backButtonClick() { back(); }
     // The return key in a field: the account field moves on to the password,
     // any other field logs in. Always true.
-    bool textFieldShouldReturn(const TextField& field);
-    // The field the return key moved the focus to (null: none yet).
-    std::shared_ptr<TextField> focusedField() const { return focused_.lock(); }
+    bool textFieldShouldReturn(TextField& field) override;
 
     // A listed record's bare value (what the field takes) and its labelled row text.
     std::string showCellText(int row) const;
@@ -63,8 +61,9 @@ private:
     std::vector<platform::PlistValue> arrData_;
     bool accountShow_ = false;
     bool eyeSelected_ = false;
+    // Turns the drop-down arrow (the drawn "listImage" follows).
+    void turnListImage(double by);
     double listImageRotation_ = 0;
-    std::weak_ptr<TextField> focused_;
 };
 
 } // namespace sdk

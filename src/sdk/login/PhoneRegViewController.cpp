@@ -98,12 +98,12 @@ void PhoneRegViewController::protocolClick()
         h->present(page, true, {});
 }
 
-bool PhoneRegViewController::textFieldShouldReturn(const TextField& field)
+bool PhoneRegViewController::textFieldShouldReturn(TextField& field)
 {
     if (outlet<TextField>("phoneTextField").get() == &field)
-        focused_ = outlet<TextField>("pwdTextField");
+        becomeFirstResponder(outlet<TextField>("pwdTextField"));
     else if (outlet<TextField>("pwdTextField").get() == &field)
-        focused_ = outlet<TextField>("codeTextField");
+        becomeFirstResponder(outlet<TextField>("codeTextField"));
     else if (outlet<TextField>("codeTextField").get() == &field)
         enterGameButtonClick();
     return true;

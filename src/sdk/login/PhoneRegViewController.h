@@ -33,9 +33,7 @@ public:
     void login(const std::string& mobile, const std::string& password);
     // Return: the number field moves on to the password, the password to the
     // code, the code registers. Always true.
-    bool textFieldShouldReturn(const TextField& field);
-    // The field the return key moved the focus to (null: none yet).
-    std::shared_ptr<TextField> focusedField() const { return focused_.lock(); }
+    bool textFieldShouldReturn(TextField& field) override;
     void backButtonClick() { back(); }
 
     // The first failing check of the form, in order; empty when it may be sent.
@@ -52,7 +50,6 @@ public:
 
 private:
     void showCheckMark(bool shown);
-    std::weak_ptr<TextField> focused_;
 };
 
 } // namespace sdk

@@ -139,10 +139,10 @@ void ResetPwdViewController::login(const std::string& name, const std::string& p
                   });
 }
 
-bool ResetPwdViewController::textFieldShouldReturn(const TextField& field)
+bool ResetPwdViewController::textFieldShouldReturn(TextField& field)
 {
     if (outlet<TextField>("accountTextField").get() == &field)
-        focused_ = outlet<TextField>("pwdTextField");
+        becomeFirstResponder(outlet<TextField>("pwdTextField"));
     else if (outlet<TextField>("pwdTextField").get() == &field)
         resetButtonClick();
     return true;

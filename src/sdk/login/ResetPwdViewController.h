@@ -34,8 +34,7 @@ public:
     void resetButtonClick();
     void login(const std::string& name, const std::string& password);
     // Return in the code field moves on to the password; in the password field resets. Always true.
-    bool textFieldShouldReturn(const TextField& field);
-    std::shared_ptr<TextField> focusedField() const { return focused_.lock(); }
+    bool textFieldShouldReturn(TextField& field) override;
     void backButtonClick() { back(); }
     void nilButtonClick() { back(); }
 
@@ -46,7 +45,6 @@ public:
 
 private:
     bool codeRequested_ = false;
-    std::weak_ptr<TextField> focused_;
 };
 
 } // namespace sdk

@@ -228,7 +228,7 @@ std::vector<std::shared_ptr<View>> TokenViewController::viewsOfRow(int row)
 
 void TokenViewController::selectRow(int row)
 {
-    listImageRotation_ += kPi;
+    turnListImage(kPi);
     if (row < 0)
         return;
     if (static_cast<std::size_t>(row) >= arrData_.size()) {
@@ -250,19 +250,27 @@ void TokenViewController::selectRow(int row)
     accountTableView_->reloadData();
 }
 
+void TokenViewController::turnListImage(double by)
+{
+    listImageRotation_ += by;
+    if (auto arrow = outlet<ImageView>("listImage"))
+        arrow->rotation = listImageRotation_;
+}
+
 void TokenViewController::listButtonClick()
 {
     if (!isAccountListShow_) {
         accountTableView_->hidden = false;
         isAccountListShow_ = true;
-        listImageRotation_ -= kPi;
+        turnListImage(-kPi);
         return;
     }
     if (auto b = outlet<Button>("loginButton"))
         b->hidden = false;
     accountTableView_->hidden = true;
+    accountTableView_->contentOffset = 0;
     isAccountListShow_ = false;
-    listImageRotation_ += kPi;
+    turnListImage(kPi);
     for (const auto& rec : arrData_)
         if (currentToken_ && tokenOf(rec) == *currentToken_) {
             if (auto bind = outlet<Button>("bindButton"))

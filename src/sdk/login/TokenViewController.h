@@ -86,6 +86,8 @@ private:
     std::vector<platform::PlistValue> arrData_;
     bool isAccountListShow_ = false;
     std::optional<std::string> currentToken_;
+    // Turns the drop-down arrow (the drawn "listImage" follows).
+    void turnListImage(double by);
     double listImageRotation_ = 0;
 };
 

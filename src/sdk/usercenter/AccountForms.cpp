@@ -36,7 +36,9 @@ std::string CodeTable::text(std::int64_t code) const
     auto it = rows_.find(code);
     if (it != rows_.end())
         return tr(it->second);
-    return sharedReplyText(code).value_or(otherErrorText(code));
+    if (auto shared = sharedReplyText(code))
+        return *shared;
+    return others_ == Others::NoMessage ? std::string() : otherErrorText(code);
 }
 
 void notice(const std::string& text) { QXWidgetLayerDesigner::GetInstance().SimpleDialog(text); }
@@ -88,15 +90,16 @@ void AccountFormPage::keyboardWillHide()
         scroll->userInteractionEnabled = true;
 }
 
-bool AccountFormPage::textFieldShouldReturn()
+bool AccountFormPage::textFieldShouldReturn(TextField&)
 {
-    textFieldDidEndEditing();
+    endEditing();
     keyboardWillHide();
     return false;
 }
 
 void AccountFormPage::handleScrollTapGesture()
 {
+    endEditing();
     currentTextfield.reset();
     keyboardWillHide();
 }

@@ -30,14 +30,20 @@ nlohmann::json signOutRecord(const VZUserInfo& account);
 std::string maskedMobile(const std::string& mobile);
 
 // The texts of a request's own reply codes; 2, 3 and 4 show the texts every
-// request shares, any other code without a row "其他错误,Error Code:<code>".
+// request shares, any other code without a row "其他错误,Error Code:<code>",
+// or no text at all (the alert shows its title only) where the request says so.
 class CodeTable {
 public:
-    CodeTable(std::initializer_list<std::pair<const std::int64_t, std::string>> rows) : rows_(rows) {}
+    enum class Others { ErrorCode, NoMessage };
+    CodeTable(std::initializer_list<std::pair<const std::int64_t, std::string>> rows,
+              Others others = Others::ErrorCode)
+        : rows_(rows), others_(others)
+    {}
     std::string text(std::int64_t code) const;
 
 private:
     std::map<std::int64_t, std::string> rows_;
+    Others others_;
 };
 
 // The notice alert: "温馨提示", the text, "确定".
@@ -57,10 +63,10 @@ class AccountFormPage : public ViewController {
 public:
     void keyboardWillShow(double height) override;
     void keyboardWillHide() override;
-    void textFieldDidBeginEditing(const std::shared_ptr<TextField>& field) { currentTextfield = field; }
-    void textFieldDidEndEditing() { currentTextfield.reset(); }
+    void textFieldDidBeginEditing(const std::shared_ptr<TextField>& field) override { currentTextfield = field; }
+    void textFieldDidEndEditing(const std::shared_ptr<TextField>&) override { currentTextfield.reset(); }
     // The field gives up the keyboard; answers false.
-    bool textFieldShouldReturn();
+    bool textFieldShouldReturn(TextField& field) override;
     // A tap on the form: every field gives up the keyboard.
     void handleScrollTapGesture();
     void backButtonClick();

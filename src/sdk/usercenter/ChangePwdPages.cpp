@@ -38,9 +38,13 @@ std::string liftLine(const char* what, double value)
 
 const CodeTable& ChangePwdViewController::codeTable()
 {
-    static const CodeTable t{
-        {5, "账号名不存在"}, {6, "账号未绑定"},     {7, "提交的绑定号码与数据库中的不一致"},
-        {8, "其他错误,8"},   {9, "验证码获取频繁"}, {11, "验证码获取失败\n每日最多获取10条验证码"}};
+    static const CodeTable t{{{5, "账号名不存在"},
+                              {6, "账号未绑定"},
+                              {7, "提交的绑定号码与数据库中的不一致"},
+                              {8, "其他错误,8"},
+                              {9, "验证码获取频繁"},
+                              {11, "验证码获取失败\n每日最多获取10条验证码"}},
+                             CodeTable::Others::NoMessage};
     return t;
 }
 

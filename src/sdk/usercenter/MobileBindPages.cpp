@@ -204,15 +204,16 @@ void ChangeBindViewController::verified()
 
 const CodeTable& OtherChangeBindViewController::step3Table()
 {
-    static const CodeTable t{{5, "token不存在,请重新登录"},
-                             {6, "token过期,请重新登录"},
-                             {7, "手机格式错误"},
-                             {8, "账号未绑定手机不可以换绑"},
-                             {9, "换绑前验证码检测失败"},
-                             {10, "手机已被占用"},
-                             {11, "其他错误,11"},
-                             {12, "验证码发送频繁"},
-                             {13, "验证码获取失败\n每日最多获取10条验证码"}};
+    static const CodeTable t{{{5, "token不存在,请重新登录"},
+                              {6, "token过期,请重新登录"},
+                              {7, "手机格式错误"},
+                              {8, "账号未绑定手机不可以换绑"},
+                              {9, "换绑前验证码检测失败"},
+                              {10, "手机已被占用"},
+                              {11, "其他错误,11"},
+                              {12, "验证码发送频繁"},
+                              {13, "验证码获取失败\n每日最多获取10条验证码"}},
+                             CodeTable::Others::NoMessage};
     return t;
 }
 

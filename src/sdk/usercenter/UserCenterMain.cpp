@@ -166,7 +166,8 @@ void MainViewController::viewWillAppear()
 
 std::string MainViewController::coinFailureText(std::int64_t code)
 {
-    static const usercenter::CodeTable table{{5, "Token不存在"}, {6, "Token过期"}, {7, "其他错误"}};
+    static const usercenter::CodeTable table{{{5, "Token不存在"}, {6, "Token过期"}, {7, "其他错误"}},
+                                             usercenter::CodeTable::Others::NoMessage};
     return table.text(code);
 }
 
