@@ -94,7 +94,7 @@ protected:
         auto quick = host->topScreen()->outlet<sdk::Button>("quickButton");
         ASSERT_TRUE(quick);
         quick->touchUpInside();
-        ASSERT_TRUE(peer.waitEvent("middleware login", 30000, [this] { idle(); }));
+        ASSERT_TRUE(peer.waitEvent("middleware login", nettest::kWaitMs, [this] { idle(); }));
         ASSERT_TRUE(until([&] { return PlatformSDK::sharedInstance()->m_session.has_value(); }));
     }
     std::optional<nlohmann::json> silver()
@@ -129,18 +129,18 @@ TEST_F(RechargeE2E, ABoughtTierIsCreditedOnlyAfterTheMiddlewareConfirmedItsOrder
 
     // The client's word alone credits nothing.
     game_net.getBackPack()->increaseSilver(75);
-    auto early = peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "refused"; }, 30000,
-                              [this] { idle(); });
+    auto early = peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "refused"; },
+                              nettest::kWaitMs, [this] { idle(); });
     ASSERT_TRUE(early);
     EXPECT_EQ("silver", early->value("what", ""));
 
     s.eventKey(key(80));
     s.openPage(kStorePageRecharge);
     ASSERT_TRUE(tap(s.rechargeButton(0)));
-    auto order = peer.waitEvent("middleware order", 30000, [this] { idle(); });
+    auto order = peer.waitEvent("middleware order", nettest::kWaitMs, [this] { idle(); });
     ASSERT_TRUE(order);
     EXPECT_EQ("600", order->value("money", ""));
-    auto confirmed = peer.waitEvent("middleware confirmed", 30000, [this] { idle(); });
+    auto confirmed = peer.waitEvent("middleware confirmed", nettest::kWaitMs, [this] { idle(); });
     ASSERT_TRUE(confirmed);
     EXPECT_EQ(order->value("order", "?"), confirmed->value("order", ""));
     auto credited = silver();
@@ -148,14 +148,14 @@ TEST_F(RechargeE2E, ABoughtTierIsCreditedOnlyAfterTheMiddlewareConfirmedItsOrder
     EXPECT_EQ(75, credited->value("amount", 0));
     EXPECT_EQ(order->value("order", "?"), credited->value("order", ""));
     auto total = peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "total silver"; },
-                              30000, [this] { idle(); });
+                              nettest::kWaitMs, [this] { idle(); });
     ASSERT_TRUE(total);
     EXPECT_EQ(75, total->value("silver", 0));
 
     // The same order does not pay twice.
     game_net.getBackPack()->increaseSilver(75);
-    auto again = peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "refused"; }, 30000,
-                              [this] { idle(); });
+    auto again = peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "refused"; },
+                              nettest::kWaitMs, [this] { idle(); });
     ASSERT_TRUE(again);
     EXPECT_EQ("silver", again->value("what", ""));
 }
