@@ -45,14 +45,32 @@ xClient::xClient()
       reportFatal_([](const std::wstring& text) { std::fprintf(stderr, "%s\n", wideToUtf8(text).c_str()); })
 {}
 
-// The engine goes last: every module made after this client (the start
-// screen, the UI, the world) still removes its pictures and GUI elements
-// through it when the program ends.
+// The modules made before this client's start (the UI, the start screen,
+// the world) use the services it makes, so those services stay until this
+// client goes, which is after all of them: a reconnection pending in the
+// network client is cancelled through a live timer factory, and every module
+// still removes its pictures and GUI elements through the engine, which goes last.
 xClient::~xClient()
 {
     stopSdkLayer();
-    if (engine_ && Plug::g_manager)
-        Plug::g_manager->freeInstance(static_cast<void*>(engine_));
+    controls_.reset();
+    for (auto it = services_.rbegin(); it != services_.rend(); ++it)
+        if (Plug::g_manager)
+            Plug::g_manager->freeInstance(*it);
+    services_.clear();
+    PlugContext* ctx = Plug::context();
+    if (ctx && ctx->engineBlock == &block_)
+        ctx->engineBlock = nullptr;
+}
+
+template <class I>
+I* xClient::keep(I* instance)
+{
+    if (instance && Plug::g_manager) {
+        Plug::g_manager->markOwned(static_cast<void*>(instance));
+        services_.push_back(static_cast<void*>(instance));
+    }
+    return instance;
 }
 
 int xClient::init()
@@ -104,18 +122,17 @@ int xClient::init()
         engine_ = Plug::create(mod::gEngine);
     else if (engineChoice == 1)
         engine_ = Plug::create(mod::ogreEngine);
-    block_.engine = engine_;
+    block_.engine = keep(engine_);
     Plug::publish(svc::gEngine, engine_);
-    if (engine_ && Plug::g_manager)
-        Plug::g_manager->markOwned(static_cast<void*>(engine_)); // freed by this client, after the others
 
     I_NetClient* net = nullptr;
     if (localPlay) {
-        net = Plug::create(mod::LocalGPT);
+        net = keep(Plug::create(mod::LocalGPT));
     } else {
-        auto* client = Plug::create(mod::NetClient);
-        auto* timers = Plug::create(mod::TimerFactory);
+        // The timer factory first: the client cancels its reconnection through it when it goes.
+        auto* timers = keep(Plug::create(mod::TimerFactory));
         Plug::publish(svc::TimerFactory, timers);
+        auto* client = keep(Plug::create(mod::NetClient));
         if (client)
             client->setTimerFactory(timers);
         net = client;
@@ -130,7 +147,7 @@ int xClient::init()
     if (!interGameStart(title))
         return 0;
 
-    Plug::publish(svc::Sound, Plug::create(mod::FModSound));
+    Plug::publish(svc::Sound, keep(Plug::create(mod::FModSound)));
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class I_gEngine;
 class I_Config;
@@ -57,8 +58,15 @@ private:
     void showNotice(std::function<void()> done);
     void startControls();
     void fail(const wchar_t* key);
+    // Takes a module this client made into its own keeping (see the destructor).
+    template <class I>
+    I* keep(I* instance);
 
     I_gEngine* engine_ = nullptr;
+    // The engine, the network client, the timer factory and the sound, in the
+    // order they were made: freed by this client, newest first, after every
+    // module made later (or earlier, as the UI and the world) has gone.
+    std::vector<void*> services_;
     EngineBlock block_;
     I_Config* config_ = nullptr;
     I_LiteMsg* bus_ = nullptr;

@@ -162,7 +162,8 @@ bool NetClient::sendMsg(ClientMsg id, const void* payload, int len)
     while (!transport_->send(body.data(), static_cast<int>(body.size()))) {
         // The loss notice waits in the transport's queue until the next pump,
         // so a failed link is asked directly; a stalled one is given up on.
-        if (!running_ || transport_->linkDown() || waitedMs >= retryLimitMs_) {
+        if (!running_ || transport_->linkDown() || sendStalled_ || waitedMs >= retryLimitMs_) {
+            sendStalled_ = running_ && !transport_->linkDown();
             netLog(L"game server: message " + std::to_wstring(msgByte(id)) + L" dropped, the link takes no more");
             return false;
         }
@@ -170,6 +171,7 @@ bool NetClient::sendMsg(ClientMsg id, const void* payload, int len)
             retrySleep_(kSendRetryStepMs);
         waitedMs += kSendRetryStepMs;
     }
+    sendStalled_ = false;
     return true;
 }
 

@@ -19,12 +19,16 @@ public:
     static constexpr int kProtocolVersion = 104;
     static constexpr int kChunkBufferSize = 819200;
     static constexpr int kJsonMaxChars = 255;    // 512-byte payload of 16-bit units, one 0 unit
-    static constexpr int kChatMaxText = 1958;    // 2048-byte chat line less its 90 fixed bytes
+    static constexpr int kChatMaxText = kChatLineMaxText;
     static constexpr int kRecipeMaxEntries = 21; // 268-byte crafting request
     static constexpr int kBoardMaxText = 479;    // 512-byte sign text record
     static constexpr int kPumpIntervalMs = 20;
     static constexpr int kSendRetryStepMs = 5;
-    static constexpr int kSendRetryLimitMs = 5000;
+    // A refused frame waits this long at most on the main thread for room in
+    // the link; once a wait has run out, later frames give up at once until
+    // the link takes one again (a server that stops reading must not hold the
+    // picture, the input and the heartbeat for seconds per frame sent).
+    static constexpr int kSendRetryLimitMs = 100;
     static constexpr int kReconnectDelayMs = 8000;
     static constexpr int kJsonTextChars = 409600;
     // The protocol-mismatch tip shown to the player: head, the server's text, tail.
@@ -156,6 +160,7 @@ protected:
     std::vector<char> sendBuffer_;
     std::function<void(int)> retrySleep_;
     int retryLimitMs_ = kSendRetryLimitMs;
+    bool sendStalled_ = false; // the last wait for room ran out
     LinkState state_ = LinkState::Idle;
     int reconnectCallId_ = 0;
     std::wstring jsonText_;

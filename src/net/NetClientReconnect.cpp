@@ -35,6 +35,7 @@ void NetClient::reconnectStep()
 {
     reconnectCallId_ = 0;
     running_ = true;
+    sendStalled_ = false;
     state_ = LinkState::Reconnecting;
     if (pumpTimer_)
         pumpTimer_->start(); // the outcome comes through the pump

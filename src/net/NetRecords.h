@@ -48,6 +48,10 @@ struct shootArrowInfo {
 };
 static_assert(sizeof(shootArrowInfo) == 44, "shootArrowInfo is 44 bytes on the wire");
 
+// The most text bytes a chat line carries: a 2048-byte line less its 90 fixed
+// bytes. Senders cut their text to it; a longer received text is cut too.
+constexpr int kChatLineMaxText = 1958;
+
 // A chat line header; the text follows it on the wire, and `text` refers to it
 // in memory (its wire value has no meaning).
 struct message_talk {

@@ -1,6 +1,7 @@
 #include "net/TcpLayer.h"
 
 #include "core/plug/Plug.h"
+#include "core/util/high_resolution_timer.h"
 #include "net/I_TcpLink.h"
 #include "net/TcpLink.h"
 
@@ -53,8 +54,12 @@ void TcpLayer::update()
         if (event)
             event();
     }
-    // Then a bounded number of frames, so one pump never stalls the frame loop.
+    // Then a bounded number of frames within the time budget, so one pump
+    // never stalls the frame loop.
+    const std::int64_t startUs = util::steadyMicros();
     for (int delivered = 0; delivered < kFramesPerUpdate; ++delivered) {
+        if (delivered > 0 && util::steadyMicros() - startUs >= std::int64_t(frameBudgetMs_) * 1000)
+            break;
         Frame frame;
         bool resume = false;
         {

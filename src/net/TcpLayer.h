@@ -15,6 +15,11 @@ class I_TcpLink;
 class TcpLayer : public I_TcpLayer, public I_NetEvent {
 public:
     static constexpr int kFramesPerUpdate = 20;
+    // The main thread's time for frames in one update: once it is spent, the
+    // rest waits for the next update (at least one frame goes each time), so
+    // costly frames (large records, what a handler builds for them) never
+    // hold the picture, the input or the heartbeat for long.
+    static constexpr int kFrameBudgetMs = 8;
     // What one link may hold for the main thread: every queued frame counts
     // its body and kFrameCost more (empty frames are not free). Once the next
     // frame of the largest size could pass it, the link stops reading until
@@ -41,6 +46,8 @@ public:
     bool onIdle() override;
 
     bool hasLink() const { return link_ != nullptr; }
+    // Another time budget for the frames of one update (benchmarks compare).
+    void setFrameBudgetMs(int ms) { frameBudgetMs_ = ms; }
     std::size_t queuedFrames() const;
     // Bytes held for the main thread, as the bound counts them.
     std::size_t queuedBytes() const;
@@ -61,5 +68,6 @@ private:
     bool readHeld_ = false;       // the link waits for room; guarded by mutex_
     std::deque<std::function<void()>> events_;
     std::atomic<bool> linkDown_{false};
+    int frameBudgetMs_ = kFrameBudgetMs;
     std::shared_ptr<I_TcpLink> link_;
 };

@@ -14,6 +14,7 @@
 #include "engine/gui/I_Text.h"
 #include "engine/input/I_KeyState.h"
 #include "engine/sound/I_Sound.h"
+#include "net/GbkCut.h"
 #include "net/I_NetClient.h"
 #include "net/NetRecords.h"
 #include "ui/chat/ChatUI.h"
@@ -162,7 +163,11 @@ void UI::onChatMessage(const message_talk* m)
         return;
     // The name field is 64 bytes and need not end in a NUL.
     const std::wstring name = gbkToWide(std::string(m->name, strnlen(m->name, sizeof m->name)));
-    const std::wstring text = gbkToWide(m->text);
+    // No sender makes a longer line: a flood of huge ones would only cost the
+    // chat window and the ticker their frames.
+    const std::string gbk(m->text,
+                          gbkCutLength(m->text, strnlen(m->text, kChatLineMaxText + 1), kChatLineMaxText));
+    const std::wstring text = gbkToWide(gbk);
     // Received text is only ever shown, never run: a line that looks like a
     // key command ("c/...") is dropped whoever sent it.
     if (text.size() > 2 && text.compare(0, 2, L"c/") == 0)

@@ -4,6 +4,7 @@
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/timer/I_TimerFactory.h"
+#include "core/util/high_resolution_timer.h"
 #include "engine/I_BrightCalc.h"
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
@@ -182,7 +183,12 @@ void Map::onChunkRecord(const char* data, int length)
         return;
     }
     arrived_.push_back(chunk);
-    if (storeQueued_)
+    queueStore();
+}
+
+void Map::queueStore()
+{
+    if (storeQueued_ || !timers_)
         return;
     storeQueued_ = true;
     std::weak_ptr<Map*> self = self_;
@@ -197,10 +203,16 @@ void Map::onChunkRecord(const char* data, int length)
 void Map::storeArrived()
 {
     storeQueued_ = false;
-    std::vector<I_Chunk*> chunks;
-    chunks.swap(arrived_);
-    for (I_Chunk* chunk : chunks)
-        storeChunk(chunk);
+    const std::int64_t startUs = util::steadyMicros();
+    std::size_t stored = 0;
+    while (stored < arrived_.size()) {
+        if (stored > 0 && util::steadyMicros() - startUs >= std::int64_t(storeBudgetMs_) * 1000)
+            break;
+        storeChunk(arrived_[stored++]);
+    }
+    arrived_.erase(arrived_.begin(), arrived_.begin() + std::ptrdiff_t(stored));
+    if (!arrived_.empty())
+        queueStore();
 }
 
 I_Chunk* Map::parseRecord(const char* data, int length)

@@ -19,6 +19,10 @@ class I_TimerFactory;
 class Map : public I_Map {
 public:
     static constexpr int GridSide = 1000;
+    // The main thread's time for storing arrived chunks in one timer tick (their
+    // light is computed as they are stored while the map loads); the rest wait
+    // for the next tick, at least one chunk going each time.
+    static constexpr int StoreBudgetMs = 8;
 
     Map();
     ~Map() override;
@@ -51,6 +55,8 @@ public:
     // Read by tests: cells asked for and not answered yet, and whether a pass waits for them.
     std::size_t pendingCount() const { return pending_.size(); }
     bool requestBusy() const { return requestBusy_; }
+    // Another time budget for storing in one tick (benchmarks compare).
+    void setStoreBudgetMs(int ms) { storeBudgetMs_ = ms; }
 
     // True when (cx, cz) is a cell of the grid.
     static bool inGrid(int cx, int cz) { return cx >= 0 && cz >= 0 && cx < GridSide && cz < GridSide; }
@@ -68,6 +74,8 @@ private:
     void requestPass();
     I_Chunk* parseRecord(const char* data, int length);
     void storeArrived();
+    // Stores what has arrived at the next timer tick.
+    void queueStore();
     void donePending(int cx, int cy, int cz);
     std::uintptr_t cell(int cx, int cz) const
     {
@@ -104,6 +112,7 @@ private:
     // call per update, so a call per record would store one chunk per frame.
     std::vector<I_Chunk*> arrived_;
     bool storeQueued_ = false;
+    int storeBudgetMs_ = StoreBudgetMs;
     // Delayed stores hold this weakly, so a store never outlives the map.
     std::shared_ptr<Map*> self_;
 };

@@ -234,6 +234,11 @@ void MapUpdate::map_update()
     float X, Y, Z;
     if (!camera(X, Y, Z))
         return;
+    // The window follows the kept square: narrowed with it after a low-memory
+    // warning, it never reaches the chunks that map_update2 unloads (beyond
+    // radius + 2), which would otherwise be asked for again at every move.
+    if (keepSpan_ > 0)
+        window_.width = window_.depth = std::max(1, keep() + 4);
     window_.x = unitsToChunk(X) - window_.width / 2;
     window_.z = unitsToChunk(Z) - window_.depth / 2;
     try {

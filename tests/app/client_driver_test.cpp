@@ -452,3 +452,26 @@ TEST_F(ClientDriverTest, TheAnnouncementGoesToTheNoticeBoard)
     EXPECT_EQ(3, done);
     EXPECT_FALSE(journal().has("UI::showBillboard"));
 }
+
+// Quitting with the game link lost and its reconnection pending: the client
+// cancels the reconnection through the timer factory as it goes, and the
+// world, made before both, still reaches them in its own teardown. Every
+// module goes while the services it uses are alive (the sanitizer watches).
+TEST_F(ClientDriverTest, QuittingWithTheLinkLostFreesEveryModuleWhileItsServicesLive)
+{
+    ASSERT_EQ(1, start());
+    char host[] = "127.0.0.1";
+    Plug::find(svc::StartUI)->onEnterGame(host, 1);
+    auto* net = static_cast<NetClient*>(Plug::find(svc::NetClient));
+    ASSERT_NE(nullptr, net);
+    ASSERT_TRUE(net->init());
+    net->OnDisconnectDeal(); // the transport's report of a lost link
+    ASSERT_EQ(NetClient::LinkState::Lost, net->linkState());
+
+    const std::size_t before = Plug::g_manager->instanceCount();
+    Plug::g_manager->freeCreatedSince(firstMade_);
+    EXPECT_LT(Plug::g_manager->instanceCount(), before);
+    EXPECT_EQ(nullptr, Plug::find(svc::NetClient));
+    EXPECT_EQ(nullptr, Plug::find(svc::TimerFactory));
+    EXPECT_EQ(nullptr, Plug::context()->engineBlock);
+}

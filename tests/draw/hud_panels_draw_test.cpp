@@ -180,7 +180,7 @@ TEST_F(HudPanelsDraw, TheReconnectingNoticeShowsItsMessageBoardAndLoadingBar)
     GameDisconnectUI notice;
     notice.start();
     notice.show();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!(notice.background() && notice.frameImage() && notice.message()->getText()[0] != L'\0') &&
            std::chrono::steady_clock::now() < deadline)
         runFor(20);

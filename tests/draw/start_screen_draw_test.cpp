@@ -48,7 +48,8 @@ std::string builtResources()
     return built.empty() ? std::string(testsupport::defaultResources()) : built;
 }
 
-bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 20000)
+bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step,
+               int timeoutMs = nettest::kWaitMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {

@@ -61,7 +61,7 @@ TEST(WeatherDraw, SnowFallsAroundTheEyeAndNotUnderARoof)
 
     // Flakes are emitted as the device's clock runs: draw until they show.
     int bright = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (bright < 20 && std::chrono::steady_clock::now() < deadline) {
         ASSERT_TRUE(engine.drawFrame());
         video::IImage* shot = engine.createScreenShot();

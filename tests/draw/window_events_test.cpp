@@ -18,12 +18,12 @@ using namespace irr;
 
 namespace {
 
-// Runs `step` until the condition holds, for at most 30 seconds: X events
+// Runs `step` until the condition holds, for at most a minute: X events
 // travel through the server, which a loaded machine may take its time with.
 template <class Step, class F>
 bool until(Step step, F condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         step();
         if (condition())

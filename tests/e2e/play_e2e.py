@@ -10,15 +10,17 @@ dug cube gathered into the bag, a few steps forward over the textured ground
 of the local world's natural terrain, a chat line typed into the chat window
 (opened with the side bar's chat button) and sent back by the peer into the
 window's list, Esc closing the chat window, two Escs opening and closing the exit
-dialog with the side bar kept, and the quit through the exit dialog with exit
-status 0 and no crash report; before the quit, the store opened with P, a
-purchase by its buy button and the popup's confirm (the peer takes the coins
-and fills the bag), and P closing it. Then the returning player: the peer
-ends and starts again from its world file, the game starts again with the
-same data folder, offers the stored account ("欢迎回来") and its "进入游戏"
-signs in with the stored token up to the server list. First the window's
-close button ends the program with status 0 on the start screen that cannot
-reach a central server. A
+dialog with the side bar kept, the store opened with P, a purchase by its buy
+button and the popup's confirm (the peer takes the coins and fills the bag),
+and P closing it; then the peer stopped under the playing client (its
+reconnecting notice shows) and the quit through the exit dialog with exit
+status 0 and no crash report. Then the returning player: the peer starts
+again from its world file, the game starts again with the same data folder,
+offers the stored account ("欢迎回来") and its "进入游戏" signs in with the
+stored token up to the server list. A last run into the world with a fresh
+data folder ends, once its peer has stopped too, by the window's close button
+as cleanly. First the window's close button ends the program with status 0 on
+the start screen that cannot reach a central server. A
 screenshot of each stage is kept in the output folder and checked for what
 must be on it; the peer must see the placement (12) and the dig (13).
 
@@ -364,23 +366,185 @@ POPUP_CONFIRM = (474, 514, 110, 60)
 HOTBAR_FOURTH = (728, 630, 60, 58)
 
 
-def start_peer(run, events_path):
-    """The local world, which keeps its accounts and player in the run's
-    world file across starts; (process, events, its listening event)."""
+def start_peer(run, tag, procs, world="world.json"):
+    """The test peer with every role the play needs; its events, its ports and
+    the client's environment (the SDK pointed at the peer)."""
+    events_path = os.path.join(run, "events%s.jsonl" % tag)
     with open(events_path, "wb") as ev_out:
         peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
-                                 "--middleware", "--no-stdin", "--keep", os.path.join(run, "world.json"),
-                                 "--bag", "--store", GOODS, "--coins", str(COINS),
-                                 "--natural", "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
-                                 "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
+                                 "--middleware", "--no-stdin", "--keep", os.path.join(run, world),
+                                 "--bag", "--store", GOODS, "--coins", str(COINS), "--natural", "--log", os.path.join(run, "peer%s.log" % tag), "--world", "1000",
+                                 "--bounds", "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
                                 stdout=ev_out, stderr=subprocess.DEVNULL)
+    procs.append(peer)
     events = Events(events_path)
     listening = wait_for("the peer", lambda: events.find(lambda e: e.get("ev") == "listening"), 30)[0]
-    return peer, events, listening
+    sdk_config = os.path.join(run, "sdk_config%s.json" % tag)
+    write_sdk_config(sdk_config, listening["publisher"], listening["middleware"])
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", CUBECLIENT_SDK_CONFIG=sdk_config)
+    return peer, events, listening, env
+
+
+def start_client(args, run, data, listening, env, tag, procs):
+    """The program pointed at the peer; its process and the file of what it printed."""
+    out_path = os.path.join(run, "client%s.out" % tag)
+    with open(out_path, "wb") as client_out:
+        client = subprocess.Popen([args.program, "--center", "127.0.0.1:%d" % listening["central"],
+                                   "--announcement", "127.0.0.1:%d" % listening["web"],
+                                   "--resources", args.resources, "--data", data],
+                                  stdout=client_out, stderr=subprocess.STDOUT, env=env)
+    procs.append(client)
+    return client, out_path
 
 
 def centre(rect):
     return str(rect[0] + rect[2] // 2), str(rect[1] + rect[3] // 2)
+
+
+def red_text(p):
+    return p[0] > 180 and p[1] < 120 and p[2] < 120
+
+
+def lose_the_server(peer, client, screen, name):
+    """Stops the peer under the playing client and waits for the reconnecting
+    notice (its red message over the world)."""
+    peer.terminate()
+    peer.wait(timeout=30)
+
+    def notice():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s when its server went" % client.returncode)
+        shot = screen.shot(name)
+        return shot.count((0, 210, 1280, 60), red_text) > 100 and shot
+    wait_for("the reconnecting notice after the server went", notice, 60)
+    screen.keep()
+
+
+def reach_world(args, screen, client, events):
+    """From the start screen through the quick login, the server list and the
+    loading into the world with its HUD (the control scheme chosen on the way);
+    SKIP when this build cannot start the world."""
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
+    # 1. The start screen: the title in white over the dark splash.
+    def splash():
+        alive()
+        shot = screen.shot("1_start_screen")
+        return shot.count((460, 480, 360, 80), white) > 1500 and shot
+    wait_for("the start screen", splash, 60, step=0.05)
+    screen.keep()
+    print("stage: start screen")
+
+    # The SDK's quick-login screen over the start screen: its orange
+    # button; a click on it signs in, and the central server accepts the
+    # session the middleware made.
+    def quick_button():
+        alive()
+        shot = screen.shot("1_quick_login")
+        box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
+        return box if box and box[2] > 100 and box[3] > 20 else None
+    box = wait_for("the quick-login screen", quick_button, 90)
+    screen.keep()
+    print("stage: quick-login screen")
+    subprocess.run(["xdotool", "mousemove", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2), "click", "1"],
+                   check=True)
+    session = wait_for("the central server's check of the session",
+                       lambda: events.find(lambda e: e.get("ev") == "central session"), 60)[0]
+    if not session.get("valid"):
+        raise Failure("the central server refused the session of the quick login")
+    print("stage: signed in through quick login")
+
+    # The server list: the green title band and the white names of the rows.
+    wait_for("the server list request", lambda: events.find(served("server list")), 60)
+
+    def server_list():
+        alive()
+        shot = screen.shot("2_server_list")
+        band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
+        names = shot.count((440, 100, 300, 45), white)
+        return band > 8000 and names > 100 and shot
+    wait_for("the server list", server_list, 60)
+    screen.keep()
+    print("stage: server list")
+
+    # 3. A double click on the first row enters its server: the loading bar.
+    subprocess.run(["xdotool", "mousemove", "600", "123", "click", "--repeat", "2", "--delay", "150", "1"],
+                   check=True)
+
+    def loading():
+        alive()
+        shot = screen.shot("3_loading")
+        band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
+        tip = shot.count((200, 620, 880, 40), white)
+        return band < 500 and tip > 200 and shot
+    try:
+        wait_for("the loading bar", loading, 20)
+    except Failure:
+        # On a loaded machine the two clicks may come too far apart for a
+        # double click: the row is then selected, and OK enters it.
+        subprocess.run(["xdotool", "mousemove", "638", "664", "click", "1"], check=True)
+        wait_for("the loading bar", loading, 60)
+    screen.keep()
+    print("stage: loading")
+
+    # 4. The world: the server's map entry, chunks, and on screen the hotbar
+    # strip at the bottom centre with the experience bar under it. The
+    # world refuses to start without its fight module.
+    symbols = subprocess.run(["nm", "-C", "--defined-only", args.program], capture_output=True).stdout
+    if b"FightBase::" not in symbols:
+        print("SKIP: this build has no fight module, so the world does not start; "
+              "start screen, server list and loading passed")
+        return SKIP
+
+    def entered():
+        alive()
+        return events.find(served("chunk"))
+    wait_for("the map entry and the first chunks", entered, 120)
+
+    # The first time in the game the player picks how to move: the choice
+    # (dark panel, green OK button) lies over the world, the HUD hidden
+    # under it, until it is confirmed. The keys scheme (right), then OK.
+    def choice():
+        alive()
+        shot = screen.shot("4_scheme_choice")
+        panel = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
+        ok = shot.count((600, 525, 80, 36), near((93, 170, 60), 20))
+        return panel > 10000 and ok > 1500 and shot
+    wait_for("the choice of the control scheme", choice, 60)
+    screen.keep()
+    subprocess.run(["xdotool", "mousemove", "760", "452", "click", "1", "sleep", "0.3",
+                    "mousemove", "638", "543", "click", "1"], check=True)
+
+    def chosen():
+        alive()
+        shot = screen.shot("4_scheme_chosen")
+        return shot.count((360, 150, 70, 200), near((48, 63, 78), 12)) < 1000 and shot
+    wait_for("the choice to close", chosen, 60)
+    screen.keep()
+    print("stage: control scheme chosen")
+
+    def world():
+        alive()
+        shot = screen.shot("4_world_hud")
+        strip = shot.count((440, 625, 400, 70), near((0x2B, 0x3A, 0x4A), 30))
+        cells = shot.count((440, 625, 400, 70), near((0x4E, 0x6A, 0x86), 30))
+        exp = shot.count((428, 700, 423, 17), near((0x12, 0x1A, 0x22), 30))
+        return strip > 4000 and cells > 300 and exp > 1000 and shot
+    wait_for("the HUD and hotbar over the world", world, 120)
+    screen.keep()
+
+    # The status panel's hit-point, hunger and thirst bars (upper left)
+    # filled with the values the server gives as the player arrives.
+    def bars():
+        alive()
+        shot = screen.shot("4_world_hud")
+        return body_bars_full(shot) and shot
+    wait_for("full hit-point, hunger and thirst bars", bars, 60)
+    screen.keep()
+    print("stage: world with HUD and hotbar")
+    return None
 
 
 def main():
@@ -397,146 +561,22 @@ def main():
     run = tempfile.mkdtemp(prefix="cubeclient-e2e-")
     data = os.path.join(run, "data")
     os.makedirs(data)
-    events_path = os.path.join(run, "events.jsonl")
     procs = []
     screen = None
     try:
         seed_options(args.resources, data)
-        peer, events, listening = start_peer(run, events_path)
-        procs.append(peer)
-        sdk_config = os.path.join(run, "sdk_config.json")
-        write_sdk_config(sdk_config, listening["publisher"], listening["middleware"])
-        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", CUBECLIENT_SDK_CONFIG=sdk_config)
+        peer, events, listening, env = start_peer(run, "", procs)
         screen = Screen(out)
         close_on_failed_central(args.program, args.resources, run, env, screen)
         print("stage: window closed on the failed central server's screen")
-        with open(os.path.join(run, "client.out"), "wb") as client_out:
-            client = subprocess.Popen([args.program, "--center", "127.0.0.1:%d" % listening["central"],
-                                       "--announcement", "127.0.0.1:%d" % listening["web"],
-                                       "--resources", args.resources, "--data", data],
-                                      stdout=client_out, stderr=subprocess.STDOUT, env=env)
-        procs.append(client)
+        client, client_out = start_client(args, run, data, listening, env, "", procs)
+
         def alive():
             if client.poll() is not None:
                 raise Failure("the client ended with status %s" % client.returncode)
 
-        # 1. The start screen: the title in white over the dark splash.
-        def splash():
-            alive()
-            shot = screen.shot("1_start_screen")
-            return shot.count((460, 480, 360, 80), white) > 1500 and shot
-        wait_for("the start screen", splash, 60, step=0.05)
-        screen.keep()
-        print("stage: start screen")
-
-        # The SDK's quick-login screen over the start screen: its orange
-        # button; a click on it signs in, and the central server accepts the
-        # session the middleware made.
-        def quick_button():
-            alive()
-            shot = screen.shot("1_quick_login")
-            box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
-            return box if box and box[2] > 100 and box[3] > 20 else None
-        box = wait_for("the quick-login screen", quick_button, 90)
-        screen.keep()
-        print("stage: quick-login screen")
-        subprocess.run(["xdotool", "mousemove", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2), "click", "1"],
-                       check=True)
-        session = wait_for("the central server's check of the session",
-                           lambda: events.find(lambda e: e.get("ev") == "central session"), 60)[0]
-        if not session.get("valid"):
-            raise Failure("the central server refused the session of the quick login")
-        print("stage: signed in through quick login")
-
-        # The server list: the green title band and the white names of the rows.
-        wait_for("the server list request", lambda: events.find(served("server list")), 60)
-
-        def server_list():
-            alive()
-            shot = screen.shot("2_server_list")
-            band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
-            names = shot.count((440, 100, 300, 45), white)
-            return band > 8000 and names > 100 and shot
-        wait_for("the server list", server_list, 60)
-        screen.keep()
-        print("stage: server list")
-
-        # 3. A double click on the first row enters its server: the loading bar.
-        subprocess.run(["xdotool", "mousemove", "600", "123", "click", "--repeat", "2", "--delay", "150", "1"],
-                       check=True)
-
-        def loading():
-            alive()
-            shot = screen.shot("3_loading")
-            band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
-            tip = shot.count((200, 620, 880, 40), white)
-            return band < 500 and tip > 200 and shot
-        try:
-            wait_for("the loading bar", loading, 20)
-        except Failure:
-            # On a loaded machine the two clicks may come too far apart for a
-            # double click: the row is then selected, and OK enters it.
-            subprocess.run(["xdotool", "mousemove", "638", "664", "click", "1"], check=True)
-            wait_for("the loading bar", loading, 60)
-        screen.keep()
-        print("stage: loading")
-
-        # 4. The world: the server's map entry, chunks, and on screen the hotbar
-        # strip at the bottom centre with the experience bar under it. The
-        # world refuses to start without its fight module.
-        symbols = subprocess.run(["nm", "-C", "--defined-only", args.program], capture_output=True).stdout
-        if b"FightBase::" not in symbols:
-            print("SKIP: this build has no fight module, so the world does not start; "
-                  "start screen, server list and loading passed")
+        if reach_world(args, screen, client, events) == SKIP:
             return SKIP
-
-        def entered():
-            alive()
-            return events.find(served("chunk"))
-        wait_for("the map entry and the first chunks", entered, 120)
-
-        # The first time in the game the player picks how to move: the choice
-        # (dark panel, green OK button) lies over the world, the HUD hidden
-        # under it, until it is confirmed. The keys scheme (right), then OK.
-        def choice():
-            alive()
-            shot = screen.shot("4_scheme_choice")
-            panel = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
-            ok = shot.count((600, 525, 80, 36), near((93, 170, 60), 20))
-            return panel > 10000 and ok > 1500 and shot
-        wait_for("the choice of the control scheme", choice, 60)
-        screen.keep()
-        subprocess.run(["xdotool", "mousemove", "760", "452", "click", "1", "sleep", "0.3",
-                        "mousemove", "638", "543", "click", "1"], check=True)
-
-        def chosen():
-            alive()
-            shot = screen.shot("4_scheme_chosen")
-            return shot.count((360, 150, 70, 200), near((48, 63, 78), 12)) < 1000 and shot
-        wait_for("the choice to close", chosen, 60)
-        screen.keep()
-        print("stage: control scheme chosen")
-
-        def world():
-            alive()
-            shot = screen.shot("4_world_hud")
-            strip = shot.count((440, 625, 400, 70), near((0x2B, 0x3A, 0x4A), 30))
-            cells = shot.count((440, 625, 400, 70), near((0x4E, 0x6A, 0x86), 30))
-            exp = shot.count((428, 700, 423, 17), near((0x12, 0x1A, 0x22), 30))
-            return strip > 4000 and cells > 300 and exp > 1000 and shot
-        wait_for("the HUD and hotbar over the world", world, 120)
-        screen.keep()
-
-        # The status panel's hit-point, hunger and thirst bars (upper left)
-        # filled with the values the server gives as the player arrives.
-        def bars():
-            alive()
-            shot = screen.shot("4_world_hud")
-            return body_bars_full(shot) and shot
-        wait_for("full hit-point, hunger and thirst bars", bars, 60)
-        screen.keep()
-        print("stage: world with HUD and hotbar")
-
 
         # 5. A placement. A drag with the left button turns the view down, to
         # the ground before the player; a click on the middle of the view puts
@@ -795,40 +835,35 @@ def main():
         screen.keep()
         print("stage: store")
 
-        # 10. Quitting through the exit dialog: Esc opens it, its lower button
-        # (退出游戏) ends the program with status 0 and nothing on the terminal.
+        # 10. The server goes away: the reconnecting notice shows. Quitting
+        # through the exit dialog then (Esc opens it, its lower button 退出游戏)
+        # ends the program with status 0 and nothing on the terminal, though a
+        # reconnection is pending.
+        lose_the_server(peer, client, screen, "10_link_lost")
         subprocess.run(["xdotool", "key", "Escape"], check=True)
 
         def exit_dialog():
+            # Its red quit button over the notice (a third of it red at the least).
             alive()
-            shot = screen.shot("9_exit_dialog")
-            return shot.count(EXIT_QUIT, coloured) > 8000 and shot
+            shot = screen.shot("10_exit_dialog")
+            return shot.count(EXIT_QUIT, red_text) * 3 > EXIT_QUIT[2] * EXIT_QUIT[3] and shot
         wait_for("the exit dialog", exit_dialog, 60)
         screen.keep()
         x, y = EXIT_QUIT[0] + EXIT_QUIT[2] // 2, EXIT_QUIT[1] + EXIT_QUIT[3] // 2
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
         wait_for("the program to end", lambda: client.poll() is not None, 60)
-        check_clean_exit(client, os.path.join(run, "client.out"), "quitting through the exit dialog")
-        print("stage: quit")
+        check_clean_exit(client, client_out, "quitting through the exit dialog with the server gone")
+        print("stage: quit through the exit dialog with the server gone")
 
-        # 11. The returning player: the local world ends and starts again from
-        # its world file; the game, started again with the same data folder,
+        # 11. The returning player: the local world starts again from its world
+        # file; the game, started again with the same data folder,
         # offers the stored account ("欢迎回来": the account in a white field
         # above the orange "进入游戏"), whose token still signs in.
-        peer.terminate()
-        peer.wait(timeout=60)
-        peer, events, listening = start_peer(run, os.path.join(run, "events-2.jsonl"))
-        procs.append(peer)
-        write_sdk_config(sdk_config, listening["publisher"], listening["middleware"])
+        peer, events, listening, env = start_peer(run, "2", procs)
         if not events.find(lambda e: e.get("ev") == "kept" and e.get("what") == "restored"):
             wait_for("the local world to read its world file",
                      lambda: events.find(lambda e: e.get("ev") == "kept" and e.get("what") == "restored"), 30)
-        with open(os.path.join(run, "client-2.out"), "wb") as client_out:
-            client = subprocess.Popen([args.program, "--center", "127.0.0.1:%d" % listening["central"],
-                                       "--announcement", "127.0.0.1:%d" % listening["web"],
-                                       "--resources", args.resources, "--data", data],
-                                      stdout=client_out, stderr=subprocess.STDOUT, env=env)
-        procs.append(client)
+        client, client_out = start_client(args, run, data, listening, env, "2", procs)
 
         def token_sign_in():
             return events.find(lambda e: e.get("ev") == "publisher request" and
@@ -853,12 +888,35 @@ def main():
                            lambda: alive() or events.find(lambda e: e.get("ev") == "central session"), 60)[0]
         if not session.get("valid"):
             raise Failure("the central server refused the returning player's session")
+
+        def server_list():
+            alive()
+            shot = screen.shot("11_server_list")
+            band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
+            names = shot.count((440, 100, 300, 45), white)
+            return band > 8000 and names > 100 and shot
         wait_for("the server list", server_list, 60)
         screen.keep()
         close_windows()
         wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
-        check_clean_exit(client, os.path.join(run, "client-2.out"), "closing the window on the server list")
+        check_clean_exit(client, client_out, "closing the window on the server list")
+        peer.terminate()
+        peer.wait(timeout=60)
         print("stage: returning player")
+
+        # 12. Again into the world with a fresh data folder; the server goes away and
+        # the window's close button ends the program as cleanly.
+        data2 = os.path.join(run, "data2")
+        os.makedirs(data2)
+        seed_options(args.resources, data2)
+        peer, events, listening, env = start_peer(run, "3", procs, world="world3.json")
+        client, client_out = start_client(args, run, data2, listening, env, "3", procs)
+        reach_world(args, screen, client, events)
+        lose_the_server(peer, client, screen, "12_link_lost")
+        close_windows()
+        wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
+        check_clean_exit(client, client_out, "closing the window with the server gone")
+        print("stage: window closed with the server gone")
 
         return 0
     except Failure as e:

@@ -76,7 +76,7 @@ protected:
         g.frames(ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    bool until(const std::function<bool()>& done, int realMs = 20000)
+    bool until(const std::function<bool()>& done, int realMs = nettest::kWaitMs)
     {
         return nettest::pumpUntil(
             done, [this] { frame(); }, realMs);

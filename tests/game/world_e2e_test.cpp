@@ -64,14 +64,15 @@ protected:
         g.frames(ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    bool until(const std::function<bool()>& done, int realMs = 20000)
+    bool until(const std::function<bool()>& done, int realMs = nettest::kWaitMs)
     {
         return nettest::pumpUntil(
             done, [this] { frame(); }, realMs);
     }
     std::optional<nlohmann::json> waitJson(testpeer::PeerProcess& peer, const char* cmd)
     {
-        return peer.waitFor([cmd](const nlohmann::json& e) { return isJson(e, cmd); }, 20000, [this] { frame(); });
+        return peer.waitFor([cmd](const nlohmann::json& e) { return isJson(e, cmd); }, nettest::kWaitMs,
+                            [this] { frame(); });
     }
 };
 
@@ -84,8 +85,8 @@ TEST_F(WorldAgainstPeer, ConnectsLogsInIsPlacedLoadsTheWorldAndEntersTheScene)
     ASSERT_TRUE(until([&] { return g.d.journal.has("StartUI::showConnectState 1"); }));
 
     // The handshake with the protocol version, then the login with the sign-in number.
-    auto version =
-        peer.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 5; }, 20000, [this] { frame(); });
+    auto version = peer.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 5; }, nettest::kWaitMs,
+                                [this] { frame(); });
     ASSERT_TRUE(version.has_value());
     EXPECT_EQ(104, (*version)["fields"].value("version", 0));
     auto login = waitJson(peer, "login");
@@ -113,9 +114,9 @@ TEST_F(WorldAgainstPeer, ConnectsLogsInIsPlacedLoadsTheWorldAndEntersTheScene)
     EXPECT_TRUE(g.d.journal.has("Sound::playBgm"));
 
     // The position updates flow, and three seconds later the client enters the scene.
-    ASSERT_TRUE(
-        peer.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 7; }, 20000, [this] { frame(); })
-            .has_value());
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 7; }, nettest::kWaitMs,
+                             [this] { frame(); })
+                    .has_value());
     auto scene = waitJson(peer, "进入游戏场景");
     ASSERT_TRUE(scene.has_value());
     EXPECT_EQ("手机", (*scene)["fields"].value("context", ""));
@@ -133,7 +134,7 @@ TEST_F(WorldAgainstPeer, TheHeartbeatBeatsEveryFiveSecondsOnceLoggedIn)
     g.start("127.0.0.1", peer.port());
     // The heartbeat starts with the login, in the frame that connected.
     ASSERT_TRUE(nettest::pumpUntil([&] { return g.d.journal.has("NetClient::login 10086"); },
-                                   [this] { frame(10); }, 20000));
+                                   [this] { frame(10); }, nettest::kWaitMs));
     int marker = 500;
     // Heartbeats the peer received since the last call: a marker frame sent
     // now arrives after every earlier frame.
@@ -142,8 +143,8 @@ TEST_F(WorldAgainstPeer, TheHeartbeatBeatsEveryFiveSecondsOnceLoggedIn)
         g.client.hitPlayer(tag);
         const std::string hex = testpeer::hex(nettest::body(20, nettest::le32(tag)));
         int n = 0;
-        for (const auto& f :
-             peer.framesUntil([&](const nlohmann::json& e) { return e.value("hex", "") == hex; }, 20000))
+        for (const auto& f : peer.framesUntil([&](const nlohmann::json& e) { return e.value("hex", "") == hex; },
+                                              nettest::kWaitMs))
             n += f.value("id", 0) == 11;
         return n;
     };

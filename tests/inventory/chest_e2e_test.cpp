@@ -32,7 +32,11 @@ protected:
         return bag->openContainer({1, 64, 1}, ChestType) &&
                until([&] { return chest().containerId > 0 && chest().chestCells().getItemId(5) == 6101; });
     }
-    bool until(const std::function<bool()>& done) { return pumpUntil(done, [this] { net.update(); }, 15000); }
+    bool until(const std::function<bool()>& done)
+    {
+        return pumpUntil(
+            done, [this] { net.update(); }, nettest::kWaitMs);
+    }
     bool tipped(const wchar_t* text, int times)
     {
         return until([&] { return tipCount(text) >= times; });

@@ -37,13 +37,13 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return pumpUntil(
-            done, [this] { net.update(); }, 15000);
+            done, [this] { net.update(); }, nettest::kWaitMs);
     }
     bool served(const std::string& what)
     {
         return bool(peer.waitFor(
             [&](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == what; },
-            15000, [this] { net.update(); }));
+            nettest::kWaitMs, [this] { net.update(); }));
     }
     int worn(int part)
     {

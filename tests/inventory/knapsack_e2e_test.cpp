@@ -46,7 +46,7 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return pumpUntil(
-            done, [this] { net.update(); }, 15000);
+            done, [this] { net.update(); }, nettest::kWaitMs);
     }
     // The next frame the client sent with that decoded name (and named-message name).
     nlohmann::json frame(const std::string& name, const std::string& named = "")
@@ -124,8 +124,8 @@ TEST_F(KnapsackPlay, MovesChestsAndCraftingRoundTripThroughTheServer)
     EXPECT_EQ(2, craft["entries"][0].value("count", 0));
     EXPECT_EQ(6001, craft["entries"][1].value("item", 0));
     EXPECT_EQ(0, craft["entries"][1].value("zero", -1));
-    EXPECT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "refused"; }, 15000,
-                             [this] { net.update(); }))
+    EXPECT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "refused"; },
+                             nettest::kWaitMs, [this] { net.update(); }))
         << "no sticks yet: the server refuses";
 
     ASSERT_TRUE(k.craft(0)); // one log into four planks

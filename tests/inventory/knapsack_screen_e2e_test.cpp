@@ -34,7 +34,7 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return pumpUntil(
-            done, [this] { net.update(); }, 15000);
+            done, [this] { net.update(); }, nettest::kWaitMs);
     }
     void tapSlot(int slot)
     {

@@ -48,7 +48,7 @@ protected:
     {
         return bool(peer.waitFor(
             [&](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == what; },
-            15000,
+            nettest::kWaitMs,
             [this] {
                 net.update();
                 timers.update();

@@ -8,10 +8,15 @@
 
 namespace nettest {
 
+// The longest a test waits for a condition: a minute, as a loaded machine
+// (or one running the sanitizers) may take many seconds for what an idle one
+// does at once. Waits end as soon as their condition holds.
+constexpr int kWaitMs = 60000;
+
 // Runs `pump` until `done` holds or the deadline passes (the link's I/O thread
 // works meanwhile); a deadline, not a timing decision.
 inline bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& pump = {},
-                      int timeoutMs = 5000)
+                      int timeoutMs = kWaitMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

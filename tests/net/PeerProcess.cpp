@@ -41,7 +41,7 @@ PeerProcess::PeerProcess(const std::vector<std::string>& extraArgs)
     out_ = fromChild[0];
     if (pid_ < 0)
         return;
-    if (auto ev = waitEvent("listening", 10000)) {
+    if (auto ev = waitEvent("listening", nettest::kWaitMs)) {
         listening_ = *ev;
         port_ = (*ev)["port"].get<int>();
     }

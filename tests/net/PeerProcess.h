@@ -3,6 +3,8 @@
 // from its standard output.
 #pragma once
 
+#include "net/NetTestUtil.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -35,13 +37,15 @@ public:
     // peer's output until the deadline. `idle` runs between reads: tests pump
     // the client's main-thread delivery there.
     std::optional<nlohmann::json> waitFor(const std::function<bool(const nlohmann::json&)>& match,
-                                          int timeoutMs = 5000, const std::function<void()>& idle = {});
-    std::optional<nlohmann::json> waitEvent(const std::string& ev, int timeoutMs = 5000,
+                                          int timeoutMs = nettest::kWaitMs,
+                                          const std::function<void()>& idle = {});
+    std::optional<nlohmann::json> waitEvent(const std::string& ev, int timeoutMs = nettest::kWaitMs,
                                             const std::function<void()>& idle = {});
     // Every frame event from the cursor on, up to and including the first one
     // that matches (the client sends a marker frame last: frames keep their order).
     std::vector<nlohmann::json> framesUntil(const std::function<bool(const nlohmann::json&)>& last,
-                                            int timeoutMs = 5000, const std::function<void()>& idle = {});
+                                            int timeoutMs = nettest::kWaitMs,
+                                            const std::function<void()>& idle = {});
 
     // Reads what the peer has written so far, without waiting; the events
     // stay for later waits. A test that runs long between waits calls it: the

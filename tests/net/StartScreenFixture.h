@@ -137,7 +137,7 @@ protected:
         clock_.advanceMs(StartUI::kSplashMs + 1);
         pumpTicks();
     }
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = nettest::kWaitMs)
     {
         return nettest::pumpUntil(
             done, [this] { pump(); }, timeoutMs);

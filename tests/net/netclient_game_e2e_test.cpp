@@ -122,7 +122,7 @@ struct Game {
     bool until(const std::function<bool()>& done)
     {
         return pumpUntil(
-            done, [this] { pump(); }, 10000);
+            done, [this] { pump(); }, nettest::kWaitMs);
     }
     bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
     bool enter()
@@ -266,11 +266,11 @@ TEST(NetClientGame, ALostLinkIsReconnectedAfterEightSecondsAndThePlayerPutBack)
         g.advance(8000);
         EXPECT_EQ(NetClient::LinkState::Lost, g.client.linkState());
         g.advance(1); // delayed calls run once their time has passed
-        ASSERT_TRUE(g.peer.waitEvent("accepted", 10000));
+        ASSERT_TRUE(g.peer.waitEvent("accepted", nettest::kWaitMs));
         // The 20 ms timer pumps the new transport until the outcome is known.
-        ASSERT_TRUE(pumpUntil([&] { return g.has("重连"); }, [&] { g.advance(20); }, 10000));
-        auto frames = g.peer.framesUntil([](const nlohmann::json& f) { return f.value("id", 0) == 7; }, 10000,
-                                         [&] { g.pump(); });
+        ASSERT_TRUE(pumpUntil([&] { return g.has("重连"); }, [&] { g.advance(20); }, nettest::kWaitMs));
+        auto frames = g.peer.framesUntil([](const nlohmann::json& f) { return f.value("id", 0) == 7; },
+                                         nettest::kWaitMs, [&] { g.pump(); });
         ASSERT_EQ((std::vector<int>{29, 20, 21, 21, 7}), ids(frames));
         EXPECT_EQ(104, frames[0]["fields"]["version"]);
         EXPECT_EQ(777, frames[1]["fields"]["id"]);
@@ -295,7 +295,7 @@ TEST(NetClientGame, AFailedReconnectionIsReportedAndSendsAreRefused)
     g.peer.command("close");
     ASSERT_TRUE(g.until([&] { return g.has("断线"); }));
     g.advance(8001);
-    ASSERT_TRUE(pumpUntil([&] { return g.has("reconnect failed"); }, [&] { g.advance(20); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return g.has("reconnect failed"); }, [&] { g.advance(20); }, nettest::kWaitMs));
     EXPECT_EQ((std::vector<std::string>{"connected", "断线", "not connected", "reconnect failed"}), g.events);
     EXPECT_EQ(NetClient::LinkState::Failed, g.client.linkState());
     EXPECT_FALSE(g.client.hitPlayer(1));
@@ -317,8 +317,8 @@ TEST(NetClientGame, AFailedReconnectionIsTriedAgainEveryEightSecondsUntilOneGets
     }
     g.client.failStart = false; // back
     g.advance(8001);
-    ASSERT_TRUE(g.peer.waitEvent("accepted", 10000));
-    ASSERT_TRUE(pumpUntil([&] { return g.has("重连"); }, [&] { g.advance(20); }, 10000));
+    ASSERT_TRUE(g.peer.waitEvent("accepted", nettest::kWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return g.has("重连"); }, [&] { g.advance(20); }, nettest::kWaitMs));
     EXPECT_EQ(NetClient::LinkState::Connected, g.client.linkState());
 }
 
@@ -366,7 +366,7 @@ TEST(NetClientGame, AProtocolMismatchIsShownAndTheLinkStaysOpenWithItsHeartbeat)
                                   g.advance(20);
                                   g.pump();
                               },
-                              10000);
+                              nettest::kWaitMs);
          },
          head + tail},
         {"mismatch command",
@@ -392,8 +392,8 @@ TEST(NetClientGame, AProtocolMismatchIsShownAndTheLinkStaysOpenWithItsHeartbeat)
         NetHeartbeat heartbeat(g.timers, g.client);
         heartbeat.start();
         g.advance(NetHeartbeat::kIntervalMs);
-        auto frames = g.peer.framesUntil([](const nlohmann::json& f) { return f.value("id", 0) == 11; }, 10000,
-                                         [&] { g.pump(); });
+        auto frames = g.peer.framesUntil([](const nlohmann::json& f) { return f.value("id", 0) == 11; },
+                                         nettest::kWaitMs, [&] { g.pump(); });
         ASSERT_FALSE(frames.empty());
         EXPECT_EQ(11, frames.back().value("id", 0));
         for (const auto& f : frames)

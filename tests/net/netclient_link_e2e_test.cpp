@@ -154,11 +154,15 @@ TEST(NetClientLink, TheSendRetryOnAStalledLinkEndsAfterABoundedWait)
     // The 42nd pending frame: tried every 5 ms for 100 ms, then dropped.
     EXPECT_FALSE(s.client.hitPlayer(42));
     EXPECT_EQ(20, sleeps);
+    // Later frames give up at once while the link still takes nothing: a
+    // server that stops reading costs the main thread one wait, not one a frame.
+    EXPECT_FALSE(s.client.sendCmd(L"心跳", nullptr));
+    EXPECT_EQ(20, sleeps);
 
     s.peer.command("resume");
     // Everything queued arrives, then the next frame; the dropped one never does.
     std::size_t seen = 0;
-    auto frames = s.peer.framesUntil([&](const nlohmann::json&) { return ++seen == 41; }, 20000);
+    auto frames = s.peer.framesUntil([&](const nlohmann::json&) { return ++seen == 41; }, nettest::kWaitMs);
     ASSERT_EQ(41u, frames.size());
     EXPECT_EQ(38, frames[0]["id"]);
     for (std::size_t i = 1; i <= 40; ++i)

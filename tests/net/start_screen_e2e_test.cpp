@@ -37,7 +37,7 @@ std::vector<std::string> tagsUntil(PeerProcess& peer, const std::string& last, c
             tags.push_back(tag);
             return tag == last;
         },
-        10000, idle);
+        nettest::kWaitMs, idle);
     return tags;
 }
 
@@ -229,7 +229,7 @@ TEST_F(StartScreenE2E, ARefusedSignInSaysSoAndIsNotRepeated)
                     tags.push_back(std::to_string(j.value("id", -1)));
                 return j.value("ev", "") == "pong";
             },
-            10000, [&] { pump(); });
+            nettest::kWaitMs, [&] { pump(); });
         EXPECT_EQ((std::vector<std::string>{"3"}), tags); // once, and no list request
         EXPECT_FALSE(ui.listWindow());
         ui_.reset();
@@ -242,15 +242,15 @@ TEST_F(StartScreenE2E, ACentralServerThatNeverAnswersEndsInAMessageNotAWait)
     serve({"--central-silent"});
     StartUI& ui = startScreen();
     pastSplash();
-    ASSERT_TRUE(peer_->waitFor([](const nlohmann::json& j) { return j.value("ev", "") == "central frame"; }, 10000,
-                               [&] { pump(); }));
+    ASSERT_TRUE(peer_->waitFor([](const nlohmann::json& j) { return j.value("ev", "") == "central frame"; },
+                               nettest::kWaitMs, [&] { pump(); }));
     pump();
     EXPECT_NE(text(L"set.中心服务器没有响应"), ui.labelText());
     clock_.advanceMs(10001);
     pump();
     EXPECT_EQ(text(L"set.中心服务器没有响应"), ui.labelText());
     EXPECT_TRUE(ui.labelVisible());
-    EXPECT_TRUE(peer_->waitEvent("central closed", 10000, [&] { pump(); }).has_value());
+    EXPECT_TRUE(peer_->waitEvent("central closed", nettest::kWaitMs, [&] { pump(); }).has_value());
     EXPECT_FALSE(platform::quitRequested());
 }
 

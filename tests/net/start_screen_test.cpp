@@ -145,7 +145,7 @@ TEST_F(StartScreen, TheStatusLineSaysWhyTheCentralServerIsNotThere)
         platform::setCenterServerOverride("127.0.0.1:" + std::to_string(peer.centralPort()));
         StartUI& ui = startScreen();
         pastSplash();
-        ASSERT_TRUE(peer.waitEvent("central frame", 10000, [&] { pump(); }).has_value());
+        ASSERT_TRUE(peer.waitEvent("central frame", nettest::kWaitMs, [&] { pump(); }).has_value());
         peer.command("central close");
         EXPECT_TRUE(pumpUntil([&] { return ui.labelText() == text(L"set.与中心服务器的连接已断开"); }));
         ui_.reset();

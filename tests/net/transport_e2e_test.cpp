@@ -4,6 +4,7 @@
 #include "net/I_NetEvent.h"
 #include "net/TcpLayer.h"
 #include "net/TcpLink.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,7 @@ TEST(Transport, ConnectsSendsAndDeliversFramesOnTheCallingThread)
 
 TEST(Transport, OneUpdateDeliversAllEventsThenAtMostTwentyFrames)
 {
+    testsupport::ManualClock clock; // the frames take no time: only the count bounds them
     Connected c;
     ASSERT_TRUE(c.connect());
     std::string raw;
@@ -118,6 +120,48 @@ TEST(Transport, OneUpdateDeliversAllEventsThenAtMostTwentyFrames)
     c.layer->update();
     EXPECT_EQ(26u, c.rec.log.size());
     EXPECT_EQ(1, c.rec.disconnects);
+}
+
+// Frames whose handling takes long go out a few per update: once the
+// update's time is spent the rest wait for the next one, in order, and every
+// update delivers at least one.
+TEST(Transport, CostlyFramesStopAnUpdateOnceItsTimeIsSpent)
+{
+    testsupport::ManualClock clock;
+    Connected c;
+    ASSERT_TRUE(c.connect());
+    std::string raw;
+    for (int i = 0; i < 6; ++i)
+        raw += le32(1) + char(i);
+    c.peer.command("raw " + testpeer::hex(raw));
+    ASSERT_TRUE(pumpUntil([&] { return c.layer->queuedFrames() == 6; }));
+
+    const int budget = TcpLayer::kFrameBudgetMs;
+    std::vector<int> delivered;
+    c.layer->receiveCallback = [&](char* d, int) {
+        delivered.push_back(d[0]);
+        clock.advanceMs(budget / 2 + 1); // two frames spend the budget
+    };
+    std::vector<std::size_t> counts;
+    while (delivered.size() < 6 && counts.size() < 10) {
+        const std::size_t before = delivered.size();
+        c.layer->update();
+        counts.push_back(delivered.size() - before);
+    }
+    EXPECT_EQ((std::vector<std::size_t>{2, 2, 2}), counts);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), delivered);
+
+    // A frame that alone takes longer than the budget still goes, one per update.
+    c.peer.command("raw " + testpeer::hex(le32(1) + char(6) + le32(1) + char(7)));
+    ASSERT_TRUE(pumpUntil([&] { return c.layer->queuedFrames() == 2; }));
+    c.layer->receiveCallback = [&](char* d, int) {
+        delivered.push_back(d[0]);
+        clock.advanceMs(budget * 10);
+    };
+    c.layer->update();
+    EXPECT_EQ(7u, delivered.size());
+    c.layer->update();
+    EXPECT_EQ(8u, delivered.size());
 }
 
 TEST(Transport, AnEventQueuedByAnEventRunsInTheSameUpdate)
@@ -216,8 +260,8 @@ TEST(Transport, AStalledPeerFillsTheSendQueueAndTheFortySecondPendingFrameIsRefu
     EXPECT_FALSE(c.layer->send(&refused, 4));
 
     c.peer.command("resume");
-    auto frames =
-        c.peer.framesUntil([](const nlohmann::json& f) { return f.value("hex", "") == "28000000"; }, 20000);
+    auto frames = c.peer.framesUntil([](const nlohmann::json& f) { return f.value("hex", "") == "28000000"; },
+                                     nettest::kWaitMs);
     ASSERT_EQ(41u, frames.size());
     EXPECT_EQ(nettest::stallingFrameSize(), frames[0]["size"].get<std::size_t>());
     EXPECT_EQ("01000000", frames[1]["hex"]);
@@ -280,19 +324,20 @@ TEST(Transport, AServerFasterThanThePumpIsHeldAtTheBoundAndEveryFrameStillArrive
     c.peer.command("flood " + std::to_string(frames) + " " + std::to_string(TcpLink::kMaxBody));
     // Nothing is pumped: the link must stop reading once the next largest
     // frame could pass the bound.
-    ASSERT_TRUE(pumpUntil([&] { return layer->held.load(); }, {}, 20000)) << "the link never stopped reading";
+    ASSERT_TRUE(pumpUntil([&] { return layer->held.load(); }, {}, nettest::kWaitMs))
+        << "the link never stopped reading";
     const std::size_t largest = TcpLink::kMaxBody + TcpLayer::kFrameCost;
     EXPECT_GT(layer->queuedBytes() + largest, TcpLayer::kMaxQueuedBytes);
     // Held back from reading, the link still writes, and takes no more frames.
     ASSERT_TRUE(c.layer->send("ping", 4));
-    auto ping = c.peer.waitEvent("frame", 10000);
+    auto ping = c.peer.waitEvent("frame", nettest::kWaitMs);
     ASSERT_TRUE(ping);
     EXPECT_EQ("70696e67", (*ping)["hex"]);
     EXPECT_LE(layer->queuedBytes(), TcpLayer::kMaxQueuedBytes);
 
     // A slow pump drains it; nothing is dropped or reordered.
     ASSERT_TRUE(pumpUntil([&] { return int(got.size()) == frames; }, [&] { c.layer->update(); }, 60000));
-    ASSERT_TRUE(c.peer.waitEvent("flooded", 10000));
+    ASSERT_TRUE(c.peer.waitEvent("flooded", nettest::kWaitMs));
     for (int i = 0; i < frames; ++i) {
         EXPECT_EQ(i, got[std::size_t(i)].first);
         EXPECT_EQ(TcpLink::kMaxBody, got[std::size_t(i)].second);

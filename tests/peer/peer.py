@@ -88,7 +88,8 @@ Commands:
 Events: listening {port, central, web}, accepted, frame {size, hex, id, len,
 name, fields, ...}, pong, sent, flooded {frames}, closed, error, served
 {what, ...}; from the central server central accepted, central frame {...},
-central closed; from the web server web request {path, status}.
+central closed; from the web server web request {path, status}. central accepted
+carries open: the central server's client connections standing, the new one included.
 """
 
 import argparse
@@ -612,6 +613,7 @@ class Central:
         self.servers = json.loads(args.servers) if args.servers else DEFAULT_SERVERS
         self.conn = None
         self.conn_lock = threading.Lock()
+        self.open = 0  # client connections not yet closed, under conn_lock
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind(("127.0.0.1", 0))
@@ -627,9 +629,12 @@ class Central:
                 return
             with self.conn_lock:
                 old, self.conn = self.conn, conn
+                self.open += 1
+                opened = self.open
             if old is not None:
                 old.close()
-            self.peer.emit({"ev": "central accepted"})
+            # How many of the client's connections stand, this one included.
+            self.peer.emit({"ev": "central accepted", "open": opened})
             threading.Thread(target=self.read_loop, args=(conn,), daemon=True).start()
 
     def read_loop(self, conn):
@@ -648,6 +653,7 @@ class Central:
         with self.conn_lock:
             if self.conn is conn:
                 self.conn = None
+            self.open -= 1
         self.peer.emit({"ev": "central closed"})
 
     def send_msg(self, msg_id, payload):

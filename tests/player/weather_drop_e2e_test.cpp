@@ -40,7 +40,7 @@ struct PlayerAgainstPeer : Layer {
     bool pumpUntil(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [&] { client.update(); }, 20000);
+            done, [&] { client.update(); }, nettest::kWaitMs);
     }
     void releaseKey(irr::EKEY_CODE key)
     {
@@ -95,7 +95,7 @@ TEST_F(PlayerAgainstPeer, ADroppedItemAppearsAndIsPickedUpWhenThePlayerStopsBesi
     releaseKey(irr::KEY_KEY_W);
     auto asked = peer.waitFor(
         [](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == "pickup"; },
-        20000);
+        nettest::kWaitMs);
     ASSERT_TRUE(asked.has_value()) << "the client asked for the drop";
     EXPECT_EQ(41, asked->value("drop", 0));
     EXPECT_TRUE(pumpUntil([&] { return drops.drops().empty(); })) << "the confirmed drop is collected";

@@ -97,7 +97,7 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [this] { client_.update(); }, 20000);
+            done, [this] { client_.update(); }, nettest::kWaitMs);
     }
     std::optional<nlohmann::json> event(const std::string& ev, const std::string& what)
     {

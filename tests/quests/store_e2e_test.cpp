@@ -67,13 +67,13 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [this] { client_.update(); }, 20000);
+            done, [this] { client_.update(); }, nettest::kWaitMs);
     }
     std::optional<nlohmann::json> served(const std::string& what)
     {
         return peer_.waitFor(
             [&](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == what; },
-            20000, [this] { client_.update(); });
+            nettest::kWaitMs, [this] { client_.update(); });
     }
     void tap(PanelImg* widget)
     {
@@ -140,8 +140,10 @@ TEST_F(StoreAgainstPeer, BuyThreeBatchesTheBagGainsThemAndTheCoinsFallByThePeers
     // The popup judges the coins it opened with; the peer judges the purchase.
     tap(popup.button(0));
     ASSERT_TRUE(peer_.waitFor(
-        [](const nlohmann::json& e) { return e.value("ev", "") == "refused" && e.value("why", "") == "coins short"; },
-        20000, [this] { client_.update(); }));
+        [](const nlohmann::json& e) {
+            return e.value("ev", "") == "refused" && e.value("why", "") == "coins short";
+        },
+        nettest::kWaitMs, [this] { client_.update(); }));
     EXPECT_EQ(10, store().coins());
     EXPECT_EQ(64 + 48, bag->getItemCount(4));
     ui_->eventKey(release(27));

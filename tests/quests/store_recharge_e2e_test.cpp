@@ -133,6 +133,7 @@ protected:
         auto quick = host_->topScreen()->outlet<sdk::Button>("quickButton");
         ASSERT_TRUE(quick);
         quick->touchUpInside();
+        ASSERT_TRUE(peer_.waitEvent("middleware login", nettest::kWaitMs, [this] { idle(); }));
         ASSERT_TRUE(until([&] { return PlatformSDK::sharedInstance()->m_session.has_value(); }));
     }
     void tap(PanelImg* widget)

@@ -94,8 +94,10 @@ protected:
     std::string smsCode(const std::string& purpose)
     {
         auto sms = peer.waitFor(
-            [&](const nlohmann::json& e) { return e.value("ev", "") == "publisher sms" && e.value("purpose", "") == purpose; },
-            10000, [this] { dispatch->runMain(); });
+            [&](const nlohmann::json& e) {
+                return e.value("ev", "") == "publisher sms" && e.value("purpose", "") == purpose;
+            },
+            nettest::kWaitMs, [this] { dispatch->runMain(); });
         return sms ? sms->value("code", "") : std::string();
     }
     void registerNumber(const std::string& mobile, const std::string& password)
@@ -118,7 +120,8 @@ protected:
         ASSERT_TRUE(page->landingOpen());
         peer.command("publisher landing " + page->landingBase());
         peer.command("ping landing");
-        ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, 10000));
+        ASSERT_TRUE(
+            peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, nettest::kWaitMs));
         const std::string landed = browse(opener->opened.back());
         EXPECT_NE(std::string::npos, landed.find("请返回游戏")) << landed;
     }

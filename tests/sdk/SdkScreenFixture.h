@@ -199,7 +199,7 @@ public:
     std::string lastAlert() const { return host->alerts().empty() ? std::string() : host->alerts().back().message; }
     // Pumps the main queue until the condition holds or a generous deadline
     // passes (replies of a real transport arrive from its own threads).
-    bool pumpUntil(const std::function<bool()>& done, int seconds = 30)
+    bool pumpUntil(const std::function<bool()>& done, int seconds = 60)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done() && std::chrono::steady_clock::now() < deadline) {

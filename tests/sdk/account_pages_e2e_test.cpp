@@ -88,8 +88,10 @@ protected:
     std::string smsCode(const std::string& mobile)
     {
         auto sms = peer.waitFor(
-            [&](const nlohmann::json& e) { return e.value("ev", "") == "publisher sms" && e.value("mobile", "") == mobile; },
-            15000, [this] { dispatch->runMain(); });
+            [&](const nlohmann::json& e) {
+                return e.value("ev", "") == "publisher sms" && e.value("mobile", "") == mobile;
+            },
+            nettest::kWaitMs, [this] { dispatch->runMain(); });
         return sms ? (*sms)["code"].get<std::string>() : std::string();
     }
     void type(const ViewControllerPtr& vc, const char* field, const std::string& text)

@@ -5,6 +5,7 @@
 // middleware sign, answers and lists its servers; an account switch signs in
 // again and sends a second record; a record with a forged session is refused.
 #include "net/CenSvrRecords.h"
+#include "net/NetClient.h"
 #include "net/PeerProcess.h"
 #include "sdk/PublisherPeerFixture.h"
 #include "net/StartScreenFixture.h"
@@ -57,7 +58,7 @@ protected:
                 peer.drain();
                 return done();
             },
-            30000);
+            nettest::kWaitMs);
     }
     void idle()
     {
@@ -73,7 +74,7 @@ protected:
     }
     std::optional<nlohmann::json> centralSession()
     {
-        return peer.waitEvent("central session", 30000, [this] { idle(); });
+        return peer.waitEvent("central session", nettest::kWaitMs, [this] { idle(); });
     }
 
     testsupport::ScopedDataDir dirs;
@@ -128,11 +129,11 @@ TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAnAccountSwitchSignsInAgain)
     sdk::QuenrixPlatform::sharedUserData().sendCutResult(1, std::nullopt);
     ASSERT_TRUE(until([&] { return top<sdk::TokenViewController>() != nullptr; }));
     press(top<sdk::TokenViewController>(), "loginButton");
-    auto second = peer.waitEvent("central session", 30000, pumpLink);
+    auto second = peer.waitEvent("central session", nettest::kWaitMs, pumpLink);
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->value("valid", false));
     auto answer = peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "sign-in answer"; },
-                               30000, pumpLink);
+                               nettest::kWaitMs, pumpLink);
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->value("accepted", false));
 
@@ -140,7 +141,58 @@ TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAnAccountSwitchSignsInAgain)
     _login3sdkRequest forged;
     ASSERT_TRUE(GameSDKIOS::buildRecord(forged, "10.0.0.2", "device", "eyJzaWduIjogIngifQ=="));
     link->signInWithSdk(&forged);
-    auto refused = peer.waitEvent("central session", 30000, pumpLink);
+    auto refused = peer.waitEvent("central session", nettest::kWaitMs, pumpLink);
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->value("valid", true));
+}
+
+// The start screen and the quick login with the game's network client in
+// place, as in the program: the central server sees one connection, and on it
+// only the sign-in record (3) and the list request (2). Its link closing
+// after the list, and time passing well beyond a reconnection's delay, start
+// no other link: no game message reaches either of the peer's servers.
+TEST_F(GameSdkE2E, SigningInUsesOneCentralLinkAndItsLossStartsNoOther)
+{
+    NetClient net;
+    net.setTimerFactory(&timers_);
+    ASSERT_TRUE(net.init());
+    testsupport::ScopedPublish publishedNet(svc::NetClient, &net);
+    startScreen(&game);
+    pastSplash();
+    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+    press(top<sdk::LoginViewController>(), "quickButton");
+    ASSERT_TRUE(until([&] { return listShown(); }));
+    for (int second = 0; second < 3 * NetClient::kReconnectDelayMs / 1000; ++second) {
+        clock_.advanceMs(1000);
+        pumpTicks();
+        dispatch->runMain();
+        net.update();
+        peer.drain();
+    }
+
+    peer.command("ping end");
+    std::vector<nlohmann::json> central, game;
+    ASSERT_TRUE(peer.waitFor(
+        [&](const nlohmann::json& e) {
+            const std::string ev = e.value("ev", "");
+            if (ev == "central accepted" || ev == "central frame")
+                central.push_back(e);
+            else if (ev == "accepted" || ev == "frame")
+                game.push_back(e);
+            return ev == "pong";
+        },
+        nettest::kWaitMs, [this] { idle(); }));
+    std::vector<int> ids;
+    int connections = 0;
+    for (const nlohmann::json& e : central) {
+        if (e.value("ev", "") == "central accepted") {
+            ++connections;
+            EXPECT_EQ(1, e.value("open", 0)) << "two central links at once";
+        } else {
+            ids.push_back(e.value("id", -1));
+        }
+    }
+    EXPECT_EQ(1, connections);
+    EXPECT_EQ((std::vector<int>{3, 2}), ids);
+    EXPECT_TRUE(game.empty()) << game.front().dump();
 }

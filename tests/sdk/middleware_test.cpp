@@ -314,7 +314,7 @@ TEST_F(MiddlewareAgainstPeer, AVerifiedSignInGetsASessionAndAnOrder)
     bridge->pay(600, 1, "tier6", "六元", "0.0.0.0|235426772|1001|0.0.0.0|aabbccddee|", "r", "n", "s1");
     ASSERT_TRUE(pumpUntil([this] { return !bridge->paid.empty(); }));
     EXPECT_EQ(0u, bridge->paid[0].find("MW"));
-    auto ev = peer.waitEvent("middleware order", 5000);
+    auto ev = peer.waitEvent("middleware order", nettest::kWaitMs);
     ASSERT_TRUE(ev);
     EXPECT_EQ("600", (*ev)["money"]);
     expectNoSecretLogged({token, *bridge->m_session, "peer-game-key"});

@@ -154,7 +154,7 @@ protected:
 TEST_F(PayE2E, AStorePurchaseGoesFromThePublishersOrderToReport100)
 {
     QXIAPHelper::sharedIAPHelper().requestOrderID(nullptr, "gem60", "");
-    auto created = peer.waitEvent("publisher order", 20000, [&] { dispatch->runMain(); });
+    auto created = peer.waitEvent("publisher order", nettest::kWaitMs, [&] { dispatch->runMain(); });
     ASSERT_TRUE(created);
     ASSERT_TRUE(reported());
     ASSERT_EQ(1u, pay->reports.size());
@@ -200,7 +200,7 @@ TEST_F(PayE2E, APaidPurchaseOfAnEarlierRunIsReportedAtStartForItsOwnOrder)
     QXIAPHelper& earlier = QXIAPHelper::sharedIAPHelper();
     SKPaymentQueue::setDefaultQueue(nullptr); // the payment goes to the documents folder's queue, unobserved
     earlier.requestOrderID(nullptr, "gem60", "");
-    auto created = peer.waitEvent("publisher order", 20000, [&] { dispatch->runMain(); });
+    auto created = peer.waitEvent("publisher order", nettest::kWaitMs, [&] { dispatch->runMain(); });
     ASSERT_TRUE(created);
     ASSERT_TRUE(waitUntil([&] {
         auto open = SKPaymentQueue::defaultQueue().transactions();
@@ -231,7 +231,7 @@ TEST_F(PayE2E, ACurrencyPurchaseWithEnoughBalanceSpendsItAtThePublisher)
     button->touchUpInside();
     button->touchUpInside();
     ASSERT_TRUE(reported());
-    auto bought = peer.waitEvent("publisher buy", 10000);
+    auto bought = peer.waitEvent("publisher buy", nettest::kWaitMs);
     ASSERT_TRUE(bought);
     EXPECT_EQ(100, pay->reports[0].first);
     EXPECT_EQ((*bought)["order"], pay->reports[0].second["order"]);
@@ -266,7 +266,7 @@ TEST_F(PayE2E, AShortBalanceGoesThroughTheRechargeCentreAndTheWebPayment)
     HttpRequest visit;
     visit.url = opener->opened[0];
     EXPECT_EQ(200, CurlTransport::perform(visit).status);
-    auto credited = peer.waitEvent("publisher recharge", 10000);
+    auto credited = peer.waitEvent("publisher recharge", nettest::kWaitMs);
     ASSERT_TRUE(credited);
     EXPECT_EQ(3000, (*credited)["coins"]);
 

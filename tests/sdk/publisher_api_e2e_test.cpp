@@ -82,7 +82,7 @@ TEST_F(PublisherApiE2E, ASignUpBySmsCodeLogsInAndSpendsTheBalance)
 
     const std::string mobile = "13812345678";
     EXPECT_EQ(1, call(net, {{"path", "api/v1/SendRegisterSMS.ashx"}, {"method", "27"}, {"bind", mobile}}).code);
-    auto sms = peer.waitEvent("publisher sms", 5000);
+    auto sms = peer.waitEvent("publisher sms", nettest::kWaitMs);
     ASSERT_TRUE(sms);
     const std::string code = (*sms)["code"];
     EXPECT_EQ(6u, code.size());

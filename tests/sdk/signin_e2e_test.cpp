@@ -87,7 +87,8 @@ TEST_F(SignInE2E, AThirdPartySignInRunsThroughTheAuthorisationPageAndTheLoopback
         ASSERT_TRUE(page->landingOpen());
         peer.command("publisher landing " + page->landingBase());
         peer.command("ping landing");
-        ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, 10000));
+        ASSERT_TRUE(
+            peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, nettest::kWaitMs));
 
         const std::string landed = sdktest::browse(opener->opened[0]);
         EXPECT_NE(std::string::npos, landed.find("请返回游戏")) << landed;

@@ -150,5 +150,5 @@ TEST_F(ToolbarE2E, InitialiseSignInAndTheToolbarMenuOpensTheUserCentre)
               "&rname=%E5%B0%8F%E6%98%8E&rnamecode=utf8",
               opener->opened[1]);
     EXPECT_FALSE(platform.tabmenuview->hidden);
-    EXPECT_TRUE(peer.waitEvent("publisher request", 5000).has_value());
+    EXPECT_TRUE(peer.waitEvent("publisher request", nettest::kWaitMs).has_value());
 }

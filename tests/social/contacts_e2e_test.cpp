@@ -49,7 +49,7 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [this] { net.update(); }, 15000);
+            done, [this] { net.update(); }, nettest::kWaitMs);
     }
     // The peer's answer to a request of that name: its result code or state.
     int served(const std::string& what, const std::string& request)
@@ -68,7 +68,7 @@ protected:
     {
         peer.command(line);
         peer.command("ping x");
-        peer.waitEvent("pong", 15000, [this] { net.update(); });
+        peer.waitEvent("pong", nettest::kWaitMs, [this] { net.update(); });
     }
     bool hasFriend(int id)
     {
@@ -155,7 +155,7 @@ TEST_F(ContactsPlay, FriendsThenATeamAndItsDungeonVote)
     command("team vote");
     ASSERT_TRUE(until([&] { return team().voteDialog() != nullptr; }));
     tap(team().voteButtons()[0].get());
-    auto result = peer.waitEvent("vote", 15000, [this] { net.update(); });
+    auto result = peer.waitEvent("vote", nettest::kWaitMs, [this] { net.update(); });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ("agreed", result->value("result", ""));
     EXPECT_EQ(4242, result->value("leader", 0));

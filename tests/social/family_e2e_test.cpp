@@ -48,7 +48,7 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [this] { net.update(); }, 15000);
+            done, [this] { net.update(); }, nettest::kWaitMs);
     }
     // The peer's answer to a family request of that name, with its result code.
     int served(const std::string& request)
@@ -65,7 +65,7 @@ protected:
     {
         peer.command(line);
         peer.command("ping x");
-        peer.waitEvent("pong", 15000, [this] { net.update(); });
+        peer.waitEvent("pong", nettest::kWaitMs, [this] { net.update(); });
     }
     void type(const std::string& latin)
     {

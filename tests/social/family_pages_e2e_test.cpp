@@ -52,7 +52,7 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [this] { net.update(); }, 15000);
+            done, [this] { net.update(); }, nettest::kWaitMs);
     }
     // The peer's event for a request of the family pages, or null.
     std::optional<nlohmann::json> served(const std::string& request)
@@ -69,7 +69,7 @@ protected:
     {
         peer.command(line);
         peer.command("ping x");
-        peer.waitEvent("pong", 15000, [this] { net.update(); });
+        peer.waitEvent("pong", nettest::kWaitMs, [this] { net.update(); });
     }
     rankingList& boards() { return *static_cast<rankingList*>(ui_->ranking()); }
     SelectButtonWithTxt* visitButton(int id)

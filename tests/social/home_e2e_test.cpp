@@ -49,11 +49,11 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [this] { net.update(); }, 15000);
+            done, [this] { net.update(); }, nettest::kWaitMs);
     }
     bool served(const std::function<bool(const nlohmann::json&)>& match)
     {
-        return peer.waitFor(match, 15000, [this] { net.update(); }).has_value();
+        return peer.waitFor(match, nettest::kWaitMs, [this] { net.update(); }).has_value();
     }
     bool servedHome(const std::string& request, int code)
     {
@@ -66,7 +66,7 @@ protected:
     {
         peer.command(line);
         peer.command("ping x");
-        peer.waitEvent("pong", 15000, [this] { net.update(); });
+        peer.waitEvent("pong", nettest::kWaitMs, [this] { net.update(); });
     }
     // The client becomes that player: the server syncs its id and hands over its notices.
     void become(int id)

@@ -14,6 +14,7 @@
 #include "engine/render/Render.h"
 #include "net/I_ChunkSink.h"
 #include "net/NetClient.h"
+#include "net/I_TcpLayer.h"
 #include "net/PeerProcess.h"
 #include "platform/Heap.h"
 #include "base/Platform.h"
@@ -174,6 +175,20 @@ inline WalkFigures distribution(const std::vector<FrameMs>& frames)
     }
     return w;
 }
+
+// The network client with a count of the chunk requests it sends, by chunk.
+class CountingClient : public NetClient {
+public:
+    bool requestChunk(pos_t<short> chunk) override
+    {
+        ++requests;
+        ++asked[{chunk.x, chunk.z}];
+        return NetClient::requestChunk(chunk);
+    }
+    int requests = 0;
+    std::map<std::pair<int, int>, int> asked;
+    I_TcpLayer* transport() const { return transport_.get(); }
+};
 
 class StreamedWorld {
 public:
@@ -365,8 +380,10 @@ public:
         return false;
     }
 
-    // Walks along x at the given speed (units per second) for ms of wall time, a frame at a time.
-    WalkFigures walk(double ms, float speed)
+    // Walks along x at the given speed (units per second) for ms of wall time,
+    // a frame at a time. With `blockedAt`, the walk stops there as against a
+    // wall: each frame steps forward and is pushed back, as the collision does.
+    WalkFigures walk(double ms, float speed, float blockedAt = 0)
     {
         frameMs.clear();
         auto last = Clock::now();
@@ -376,6 +393,8 @@ public:
             last = Clock::now();
             irr::core::vector3df p = cam->getPosition();
             p.X += float(speed * dt);
+            if (blockedAt > 0 && p.X > blockedAt)
+                p.X = blockedAt - float(frameMs.size() % 2) * 30.f;
             cam->setPosition(p);
             cam->setTarget(p + irr::core::vector3df(1500, -900, 300));
             cam->updateAbsolutePosition();
@@ -391,7 +410,7 @@ public:
     testsupport::ScopedPublish publishTimers{svc::TimerFactory, &timers};
     irr::scene::ICameraSceneNode* cam = nullptr;
     std::unique_ptr<testpeer::PeerProcess> peer;
-    NetClient client;
+    CountingClient client;
     std::unique_ptr<testsupport::ScopedPublish> publishNet;
     decltype(Plug::createPrivate(mod::OptCube)) ops;
     std::unique_ptr<testsupport::ScopedPublish> publishOps;

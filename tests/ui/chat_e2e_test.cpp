@@ -54,7 +54,7 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [this] { net.update(); }, 15000);
+            done, [this] { net.update(); }, nettest::kWaitMs);
     }
     ChatForm& form() { return *static_cast<ChatForm*>(ui_->chatForm()); }
     std::vector<std::wstring> items(int channel)

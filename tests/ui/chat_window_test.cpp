@@ -222,6 +222,34 @@ TEST_F(ChatWindowTest, TheTickerMovesItsFirstLineAndRemovesTheStripAfterTheLast)
     EXPECT_NE(nullptr, ticker.strip());
 }
 
+// A server flooding the world channel with the longest lines: each line is
+// cut to what a chat line carries, the window keeps its bounded lists, and the
+// ticker keeps the line on its way and the newest behind it, the older waiting
+// ones dropped, so the screen has a bounded number of lines to draw.
+TEST_F(ChatWindowTest, AFloodOfHugeWorldLinesIsCutAndTheTickerKeepsOnlyTheNewest)
+{
+    startChat();
+    const std::string huge(100000, 'x');
+    for (int i = 0; i < 60; ++i) {
+        const std::string text = std::to_string(i) + huge;
+        message_talk m = talk(8, 0, "F");
+        m.text = text.c_str();
+        ui_->onChatMessage(&m);
+    }
+    ShowChat& ticker = ui_->ticker();
+    ASSERT_EQ(ShowChat::kMaxWaiting + 1, ticker.waiting());
+    const std::wstring first = ticker.firstText()->getText();
+    EXPECT_EQ(L"F(8):0", first.substr(0, 6)) << "the line on its way stays";
+    EXPECT_EQ(std::size_t(6 + kChatLineMaxText - 1), first.size()) << "cut to what a chat line carries";
+    // The window's lists stay at their bound whatever the lines' length.
+    EXPECT_EQ(std::size_t(ChatForm::kMaxItems), items(0).size());
+    for (int guard = 0; guard < 100 && ticker.waiting() > 1; ++guard)
+        for (int i = 0; i < 200; ++i)
+            ticker.tick();
+    ASSERT_EQ(1u, ticker.waiting());
+    EXPECT_EQ(L"F(8):59", std::wstring(ticker.firstText()->getText()).substr(0, 7));
+}
+
 TEST_F(ChatWindowTest, TheTickerRunsOnTheTimerOnceTheGameCameraStarts)
 {
     startChat();

@@ -73,7 +73,7 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [this] { client_.update(); }, 20000);
+            done, [this] { client_.update(); }, nettest::kWaitMs);
     }
     // One second of the game's clock.
     void second()
@@ -85,7 +85,7 @@ protected:
     {
         return peer_->waitFor(
             [&](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == what; },
-            20000, [this] { client_.update(); });
+            nettest::kWaitMs, [this] { client_.update(); });
     }
     bool touchCentre(UIButton* button)
     {

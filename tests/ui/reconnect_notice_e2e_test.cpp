@@ -61,15 +61,16 @@ TEST_F(ReconnectNoticeE2eTest, TheNoticeShowsWhileTheLinkIsLostAndGoesWhenTheCli
     ui_->start();
     enterMap();
     ASSERT_TRUE(net_.start("127.0.0.1", peer_.port()));
-    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, 20000));
-    ASSERT_TRUE(peer_.waitEvent("accepted", 10000));
+    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, nettest::kWaitMs));
+    ASSERT_TRUE(peer_.waitEvent("accepted", nettest::kWaitMs));
     GameDisconnectUI* notice = ui_->reconnectNotice();
     ASSERT_NE(nullptr, notice);
     EXPECT_FALSE(notice->isShown());
 
     peer_.command("link drop");
-    ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "link"; }, 10000));
-    ASSERT_TRUE(pumpUntil([&] { return notice->isShown(); }, [&] { advance(10); }, 20000));
+    ASSERT_TRUE(
+        peer_.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "link"; }, nettest::kWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return notice->isShown(); }, [&] { advance(10); }, nettest::kWaitMs));
     EXPECT_TRUE(textShown(notice->message()));
     for (int t = 0; t < 600; t += 20)
         advance(20);
@@ -78,11 +79,11 @@ TEST_F(ReconnectNoticeE2eTest, TheNoticeShowsWhileTheLinkIsLostAndGoesWhenTheCli
 
     // The client tries again after its delay; the notice goes once it is back.
     advance(NetClient::kReconnectDelayMs);
-    ASSERT_TRUE(pumpUntil([&] { return !notice->isShown(); }, [&] { advance(20); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !notice->isShown(); }, [&] { advance(20); }, nettest::kWaitMs));
     EXPECT_FALSE(textShown(notice->message()));
     EXPECT_EQ(nullptr, notice->background());
     EXPECT_EQ(nullptr, notice->frameImage());
-    ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 29; }, 10000,
+    ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 29; }, nettest::kWaitMs,
                               [&] { net_.update(); }));
 }
 
@@ -94,16 +95,16 @@ TEST_F(ReconnectNoticeE2eTest, AMinuteLongOutageIsRiddenOutWithAnAttemptEveryEig
     ui_->start();
     enterMap();
     ASSERT_TRUE(net_.start("127.0.0.1", peer_.port()));
-    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, 20000));
-    ASSERT_TRUE(peer_.waitEvent("accepted", 10000));
+    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, nettest::kWaitMs));
+    ASSERT_TRUE(peer_.waitEvent("accepted", nettest::kWaitMs));
     GameDisconnectUI* notice = ui_->reconnectNotice();
     ASSERT_NE(nullptr, notice);
 
     peer_.command("link down"); // the server goes away: the link drops and connects are refused
     ASSERT_TRUE(peer_.waitFor(
         [](const nlohmann::json& e) { return e.value("ev", "") == "link" && e.value("what", "") == "down"; },
-        10000));
-    ASSERT_TRUE(pumpUntil([&] { return notice->isShown(); }, [&] { advance(10); }, 20000));
+        nettest::kWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return notice->isShown(); }, [&] { advance(10); }, nettest::kWaitMs));
     EXPECT_FALSE(net_.requestChunk({1, 0, 1})) << "nothing is queued on a lost link";
 
     // Sixty seconds of the game's time: an attempt 8 s after the loss and
@@ -113,7 +114,7 @@ TEST_F(ReconnectNoticeE2eTest, AMinuteLongOutageIsRiddenOutWithAnAttemptEveryEig
             advance(100);
             // An attempt's refusal comes back through the pump.
             pumpUntil([&] { return net_.linkState() != NetClient::LinkState::Reconnecting; }, [&] { advance(0); },
-                      10000);
+                      nettest::kWaitMs);
         }
         ASSERT_TRUE(notice->isShown()) << "second " << s;
         EXPECT_NE(NetClient::LinkState::Connected, net_.linkState());
@@ -126,9 +127,9 @@ TEST_F(ReconnectNoticeE2eTest, AMinuteLongOutageIsRiddenOutWithAnAttemptEveryEig
     peer_.command("link up");
     ASSERT_TRUE(peer_.waitFor(
         [](const nlohmann::json& e) { return e.value("ev", "") == "link" && e.value("what", "") == "up"; },
-        10000));
-    ASSERT_TRUE(pumpUntil([&] { return !notice->isShown(); }, [&] { advance(50); }, 30000));
-    ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 29; }, 10000,
+        nettest::kWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return !notice->isShown(); }, [&] { advance(50); }, nettest::kWaitMs));
+    ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 29; }, nettest::kWaitMs,
                               [&] { net_.update(); }));
     EXPECT_EQ(NetClient::LinkState::Connected, net_.linkState());
 }

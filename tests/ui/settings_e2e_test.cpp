@@ -55,13 +55,13 @@ protected:
     bool until(const std::function<bool()>& done)
     {
         return nettest::pumpUntil(
-            done, [this] { client.update(); }, 15000);
+            done, [this] { client.update(); }, nettest::kWaitMs);
     }
     std::optional<nlohmann::json> served(const std::string& what)
     {
         return peer.waitFor(
             [&](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == what; },
-            15000, [this] { client.update(); });
+            nettest::kWaitMs, [this] { client.update(); });
     }
     void enterGame()
     {
@@ -99,7 +99,7 @@ TEST_F(SettingsAgainstPeer, ANewPlayerRegistersRenamesAndTheOptionsSurviveAResta
     peer.command("taken 小明");
     // The peer reads its commands in order: once it answers the ping, the name is taken.
     peer.command("ping taken");
-    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, 15000,
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, nettest::kWaitMs,
                              [this] { client.update(); }));
     field->enter(L"小明");
     tap(*screen, screen->buttons()[0].get());

@@ -325,7 +325,7 @@ TEST_F(Edits, ServerCubeChangesOutsideTheWorldChangeNothingOverTheWire)
         peer.command(line);
     peer.command("cube set 161 40 162 7"); // in a loaded chunk, and the last to arrive
     ASSERT_TRUE(nettest::pumpUntil([&] { return layer->getCube(161, 40, 162)->type() == 7; },
-                                   [&] { client.update(); }, 30000));
+                                   [&] { client.update(); }, nettest::kWaitMs));
     const oCube* shared = layer->getCube(50 * 16, 70, 50 * 16);
     EXPECT_TRUE(shared->present());
     EXPECT_EQ(0, shared->type());
@@ -366,7 +366,7 @@ TEST_F(Edits, ACubeChangeIsWrittenUnderTheChunksLock)
         layer->onCubeChanged(&m);
         done = true;
     });
-    EXPECT_TRUE(nettest::pumpUntil([&] { return c->lockWanted.load() || done.load(); }, {}, 30000));
+    EXPECT_TRUE(nettest::pumpUntil([&] { return c->lockWanted.load() || done.load(); }, {}, nettest::kWaitMs));
     EXPECT_TRUE(c->lockWanted.load()) << "the change waits for the lock";
     EXPECT_EQ(0, c->getCube(2, 40, 3)->type()) << "nothing is written while another holds the lock";
     c->unlock();

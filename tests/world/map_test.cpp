@@ -75,6 +75,38 @@ TEST_F(MapFixture, RecordsThatArriveTogetherAreAllStoredAtTheNextTimerTick)
         EXPECT_EQ((pos_t<short>{x, 0, 9}), render.brightened[std::size_t(x)]);
 }
 
+// Storing a chunk costs the main thread its light while the map loads: once
+// a tick's time is spent, the rest of the arrived chunks wait for the next
+// tick (at least one goes each time), in the order they came.
+TEST_F(MapFixture, ChunksThatCostTimeToStoreAreSpreadOverTicks)
+{
+    struct CostlyRender : FakeRender {
+        testsupport::ManualClock* clock = nullptr;
+        void justBright(pos_t<short> p) override
+        {
+            FakeRender::justBright(p);
+            clock->advanceMs(Map::StoreBudgetMs / 2 + 1); // two spend a tick's time
+        }
+    } costly;
+    costly.clock = &clock;
+    ScopedPublish publishCostly{svc::Render, &costly};
+    engine.block.threadedRender = true;
+    for (short x = 0; x < 6; ++x)
+        receive(record(x, 9, 2));
+    std::vector<std::size_t> perTick;
+    for (int i = 0; i < 50 && costly.brightened.size() < 6; ++i) {
+        const std::size_t before = costly.brightened.size();
+        tick(1);
+        if (costly.brightened.size() > before)
+            perTick.push_back(costly.brightened.size() - before);
+    }
+    EXPECT_EQ((std::vector<std::size_t>{2, 2, 2}), perTick);
+    for (short x = 0; x < 6; ++x) {
+        EXPECT_NE(nullptr, map.getChunk(x, 0, 9)) << x;
+        EXPECT_EQ((pos_t<short>{x, 0, 9}), costly.brightened[std::size_t(x)]);
+    }
+}
+
 TEST_F(MapFixture, BadRecordsAreDroppedAndNothingIsStored)
 {
     std::vector<char> unknown = record(0, 0);

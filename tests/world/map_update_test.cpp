@@ -422,6 +422,36 @@ TEST_F(Updater, LowMemoryNarrowsTheKeptSquareAndAFailedQueryIsNotPressure)
     EXPECT_FALSE(platform::memoryWarning()) << "an unknown reading must not stall a load";
 }
 
+// After a low-memory warning the request window narrows with the kept
+// square: a window still as wide as before reached chunks that the next pass
+// unloads, and every later move asked for them again.
+TEST_F(Updater, TheWindowNarrowsWithTheKeptSquareSoNoUnloadedChunkIsAskedForAgain)
+{
+    start(20, 20);
+    memoryMB = 200.0;
+    platform::applicationDidReceiveMemoryWarning();
+    ASSERT_TRUE(up.checkMemory());
+    ASSERT_EQ(4, up.keep()); // radius 2: chunks beyond 4 are unloaded
+    for (int step = 0; step < 6; ++step) {
+        camX += 1600;
+        frame();
+        ASSERT_FALSE(windows.empty());
+        const MapInfo w = windows.back();
+        const int ccx = int(camX) / 1600, ccz = int(camZ) / 1600;
+        EXPECT_EQ(8, w.width);
+        EXPECT_EQ(8, w.depth);
+        EXPECT_LE(ccx - w.x, up.radius() + 2) << "the window reaches past what is kept";
+        EXPECT_LE(w.x + w.width - 1 - ccx, up.radius() + 2);
+        EXPECT_LE(ccz - w.z, up.radius() + 2);
+        EXPECT_LE(w.z + w.depth - 1 - ccz, up.radius() + 2);
+    }
+    memoryMB = 150.0;
+    EXPECT_FALSE(up.checkMemory());
+    camX += 1600;
+    frame();
+    EXPECT_EQ(10, windows.back().width) << "the whole window again once memory is back";
+}
+
 TEST_F(Updater, ClearLetsGoOfEverything)
 {
     engine.block.threadedRender = true;

@@ -9,6 +9,8 @@
 #include "support/StreamedWorld.h"
 #include "world/Chunk.h"
 #include "world/Map.h"
+#include "platform/App.h"
+#include "base/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +79,88 @@ TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
     w.walk(8000, -speed);
     std::printf("walking back 6 chunks asked for %d chunks\n", w.chunksReceived - before);
     EXPECT_GE(w.chunksReceived - before, 3 * (range + 2)) << "the chunks behind were never unloaded";
+}
+
+// A walk on a machine short of memory that ends against a wall: the player
+// keeps pushing forward and is pushed back, but does not move. No chunk is
+// asked for twice, neither on the way (the kept square narrows after the
+// warning, and the request window with it) nor while standing, and standing
+// keeps the live chunks and the resident size flat (a player may stand like
+// that for minutes).
+TEST(WorldWalkE2e, NoChunkIsAskedForTwiceOnAWalkOrWhileStandingAgainstAWall)
+{
+    StreamedWorld w;
+    ASSERT_TRUE(w.startEngine(irr::video::EDT_NULL));
+    ASSERT_TRUE(w.connect(140, 19250));
+    ASSERT_TRUE(w.firstLoad()) << "the first load never ended";
+    ASSERT_TRUE(w.settle());
+    // The kept square narrows at the next rendering pass.
+    platform::applicationDidReceiveMemoryWarning();
+    for (auto t0 = Clock::now(); w.layer->updater()->memoryCut() == 0 && msSince(t0) < kLongMs;)
+        w.frame();
+    ASSERT_NE(0, w.layer->updater()->memoryCut());
+    w.walk(1000, 0); // what the narrower square lets go of goes
+    ASSERT_TRUE(w.settle());
+    const auto before = w.client.asked;
+
+    const float speed = 1200.f;
+    w.walk(6000, speed);
+    const float wall = w.cam->getPosition().X + 800;
+    w.walk(3000, speed, wall); // up to the wall
+    ASSERT_TRUE(w.settle());
+    const int requests = w.client.requests, received = w.chunksReceived;
+    const int live = Chunk::liveCount();
+    const double startMb = platform::getResidentMemoryMB().value_or(0);
+    for (int i = 0; i < 4; ++i)
+        w.walk(5000, speed, wall);
+    const double endMb = platform::getResidentMemoryMB().value_or(0);
+    platform::clearMemoryWarning();
+    std::printf("standing against a wall for 20 s: %d chunk requests, %d chunks received, live chunks %d -> %d, "
+                "resident %.0f -> %.0f MB\n",
+                w.client.requests - requests, w.chunksReceived - received, live, Chunk::liveCount(), startMb, endMb);
+    for (const auto& [cell, count] : w.client.asked) {
+        const auto earlier = before.find(cell);
+        EXPECT_LE(count - (earlier == before.end() ? 0 : earlier->second), 1)
+            << "chunk " << cell.first << "," << cell.second << " asked for again on the walk";
+    }
+    EXPECT_EQ(0, w.client.requests - requests) << "chunks asked for while standing";
+    EXPECT_LE(Chunk::liveCount(), live) << "chunks pile up while standing";
+    EXPECT_LE(endMb, startMb + 64) << "the resident size grows while standing";
+}
+
+// Ten minutes of walking back and forth over 40 chunks, run by hand (it is
+// not part of the suite: --gtest_also_run_disabled_tests): the live chunks
+// stay within the request window and what waits for release, and the
+// resident size after the first two minutes stays flat.
+TEST(WorldWalkE2e, DISABLED_TenMinutesOfWalkingKeepTheResidentSizeFlat)
+{
+    StreamedWorld w;
+    ASSERT_TRUE(w.startEngine(irr::video::EDT_NULL));
+    ASSERT_TRUE(w.connect(140, 19250));
+    ASSERT_TRUE(w.firstLoad()) << "the first load never ended";
+    ASSERT_TRUE(w.settle());
+    const int window = (7 + 6) * (7 + 6);
+    const float speed = 1200.f;
+    const auto start = Clock::now();
+    double settledMb = 0, maxMb = 0;
+    int maxLive = 0, leg = 0;
+    while (msSince(start) < 10 * 60 * 1000) {
+        // 40 chunks one way, then back: 53 s a leg.
+        w.walk(53000, leg++ % 2 ? -speed : speed);
+        const double mb = platform::getResidentMemoryMB().value_or(0);
+        maxLive = std::max(maxLive, Chunk::liveCount());
+        if (msSince(start) >= 2 * 60 * 1000) {
+            if (settledMb == 0)
+                settledMb = mb;
+            maxMb = std::max(maxMb, mb);
+        }
+        std::printf("  %.0f s: %d live chunks, %d received, resident %.0f MB\n", msSince(start) / 1000,
+                    Chunk::liveCount(), w.chunksReceived, mb);
+        std::fflush(stdout);
+    }
+    std::printf("ten minutes: at most %d live chunks (a window of %d); resident %.0f MB after two minutes, at most "
+                "%.0f MB later\n",
+                maxLive, window, settledMb, maxMb);
+    EXPECT_LE(maxLive, 2 * window);
+    EXPECT_LE(maxMb, settledMb + 64) << "the resident size grows on a long walk";
 }

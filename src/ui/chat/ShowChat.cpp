@@ -108,6 +108,12 @@ void ShowChat::addMessage(const std::wstring& text, int channel)
     t->setTextRestrainedInside(true);
     t->setVisible(true);
     queue_.push_back({channel, t});
+    while (queue_.size() > kMaxWaiting + 1) {
+        auto oldest = queue_.begin() + 1; // the first line is on its way
+        oldest->text->setVisible(false);
+        oldest->text->remove();
+        queue_.erase(oldest);
+    }
     if (timer_)
         timer_->start();
 }

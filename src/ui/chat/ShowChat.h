@@ -13,6 +13,10 @@ class I_Timer;
 
 class ShowChat {
 public:
+    // Lines that wait behind the moving one at most: a flood of world lines
+    // keeps the newest, the older waiting ones go (the chat window keeps them all).
+    static constexpr std::size_t kMaxWaiting = 8;
+
     ShowChat() = default;
     ~ShowChat();
     ShowChat(const ShowChat&) = delete;

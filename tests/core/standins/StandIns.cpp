@@ -3,6 +3,7 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "engine/I_gEngine.h"
+#include "core/timer/I_TimerFactory.h"
 #include "net/I_NetClient.h"
 #include "net/I_StartUI.h"
 #include "net/I_URLRequest.h"
@@ -114,12 +115,27 @@ public:
 class World : public I_World {
 public:
     World() { note("create World"); }
+    // As the real world, which is made before the network client and the
+    // timer factory: it keeps them from its start and uses them as it goes.
+    ~World() override
+    {
+        if (timers_)
+            timers_->cancelDelayCall(-1);
+        if (net_)
+            net_->update();
+    }
     void start(char* host, int port) override
     {
         note("World::start " + std::string(host ? host : "") + " " + std::to_string(port));
+        net_ = Plug::find(svc::NetClient);
+        timers_ = Plug::find(svc::TimerFactory);
     }
     pos_t<int> getStartPos() override { return {}; }
     void setStartPos(const pos_t<int>*) override {}
+
+private:
+    I_NetClient* net_ = nullptr;
+    I_TimerFactory* timers_ = nullptr;
 };
 
 class ChatForm : public I_ChatForm {
