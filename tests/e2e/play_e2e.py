@@ -373,7 +373,8 @@ def start_peer(run, tag, procs, world="world.json"):
     with open(events_path, "wb") as ev_out:
         peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
                                  "--middleware", "--no-stdin", "--keep", os.path.join(run, world),
-                                 "--bag", "--store", GOODS, "--coins", str(COINS), "--natural", "--log", os.path.join(run, "peer%s.log" % tag), "--world", "1000",
+                                 "--bag", "--store", GOODS, "--coins", str(COINS), "--natural",
+                                 "--log", os.path.join(run, "peer%s.log" % tag), "--world", "1000",
                                  "--bounds", "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
                                 stdout=ev_out, stderr=subprocess.DEVNULL)
     procs.append(peer)
