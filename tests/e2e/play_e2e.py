@@ -408,7 +408,8 @@ def red_text(p):
 
 def lose_the_server(peer, client, screen, name):
     """Stops the peer under the playing client and waits for the reconnecting
-    notice (its red message over the world)."""
+    notice: its red message, then its panel (the green band at its top) half a
+    second later."""
     peer.terminate()
     peer.wait(timeout=30)
 
@@ -416,7 +417,8 @@ def lose_the_server(peer, client, screen, name):
         if client.poll() is not None:
             raise Failure("the client ended with status %s when its server went" % client.returncode)
         shot = screen.shot(name)
-        return shot.count((0, 210, 1280, 60), red_text) > 100 and shot
+        return (shot.count((0, 210, 1280, 60), red_text) > 100 and
+                shot.count((360, 136, 560, 18), near((0x3F, 0x7F, 0x28), 30)) > 4000 and shot)
     wait_for("the reconnecting notice after the server went", notice, 60)
     screen.keep()
 
