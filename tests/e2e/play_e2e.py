@@ -12,7 +12,10 @@ of the local world's natural terrain, a chat line typed into the chat window
 window's list, Esc closing the chat window, two Escs opening and closing the exit
 dialog with the side bar kept, and the quit through the exit dialog with exit
 status 0 and no crash report. First the window's close button ends the program
-with status 0 on the start screen that cannot reach a central server. A
+with status 0 on the start screen that cannot reach a central server. The
+game starts with its stored property lists damaged (a NUL in a text, another
+kind of value at the top, a file cut short, random bytes): each is moved aside
+as ".bad" with a message on the terminal, and the game goes on. A
 screenshot of each stage is kept in the output folder and checked for what
 must be on it; the peer must see the placement (12) and the dig (13).
 
@@ -344,6 +347,60 @@ def seed_options(resources, data):
     print("view speed", speed)
 
 
+def damage_property_lists(data):
+    """Stored property lists of the program, each damaged another way; the
+    paths, for the check that each was set aside and named on the terminal."""
+    def plist(entries):
+        # A binary property list of one dictionary whose values are encoded objects.
+        objs = [b"\xd0"]
+        body = b""
+        refs_keys, refs_vals = [], []
+        for key, value in entries:
+            refs_keys.append(len(objs))
+            objs.append(bytes([0x50 | len(key)]) + key)
+            refs_vals.append(len(objs))
+            objs.append(value)
+        objs[0] = bytes([0xD0 | len(entries)]) + bytes(refs_keys + refs_vals)
+        offsets = []
+        for o in objs:
+            offsets.append(8 + len(body))
+            body += o
+        return (b"bplist00" + body + bytes(offsets) + bytes(6) + b"\x01\x01" +
+                (len(objs)).to_bytes(8, "big") + bytes(8) + (8 + len(body)).to_bytes(8, "big"))
+
+    text = "x\0y\u4e2d".encode("utf-16-be")
+    whole = plist([(b"vz_accountname", b"\x52ab")])
+    keychain = data + "-keychain"
+    os.makedirs(os.path.join(data, "Preferences"), mode=0o700, exist_ok=True)
+    os.makedirs(keychain, mode=0o700, exist_ok=True)
+    rng = __import__("random").Random(71)
+    damaged = {
+        # A text holding a NUL: libplist stopped the program on it.
+        os.path.join(data, "userData.plist"): plist([(b"a", bytes([0x60 | len(text) // 2]) + text)]),
+        os.path.join(data, "Preferences", "quenrix-userinfo.plist"):
+            b'<?xml version="1.0"?><plist version="1.0"><array><string>x</string></array></plist>',
+        os.path.join(keychain, "cubeclient.device.plist"): whole[:len(whole) // 2],
+        os.path.join(keychain, "cubeclient.sdk.accounts.plist"): bytes(rng.randrange(256) for _ in range(300)),
+    }
+    for path, content in damaged.items():
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        with os.fdopen(fd, "wb") as f:
+            f.write(content)
+    return sorted(damaged)
+
+
+def check_set_aside(paths, out_path):
+    """Each damaged file moved to "<file>.bad" and named on the terminal."""
+    with open(out_path, "rb") as f:
+        printed = f.read().decode("utf-8", "replace")
+    for path in paths:
+        if not os.path.exists(path + ".bad"):
+            raise Failure("%s was not set aside; printed:\n%s" % (path, printed[-4000:]))
+        said = "property list %s is damaged" % path
+        if said not in printed or "moved to %s.bad" % path not in printed:
+            raise Failure("no word of %s on the terminal; printed:\n%s" % (path, printed[-4000:]))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -363,6 +420,7 @@ def main():
     screen = None
     try:
         seed_options(args.resources, data)
+        damaged = damage_property_lists(data)
         with open(events_path, "wb") as ev_out:
             peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
                                      "--middleware", "--no-stdin",
@@ -415,6 +473,8 @@ def main():
         if not session.get("valid"):
             raise Failure("the central server refused the session of the quick login")
         print("stage: signed in through quick login")
+        check_set_aside(damaged, os.path.join(run, "client.out"))
+        print("stage: damaged property lists set aside")
 
         # The server list: the green title band and the white names of the rows.
         wait_for("the server list request", lambda: events.find(served("server list")), 60)
