@@ -128,12 +128,48 @@ constexpr int kMaxDepth = 64;
 // A property list file of ours stays far below this.
 constexpr std::size_t kMaxPlistBytes = 16u << 20;
 
-// A text of ours is UTF-8 without a NUL: anything else is damage (and would
-// not be written back as it was read).
-bool isText(const std::string& s)
+// The length of the longest start of `s` that is strict UTF-8 (no overlong
+// form, no surrogate, nothing past U+10FFFF) without a NUL.
+std::size_t textPrefix(const std::string& s)
 {
-    return s.find('\0') == std::string::npos && wideToUtf8(utf8ToWide(s)) == s;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        std::uint32_t cp = 0, least = 0;
+        if (c == 0)
+            break;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1, cp = c & 0x1F, least = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2, cp = c & 0x0F, least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3, cp = c & 0x07, least = 0x10000;
+        } else {
+            break;
+        }
+        if (i + n >= s.size())
+            break; // cut short
+        bool ok = true;
+        for (std::size_t k = 1; ok && k <= n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            ok = (t & 0xC0) == 0x80;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (!ok || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            break;
+        i += n + 1;
+    }
+    return i;
 }
+
+// A text of ours is strict UTF-8 without a NUL: anything else is damage (and
+// would not be written back as it was read).
+bool isText(const std::string& s) { return textPrefix(s) == s.size(); }
 
 bool fromNode(plist_t node, PlistValue& out, int depth)
 {
@@ -234,7 +270,7 @@ bool fromNode(plist_t node, PlistValue& out, int depth)
 
 // The part of a text that reads back as written: up to its first NUL or
 // byte that is not UTF-8 (a server's text may hold either).
-std::string writableText(const std::string& s) { return wideToUtf8(utf8ToWide(s.substr(0, s.find('\0')))); }
+std::string writableText(const std::string& s) { return s.substr(0, textPrefix(s)); }
 
 plist_t toNode(const PlistValue& v)
 {

@@ -349,6 +349,8 @@ def regressions():
             "plist-empty-text": b"\x05" + one_entry_bplist(b"\x51a", plain),
             # A key that is not UTF-8 was read, and written back as another key.
             "plist-key-not-utf8": b"\x05<plist><dict><key>b\xff\xff</key><string>x</string></dict></plist>",
+            # A character past U+10FFFF passed a lenient UTF-8 check and was written back as another text.
+            "plist-past-unicode": b"\x05<plist><key>55\x02\xf6\x9d\xb1\xb155</key>",
         },
         # Coordinates at the ends of the int range: offsets and walk times overflowed.
         "figures_messages_fuzz": {

@@ -198,6 +198,8 @@ TEST(PropertyList, ADamagedFileIsSetAsideAndReadsAsAbsent)
          std::string("<plist><dict><key>a</key><string>x") + '\0' + "y</string></dict></plist>"},
         {"a text that is not UTF-8", "<plist><dict><key>a</key><string>x\xffy</string></dict></plist>"},
         {"a key that is not UTF-8", "<plist><dict><key>a\xff</key><string>x</string></dict></plist>"},
+        {"a character past Unicode's", "<plist><dict><key>a</key><string>x\xf6\x9d\xb1\xb1</string></dict></plist>"},
+        {"a surrogate", "<plist><dict><key>a</key><string>x\xed\xa0\x80</string></dict></plist>"},
         {"another kind of value at the top", "<plist><array><string>x</string></array></plist>"},
         {"cut short", good.substr(0, good.size() / 2)},
         {"cut short in the XML form", "<plist><dict><key>x</key>"},
