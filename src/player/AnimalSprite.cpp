@@ -1,5 +1,6 @@
 #include "player/AnimalSprite.h"
 
+#include "base/WorldBounds.h"
 #include "engine/spirit/I_Spirit.h"
 
 #include <algorithm>
@@ -218,7 +219,9 @@ pos_t<int> AnimalSprite::getPos()
 
 void AnimalSprite::move(SpriteMoveRequest& r)
 {
-    if (r.speed <= 0)
+    // Both ends inside the world before any arithmetic on them.
+    if (r.speed <= 0 || !worldbounds::unitsInWorld(r.start[0], r.start[1], r.start[2]) ||
+        !worldbounds::unitsInWorld(r.target[0], r.target[1], r.target[2]))
         return;
     const int dy = int(r.target[1] - r.start[1]);
     if (current_) {

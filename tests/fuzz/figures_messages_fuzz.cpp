@@ -55,6 +55,7 @@ struct Kit {
     {
         block.log = [](const wchar_t*) {};
         Plug::context()->engineBlock = &block;
+        device->getLogger()->setLogLevel(irr::ELL_NONE); // every drop's missing icon
         item.id = 1;
     }
 };
