@@ -310,13 +310,8 @@ void World::eventConnect2Server(bool connected)
 
 void World::onLocPlayerPos(pos_t<int> pos, int id)
 {
-    // A placement off the world would put the camera where no chunk is and
-    // overflow the start point's conversion: dropped.
-    if (!worldbounds::unitsInWorld(pos)) {
-        log(L"placement outside the world dropped: " + std::to_wstring(pos.x) + L"," + std::to_wstring(pos.y) +
-            L"," + std::to_wstring(pos.z));
+    if (!inWorld(pos, L"placement"))
         return;
-    }
     moveCamera(pos);
     setStartPos(nullptr);
 
@@ -335,6 +330,17 @@ void World::onLocPlayerPos(pos_t<int> pos, int id)
         boost::any payload = id;
         bus_->sendMsg(bus_->getMsgId(L"_msg_locPlayerId"), payload);
     }
+}
+
+bool World::inWorld(pos_t<int> pos, const wchar_t* what)
+{
+    // A place off the world would put the camera where no chunk is and
+    // overflow the start point's conversion: dropped.
+    if (worldbounds::unitsInWorld(pos))
+        return true;
+    log(std::wstring(what) + L" outside the world dropped: " + std::to_wstring(pos.x) + L"," +
+        std::to_wstring(pos.y) + L"," + std::to_wstring(pos.z));
+    return false;
 }
 
 void World::moveCamera(pos_t<int> pos)

@@ -91,6 +91,8 @@ private:
     void onLinkLost();
     void onShot(const shootArrowInfo& shot);
     void onLeapNewMap(pos_t<int> pos);
+    // True for a place the server gives the camera inside the world; else logged.
+    bool inWorld(pos_t<int> pos, const wchar_t* what);
     void onCreateCopyMap(bool created, const CopyMapInfo& info);
     void onPlayerDie(const Msg_player_die* record);
     void onRevive(pos_t<int> pos, int id);

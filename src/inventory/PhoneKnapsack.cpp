@@ -633,17 +633,20 @@ BagItem* PhoneKnapsack::findBagPlace(const BagItem* item, const std::vector<int>
         return nullptr;
     int firstEmpty = -1;
     for (int slot = 0; slot < SlotCount; ++slot) {
-        const BagItem* there = getBagItem(slot);
+        // What the slot's cell shows (the slot map's item until the screen is built).
+        BagImage* cell = built_ ? cells_[std::size_t(cellOfSlot(slot))].get() : nullptr;
+        const BagItem* there = cell ? cell->getItem() : getBagItem(slot);
         if (!there) {
             if (!item->stackable) {
                 // A piece that does not stack takes the cell now: it shows
-                // there before the server's answer arrives.
-                auto shown = std::make_unique<BagItem>(*item);
-                shown->images = {};
-                shown->slot = slot;
-                slots()[slot] = std::move(shown);
-                refreshCell(slot);
-                syncShortcutBar(slot);
+                // there before the server's answer arrives. Only the cell:
+                // the slot, the hotbar and the held item wait for the server.
+                if (cell) {
+                    BagItem shown(*item);
+                    shown.images = {};
+                    shown.slot = slot;
+                    cell->setItem(shown);
+                }
                 firstEmpty = slot;
                 break;
             }

@@ -21,11 +21,8 @@ public:
     explicit FileSuite(std::string path) : path_(std::move(path))
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        switch (readPlistFile(path_, values_)) {
+        switch (readPlistFile(path_, values_, PlistValue::Kind::Dictionary)) {
         case PlistRead::Ok:
-            writable_ = values_.is(PlistValue::Kind::Dictionary);
-            if (!writable_)
-                values_ = PlistValue::dictionary();
             break;
         case PlistRead::Absent:
             values_ = PlistValue::dictionary();

@@ -2,6 +2,9 @@
 
 #include "platform/PrivateFile.h"
 
+#include "core/config/DataFiles.h"
+#include "core/text/TextConv.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -125,6 +128,49 @@ constexpr int kMaxDepth = 64;
 // A property list file of ours stays far below this.
 constexpr std::size_t kMaxPlistBytes = 16u << 20;
 
+// The length of the longest start of `s` that is strict UTF-8 (no overlong
+// form, no surrogate, nothing past U+10FFFF) without a NUL.
+std::size_t textPrefix(const std::string& s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        std::uint32_t cp = 0, least = 0;
+        if (c == 0)
+            break;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1, cp = c & 0x1F, least = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2, cp = c & 0x0F, least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3, cp = c & 0x07, least = 0x10000;
+        } else {
+            break;
+        }
+        if (i + n >= s.size())
+            break; // cut short
+        bool ok = true;
+        for (std::size_t k = 1; ok && k <= n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            ok = (t & 0xC0) == 0x80;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (!ok || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            break;
+        i += n + 1;
+    }
+    return i;
+}
+
+// A text of ours is strict UTF-8 without a NUL: anything else is damage (and
+// would not be written back as it was read).
+bool isText(const std::string& s) { return textPrefix(s) == s.size(); }
+
 bool fromNode(plist_t node, PlistValue& out, int depth)
 {
     if (!node || depth > kMaxDepth)
@@ -149,15 +195,17 @@ bool fromNode(plist_t node, PlistValue& out, int depth)
         out = PlistValue::real(d);
         return true;
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char* s = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &s);
-        else
-            plist_get_key_val(node, &s);
-        out = PlistValue::string(s ? s : "");
-        std::free(s);
+    case PLIST_STRING: {
+        // Read by its length: libplist's own copy would stop the program on a
+        // text holding a NUL.
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(node, &len);
+        if (!s || len > kMaxPlistBytes)
+            return false;
+        std::string text(s, static_cast<std::size_t>(len));
+        if (!isText(text))
+            return false;
+        out = PlistValue::string(std::move(text));
         return true;
     }
     case PLIST_DATA: {
@@ -202,7 +250,7 @@ bool fromNode(plist_t node, PlistValue& out, int depth)
                 break;
             }
             PlistValue item;
-            ok = key && fromNode(val, item, depth + 1);
+            ok = key && isText(key) && fromNode(val, item, depth + 1);
             if (ok)
                 entries[key] = std::move(item);
             std::free(key);
@@ -220,11 +268,15 @@ bool fromNode(plist_t node, PlistValue& out, int depth)
     }
 }
 
+// The part of a text that reads back as written: up to its first NUL or
+// byte that is not UTF-8 (a server's text may hold either).
+std::string writableText(const std::string& s) { return s.substr(0, textPrefix(s)); }
+
 plist_t toNode(const PlistValue& v)
 {
     switch (v.kind()) {
     case PlistValue::Kind::String:
-        return plist_new_string(v.text().c_str());
+        return plist_new_string(writableText(v.text()).c_str());
     case PlistValue::Kind::Integer:
         return plist_new_uint(static_cast<uint64_t>(v.asInteger()));
     case PlistValue::Kind::Real:
@@ -242,7 +294,7 @@ plist_t toNode(const PlistValue& v)
     case PlistValue::Kind::Dictionary: {
         plist_t d = plist_new_dict();
         for (const auto& [key, item] : v.entries())
-            plist_dict_set_item(d, key.c_str(), toNode(item));
+            plist_dict_set_item(d, writableText(key).c_str(), toNode(item));
         return d;
     }
     }
@@ -299,6 +351,8 @@ std::uint64_t bigEndian(const std::string& s, std::size_t at, std::size_t n)
     return v;
 }
 
+// Also refuses a text (a value or a dictionary's key) holding a NUL: libplist
+// would stop the program when it hands such a key out.
 bool binaryDepthWithin(const std::string& s, int limit)
 {
     if (s.size() < 8 + 32)
@@ -313,6 +367,7 @@ bool binaryDepthWithin(const std::string& s, int limit)
         top >= count || table > t || count * offsetSize > t - table)
         return false;
     auto offsetOf = [&](std::uint64_t obj) { return bigEndian(s, table + obj * offsetSize, offsetSize); };
+    std::vector<bool> textChecked(static_cast<std::size_t>(count), false);
     std::vector<std::pair<std::uint64_t, int>> stack{{top, 0}};
     std::size_t visits = 0;
     while (!stack.empty()) {
@@ -325,7 +380,10 @@ bool binaryDepthWithin(const std::string& s, int limit)
             return false;
         const unsigned char marker = static_cast<unsigned char>(s[at]);
         const unsigned type = marker >> 4;
-        if (type != 0xA && type != 0xB && type != 0xC && type != 0xD)
+        const bool text = type == 0x5 || type == 0x6; // ASCII or UTF-16
+        if (!text && type != 0xA && type != 0xB && type != 0xC && type != 0xD)
+            continue;
+        if (text && textChecked[static_cast<std::size_t>(obj)])
             continue;
         std::uint64_t n = marker & 0x0F;
         ++at;
@@ -338,6 +396,16 @@ bool binaryDepthWithin(const std::string& s, int limit)
                 return false;
             n = bigEndian(s, at + 1, width);
             at += 1 + width;
+        }
+        if (text) {
+            textChecked[static_cast<std::size_t>(obj)] = true;
+            const std::uint64_t unit = type == 0x6 ? 2 : 1;
+            if (n > t || n * unit > t - at)
+                return false;
+            for (std::uint64_t k = 0; k < n; ++k)
+                if (bigEndian(s, at + k * unit, unit) == 0)
+                    return false;
+            continue;
         }
         const std::uint64_t refs = type == 0xD ? n * 2 : n;
         if (n > t || refs * refSize > t - at)
@@ -359,6 +427,9 @@ std::optional<PlistValue> parsePlist(const std::string& bytes)
     if (bytes.empty() || bytes.size() > kMaxPlistBytes)
         return std::nullopt;
     const bool binary = bytes.compare(0, 6, "bplist") == 0;
+    // A text property list holds no NUL byte; one that does is damaged.
+    if (!binary && bytes.find('\0') != std::string::npos)
+        return std::nullopt;
     if (!(binary ? binaryDepthWithin(bytes, kMaxDepth) : xmlDepthWithin(bytes, kMaxDepth)))
         return std::nullopt;
     plist_t root = nullptr;
@@ -385,7 +456,7 @@ std::string plistToXml(const PlistValue& value)
     return out;
 }
 
-PlistRead readPlistFile(const std::string& path, PlistValue& out)
+PlistRead readPlistFile(const std::string& path, PlistValue& out, PlistValue::Kind top)
 {
     std::string bytes;
     switch (readPrivateFile(path, bytes, kMaxPlistBytes)) {
@@ -397,10 +468,16 @@ PlistRead readPlistFile(const std::string& path, PlistValue& out)
         break;
     }
     auto value = parsePlist(bytes);
-    if (!value)
-        return PlistRead::Unreadable;
-    out = std::move(*value);
-    return PlistRead::Ok;
+    if (value && value->is(top)) {
+        out = std::move(*value);
+        return PlistRead::Ok;
+    }
+    const std::string aside = datafiles::moveAside(path);
+    datafiles::report(utf8ToWide("property list " + path + " is damaged (" +
+                                 (value ? "another kind of value at its top" : "not a property list") + "); " +
+                                 (aside.empty() ? "could not move it aside" : "moved to " + aside) +
+                                 "; using defaults"));
+    return aside.empty() ? PlistRead::Unreadable : PlistRead::Absent;
 }
 
 std::string plistToBinary(const PlistValue& value)

@@ -1,7 +1,8 @@
 // Property lists: the value tree of the SDK's stored files (stored accounts,
 // pending purchases, preference suites, the secure store's services), read
-// from XML or binary form and written in binary form (which keeps any text a
-// server sent, control characters included), whole and atomically, mode 0600.
+// from XML or binary form by the kind and length of every value, and written
+// in binary form (which keeps control characters; a text is kept up to a NUL
+// or a byte that is not UTF-8), whole and atomically, mode 0600.
 #pragma once
 
 #include <cstdint>
@@ -64,9 +65,13 @@ std::string plistToBinary(const PlistValue& value);
 
 enum class PlistRead { Ok, Absent, Unreadable };
 
-// Unreadable covers a file that is there but not ours, not readable, or no
-// property list: a caller must not replace such a file without asking.
-PlistRead readPlistFile(const std::string& path, PlistValue& out);
+// Reads a file whose top value is a `top`. A damaged file (no property list,
+// cut short, a text holding a NUL, another kind of value at its top) is moved
+// aside as "<file>.bad" (then ".bad.2", ...), said on standard error, and
+// reads as Absent: the caller starts from defaults. Unreadable covers a file
+// that is there but not ours, not readable, or that could not be moved: a
+// caller must not replace such a file without asking.
+PlistRead readPlistFile(const std::string& path, PlistValue& out, PlistValue::Kind top);
 bool writePlistFile(const std::string& path, const PlistValue& value);
 
 } // namespace platform

@@ -36,7 +36,7 @@ std::optional<std::string> FileSecureStore::read(const std::string& service, con
     if (!ensurePrivateDir(dir_))
         return std::nullopt;
     PlistValue items;
-    if (readPlistFile(path, items) != PlistRead::Ok)
+    if (readPlistFile(path, items, PlistValue::Kind::Dictionary) != PlistRead::Ok)
         return std::nullopt;
     const PlistValue* item = items.find(account);
     if (!item || !(item->is(PlistValue::Kind::Data) || item->is(PlistValue::Kind::String)))
@@ -53,10 +53,8 @@ bool FileSecureStore::write(const std::string& service, const std::string& accou
     if (!ensurePrivateDir(dir_))
         return false;
     PlistValue items = PlistValue::dictionary();
-    switch (readPlistFile(path, items)) {
+    switch (readPlistFile(path, items, PlistValue::Kind::Dictionary)) {
     case PlistRead::Ok:
-        if (!items.is(PlistValue::Kind::Dictionary))
-            return false;
         break;
     case PlistRead::Absent:
         items = PlistValue::dictionary();
@@ -77,7 +75,7 @@ bool FileSecureStore::remove(const std::string& service, const std::string& acco
     if (!ensurePrivateDir(dir_))
         return false;
     PlistValue items;
-    switch (readPlistFile(path, items)) {
+    switch (readPlistFile(path, items, PlistValue::Kind::Dictionary)) {
     case PlistRead::Absent:
         return true;
     case PlistRead::Unreadable:
@@ -85,8 +83,6 @@ bool FileSecureStore::remove(const std::string& service, const std::string& acco
     case PlistRead::Ok:
         break;
     }
-    if (!items.is(PlistValue::Kind::Dictionary))
-        return false;
     if (items.entries().erase(account) == 0)
         return true;
     return writePlistFile(path, items);

@@ -1,11 +1,13 @@
 #include "player/AnimalSprite.h"
 
+#include "base/WorldBounds.h"
 #include "engine/spirit/I_Spirit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -217,7 +219,9 @@ pos_t<int> AnimalSprite::getPos()
 
 void AnimalSprite::move(SpriteMoveRequest& r)
 {
-    if (r.speed <= 0)
+    // Both ends inside the world before any arithmetic on them.
+    if (r.speed <= 0 || !worldbounds::unitsInWorld(r.start[0], r.start[1], r.start[2]) ||
+        !worldbounds::unitsInWorld(r.target[0], r.target[1], r.target[2]))
         return;
     const int dy = int(r.target[1] - r.start[1]);
     if (current_) {
@@ -229,10 +233,10 @@ void AnimalSprite::move(SpriteMoveRequest& r)
     const bool jump = std::abs(dy) >= 51;
     playAction(jump ? std::wstring(L"跳") : getActionName(r));
     r.target[1] += desc ? float(desc->offsetUp) : 0.f;
-    const int d = int(fastLength(r.target[0] - r.start[0], r.target[1] - r.start[1], r.target[2] - r.start[2]));
-    int ms = d * (1000 / r.speed);
-    if (jump)
-        ms /= 10;
+    // Across the whole world at the slowest speed the time passes an int: capped.
+    const double d = fastLength(r.target[0] - r.start[0], r.target[1] - r.start[1], r.target[2] - r.start[2]);
+    const double walk = std::min(std::floor(d) * (1000 / r.speed) / (jump ? 10 : 1), double(std::numeric_limits<int>::max()));
+    const int ms = walk >= 0 ? int(walk) : 0;
     const posge from(r.start[0], r.start[1], r.start[2]), to(r.target[0], r.target[1], r.target[2]);
     both([&](I_Spirit* m) { m->walkTo(ms, from, to); });
 }

@@ -1,6 +1,7 @@
 #include "player/DropRecover.h"
 
 #include "base/Platform.h"
+#include "base/WorldBounds.h"
 #include "base/oCube.h"
 #include "core/EngineBlock.h"
 #include "core/config/ConfigLoader.h"
@@ -134,6 +135,9 @@ void DropRecover::loadItemMeshes()
 
 void DropRecover::addDrop(DropItem record)
 {
+    // A place off the world holds no drop (and its bobbing offsets would overflow).
+    if (!worldbounds::unitsInWorld(record.x, record.y, record.z))
+        return;
     // The server may announce a drop id again: the old node must not stay behind.
     if (auto old = drops_.find(record.dropId); old != drops_.end())
         forget(old, 0);

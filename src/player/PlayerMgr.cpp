@@ -1,5 +1,6 @@
 #include "player/PlayerMgr.h"
 
+#include "base/WorldBounds.h"
 #include "core/data/I_DataCenter.h"
 #include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
@@ -73,6 +74,9 @@ PlayerModel* PlayerMgr::find(int id)
 
 void PlayerMgr::onPlayerEnter(playerEnterInfo e)
 {
+    // A place off the world is no avatar to show (and its offsets would overflow).
+    if (!worldbounds::unitsInWorld(e.pos))
+        return;
     PlayerModel* known = find(e.playerId);
     if (!known || !known->loaded()) {
         if (e.playerId < 0)
@@ -134,6 +138,8 @@ void PlayerMgr::onPlayerOffline(int id)
 
 void PlayerMgr::movePlayer(const playerPos& pos)
 {
+    if (!worldbounds::unitsInWorld(pos.x, pos.y, pos.z))
+        return;
     PlayerModel* m = find(pos.playerId);
     if (m && m->loaded() && !m->lying() && m->current() && m->current()->isVisible())
         m->move(pos);

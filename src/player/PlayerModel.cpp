@@ -171,7 +171,7 @@ void PlayerModel::move(const playerPos& r)
         nameTag_->setPosition(float(r.x), float(r.y + 45), float(r.z));
     for (I_Spirit* m : {full_, reduced_})
         if (m)
-            m->setRotation(0, float(r.heading - 90), 0);
+            m->setRotation(0, float(r.heading) - 90.f, 0);
     if (const wchar_t* action = actionOf(r.action))
         playAction(action);
 }

@@ -1,5 +1,6 @@
 #include "player/SpiritMgr.h"
 
+#include "base/WorldBounds.h"
 #include "core/EngineBlock.h"
 #include "core/data/I_DataCenter.h"
 #include "core/plug/Plug.h"
@@ -123,7 +124,7 @@ void SpiritMgr::init()
 
 void SpiritMgr::addSpirit(int id, int type, pos_t<int> pos)
 {
-    if (type < 1 || type > 6 || creatures_.count(id))
+    if (type < 1 || type > 6 || creatures_.count(id) || !worldbounds::unitsInWorld(pos))
         return;
     auto sprite = std::make_unique<AnimalSprite>(env_);
     sprite->cameraPos = cameraPosHook;
@@ -147,7 +148,8 @@ void SpiritMgr::moveSpirits(SpriteMove* moves, int count)
         SpriteMove m;
         std::memcpy(&m, reinterpret_cast<const char*>(moves) + std::size_t(i) * sizeof m, sizeof m);
         auto it = creatures_.find(m.id);
-        if (it == creatures_.end())
+        const auto inWorld = [](const std::int32_t* p) { return worldbounds::unitsInWorld(p[0], p[1], p[2]); };
+        if (it == creatures_.end() || !inWorld(m.start) || !inWorld(m.target))
             continue;
         SpriteMoveRequest r;
         for (int k = 0; k < 3; ++k) {

@@ -360,15 +360,20 @@ void Family::onMembers(const void* data, int len)
 {
     members_ = readMembers(data, len);
     sortMembers(members_);
-    if (infoPage_)
+    // Only a page that lists the members shows them; others keep them for later.
+    if (listShown_ == PlayerList::InfoMembers)
         DisplayMemberlist(infoPage_);
-    else if (listBackground_)
+    else if (listShown_ == PlayerList::Members)
         ShuaxinManagerList();
 }
 
 void Family::onApplicants(const void* data, int len)
 {
     applicants_ = readMembers(data, len);
+    // The list opens from the page that asked for it, or is renewed where it shows.
+    if (applicantsAsked_ != pageGeneration_ && listShown_ != PlayerList::Applicants)
+        return;
+    applicantsAsked_ = -1;
     closePanel();
     createMemButton();
     createApplyListPage();
@@ -408,8 +413,12 @@ void Family::onAllEvents(const void* data, int len)
 {
     if (len < 128)
         return;
+    // The whole list, newest first: a reply replaces what an earlier one brought.
+    events_.clear();
     for (std::string& text : readEvents(data, len))
         events_.push_front(std::move(text));
+    while (events_.size() > kMaxEvents)
+        events_.pop_back();
 }
 
 void Family::onDonations(const void* data, int len)
@@ -442,6 +451,9 @@ void Family::onMerits(const void* data, int len)
         return;
     merits_ = readMerits(data, len);
     sortMerits(0);
+    if (meritsAsked_ != pageGeneration_ && !shown(rankPage_))
+        return;
+    meritsAsked_ = -1;
     showBillboardPage({358, 95, 457, 136});
 }
 
@@ -543,6 +555,7 @@ void Family::closePanel()
     if (setHudVisible)
         setHudVisible(true);
     ++pageGeneration_;
+    listShown_ = PlayerList::None;
     chosenOnPage_ = false;
     for (I_Text* t : texts_)
         t->remove();

@@ -350,6 +350,12 @@ private:
     std::function<void()> pending_;
     // Counts page builds, so a delayed row-adding call knows its page is gone.
     int pageGeneration_ = 0;
+    // The player list the page shown holds, which a reply of that list rebuilds.
+    enum class PlayerList { None, InfoMembers, Members, Applicants };
+    PlayerList listShown_ = PlayerList::None;
+    // The page on which the applicants or the merits were asked for (its
+    // generation; -1 for none): their answer opens its page only from there.
+    int applicantsAsked_ = -1, meritsAsked_ = -1;
     int delayedRows_ = 0; // the pending delayed call's id, 0 for none
     rankingList boards_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -24,6 +24,7 @@ void Family::creataeInfoPage()
 {
     opened();
     infoPage_ = addImage(nullptr, L"家族信息/家族信息背景.png", centeredRect(1218, 623));
+    listShown_ = PlayerList::InfoMembers;
     I_GUIImage* page = infoPage_;
     addLabel(L"昵称", {675, 95, 735, 128}, page, 5, 24);
     addLabel(L"等级", {823, 95, 883, 128}, page, 5, 24);
@@ -50,7 +51,10 @@ void Family::creataeInfoPage()
     addButton(page, L"家族信息/扩张1.png", L"家族信息/扩张2.png", {406, 238, 485, 285}, [this] { askExpansion(); });
     addButton(page, L"家族信息/捐献1.png", L"家族信息/捐献2.png", {405, 291, 484, 338}, [this] { openDonation(); });
     addButton(page, L"家族信息/排行1.png", L"家族信息/排行2.png", {320, 291, 399, 338},
-              [this] { sendNamed(L"获取家族所有成员功勋"); });
+              [this] {
+                  meritsAsked_ = pageGeneration_;
+                  sendNamed(L"获取家族所有成员功勋");
+              });
     addButton(page, L"家族信息/返回家族1.png", L"家族信息/返回家族2.png", {911, 488, 1072, 568}, [this] {
         const int id = myFamily_.id;
         std::weak_ptr<bool> life = alive_;

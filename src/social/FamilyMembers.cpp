@@ -42,7 +42,10 @@ void Family::createMemLightButton()
                            tab->lightIf(1);
                    });
     addLightButton(memberTabs_, memberPage_, L"成员列表/申请列表1.png", L"成员列表/申请列表2.png", {83, 213, 237, 296}, 1,
-                   [this] { sendRequest(L"select_apply_player", FamilyRequest{familyId_, 0, 0}); });
+                   [this] {
+                       applicantsAsked_ = pageGeneration_;
+                       sendRequest(L"select_apply_player", FamilyRequest{familyId_, 0, 0});
+                   });
     addLightButton(memberTabs_, memberPage_, L"成员列表/家族事件1.png", L"成员列表/家族事件2.png", {83, 326, 237, 409}, 2,
                    [this] {
                        closePanel();
@@ -71,6 +74,7 @@ void Family::addListHeads(int actionX)
 void Family::createManagerListPage()
 {
     addListHeads(884);
+    listShown_ = PlayerList::Members;
     if (memberPage_)
         listBackground_ = widgets::makePicture(listBackgroundPath(), memberPage_, scaledXY({257, 118, 1078, 436}), true);
     ShuaxinManagerList();
@@ -79,6 +83,7 @@ void Family::createManagerListPage()
 void Family::createApplyListPage()
 {
     addListHeads(924);
+    listShown_ = PlayerList::Applicants;
     if (memberPage_)
         listBackground_ = widgets::makePicture(listBackgroundPath(), memberPage_, scaledXY({257, 118, 1078, 430}), true);
     ShuaxinApplyList();

@@ -455,6 +455,9 @@ void UI::onThirstTimer()
         return;
     if (auto* net = Plug::find(svc::NetClient))
         net->changeProperty(L"thirst", L"-1");
+    // Shown at once, never below empty; the value itself waits for the server's.
+    if (Avatar* a = avatar())
+        a->setThirst(std::max(thirst_, 1) - 1);
 }
 
 // ---- messages and tips

@@ -36,13 +36,16 @@ void UI::startFamily()
                     f->backAction();
         });
     };
-    if (auto* bag = Plug::find(svc::Knapsack)) {
-        family_->getItemDef = bag->getItemDef;
-        family_->isBagFullFor = [](int itemId, int count) {
-            auto* b = Plug::find(svc::Knapsack);
-            return b && b->isBagFullFor(itemId, count);
-        };
-    }
+    // Forwarded to the inventory's hooks as they are when asked: a copy would
+    // outlive what they call.
+    family_->getItemDef = [](int itemId) -> SItem* {
+        auto* bag = Plug::find(svc::Knapsack);
+        return bag && bag->getItemDef ? bag->getItemDef(itemId) : nullptr;
+    };
+    family_->isBagFullFor = [](int itemId, int count) {
+        auto* b = Plug::find(svc::Knapsack);
+        return b && b->isBagFullFor(itemId, count);
+    };
     family_->buyInStore = [this, life](int itemId) {
         if (!life.expired())
             storeShowItem(itemId);

@@ -20,7 +20,7 @@ void MyTxtButton::setRect(Rect2D rect)
 
 bool MyTxtButton::eventTouch(bool down, float x, float y)
 {
-    if (!text_ || !widgets::inside(widgets::parentRect(parent_), text_->getRect(), x, y))
+    if (!text_ || !text_->takesInput() || !widgets::inside(widgets::parentRect(parent_), text_->getRect(), x, y))
         return false;
     if (down)
         callClick(true);

@@ -49,7 +49,7 @@ I_GUIImage* PanelImg::getImage() { return element_; }
 
 bool PanelImg::hit(float x, float y)
 {
-    return element_ && widgets::inside(widgets::parentRect(parent_), element_->getRect(), x, y);
+    return element_ && element_->takesInput() && widgets::inside(widgets::parentRect(parent_), element_->getRect(), x, y);
 }
 
 void PanelImg::callClick(bool down)

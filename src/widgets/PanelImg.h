@@ -40,7 +40,8 @@ public:
     virtual I_GUIImage* getImage();
 
 protected:
-    // The element's rectangle holds the screen point (see widgets::inside).
+    // The element takes input (shown and enabled, as is every element above
+    // it) and its rectangle holds the screen point (see widgets::inside).
     bool hit(float x, float y);
     void callClick(bool down);
 

@@ -60,7 +60,7 @@ bool TrackBar::eventTouch(bool down, float x, float y)
         touched_ = dragging_ = captured_ = false;
         return false;
     }
-    if (!background_ || !track_ || !knob_ || !fill_)
+    if (!background_ || !track_ || !knob_ || !fill_ || !background_->takesInput())
         return false;
     // A flag of its own: a first contact at x = 0 is a contact like any other.
     if (!touched_) {

@@ -127,6 +127,19 @@ TEST_F(FamilyPagesDraw, TheBoardsAndEveryFamilyPage)
     net_.deliver(L"家族其他属性", le32(0) + le32(2) + le32(300));
     net_.deliver(L"get_player_family", le32(7) + gbk(L"青山会", 32) + le32(3) + le32(50) + le32(42) +
                                            gbk(L"", 128) + le32(2));
+    // The information page's ranking button asks for the merits; their answer opens the ranking.
+    family_->showPage(0);
+    UIButton* ranking = nullptr;
+    for (const auto& b : family_->pageButtons()) {
+        auto* el = static_cast<gui::IGUIImage*>(b->getImage()->guiElement());
+        if (el->getImage() && std::string(el->getImage()->getName().getPath().c_str()).find("排行1.png") !=
+                                  std::string::npos)
+            ranking = b.get();
+    }
+    ASSERT_NE(nullptr, ranking);
+    const Rect2D at = ranking->getImage()->getAbsoluteRect();
+    family_->eventTouch(true, float(at.x1 + at.x2) / 2, float(at.y1 + at.y2) / 2);
+    family_->eventTouch(false, float(at.x1 + at.x2) / 2, float(at.y1 + at.y2) / 2);
     std::string merits;
     const wchar_t* members[] = {L"我", L"石头", L"小溪", L"阿明"};
     for (int i = 0; i < 4; ++i)

@@ -20,7 +20,10 @@ offers the stored account ("欢迎回来") and its "进入游戏" signs in with 
 stored token up to the server list. A last run into the world with a fresh
 data folder ends, once its peer has stopped too, by the window's close button
 as cleanly. First the window's close button ends the program with status 0 on
-the start screen that cannot reach a central server. A
+the start screen that cannot reach a central server. The game starts with its
+stored property lists damaged (a NUL in a text, another kind of value at the
+top, a file cut short, random bytes): each is moved aside as ".bad" with a
+message on the terminal, and the game goes on. A
 screenshot of each stage is kept in the output folder and checked for what
 must be on it; the peer must see the placement (12) and the dig (13).
 
@@ -352,6 +355,60 @@ def seed_options(resources, data):
     print("view speed", speed)
 
 
+def damage_property_lists(data):
+    """Stored property lists of the program, each damaged another way; the
+    paths, for the check that each was set aside and named on the terminal."""
+    def plist(entries):
+        # A binary property list of one dictionary whose values are encoded objects.
+        objs = [b"\xd0"]
+        body = b""
+        refs_keys, refs_vals = [], []
+        for key, value in entries:
+            refs_keys.append(len(objs))
+            objs.append(bytes([0x50 | len(key)]) + key)
+            refs_vals.append(len(objs))
+            objs.append(value)
+        objs[0] = bytes([0xD0 | len(entries)]) + bytes(refs_keys + refs_vals)
+        offsets = []
+        for o in objs:
+            offsets.append(8 + len(body))
+            body += o
+        return (b"bplist00" + body + bytes(offsets) + bytes(6) + b"\x01\x01" +
+                (len(objs)).to_bytes(8, "big") + bytes(8) + (8 + len(body)).to_bytes(8, "big"))
+
+    text = "x\0y\u4e2d".encode("utf-16-be")
+    whole = plist([(b"vz_accountname", b"\x52ab")])
+    keychain = data + "-keychain"
+    os.makedirs(os.path.join(data, "Preferences"), mode=0o700, exist_ok=True)
+    os.makedirs(keychain, mode=0o700, exist_ok=True)
+    rng = __import__("random").Random(71)
+    damaged = {
+        # A text holding a NUL: libplist stopped the program on it.
+        os.path.join(data, "userData.plist"): plist([(b"a", bytes([0x60 | len(text) // 2]) + text)]),
+        os.path.join(data, "Preferences", "quenrix-userinfo.plist"):
+            b'<?xml version="1.0"?><plist version="1.0"><array><string>x</string></array></plist>',
+        os.path.join(keychain, "cubeclient.device.plist"): whole[:len(whole) // 2],
+        os.path.join(keychain, "cubeclient.sdk.accounts.plist"): bytes(rng.randrange(256) for _ in range(300)),
+    }
+    for path, content in damaged.items():
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        with os.fdopen(fd, "wb") as f:
+            f.write(content)
+    return sorted(damaged)
+
+
+def check_set_aside(paths, out_path):
+    """Each damaged file moved to "<file>.bad" and named on the terminal."""
+    with open(out_path, "rb") as f:
+        printed = f.read().decode("utf-8", "replace")
+    for path in paths:
+        if not os.path.exists(path + ".bad"):
+            raise Failure("%s was not set aside; printed:\n%s" % (path, printed[-4000:]))
+        said = "property list %s is damaged" % path
+        if said not in printed or "moved to %s.bad" % path not in printed:
+            raise Failure("no word of %s on the terminal; printed:\n%s" % (path, printed[-4000:]))
+
+
 # The store's goods: sticks, 8 a batch for 10 coins, of the player's 100.
 GOODS = "[[6001, 8, 10, 0, 2, 1]]"
 COINS = 100
@@ -568,6 +625,7 @@ def main():
     screen = None
     try:
         seed_options(args.resources, data)
+        damaged = damage_property_lists(data)
         peer, events, listening, env = start_peer(run, "", procs)
         screen = Screen(out)
         close_on_failed_central(args.program, args.resources, run, env, screen)
@@ -580,6 +638,8 @@ def main():
 
         if reach_world(args, screen, client, events) == SKIP:
             return SKIP
+        check_set_aside(damaged, client_out)
+        print("stage: damaged property lists set aside")
 
         # 5. A placement. A drag with the left button turns the view down, to
         # the ground before the player; a click on the middle of the view puts

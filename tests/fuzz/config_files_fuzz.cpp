@@ -14,6 +14,7 @@
 #include "fuzz/FuzzDefaults.h"
 
 #include <boost/property_tree/info_parser.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <cstdint>
@@ -79,6 +80,23 @@ void table(const std::string& text, bool jml)
     check(depthOf(tree) <= kXmlLevels, "a table deeper than the nesting check allows was read");
 }
 
+// The name of the file's root element, its first element, as the reader
+// takes it; "" when there is none.
+std::wstring rootOf(const std::string& text)
+{
+    std::wistringstream in(utf8ToWide(text));
+    pt::wptree tree;
+    try {
+        pt::read_xml(in, tree);
+    } catch (const pt::ptree_error&) {
+        return std::wstring();
+    }
+    for (const auto& child : tree)
+        if (!child.first.empty() && child.first[0] != L'<')
+            return child.first;
+    return std::wstring();
+}
+
 void optionFile(const std::string& text)
 {
     const std::string path = g_dir + "/user_option.xml";
@@ -90,15 +108,24 @@ void optionFile(const std::string& text)
     options.getString(L"set.language");
     options.getInt(L"set.visibility");
     options.getFloat(L"set.gEngine");
-    options.setString(L"set.fuzz", L"<值 & \"x\">");
-    options.setInt(L"set.n", -7);
+    // Keys live under the file's root ("set" in ours): a key under another
+    // name is a stray element, which the next read moves into the root, as
+    // it does with the files of older versions. A root whose name holds the
+    // key separator cannot be named in a key.
+    const std::wstring root = rootOf(text);
+    const bool named = !root.empty() && root.find(L'.') == std::wstring::npos;
+    const std::wstring fuzzKey = (named ? root : L"set") + L".fuzz", numberKey = (named ? root : L"set") + L".n";
+    options.setString(fuzzKey.c_str(), L"<值 & \"x\">");
+    options.setInt(numberKey.c_str(), -7);
     options.removeKey(L"set.main_account");
     // A file we read and changed is saved, and reads back as we left it.
     check(options.save() == 1, "an option file that was read could not be saved");
     SaveOption again;
     check(again.load(wpath.c_str()), "a saved option file does not read back");
-    check(std::wstring(again.getString(L"set.fuzz")) == L"<值 & \"x\">", "a saved option came back changed");
-    check(again.getInt(L"set.n") == -7, "a saved number came back changed");
+    if (!named)
+        return;
+    check(std::wstring(again.getString(fuzzKey.c_str())) == L"<值 & \"x\">", "a saved option came back changed");
+    check(again.getInt(numberKey.c_str()) == -7, "a saved number came back changed");
 }
 
 void infoFile(const std::string& text, bool strings)

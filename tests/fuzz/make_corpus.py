@@ -178,8 +178,10 @@ def inventory_inputs(bodies):
 def figures_inputs(bodies):
     """Inputs of figures_messages_fuzz: steps of (op, u16 length, bytes); ops
     0-8 deliver messages 134, 136, 141, 163, 157, 164, 165, 166, 168; op 9
-    lets the timers run for a u16 number of milliseconds."""
+    lets the timers run for a u16 number of milliseconds; ops 10 and 11
+    deliver messages 175 and 180."""
     ops = {m: n for n, m in enumerate([134, 136, 141, 163, 157, 164, 165, 166, 168])}
+    ops.update({175: 10, 180: 11})
 
     def step(op, data):
         return struct.pack("<BH", op, len(data)) + data
@@ -344,6 +346,74 @@ def sdk_reply_inputs():
     return seeds
 
 
+def one_entry_bplist(key, value):
+    """A binary property list of one dictionary entry; key and value are
+    encoded objects (marker byte and body) of fewer than 256 bytes together."""
+    body = b"\xd1\x01\x02" + key + value
+    table = bytes([8, 11, 11 + len(key)])
+    return (b"bplist00" + body + table + bytes(6) + b"\x01\x01" + struct.pack(">QQQ", 3, 0, 8 + len(body)))
+
+
+def utf16_object(text):
+    units = text.encode("utf-16-be")
+    return bytes([0x60 | (len(units) // 2)]) + units
+
+
+def regressions():
+    """Inputs that once crashed a target, kept so that the suite replays them:
+    {target: {name: input}}."""
+    far, low = 2**31 - 1, -2**31
+
+    def figures(*steps):
+        return b"".join(struct.pack("<BH", op, len(data)) + data for op, data in steps)
+
+    def move(cid, speed, start, target):
+        return struct.pack("<i", 1) + struct.pack("<4i3i3ii", cid, 0, 1, speed, *start, *target, 0)
+
+    def enter(pid, pos):
+        return struct.pack("<i32s10ii3i", pid, b"p", *([0] * 10), 1, *pos)
+
+    def drop(did, pos):
+        return struct.pack("<7i", did, *pos, 1, 1, 0)
+
+    plain = b"\x50"  # an empty ASCII text
+    return {
+        # A text or key holding a NUL stopped the program inside libplist.
+        "sdk_text_fuzz": {
+            "plist-nul-in-key": b"\x05" + one_entry_bplist(utf16_object("a\0b\u4e2d"), b"\x52xy"),
+            "plist-nul-in-text": b"\x05" + one_entry_bplist(b"\x51a", utf16_object("x\0y\u4e2d")),
+            "plist-nul-in-plain-text": b"\x05" + one_entry_bplist(b"\x51a", b"\x53x\0y"),
+            "plist-empty-text": b"\x05" + one_entry_bplist(b"\x51a", plain),
+            # A key that is not UTF-8 was read, and written back as another key.
+            "plist-key-not-utf8": b"\x05<plist><dict><key>b\xff\xff</key><string>x</string></dict></plist>",
+            # A character past U+10FFFF passed a lenient UTF-8 check and was written back as another text.
+            "plist-past-unicode": b"\x05<plist><key>55\x02\xf6\x9d\xb1\xb155</key>",
+        },
+        # Coordinates at the ends of the int range: offsets and walk times overflowed.
+        "figures_messages_fuzz": {
+            "creature-walks-off-the-world": figures((5, struct.pack("<5i", 3, 2, 0, 0, 0)),
+                                                    (7, move(3, 1, (0, 0, 0), (far, far, far))),
+                                                    (7, move(3, 1, (low, low, low), (0, 0, 0))),
+                                                    (7, move(3, 1, (0, 0, 0), (1600000, 0, 1600000)))),
+            "creature-enters-off-the-world": figures((5, struct.pack("<5i", 4, 2, low, low, low)),
+                                                     (9, struct.pack("<H", 2000))),
+            "player-off-the-world": figures((0, enter(5, (100, 100, 100))), (0, enter(5, (low, low, low))),
+                                            (2, struct.pack("<i", 1) + struct.pack("<8i", 5, 0, low, low, low,
+                                                                                    0, low, 0))),
+            "drops-off-the-world": figures((10, drop(1, (500, low, 500))), (10, drop(2, (far, far, far))),
+                                           (11, struct.pack("<i", 2) + drop(3, (low, 0, 0)) + drop(4, (0, 0, 0))),
+                                           (9, struct.pack("<H", 3000))),
+        },
+        # Numbers of any length in the activity times went to a converter that overflowed.
+        "event_records_fuzz": {
+            "time-long-hours": b"\x03" + b"99999999999999999999:00",
+            "time-long-fraction": b"\x03" + b"0:0:0.65535000000000000",
+            "time-signs": b"\x03" + b"-1:-2:-3.-4",
+            "dated-long-day": b"\x03" + b"2016-05-99999999999 1:00",
+        },
+    }
+
+
 def check(out, bodies):
     targets = sorted(f[:-4] for f in os.listdir(HERE) if f.endswith("_fuzz.cpp"))
     empty = [t for t in targets if not os.path.isdir(os.path.join(out, t)) or not os.listdir(os.path.join(out, t))]
@@ -410,6 +480,9 @@ def main():
         write(args.out, "sdk_text_fuzz", name, data)
     for name, data in sdk_reply_inputs().items():
         write(args.out, "sdk_replies_fuzz", name, data)
+    for target, inputs in regressions().items():
+        for name, data in inputs.items():
+            write(args.out, target, "regression-" + name, data)
     if args.check:
         check(args.out, bodies)
     # A chunk answer inflates to a whole record: keep it checkable here.

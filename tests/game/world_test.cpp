@@ -480,6 +480,12 @@ TEST_F(WorldTest, ALeapHidesThePlayersClearsTheCreaturesAndBuildsAtOnce)
     EXPECT_EQ((std::vector<std::string>{"CameraEx::LeapNewMap 3200 7000 4800", "PlayerMgr::hideAll",
                                         "SpiritMgr::clearSpirits"}),
               d.journal.calls);
+
+    // A leap off the world goes nowhere.
+    d.journal.calls.clear();
+    for (std::int32_t x : {INT32_MIN, INT32_MAX, -1})
+        client.deliver(169, nettest::le32(x) + nettest::le32(7000) + nettest::le32(4800));
+    EXPECT_TRUE(d.journal.calls.empty());
 }
 
 TEST_F(WorldTest, ACopyPlacesItsEntryCubeOrTellsThatNoneIsFree)

@@ -399,6 +399,38 @@ TEST_F(PagesUnit, WearingAndTakingOffGoToTheServerAndTheFigureFollowsAtOnce)
     bag->closeKnapsack();
 }
 
+// A piece that does not stack shows in the empty cell chosen for it before
+// the server answers; only the cell: the slot (here the hotbar's first), the
+// hotbar and the held item wait for the server's record.
+TEST_F(PagesUnit, APlacedPieceShowsOnlyInItsCellUntilTheServerAnswers)
+{
+    put(1, 3, 5);
+    bag->openKnapsack();
+    net.used.clear();
+    ui.calls.clear();
+    BagItem tool;
+    tool.itemId = 5002;
+    tool.stackable = 0;
+    tool.count = 1;
+    std::unique_ptr<BagItem> place(bag->findBagPlace(&tool, {}));
+    ASSERT_TRUE(place);
+    EXPECT_EQ(0, place->slot);
+    const BagItem* early = bag->bagCell(PhoneKnapsack::cellOfSlot(0))->getItem();
+    ASSERT_TRUE(early);
+    EXPECT_EQ(5002, early->itemId);
+    EXPECT_EQ(nullptr, bag->getBagItem(0));
+    EXPECT_TRUE(net.used.empty()) << "the held item is not reported";
+    EXPECT_TRUE(ui.calls.empty()) << "the hotbar is not told";
+    place.reset(bag->findBagPlace(&tool, {}));
+    EXPECT_EQ(2, place->slot) << "the cell now taken is passed over";
+
+    // The server refused: at the next opening the cells show the slots again.
+    bag->closeKnapsack();
+    bag->openKnapsack();
+    EXPECT_EQ(nullptr, bag->bagCell(PhoneKnapsack::cellOfSlot(0))->getItem());
+    bag->closeKnapsack();
+}
+
 TEST_F(PagesUnit, WornRecordsBeforeTheFirstOpeningAreAppliedInOrder)
 {
     put(1, 3003, 1, 3);

@@ -321,12 +321,8 @@ TEST_F(Knapsack, PlacesInTheBagAndMaterialSlots)
     place.reset(k.findBagPlace(&tool, {}));
     EXPECT_EQ(-1, place->itemId);
     EXPECT_EQ(2, place->slot);
-    // The piece shows in the cell chosen at once, before the server's answer.
-    ASSERT_NE(nullptr, k.getBagItem(2));
-    EXPECT_EQ(5001, k.getBagItem(2)->itemId);
-    EXPECT_EQ(2, k.getBagItem(2)->slot);
-    place.reset(k.findBagPlace(&tool, {}));
-    EXPECT_EQ(4, place->slot) << "the cell now taken is passed over";
+    // Only a cell of the screen shows the piece early; the slot waits for the server.
+    EXPECT_EQ(nullptr, k.getBagItem(2));
 
     PhoneKnapsack::resetShared();
     make();

@@ -5,6 +5,7 @@
 #include "platform/DeviceIds.h"
 #include "platform/NetInfo.h"
 #include "platform/Preferences.h"
+#include "platform/PrivateFile.h"
 #include "platform/PropertyList.h"
 #include "platform/SecureStore.h"
 #include "platform/UrlOpener.h"
@@ -33,6 +34,40 @@ std::string readAll(const std::string& path)
 }
 
 void writeAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+using Kind = platform::PlistValue::Kind;
+
+std::string be64(std::uint64_t v)
+{
+    std::string out;
+    for (int b = 7; b >= 0; --b)
+        out += static_cast<char>((v >> (8 * b)) & 0xFF);
+    return out;
+}
+
+// Binary property list objects of fewer than 15 characters.
+std::string ascii(const std::string& s) { return char(0x50 | s.size()) + s; }
+std::string utf16(const std::u16string& s)
+{
+    std::string out(1, char(0x60 | s.size()));
+    for (char16_t c : s)
+        out += {char(c >> 8), char(c & 0xFF)};
+    return out;
+}
+
+// A binary property list of one dictionary with one entry, its key and value
+// given as encoded objects.
+std::string oneEntry(const std::string& key, const std::string& value)
+{
+    std::string file = "bplist00";
+    const char at[] = {char(file.size()), char(file.size() + 3), char(file.size() + 3 + key.size())};
+    file += "\xD1\x01\x02" + key + value;
+    const std::size_t table = file.size();
+    file.append(at, 3);
+    return file + std::string(6, '\0') + "\x01\x01" + be64(3) + be64(0) + be64(table);
+}
 
 } // namespace
 
@@ -75,12 +110,12 @@ TEST(SecureStore, AnUnreadableStoreReadsAsAbsentAndIsNeverOverwritten)
     ASSERT_TRUE(store->write("svc", "a", "1"));
     const std::string file = dirs.keychain() + "/svc.plist";
 
-    // Damaged: nothing reads, nothing replaces it (other items may be in it).
+    // Damaged: kept aside, and the store starts afresh.
     writeAll(file, "not a property list");
     EXPECT_FALSE(store->read("svc", "a"));
-    EXPECT_FALSE(store->write("svc", "b", "2"));
-    EXPECT_FALSE(store->remove("svc", "a"));
-    EXPECT_EQ("not a property list", readAll(file));
+    EXPECT_EQ("not a property list", readAll(file + ".bad"));
+    EXPECT_TRUE(store->write("svc", "b", "2"));
+    EXPECT_EQ("2", store->read("svc", "b").value_or(""));
 
     // A link at the file's name is not followed, and not replaced.
     ASSERT_EQ(0, ::unlink(file.c_str()));
@@ -122,17 +157,73 @@ TEST(PropertyList, ValuesRoundTripThroughAPrivateFile)
     EXPECT_EQ(0600u, modeOf(path));
 
     V back;
-    ASSERT_EQ(platform::PlistRead::Ok, platform::readPlistFile(path, back));
+    ASSERT_EQ(platform::PlistRead::Ok, platform::readPlistFile(path, back, Kind::Dictionary));
     EXPECT_EQ(root, back);
     EXPECT_EQ(-7, back.find("alice")->find("vz_usertype")->asInteger());
 
-    // XML written elsewhere reads too; anything else is unreadable, not empty.
+    // XML written elsewhere reads too.
     writeAll(path, platform::plistToXml(root));
-    ASSERT_EQ(platform::PlistRead::Ok, platform::readPlistFile(path, back));
+    ASSERT_EQ(platform::PlistRead::Ok, platform::readPlistFile(path, back, Kind::Dictionary));
     EXPECT_EQ("玩家 one", back.find("alice")->find("vz_accountname")->text());
-    writeAll(path, "<plist><dict><key>x</key>");
-    EXPECT_EQ(platform::PlistRead::Unreadable, platform::readPlistFile(path, back));
-    EXPECT_EQ(platform::PlistRead::Absent, platform::readPlistFile(path + ".none", back));
+    EXPECT_EQ(platform::PlistRead::Absent, platform::readPlistFile(path + ".none", back, Kind::Dictionary));
+
+    // A text a server sent that is not UTF-8 (or holds a NUL) is written up to
+    // there, so the file always reads back.
+    ASSERT_TRUE(platform::writePlistFile(
+        path, V::dictionary({{"bad\xff", V::string("ok\xffno")}, {"nul", V::string(std::string("a\0b", 3))}})));
+    ASSERT_EQ(platform::PlistRead::Ok, platform::readPlistFile(path, back, Kind::Dictionary));
+    EXPECT_EQ(V::dictionary({{"bad", V::string("ok")}, {"nul", V::string("a")}}), back);
+}
+
+// A damaged file is read by the kind and length of every value, never stops
+// the program, and is moved aside (".bad", then ".bad.2") with a message on
+// standard error, so the caller starts from defaults.
+TEST(PropertyList, ADamagedFileIsSetAsideAndReadsAsAbsent)
+{
+    ScopedDataDir dirs;
+    using V = platform::PlistValue;
+    const std::string good = platform::plistToBinary(V::dictionary({{"k", V::string("玩家")}}));
+    std::string noise;
+    for (unsigned x = 7, i = 0; i < 300; ++i)
+        noise += char((x = x * 1103515245u + 12345u) >> 16);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a NUL in a key", oneEntry(utf16(std::u16string(u"a\0b中", 4)), ascii("xy"))},
+        {"a NUL in a text", oneEntry(ascii("a"), utf16(std::u16string(u"x\0y中", 4)))},
+        {"a NUL in a plain text", oneEntry(ascii("a"), ascii(std::string("x\0y", 3)))},
+        {"a NUL byte in the XML form",
+         std::string("<plist><dict><key>a</key><string>x") + '\0' + "y</string></dict></plist>"},
+        {"a text that is not UTF-8", "<plist><dict><key>a</key><string>x\xffy</string></dict></plist>"},
+        {"a key that is not UTF-8", "<plist><dict><key>a\xff</key><string>x</string></dict></plist>"},
+        {"a character past Unicode's", "<plist><dict><key>a</key><string>x\xf6\x9d\xb1\xb1</string></dict></plist>"},
+        {"a surrogate", "<plist><dict><key>a</key><string>x\xed\xa0\x80</string></dict></plist>"},
+        {"another kind of value at the top", "<plist><array><string>x</string></array></plist>"},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"cut short in the XML form", "<plist><dict><key>x</key>"},
+        {"random bytes", noise},
+        {"empty", ""},
+    };
+    ASSERT_TRUE(platform::ensureDir(dirs.data()));
+    const std::string path = dirs.data() + "/userData.plist";
+    for (const Case& c : cases) {
+        for (const char* aside : {".bad", ".bad.2"}) {
+            writeAll(path, c.bytes);
+            V back = V::string("untouched");
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(platform::PlistRead::Absent, platform::readPlistFile(path, back, Kind::Dictionary)) << c.name;
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(V::string("untouched"), back) << c.name;
+            EXPECT_FALSE(exists(path)) << c.name;
+            EXPECT_EQ(c.bytes, readAll(path + aside)) << c.name;
+            EXPECT_NE(std::string::npos, said.find(path + " is damaged")) << c.name << ": " << said;
+            EXPECT_NE(std::string::npos, said.find("moved to " + path + aside)) << c.name << ": " << said;
+        }
+        ::unlink((path + ".bad").c_str());
+        ::unlink((path + ".bad.2").c_str());
+    }
 }
 
 TEST(PropertyList, DeepNestingIsRefusedBeforeItIsRead)
@@ -222,7 +313,7 @@ TEST(PreferenceSuites, NamesStayInsideTheDataFolder)
     }
 }
 
-TEST(PreferenceSuites, AnUnreadableSuiteReadsEmptyAndIsNotReplaced)
+TEST(PreferenceSuites, ADamagedSuiteIsSetAsideAndStartsEmpty)
 {
     ScopedDataDir dirs;
     const std::string file = platform::FilePreferences::suitePath("broken");
@@ -232,8 +323,17 @@ TEST(PreferenceSuites, AnUnreadableSuiteReadsEmptyAndIsNotReplaced)
     auto suite = platform::preferences()->suite("broken");
     ASSERT_TRUE(suite);
     EXPECT_FALSE(suite->getString("k"));
-    EXPECT_FALSE(suite->setString("k", "v"));
-    EXPECT_EQ("garbage", readAll(file));
+    EXPECT_EQ("garbage", readAll(file + ".bad"));
+    EXPECT_TRUE(suite->setString("k", "v"));
+    EXPECT_EQ("v", suite->getString("k").value_or(""));
+
+    // A folder at the suite's name is not ours to move: it reads empty and is never replaced.
+    const std::string dir = platform::FilePreferences::suitePath("folder");
+    ASSERT_EQ(0, ::mkdir(dir.c_str(), 0700));
+    auto other = platform::preferences()->suite("folder");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->setString("k", "v"));
+    EXPECT_TRUE(exists(dir));
 }
 
 TEST(DeviceIdentifiers, AreKeptInTheSecureStoreAndOutliveTheDataFolder)

@@ -10,6 +10,7 @@
 #include "player/PlayerModel.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using namespace figuretest;
@@ -382,6 +383,40 @@ TEST_F(PlayerMgrTest, OfflineTwiceBeforeAPassLeavesNoEntryOfADeletedAvatar)
     mgr->onPlayerEnter(enter(5, "back", 1, {300, 80, 0}));
     EXPECT_EQ(2u, mgr->lodCount());
     EXPECT_EQ(L"back", mgr->getPlayerName(5));
+}
+
+// The server's coordinates are checked before any offset is added to them.
+TEST_F(PlayerMgrTest, PlacesOffTheWorldAreIgnored)
+{
+    make();
+    const int low = std::numeric_limits<int>::min(), far = std::numeric_limits<int>::max();
+    for (const pos_t<int>& p : {pos_t<int>{100, low, 100}, pos_t<int>{low, 80, 100}, pos_t<int>{100, far, far}})
+        mgr->onPlayerEnter(enter(7, "far", 1, p));
+    EXPECT_EQ(nullptr, mgr->find(7)) << "no avatar off the world";
+
+    mgr->onPlayerEnter(enter(5, "walker", 1, {100, 180, 100}));
+    mgr->onPlayerEnter(enter(5, "walker", 1, {100, 180, 100})); // known: placed
+    mgr->onPlayerEnter(enter(5, "walker", 1, {100, low, 100}));
+    FakeSpirit* model = full(5);
+    EXPECT_EQ(vector3df(100, 100, 100), model->st.pos) << "an entry off the world keeps the avatar's place";
+    model->moves.clear();
+    playerPos r;
+    r.playerId = 5;
+    for (const pos_t<int>& p : {pos_t<int>{100, low, 100}, pos_t<int>{far, 180, 100}, pos_t<int>{100, 180, -1}}) {
+        r.x = p.x;
+        r.y = p.y;
+        r.z = p.z;
+        mgr->movePlayer(r);
+    }
+    EXPECT_TRUE(model->moves.empty());
+    EXPECT_EQ(vector3df(100, 100, 100), model->st.pos);
+    // Any heading turns the avatar.
+    r.x = 100;
+    r.y = 180;
+    r.z = 100;
+    r.heading = low;
+    mgr->movePlayer(r);
+    EXPECT_FLOAT_EQ(float(low) - 90.f, model->st.rot.Y);
 }
 
 TEST_F(PlayerMgrTest, NamesPositionsAndAttributesOfKnownPlayersOnly)

@@ -82,6 +82,8 @@ TEST_F(CreatureTest, MovesTakeTheirTimeAndAction)
         {100, 150, 0, 2, 100, L"跑", "walk 500"},      // 50 up is no jump
         {6500, 6500, 1000, 1, 0, nullptr, nullptr},    // no speed: ignored
         {6500, 6500, 500, 0, 2000, L"站住", "walk 0"}, // faster than 1000 a second: at once
+        {-2147483647 - 1, 6500, 1000, 1, 200, nullptr, nullptr}, // from off the world: ignored
+        {6500, 2147483647, 1000, 1, 200, nullptr, nullptr},      // to off the world: ignored
     };
     for (const Case& c : cases) {
         auto s = make(3, {0, c.fromY, 0});
@@ -93,7 +95,7 @@ TEST_F(CreatureTest, MovesTakeTheirTimeAndAction)
         r.speed = c.speed;
         r.state = c.state;
         s->move(r);
-        SCOPED_TRACE(c.fromY * 1000 + c.toY);
+        SCOPED_TRACE(std::to_string(c.fromY) + " to " + std::to_string(c.toY));
         EXPECT_EQ(c.action ? c.action : L"", s->action());
         if (c.walk) {
             ASSERT_EQ(1u, full(*s)->moves.size());

@@ -9,6 +9,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <irrlicht.h>
 
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -132,6 +133,19 @@ TEST_F(DropTest, ADropIsShownOnlyWhenItHasAModelOrADefinition)
     ASSERT_TRUE(drops->getDrop(1, out));
     EXPECT_EQ(500, out.x);
     EXPECT_EQ(1, shownNodes());
+}
+
+// The server's coordinates are checked before any offset is added to them.
+TEST_F(DropTest, ADropOffTheWorldIsNotShown)
+{
+    const int far = std::numeric_limits<int>::max(), low = std::numeric_limits<int>::min();
+    for (const pos_t<int>& p : {pos_t<int>{500, low, 500}, pos_t<int>{500, far, 500}, pos_t<int>{low, 1000, 500},
+                                pos_t<int>{500, 1000, far}, pos_t<int>{-1, 1000, 500}})
+        drops->addDrop(drop(1, p.x, p.y, p.z));
+    EXPECT_TRUE(drops->drops().empty());
+    EXPECT_EQ(0, shownNodes());
+    drops->addDrop(drop(1, 0, 0, 0));
+    EXPECT_EQ(1u, drops->drops().size()) << "the world's corner is in it";
 }
 
 TEST_F(DropTest, TheSameDropIdAgainReplacesTheOldNode)

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -265,6 +266,37 @@ TEST_F(SpiritMgrTest, MoveRecordsAreReadWhereverTheFramePutsThem)
     std::memcpy(frame + 1 + sizeof m, &m, sizeof m);
     mgr->moveSpirits(reinterpret_cast<SpriteMove*>(frame + 1), 2);
     EXPECT_EQ((std::vector<std::string>{"walk 3000", "walk 6000"}), full(4)->moves);
+}
+
+// The server's coordinates are checked before any arithmetic on them, and a
+// walk across the whole world at the slowest speed takes the longest time an
+// int holds.
+TEST_F(SpiritMgrTest, PlacesOffTheWorldAreIgnoredAndTheLongestWalkIsCapped)
+{
+    make();
+    const int low = std::numeric_limits<int>::min(), far = std::numeric_limits<int>::max();
+    mgr->addSpirit(9, 5, {low, 0, 0});
+    mgr->addSpirit(9, 5, {0, far, 0});
+    EXPECT_EQ(nullptr, mgr->find(9));
+    mgr->addSpirit(4, 5, {0, 0, 0});
+    SpriteMove m;
+    m.id = 4;
+    m.state = 1;
+    m.speed = 1;
+    for (int k = 0; k < 3; ++k) {
+        m.target[k] = far;
+        mgr->moveSpirits(&m, 1);
+        m.target[k] = low;
+        mgr->moveSpirits(&m, 1);
+        m.target[k] = 0;
+        m.start[k] = low;
+        mgr->moveSpirits(&m, 1);
+        m.start[k] = 0;
+    }
+    EXPECT_TRUE(full(4)->moves.empty());
+    m.target[0] = m.target[2] = 1600000;
+    mgr->moveSpirits(&m, 1);
+    EXPECT_EQ(std::vector<std::string>{"walk " + std::to_string(far)}, full(4)->moves);
 }
 
 } // namespace

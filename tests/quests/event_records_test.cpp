@@ -187,6 +187,16 @@ TEST(ActivityTimeText, ParsesDailyAndDatedTimesAndRefusesTheRest)
         {L"20x6-05-01 10:00:00", false, true, 0, 0, 0, 0, L""},
         {L"ab:cd", false, true, 0, 0, 0, 0, L""},
         {L"10:zz:00", false, true, 0, 0, 0, 0, L""},
+        // Every field is a number of the int range, read whole.
+        {L"99999:59", true, true, 0, 0, 0, 99999LL * 60 + 59, L"99999 : 59"},
+        {L"2016-05-01 2147483647:59", true, false, 2016, 5, 1, 2147483647LL * 60 + 59, L"5 - 01"},
+        {L"2016-05-01 2147483648:00", false, true, 0, 0, 0, 0, L""},
+        {L"2016-05-01 51712:6553500000", false, true, 0, 0, 0, 0, L""},
+        {L"10::00", false, true, 0, 0, 0, 0, L""},
+        {L"10:-5", false, true, 0, 0, 0, 0, L""},
+        {L"1:0:0:0", false, true, 0, 0, 0, 0, L""},
+        {L"", false, true, 0, 0, 0, 0, L""},
+        {L"2016-05-99999999999 10:00", false, true, 0, 0, 0, 0, L""},
     };
     for (const Case& c : cases) {
         events::ActivityTime t;

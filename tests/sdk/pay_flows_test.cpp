@@ -162,7 +162,7 @@ protected:
     PlistValue record() const
     {
         PlistValue v;
-        EXPECT_EQ(platform::PlistRead::Ok, platform::readPlistFile(QXIAPHelper::getTransPlistPath(), v));
+        EXPECT_EQ(platform::PlistRead::Ok, platform::readPlistFile(QXIAPHelper::getTransPlistPath(), v, PlistValue::Kind::Dictionary));
         return v;
     }
     static std::string text(const PlistValue& rec, const char* key)

@@ -159,7 +159,7 @@ TEST_F(StoreKitTest, UnfinishedTransactionsAreDeliveredAgainAfterARestart)
     }
     // A payment cut short while it was being paid, written by hand.
     platform::PlistValue file;
-    ASSERT_EQ(platform::PlistRead::Ok, platform::readPlistFile(queueFile(), file));
+    ASSERT_EQ(platform::PlistRead::Ok, platform::readPlistFile(queueFile(), file, platform::PlistValue::Kind::Array));
     auto cut = file.items()[0];
     cut.entries()["id"] = platform::PlistValue::string("cut-short");
     cut.entries()["mark"] = platform::PlistValue::string("order-3");
@@ -185,10 +185,10 @@ TEST_F(StoreKitTest, UnfinishedTransactionsAreDeliveredAgainAfterARestart)
             EXPECT_TRUE(queue->finishTransaction(t));
     EXPECT_EQ(1u, newQueue()->transactions().size()); // the deferred one
 
-    // A file that is not ours is set aside, not overwritten.
+    // A damaged file is set aside, not overwritten.
     std::ofstream(queueFile()) << "not a property list";
     auto fresh = newQueue();
     EXPECT_TRUE(fresh->transactions().empty());
     struct stat st {};
-    EXPECT_EQ(0, ::stat((queueFile() + ".unreadable").c_str(), &st));
+    EXPECT_EQ(0, ::stat((queueFile() + ".bad").c_str(), &st));
 }

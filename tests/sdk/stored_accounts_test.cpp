@@ -54,7 +54,7 @@ protected:
     PlistValue file()
     {
         PlistValue v;
-        EXPECT_EQ(platform::PlistRead::Ok, platform::readPlistFile(dirs.data() + "/userData.plist", v));
+        EXPECT_EQ(platform::PlistRead::Ok, platform::readPlistFile(dirs.data() + "/userData.plist", v, PlistValue::Kind::Dictionary));
         return v;
     }
     testsupport::ScopedDataDir dirs;
@@ -168,15 +168,15 @@ TEST_F(StoredAccounts, DeletingAndUpdatingFollowTheRecords)
     EXPECT_FALSE(platform::secureStore()->read(VZUserData::kTokenService, "only").has_value());
 }
 
-TEST_F(StoredAccounts, AnUnreadableFileIsSetAsideNotOverwritten)
+TEST_F(StoredAccounts, ADamagedFileIsSetAsideNotOverwritten)
 {
     const std::string path = dirs.data() + "/userData.plist";
     ASSERT_EQ(0, std::system(("mkdir -p '" + dirs.data() + "'").c_str()));
     std::ofstream(path) << "not a property list";
     auto store = open();
     EXPECT_TRUE(store->readUserdata().entries().empty());
+    EXPECT_EQ("not a property list", fileBytes(path + ".bad"));
     store->saveUserDataAccountName(parsed(loginReply("new", "1")));
-    EXPECT_EQ("not a property list", fileBytes(path + ".unreadable"));
     EXPECT_TRUE(file().find("new"));
 }
 

@@ -131,6 +131,82 @@ TEST_F(FamilyPagesTest, TheEventsTabListsTheNewestFirst)
     EXPECT_TRUE(says(L"最近 50 条家族事件"));
 }
 
+// A late member list rebuilds only a page that lists the members, while it is
+// shown; the applicants and the merits open their page only from the page
+// that asked for them (or renew it where it shows).
+TEST_F(FamilyPagesTest, ALateReplyRebuildsOnlyItsOwnPageWhileItIsShown)
+{
+    const std::string members = member(42, L"我", 5, false, 1) + member(8, L"甲", 3, true, 3);
+    fnet_.deliver(L"家族所有事件", gbk(L"一", 128) + gbk(L"二", 128));
+    const std::vector<int> events{0, 0};
+
+    tap(family().tabButtons()[1].get());
+    tap(family().memberTabs()[2].get());
+    ASSERT_EQ(events, rowIds());
+    fnet_.deliver(L"get_family_member", members);
+    EXPECT_EQ(events, rowIds()) << "the events tab";
+    EXPECT_EQ(L"二", family().rowTexts(0).at(0));
+
+    tap(family().tabButtons()[2].get());
+    ASSERT_NE(nullptr, family().activityPage());
+    fnet_.deliver(L"get_family_member", members);
+    EXPECT_TRUE(family().rows().empty()) << "no member rows over the activity cards";
+
+    tap(family().tabButtons()[0].get());
+    tap(button(L"家族信息/排行1.png"));
+    fnet_.deliver(L"家族所有成员功勋", merit(9, L"丙", 5, 10, 70));
+    ASSERT_NE(nullptr, family().rankPage());
+    fnet_.deliver(L"get_family_member", members);
+    EXPECT_EQ(std::vector<int>{9}, rowIds()) << "the ranking";
+    ASSERT_FALSE(family().pageButtons().empty());
+    tap(family().pageButtons().front().get()); // the close switch: back to the information page
+
+    tap(family().tabButtons()[1].get());
+    tap(family().memberTabs()[1].get());
+    EXPECT_EQ(L"select_apply_player", fnet_.sentNames().back());
+    fnet_.deliver(L"get_apply_player", member(77, L"新", 2, false, 0));
+    EXPECT_EQ(std::vector<int>{77}, rowIds());
+    fnet_.deliver(L"get_family_member", members);
+    EXPECT_EQ(std::vector<int>{77}, rowIds()) << "the applicants";
+    fnet_.deliver(L"get_apply_player", member(78, L"后", 2, false, 0));
+    EXPECT_EQ(std::vector<int>{78}, rowIds()) << "a shown list of applicants is renewed";
+
+    // Asked for, then left for the events tab: the late answers are only kept.
+    tap(family().memberTabs()[1].get());
+    tap(family().memberTabs()[2].get());
+    fnet_.deliver(L"get_apply_player", member(79, L"迟", 2, false, 0));
+    EXPECT_EQ(events, rowIds());
+    ASSERT_EQ(1u, family().applicants().size());
+    EXPECT_EQ(79, family().applicants()[0].playerId);
+    tap(family().tabButtons()[0].get());
+    tap(button(L"家族信息/排行1.png"));
+    tap(family().tabButtons()[1].get());
+    fnet_.deliver(L"家族所有成员功勋", merit(4, L"乙", 30, 10, 20));
+    EXPECT_EQ(nullptr, family().rankPage());
+    EXPECT_EQ(4, family().merits().at(0).playerId);
+
+    // The pages of the members take the list.
+    fnet_.deliver(L"get_family_member", members);
+    EXPECT_EQ((std::vector<int>{42, 8}), rowIds()) << "the members tab";
+    tap(family().tabButtons()[0].get());
+    fnet_.deliver(L"get_family_member", member(8, L"甲", 3, true, 3));
+    EXPECT_EQ(std::vector<int>{8}, rowIds()) << "the information page";
+}
+
+// Every reply of all events is the whole list: it replaces the one before.
+TEST_F(FamilyPagesTest, RepeatedEventListsReplaceEachOther)
+{
+    std::string events;
+    for (int i = 0; i < 60; ++i)
+        events += gbk(L"事" + std::to_wstring(i), 128);
+    for (int n = 0; n < 3; ++n)
+        fnet_.deliver(L"家族所有事件", events);
+    ASSERT_EQ(50u, family().events().size());
+    EXPECT_EQ(std::string("\xca\xc2") + "59", family().events().front()) << "the newest first";
+    fnet_.deliver(L"家族所有事件", gbk(L"一", 128));
+    EXPECT_EQ(1u, family().events().size());
+}
+
 TEST_F(FamilyPagesTest, ExpansionOnlyInTheTerritoryAndMissingMaterialsAreOfferedInTheStore)
 {
     mapType(0);
@@ -310,6 +386,24 @@ TEST_F(FamilyPagesTest, HandingInCountsTheBagAndThePaidRefreshChecksTheCoins)
     fnet_.sent.clear();
     tap(button(L"家族活动/家族任务/立即刷新/确定.png"));
     EXPECT_EQ((std::vector<std::wstring>{L"付费刷新家族任务"}), fnet_.sentNames());
+}
+
+// The store asks the inventory's lookup as it is at the time: none once the
+// inventory has let go of it.
+TEST_F(FamilyPagesTest, TheStoreLooksItemsUpThroughTheInventorysLiveHook)
+{
+    SItem apple;
+    apple.id = 5;
+    std::wcscpy(apple.name, L"苹果");
+    bag_.getItemDef = [&apple](int id) -> SItem* { return id == 5 ? &apple : nullptr; };
+    std::string goods;
+    for (int n = 0; n < 6; ++n)
+        goods += le32(n == 4 ? 5 : 999) + le32(300 + n) + le32(2) + le32(10);
+    fnet_.deliver(L"家族商城出售物品", goods);
+    EXPECT_EQ(1u, family().goodsCellCount());
+    bag_.getItemDef = nullptr;
+    fnet_.deliver(L"家族商城出售物品", goods);
+    EXPECT_EQ(0u, family().goodsCellCount());
 }
 
 TEST_F(FamilyPagesTest, TheStoreGatesByFamilyLevelAndBuysThroughThePopup)

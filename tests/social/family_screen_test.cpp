@@ -296,6 +296,8 @@ TEST_F(FamilyMemberTest, TheMembersTabOffersWhatThePostAllowsAndKicksAtOnce)
 TEST_F(FamilyMemberTest, AnswersToApplicantsRemoveEveryRowOfThatPlayer)
 {
     openInfo(42);
+    tap(family().tabButtons()[1].get());
+    tap(family().memberTabs()[1].get()); // the list is asked for
     fnet_.deliver(L"get_apply_player",
                   member(80, L"甲", 5, false, 4) + member(81, L"乙", 6, true, 4) + member(80, L"甲", 5, false, 4));
     ASSERT_NE(nullptr, family().memberPage());

@@ -10,6 +10,7 @@
 #include "widgets/ORButton.h"
 #include "widgets/UIButton.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -231,6 +232,73 @@ TEST_F(ButtonTest, EachButtonKindAnswersPressAndLiftAsItShould)
             EXPECT_EQ(shown(Pictures::light(*light)), c.litAfter) << c.name;
         b->remove();
     }
+}
+
+// A control takes input only while it is shown and enabled, as is every
+// element above it: a hidden one must not take taps where it would be.
+TEST_F(ButtonTest, HiddenOrDisabledControlsTakeNoInput)
+{
+    const std::wstring n = media(L"服务器/确定1.png"), p = media(L"服务器/确定2.png");
+    // A panel where the fixture's parent is: the button's hit test counts the panel's corner.
+    I_GUIImage* panel = engine_->createGUIImage(nullptr);
+    panel->setRect(parent_->getRect());
+    struct Control {
+        const char* name;
+        std::function<bool(bool down)> touch; // at the control's middle
+        I_GUIImage* element;                  // its own element (null: a text)
+    };
+    UIButton button;
+    button.loadFile(n, p, panel);
+    LightButton light;
+    light.loadFile(n, p, p, panel);
+    JumpButton jump;
+    jump.loadFile(n, p, panel);
+    MyTxtButton text;
+    text.create(L"玩家一", panel);
+    std::vector<Control> controls{
+        {"button", [&](bool d) { return button.eventTouch(d, kInX, kInY); }, Pictures::element(button)},
+        {"light button", [&](bool d) { return light.eventTouch(d, kInX, kInY); }, Pictures::element(light)},
+        {"jump button", [&](bool d) { return jump.eventTouch(d, kInX, kInY); }, Pictures::element(jump)},
+        {"text button", [&](bool d) { return text.eventTouch(d, kInX, kInY); }, nullptr},
+    };
+    for (PanelImg* b : std::initializer_list<PanelImg*>{&button, &light, &jump})
+        b->setRect(kRect);
+    text.setRect(kRect);
+    record(button);
+    record(jump);
+    record(light);
+    record(text);
+    for (const Control& c : controls)
+        EXPECT_TRUE(c.touch(false)) << c.name << " takes a tap while shown";
+    const std::size_t shownClicks = clicks.size();
+
+    struct Hide {
+        const char* name;
+        std::function<void(bool)> set; // true: hidden or disabled
+    };
+    for (const Hide& h : {Hide{"hidden panel", [&](bool off) { panel->setVisible(!off); }},
+                          Hide{"disabled panel", [&](bool off) { panel->guiElement()->setEnabled(!off); }}}) {
+        h.set(true);
+        for (const Control& c : controls) {
+            EXPECT_FALSE(c.touch(true)) << c.name << ", " << h.name;
+            EXPECT_FALSE(c.touch(false)) << c.name << ", " << h.name;
+        }
+        h.set(false);
+    }
+    for (const Control& c : controls)
+        if (c.element) {
+            c.element->setVisible(false);
+            EXPECT_FALSE(c.touch(false)) << c.name << " hidden itself";
+            c.element->setVisible(true);
+        }
+    EXPECT_EQ(shownClicks, clicks.size()) << "no click while hidden or disabled";
+    // Under a panel taken out of the GUI, nothing is shown any more.
+    panel->remove();
+    for (const Control& c : controls)
+        EXPECT_FALSE(c.touch(false)) << c.name << " under a removed panel";
+    for (PanelImg* b : std::initializer_list<PanelImg*>{&button, &light, &jump})
+        b->remove();
+    text.remove();
 }
 
 TEST_F(ButtonTest, LightIfLightsExactlyOneOfAGroup)

@@ -34,9 +34,11 @@ protected:
         TrackBar::scale = 1.0f;
         WidgetTest::TearDown();
     }
-    void load(Slider& s, int width, int minimum, int maximum, int value = 0)
+    // Shown, as its owners show it (a hidden slider takes no touch), unless asked.
+    void load(Slider& s, int width, int minimum, int maximum, int value = 0, bool show = true)
     {
         s.loadFile(parent_, 20, 10, width, 40, minimum, maximum, value);
+        s.setVisible(show);
         s.onChange = [this](int v) { reported.push_back(v); };
     }
     std::vector<int> reported;
@@ -125,8 +127,9 @@ TEST_F(TrackBarTest, SetValuePlacesTheKnobWithoutReporting)
 {
     TrackBar::scale = 2.0f;
     Slider s;
-    load(s, 281, 0, 100, 25);
+    load(s, 281, 0, 100, 25, false);
     EXPECT_FALSE(s.isVisible()); // the owner shows it
+    EXPECT_FALSE(s.eventTouch(true, 200, kY)) << "not while hidden";
     s.setVisible(true);
     EXPECT_TRUE(s.isVisible());
     EXPECT_EQ(s.knob().x1, 60);
@@ -165,6 +168,7 @@ TEST_F(TrackBarTest, OddOnlySliderReportsAndWritesOddValues)
         UITrackBar bar;
         std::vector<int> got;
         bar.loadFile(parent_, 20, 10, 281, 40, 3, 11, 7, c.mode, [&got](int v) { got.push_back(v); });
+        bar.setVisible(true);
         I_Text* label = bar.valueText();
         ASSERT_NE(label, nullptr);
         EXPECT_STREQ(label->getText(), L"7");

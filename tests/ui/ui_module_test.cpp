@@ -300,6 +300,23 @@ TEST_F(UiModuleTest, ALevelMissingFromTheTableLeavesHpThirstAndExperienceUsable)
     EXPECT_EQ(0, ui_->hotbar().expMask()->getRect().x1); // nothing to fill toward: full
 }
 
+// Every minute the bar shows one less at once; the value the module keeps
+// follows only the server's.
+TEST_F(UiModuleTest, TheThirstTimerLowersTheBarAndTellsTheServer)
+{
+    ui_->start();
+    enterMap();
+    ui_->onPlayerAttr(L"lv", L"1");
+    for (int from : {40, 0}) {
+        ui_->onPlayerAttr(L"thirst", std::to_wstring(from).c_str());
+        net_.properties.clear();
+        runFor(60000);
+        EXPECT_EQ(1, net_.count(L"thirst", L"-1")) << from;
+        EXPECT_EQ(std::to_wstring(std::max(from - 1, 0)) + L"/100", ui_->avatar()->thirstText()->getText()) << from;
+        EXPECT_EQ(from, ui_->thirst());
+    }
+}
+
 TEST_F(UiModuleTest, ThirstAtItsMaximumSendsNothing)
 {
     ui_->start();

@@ -4,13 +4,34 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace datafiles {
+namespace {
+
+// Moves `from` to `to` unless `to` exists; errno tells why on failure.
+bool renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: look first (a race here only loses an old copy).
+    if (::access(to.c_str(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
 
 bool toUtf8Path(const wchar_t* path, std::size_t maxBytes, std::string& out)
 {
@@ -41,6 +62,18 @@ bool readRegularFile(const std::string& path, std::string& bytes)
         return false;
     bytes = ss.str();
     return true;
+}
+
+std::string moveAside(const std::string& path)
+{
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string aside = path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (renameNoReplace(path, aside))
+            return aside;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 void report(const std::wstring& text)

@@ -26,6 +26,11 @@ constexpr std::size_t kMaxFileBytes = 16u << 20;
 // kMaxFileBytes or a read error.
 bool readRegularFile(const std::string& path, std::string& bytes);
 
+// Moves a damaged file aside, where it is kept for inspection and no longer
+// read: "<file>.bad", then "<file>.bad.2", "<file>.bad.3", ... (earlier copies
+// stay). The name it now has, or "" when it is still in place.
+std::string moveAside(const std::string& path);
+
 // Sends a diagnostic line to the engine block's log when one is installed,
 // and always to standard error.
 void report(const std::wstring& text);

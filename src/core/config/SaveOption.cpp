@@ -20,38 +20,16 @@ namespace pt = boost::property_tree;
 
 namespace {
 
-// Moves `from` to `to` unless `to` exists; errno tells why on failure.
-bool renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: look first (a race here only loses an old copy).
-    if (::access(to.c_str(), F_OK) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 // A damaged file is kept for inspection and no longer read, so the next start
-// begins from defaults (or a fresh copy of the shipped user options). Earlier
-// copies stay: "<file>.bad", then "<file>.bad.2", "<file>.bad.3", ...
+// begins from defaults (or a fresh copy of the shipped user options).
 // False when the file is still in place.
 bool setAside(const std::string& path, const std::string& why)
 {
-    std::string aside;
-    bool moved = false;
-    for (int n = 1; n <= 1000 && !moved; ++n) {
-        aside = path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
-        moved = renameNoReplace(path, aside);
-        if (!moved && errno != EEXIST)
-            break;
-    }
+    const std::string aside = datafiles::moveAside(path);
     datafiles::report(utf8ToWide("option file " + path + " is not valid XML (" + why + "); " +
-                                 (moved ? "moved to " + aside : "could not move it aside") + "; using defaults"));
-    return moved;
+                                 (aside.empty() ? "could not move it aside" : "moved to " + aside) +
+                                 "; using defaults"));
+    return !aside.empty();
 }
 
 // True when every name and text of the tree survives the trip to UTF-8 that a

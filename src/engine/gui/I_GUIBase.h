@@ -12,6 +12,9 @@ class I_GUIBase {
 public:
     // The wrapped engine element; factories hang new elements under it.
     irr::gui::IGUIElement* guiElement() const { return element_; }
+    // The element is in the GUI, and it and every element above it are
+    // visible and enabled: a control that is not takes no input.
+    bool takesInput() const;
 
     I_GUIBase(const I_GUIBase&) = delete;
     I_GUIBase& operator=(const I_GUIBase&) = delete;

@@ -115,15 +115,9 @@ VZUserData::VZUserData(std::string plistPath, std::shared_ptr<platform::I_Prefer
 void VZUserData::initUserData()
 {
     PlistValue v;
-    const platform::PlistRead r = platform::readPlistFile(path_, v);
+    const platform::PlistRead r = platform::readPlistFile(path_, v, PlistValue::Kind::Dictionary);
     unreadable_ = r == platform::PlistRead::Unreadable;
-    if (r == platform::PlistRead::Ok && v.is(PlistValue::Kind::Dictionary)) {
-        usersData_ = std::move(v);
-    } else {
-        if (r == platform::PlistRead::Ok)
-            unreadable_ = true; // a list of another shape: not ours to overwrite unasked
-        usersData_ = PlistValue::dictionary();
-    }
+    usersData_ = r == platform::PlistRead::Ok ? std::move(v) : PlistValue::dictionary();
     if (unreadable_)
         sdkLog("stored accounts unreadable; starting with none");
 }

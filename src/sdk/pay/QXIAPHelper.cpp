@@ -50,8 +50,8 @@ std::string textAt(const PlistValue& rec, const char* key)
 // The record as a dictionary; false when it is missing or not ours to change.
 bool readRecord(PlistValue& rec)
 {
-    return platform::readPlistFile(QXIAPHelper::getTransPlistPath(), rec) == platform::PlistRead::Ok &&
-           rec.is(PlistValue::Kind::Dictionary);
+    return platform::readPlistFile(QXIAPHelper::getTransPlistPath(), rec, PlistValue::Kind::Dictionary) ==
+           platform::PlistRead::Ok;
 }
 
 bool writeRecord(const PlistValue& rec)

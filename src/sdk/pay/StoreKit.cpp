@@ -314,10 +314,10 @@ SKPaymentQueue::SKPaymentQueue(std::string path, std::shared_ptr<I_StoreBackend>
 void SKPaymentQueue::load()
 {
     PlistValue v;
-    const platform::PlistRead r = platform::readPlistFile(path_, v);
+    const platform::PlistRead r = platform::readPlistFile(path_, v, PlistValue::Kind::Array);
     if (r == platform::PlistRead::Absent)
         return;
-    if (r != platform::PlistRead::Ok || !v.is(PlistValue::Kind::Array)) {
+    if (r != platform::PlistRead::Ok) {
         // Kept aside rather than overwritten: it may hold paid purchases.
         sdkLog("store queue file unreadable; set aside");
         std::rename(path_.c_str(), (path_ + ".unreadable").c_str());
