@@ -202,6 +202,7 @@ void World::onShot(const shootArrowInfo& shot)
 
 void World::onLeapNewMap(pos_t<int> pos)
 {
+    safeZoneKnown_ = false;
     if (block_)
         block_->threadedRender = false; // builds run at once until the leap is done
     if (camera_)

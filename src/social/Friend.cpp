@@ -211,6 +211,7 @@ void Friend::openPanel()
     const int cx = toInt(W_ - 1.5f * CS_), cy = toInt(-15 * s_);
     closeSwitch_ =
         widgets::makeButton(path(L"开关/未点击.png"), path(L"开关/点击.png"), panel_, {cx, cy, cx + CS_, cy + CS_}, true);
+    closeSwitch_->hangOverEdge();
     closeSwitch_->click = deferred([this] { showPanel(false); });
 
     const int tx = toInt(W_ - TW_ - 20 * s_);
@@ -350,10 +351,10 @@ void Friend::createFriendData()
                    kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
         createText(std::to_wstring(f.level), {toInt(320 * s_), toInt(40 * s_), toInt(420 * s_), toInt(70 * s_)}, row,
                    kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
-        createText(f.online ? L"在线" : L"离线", {319, 5, 419, 35}, row, kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
+        createText(say(f.online ? L"在线" : L"离线"), {319, 5, 419, 35}, row, kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
         const std::wstring place = placeText(f.place);
         if (!place.empty())
-            createText(place, {167, 40, 250, 70}, row, kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
+            createText(say((L"位置" + place).c_str(), place.c_str()), {167, 40, 250, 70}, row, kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
         const int id = f.playerId;
         createButton(rowButtons_, L"通讯录/添加/参观.png", L"通讯录/添加/参观2.png",
                      {toInt(210 * s_), toInt(70 * s_), toInt(274 * s_), toInt(102 * s_)}, row, [this, id] {
@@ -386,7 +387,8 @@ void Friend::displayApplyFriend()
         I_GUIImage* bar = createImage(L"通讯录/好友/分割线.png", {step, y, RW_ + step, y + RH_}, applyList_);
         if (!bar)
             continue;
-        createText(L"玩家 " + gbkToWide(a.name) + L"(" + std::to_wstring(a.playerId) + L")" + L" 申请加你为好友",
+        createText(say(L"玩家") + L" " + gbkToWide(a.name) + L"(" + std::to_wstring(a.playerId) + L") " +
+                       say(L"申请加你为好友"),
                    {120, 15, 600, 45}, bar, kBlack[0], kBlack[1], kBlack[2]);
         const int id = a.playerId;
         auto answer = [this, id](const wchar_t* name) {
@@ -420,11 +422,11 @@ void Friend::displayAddImg()
 {
     if (!panel_)
         return;
-    createText(L"添加好友", {toInt(100 * s_), toInt(100 * s_), toInt(200 * s_), toInt(134 * s_)}, panel_, kBrown[0],
+    createText(say(L"添加好友"), {toInt(100 * s_), toInt(100 * s_), toInt(200 * s_), toInt(134 * s_)}, panel_, kBrown[0],
                kBrown[1], kBrown[2]);
     I_GUIImage* input = createImage(L"通讯录/添加/输入Id背景.png",
                                     {toInt(100 * s_), toInt(135 * s_), IW_ + 100, IH_ + 120}, panel_);
-    I_Text* label = createText(L"输入用户ID", {toInt(10 * s_), toInt(30 * s_), toInt(200 * s_), toInt(134 * s_)},
+    I_Text* label = createText(say(L"输入用户ID"), {toInt(10 * s_), toInt(30 * s_), toInt(200 * s_), toInt(134 * s_)},
                                input, kBrown[0], kBrown[1], kBrown[2]);
     if (!idField_.frame() && label) {
         const Rect2D p = panel_->getRect(), l = label->getRect();
@@ -442,7 +444,7 @@ void Friend::displayAddImg()
                  {toInt(540 * s_), toInt(20 * s_), toInt(659 * s_), toInt(85 * s_)}, input, [this] { askById(); });
 
     const Rect2D ir = input ? input->getRect() : Rect2D{};
-    createText(L"附近的人", {toInt(100 * s_), toInt(24 * s_ + float(ir.y2)), toInt(200 * s_), ir.y1 + 2 * ir.y2},
+    createText(say(L"附近的人"), {toInt(100 * s_), toInt(24 * s_ + float(ir.y2)), toInt(200 * s_), ir.y1 + 2 * ir.y2},
                panel_, kBrown[0], kBrown[1], kBrown[2]);
     I_GUIImage* area = createImage(L"通讯录/添加/附近人背景.png",
                                    {toInt(100 * s_), toInt(72 * s_ + float(ir.y2)), toInt(1059 * s_),
@@ -452,11 +454,11 @@ void Friend::displayAddImg()
         return;
     const Rect2D ar = area->getRect();
     const int aw = ar.x2 - ar.x1;
-    createText(L"昵称", {toInt(60 * s_), toInt(10 * s_), toInt(120 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
+    createText(say(L"昵称"), {toInt(60 * s_), toInt(10 * s_), toInt(120 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
                kBrown[2]);
     createText(L"ID", {toInt(250 * s_), toInt(10 * s_), toInt(330 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
                kBrown[2]);
-    createText(L"等级", {toInt(460 * s_), toInt(10 * s_), toInt(540 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
+    createText(say(L"等级"), {toInt(460 * s_), toInt(10 * s_), toInt(540 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
                kBrown[2]);
     const int n = static_cast<int>(nearby_.size());
     I_GUIImage* view = createImage(L"在线奖励/透明.png", {0, 50, aw, toInt(s_ * float(58 * n + 50))}, area);
@@ -642,6 +644,10 @@ I_Text* Friend::createText(const std::wstring& text, const Rect2D& rect, I_GUIBa
     t->setOverrideColor(255, r, g, b);
     t->setFontSize(24);
     t->setTextAlignment(0, 0);
+    // A label longer than its place (English) reaches further right rather
+    // than being cut off.
+    if (t->getTextWidth() > rect.x2 - rect.x1)
+        t->setRect({rect.x1, rect.y1, rect.x1 + t->getTextWidth() + 2, rect.y2});
     t->setVisible(true);
     (into ? *into : pageTexts_).push_back(t);
     return t;
@@ -665,6 +671,12 @@ std::vector<std::wstring> Friend::textsUnder(I_GUIImage* parent) const
         if (child->getType() == irr::gui::EGUIET_STATIC_TEXT)
             out.push_back(child->getText());
     return out;
+}
+
+std::wstring Friend::say(const wchar_t* word, const wchar_t* fallback) const
+{
+    const std::wstring text = localText((std::wstring(L"set.") + word).c_str());
+    return text.empty() ? std::wstring(fallback ? fallback : word) : text;
 }
 
 std::wstring Friend::localText(const wchar_t* key) const

@@ -110,6 +110,9 @@ private:
                        std::vector<I_Text*>* into = nullptr);
     std::wstring path(const std::wstring& file) const;
     std::wstring localText(const wchar_t* key) const;
+    // The text of "set." + word in the player's language; `fallback` (the
+    // word itself when null) where the tables lack it.
+    std::wstring say(const wchar_t* word, const wchar_t* fallback = nullptr) const;
     void tip(const wchar_t* key);
     void send(const wchar_t* name, int playerId);
     // Into the player's home.

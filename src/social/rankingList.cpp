@@ -207,6 +207,11 @@ void rankingList::createBoardPanel()
         if (x) {
             x->setFontSize(size);
             x->setColorStyle(style);
+            // A label longer than its place (English) reaches further right
+            // rather than being cut off.
+            const Rect2D at = x->getRect();
+            if (x->getTextWidth() > at.x2 - at.x1)
+                x->setRect({at.x1, at.y1, at.x1 + x->getTextWidth() + 2, at.y2});
         }
         return x;
     };
@@ -217,7 +222,8 @@ void rankingList::createBoardPanel()
     text(localText(L"set.我的排名"), {320, 500, 450, 530}, 28, 0);
     text(localText(L"set.当前累计"), {770, 500, 900, 530}, 28, 0);
     text(localText(L"set.部分排行数据每周将重置"), {730, 550, 1000, 575}, 14, 0);
-    rankText_ = text(myRankText_, {460, 500, 550, 530}, 28, 0);
+    // Room for a rank or the words for none, up to the next label.
+    rankText_ = text(myRankText_, {460, 500, 765, 530}, 28, 0);
     valueText_ = text(myValueText_, {900, 500, 1000, 530}, 28, 0);
 }
 
@@ -239,6 +245,7 @@ void rankingList::creatRankButton()
     const int W = static_cast<int>(static_cast<float>(panel_->getRect().x2 - panel_->getRect().x1) / scaleX_);
     closeButton_ = widgets::makeButton(image(L"../phoneUI/开关/未点击.png"), image(L"../phoneUI/开关/点击.png"), panel_,
                                        scaled({W - 68, -15, W + 18, 66}), true);
+    closeButton_->hangOverEdge();
     closeButton_->click = [this](bool down) {
         if (!down)
             pending_ = [this] { closePanel(); };

@@ -64,8 +64,9 @@ public:
     void onActivities(const void* data, int len);
     // Reads the table (entries appended in file order).
     void loadActivityTable(const std::wstring& path);
-    // The description broken into lines of 16 characters (32 in English).
-    static std::wstring breakLines(const std::wstring& text, bool english);
+    // The largest font size up to `size` (at least 10) at which `text` is at
+    // most `width` pixels wide in the game font.
+    static int fitSize(const std::wstring& text, int width, int size);
 
     // State, for the tests.
     const std::vector<std::unique_ptr<ActivityItem>>& items() const { return items_; }

@@ -88,4 +88,12 @@ std::wstring localText(const wchar_t* key)
     return t ? t : L"";
 }
 
+std::wstring knownText(const std::wstring& sent)
+{
+    if (sent.empty())
+        return sent;
+    const std::wstring known = localText((L"set." + sent).c_str());
+    return known.empty() ? sent : known;
+}
+
 } // namespace events

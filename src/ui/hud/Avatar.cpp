@@ -432,8 +432,16 @@ void Avatar::applyFace(int face)
             delete texture; // the element holds its own reference
         }
     face_ = face;
-    if (I_Text* health = attributes_[kHealthSlot])
-        health->setText(healthWord(face));
+    if (I_Text* health = attributes_[kHealthSlot]) {
+        const std::wstring word = lookUp((std::wstring(L"set.") + healthWord(face)).c_str());
+        health->setText(word.empty() ? healthWord(face) : word.c_str());
+        // The word fits its place: smaller type for a long one (English).
+        const Rect2D r = health->getRect();
+        int size = 24;
+        health->setFontSize(size);
+        while (size > 12 && health->getTextWidth() > r.x2 - r.x1)
+            health->setFontSize(--size);
+    }
 }
 
 void Avatar::setFlyState(bool flyEnabled, bool flying)
