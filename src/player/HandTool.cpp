@@ -24,8 +24,11 @@ namespace {
 constexpr int kEatTickMs = 100;
 constexpr int kEatTicks = 20; // two seconds
 constexpr irr::u32 kLoopHoldMs = 101;
-// A flat held item's depth against the cube's.
-constexpr float kFlatDepth = 0.06f;
+// A flat held item against the cube: its depth, its size, and its turn
+// about the upright axis (degrees) from facing the view straight.
+constexpr float kFlatDepth = 0.002f;
+constexpr float kFlatSize = 1.8f;
+constexpr float kFlatTurn = -20.f;
 const wchar_t* const kActionNames[] = {L"Wave", L"Eat", L"Error"};
 
 // The model's own glow by the sky's light level (0 to 100): the world's lights
@@ -182,8 +185,14 @@ void HandTool::setItem(int itemId)
     if (I_Camera* camera = engine_->getCamera())
         model_->setParent(camera); // the model moves with the view
     model_->setPosition(t.pos[0], t.pos[1], t.pos[2]);
-    model_->setScale(t.scale[0], t.scale[1], flat ? t.scale[2] * kFlatDepth : t.scale[2]);
-    model_->setRotation(t.rot[0], t.rot[1], t.rot[2]);
+    if (flat) {
+        // A card facing the view, a little larger than the cube.
+        model_->setScale(t.scale[0] * kFlatSize, t.scale[1] * kFlatSize, t.scale[2] * kFlatDepth);
+        model_->setRotation(0, kFlatTurn, 0);
+    } else {
+        model_->setScale(t.scale[0], t.scale[1], t.scale[2]);
+        model_->setRotation(t.rot[0], t.rot[1], t.rot[2]);
+    }
     model_->setVisible(true);
     model_->setFrameLoop(t.startFrame, t.endFrame);
     model_->setCurrentFrame(t.currentFrame);

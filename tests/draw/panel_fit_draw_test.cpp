@@ -152,6 +152,7 @@ TEST_P(PanelFit, TheOnlineRewardRowsShowLabelMinutesAndRewardsSideBySide)
         for (int k = 0; k < 5; ++k)
             rows[i].items[k][0] = -1;
     }
+    rows[0].experience = 20;
     rows[1].items[0][0] = 6101;
     rows[1].items[0][1] = 5;
     rows[2].items[0][0] = 6101;

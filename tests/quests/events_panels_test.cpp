@@ -584,13 +584,13 @@ protected:
     QianDaoReward q;
 };
 
-TEST_F(SignInTest, CellsArePlacedByTheRecordsLeftFromEachAndAtMostEightShow)
+TEST_F(SignInTest, CellsFillRowsOfFourTheShortLastRowCentredAndAtMostEightShow)
 {
     struct Case {
         int count, cell, x, y;
     } cases[] = {
-        {7, 0, 115, 80}, {7, 3, 715, 80}, {7, 4, 215, 280}, {7, 6, 615, 280},
-        {8, 4, 115, 290}, {8, 5, 415, 280}, {8, 7, 815, 280}, {3, 0, 215, 80},
+        {7, 0, 115, 80},  {7, 3, 715, 80},  {7, 4, 215, 280}, {7, 6, 615, 280},
+        {8, 4, 115, 290}, {8, 5, 315, 290}, {8, 7, 715, 290}, {3, 0, 215, 80},
     };
     for (const Case& c : cases) {
         const Rect2D r = QianDaoReward::cellPlace(c.cell, c.count);

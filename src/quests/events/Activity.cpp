@@ -142,7 +142,7 @@ void CActivity::createBGImage()
     std::weak_ptr<bool> life = alive_;
     auto alive = [life] { return !life.expired() && *life.lock(); };
     closeButton_ = parts_.keep(button(events::uiPicture(L"开关/未点击.png"), events::uiPicture(L"开关/点击.png"),
-                                      window_, {sx(1087), sy(-15), sx(1175), sy(72)}));
+                                      window_, {sx(1175) - side(88), sy(-15), sx(1175), sy(-15) + side(88)}));
     closeButton_->hangOverEdge();
     closeButton_->click = [this, alive](bool down) {
         if (!down && alive())

@@ -8,6 +8,7 @@
 #include "quests/events/ActivityTime.h"
 #include "quests/events/PanelParts.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ private:
     bool english() const;
     int sx(int v) const { return static_cast<int>(static_cast<float>(v) * sx_); }
     int sy(int v) const { return static_cast<int>(static_cast<float>(v) * sy_); }
+    // A length that keeps its shape: at the smaller of the two scales.
+    int side(int v) const { return static_cast<int>(static_cast<float>(v) * std::min(sx_, sy_)); }
 
     float sx_ = 1.0f, sy_ = 1.0f;
     int screenW_ = 1280, screenH_ = 720;

@@ -22,6 +22,12 @@ namespace {
 
 constexpr int kKeyR = 82;
 
+bool english()
+{
+    auto* ctx = Plug::context();
+    return ctx && ctx->engineBlock && ctx->engineBlock->language != 0;
+}
+
 int rowId(const OnlineReward& r) { return r.head[0]; }
 int required(const OnlineReward& r) { return r.head[1]; }
 
@@ -186,7 +192,8 @@ std::wstring OnlineRewards::formatRewardText(const OnlineReward& row) const
             if (t.name)
                 name = t.name;
         }
-        add(name + L"x" + std::to_wstring(count));
+        // "苹果x5", "Apple x5".
+        add(name + (english() ? L" x" : L"x") + std::to_wstring(count));
     }
     if (row.experience != 0)
         add(events::localText(L"set.经验x") + std::to_wstring(row.experience));
@@ -262,7 +269,8 @@ void OnlineRewards::openPanel()
 
     const int bx = (g1_ - g3_) / 2, by = static_cast<int>(10 * sy_) + (g2_ - g4_) / 2;
     I_GUIImage* background = parts_.picture(events::uiPicture(L"在线奖励/背景.png"), frame_, {bx, by, bx + g3_, by + g4_});
-    const int ly = by - static_cast<int>(45 * sy_);
+    // Under the list: the window's title is drawn across its top.
+    const int ly = by + g4_ + (g2_ - by - g4_ - t_) / 2;
     const std::wstring today = events::localText(L"set.今日已在线");
     const int todayW = widgets::textWidth(today, f_) + f_ / 2;
     if (I_Text* label = parts_.text(today, {bx, ly, bx + todayW, ly + t_}, frame_, f_))

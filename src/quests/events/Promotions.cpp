@@ -58,6 +58,8 @@ void Promotions::start()
         0);
 }
 
+int Promotions::fontSize() const { return std::max(12, static_cast<int>(20 * m_)); }
+
 Rect2D Promotions::sc(const Rect2D& r) const
 {
     auto s = [this](int v) { return static_cast<int>(static_cast<float>(v) * m_); };
@@ -67,7 +69,7 @@ Rect2D Promotions::sc(const Rect2D& r) const
 I_Text* Promotions::makeText(const std::wstring& text, const Rect2D& design, I_GUIImage* parent, int preset,
                              bool centred)
 {
-    I_Text* t = parts_.text(text, sc(design), parent, 20);
+    I_Text* t = parts_.text(text, sc(design), parent, fontSize());
     if (!t)
         return nullptr;
     t->setColorStyle(preset);
@@ -195,7 +197,7 @@ void Promotions::createInfo()
     const Rect2D about = sc({20, 60, 820, 140});
     const std::wstring description =
         widgets::wrapText(events::localText(L"set.活动描述") + events::knownText(utf8ToWide(race_.description)),
-                          about.x2 - about.x1 - 2, 20);
+                          about.x2 - about.x1 - 2, fontSize());
     makeText(description, {20, 60, 820, 140}, infoArea_, 3, false);
 }
 
@@ -261,7 +263,9 @@ void Promotions::createChildOne(const events::ConditionItem& row, I_GUIImage* fr
         }
         if (!icon.empty())
             parts_.picture(icon, frame, sc(slot));
-        makeText(std::to_wstring(amount), {u + 59, 65, u + 79, 89}, frame, 0, true);
+        // The count in the slot's lower right corner, however many digits.
+        if (I_Text* count = makeText(std::to_wstring(amount), {u + 2, 63, u + 77, 89}, frame, 0, false))
+            count->setTextAlignment(1, 2);
     }
 
     const Rect2D rect{670, 25, 770, 75};

@@ -206,7 +206,7 @@ void QianDaoReward::openPanel()
     const std::wstring footer = events::localText(L"set.坚持每天登陆游戏奖励会越来越好");
     const int footerW = std::min(panelW_ - s(40), widgets::textWidth(footer, font_) + 4);
     const int fx = s(502) - footerW / 2;
-    if (I_Text* tip = parts_.text(widgets::wrapText(footer, footerW, font_), {fx, s(470), fx + footerW, s(510)},
+    if (I_Text* tip = parts_.text(widgets::wrapText(footer, footerW, font_), {fx, s(482), fx + footerW, s(510)},
                                   background_, font_))
         tip->setOverrideColor(255, 255, 255, 255);
 
@@ -229,7 +229,9 @@ void QianDaoReward::openPanel()
 Rect2D QianDaoReward::cellPlace(int i, int count)
 {
     const int r = i / 4, c = i % 4;
-    const int left = count - i;
+    // A row of four fills the width; a shorter last row is centred. (Counted
+    // from the row's first cell: eight days make two full rows.)
+    const int left = count - 4 * r;
     if (left >= 4)
         return {115 + 200 * c, 80 + 210 * r, 295 + 200 * c, 270 + 210 * r};
     return {215 + 200 * c, 80 + 200 * r, 395 + 200 * c, 270 + 200 * r};
@@ -241,7 +243,7 @@ void QianDaoReward::buildDayGrid()
     const int shown = std::min(count, kMaxCells);
     for (int i = 0; i < shown; ++i) {
         const int r = i / 4, c = i % 4;
-        const bool full = count - i >= 4;
+        const bool full = count - 4 * r >= 4;
         const float x = full ? float(115 + 200 * c) : float(215 + 200 * c);
         const float y = full ? float(80 + 210 * r) : float(80 + 200 * r);
         buildDayCell(i, static_cast<int>(x * m_), static_cast<int>(y * m_));
