@@ -511,7 +511,7 @@ void UI::showTip(const wchar_t* t, int ms, const std::uint32_t* argb)
     const int padX = size / 2, padY = size / 4, lineH = size + size / 4;
     const int x1 = std::max(0, (w - tw) / 2 - padX), y1 = h / 4;
     tipText_->setRect({x1, y1, std::min(w, w - x1), y1 + lines * lineH + 2 * padY});
-    tipText_->setBackgroundColor(170, 20, 16, 12);
+    tipText_->setBackgroundColor(220, 20, 16, 12);
     tipText_->bringToFront();
     tipText_->setVisible(true);
     // Never 0: that means no tip pending.

@@ -7,6 +7,7 @@
 #include "PanelDraw.h"
 
 #include "core/data/DataCenter.h"
+#include "core/msg/LiteMsg.h"
 #include "core/util/high_resolution_timer.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
@@ -17,6 +18,7 @@
 #include "social/Friend.h"
 #include "social/rankingList.h"
 #include "support/NetDoubles.h"
+#include "ui/UI.h"
 #include "ui/hud/Avatar.h"
 #include "widgets/LightButton.h"
 #include "widgets/ORButton.h"
@@ -325,6 +327,38 @@ TEST_P(PanelFit, TheStatusPopupsHealthWord)
     video::IImage* shot = shoot(shotName("status"));
     ASSERT_NE(nullptr, shot);
     EXPECT_TRUE(drawtest::textsFit(panel.popup()->guiElement(), english()));
+    shot->drop();
+}
+
+TEST_P(PanelFit, ATipStandsOnAStripOfItsOwnOverAWindow)
+{
+    block_.mapReady = true;
+    LiteMsg bus;
+    bus.init();
+    publish(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus));
+    UI ui;
+    ui.start();
+    // A pale window where the tip shows.
+    Friend f;
+    f.start();
+    f.showPanel(true);
+    const std::wstring tip = english() ? L"You have left the safe zone" : L"您已经离开安全区";
+    ui.showTip(tip.c_str(), 3000, nullptr);
+    video::IImage* shot = shoot(shotName("tip"));
+    ASSERT_NE(nullptr, shot);
+    I_Text* text = ui.tipText();
+    ASSERT_NE(nullptr, text);
+    const Rect2D r = text->getRect();
+    EXPECT_LE(r.x2 - r.x1, text->getTextWidth() + 2 * text->getFontSize()) << "the strip hugs the words";
+    // Inside the strip only the dark strip and the red words: nothing of the
+    // window under it shows through.
+    const int other = count(shot, r, [](video::SColor c) {
+        const bool dark = c.getRed() < 90 && c.getGreen() < 90 && c.getBlue() < 90;
+        const bool reddish = c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40;
+        return !dark && !reddish;
+    });
+    EXPECT_LT(other, drawtest::area(r) / 20) << "the window shows through the tip";
+    EXPECT_GT(count(shot, r, red), 30) << "the words";
     shot->drop();
 }
 

@@ -435,12 +435,14 @@ void Avatar::applyFace(int face)
     if (I_Text* health = attributes_[kHealthSlot]) {
         const std::wstring word = lookUp((std::wstring(L"set.") + healthWord(face)).c_str());
         health->setText(word.empty() ? healthWord(face) : word.c_str());
-        // The word fits its place: smaller type for a long one (English).
+        // The word keeps to the right of the slot's label, in smaller type
+        // where it is long (English).
         const Rect2D r = health->getRect();
         int size = 24;
         health->setFontSize(size);
-        while (size > 12 && health->getTextWidth() > r.x2 - r.x1)
+        while (size > 12 && health->getTextWidth() > (r.x2 - r.x1) * 3 / 5)
             health->setFontSize(--size);
+        health->setTextAlignment(1, 2);
     }
 }
 
