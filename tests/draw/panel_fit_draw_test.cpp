@@ -15,6 +15,8 @@
 #include "quests/events/OnlineRewards.h"
 #include "quests/events/Promotions.h"
 #include "quests/events/QianDaoReward.h"
+#include "quests/store/StoreUI.h"
+#include "base/SItem.h"
 #include "social/Friend.h"
 #include "social/rankingList.h"
 #include "support/NetDoubles.h"
@@ -327,6 +329,42 @@ TEST_P(PanelFit, TheStatusPopupsHealthWord)
     video::IImage* shot = shoot(shotName("status"));
     ASSERT_NE(nullptr, shot);
     EXPECT_TRUE(drawtest::textsFit(panel.popup()->guiElement(), english()));
+    shot->drop();
+}
+
+TEST_P(PanelFit, TheStoresTabsAndGoods)
+{
+    std::map<int, SItem> defs;
+    const wchar_t* cn[] = {L"石头", L"泥土", L"木板", L"苹果"};
+    const wchar_t* en[] = {L"Stone", L"Dirt", L"Planks", L"Apple"};
+    for (int id = 1; id <= 4; ++id) {
+        SItem& d = defs[id];
+        d.id = id;
+        std::wcsncpy(d.name, (english() ? en : cn)[id - 1], SItem::NameChars - 1);
+    }
+    storeUI store;
+    store.itemLookupHook = [&defs](int id) -> SItem* {
+        auto it = defs.find(id);
+        return it == defs.end() ? nullptr : &it->second;
+    };
+    store.start();
+    std::string goods;
+    for (int id = 1; id <= 4; ++id) {
+        std::string r(21, '\0');
+        const std::int32_t v[5] = {id, 16, 5 * id + 10, 0, 1};
+        std::memcpy(&r[0], v, 20);
+        goods += r;
+    }
+    store.onGoodsList(goods.data(), int(goods.size()), false);
+    store.openPage(kStorePageGoods);
+    video::IImage* shot = shoot(shotName("store"), 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(store.mainPanel()->guiElement(), english()));
+    for (int k = 0; k < 5; ++k) {
+        I_Text* label = store.categoryLabel(k);
+        ASSERT_NE(nullptr, label);
+        EXPECT_LE(label->getTextWidth(), label->getRect().x2 - label->getRect().x1) << "tab " << k;
+    }
     shot->drop();
 }
 

@@ -228,8 +228,7 @@ void Promotions::createList()
 void Promotions::createChildOne(const events::ConditionItem& row, I_GUIImage* frame, int index)
 {
     const std::wstring dir = kRow;
-    makeText(events::localText(L"set.等级达到") + std::to_wstring(row.target) + events::localText(L"set.等级达到级"),
-             {20, 30, 230, 60}, frame, 3, true);
+    makeText(events::withNumber(events::localText(L"set.等级达到N级"), row.target), {20, 30, 230, 60}, frame, 3, true);
     parts_.picture(uiFolder(dir + L"进度条底框.png"), frame, sc({20, 68, 230, 90}));
     int p = row.target == 0 ? 0 : static_cast<int>(static_cast<long long>(row.current) * 100 / row.target);
     p = std::min(p, 100);

@@ -270,7 +270,7 @@ void QianDaoReward::buildDayCell(int i, int x, int y)
     }
     if (!icon.empty())
         cell.icon = parts_.picture(icon, cell.background, {s(45), s(60), s(115), s(130)});
-    const std::wstring label = events::localText(L"set.签到第") + std::to_wstring(i + 1) + events::localText(L"set.签到天");
+    const std::wstring label = events::withNumber(events::localText(L"set.签到第N天"), i + 1);
     cell.label = parts_.text(label, {s(45), s(20), s(260), s(70)}, cell.background, font_);
     cell.name = parts_.text(gbkToWide(d.name), {s(40), s(140), s(160), s(190)}, cell.background, font_);
     cell.count = parts_.text(std::to_wstring(d.count), {s(100), s(112), s(480), s(162)}, cell.background, font_);

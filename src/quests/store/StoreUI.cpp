@@ -287,10 +287,12 @@ void storeUI::createClassifybutton()
         int size = static_cast<int>(40 * scale_ + 0.5f);
         while (size > 10 && widgets::textWidth(label, size) > tab.x2 - tab.x1 - static_cast<int>(12 * scale_))
             --size;
-        categoryLabels_[k] = eng_->createText(label.c_str(), tab, mainPanel_);
+        const int x = tab.x1 + (tab.x2 - tab.x1 - widgets::textWidth(label, size)) / 2;
+        const int y = tab.y1 + (tab.y2 - tab.y1 - size) / 2 - static_cast<int>(3 * scale_);
+        categoryLabels_[k] = eng_->createText(label.c_str(), {x, y, tab.x2, tab.y2}, mainPanel_);
         categoryLabels_[k]->setFontSize(size);
         categoryLabels_[k]->setOverrideColor(255, 255, 251, 240);
-        categoryLabels_[k]->setTextAlignment(2, 2);
+        categoryLabels_[k]->setTextAlignment(0, 0);
     }
 }
 
