@@ -36,6 +36,26 @@ PLUG_REGISTER_MODULE(gEngine, I_gEngine)
 
 namespace {
 
+// The sky box's brightness at a sky level: its pictures times this / 255.
+unsigned skyEmissive(int level)
+{
+    const double g = level < 7 ? 1.0 : static_cast<double>(level) / 100.0;
+    return static_cast<unsigned>(static_cast<int>(170 * g)) & 0xFFu;
+}
+
+// Far things fade into the sky at the horizon as the sky box shows it (the
+// sky pictures' horizon, dimmed like the box), not into a grey that stands
+// out against it as flat pale shapes.
+video::SColor fogColour(int level)
+{
+    const video::SColor horizon =
+        level <= 6 ? video::SColor(255, 0x12, 0x24, 0x52) : video::SColor(255, 0xB9, 0xD6, 0xF0);
+    const unsigned e = skyEmissive(level);
+    return video::SColor(255, horizon.getRed() * e / 255u, horizon.getGreen() * e / 255u,
+                         horizon.getBlue() * e / 255u);
+}
+
+
 video::E_DRIVER_TYPE g_driverType = video::EDT_OPENGL;
 
 constexpr int kDefaultWidth = 1280;
@@ -318,8 +338,8 @@ void gEngine::setSkyLight(int level)
         }
         skyBox_ = node;
     }
-    const double g = level < 7 ? 1.0 : static_cast<double>(level) / 100.0;
-    setSkyEmissive(static_cast<unsigned>(static_cast<int>(170 * g)) & 0xFFu);
+    setSkyEmissive(skyEmissive(level));
+    driver_->setFog(fogColour(level), video::EFT_FOG_LINEAR, fogStart_, fogEnd_, fogDensity_, false, true);
 }
 
 int gEngine::getSkyLight() { return skyLight_; }
@@ -584,8 +604,7 @@ void gEngine::setFog(float start, float end, float density)
         fogDensity_ = density;
     }
     if (driver_)
-        driver_->setFog(video::SColor(0xC8999999), video::EFT_FOG_LINEAR, fogStart_, fogEnd_, fogDensity_, false,
-                        true);
+        driver_->setFog(fogColour(skyLight_), video::EFT_FOG_LINEAR, fogStart_, fogEnd_, fogDensity_, false, true);
 }
 
 bool gEngine::rayTest(core::vector3df& hit, const core::vector3df& start, core::vector3df& nodePos, float dx,

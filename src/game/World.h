@@ -159,6 +159,9 @@ private:
     std::shared_ptr<CopyRevival> revival_;
 
     bool outOfSafeZone_ = false;
+    // Whether outOfSafeZone_ holds an answer of the map the player is in
+    // (false until the first check after an arrival).
+    bool safeZoneKnown_ = false;
     bool muted_ = false;
     bool movePressed_ = false;
     double lastMovePress_ = 0.0; // seconds on the monotonic clock

@@ -328,9 +328,18 @@ bool World::onAppEvent(int kind, int)
 
 void World::checkSafeZone()
 {
-    if (mapType() != 0 || !locPlayer_)
+    if (mapType() != 0 || !locPlayer_) {
+        safeZoneKnown_ = false;
         return; // homes and copies have no safe zone to speak of
+    }
     const bool out = locPlayer_->isOutOfSafeZone();
+    if (!safeZoneKnown_) {
+        // Where the player arrives is no news: only a step across the
+        // zone's edge afterwards is told.
+        safeZoneKnown_ = true;
+        outOfSafeZone_ = out;
+        return;
+    }
     if (out == outOfSafeZone_)
         return;
     outOfSafeZone_ = out;

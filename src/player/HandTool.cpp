@@ -11,6 +11,9 @@
 #include "contracts/I_UI.h"
 
 #include <boost/property_tree/ptree.hpp>
+#include <IImage.h>
+#include <ISceneManager.h>
+#include <IVideoDriver.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +24,11 @@ namespace {
 constexpr int kEatTickMs = 100;
 constexpr int kEatTicks = 20; // two seconds
 constexpr irr::u32 kLoopHoldMs = 101;
+// A flat held item against the cube: its depth, its size, and its turn
+// about the upright axis (degrees) from facing the view straight.
+constexpr float kFlatDepth = 0.002f;
+constexpr float kFlatSize = 1.8f;
+constexpr float kFlatTurn = -20.f;
 const wchar_t* const kActionNames[] = {L"Wave", L"Eat", L"Error"};
 
 // The model's own glow by the sky's light level (0 to 100): the world's lights
@@ -166,6 +174,9 @@ void HandTool::setItem(int itemId)
             texture = icon;
     }
     model_->setTextureLayer(0, texture);
+    // A picture with see-through parts (a sapling, an apple) is no cube: it
+    // is held as a flat card, cut out along its outline.
+    const bool flat = t.id == kGeneric && texture != t.texturePath.c_str() && hasClearPixels(texture);
     model_->setMaterialFlag(irr::video::EMF_LIGHTING, true);
     // The models are scaled: normals scaled with them would dim the lights.
     model_->setMaterialFlag(irr::video::EMF_NORMALIZE_NORMALS, true);
@@ -174,14 +185,37 @@ void HandTool::setItem(int itemId)
     if (I_Camera* camera = engine_->getCamera())
         model_->setParent(camera); // the model moves with the view
     model_->setPosition(t.pos[0], t.pos[1], t.pos[2]);
-    model_->setScale(t.scale[0], t.scale[1], t.scale[2]);
-    model_->setRotation(t.rot[0], t.rot[1], t.rot[2]);
+    if (flat) {
+        // A card facing the view, a little larger than the cube.
+        model_->setScale(t.scale[0] * kFlatSize, t.scale[1] * kFlatSize, t.scale[2] * kFlatDepth);
+        model_->setRotation(0, kFlatTurn, 0);
+    } else {
+        model_->setScale(t.scale[0], t.scale[1], t.scale[2]);
+        model_->setRotation(t.rot[0], t.rot[1], t.rot[2]);
+    }
     model_->setVisible(true);
     model_->setFrameLoop(t.startFrame, t.endFrame);
     model_->setCurrentFrame(t.currentFrame);
     model_->setAnimationSpeed(t.animationSpeed);
     model_->setLoopMode(false);
-    model_->setMaterialType(0);
+    model_->setMaterialType(flat ? irr::video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF : irr::video::EMT_SOLID);
+}
+
+bool HandTool::hasClearPixels(const wchar_t* path) const
+{
+    irr::video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
+    if (!driver || !path || !*path)
+        return false;
+    irr::video::IImage* image = driver->createImageFromFile(wideToUtf8(path).c_str());
+    if (!image)
+        return false;
+    bool clear = false;
+    const irr::core::dimension2du size = image->getDimension();
+    for (irr::u32 y = 0; y < size.Height && !clear; ++y)
+        for (irr::u32 x = 0; x < size.Width && !clear; ++x)
+            clear = image->getPixel(x, y).getAlpha() < 128;
+    image->drop();
+    return clear;
 }
 
 const ToolDef* HandTool::entryShown() const

@@ -98,6 +98,8 @@ private:
     const ToolDef* entryShown() const;
     // Keeps the model's own glow at the sky's light level.
     void followDaylight();
+    // Whether the picture at `path` has pixels one sees through.
+    bool hasClearPixels(const wchar_t* path) const;
 
     irr::core::aabbox3df box_;
     I_gEngine* engine_;

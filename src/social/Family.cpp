@@ -21,6 +21,7 @@
 #include "widgets/LightButton.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <IGUIElement.h>
@@ -814,9 +815,15 @@ I_Text* Family::addText(const std::wstring& text, const Rect2D& design, I_GUIBas
 {
     if (!engine_)
         return nullptr;
-    I_Text* t = engine_->createText(text.c_str(), scaledMin(design), parent);
+    const Rect2D rect = scaledMin(design);
+    I_Text* t = engine_->createText(text.c_str(), rect, parent);
     if (!t)
         return nullptr;
+    // A label in a box of one line, wider than its place (English), takes
+    // smaller type.
+    if (text.find(L'\n') == std::wstring::npos && rect.y2 - rect.y1 < 2 * fontSize)
+        while (fontSize > 12 && widgets::textWidth(text, fontSize) > rect.x2 - rect.x1)
+            --fontSize;
     t->setFontSize(fontSize);
     t->setColorStyle(colourStyle);
     texts_.push_back(t);

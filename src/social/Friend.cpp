@@ -12,6 +12,7 @@
 #include "widgets/LightButton.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <IGUIElement.h>
@@ -64,8 +65,10 @@ void Friend::start()
     s_ = std::min(sx_, sy_);
     W_ = toInt(1230 * sx_);
     H_ = toInt(696 * sy_);
-    LW_ = toInt(928 * sx_);
-    LH_ = toInt(350 * sy_);
+    // The lists and their rows scale alike in both directions, so rows of
+    // the design always fit their list.
+    LW_ = toInt(928 * s_);
+    LH_ = toInt(350 * s_);
     CS_ = toInt(90 * s_);
     TW_ = toInt(113 * s_);
     TH_ = toInt(63 * s_);
@@ -208,9 +211,11 @@ void Friend::openPanel()
         return;
     const int x1 = (screenW_ - W_) / 2, y1 = (screenH_ - H_) / 2;
     panel_ = widgets::makePicture(path(L"通讯录/通讯录背景.png"), nullptr, {x1, y1, x1 + W_, y1 + H_}, false);
-    const int cx = toInt(W_ - 1.5f * CS_), cy = toInt(-15 * s_);
+    // In the board's corner: the board reaches nearly to the screen's edge.
+    const int cx = toInt(W_ - 1.5f * CS_), cy = toInt(12 * s_);
     closeSwitch_ =
         widgets::makeButton(path(L"开关/未点击.png"), path(L"开关/点击.png"), panel_, {cx, cy, cx + CS_, cy + CS_}, true);
+    closeSwitch_->hangOverEdge();
     closeSwitch_->click = deferred([this] { showPanel(false); });
 
     const int tx = toInt(W_ - TW_ - 20 * s_);
@@ -340,20 +345,20 @@ void Friend::createFriendData()
         const FriendInfo& f = friends_[std::size_t(i)];
         const int c = (i % kPerPage) / 3, r = (i % kPerPage) % 3;
         I_GUIImage* row =
-            createImage(L"通讯录/好友/好友.png", {464 * c + 15, 115 * r + 15, 464 * c + 444, 115 * r + 121}, friendArea_,
+            createImage(L"通讯录/好友/好友.png", sc({464 * c + 15, 115 * r + 15, 464 * c + 444, 115 * r + 121}), friendArea_,
                         &friendRows_);
         if (!row)
             continue;
-        createImage(f.sex == 2 ? L"通讯录/好友/女头像.png" : L"通讯录/好友/男头像.png", {15, 15, 94, 94}, row,
+        createImage(f.sex == 2 ? L"通讯录/好友/女头像.png" : L"通讯录/好友/男头像.png", sc({15, 15, 94, 94}), row,
                     &heads_);
         createText(gbkToWide(f.name), {toInt(164 * s_), toInt(5 * s_), toInt(254 * s_), toInt(35 * s_)}, row,
                    kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
         createText(std::to_wstring(f.level), {toInt(320 * s_), toInt(40 * s_), toInt(420 * s_), toInt(70 * s_)}, row,
                    kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
-        createText(f.online ? L"在线" : L"离线", {319, 5, 419, 35}, row, kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
+        createText(say(f.online ? L"在线" : L"离线"), sc({319, 5, 419, 35}), row, kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
         const std::wstring place = placeText(f.place);
         if (!place.empty())
-            createText(place, {167, 40, 250, 70}, row, kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
+            createText(say((L"位置" + place).c_str(), place.c_str()), sc({167, 40, 315, 70}), row, kGreen[0], kGreen[1], kGreen[2], &rowTexts_);
         const int id = f.playerId;
         createButton(rowButtons_, L"通讯录/添加/参观.png", L"通讯录/添加/参观2.png",
                      {toInt(210 * s_), toInt(70 * s_), toInt(274 * s_), toInt(102 * s_)}, row, [this, id] {
@@ -382,12 +387,13 @@ void Friend::displayApplyFriend()
     const int step = toInt(5 * sy_);
     for (std::size_t k = 0; k < applies_.size(); ++k) {
         const FriendApply& a = applies_[k];
-        const int y = 58 * int(k);
+        const int y = toInt(58 * s_) * int(k);
         I_GUIImage* bar = createImage(L"通讯录/好友/分割线.png", {step, y, RW_ + step, y + RH_}, applyList_);
         if (!bar)
             continue;
-        createText(L"玩家 " + gbkToWide(a.name) + L"(" + std::to_wstring(a.playerId) + L")" + L" 申请加你为好友",
-                   {120, 15, 600, 45}, bar, kBlack[0], kBlack[1], kBlack[2]);
+        createText(say(L"玩家") + L" " + gbkToWide(a.name) + L"(" + std::to_wstring(a.playerId) + L") " +
+                       say(L"申请加你为好友"),
+                   sc({120, 15, 640, 45}), bar, kBlack[0], kBlack[1], kBlack[2]);
         const int id = a.playerId;
         auto answer = [this, id](const wchar_t* name) {
             const bool known = std::any_of(applies_.begin(), applies_.end(),
@@ -399,9 +405,9 @@ void Friend::displayApplyFriend()
             dropApply(id);
             showPanel(false);
         };
-        createButton(pageButtons_, L"通讯录/好友/同意.png", L"通讯录/好友/同意2.png", {670, 15, 718, 40}, bar,
+        createButton(pageButtons_, L"通讯录/好友/同意.png", L"通讯录/好友/同意2.png", sc({670, 15, 718, 40}), bar,
                      [answer] { answer(L"同意添加好友"); });
-        createButton(pageButtons_, L"通讯录/好友/拒绝.png", L"通讯录/好友/拒绝2.png", {780, 15, 828, 40}, bar,
+        createButton(pageButtons_, L"通讯录/好友/拒绝.png", L"通讯录/好友/拒绝2.png", sc({780, 15, 828, 40}), bar,
                      [answer] { answer(L"拒绝添加好友"); });
     }
 }
@@ -420,11 +426,11 @@ void Friend::displayAddImg()
 {
     if (!panel_)
         return;
-    createText(L"添加好友", {toInt(100 * s_), toInt(100 * s_), toInt(200 * s_), toInt(134 * s_)}, panel_, kBrown[0],
+    createText(say(L"添加好友"), {toInt(100 * s_), toInt(100 * s_), toInt(200 * s_), toInt(134 * s_)}, panel_, kBrown[0],
                kBrown[1], kBrown[2]);
     I_GUIImage* input = createImage(L"通讯录/添加/输入Id背景.png",
                                     {toInt(100 * s_), toInt(135 * s_), IW_ + 100, IH_ + 120}, panel_);
-    I_Text* label = createText(L"输入用户ID", {toInt(10 * s_), toInt(30 * s_), toInt(200 * s_), toInt(134 * s_)},
+    I_Text* label = createText(say(L"输入用户ID"), {toInt(10 * s_), toInt(30 * s_), toInt(200 * s_), toInt(134 * s_)},
                                input, kBrown[0], kBrown[1], kBrown[2]);
     if (!idField_.frame() && label) {
         const Rect2D p = panel_->getRect(), l = label->getRect();
@@ -442,7 +448,7 @@ void Friend::displayAddImg()
                  {toInt(540 * s_), toInt(20 * s_), toInt(659 * s_), toInt(85 * s_)}, input, [this] { askById(); });
 
     const Rect2D ir = input ? input->getRect() : Rect2D{};
-    createText(L"附近的人", {toInt(100 * s_), toInt(24 * s_ + float(ir.y2)), toInt(200 * s_), ir.y1 + 2 * ir.y2},
+    createText(say(L"附近的人"), {toInt(100 * s_), toInt(24 * s_ + float(ir.y2)), toInt(200 * s_), ir.y1 + 2 * ir.y2},
                panel_, kBrown[0], kBrown[1], kBrown[2]);
     I_GUIImage* area = createImage(L"通讯录/添加/附近人背景.png",
                                    {toInt(100 * s_), toInt(72 * s_ + float(ir.y2)), toInt(1059 * s_),
@@ -452,11 +458,11 @@ void Friend::displayAddImg()
         return;
     const Rect2D ar = area->getRect();
     const int aw = ar.x2 - ar.x1;
-    createText(L"昵称", {toInt(60 * s_), toInt(10 * s_), toInt(120 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
+    createText(say(L"昵称"), {toInt(60 * s_), toInt(10 * s_), toInt(120 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
                kBrown[2]);
     createText(L"ID", {toInt(250 * s_), toInt(10 * s_), toInt(330 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
                kBrown[2]);
-    createText(L"等级", {toInt(460 * s_), toInt(10 * s_), toInt(540 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
+    createText(say(L"等级"), {toInt(460 * s_), toInt(10 * s_), toInt(540 * s_), toInt(44 * s_)}, area, kBrown[0], kBrown[1],
                kBrown[2]);
     const int n = static_cast<int>(nearby_.size());
     I_GUIImage* view = createImage(L"在线奖励/透明.png", {0, 50, aw, toInt(s_ * float(58 * n + 50))}, area);
@@ -464,7 +470,7 @@ void Friend::displayAddImg()
     const int step = toInt(5 * sy_);
     for (int k = 0; k < n; ++k) {
         const NearbyPlayer& p = nearby_[std::size_t(k)];
-        const int y = 50 * k;
+        const int y = toInt(50 * s_) * k;
         I_GUIImage* bar = createImage(L"通讯录/好友/分割线.png", {step, y, RW_ + step, y + RH_}, nearbyList_);
         if (!bar)
             continue;
@@ -475,11 +481,11 @@ void Friend::displayAddImg()
         createText(std::to_wstring(p.level), {toInt(460 * s_), toInt(10 * s_), toInt(550 * s_), toInt(44 * s_)}, bar,
                    kBrown[0], kBrown[1], kBrown[2]);
         const int id = p.playerId;
-        createButton(pageButtons_, L"通讯录/添加/参观.png", L"通讯录/添加/参观2.png", {580, 15, 637, 44}, bar,
+        createButton(pageButtons_, L"通讯录/添加/参观.png", L"通讯录/添加/参观2.png", sc({580, 15, 637, 44}), bar,
                      [this, id] {
                          visit(id);
                      });
-        createButton(pageButtons_, L"通讯录/添加/添加好友.png", L"通讯录/添加/添加好友2.png", {720, 15, 835, 44}, bar,
+        createButton(pageButtons_, L"通讯录/添加/添加好友.png", L"通讯录/添加/添加好友2.png", sc({720, 15, 835, 44}), bar,
                      [this, id] {
                          auto it = std::find_if(nearby_.begin(), nearby_.end(),
                                                 [&](const NearbyPlayer& q) { return q.playerId == id; });
@@ -604,6 +610,12 @@ bool Friend::eventTouch(bool down, float x, float y)
 
 // ---- widget helpers
 
+Rect2D Friend::sc(const Rect2D& design) const
+{
+    return {toInt(float(design.x1) * s_), toInt(float(design.y1) * s_), toInt(float(design.x2) * s_),
+            toInt(float(design.y2) * s_)};
+}
+
 std::wstring Friend::path(const std::wstring& file) const { return widgets::uiMediaPath() + L"phoneUI/" + file; }
 
 I_GUIImage* Friend::createImage(const std::wstring& file, const Rect2D& rect, I_GUIImage* parent,
@@ -640,8 +652,14 @@ I_Text* Friend::createText(const std::wstring& text, const Rect2D& rect, I_GUIBa
     if (!t)
         return nullptr;
     t->setOverrideColor(255, r, g, b);
-    t->setFontSize(24);
+    const int size = std::max(12, toInt(24 * s_));
+    t->setFontSize(size);
     t->setTextAlignment(0, 0);
+    // A label longer than its place (English) reaches further right rather
+    // than breaking into lines its place has no room for.
+    const int width = widgets::textWidth(text, size);
+    if (text.find(L'\n') == std::wstring::npos && width > rect.x2 - rect.x1)
+        t->setRect({rect.x1, rect.y1, rect.x1 + width + 2, rect.y2});
     t->setVisible(true);
     (into ? *into : pageTexts_).push_back(t);
     return t;
@@ -665,6 +683,12 @@ std::vector<std::wstring> Friend::textsUnder(I_GUIImage* parent) const
         if (child->getType() == irr::gui::EGUIET_STATIC_TEXT)
             out.push_back(child->getText());
     return out;
+}
+
+std::wstring Friend::say(const wchar_t* word, const wchar_t* fallback) const
+{
+    const std::wstring text = localText((std::wstring(L"set.") + word).c_str());
+    return text.empty() ? std::wstring(fallback ? fallback : word) : text;
 }
 
 std::wstring Friend::localText(const wchar_t* key) const

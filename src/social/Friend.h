@@ -109,7 +109,12 @@ private:
     I_Text* createText(const std::wstring& text, const Rect2D& rect, I_GUIBase* parent, int r, int g, int b,
                        std::vector<I_Text*>* into = nullptr);
     std::wstring path(const std::wstring& file) const;
+    // A rectangle of the 1280 x 720 design at the screen's smaller scale.
+    Rect2D sc(const Rect2D& design) const;
     std::wstring localText(const wchar_t* key) const;
+    // The text of "set." + word in the player's language; `fallback` (the
+    // word itself when null) where the tables lack it.
+    std::wstring say(const wchar_t* word, const wchar_t* fallback = nullptr) const;
     void tip(const wchar_t* key);
     void send(const wchar_t* name, int playerId);
     // Into the player's home.

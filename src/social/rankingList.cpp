@@ -14,9 +14,12 @@
 #include "widgets/LightButton.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <IGUIElement.h>
+
+#include <algorithm>
 
 namespace ranking {
 
@@ -202,23 +205,43 @@ void rankingList::createBoardPanel()
     const int w = static_cast<int>(1218 * scaleX_), h = static_cast<int>(623 * scaleY_);
     const int x1 = (sw - w) / 2, y1 = (sh - h) / 2;
     panel_ = widgets::makePicture(image(L"排行榜.png"), nullptr, {x1, y1, x1 + w, y1 + h}, true);
-    auto text = [this](const std::wstring& t, const Rect2D& r, int size, int style) {
+    // Type at the screen's smaller scale, so that it keeps to the board.
+    const float m = std::min(scaleX_, scaleY_);
+    auto text = [this, m](const std::wstring& t, const Rect2D& r, int designSize, int style) {
         I_Text* x = engine_->createText(t.c_str(), scaled(r), panel_);
         if (x) {
+            const int size = std::max(10, static_cast<int>(static_cast<float>(designSize) * m));
             x->setFontSize(size);
             x->setColorStyle(style);
+            // A label longer than its place (English) reaches further right
+            // rather than breaking into lines its place has no room for.
+            const Rect2D at = x->getRect();
+            const int width = widgets::textWidth(t, size);
+            if (width > at.x2 - at.x1)
+                x->setRect({at.x1, at.y1, at.x1 + width + 2, at.y2});
         }
         return x;
+    };
+    // A value starts after its label's words, at the design's place or later.
+    auto after = [this](I_Text* label, I_Text* value) {
+        if (!label || !value)
+            return;
+        const Rect2D l = label->getRect(), v = value->getRect();
+        const int x = std::max(v.x1, l.x2 + static_cast<int>(10 * scaleX_));
+        value->setRect({x, v.y1, std::max(x + 1, v.x2), v.y2});
     };
     text(localText(L"set.名称"), {320, 80, 385, 115}, 28, 3);
     text(localText(L"set.等级"), {485, 80, 550, 115}, 28, 3);
     text(localText(L"set.累计"), {660, 80, 725, 115}, 28, 3);
     text(localText(L"set.排名"), {840, 80, 905, 115}, 28, 0);
-    text(localText(L"set.我的排名"), {320, 500, 450, 530}, 28, 0);
-    text(localText(L"set.当前累计"), {770, 500, 900, 530}, 28, 0);
+    I_Text* rankLabel = text(localText(L"set.我的排名"), {320, 500, 450, 530}, 28, 0);
+    I_Text* valueLabel = text(localText(L"set.当前累计"), {770, 500, 900, 530}, 28, 0);
     text(localText(L"set.部分排行数据每周将重置"), {730, 550, 1000, 575}, 14, 0);
-    rankText_ = text(myRankText_, {460, 500, 550, 530}, 28, 0);
-    valueText_ = text(myValueText_, {900, 500, 1000, 530}, 28, 0);
+    // Room for a rank or the words for none, up to the next label.
+    rankText_ = text(myRankText_, {460, 500, 765, 530}, 28, 0);
+    valueText_ = text(myValueText_, {900, 500, 1100, 530}, 28, 0);
+    after(rankLabel, rankText_);
+    after(valueLabel, valueText_);
 }
 
 void rankingList::creatRankButton()
@@ -236,9 +259,13 @@ void rankingList::creatRankButton()
         };
         tabs_.push_back(std::move(tab));
     }
-    const int W = static_cast<int>(static_cast<float>(panel_->getRect().x2 - panel_->getRect().x1) / scaleX_);
+    // Over the board's upper right corner, round at any screen's scale.
+    const int W = panel_->getRect().x2 - panel_->getRect().x1;
+    const int side = static_cast<int>(86 * std::min(scaleX_, scaleY_));
+    const int right = W + static_cast<int>(18 * scaleX_), top = -static_cast<int>(15 * scaleY_);
     closeButton_ = widgets::makeButton(image(L"../phoneUI/开关/未点击.png"), image(L"../phoneUI/开关/点击.png"), panel_,
-                                       scaled({W - 68, -15, W + 18, 66}), true);
+                                       {right - side, top, right, top + side}, true);
+    closeButton_->hangOverEdge();
     closeButton_->click = [this](bool down) {
         if (!down)
             pending_ = [this] { closePanel(); };

@@ -39,6 +39,7 @@
 #include "ui/options/Options.h"
 #include "ui/options/PlayerSex.h"
 #include "ui/controls/OnScreenControls.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <IrrlichtDevice.h>
@@ -505,7 +506,25 @@ void UI::showTip(const wchar_t* t, int ms, const std::uint32_t* argb)
         tipDeadline_ = 0;
         return;
     }
-    tipText_->setText(t);
+    // On a dark strip of its own size, so that it never reads as part of
+    // the panel or the text under it; a tip wider than the screen wraps.
+    int w = 1280, h = 720;
+    if (I_gEngine* eng = engine())
+        eng->getScreenSize(w, h);
+    const int size = tipText_->getFontSize() > 0 ? tipText_->getFontSize() : 30;
+    const std::wstring text = widgets::wrapText(t, w - 4 * size, size);
+    tipText_->setText(text.c_str());
+    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
+    int tw = 0;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(L'\n', at), text.size());
+        tw = std::max(tw, widgets::textWidth(text.substr(at, end - at), size));
+        at = end + 1;
+    }
+    const int padX = size / 2, padY = size / 4, lineH = size + size / 4;
+    const int x1 = std::max(0, (w - tw) / 2 - padX), y1 = h / 4;
+    tipText_->setRect({x1, y1, std::min(w, w - x1), y1 + lines * lineH + 2 * padY});
+    tipText_->setBackgroundColor(220, 20, 16, 12);
     tipText_->bringToFront();
     tipText_->setVisible(true);
     // Never 0: that means no tip pending.

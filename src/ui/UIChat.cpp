@@ -43,6 +43,13 @@ std::wstring localised(const wchar_t* key)
     return std::wstring();
 }
 
+// The table's text of `key`, or the Chinese wording where the tables lack it.
+std::wstring orChinese(const wchar_t* key, const wchar_t* chinese)
+{
+    const std::wstring t = localised(key);
+    return t.empty() ? std::wstring(chinese) : t;
+}
+
 // A whole decimal number in 32 bits; false for anything else.
 bool readInt(const wchar_t* text, int& out)
 {
@@ -224,7 +231,8 @@ void UI::regServerReports()
             return;
         started_ = false; // the account plays elsewhere: this screen takes no more input
         if (I_gEngine* eng = engine(); eng && !idOnlineText_)
-            idOnlineText_ = eng->createText(L"id已经登陆!不能重复登陆...", {400, 400, 500, 700}, nullptr);
+            idOnlineText_ = eng->createText(orChinese(L"set.id已经登陆不能重复登陆", L"id已经登陆!不能重复登陆...").c_str(),
+                                            {400, 400, 500, 700}, nullptr);
     };
     net->onMsgBack = [this, alive](MsgBackCode code) {
         if (alive())
@@ -351,5 +359,5 @@ void UI::onLikeReply(const void* data, int length)
     (likeKind_ == 0 ? likedHomes_ : likedFamilies_).push_back(likeTarget_);
     if (likeButton_)
         likeButton_->setVisible(false);
-    showTip(L"对方已收到你的鼓励", 3000, nullptr);
+    showTip(orChinese(L"set.对方已收到你的鼓励", L"对方已收到你的鼓励").c_str(), 3000, nullptr);
 }

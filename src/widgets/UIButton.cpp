@@ -5,6 +5,8 @@
 #include "engine/gui/I_Text.h"
 #include "widgets/WidgetSupport.h"
 
+#include <IGUIElement.h>
+
 void UIButton::loadFile(const std::wstring& normal, const std::wstring& pressed, I_GUIImage* parent)
 {
     PanelImg::loadFile(normal, parent);
@@ -18,6 +20,15 @@ void UIButton::setRect(Rect2D rect)
         return;
     element_->setRect(rect);
     pressed_->setRect(rect);
+}
+
+void UIButton::hangOverEdge()
+{
+    if (!element_ || !pressed_)
+        return;
+    // Clipped by the screen only, not by the parent.
+    element_->guiElement()->setNotClipped(true);
+    pressed_->guiElement()->setNotClipped(true);
 }
 
 bool UIButton::eventTouch(bool down, float x, float y)

@@ -12,6 +12,9 @@ public:
     using PanelImg::loadFile;
 
     void setRect(Rect2D rect) override;
+    // Draws whole where it hangs over its parent's edge (a close button on a
+    // window's corner) instead of being cut off there.
+    void hangOverEdge();
     // A press inside shows the pressed picture and is used without a click;
     // a lift inside hides it and clicks (false), wherever the press began; a
     // touch outside hides it and is not used.

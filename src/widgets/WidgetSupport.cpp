@@ -1,9 +1,11 @@
 #include "widgets/WidgetSupport.h"
+#include "widgets/TextFit.h"
 
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_gEngine.h"
+#include "engine/font/TextWrap.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Texture.h"
 
@@ -36,6 +38,21 @@ I_GUIImage* makeImage(const std::wstring& path, I_GUIBase* parent)
     }
     return image;
 }
+
+namespace {
+irr::IrrlichtDevice* device()
+{
+    PlugContext* ctx = Plug::context();
+    return (ctx && ctx->engineBlock) ? ctx->engineBlock->device : nullptr;
+}
+} // namespace
+
+std::wstring wrapText(const std::wstring& text, int width, int fontSize)
+{
+    return textwrap::wrap(text, width, textwrap::fontMeasure(device(), fontSize));
+}
+
+int textWidth(const std::wstring& text, int fontSize) { return textwrap::fontMeasure(device(), fontSize)(text); }
 
 Rect2D parentRect(I_GUIImage* parent) { return parent ? parent->getRect() : Rect2D{}; }
 

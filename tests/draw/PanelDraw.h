@@ -83,6 +83,100 @@ inline ::testing::AssertionResult squareInk(const Rect2D& box, int least, int sl
                                          << ")";
 }
 
+// Whether a character belongs to the Chinese script (or its punctuation).
+inline bool chineseChar(wchar_t c) { return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF); }
+
+// The lines a word-wrapping static text of the engine draws `text` in: its
+// own lines, each broken greedily at spaces to `width` (a word wider than
+// the width stands alone, too wide).
+inline std::vector<std::wstring> drawnLines(const std::wstring& text, bool wrap, int width, irr::gui::IGUIFont* font)
+{
+    std::vector<std::wstring> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(text.find(L'\n', start), text.size());
+        const std::wstring para = text.substr(start, end - start);
+        if (!wrap) {
+            out.push_back(para);
+        } else {
+            std::wstring line;
+            std::size_t at = 0;
+            while (at <= para.size()) {
+                const std::size_t sp = std::min(para.find(L' ', at), para.size());
+                const std::wstring word = para.substr(at, sp - at);
+                const std::wstring joined = line.empty() ? word : line + L" " + word;
+                if (!line.empty() && int(font->getDimension(joined.c_str()).Width) > width) {
+                    out.push_back(line);
+                    line = word;
+                } else {
+                    line = joined;
+                }
+                at = sp + 1;
+            }
+            out.push_back(line);
+        }
+        if (end >= text.size())
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// Every shown text under `root` (the element and its children) lies wholly
+// inside what its element and parents let it draw in: no line wider than
+// its box, no lines below its bottom; in English (`english`), none of it in
+// Chinese. Texts of `skip` (names the server sent, ...) are not looked at.
+inline ::testing::AssertionResult textsFit(irr::gui::IGUIElement* root, bool english,
+                                           const std::vector<std::wstring>& skip = {})
+{
+    using namespace irr;
+    std::string faults;
+    std::function<void(gui::IGUIElement*)> walk = [&](gui::IGUIElement* e) {
+        if (!e->isVisible())
+            return;
+        if (e->getType() == gui::EGUIET_STATIC_TEXT) {
+            auto* t = static_cast<gui::IGUIStaticText*>(e);
+            const std::wstring text = t->getText() ? t->getText() : L"";
+            const core::recti clip = t->getAbsoluteClippingRect();
+            const bool skipped = std::find(skip.begin(), skip.end(), text) != skip.end();
+            gui::IGUIFont* font = t->getActiveFont();
+            if (!text.empty() && !skipped && font && clip.getWidth() > 0 && clip.getHeight() > 0) {
+                const core::recti r = t->getAbsolutePosition();
+                const std::vector<std::wstring> lines = drawnLines(text, t->isWordWrapEnabled(), r.getWidth(), font);
+                const int lineH = int(font->getDimension(L"A").Height);
+                int widest = 0;
+                for (const std::wstring& l : lines)
+                    widest = std::max(widest, int(font->getDimension(l.c_str()).Width));
+                // What of its own box the element may draw in.
+                const int left = std::max(r.UpperLeftCorner.X, clip.UpperLeftCorner.X);
+                const int right = std::min(r.LowerRightCorner.X, clip.LowerRightCorner.X);
+                const int top = std::max(r.UpperLeftCorner.Y, clip.UpperLeftCorner.Y);
+                const int bottom = std::min(r.LowerRightCorner.Y, clip.LowerRightCorner.Y);
+                if (right <= left || bottom <= top)
+                    return; // scrolled out of sight
+                const int h = int(lines.size()) * lineH;
+                const std::string what = " \"" + wideToUtf8(text) + "\"";
+                std::string fault;
+                if (widest > right - left + 1)
+                    fault += " too wide (" + std::to_string(widest) + " in " + std::to_string(right - left) + ")";
+                if (h - lineH / 4 > bottom - top)
+                    fault += " too high (" + std::to_string(lines.size()) + " lines of " + std::to_string(lineH) +
+                             " in " + std::to_string(bottom - top) + ")";
+                if (english && std::any_of(text.begin(), text.end(), chineseChar))
+                    fault += " in Chinese";
+                if (!fault.empty())
+                    faults += what + fault + ";";
+            }
+        }
+        for (gui::IGUIElement* child : e->getChildren())
+            walk(child);
+    };
+    walk(root);
+    if (faults.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << faults;
+}
+
 class PanelDraw : public ::testing::Test {
 protected:
     // `options`: the text of user_option.xml in a fresh user's folder, or
@@ -102,7 +196,11 @@ protected:
             std::ofstream(docs + "user_option.xml") << options_;
             std::wcsncpy(ctx_->writableDir, utf8ToWide(docs).c_str(), 511);
         }
-        std::wcsncpy(block_.uiMediaPath, utf8ToWide(builtResources() + "/media/ui/chinese/").c_str(), 511);
+        block_.language = language_;
+        std::wcsncpy(block_.uiMediaPath,
+                     utf8ToWide(builtResources() + (language_ == 1 ? "/media/ui/english/" : "/media/ui/chinese/"))
+                         .c_str(),
+                     511);
         savedBlock_ = ctx_->engineBlock;
         ctx_->engineBlock = &block_;
         MultiLanguage::resetTable();
@@ -146,8 +244,10 @@ protected:
         return shot;
     }
 
-    // The window's size; a test may set another before SetUp.
+    // The window's size and the language (0 Chinese, 1 English, with its
+    // pictures); a test may set others before SetUp.
     int width_ = 1280, height_ = 720;
+    int language_ = 0;
     PlugContext* ctx_ = nullptr;
     EngineBlock block_;
     TimerFactory timers_;

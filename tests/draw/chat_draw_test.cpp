@@ -90,7 +90,38 @@ protected:
     }
 };
 
+// A long line in the open chat window: broken at spaces into items as wide as
+// the window allows, none wider (at either window size).
+void expectLinesUseTheWindowsWidth(gui::IGUIEnvironment* env, int width, int height)
+{
+    UI ui;
+    ui.start();
+    auto* form = static_cast<ChatForm*>(ui.chatForm());
+    ASSERT_NE(nullptr, form);
+    form->onUserEvent(10, 0);
+    ui.toggleChat();
+    ASSERT_TRUE(ui.chatWindow()->isOpen());
+    const std::string line = "meet me at the castle gate when the sun goes down over the western hills, and bring "
+                             "two stacks of planks, a pickaxe and some apples for the road";
+    message_talk m = talk(7, 3, L"walker");
+    m.text = line.c_str();
+    ui.onChatMessage(&m);
+    gui::IGUIListBox* list = form->list(3);
+    ASSERT_NE(nullptr, list);
+    gui::IGUIFont* font = env->getSkin()->getFont();
+    const int listWidth = list->getAbsolutePosition().getWidth();
+    ASSERT_GE(list->getItemCount(), 2u);
+    for (u32 i = 0; i < list->getItemCount(); ++i)
+        EXPECT_LT(int(font->getDimension(list->getListItem(i)).Width), listWidth) << i;
+    EXPECT_GT(int(font->getDimension(list->getListItem(0)).Width), listWidth * 3 / 4)
+        << "the first line fills the window's width, not half of it (" << width << " x " << height << ")";
+}
+
 } // namespace
+
+TEST_F(ChatDraw, LinesBreakAtTheChatWindowsWidth) { expectLinesUseTheWindowsWidth(engine_.device()->getGUIEnvironment(), width_, height_); }
+
+TEST_F(ChatDrawSmall, LinesBreakAtTheChatWindowsWidth) { expectLinesUseTheWindowsWidth(engine_.device()->getGUIEnvironment(), width_, height_); }
 
 TEST_F(ChatDraw, TheChatWindowShowsChineseAndLatinLinesAndTheTickerAWorldLine)
 {

@@ -124,13 +124,20 @@ TEST_F(HandDraw, TheHeldItemShowsLitInTheLowerRightOfTheViewAndTheHandWaves)
 {
     hand = new HandTool(smgr, &engine);
     hand->setParent(smgr->getRootSceneNode());
-    const std::wstring icon = utf8ToWide(root) + L"media/icon/true_life/1.png";
+    std::wstring icon;
     hand->iconSource = [&icon] { return icon.c_str(); };
 
+    // A cube wears its side; a sapling and an apple, pictures with a clear
+    // background, are held as flat cut-outs.
     struct Item {
         int item;
         const char* name;
-    } items[] = {{-1, "bare"}, {123, "cube"}, {5002, "hoe"}};
+        const wchar_t* icon;
+    } items[] = {{-1, "bare", L"1.png"},
+                 {123, "cube", L"1.png"},
+                 {5002, "hoe", L"1.png"},
+                 {6, "sapling", L"6.png"},
+                 {6101, "apple", L"6101.png"}};
     // Ahead, to either side, back and down at the ground: the sky's lights
     // stay put in the world, so each view shows the model other faces of it.
     struct View {
@@ -143,6 +150,7 @@ TEST_F(HandDraw, TheHeldItemShowsLitInTheLowerRightOfTheViewAndTheHandWaves)
             const std::string file = std::string("hand_") + c.name + "_" + v.name + ".png";
             SCOPED_TRACE(file);
             cam->setTarget(v.target);
+            icon = utf8ToWide(root) + L"media/icon/true_life/" + c.icon;
             hand->setItem(c.item);
             ASSERT_NE(nullptr, hand->getSpirit());
             video::IImage* with = shot(file.c_str());

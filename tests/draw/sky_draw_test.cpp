@@ -233,3 +233,30 @@ TEST_F(SkyDraw, DayPicturesAndTheNightAtALowSkyLevel)
     EXPECT_GT(back.blue, back.pixels * 6 / 10);
     again->drop();
 }
+
+// Far things fade into the sky at the horizon: a cube beyond the fog's end
+// takes the colour of the sky beside it, by day and by night, instead of
+// standing out as a flat pale shape (screenshots test-output/sky_fog_*.png).
+TEST_F(SkyDraw, FarThingsFadeIntoTheSkyAtTheHorizon)
+{
+    addSky(utf8ToWide(root) + L"media/sky/default/", L".jpg");
+    scene::IMeshSceneNode* cube = engine.device()->getSceneManager()->addCubeSceneNode(400.f, nullptr, -1,
+                                                                                        {0.f, 0.f, 3000.f});
+    ASSERT_NE(nullptr, cube);
+    cube->setMaterialFlag(video::EMF_LIGHTING, false);
+    cube->setMaterialFlag(video::EMF_FOG_ENABLE, true);
+    for (int level : {90, 60, 5}) {
+        SCOPED_TRACE(level);
+        engine.setSkyLight(level);
+        engine.setFog(200.f, 1000.f, 0.f);
+        video::IImage* image = shot({0, 0}, level == 90 ? "sky_fog_day.png" : level == 5 ? "sky_fog_night.png" : nullptr);
+        ASSERT_NE(nullptr, image);
+        // The cube's middle against the sky just beside it, on the horizon.
+        const video::SColor far = image->getPixel(320, 240), sky = image->getPixel(40, 236);
+        std::printf("level %d: cube %d,%d,%d sky %d,%d,%d\n", level, far.getRed(), far.getGreen(), far.getBlue(),
+                    sky.getRed(), sky.getGreen(), sky.getBlue());
+        EXPECT_LT(jump(far, sky), 60) << "the far cube stands out against the sky";
+        image->drop();
+    }
+    cube->remove();
+}

@@ -277,6 +277,10 @@ TEST(CubeKinds, OurTerrainTableLoadsWhole)
         nodes.setNode(kv.first, {kv.second.trans, kv.second.lightLevel});
     EXPECT_TRUE(nodes.isTrans(8));
     EXPECT_TRUE(nodes.isTrans(18));
+    // Plants (sapling, grass, flowers, mushroom, cane, wheat) shade nothing:
+    // light reaches them, so they are not drawn black.
+    for (int plant : {6, 31, 32, 33, 34, 82, 83})
+        EXPECT_TRUE(nodes.isTrans(plant)) << plant;
     EXPECT_FALSE(nodes.isTrans(1));
     EXPECT_EQ(2, nodes.getLightLevel(85));
     EXPECT_EQ(0, nodes.getLightLevel(1));

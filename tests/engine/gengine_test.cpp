@@ -311,7 +311,9 @@ TEST_F(EngineFixture, ReservedOperationsAndFog)
                           Case{900, 900, 2560, 6400}}) {
         engine_->setFog(c.start, c.end, 0);
         driver()->getFog(fog, type, start, end, density, pixel, range);
-        EXPECT_EQ(video::SColor(0xC8999999), fog);
+        // The sky's horizon at the day's full level (the sky box's pictures
+        // dimmed as the box draws them): far things fade into the sky.
+        EXPECT_EQ(video::SColor(255, 0xB9 * 170 / 255, 0xD6 * 170 / 255, 0xF0 * 170 / 255), fog);
         EXPECT_EQ(video::EFT_FOG_LINEAR, type);
         EXPECT_FLOAT_EQ(c.expectStart, start) << c.start << " " << c.end;
         EXPECT_FLOAT_EQ(c.expectEnd, end) << c.start << " " << c.end;

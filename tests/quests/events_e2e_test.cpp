@@ -202,7 +202,7 @@ TEST_F(EventsAgainstPeer, TheActivitiesShowTheReportedCardsAndEnterAsksForTheCop
     ActivityItem* arena = a->items()[0].get();
     EXPECT_EQ(1, arena->aid);
     EXPECT_EQ(ActivityItem::State::Enter, arena->state);
-    EXPECT_EQ(L"剩余次数:∞", std::wstring(arena->remainingText->getText()));
+    EXPECT_EQ(L"剩余次数∞", std::wstring(arena->remainingText->getText()));
     ASSERT_TRUE(tap(arena->stateButton));
     auto copy = event("served", "activity copy");
     ASSERT_TRUE(copy);

@@ -244,17 +244,13 @@ protected:
     eventstest::LocalClock localTime{2026, 6, 1, 12, 0};
 };
 
-TEST_F(ActivityTest, TheTableSkipsNegativeIdsAndDescriptionsBreakEverySixteenCharacters)
+TEST_F(ActivityTest, TheTableSkipsNegativeIdsAndKeepsDescriptionsWhole)
 {
     ASSERT_EQ(3u, a.items().size());
     EXPECT_EQ(1, a.items()[0]->aid);
     EXPECT_EQ(2, a.items()[1]->aid);
     EXPECT_EQ(3, a.items()[2]->aid);
-    EXPECT_EQ(L"第一个\n", a.items()[0]->description);
-    const std::wstring sixteen(16, L'字');
-    EXPECT_EQ(sixteen + L"\n\n", CActivity::breakLines(sixteen, false));
-    EXPECT_EQ(L"\n", CActivity::breakLines(L"", false));
-    EXPECT_EQ(sixteen + L"\n", CActivity::breakLines(sixteen, true));
+    EXPECT_EQ(L"第一个", a.items()[0]->description) << "broken into lines by the card's width when drawn";
 }
 
 TEST_F(ActivityTest, InsideAnInstanceTheWindowDoesNotOpen)
@@ -284,8 +280,8 @@ TEST_F(ActivityTest, CardsFollowTheTableOrderForTheActivitiesTheServerReports)
     EXPECT_FALSE(item(3).hasCard());
     EXPECT_EQ(23, item(1).card->getRect().x1) << "index 0";
     EXPECT_EQ(364, item(2).card->getRect().x1) << "index 1";
-    EXPECT_EQ(L"剩余次数:∞", textOf(item(1).remainingText));
-    EXPECT_EQ(L"剩余次数:3", textOf(item(2).remainingText));
+    EXPECT_EQ(L"剩余次数∞", textOf(item(1).remainingText));
+    EXPECT_EQ(L"剩余次数3", textOf(item(2).remainingText));
     EXPECT_EQ(L"5 - 01 — 5 - 01", textOf(item(2).timeLabel));
     EXPECT_EQ(L"0 : 00 — 23 : 59", textOf(item(1).timeLabel));
 
@@ -473,7 +469,7 @@ TEST_F(OnlineRewardsTest, AClaimGoesOutAndTheGrantMarksItsRowOnly)
     EXPECT_FALSE(button(1)->enabled);
     EXPECT_EQ(1, o.rows()[0].received);
     ASSERT_EQ(1u, tips.size());
-    EXPECT_EQ(L"获得面包x2经验x20", tips[0]);
+    EXPECT_EQ(L"获得面包x2\u3000经验x20", tips[0]);
     EXPECT_EQ(ORButton::Claimable, button(2)->getState());
     EXPECT_FALSE(tap(o, button(1))) << "a claimed row's button takes no touch";
     EXPECT_EQ(1u, net_.onlineClaims.size());
@@ -493,7 +489,7 @@ TEST_F(OnlineRewardsTest, RewardTextsListItemsThenExperienceDollarsAndPoints)
     } cases[] = {
         {reward(1, 0, 0, 0, 0, 50), L"积分x50"},
         {reward(1, 0, 0, 0, 0, 0, {{6101, 2}, {4, 8}}), L"面包x2\u3000木板x8"},
-        {reward(1, 0, 0, 20, 30, 40, {{4, 1}}), L"木板x1经验x20美刀x30积分x40"},
+        {reward(1, 0, 0, 20, 30, 40, {{4, 1}}), L"木板x1\u3000经验x20\u3000美刀x30\u3000积分x40"},
         {reward(1, 0, 0, 0, 0, 0, {{-1, 9}, {6101, 1}, {-1, 3}}), L"面包x1"},
         {reward(1, 0, 0), L""},
     };
@@ -502,7 +498,7 @@ TEST_F(OnlineRewardsTest, RewardTextsListItemsThenExperienceDollarsAndPoints)
     list({reward(1, 0, 0, 0, 0, 50)});
     o.showPanel(true);
     ASSERT_EQ(1u, o.rowTexts().size());
-    EXPECT_EQ(L"累计在线\u3000积分x50", textOf(o.rowTexts()[0]));
+    EXPECT_EQ(L"积分x50", textOf(o.rowTexts()[0])) << "the rewards, after the label and the minutes";
 }
 
 TEST_F(OnlineRewardsTest, AShortDragLetsTheReleaseReachTheButtonsALongOneDoesNot)
@@ -588,13 +584,13 @@ protected:
     QianDaoReward q;
 };
 
-TEST_F(SignInTest, CellsArePlacedByTheRecordsLeftFromEachAndAtMostEightShow)
+TEST_F(SignInTest, CellsFillRowsOfFourTheShortLastRowCentredAndAtMostEightShow)
 {
     struct Case {
         int count, cell, x, y;
     } cases[] = {
-        {7, 0, 115, 80}, {7, 3, 715, 80}, {7, 4, 215, 280}, {7, 6, 615, 280},
-        {8, 4, 115, 290}, {8, 5, 415, 280}, {8, 7, 815, 280}, {3, 0, 215, 80},
+        {7, 0, 115, 80},  {7, 3, 715, 80},  {7, 4, 215, 280}, {7, 6, 615, 280},
+        {8, 4, 115, 290}, {8, 5, 315, 290}, {8, 7, 715, 290}, {3, 0, 215, 80},
     };
     for (const Case& c : cases) {
         const Rect2D r = QianDaoReward::cellPlace(c.cell, c.count);

@@ -28,7 +28,8 @@ protected:
 TEST_F(ShippedScripts, RegisterTheGamesKindsWithoutErrors)
 {
     EXPECT_TRUE(errors().empty());
-    for (int id : {8, 18, 20, 28, 9000})
+    // Water, leaves, glass, ice and the plants let light through.
+    for (int id : {8, 18, 20, 28, 9000, 6, 31, 32, 33, 34, 82, 83})
         EXPECT_TRUE(api->isTrans(id)) << id;
     for (int id : {1, 2, 5, 61})
         EXPECT_FALSE(api->isTrans(id)) << id;

@@ -95,11 +95,12 @@ TEST_F(FriendScreen, ARowShowsHeadLevelOnlineStateAndPlace)
         std::wstring head;
         std::vector<std::wstring> texts;
     };
+    // States and places by their table keys ("set.位置" + the place).
     const Case cases[] = {
-        {2, 1, 0, L"女头像.png", {L"名", L"12", L"在线", L"世界"}},
-        {1, 0, 1, L"男头像.png", {L"名", L"12", L"离线", L"家园"}},
+        {2, 1, 0, L"女头像.png", {L"名", L"12", L"在线", L"位置世界"}},
+        {1, 0, 1, L"男头像.png", {L"名", L"12", L"离线", L"位置家园"}},
         {0, 5, 4, L"男头像.png", {L"名", L"12", L"在线"}},
-        {2, 0, 7, L"女头像.png", {L"名", L"12", L"离线", L"未知"}},
+        {2, 0, 7, L"女头像.png", {L"名", L"12", L"离线", L"位置未知"}},
     };
     openWith("");
     for (const Case& c : cases) {

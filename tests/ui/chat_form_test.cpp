@@ -5,6 +5,8 @@
 #include "core/EngineBlock.h"
 #include "engine/input/TxtInput.h"
 
+#include <irrlicht.h>
+
 #include <gtest/gtest.h>
 
 namespace chattest {
@@ -26,39 +28,68 @@ protected:
     }
 };
 
-TEST_F(ChatFormTest, ALineIsCutInto26CharacterItemsOfItsChannelAndTheGeneralOneOnce)
+// Joined again, the items give the line back (a break drops one space).
+std::wstring joined(const std::vector<std::wstring>& items)
+{
+    std::wstring out;
+    for (const std::wstring& i : items)
+        out += i;
+    return out;
+}
+
+TEST_F(ChatFormTest, ALineIsBrokenToTheListsWidthIntoItemsOfItsChannelAndTheGeneralOneOnce)
 {
     ChatForm& form = startChat();
-    // "家族 " is the label: 3 characters, then 57 of text make 60.
-    const std::wstring text(57, L'x');
+    irr::gui::IGUIFont* font = engine_->device()->getGUIEnvironment()->getSkin()->getFont();
+    ASSERT_NE(nullptr, font);
+    const int listWidth = form.list(1)->getAbsolutePosition().getWidth();
+    const std::wstring text(57, L'家');
     form.addText(text.c_str(), 1);
-    const std::wstring line = L"家族 " + text;
-    const std::vector<std::wstring> pieces = {line.substr(0, 26), line.substr(26, 26), line.substr(52)};
-    EXPECT_EQ(pieces, items(1));
+    const std::vector<std::wstring> pieces = items(1);
+    ASSERT_GE(pieces.size(), 2u);
+    EXPECT_EQ(L"家族 " + text, joined(pieces));
+    for (const std::wstring& p : pieces)
+        EXPECT_LT(int(font->getDimension(p.c_str()).Width), listWidth);
+    // The first item is as full as the width allows.
+    EXPECT_GT(int(font->getDimension((pieces[0] + L"家").c_str()).Width), listWidth - 30);
     EXPECT_EQ(pieces, items(5));
-    EXPECT_EQ(8u, pieces[2].size());
 
     // A line of the general channel goes into its list once.
     form.addText(L"hi", 5);
-    EXPECT_EQ(4u, items(5).size());
+    EXPECT_EQ(pieces.size() + 1, items(5).size());
     EXPECT_EQ(L"综合 hi", items(5).back());
 
     // Out-of-range channels are ignored.
     form.addText(L"lost", 6);
     form.addText(L"lost", -1);
-    EXPECT_EQ(4u, items(5).size());
+    EXPECT_EQ(pieces.size() + 1, items(5).size());
+
+    // Latin words stay whole; a wider list takes the same line in fewer items.
+    const std::wstring words = L"meet me at the castle gate when the sun goes down over the western hills";
+    form.addText(words.c_str(), 2);
+    const std::vector<std::wstring> narrow = items(2);
+    ASSERT_GE(narrow.size(), 2u);
+    for (std::size_t i = 0; i + 1 < narrow.size(); ++i)
+        EXPECT_NE(L' ', narrow[i + 1][0]) << "a break at a space drops it";
+    std::wstring spaced;
+    for (const std::wstring& p : narrow)
+        spaced += (spaced.empty() ? L"" : L" ") + p;
+    EXPECT_EQ(L"团队 " + words, spaced) << "every break falls on a space";
+    form.setRect(0, 0, 1200, 300);
+    EXPECT_EQ(1u, items(2).size()) << "broken again for the wider list";
+    EXPECT_EQ(L"团队 " + words, items(2)[0]);
 }
 
 TEST_F(ChatFormTest, EveryListStaysAtFiftyItemsShowingTheNewest)
 {
     ChatForm& form = startChat();
     for (int i = 0; i < 30; ++i)
-        form.addText(std::wstring(57, L'a' + i % 26).c_str(), 2); // three items each
+        form.addText(std::wstring(57, L'a' + i % 26).c_str(), 2); // more than one item each
     for (int channel : {2, 5}) {
         SCOPED_TRACE(channel);
         const auto list = items(channel);
         ASSERT_EQ(static_cast<std::size_t>(ChatForm::kMaxItems), list.size());
-        EXPECT_EQ(std::wstring(8, L'a' + 29 % 26), list.back());
+        EXPECT_EQ(std::wstring(1, L'a' + 29 % 26), list.back().substr(list.back().size() - 1));
         EXPECT_EQ(ChatForm::kMaxItems - 1, form.list(channel)->getSelected()) << "the list shows its end";
     }
 }

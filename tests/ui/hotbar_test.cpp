@@ -155,6 +155,9 @@ TEST_F(HotbarTest, ACellOutsideTheNineSetsTheHeldItemAndFillPutsItInTheFirstEmpt
     EXPECT_EQ(15, bar->currentPage()->slots[1].itemId);
     ui_->setShortcutItem(0, 1, L"", L"", false);
     EXPECT_EQ(std::make_pair(0, -1), held.back());
+    // A plain item (kind 0, an apple) is held, not an empty hand.
+    ui_->setShortcutItem(6101, 0, L"apple", L"", false);
+    EXPECT_EQ(std::make_pair(0, 6101), held.back());
 }
 
 TEST_F(HotbarTest, EachWorldStateHasItsOwnPageAndSwitchingBackFindsItUnchanged)

@@ -234,7 +234,8 @@ TEST_F(UiReportsTest, LinkStateGiftCodesTasksAndASecondLoginReachTheirPanels)
     chatNet.onIdOnline();
     EXPECT_FALSE(ui_->started());
     ASSERT_NE(nullptr, ui_->idOnlineText());
-    EXPECT_EQ(std::wstring(L"id已经登陆!不能重复登陆..."), ui_->idOnlineText()->getText());
+    // The text of its table row (by key in this test's tables).
+    EXPECT_EQ(std::wstring(L"id已经登陆不能重复登陆"), ui_->idOnlineText()->getText());
 }
 
 } // namespace

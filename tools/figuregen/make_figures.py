@@ -38,6 +38,10 @@ def write_png(path, width, height, pixel):
 
 # Cells of every texture: 0 body, 1 head, 2 limbs, 3 face/detail.
 CELL_UV = [(0, 0, 32, 32), (32, 0, 64, 32), (0, 32, 32, 64), (32, 32, 64, 64)]
+# What a box face may show: one of the cells, or the whole picture (the held
+# cube wears the held item's icon whole).
+FACE_UV = CELL_UV + [(0, 0, TEX, TEX)]
+WHOLE = len(CELL_UV)
 
 
 def palette_pixel(colours):
@@ -66,7 +70,7 @@ def box(lo, hi, cell, offset, face_cell=None):
     """24 vertices (x, y, z, nx, ny, nz, u, v) and 12 triangles; face 0 (-z) may take another cell."""
     verts, tris = [], []
     for index, (normal, corners) in enumerate(FACES):
-        u0, v0, u1, v1 = CELL_UV[face_cell if (face_cell is not None and index == 0) else cell]
+        u0, v0, u1, v1 = FACE_UV[face_cell if (face_cell is not None and index == 0) else cell]
         base = len(verts)
         for (cx, cy, cz), (u, v) in zip(corners, [(u0, v0), (u1, v0), (u1, v1), (u0, v1)]):
             p = [(lo, hi)[c][axis] + offset[axis] for axis, c in enumerate((cx, cy, cz))]
@@ -289,9 +293,9 @@ def description(anims, offset_up=0):
     return "\n".join(lines) + "\n"
 
 
-def simple_x(name, lo, hi, texture, face_cell=None):
+def simple_x(name, lo, hi, texture, face_cell=None, cell=0):
     """A static mesh of one box in a frame of its own (equipment pieces, tools, the cube)."""
-    verts, tris = box(lo, hi, 0, (0.0, 0.0, 0.0), face_cell)
+    verts, tris = box(lo, hi, cell, (0.0, 0.0, 0.0), face_cell)
     body = mesh_block(name, verts, tris, texture, [], {})
     return ("xof 0303txt 0032\n\nFrame " + name + " {\n FrameTransformMatrix { " + matrix(0, 0, 0) + " }\n"
             + body + "\n}\n")
@@ -359,7 +363,8 @@ def main():
     skin = (230, 190, 150)
     write_png(os.path.join(hand, "shou.png"), TEX, TEX, palette_pixel([skin, skin, (200, 160, 125), skin]))
     cube = os.path.join(obj, "tools", "fangkuai")
-    write(os.path.join(cube, "Cube.X"), simple_x("cube", (-10.0, -10.0, -10.0), (10.0, 10.0, 10.0), "Cube.png"))
+    write(os.path.join(cube, "Cube.X"),
+          simple_x("cube", (-10.0, -10.0, -10.0), (10.0, 10.0, 10.0), "Cube.png", cell=WHOLE))
     grey = (128, 128, 128)
     write_png(os.path.join(cube, "Cube.png"), TEX, TEX, palette_pixel([grey] * 4))
 

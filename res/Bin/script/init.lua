@@ -9,6 +9,12 @@ local clear_kinds = {
     20,   -- glass
     28,   -- ice
     9000, -- water block (the item)
+    -- plants, drawn as crossed pictures (the garden mod registers the
+    -- sapling, the cane and the wheat itself)
+    31,   -- tall grass
+    32,   -- red flower
+    33,   -- yellow flower
+    34,   -- mushroom
 }
 for _, id in ipairs(clear_kinds) do
     Node.register_node(id, {is_trans = true})

@@ -329,7 +329,9 @@ bool makeBuffer(const MeshContext& ctx, const Reader& rd, const CubePart& part, 
 void applyMaterials(BigSceneNode* node, irr::video::ITexture* atlas)
 {
     node->setMaterialTexture(0, atlas);
-    node->setMaterialType(irr::video::EMT_SOLID);
+    // Cut out along the atlas cells' alpha: a plant's cell is see-through around it;
+    // a cube's cell is opaque, so cubes draw as solid.
+    node->setMaterialType(irr::video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF);
     node->setMaterialFlag(irr::video::EMF_LIGHTING, false);
     node->setMaterialFlag(irr::video::EMF_FOG_ENABLE, true);
     node->setMaterialFlag(irr::video::EMF_BILINEAR_FILTER, false);

@@ -13,6 +13,7 @@
 #include "net/I_NetClient.h"
 #include "quests/events/EventRecords.h"
 #include "widgets/UIButton.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -141,7 +142,8 @@ void CActivity::createBGImage()
     std::weak_ptr<bool> life = alive_;
     auto alive = [life] { return !life.expired() && *life.lock(); };
     closeButton_ = parts_.keep(button(events::uiPicture(L"开关/未点击.png"), events::uiPicture(L"开关/点击.png"),
-                                      window_, {sx(1087), sy(-15), sx(1175), sy(72)}));
+                                      window_, {sx(1175) - side(88), sy(-15), sx(1175), sy(-15) + side(88)}));
+    closeButton_->hangOverEdge();
     closeButton_->click = [this, alive](bool down) {
         if (!down && alive())
             closePanel();
@@ -162,13 +164,11 @@ void CActivity::createBGImage()
     }
 }
 
-std::wstring CActivity::breakLines(const std::wstring& text, bool english)
+int CActivity::fitSize(const std::wstring& text, int width, int size)
 {
-    const std::size_t w = english ? 32 : 16;
-    std::wstring out;
-    for (std::size_t at = 0; at <= text.size(); at += w)
-        out += text.substr(at, w) + L"\n";
-    return out;
+    while (size > 10 && widgets::textWidth(text, size) > width)
+        --size;
+    return size;
 }
 
 void CActivity::loadActivityTable(const std::wstring& path)
@@ -191,7 +191,7 @@ void CActivity::loadActivityTable(const std::wstring& path)
         if (item->aid < 0)
             continue;
         item->name = row.get<std::wstring>(L"name", L"");
-        item->description = breakLines(row.get<std::wstring>(L"describe", L""), english());
+        item->description = row.get<std::wstring>(L"describe", L"");
         item->imagePath = row.get<std::wstring>(L"imagePath", L"");
         item->parts = std::make_unique<events::PanelParts>();
         items_.push_back(std::move(item));
@@ -253,27 +253,44 @@ void CActivity::buildCard(ActivityItem& item, int i, const events::ActivityTime&
     const int py = (bottom - top) / 2 - sy(30) - ph / 2;
     parts.picture(events::uiPicture(item.imagePath), item.card, {cw / 2 - pw / 2, py, cw / 2 - pw / 2 + pw, py + ph});
 
+    // The time on one line above the card (smaller where it would be wider
+    // than the card), the name on one line at the card's top.
     const std::wstring label = item.start.toLabel() + L" — " + item.end.toLabel();
-    const int n = static_cast<int>(label.size());
-    item.timeLabel = parts.text(label, {c - 6 * n, sy(73), c + 6 * n + 10, sy(135)}, inner_, 24);
+    const int labelSize = fitSize(label, cw, 24);
+    const int labelW = widgets::textWidth(label, labelSize);
+    item.timeLabel = parts.text(label, {c - labelW / 2, top - labelSize - sy(8), c + labelW / 2 + 2, top - sy(4)},
+                                inner_, labelSize);
     if (item.timeLabel)
         item.timeLabel->setOverrideColor(255, 207, 163, 139);
-    const int nn = static_cast<int>(item.name.size());
-    item.nameText = parts.text(item.name, {cw / 2 - 12 * nn, sy(10), cw / 2 + 12 * nn, sy(50)}, item.card, 24);
+    const int nameSize = fitSize(item.name, cw - sx(16), 24);
+    const int nameW = widgets::textWidth(item.name, nameSize);
+    item.nameText = parts.text(item.name, {cw / 2 - nameW / 2, sy(10), cw / 2 + nameW / 2 + 2, sy(10) + nameSize + 4},
+                               item.card, nameSize);
     if (item.nameText)
         item.nameText->setOverrideColor(255, 21, 111, 48);
-    const Rect2D descRect{sx(16), sy(323), sx(272), sy(393)};
-    item.descText = parts.text(item.description, descRect, item.card, sx(16));
+    // The description's lines above the remaining count, which sits on the
+    // card's last line, right-aligned.
+    const int small = std::max(10, sx(16));
+    const Rect2D descRect{sx(16), sy(315), sx(272), sy(398)};
+    const std::wstring left_ = events::localText(L"set.剩余次数") +
+                               (item.remaining == -1 ? std::wstring(L"∞") : std::to_wstring(item.remaining));
+    const int leftW = widgets::textWidth(left_, small);
+    const int lineH = small + small / 4;
+    const int descW = descRect.x2 - descRect.x1;
+    const int descLines = std::max(1, (descRect.y2 - descRect.y1) / lineH - 1);
+    std::wstring desc = widgets::wrapText(item.description, descW, small);
+    for (std::size_t at = 0, n = 0; (at = desc.find(L'\n', at)) != std::wstring::npos; ++at)
+        if (++n == std::size_t(descLines)) {
+            desc.erase(at);
+            break;
+        }
+    item.descText = parts.text(desc, {descRect.x1, descRect.y1, descRect.x2, descRect.y2 - lineH}, item.card, small);
     if (item.descText)
         item.descText->setOverrideColor(255, 142, 88, 60);
-    const std::wstring left_ =
-        item.remaining == -1 ? std::wstring(L"剩余次数:∞") : L"剩余次数:" + std::to_wstring(item.remaining);
-    item.remainingText = parts.text(left_, descRect, item.card, sx(16));
-    if (item.remainingText) {
+    item.remainingText =
+        parts.text(left_, {descRect.x2 - leftW - 2, descRect.y2 - lineH, descRect.x2, descRect.y2}, item.card, small);
+    if (item.remainingText)
         item.remainingText->setOverrideColor(255, 255, 0, 0);
-        const int tw = item.remainingText->getTextWidth(), th = item.remainingText->getTextHeight();
-        item.remainingText->setRect({descRect.x2 - (tw / 5) * 6, descRect.y2 - (th / 3) * 4, descRect.x2, descRect.y2});
-    }
 
     const int cy = bottom + top / 2 - sy(20), half = sy(73) / 2, hw = sx(130) / 2;
     const Rect2D rect{c - hw, cy - half, c + hw, cy + half};

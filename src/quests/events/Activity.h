@@ -8,6 +8,7 @@
 #include "quests/events/ActivityTime.h"
 #include "quests/events/PanelParts.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +65,9 @@ public:
     void onActivities(const void* data, int len);
     // Reads the table (entries appended in file order).
     void loadActivityTable(const std::wstring& path);
-    // The description broken into lines of 16 characters (32 in English).
-    static std::wstring breakLines(const std::wstring& text, bool english);
+    // The largest font size up to `size` (at least 10) at which `text` is at
+    // most `width` pixels wide in the game font.
+    static int fitSize(const std::wstring& text, int width, int size);
 
     // State, for the tests.
     const std::vector<std::unique_ptr<ActivityItem>>& items() const { return items_; }
@@ -84,6 +86,8 @@ private:
     bool english() const;
     int sx(int v) const { return static_cast<int>(static_cast<float>(v) * sx_); }
     int sy(int v) const { return static_cast<int>(static_cast<float>(v) * sy_); }
+    // A length that keeps its shape: at the smaller of the two scales.
+    int side(int v) const { return static_cast<int>(static_cast<float>(v) * std::min(sx_, sy_)); }
 
     float sx_ = 1.0f, sy_ = 1.0f;
     int screenW_ = 1280, screenH_ = 720;

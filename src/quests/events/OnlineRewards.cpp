@@ -12,6 +12,7 @@
 #include "net/I_NetClient.h"
 #include "widgets/ORButton.h"
 #include "widgets/UIButton.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <algorithm>
@@ -173,30 +174,33 @@ bool OnlineRewards::refreshClaimable()
 std::wstring OnlineRewards::formatRewardText(const OnlineReward& row) const
 {
     std::wstring text;
+    // Each reward a word group of its own, so lines break between them.
+    auto add = [&text](const std::wstring& piece) {
+        if (!text.empty())
+            text += L'\u3000';
+        text += piece;
+    };
     auto* data = Plug::find(svc::DataCenter);
-    bool first = true;
     for (int k = 0; k < 5; ++k) {
         // Copies: the packed record's fields may not be aligned for a reference.
         const int item = row.items[k][0], count = row.items[k][1];
         if (item == -1)
             continue;
-        if (!first)
-            text += L'\u3000';
-        first = false;
         std::wstring name;
         if (data) {
             const ItemText t = data->getItemText(item);
             if (t.name)
                 name = t.name;
         }
-        text += name + L"x" + std::to_wstring(count);
+        // "苹果x5", "Apple x5".
+        add(name + (english() ? L" x" : L"x") + std::to_wstring(count));
     }
     if (row.experience != 0)
-        text += events::localText(L"set.经验x") + std::to_wstring(row.experience);
+        add(events::localText(L"set.经验x") + std::to_wstring(row.experience));
     if (row.money != 0)
-        text += events::localText(L"set.美刀x") + std::to_wstring(row.money);
+        add(events::localText(L"set.美刀x") + std::to_wstring(row.money));
     if (row.points != 0)
-        text += events::localText(L"set.积分x") + std::to_wstring(row.points);
+        add(events::localText(L"set.积分x") + std::to_wstring(row.points));
     return text;
 }
 
@@ -254,6 +258,7 @@ void OnlineRewards::openPanel()
     close->loadFile(events::uiPicture(L"开关/未点击.png"), events::uiPicture(L"开关/点击.png"), frame_);
     const int c15 = static_cast<int>(15 * m_);
     close->setRect({g1_ - close_, -c15, g1_, -c15 + close_});
+    close->hangOverEdge();
     close->setScaleImage(true);
     close->showPressed(false);
     close->click = [this, life](bool down) {
@@ -264,41 +269,53 @@ void OnlineRewards::openPanel()
 
     const int bx = (g1_ - g3_) / 2, by = static_cast<int>(10 * sy_) + (g2_ - g4_) / 2;
     I_GUIImage* background = parts_.picture(events::uiPicture(L"在线奖励/背景.png"), frame_, {bx, by, bx + g3_, by + g4_});
-    const int ly = by - static_cast<int>(45 * sy_);
-    if (I_Text* label = parts_.text(events::localText(L"set.今日已在线"), {bx, ly, bx + 6 * f_, ly + t_}, frame_, f_))
+    // Under the list: the window's title is drawn across its top.
+    const int ly = by + g4_ + (g2_ - by - g4_ - t_) / 2;
+    const std::wstring today = events::localText(L"set.今日已在线");
+    const int todayW = widgets::textWidth(today, f_) + f_ / 2;
+    if (I_Text* label = parts_.text(today, {bx, ly, bx + todayW, ly + t_}, frame_, f_))
         label->setOverrideColor(255, 255, 255, 255);
     minutesText_ = parts_.text(std::to_wstring(minutes_) + events::localText(L"set.分钟"),
-                               {bx + 6 * f_, ly, bx + 10 * f_, ly + t_}, frame_, f_);
-    if (minutesText_) {
+                               {bx + todayW, ly, bx + todayW + 8 * f_, ly + t_}, frame_, f_);
+    if (minutesText_)
         minutesText_->setOverrideColor(255, 0, 255, 0);
-        minutesText_->setTextAlignment(1, 2);
-    }
     I_GUIImage* inner = parts_.picture(events::uiPicture(L"在线奖励/透明.png"), background, {d_, d_, g3_ - d_, g4_ - d_});
     const int n = static_cast<int>(rows_.size());
     const int listW = g3_ - 2 * d_;
     list_ = parts_.picture(events::uiPicture(L"在线奖励/透明.png"), inner, {0, 0, listW, n * (rh_ + d_)});
-    const std::wstring gap = english() ? std::wstring(L"\u3000") + std::wstring(10, L' ') : std::wstring(L"\u3000");
-    const int big = english() ? 8 * f_ : 4 * f_;
+    const int gap = f_ / 2;
+    const std::wstring label = events::localText(L"set.累计在线");
+    const int labelW = widgets::textWidth(label, f_);
+    const int buttonX = r_ + static_cast<int>(420 * sx_);
     for (int i = 0; i < n; ++i) {
         const OnlineReward& r = rows_[std::size_t(i)];
         const int top = i * (rh_ + r_);
         // The row strip stays inside the list.
         I_GUIImage* row = parts_.picture(events::uiPicture(L"在线奖励/条框.png"), list_, {r_, top, listW - r_, top + rh_});
+        // Label, minutes and rewards side by side, each after the ink of the
+        // one before; the rewards wrap before the claim button.
         const int ty = (rh_ - t_) / 2;
-        if (I_Text* t = parts_.text(events::localText(L"set.累计在线") + gap + formatRewardText(r),
-                                    {r_, ty, g3_ + r_, ty + t_}, row, f_)) {
+        int x = r_;
+        if (I_Text* t = parts_.text(label, {x, ty, x + labelW + gap, ty + t_}, row, f_))
+            t->setOverrideColor(255, 255, 255, 255);
+        x += labelW + gap;
+        const std::wstring minutes = std::to_wstring(required(r)) + events::localText(L"set.分钟");
+        const int minutesW = widgets::textWidth(minutes, f_);
+        if (I_Text* t = parts_.text(minutes, {x, ty, x + minutesW + gap, ty + t_}, row, f_))
+            t->setOverrideColor(255, 0, 255, 0);
+        x += minutesW + 2 * gap;
+        const int rewardsW = std::max(f_, buttonX - gap - x);
+        const std::wstring rewards = widgets::wrapText(formatRewardText(r), rewardsW, f_);
+        const int lines = 1 + static_cast<int>(std::count(rewards.begin(), rewards.end(), L'\n'));
+        const int ry = std::max(0, (rh_ - lines * t_) / 2);
+        if (I_Text* t = parts_.text(rewards, {x, ry, x + rewardsW, std::min(rh_, ry + lines * t_)}, row, f_)) {
             t->setOverrideColor(255, 255, 255, 255);
             rowTexts_.push_back(t);
-        }
-        if (I_Text* t = parts_.text(std::to_wstring(required(r)) + events::localText(L"set.分钟"),
-                                    {big + r_ - f_ / 2, ty, 2 * big + r_ - f_ / 2, ty + t_}, row, f_)) {
-            t->setOverrideColor(255, 0, 255, 0);
-            t->setTextAlignment(1, 2);
         }
         auto b = std::make_unique<ORButton>();
         b->loadFile(events::uiPicture(L"在线奖励/领取.png"), events::uiPicture(L"在线奖励/领取2.png"),
                     events::uiPicture(L"在线奖励/已领取.png"), events::uiPicture(L"在线奖励/未满足.png"), rowId(r), list_);
-        const int bxr = r_ + static_cast<int>(420 * sx_), byr = top + static_cast<int>(7 * sy_);
+        const int bxr = buttonX, byr = top + static_cast<int>(7 * sy_);
         b->setRect({bxr, byr, bxr + static_cast<int>(105 * sx_), byr + static_cast<int>(58 * sy_)});
         b->setScaleImage(true);
         b->setStateUnmet();

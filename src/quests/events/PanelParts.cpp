@@ -88,4 +88,20 @@ std::wstring localText(const wchar_t* key)
     return t ? t : L"";
 }
 
+std::wstring withNumber(const std::wstring& text, int number)
+{
+    const std::size_t at = text.find(L"%d");
+    if (at == std::wstring::npos)
+        return text + std::to_wstring(number);
+    return text.substr(0, at) + std::to_wstring(number) + text.substr(at + 2);
+}
+
+std::wstring knownText(const std::wstring& sent)
+{
+    if (sent.empty())
+        return sent;
+    const std::wstring known = localText((L"set." + sent).c_str());
+    return known.empty() ? sent : known;
+}
+
 } // namespace events

@@ -64,4 +64,10 @@ std::wstring uiPicture(const std::wstring& name);
 namespace events {
 // The localised text of a "set." key; empty without the language module.
 std::wstring localText(const wchar_t* key);
+// A text the server sent, in the player's language where the tables have a
+// row for it ("set." + the text), else as sent.
+std::wstring knownText(const std::wstring& sent);
+// `text` with its "%d" replaced by `number` (the number alone without a
+// "%d", as for a missing table row).
+std::wstring withNumber(const std::wstring& text, int number);
 } // namespace events

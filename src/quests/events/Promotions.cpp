@@ -10,6 +10,7 @@
 #include "net/I_NetClient.h"
 #include "widgets/ORButton.h"
 #include "widgets/UIButton.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <algorithm>
@@ -57,6 +58,8 @@ void Promotions::start()
         0);
 }
 
+int Promotions::fontSize() const { return std::max(12, static_cast<int>(20 * m_)); }
+
 Rect2D Promotions::sc(const Rect2D& r) const
 {
     auto s = [this](int v) { return static_cast<int>(static_cast<float>(v) * m_); };
@@ -66,7 +69,7 @@ Rect2D Promotions::sc(const Rect2D& r) const
 I_Text* Promotions::makeText(const std::wstring& text, const Rect2D& design, I_GUIImage* parent, int preset,
                              bool centred)
 {
-    I_Text* t = parts_.text(text, sc(design), parent, 20);
+    I_Text* t = parts_.text(text, sc(design), parent, fontSize());
     if (!t)
         return nullptr;
     t->setColorStyle(preset);
@@ -186,9 +189,16 @@ void Promotions::createInfo()
                                sc({250, 70, 1090, 215}));
     if (!infoArea_)
         return;
-    makeText(utf8ToWide(race_.title), {20, 0, 700, 30}, infoArea_, 3, true);
-    makeText(L"活动时间:" + utf8ToWide(race_.time), {20, 28, 700, 56}, infoArea_, 3, false);
-    makeText(L"活动描述:" + utf8ToWide(race_.description), {20, 84, 700, 112}, infoArea_, 3, false);
+    // The server's texts; those the tables know are shown in the player's
+    // language.
+    makeText(events::knownText(utf8ToWide(race_.title)), {20, 0, 700, 30}, infoArea_, 3, true);
+    makeText(events::localText(L"set.活动时间") + events::knownText(utf8ToWide(race_.time)), {20, 28, 820, 56},
+             infoArea_, 3, false);
+    const Rect2D about = sc({20, 60, 820, 140});
+    const std::wstring description =
+        widgets::wrapText(events::localText(L"set.活动描述") + events::knownText(utf8ToWide(race_.description)),
+                          about.x2 - about.x1 - 2, fontSize());
+    makeText(description, {20, 60, 820, 140}, infoArea_, 3, false);
 }
 
 void Promotions::createList()
@@ -218,7 +228,7 @@ void Promotions::createList()
 void Promotions::createChildOne(const events::ConditionItem& row, I_GUIImage* frame, int index)
 {
     const std::wstring dir = kRow;
-    makeText(L"等级达到" + std::to_wstring(row.target) + L"级", {20, 38, 230, 55}, frame, 3, true);
+    makeText(events::withNumber(events::localText(L"set.等级达到N级"), row.target), {20, 30, 230, 60}, frame, 3, true);
     parts_.picture(uiFolder(dir + L"进度条底框.png"), frame, sc({20, 68, 230, 90}));
     int p = row.target == 0 ? 0 : static_cast<int>(static_cast<long long>(row.current) * 100 / row.target);
     p = std::min(p, 100);
@@ -252,7 +262,9 @@ void Promotions::createChildOne(const events::ConditionItem& row, I_GUIImage* fr
         }
         if (!icon.empty())
             parts_.picture(icon, frame, sc(slot));
-        makeText(std::to_wstring(amount), {u + 59, 65, u + 79, 89}, frame, 0, true);
+        // The count in the slot's lower right corner, however many digits.
+        if (I_Text* count = makeText(std::to_wstring(amount), {u + 2, 63, u + 77, 89}, frame, 0, false))
+            count->setTextAlignment(1, 2);
     }
 
     const Rect2D rect{670, 25, 770, 75};

@@ -66,6 +66,8 @@ private:
     bool dragList(bool down, int x, int y);
     void moveRows(int dy);
     Rect2D sc(const Rect2D& r) const;
+    // The panel's texts' font size at the screen's scale.
+    int fontSize() const;
     I_Text* makeText(const std::wstring& text, const Rect2D& design, I_GUIImage* parent, int preset, bool centred);
 
     float m_ = 1.0f;

@@ -12,6 +12,7 @@
 #include "net/WireReader.h"
 #include "widgets/ORButton.h"
 #include "widgets/UIButton.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <algorithm>
@@ -192,6 +193,7 @@ void QianDaoReward::openPanel()
     auto close = std::make_unique<UIButton>();
     close->loadFile(events::uiPicture(L"开关/未点击.png"), events::uiPicture(L"开关/点击.png"), background_);
     close->setRect({panelW_ - closeSize_, -s(15), panelW_, -s(15) + closeSize_});
+    close->hangOverEdge();
     close->setScaleImage(true);
     close->showPressed(false);
     close->click = [this, alive](bool down) {
@@ -200,8 +202,12 @@ void QianDaoReward::openPanel()
     };
     closeButton_ = parts_.keep(std::move(close));
 
-    if (I_Text* tip = parts_.text(L"坚持每天登陆游戏，奖励会越来越好！", {s(340), s(480), s(700), s(530)}, background_,
-                                  font_))
+    // Centred over the claim button, in one line where it fits.
+    const std::wstring footer = events::localText(L"set.坚持每天登陆游戏奖励会越来越好");
+    const int footerW = std::min(panelW_ - s(40), widgets::textWidth(footer, font_) + 4);
+    const int fx = s(502) - footerW / 2;
+    if (I_Text* tip = parts_.text(widgets::wrapText(footer, footerW, font_), {fx, s(482), fx + footerW, s(510)},
+                                  background_, font_))
         tip->setOverrideColor(255, 255, 255, 255);
 
     auto claim = std::make_unique<ORButton>();
@@ -223,7 +229,9 @@ void QianDaoReward::openPanel()
 Rect2D QianDaoReward::cellPlace(int i, int count)
 {
     const int r = i / 4, c = i % 4;
-    const int left = count - i;
+    // A row of four fills the width; a shorter last row is centred. (Counted
+    // from the row's first cell: eight days make two full rows.)
+    const int left = count - 4 * r;
     if (left >= 4)
         return {115 + 200 * c, 80 + 210 * r, 295 + 200 * c, 270 + 210 * r};
     return {215 + 200 * c, 80 + 200 * r, 395 + 200 * c, 270 + 200 * r};
@@ -235,7 +243,7 @@ void QianDaoReward::buildDayGrid()
     const int shown = std::min(count, kMaxCells);
     for (int i = 0; i < shown; ++i) {
         const int r = i / 4, c = i % 4;
-        const bool full = count - i >= 4;
+        const bool full = count - 4 * r >= 4;
         const float x = full ? float(115 + 200 * c) : float(215 + 200 * c);
         const float y = full ? float(80 + 210 * r) : float(80 + 200 * r);
         buildDayCell(i, static_cast<int>(x * m_), static_cast<int>(y * m_));
@@ -262,9 +270,7 @@ void QianDaoReward::buildDayCell(int i, int x, int y)
     }
     if (!icon.empty())
         cell.icon = parts_.picture(icon, cell.background, {s(45), s(60), s(115), s(130)});
-    std::wstring label = events::localText((L"set." + std::to_wstring(i)).c_str());
-    if (label.empty()) // the tables name the days by number; a missing one still says which day
-        label = std::to_wstring(i + 1);
+    const std::wstring label = events::withNumber(events::localText(L"set.签到第N天"), i + 1);
     cell.label = parts_.text(label, {s(45), s(20), s(260), s(70)}, cell.background, font_);
     cell.name = parts_.text(gbkToWide(d.name), {s(40), s(140), s(160), s(190)}, cell.background, font_);
     cell.count = parts_.text(std::to_wstring(d.count), {s(100), s(112), s(480), s(162)}, cell.background, font_);

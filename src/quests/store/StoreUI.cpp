@@ -16,6 +16,7 @@
 #include "net/NetSubInterfaces.h"
 #include "contracts/I_StoreGoodsItem.h"
 #include "widgets/LightButton.h"
+#include "widgets/TextFit.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
 #include "widgets/WidgetSupport.h"
@@ -280,8 +281,16 @@ void storeUI::createClassifybutton()
         std::wstring label = text(kCategoryKeys[k]);
         if (label.empty())
             label = kCategoryNames[k];
-        categoryLabels_[k] = eng_->createText(label.c_str(), sc(160 + 159 * k, 91, 299 + 159 * k, 156), mainPanel_);
-        categoryLabels_[k]->setFontSize(static_cast<int>(40 * scale_ + 0.5f));
+        // Centred on its tab, in smaller type where a word (English) is
+        // wider than the tab.
+        const Rect2D tab = sc(130 + 159 * k, 86, 269 + 159 * k, 151);
+        int size = static_cast<int>(40 * scale_ + 0.5f);
+        while (size > 10 && widgets::textWidth(label, size) > tab.x2 - tab.x1 - static_cast<int>(12 * scale_))
+            --size;
+        const int x = tab.x1 + (tab.x2 - tab.x1 - widgets::textWidth(label, size)) / 2;
+        const int y = tab.y1 + (tab.y2 - tab.y1 - size) / 2 - static_cast<int>(3 * scale_);
+        categoryLabels_[k] = eng_->createText(label.c_str(), {x, y, tab.x2, tab.y2}, mainPanel_);
+        categoryLabels_[k]->setFontSize(size);
         categoryLabels_[k]->setOverrideColor(255, 255, 251, 240);
         categoryLabels_[k]->setTextAlignment(0, 0);
     }

@@ -7,13 +7,18 @@
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_EventReceiver.h"
 #include "engine/UserEvents.h"
+#include "engine/font/TextWrap.h"
 #include "engine/input/I_TxtInput.h"
 #include "contracts/I_Knapsack.h"
 
 #include <IGUIEnvironment.h>
+#include <IGUIFont.h>
 #include <IGUIListBox.h>
+#include <IGUISkin.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
+
+#include <algorithm>
 
 PLUG_REGISTER_MODULE(ChatForm, I_ChatForm)
 
@@ -39,7 +44,7 @@ std::wstring localised(const wchar_t* key)
 
 } // namespace
 
-ChatForm::ChatForm() : labels_(ChannelCount) {}
+ChatForm::ChatForm() : labels_(ChannelCount), lines_(ChannelCount) {}
 
 ChatForm::~ChatForm()
 {
@@ -143,11 +148,14 @@ void ChatForm::init(int x1, int y1, int x2, int y2, bool place)
     if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0 && place)
         defaultRect(x1, y1, x2, y2);
     gui::IGUIElement* root = device_->getGUIEnvironment()->getRootGUIElement();
+    const int oldWidth = lists_.empty() ? 0 : lists_.front()->getRelativePosition().getWidth();
     for (gui::IGUIListBox* l : lists_) {
         root->bringToFront(l);
         if (place)
             l->setRelativePosition(core::rect<s32>(x1, y1, x2, y2));
     }
+    if (place && x2 - x1 != oldWidth)
+        refill();
     selectChannel(selected_);
 }
 
@@ -167,8 +175,11 @@ void ChatForm::onWinsizeChange()
 
 void ChatForm::setRect(int x1, int y1, int x2, int y2)
 {
+    const int oldWidth = lists_.empty() ? 0 : lists_.front()->getRelativePosition().getWidth();
     for (gui::IGUIListBox* l : lists_)
         l->setRelativePosition(core::rect<s32>(x1, y1, x2, y2));
+    if (x2 - x1 != oldWidth)
+        refill();
 }
 
 void ChatForm::selectChannel(int channel)
@@ -199,11 +210,29 @@ irr::gui::IGUIListBox* ChatForm::list(int channel) const
                                                                      : nullptr;
 }
 
+std::vector<std::wstring> ChatForm::pieces(const std::wstring& line, gui::IGUIListBox* l) const
+{
+    gui::IGUIEnvironment* env = device_ ? device_->getGUIEnvironment() : nullptr;
+    gui::IGUISkin* skin = env ? env->getSkin() : nullptr;
+    gui::IGUIFont* font = skin ? skin->getFont(gui::EGDF_DEFAULT) : nullptr;
+    // The list draws its items a few pixels in from its left edge and keeps
+    // room for its scroll bar on the right.
+    const int scrollBar = skin ? skin->getSize(gui::EGDS_SCROLLBAR_SIZE) : 0;
+    const int width = std::max(1, l->getAbsolutePosition().getWidth() - scrollBar - 8);
+    if (!font)
+        return {line};
+    return textwrap::wrapLines(line, width,
+                               [font](const std::wstring& t) { return int(font->getDimension(t.c_str()).Width); });
+}
+
 void ChatForm::addPieces(int channel, const std::wstring& line)
 {
+    std::deque<std::wstring>& kept = lines_[static_cast<std::size_t>(channel)];
+    kept.push_back(line);
+    while (kept.size() > static_cast<std::size_t>(kMaxItems))
+        kept.pop_front();
     gui::IGUIListBox* l = lists_[static_cast<std::size_t>(channel)];
-    for (std::size_t at = 0; at < line.size(); at += kPieceLength) {
-        const std::wstring piece = line.substr(at, kPieceLength);
+    for (const std::wstring& piece : pieces(line, l)) {
         const u32 index = l->addItem(piece.c_str());
         l->setItemOverrideColor(index, video::SColor(255, 255, 255, 255)); // over the game and the dialog
         l->setSelected(static_cast<s32>(index));
@@ -213,6 +242,18 @@ void ChatForm::addPieces(int channel, const std::wstring& line)
         l->removeItem(0);
     if (l->getItemCount() > 0)
         l->setSelected(static_cast<s32>(l->getItemCount()) - 1);
+}
+
+void ChatForm::refill()
+{
+    for (std::size_t c = 0; c < lists_.size(); ++c) {
+        gui::IGUIListBox* l = lists_[c];
+        std::deque<std::wstring> kept;
+        kept.swap(lines_[c]);
+        l->clear();
+        for (const std::wstring& line : kept)
+            addPieces(static_cast<int>(c), line);
+    }
 }
 
 void ChatForm::addText(const wchar_t* text, int channel)

@@ -6,6 +6,7 @@
 #include "ui/chat/I_ChatForm.h"
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,6 @@ class ChatForm : public I_ChatForm {
 public:
     static constexpr int kHornItemId = 7042;
     static constexpr int kMaxItems = 50;    // a list keeps at most this many lines
-    static constexpr int kPieceLength = 26; // characters in one line of a list
     static constexpr int kTypedMax = 40;    // a text typed through the Return key is cut to this
 
     ChatForm();
@@ -53,6 +53,11 @@ public:
 private:
     void defaultRect(int& x1, int& y1, int& x2, int& y2) const;
     void addPieces(int channel, const std::wstring& line);
+    // The list's items of one line: lines no wider than the list (words
+    // kept whole), in the list's font.
+    std::vector<std::wstring> pieces(const std::wstring& line, irr::gui::IGUIListBox* list) const;
+    // Every list's items again from its lines, after the lists' width changed.
+    void refill();
     void clearInputFlag();
 
     // Indexed by channel: world, family, team, current.
@@ -63,6 +68,9 @@ private:
     irr::IrrlichtDevice* device_ = nullptr;
     std::vector<std::wstring> labels_;
     std::vector<irr::gui::IGUIListBox*> lists_;
+    // Each list's last lines as added (at most kMaxItems), so that a wider
+    // or narrower list can break them again.
+    std::vector<std::deque<std::wstring>> lines_;
     int selected_ = Current;
     bool initialised_ = false;
     bool channelsCreated_ = false;

@@ -2,6 +2,7 @@
 
 #include "core/config/I_SaveOption.h"
 #include "core/config/UserOptions.h"
+#include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
@@ -17,6 +18,15 @@ namespace {
 
 constexpr const wchar_t* kKey = L"set.operatorMethod";
 constexpr const wchar_t* kFolder = L"phoneUI/设置/操作方式/";
+
+// The tip after a choice, in the player's language.
+std::wstring changeLaterTip()
+{
+    constexpr const wchar_t* kChinese = L"可以在游戏设置中进行操作模式修改";
+    auto* lang = Plug::find(svc::MultiLanguage);
+    const wchar_t* t = lang ? lang->getText(L"set.可以在游戏设置中进行操作模式修改") : nullptr;
+    return t && *t ? std::wstring(t) : std::wstring(kChinese);
+}
 
 } // namespace
 
@@ -146,7 +156,7 @@ void ControlMethod::confirm()
         options->save();
     }
     if (tipHook)
-        tipHook(L"可以在游戏设置中进行操作模式修改", 2000, nullptr);
+        tipHook(changeLaterTip().c_str(), 2000, nullptr);
     setVisible(false);
 }
 

@@ -432,8 +432,18 @@ void Avatar::applyFace(int face)
             delete texture; // the element holds its own reference
         }
     face_ = face;
-    if (I_Text* health = attributes_[kHealthSlot])
-        health->setText(healthWord(face));
+    if (I_Text* health = attributes_[kHealthSlot]) {
+        const std::wstring word = lookUp((std::wstring(L"set.") + healthWord(face)).c_str());
+        health->setText(word.empty() ? healthWord(face) : word.c_str());
+        // The word keeps to the right of the slot's label, in smaller type
+        // where it is long (English).
+        const Rect2D r = health->getRect();
+        int size = 24;
+        health->setFontSize(size);
+        while (size > 12 && health->getTextWidth() > (r.x2 - r.x1) * 3 / 5)
+            health->setFontSize(--size);
+        health->setTextAlignment(1, 2);
+    }
 }
 
 void Avatar::setFlyState(bool flyEnabled, bool flying)

@@ -4,6 +4,7 @@
 #include "core/EngineBlock.h"
 #include "core/config/I_SaveOption.h"
 #include "core/data/I_DataCenter.h"
+#include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "core/plug/PlugContext.h"
 #include "core/text/TextConv.h"
@@ -148,7 +149,10 @@ void PlayerSex::createSetRole()
     nameField_.setVisible(true);
     nameField_.setFontSize(12);
 
-    I_Text* hint = eng->createText(L"名字最长8个中文字", Rect2D{sy(220), sy(500), sy(420), sy(540)}, background_);
+    auto* lang = Plug::find(svc::MultiLanguage);
+    const wchar_t* hintText = lang ? lang->getText(L"set.名字最长8个中文字") : nullptr;
+    I_Text* hint = eng->createText(hintText && *hintText ? hintText : L"名字最长8个中文字",
+                                   Rect2D{sy(220), sy(500), sy(420), sy(540)}, background_);
     hint->setOverrideColor(255, 0, 0, 0);
     hint->setVisible(true);
     texts_.push_back(hint);

@@ -72,12 +72,14 @@ local function grow_all(only_near)
 end
 
 Node.register_node(SAPLING, {
+    is_trans = true, -- a plant: light passes it
     on_create = function(pos) saplings[key(pos)] = pos end,
     on_remove = function(pos) saplings[key(pos)] = nil end,
 })
 
 -- A cane placed on a cane belongs to the one below.
 Node.register_node(CANE, {
+    is_trans = true,
     on_create = function(pos)
         if Map.get_node({x = pos.x, y = pos.y - 1, z = pos.z}).id ~= CANE then
             canes[key(pos)] = pos
@@ -87,6 +89,7 @@ Node.register_node(CANE, {
 })
 
 Node.register_node(WHEAT, {
+    is_trans = true,
     on_ready_insert = function(pos, id, player)
         if Map.get_node({x = pos.x, y = pos.y - 1, z = pos.z}).id ~= FARMLAND then
             Core.show_message_tips("\208\161\194\243\214\187\196\220\214\214\212\218\184\251\181\216\201\207") -- 小麦只能种在耕地上

@@ -1,0 +1,408 @@
+// The panels a player reads most, in a real OpenGL window (under Xvfb) at
+// 1280 x 720 and 1024 x 768, in Chinese and in English: every text inside its
+// box and in the player's language, no text drawn over another (the online
+// rewards' minutes beside their rewards, the activities' times above their
+// cards), tips on a strip of their own and the close buttons drawn whole
+// where they hang over a window's corner. Screenshots go to test-output/.
+#include "PanelDraw.h"
+
+#include "core/data/DataCenter.h"
+#include "core/msg/LiteMsg.h"
+#include "core/util/high_resolution_timer.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "quests/events/Activity.h"
+#include "quests/events/OnlineRewards.h"
+#include "quests/events/Promotions.h"
+#include "quests/events/QianDaoReward.h"
+#include "quests/store/StoreUI.h"
+#include "base/SItem.h"
+#include "social/Friend.h"
+#include "social/rankingList.h"
+#include "support/NetDoubles.h"
+#include "ui/UI.h"
+#include "ui/hud/Avatar.h"
+#include "widgets/LightButton.h"
+#include "widgets/ORButton.h"
+#include "widgets/UIButton.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <cstring>
+#include <ctime>
+#include <map>
+
+using namespace irr;
+
+namespace {
+
+using drawtest::count;
+using drawtest::inkBox;
+
+struct Screen {
+    int width, height, language;
+};
+
+std::string screenName(const ::testing::TestParamInfo<Screen>& info)
+{
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+           (info.param.language ? "_en" : "_cn");
+}
+
+bool white(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
+bool pureGreen(video::SColor c) { return c.getGreen() > 180 && c.getRed() < 90 && c.getBlue() < 90; }
+bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 90 && c.getBlue() < 90; }
+
+void putI32(std::vector<unsigned char>& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+std::string le32(std::int32_t v)
+{
+    std::string s(4, '\0');
+    std::memcpy(&s[0], &v, 4);
+    return s;
+}
+std::string gbk(const std::wstring& text, std::size_t size)
+{
+    std::string s = wideToGbk(text).substr(0, size);
+    s.resize(size, '\0');
+    return s;
+}
+
+class ReplyNet : public testsupport::NullNet {
+public:
+    std::map<std::wstring, std::function<void(void*, int)>> named;
+    void regNetCallback(const wchar_t* name, std::function<void(void*, int)> fn, int) override { named[name] = fn; }
+    bool sendNamedMsg(const wchar_t*, const void*, int) override { return true; }
+    void deliver(const std::wstring& name, std::string bytes)
+    {
+        auto it = named.find(name);
+        if (it != named.end())
+            it->second(&bytes[0], int(bytes.size()));
+    }
+};
+
+// Item names as the tables give them in either language.
+class Items : public DataCenter {
+public:
+    ItemText getItemText(int id) override
+    {
+        static const wchar_t* const cn[] = {L"苹果", L"木板"};
+        static const wchar_t* const en[] = {L"Apple", L"Plank"};
+        const bool english = Plug::context()->engineBlock->language == 1;
+        if (id == 6101 || id == 4)
+            return ItemText{(english ? en : cn)[id == 4 ? 1 : 0], L"", id};
+        return ItemText{nullptr, nullptr, -1};
+    }
+};
+
+class PanelFit : public drawtest::PanelDraw, public ::testing::WithParamInterface<Screen> {
+protected:
+    PanelFit() : PanelDraw(L"panels")
+    {
+        width_ = GetParam().width;
+        height_ = GetParam().height;
+        language_ = GetParam().language;
+    }
+    void SetUp() override
+    {
+        PanelDraw::SetUp();
+        if (HasFatalFailure())
+            return;
+        lang_ = std::make_unique<MultiLanguage>();
+        publish(svc::MultiLanguage, static_cast<I_MultiLanguage*>(lang_.get()));
+        publish(svc::DataCenter, static_cast<I_DataCenter*>(&items_));
+        publish(svc::NetClient, static_cast<I_NetClient*>(&net_));
+        publish(svc::TxtInput, nullptr);
+    }
+    void TearDown() override
+    {
+        unpublish();
+        lang_.reset();
+        delete block_.configCache;
+        block_.configCache = nullptr;
+        util::setWallClock(nullptr);
+        PanelDraw::TearDown();
+    }
+    bool english() const { return language_ == 1; }
+    std::string shotName(const std::string& panel) const
+    {
+        return "fit_" + panel + "_" + std::to_string(width_) + (english() ? "_en.png" : "_cn.png");
+    }
+    // The close button's red disc whole and round where the button is.
+    void expectWholeButton(video::IImage* shot, UIButton* button)
+    {
+        ASSERT_NE(nullptr, button);
+        const Rect2D b = button->getImage()->getAbsoluteRect();
+        EXPECT_TRUE(b.x1 >= 0 && b.y1 >= 0 && b.x2 <= width_ && b.y2 <= height_) << "on the screen";
+        const Rect2D disc = inkBox(shot, b, red);
+        EXPECT_TRUE(drawtest::squareInk(disc, (b.x2 - b.x1) * 2 / 3)) << "the close button's disc";
+    }
+
+    std::unique_ptr<MultiLanguage> lang_;
+    Items items_;
+    ReplyNet net_;
+};
+
+TEST_P(PanelFit, TheOnlineRewardRowsShowLabelMinutesAndRewardsSideBySide)
+{
+    std::vector<OnlineReward> rows(3);
+    const int need[3] = {10, 30, 120};
+    for (int i = 0; i < 3; ++i) {
+        rows[i].head[0] = i + 1;
+        rows[i].head[1] = need[i];
+        rows[i].head[2] = 25;
+        for (int k = 0; k < 5; ++k)
+            rows[i].items[k][0] = -1;
+    }
+    rows[0].experience = 20;
+    rows[1].items[0][0] = 6101;
+    rows[1].items[0][1] = 5;
+    rows[2].items[0][0] = 6101;
+    rows[2].items[0][1] = 10;
+    rows[2].items[1][0] = 4;
+    rows[2].items[1][1] = 20;
+    rows[2].experience = 500;
+    rows[2].money = 300;
+    OnlineRewards o;
+    o.start();
+    o.onRewardList(rows.data(), 3);
+    o.showPanel(true);
+    video::IImage* shot = shoot(shotName("online_rewards"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(o.frame()->guiElement(), english()));
+    ASSERT_EQ(3u, o.rowButtons().size());
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Rect2D button = o.rowButtons()[i]->getImage()->getAbsoluteRect();
+        const Rect2D list = o.list()->getAbsoluteRect();
+        const Rect2D band{list.x1, button.y1, button.x1, button.y2};
+        const Rect2D minutes = inkBox(shot, band, pureGreen);
+        ASSERT_GT(minutes.x2, minutes.x1) << "the minutes in green";
+        EXPECT_EQ(0, count(shot, {minutes.x1, band.y1, minutes.x2, band.y2}, white)) << "nothing white over them";
+        EXPECT_GT(count(shot, {band.x1, band.y1, minutes.x1, band.y2}, white), 20) << "the label before them";
+        EXPECT_GT(count(shot, {minutes.x2, band.y1, band.x2, band.y2}, white), 20) << "the rewards after them";
+    }
+    shot->drop();
+}
+
+TEST_P(PanelFit, TheActivityTimesStandAboveTheirCards)
+{
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 5;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    const std::int64_t sec = std::mktime(&t);
+    util::setWallClock([sec](util::WallTime& now) {
+        now.sec = sec;
+        now.usec = 0;
+        return true;
+    });
+    CActivity a;
+    a.start();
+    a.openPanel();
+    ASSERT_GE(a.items().size(), 2u);
+    std::vector<unsigned char> b(56 * 2, 0);
+    putI32(b, 0, 1);
+    std::memcpy(b.data() + 4, "10:00:00", 8);
+    std::memcpy(b.data() + 28, "22:00:00", 8);
+    putI32(b, 52, -1);
+    putI32(b, 56, 2);
+    std::memcpy(b.data() + 60, "2016-05-01 10:00:00", 19);
+    std::memcpy(b.data() + 84, "2036-12-31 10:00:00", 19);
+    putI32(b, 108, 3);
+    a.onActivities(b.data(), int(b.size()));
+    video::IImage* shot = shoot(shotName("activities"));
+    ASSERT_NE(nullptr, shot);
+    for (int i = 0; i < 2; ++i) {
+        ActivityItem& item = *a.items()[std::size_t(i)];
+        ASSERT_TRUE(item.hasCard() && item.timeLabel);
+        EXPECT_LE(item.timeLabel->getRect().y2, item.card->getRect().y1) << "the time above card " << i;
+        EXPECT_GE(item.timeLabel->getRect().x1, item.card->getRect().x1 - 4) << "over its own card";
+        EXPECT_LE(item.timeLabel->getRect().x2, item.card->getRect().x2 + 4) << "over its own card";
+    }
+    EXPECT_TRUE(drawtest::textsFit(a.window()->guiElement(), english()));
+    expectWholeButton(shot, a.closeButton());
+    shot->drop();
+}
+
+TEST_P(PanelFit, TheLevelRaceReadsInThePlayersLanguage)
+{
+    std::vector<unsigned char> b(282 + 48 * 2, 0);
+    std::memcpy(b.data(), "\xe5\x85\xa8\xe6\xb0\x91\xe5\x86\xb2\xe7\xba\xa7", 12); // 全民冲级, as the server names it
+    std::memcpy(b.data() + 64, "2026-06-01 - 2026-06-08", 23);
+    putI32(b, 278, 2);
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t at = 282 + 48 * std::size_t(i);
+        putI32(b, at, 25);
+        putI32(b, at + 4, 10 * (i + 1));
+        putI32(b, at + 20, 100);
+        putI32(b, at + 24, 3);
+    }
+    Promotions p;
+    p.start();
+    p.onLevelRaceData(b.data(), int(b.size()));
+    p.openPanel();
+    video::IImage* shot = shoot(shotName("level_race"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(p.background()->guiElement(), english()));
+    shot->drop();
+}
+
+TEST_P(PanelFit, TheSignInDaysAndTheirFooter)
+{
+    std::vector<unsigned char> b(34 * 8, 0);
+    for (int i = 0; i < 8; ++i) {
+        const std::size_t at = 34 * std::size_t(i);
+        putI32(b, at, i + 1);
+        putI32(b, at + 4, 2);
+        putI32(b, at + 12, 100 * (i + 1));
+        b[at + 32] = i < 2 ? 1 : 0;
+        b[at + 33] = i < 3 ? 1 : 0;
+    }
+    QianDaoReward q;
+    q.start();
+    q.onCheckInData(b.data(), int(b.size()));
+    q.showPanel(true);
+    video::IImage* shot = shoot(shotName("sign_in"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(q.background()->guiElement(), english()));
+    expectWholeButton(shot, q.closeButton());
+    shot->drop();
+}
+
+TEST_P(PanelFit, TheFriendsScreenWithItsCloseButtonWhole)
+{
+    Friend f;
+    f.start();
+    const wchar_t* names[] = {L"Lily", L"Mason", L"Hunter", L"Smith"};
+    std::string friends;
+    for (int i = 0; i < 4; ++i)
+        friends += std::string(1, i % 2 ? '\1' : '\0') + le32(3001 + i) + le32(1) + le32(10 + i) + le32(i) +
+                   gbk(names[i], 32);
+    net_.deliver(L"申请好友信息", le32(2000) + gbk(L"Amy", 32));
+    f.showPanel(true);
+    net_.deliver(L"好友信息数据", friends);
+    video::IImage* shot = shoot(shotName("friends"), 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(f.panel()->guiElement(), english()));
+    expectWholeButton(shot, f.closeSwitch());
+    shot->drop();
+
+    f.addNearbyPlayer(2000, L"Amy", 12);
+    const Rect2D tab = f.tabs()[1]->getImage()->getAbsoluteRect();
+    f.eventTouch(true, float(tab.x1 + tab.x2) / 2, float(tab.y1 + tab.y2) / 2);
+    f.eventTouch(false, float(tab.x1 + tab.x2) / 2, float(tab.y1 + tab.y2) / 2);
+    shot = shoot(shotName("friends_add"), 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(f.panel()->guiElement(), english()));
+    shot->drop();
+}
+
+TEST_P(PanelFit, TheRankingBoardWithItsCloseButtonWhole)
+{
+    rankingList r;
+    r.start();
+    r.setMyPlayerId(42);
+    r.open();
+    ASSERT_NE(nullptr, r.panel());
+    video::IImage* shot = shoot(shotName("ranking"), 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(r.panel()->guiElement(), english()));
+    expectWholeButton(shot, r.closeButton());
+    shot->drop();
+}
+
+TEST_P(PanelFit, TheStatusPopupsHealthWord)
+{
+    Avatar panel;
+    panel.create();
+    panel.setVisible(true);
+    panel.setName(L"Ming");
+    for (int kind : {Avatar::KindHp, Avatar::KindHunger, Avatar::KindThirst})
+        panel.setStatus(kind, 100);
+    panel.setStatus(Avatar::KindOxygen, 10); // the longest word
+    panel.openPopup();
+    video::IImage* shot = shoot(shotName("status"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(panel.popup()->guiElement(), english()));
+    shot->drop();
+}
+
+TEST_P(PanelFit, TheStoresTabsAndGoods)
+{
+    std::map<int, SItem> defs;
+    const wchar_t* cn[] = {L"石头", L"泥土", L"木板", L"苹果"};
+    const wchar_t* en[] = {L"Stone", L"Dirt", L"Planks", L"Apple"};
+    for (int id = 1; id <= 4; ++id) {
+        SItem& d = defs[id];
+        d.id = id;
+        std::wcsncpy(d.name, (english() ? en : cn)[id - 1], SItem::NameChars - 1);
+    }
+    storeUI store;
+    store.itemLookupHook = [&defs](int id) -> SItem* {
+        auto it = defs.find(id);
+        return it == defs.end() ? nullptr : &it->second;
+    };
+    store.start();
+    std::string goods;
+    for (int id = 1; id <= 4; ++id) {
+        std::string r(21, '\0');
+        const std::int32_t v[5] = {id, 16, 5 * id + 10, 0, 1};
+        std::memcpy(&r[0], v, 20);
+        goods += r;
+    }
+    store.onGoodsList(goods.data(), int(goods.size()), false);
+    store.openPage(kStorePageGoods);
+    video::IImage* shot = shoot(shotName("store"), 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(store.mainPanel()->guiElement(), english()));
+    for (int k = 0; k < 5; ++k) {
+        I_Text* label = store.categoryLabel(k);
+        ASSERT_NE(nullptr, label);
+        EXPECT_LE(label->getTextWidth(), label->getRect().x2 - label->getRect().x1) << "tab " << k;
+    }
+    shot->drop();
+}
+
+TEST_P(PanelFit, ATipStandsOnAStripOfItsOwnOverAWindow)
+{
+    block_.mapReady = true;
+    LiteMsg bus;
+    bus.init();
+    publish(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus));
+    UI ui;
+    ui.start();
+    // A pale window where the tip shows.
+    Friend f;
+    f.start();
+    f.showPanel(true);
+    const std::wstring tip = english() ? L"You have left the safe zone" : L"您已经离开安全区";
+    ui.showTip(tip.c_str(), 3000, nullptr);
+    video::IImage* shot = shoot(shotName("tip"));
+    ASSERT_NE(nullptr, shot);
+    I_Text* text = ui.tipText();
+    ASSERT_NE(nullptr, text);
+    const Rect2D r = text->getRect();
+    EXPECT_LE(r.x2 - r.x1, text->getTextWidth() + 2 * text->getFontSize()) << "the strip hugs the words";
+    // Inside the strip only the dark strip and the red words: nothing of the
+    // window under it shows through.
+    const int other = count(shot, r, [](video::SColor c) {
+        const bool dark = c.getRed() < 90 && c.getGreen() < 90 && c.getBlue() < 90;
+        const bool reddish = c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40;
+        return !dark && !reddish;
+    });
+    EXPECT_LT(other, drawtest::area(r) / 20) << "the window shows through the tip";
+    EXPECT_GT(count(shot, r, red), 30) << "the words";
+    shot->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PanelFit,
+                         ::testing::Values(Screen{1280, 720, 0}, Screen{1024, 768, 0}, Screen{1280, 720, 1},
+                                           Screen{1024, 768, 1}),
+                         screenName);
+
+} // namespace
