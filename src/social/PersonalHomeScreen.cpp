@@ -321,7 +321,6 @@ void PersonalHome::PostExpand()
     const ExpansionCost need = cost->second;
     auto* bag = Plug::find(svc::Knapsack);
     materialShort_ = !bag || bag->getItemCount(need.itemId) < need.num;
-    promptFromPanel_ = true;
     if (itemNames_.empty())
         loadItemNames();
     std::wstring itemName;
@@ -332,8 +331,10 @@ void PersonalHome::PostExpand()
         }
     const std::wstring question = text(L"set.当前家园的扩张需要消耗") + L" \n" + itemName + L"*" +
                                   std::to_wstring(need.num) + text(L"set.是否进行") + L"\n" + text(L"set.扩张");
+    // A prompt already open keeps its own: the panel stays as it was.
     if (!engine_ || promptBox_)
         return;
+    promptFromPanel_ = true;
     promptBox_ = promptFrame(centred(300, 200));
     if (I_Text* t = addText(question, s({30, 40, 290, 150}), promptBox_, 18, 255, 255, 251, 240))
         promptTexts_.push_back(t);

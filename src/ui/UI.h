@@ -311,6 +311,7 @@ private:
     float scaleX_ = 1.0f, scaleY_ = 1.0f;
     bool hudShown_ = true;
     bool escForBag_ = false;          // the Esc held down began over the open inventory
+    bool escForBackBar_ = false;      // the Esc held down stopped the way back
     bool sideShownBeforeExit_ = true; // the side bar as the exit dialog found it
     bool stickMode_ = true;
     int ownPlayerId_ = 0;

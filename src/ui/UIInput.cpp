@@ -51,12 +51,13 @@ constexpr UI::Panel kModal[] = {
     UI::Panel::Store,
 };
 
-// The windows Esc closes before it toggles the exit dialog.
+// The windows Esc closes before it toggles the exit dialog, one an Esc, those
+// opened over others first (the ranking boards over the family screen, the
+// activities over the store).
 constexpr UI::Panel kEscCloses[] = {
-    UI::Panel::Options,    UI::Panel::Task,    UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,
-    UI::Panel::Promotions, UI::Panel::Ranking, UI::Panel::Friend,        UI::Panel::Avatar,  UI::Panel::Activity,
-    UI::Panel::Team,
-    UI::Panel::PersonalHome, UI::Panel::Chat,
+    UI::Panel::Options,    UI::Panel::Avatar,        UI::Panel::Task,   UI::Panel::Ranking, UI::Panel::Activity,
+    UI::Panel::Store,      UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,  UI::Panel::Promotions,
+    UI::Panel::Friend,     UI::Panel::Team,          UI::Panel::PersonalHome, UI::Panel::Chat,
 };
 
 } // namespace
@@ -133,8 +134,11 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
         return true;
     }
     const bool release = !k.PressedDown;
-    if (k.PressedDown && hotbar_.backBar() && hotbar_.backBar()->isVisible())
+    if (k.PressedDown && hotbar_.backBar() && hotbar_.backBar()->isVisible()) {
         cancelEatBar(); // any key stops the way back
+        // That is all an Esc does then: its lift closes nothing more.
+        escForBackBar_ = k.Key == kKeyEsc;
+    }
     if (k.Key == kKeyO && release) {
         I_HudPanel* options = panel(Panel::Options);
         if (!options)
@@ -175,7 +179,10 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
         if (I_HudPanel* ranking = panel(Panel::Ranking))
             ranking->isOpen() ? ranking->close() : ranking->open();
     }
-    // The panels that watch keys of their own (H, R, U, I and the rest).
+    // The panels that watch keys of their own (H, R, U, I and the rest); Esc
+    // is the UI's alone, or one Esc would close two windows.
+    if (k.Key == kKeyEsc)
+        return false;
     for (Panel p : {Panel::Activity, Panel::OnlineRewards, Panel::SignIn, Panel::Friend, Panel::Team,
                     Panel::PersonalHome, Panel::Store, Panel::Promotions})
         if (I_HudPanel* panel = this->panel(p))
@@ -187,25 +194,29 @@ void UI::onEscape()
 {
     // One Esc closes one thing: the inventory, else the topmost window, else
     // it opens or closes the exit dialog.
-    if (escForBag_) {
-        escForBag_ = false;
+    if (escForBag_ || escForBackBar_) {
+        escForBag_ = escForBackBar_ = false;
         return;
     }
-    for (Panel p : kEscCloses)
-        if (I_HudPanel* panel = this->panel(p); panel && panel->isOpen()) {
-            panel->close();
-            onPanelShown(isAnyPanelOpen());
-            if (!isAnyPanelOpen())
-                setHudVisible(true);
-            return;
-        }
+    for (Panel p : kEscCloses) {
+        I_HudPanel* panel = this->panel(p);
+        // A question that waits for its answer (the team's vote) stays: the
+        // Esc goes on to the next window, or to the exit dialog.
+        if (!panel || !panel->isOpen() || panel->waitsForAnswer())
+            continue;
+        panel->close();
+        onPanelShown(isAnyPanelOpen());
+        if (!isAnyPanelOpen())
+            setHudVisible(true);
+        return;
+    }
     I_HudPanel* exit = panel(Panel::ExitDialog);
     if (!exit)
         return;
     SettingPanel* side = sideBar();
     if (exit->isOpen()) {
         exit->close();
-        onPanelShown(false);
+        onPanelShown(isAnyPanelOpen());
         // The side bar as it was before the dialog, its second row folded.
         if (side)
             side->setVisible(sideShownBeforeExit_);

@@ -18,7 +18,8 @@ client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
 in its world; with --place it places the player (133) after the map entry,
 with --locate it tells the client where its player stands (132). With --bag it
 keeps the player's items and answers the inventory's requests (bag.py), and
-its crafting and worn equipment (crafting.py). It
+its crafting and worn equipment (crafting.py), and the food eaten from the
+hotbar (178) raises hunger (eating.py). It
 decides the chests' codes and judges the codes the client sends (boxes.py; as
 strictly as a real server with --strict-boxes).
 
@@ -108,6 +109,7 @@ import crafting
 import drops
 import crowd
 import death
+import eating
 import link
 import chat
 import family
@@ -801,6 +803,7 @@ class Peer:
                            if args.middleware and self.publisher else None)
         self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
                        if args.events else None)
+        self.eating = eating.Eating(self, self.bag, self.life) if self.bag else None
 
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
@@ -1013,6 +1016,9 @@ class Peer:
             self.quests.answer(ev)
         if self.events:
             self.events.answer(ev)
+        # After the quests, which count the used item from its cell.
+        if self.eating:
+            self.eating.answer(ev)
 
     # Silver of each recharge tier by its price in fen.
     SILVER_OF_MONEY = {600: 75, 3000: 375, 9800: 1225, 19800: 2475, 32800: 4100, 64800: 8100}
