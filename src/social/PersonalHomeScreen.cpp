@@ -75,14 +75,15 @@ void PersonalHome::CreateBg()
         screenTexts_.push_back(t);
     }
 
-    // The id field beside its label (pixels, not scaled).
+    // The id field on the white box the panel's picture draws beside its label
+    // (300, 130 to 505, 172); shown anew over the panel at every opening, empty.
     const Rect2D panel = homePanel_->getRect();
-    const Rect2D label = screenTexts_.size() > 1 ? screenTexts_[1]->getRect() : s({153, 137, 300, 165});
+    const Rect2D box = s({304, 134, 501, 168});
     RECT_IOS field{};
-    field.x = panel.x1 + label.x2 - 30;
-    field.y = panel.y1 + label.y1 - 20;
-    field.width = 250;
-    field.height = 60;
+    field.x = panel.x1 + box.x1;
+    field.y = panel.y1 + box.y1;
+    field.width = box.x2 - box.x1;
+    field.height = box.y2 - box.y1;
     idField_.create(
         field, [](const wchar_t*) {}, TextField::Style{});
     idField_.setVisible(true);

@@ -220,6 +220,64 @@ def esc_walk(screen, alive, full):
     print("stage: N, Esc")
 
 
+# The home screen's id field at 1280 x 720 (its white box), where the typed
+# digits show in dark letters.
+HOME_FIELD = (486, 183, 196, 34)
+
+
+def home_field(screen, alive, full):
+    """The home screen's id field takes the typed keys (J and O too) while it
+    has the keyboard; Esc leaves the field, the next Esc closes the screen, and
+    the screen opens again with the field empty."""
+    def letters(shot):
+        return shot.count(HOME_FIELD, lambda p: max(p) < 110)
+
+    def panel_open(name):
+        def check():
+            alive()
+            shot = screen.shot(name)
+            return not hud_as(shot, full) and not exit_dialog(shot) and shot
+        return check
+
+    key("j")
+    empty = letters(wait_for("the home screen", panel_open("6_home"), 60))
+    subprocess.run(["xdotool", "mousemove", str(HOME_FIELD[0] + 90), str(HOME_FIELD[1] + 17), "click", "1",
+                    "sleep", "0.5", "type", "--delay", "100", "2001"], check=True)
+
+    def typed(more):
+        def check():
+            shot = panel_open("6_home_typed")()
+            return shot and letters(shot) > more + 40 and shot
+        return check
+    digits = letters(wait_for("the typed id in the field", typed(empty), 60))
+    screen.keep()
+    key("j")
+    key("o")
+    wait_for("J and O typed into the field, the screen kept", typed(digits), 60)
+    screen.keep()
+    key("Escape")
+    time.sleep(0.5)  # a wrong close would show within a few frames
+    shot = wait_for("the screen kept after the Esc that left the field", panel_open("6_home_esc"), 60)
+    screen.keep()
+    key("Escape")
+
+    def closed():
+        alive()
+        shot = screen.shot("6_home_closed")
+        return hud_whole(shot, full) and shot
+    wait_for("the home screen to close on the second Esc", closed, 60)
+    key("j")
+
+    def reopened():
+        shot = panel_open("6_home_again")()
+        return shot and letters(shot) < empty + 20 and shot
+    wait_for("the home screen again with an empty field", reopened, 60)
+    screen.keep()
+    key("Escape")
+    wait_for("the home screen to close", closed, 60)
+    print("stage: the home screen's id field")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -262,6 +320,7 @@ def main():
         print("stage: world", full)
         eat(screen, events, alive)
         esc_walk(screen, alive, full)
+        home_field(screen, alive, full)
         return 0
     except Failure as e:
         print("FAILED:", e)

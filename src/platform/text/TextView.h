@@ -67,4 +67,9 @@ double mainScreenScale();
 // handlers while this is true.
 bool textFieldHasFocus();
 
+// Whether a key event belongs to a text field rather than to the game: every
+// key while a field has the keyboard, and the lift of the Esc whose press
+// took the keyboard away from a field (that Esc does nothing else).
+bool textFieldTakesKey(bool escape, bool pressedDown);
+
 } // namespace platform
