@@ -696,6 +696,7 @@ void UI::setHudVisible(bool visible)
 {
     // A HUD the player hid (F) stays hidden when a window closes.
     visible = visible && hudShown_;
+    hudOnScreen_ = visible;
     for (Panel p : {Panel::SettingPanel, Panel::Task, Panel::Chat})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(visible);
@@ -708,6 +709,7 @@ void UI::setHudVisible(bool visible)
 
 void UI::setPanelsVisible(bool show)
 {
+    hudOnScreen_ = show;
     for (Panel p : {Panel::SettingPanel, Panel::Task, Panel::Chat})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(show);

@@ -15,6 +15,7 @@
 #include "engine/gui/I_Text.h"
 #include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
+#include "ui/guide/GuideCard.h"
 #include "ui/hud/SettingPanel.h"
 
 #include <IrrlichtDevice.h>
@@ -68,6 +69,14 @@ bool UI::eventTouch(const xEvent::xTouchInput& t)
         return true; // the player is not in the map yet
     touchOnUI_ = true;
     const bool down = t.Event != xEvent::TOUCH_LEFT_UP;
+    // The guide's card takes the touches that begin on it, to their lift.
+    if (t.Event == xEvent::TOUCH_PRESSED_DOWN)
+        guideCardTouch_ = guideCard_ && guideCard_->covers(static_cast<float>(t.X), static_cast<float>(t.Y));
+    if (guideCardTouch_) {
+        if (!down)
+            guideCardTouch_ = false;
+        return true;
+    }
     if (isBowDrawing && isBowDrawing() && t.Event == xEvent::TOUCH_LEFT_UP) {
         // The lift still reaches the weapon, whatever a panel made of it.
         if (dispatchPanelTouch(true, t))
@@ -256,6 +265,7 @@ bool UI::eventUser(int id, int value)
             fpsText_->setText(line.c_str());
         }
     } else if (id == userevent::TimeElapsed) {
+        placeGuideCard();
         if (tipDeadline_ != 0 && util::steadyMillis() > tipDeadline_) {
             tipDeadline_ = 0;
             if (tipText_)
