@@ -122,6 +122,7 @@ public:
     bool isTouchOnUI() override { return touchOnUI_; }
     void showEatBar(int ms) override;
     void hideEatBar() override;
+    std::vector<Rect2D> hudControlAreas() override;
     void setControlMethod(bool stick) override;
     bool getControlMethod() override;
     void removeNearbyPlayer(int id, bool all) override;

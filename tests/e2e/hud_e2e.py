@@ -278,6 +278,40 @@ def home_field(screen, alive, full):
     print("stage: the home screen's id field")
 
 
+# The hotbar with its bars at 1280 x 720.
+HOTBAR = (428, 600, 424, 120)
+
+
+def toolbar_drop(screen, alive):
+    """The SDK's floating button dragged onto the hotbar comes to rest beside it."""
+    def button(rect):
+        def check():
+            alive()
+            box = bounding_box(screen.shot("7_toolbar"), rect, near(QUICK_ORANGE, 30))
+            return box if box and box[2] > 20 and box[3] > 20 else None
+        return check
+    box = wait_for("the floating button at the right edge", button((1150, 200, 130, 300)), 60)
+    x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
+    drag = ["mousemove", str(x), str(y), "mousedown", "1"]
+    for i in range(1, 11):
+        drag += ["mousemove", str(x + (640 - x) * i // 10), str(y + (680 - y) * i // 10), "sleep", "0.05"]
+    subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
+
+    seen = []
+
+    def rested():
+        # The same place on two pictures a second apart: at rest.
+        box = button((0, 0, 1280, 720))()
+        seen.append(box)
+        return box if len(seen) > 1 and box and seen[-2] == box else None
+    box = wait_for("the floating button to come to rest", rested, 60, step=1.0)
+    screen.keep()
+    hx, hy, hw, hh = HOTBAR
+    if box[0] < hx + hw and hx < box[0] + box[2] and box[1] < hy + hh and hy < box[1] + box[3]:
+        raise Failure("the floating button came to rest on the hotbar: %r" % (box,))
+    print("stage: the floating button beside the hotbar", box)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -321,6 +355,7 @@ def main():
         eat(screen, events, alive)
         esc_walk(screen, alive, full)
         home_field(screen, alive, full)
+        toolbar_drop(screen, alive)
         return 0
     except Failure as e:
         print("FAILED:", e)
