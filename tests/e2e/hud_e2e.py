@@ -133,6 +133,50 @@ def enter_world(args, run, screen, events, env, data):
     return client, alive, shot
 
 
+# The newbie guide's card at 1280 x 720 (the player starts on the newbie
+# task): right of the status panel and its task line, left of the side bar.
+GUIDE_CARD = (200, 10, 280, 210)
+CARD_SLATE = (42, 57, 73)
+
+
+def guide_card(screen, events, alive):
+    """The guide's card lies clear of the side bar, takes its own clicks (the
+    held planks are not placed through it) and hides under a window."""
+    def card(shown, name):
+        def check():
+            alive()
+            shot = screen.shot(name)
+            n = shot.count(GUIDE_CARD, near(CARD_SLATE, 14))
+            return (n > 20000 if shown else n < 5000) and shot
+        return check
+    shot = wait_for("the guide's card", card(True, "4_guide_card"), 60)
+    screen.keep()
+    # Below the side bar's row: the card ends well left of where the bar begins.
+    box = bounding_box(shot, (180, 95, 480, 165), near(CARD_SLATE, 14))
+    if not box or box[0] + box[2] > 600:
+        raise Failure("the guide's card reaches under the side bar: %r" % (box,))
+    # A drag that begins on the card stays there: the view does not turn (the
+    # hills on the horizon stay where they were).
+    horizon = (420, 300, 640, 100)
+    before = screen.shot("4_guide_before_drag").pixels(*horizon)
+    x, y = GUIDE_CARD[0] + GUIDE_CARD[2] // 2, GUIDE_CARD[1] + GUIDE_CARD[3] // 2
+    drag = ["mousemove", str(x), str(y), "mousedown", "1"]
+    for i in range(1, 11):
+        drag += ["mousemove", str(x + 30 * i), str(y), "sleep", "0.05"]
+    subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
+    time.sleep(1.5)  # a turn would show within a few frames
+    after = screen.shot("4_guide_after_drag").pixels(*horizon)
+    moved = sum(1 for a, b in zip(before, after) if max(abs(p - q) for p, q in zip(a, b)) > 40)
+    if moved > len(before) // 5:
+        screen.keep()
+        raise Failure("a drag on the guide's card turned the view (%d pixels changed)" % moved)
+    key("o")
+    wait_for("the card under the options", card(False, "4_guide_under_options"), 60)
+    key("Escape")
+    wait_for("the card back after the options", card(True, "4_guide_back"), 60)
+    print("stage: the guide's card")
+
+
 def eat(screen, events, alive):
     """The apple's cell picked, then the left button held on the world: the eat
     bar runs, and the peer takes the apple and raises hunger."""
@@ -338,7 +382,7 @@ def main():
         with open(events_path, "wb") as ev_out:
             peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
                                      "--middleware", "--no-stdin", "--bag", BAG, "--natural", "--families",
-                                     "--homes", "--friends", "--quests", "--events",
+                                     "--homes", "--friends", "--quests", "102", "--events",
                                      "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
                                      "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
                                     stdout=ev_out, stderr=subprocess.DEVNULL)
@@ -352,6 +396,7 @@ def main():
         procs.append(client)
         full = {"side": side_first_row(shot), "hotbar": hotbar(shot), "jump": jump_button(shot)}
         print("stage: world", full)
+        guide_card(screen, events, alive)
         eat(screen, events, alive)
         esc_walk(screen, alive, full)
         home_field(screen, alive, full)
