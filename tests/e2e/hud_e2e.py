@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """The HUD played end to end: the real cubeclient against the local test peer
 with the roles of scripts/play, in the X display of $DISPLAY (1280 x 720
-window), driven with injected X input (xdotool). After the sign-in and the
-choice of the control scheme: an apple picked on the hotbar and eaten with
-the left button held on the world (the eat bar shows, the peer takes the
-apple and raises hunger); then every panel's key, Esc, Esc and Esc: the first
-Esc closes the panel alone, the second opens the exit dialog, the third
-closes it, and the HUD (side bar, jump button, hotbar) is whole after each;
-N (the way home) and Esc stop the return bar alone. A screenshot of each
-stage is kept in the output folder.
+window), driven with injected X input (xdotool). The player starts on the
+newbie task: the guide's card lies clear of the side bar, a drag that begins
+on it leaves the view alone, and it hides under a window. An apple picked on
+the hotbar is eaten with the left button held on the world (the eat bar
+shows, the peer takes the apple and raises hunger). Every panel's key, then
+Esc three times: the first Esc closes the panel alone, the second opens the
+exit dialog, the third closes it, and the HUD (side bar, jump button,
+hotbar) is whole after each; N (the way home) and Esc stop the return bar
+alone. The home screen's id field takes the typed keys (J and O too), Esc
+leaves it before the next closes the screen, and it opens again empty. The
+SDK's floating button dropped on the hotbar comes to rest beside it. A
+screenshot of each stage is kept in the output folder.
 
-    hud_e2e.py --program BIN --resources DIR --out DIR [--language cn|en]
+    hud_e2e.py --program BIN --resources DIR --out DIR
 
 Exit status 0 on success, 1 on a failed stage, 77 when the world cannot start
 in this build (the program has no fight module)."""
@@ -24,7 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (EXIT_QUIT, PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
-                      Screen, bounding_box, coloured, near, seed_options, served, wait_for, white,
+                      Screen, bounding_box, near, seed_options, served, wait_for, white,
                       write_sdk_config)
 
 # The peer's bag: planks in the first hotbar cell, apples in the second.
