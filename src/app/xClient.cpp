@@ -214,6 +214,14 @@ void xClient::startSdkLayer()
         sdkHost_ = std::make_shared<sdk::GuiScreenHost>(sdk::dispatch(), block_.device, block_.eventReceiver);
         sdk::setScreenHost(sdkHost_);
         sdkToolbar_ = std::make_unique<sdk::GuiFloatToolbar>(block_.device, block_.eventReceiver);
+        // The floating button keeps clear of the HUD's controls.
+        sdkToolbar_->keepClearOf = [] {
+            std::vector<irr::core::recti> areas;
+            if (auto* ui = Plug::find(svc::UI))
+                for (const Rect2D& r : ui->hudControlAreas())
+                    areas.emplace_back(r.x1, r.y1, r.x2, r.y2);
+            return areas;
+        };
     }
     // Requests that wait for answers on the main queue may go out now.
     sdk::mainLoopStarted();

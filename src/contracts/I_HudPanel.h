@@ -13,6 +13,8 @@ public:
     virtual bool isOpen() { return false; }
     virtual void open() {}
     virtual void close() {}
+    // Open with nothing Esc may close: a question that waits for its answer.
+    virtual bool waitsForAnswer() { return false; }
     virtual void setVisible(bool /*visible*/) {}
     virtual void eventKey(const xEvent::xKeyInput& /*key*/) {}
     // The periodic relayout with the current screen size.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/gui/Rect2D.h"
 
@@ -110,6 +111,8 @@ public:
     // The eat bar runs for about ms; onUseItem when it runs full.
     virtual void showEatBar(int /*ms*/) {}
     virtual void hideEatBar() {}
+    // Where the HUD's controls lie on the screen (pixels), while they are shown.
+    virtual std::vector<Rect2D> hudControlAreas() { return {}; }
     virtual void setNickName(const wchar_t* /*name*/) {}
     // The platform's payment result, for the store.
     virtual void storePay(bool /*ok*/, const char* /*a*/, const char* /*b*/, const char* /*c*/) {}

@@ -51,7 +51,8 @@ bool EventReceiver::OnEvent(const irr::SEvent& event)
         break;
     case irr::EET_KEY_INPUT_EVENT:
         // Keys typed into a text field are the field's, not the game's.
-        if (keyEnabled_ && !keySignal_.empty() && !platform::textFieldHasFocus()) {
+        if (keyEnabled_ && !keySignal_.empty() &&
+            !platform::textFieldTakesKey(event.KeyInput.Key == irr::KEY_ESCAPE, event.KeyInput.PressedDown)) {
             xEvent::xKeyInput k;
             k.Char = event.KeyInput.Char;
             k.Key = event.KeyInput.Key;

@@ -632,7 +632,9 @@ void PersonalHome::closeHomePanel()
 
 void PersonalHome::closePrompt()
 {
-    if (!promptFromPanel_ && promptBox_) {
+    // A prompt of its own gives the HUD back, unless a panel of the home is
+    // still open under it.
+    if (!promptFromPanel_ && promptBox_ && !homePanel_ && !permissionPanel_) {
         if (onPanelOpen)
             onPanelOpen(false);
         if (setHudVisible)
@@ -670,13 +672,13 @@ void PersonalHome::closeConfirm()
 
 void PersonalHome::close()
 {
-    if (isHomePanelOpen()) {
-        closeHomePanel();
-        closePrompt();
+    // One window at a time, the one on top first.
+    if (confirmBox_)
         closeConfirm();
-    } else if (isPermissionPanelOpen()) {
+    else if (promptBox_)
+        closePrompt();
+    else if (isHomePanelOpen() || isPermissionPanelOpen())
         closeHomePanel();
-    }
 }
 
 // ---- touches and keys

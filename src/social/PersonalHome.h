@@ -115,7 +115,7 @@ public:
 
     // I_HudPanel
     bool eventTouch(bool down, float x, float y) override;
-    bool isOpen() override { return isHomePanelOpen() || isPermissionPanelOpen(); }
+    bool isOpen() override { return isHomePanelOpen() || isPermissionPanelOpen() || promptBox_ || confirmBox_; }
     // Esc: the screens, the prompt and the confirmation close.
     void close() override;
     void eventKey(const xEvent::xKeyInput& key) override;

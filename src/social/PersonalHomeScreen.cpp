@@ -75,14 +75,15 @@ void PersonalHome::CreateBg()
         screenTexts_.push_back(t);
     }
 
-    // The id field beside its label (pixels, not scaled).
+    // The id field on the white box the panel's picture draws beside its label
+    // (300, 130 to 505, 172); shown anew over the panel at every opening, empty.
     const Rect2D panel = homePanel_->getRect();
-    const Rect2D label = screenTexts_.size() > 1 ? screenTexts_[1]->getRect() : s({153, 137, 300, 165});
+    const Rect2D box = s({304, 134, 501, 168});
     RECT_IOS field{};
-    field.x = panel.x1 + label.x2 - 30;
-    field.y = panel.y1 + label.y1 - 20;
-    field.width = 250;
-    field.height = 60;
+    field.x = panel.x1 + box.x1;
+    field.y = panel.y1 + box.y1;
+    field.width = box.x2 - box.x1;
+    field.height = box.y2 - box.y1;
     idField_.create(
         field, [](const wchar_t*) {}, TextField::Style{});
     idField_.setVisible(true);
@@ -321,7 +322,6 @@ void PersonalHome::PostExpand()
     const ExpansionCost need = cost->second;
     auto* bag = Plug::find(svc::Knapsack);
     materialShort_ = !bag || bag->getItemCount(need.itemId) < need.num;
-    promptFromPanel_ = true;
     if (itemNames_.empty())
         loadItemNames();
     std::wstring itemName;
@@ -332,8 +332,10 @@ void PersonalHome::PostExpand()
         }
     const std::wstring question = text(L"set.当前家园的扩张需要消耗") + L" \n" + itemName + L"*" +
                                   std::to_wstring(need.num) + text(L"set.是否进行") + L"\n" + text(L"set.扩张");
+    // A prompt already open keeps its own: the panel stays as it was.
     if (!engine_ || promptBox_)
         return;
+    promptFromPanel_ = true;
     promptBox_ = promptFrame(centred(300, 200));
     if (I_Text* t = addText(question, s({30, 40, 290, 150}), promptBox_, 18, 255, 255, 251, 240))
         promptTexts_.push_back(t);

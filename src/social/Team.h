@@ -33,6 +33,7 @@ public:
     // are modal); closing closes the screen, the vote waits for an answer.
     bool eventTouch(bool down, float x, float y) override;
     bool isOpen() override { return open_ || voteDialog_ != nullptr; }
+    bool waitsForAnswer() override { return !open_ && voteDialog_ != nullptr; }
     void open() override;
     void close() override;
     void eventKey(const xEvent::xKeyInput& key) override;

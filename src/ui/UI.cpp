@@ -601,6 +601,30 @@ void UI::showEatBar(int ms)
 
 void UI::hideEatBar() { hotbar_.hideEatBar(); }
 
+std::vector<Rect2D> UI::hudControlAreas()
+{
+    if (!started_ || !hudOnScreen_)
+        return {};
+    // The HUD's parts on the 1280 x 720 design, each kept to its corner or
+    // edge: the status panel with its lines, the side bar's first row, the
+    // movement controls' third, the hotbar with its bars and the jump button.
+    int w = 1280, h = 720;
+    if (I_gEngine* eng = engine())
+        eng->getScreenSize(w, h);
+    const float sx = w / 1280.0f, sy = h / 720.0f;
+    auto left = [&](int x1, int y1, int x2, int y2) {
+        return Rect2D{int(x1 * sx), int(y1 * sy), int(x2 * sx), int(y2 * sy)};
+    };
+    auto right = [&](int x1, int y1, int x2, int y2) {
+        return Rect2D{w - int((1280 - x1) * sx), int(y1 * sy), w - int((1280 - x2) * sx), int(y2 * sy)};
+    };
+    auto bottom = [&](int x1, int y1, int x2, int y2) {
+        return Rect2D{w / 2 - int((640 - x1) * sx), h - int((720 - y1) * sy), w / 2 + int((x2 - 640) * sx), h};
+    };
+    return {left(0, 0, 200, 205), right(620, 0, 1280, 90), left(0, 240, 426, 720), bottom(428, 600, 852, 720),
+            right(1060, 500, 1280, 700)};
+}
+
 bool UI::cancelEatBar()
 {
     const bool wasRunning = hotbar_.cancelBackBar();
@@ -728,6 +752,7 @@ void UI::setHudVisible(bool visible)
 {
     // A HUD the player hid (F) stays hidden when a window closes.
     visible = visible && hudShown_;
+    hudOnScreen_ = visible;
     for (Panel p : {Panel::SettingPanel, Panel::Task, Panel::Chat})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(visible);
@@ -740,6 +765,7 @@ void UI::setHudVisible(bool visible)
 
 void UI::setPanelsVisible(bool show)
 {
+    hudOnScreen_ = show;
     for (Panel p : {Panel::SettingPanel, Panel::Task, Panel::Chat})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(show);

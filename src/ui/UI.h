@@ -122,6 +122,7 @@ public:
     bool isTouchOnUI() override { return touchOnUI_; }
     void showEatBar(int ms) override;
     void hideEatBar() override;
+    std::vector<Rect2D> hudControlAreas() override;
     void setControlMethod(bool stick) override;
     bool getControlMethod() override;
     void removeNearbyPlayer(int id, bool all) override;
@@ -273,6 +274,7 @@ private:
     void startTaskPanel();
     void startGuide();
     void showGuideStep();
+    void placeGuideCard();
     void onHungerTimer();
     void onThirstTimer();
     void createTipText();
@@ -310,7 +312,10 @@ private:
     std::int64_t tipDeadline_ = 0;
     float scaleX_ = 1.0f, scaleY_ = 1.0f;
     bool hudShown_ = true;
+    bool hudOnScreen_ = true; // the HUD's controls are shown (no window hid them)
+    bool guideCardTouch_ = false; // the finger down went down on the guide's card
     bool escForBag_ = false;          // the Esc held down began over the open inventory
+    bool escForBackBar_ = false;      // the Esc held down stopped the way back
     bool sideShownBeforeExit_ = true; // the side bar as the exit dialog found it
     bool stickMode_ = true;
     int ownPlayerId_ = 0;

@@ -15,6 +15,7 @@
 #include "engine/gui/I_Text.h"
 #include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
+#include "ui/guide/GuideCard.h"
 #include "ui/hud/SettingPanel.h"
 
 #include <IrrlichtDevice.h>
@@ -51,12 +52,13 @@ constexpr UI::Panel kModal[] = {
     UI::Panel::Store,
 };
 
-// The windows Esc closes before it toggles the exit dialog.
+// The windows Esc closes before it toggles the exit dialog, one an Esc, those
+// opened over others first (the ranking boards over the family screen, the
+// activities over the store).
 constexpr UI::Panel kEscCloses[] = {
-    UI::Panel::Options,    UI::Panel::Task,    UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,
-    UI::Panel::Promotions, UI::Panel::Ranking, UI::Panel::Friend,        UI::Panel::Avatar,  UI::Panel::Activity,
-    UI::Panel::Team,
-    UI::Panel::PersonalHome, UI::Panel::Chat,
+    UI::Panel::Options,    UI::Panel::Avatar,        UI::Panel::Task,   UI::Panel::Ranking, UI::Panel::Activity,
+    UI::Panel::Store,      UI::Panel::OnlineRewards, UI::Panel::SignIn, UI::Panel::Family,  UI::Panel::Promotions,
+    UI::Panel::Friend,     UI::Panel::Team,          UI::Panel::PersonalHome, UI::Panel::Chat,
 };
 
 } // namespace
@@ -67,6 +69,14 @@ bool UI::eventTouch(const xEvent::xTouchInput& t)
         return true; // the player is not in the map yet
     touchOnUI_ = true;
     const bool down = t.Event != xEvent::TOUCH_LEFT_UP;
+    // The guide's card takes the touches that begin on it, to their lift.
+    if (t.Event == xEvent::TOUCH_PRESSED_DOWN)
+        guideCardTouch_ = guideCard_ && guideCard_->covers(static_cast<float>(t.X), static_cast<float>(t.Y));
+    if (guideCardTouch_) {
+        if (!down)
+            guideCardTouch_ = false;
+        return true;
+    }
     if (isBowDrawing && isBowDrawing() && t.Event == xEvent::TOUCH_LEFT_UP) {
         // The lift still reaches the weapon, whatever a panel made of it.
         if (dispatchPanelTouch(true, t))
@@ -133,8 +143,11 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
         return true;
     }
     const bool release = !k.PressedDown;
-    if (k.PressedDown && hotbar_.backBar() && hotbar_.backBar()->isVisible())
+    if (k.PressedDown && hotbar_.backBar() && hotbar_.backBar()->isVisible()) {
         cancelEatBar(); // any key stops the way back
+        // That is all an Esc does then: its lift closes nothing more.
+        escForBackBar_ = k.Key == kKeyEsc;
+    }
     if (k.Key == kKeyO && release) {
         I_HudPanel* options = panel(Panel::Options);
         if (!options)
@@ -175,7 +188,10 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
         if (I_HudPanel* ranking = panel(Panel::Ranking))
             ranking->isOpen() ? ranking->close() : ranking->open();
     }
-    // The panels that watch keys of their own (H, R, U, I and the rest).
+    // The panels that watch keys of their own (H, R, U, I and the rest); Esc
+    // is the UI's alone, or one Esc would close two windows.
+    if (k.Key == kKeyEsc)
+        return false;
     for (Panel p : {Panel::Activity, Panel::OnlineRewards, Panel::SignIn, Panel::Friend, Panel::Team,
                     Panel::PersonalHome, Panel::Store, Panel::Promotions})
         if (I_HudPanel* panel = this->panel(p))
@@ -187,25 +203,29 @@ void UI::onEscape()
 {
     // One Esc closes one thing: the inventory, else the topmost window, else
     // it opens or closes the exit dialog.
-    if (escForBag_) {
-        escForBag_ = false;
+    if (escForBag_ || escForBackBar_) {
+        escForBag_ = escForBackBar_ = false;
         return;
     }
-    for (Panel p : kEscCloses)
-        if (I_HudPanel* panel = this->panel(p); panel && panel->isOpen()) {
-            panel->close();
-            onPanelShown(isAnyPanelOpen());
-            if (!isAnyPanelOpen())
-                setHudVisible(true);
-            return;
-        }
+    for (Panel p : kEscCloses) {
+        I_HudPanel* panel = this->panel(p);
+        // A question that waits for its answer (the team's vote) stays: the
+        // Esc goes on to the next window, or to the exit dialog.
+        if (!panel || !panel->isOpen() || panel->waitsForAnswer())
+            continue;
+        panel->close();
+        onPanelShown(isAnyPanelOpen());
+        if (!isAnyPanelOpen())
+            setHudVisible(true);
+        return;
+    }
     I_HudPanel* exit = panel(Panel::ExitDialog);
     if (!exit)
         return;
     SettingPanel* side = sideBar();
     if (exit->isOpen()) {
         exit->close();
-        onPanelShown(false);
+        onPanelShown(isAnyPanelOpen());
         // The side bar as it was before the dialog, its second row folded.
         if (side)
             side->setVisible(sideShownBeforeExit_);
@@ -245,6 +265,7 @@ bool UI::eventUser(int id, int value)
             fpsText_->setText(line.c_str());
         }
     } else if (id == userevent::TimeElapsed) {
+        placeGuideCard();
         if (tipDeadline_ != 0 && util::steadyMillis() > tipDeadline_) {
             tipDeadline_ = 0;
             if (tipText_)

@@ -88,9 +88,11 @@ void UI::onTaskEvent(int kind, int id, int count, const wchar_t* name)
 
 void UI::startGuide()
 {
-    // A new guide replaces the last; its progress reaches the task as the
-    // UI's own task events, and its card shows the step to do.
+    // A new guide replaces the last (the task asks again at every map entry)
+    // and goes on from the last one's step; its progress reaches the task as
+    // the UI's own task events, and its card shows the step to do.
     std::weak_ptr<bool> life = alive_;
+    const int progress = guide_ ? guide_->progress() : 0;
     guide_ = startNewbieGuide(
         *this,
         [this, life](int kind, int id, int count, const char*) {
@@ -98,6 +100,7 @@ void UI::startGuide()
                 onTaskEvent(kind, id, count, nullptr);
         },
         utf8ToWide(platform::resourceRoot()) + L"config/newbie_guide.xml");
+    guide_->resume(progress);
     if (!guideCard_)
         guideCard_ = std::make_unique<GuideCard>();
     showGuideStep();
@@ -117,4 +120,14 @@ void UI::showGuideStep()
         return;
     const GuideStep* step = guide_ && guide_->active ? guide_->current() : nullptr;
     guideCard_->show(step ? step->picture : std::wstring());
+    placeGuideCard();
+}
+
+void UI::placeGuideCard()
+{
+    if (!guideCard_)
+        return;
+    // Under every window: shown only with the whole HUD and nothing open over the world.
+    auto* bag = Plug::find(svc::Knapsack);
+    guideCard_->setShown(hudOnScreen_ && !isAnyPanelOpen() && !(bag && bag->isOpen()));
 }

@@ -163,6 +163,8 @@ TEST_F(SettingsDraw, TheStartScreensFormHasNoNameOrMethodControls)
     const Rect2D nameBox{bg.x1 + 170, bg.y1 + 101, bg.x1 + 414, bg.y1 + 153};
     EXPECT_EQ(0, count(shot, nameBox, nameInk));
     EXPECT_GT(count(shot, nameBox, parchment), (nameBox.x2 - nameBox.x1) * (nameBox.y2 - nameBox.y1) / 2);
+    // No control choice either: neither its boxes nor their labels.
+    EXPECT_EQ(0, count(shot, {bg.x1 + 580, bg.y1 + 110, bg.x1 + 950, bg.y1 + 210}, labelInk));
     shot->drop();
 }
 

@@ -184,6 +184,30 @@ TEST_F(EngineGuiTest, KeysTypedIntoAFieldDoNotReachTheGame)
     press(KEY_KEY_D, L'd');
     EXPECT_EQ(gameKeys, (std::vector<wchar_t>{L'w', L'd'}));
 
+    // Esc leaves the field: neither its press nor its lift reaches the game;
+    // the next Esc does.
+    std::vector<bool> gameEscapes;
+    block_.eventReceiver->regKeyEvent([&](const xEvent::xKeyInput& k) {
+        if (k.Key == KEY_ESCAPE)
+            gameEscapes.push_back(k.PressedDown);
+        return false;
+    });
+    auto escape = [&](bool down) {
+        SEvent e{};
+        e.EventType = EET_KEY_INPUT_EVENT;
+        e.KeyInput.Key = KEY_ESCAPE;
+        e.KeyInput.PressedDown = down;
+        engine_->device()->postEventFromUser(e);
+    };
+    field->activeKeyboard();
+    escape(true);
+    EXPECT_FALSE(platform::textFieldHasFocus());
+    escape(false);
+    EXPECT_TRUE(gameEscapes.empty());
+    escape(true);
+    escape(false);
+    EXPECT_EQ(gameEscapes, (std::vector<bool>{true, false}));
+
     // Hiding or freeing a focused field gives the keys back too.
     field->activeKeyboard();
     field->setVisible(false);

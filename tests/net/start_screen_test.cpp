@@ -131,6 +131,43 @@ TEST_F(StartScreen, TheWelcomePictureIsMadeOnceAndRemovedOnRequest)
     EXPECT_EQ(before - 1, root->getChildren().size());
 }
 
+// A central server that cannot be reached leaves a way out: Retry tries
+// again (here with a server now there), Quit and Esc end the program; the
+// screen waits for the choice at 100 ms a frame instead of spinning.
+TEST_F(StartScreen, TheCentralServersFailureOffersRetryAndQuitAndWaitsIdle)
+{
+    StartUI& ui = launched();
+    ASSERT_TRUE(pumpUntil([&] { return ui.labelText() == text(L"set.无法连接到中心服务器"); }));
+    ASSERT_NE(nullptr, ui.retryButton());
+    ASSERT_NE(nullptr, ui.quitButton());
+    EXPECT_EQ(text(L"set.重试"), std::wstring(ui.retryButton()->getText()));
+    EXPECT_EQ(text(L"set.退出"), std::wstring(ui.quitButton()->getText()));
+    std::vector<int> sleeps;
+    ui.setSleep([&](int ms) { sleeps.push_back(ms); });
+    pumpTicks(3);
+    ASSERT_EQ(3u, sleeps.size());
+    EXPECT_GE(sleeps.back(), 80) << "an idle wait, not a busy loop";
+
+    click(centreX(ui.quitButton()->getRect()), centreY(ui.quitButton()->getRect()));
+    EXPECT_TRUE(platform::quitRequested());
+    platform::resetQuit();
+    irr::SEvent esc{};
+    esc.EventType = irr::EET_KEY_INPUT_EVENT;
+    esc.KeyInput.Key = irr::KEY_ESCAPE;
+    esc.KeyInput.PressedDown = false;
+    engine_->receiver().OnEvent(esc);
+    EXPECT_TRUE(platform::quitRequested());
+    platform::resetQuit();
+
+    PeerProcess peer({"--central", "--central-silent"});
+    ASSERT_TRUE(peer.ok());
+    platform::setCenterServerOverride("127.0.0.1:" + std::to_string(peer.centralPort()));
+    click(centreX(ui.retryButton()->getRect()), centreY(ui.retryButton()->getRect()));
+    EXPECT_EQ(nullptr, ui.retryButton());
+    EXPECT_FALSE(platform::quitRequested());
+    EXPECT_TRUE(peer.waitEvent("central frame", 10000, [&] { pump(); }).has_value()) << "connected again";
+}
+
 TEST_F(StartScreen, TheStatusLineSaysWhyTheCentralServerIsNotThere)
 {
     {

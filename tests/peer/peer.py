@@ -18,7 +18,8 @@ client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
 in its world; with --place it places the player (133) after the map entry,
 with --locate it tells the client where its player stands (132). With --bag it
 keeps the player's items and answers the inventory's requests (bag.py), and
-its crafting and worn equipment (crafting.py). It
+its crafting and worn equipment (crafting.py), and the food eaten from the
+hotbar (178) raises hunger (eating.py). It
 decides the chests' codes and judges the codes the client sends (boxes.py; as
 strictly as a real server with --strict-boxes).
 
@@ -111,6 +112,7 @@ import crafting
 import drops
 import crowd
 import death
+import eating
 import link
 import chat
 import family
@@ -815,6 +817,7 @@ class Peer:
                            if args.middleware and self.publisher else None)
         self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
                        if args.events else None)
+        self.eating = eating.Eating(self, self.bag, self.life) if self.bag else None
         self.keeper = keep.Keeper(self, args.keep) if args.keep else None
 
     def emit(self, ev):
@@ -1031,6 +1034,9 @@ class Peer:
             self.quests.answer(ev)
         if self.events:
             self.events.answer(ev)
+        # After the quests, which count the used item from its cell.
+        if self.eating:
+            self.eating.answer(ev)
 
     def grant_coins(self, amount):
         """Coins the game server gives (a reward): the store keeps the balance,

@@ -197,7 +197,7 @@ TEST(ItemTable, OurTableLoadsWholeWithItsGeneratedPictures)
         int id, type;
     } named[] = {{1, 1},    {8, 0},    {3101, 1}, {4000, 1}, {4001, 0}, {4002, 1}, {4003, 1},
                  {5002, 5}, {5012, 5}, {5022, 5}, {5032, 5}, {5036, 5}, {9000, 1}, {1006, 1},
-                 {1008, 1}, {5101, 6}, {5102, 6}, {6300, 6}, {6301, 0}};
+                 {1008, 1}, {5101, 6}, {5102, 6}, {6300, 6}, {6301, 0}, {6101, 2}};
     for (const Named& n : named) {
         SItem s;
         ASSERT_TRUE(items.get(n.id, s)) << n.id;

@@ -10,6 +10,7 @@
 #include "base/SItem.h"
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
+#include "engine/UserEvents.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "net/NetClient.h"
@@ -159,12 +160,23 @@ TEST_F(QuestsAgainstPeer, FivePlanksClaimedTheNextTaskTheTipAndTheGuideArrive)
     ASSERT_NE(nullptr, ui_->tipText());
     EXPECT_TRUE(ui_->tipText()->guiElement()->isVisible());
     EXPECT_EQ(0u, std::wstring(ui_->tipText()->getText()).find(L"获得经验值x20")) << "the reward tip";
-    // The newbie task started the guide: its first step on screen.
+    // The newbie task started the guide: its first step, under the task panel
+    // and the scheme choice while they are open, on screen once both are closed.
     ASSERT_NE(nullptr, ui_->guideCard());
     EXPECT_EQ(L"phoneUI/guide/step1.png", ui_->guideCard()->picture());
     ASSERT_NE(nullptr, ui_->guideCard()->image());
-    EXPECT_TRUE(ui_->guideCard()->image()->isVisible());
     EXPECT_EQ(L"请完成新手任务", std::wstring(task_->titleText()->getText()));
+    ASSERT_TRUE(task_->isOpen());
+    EXPECT_FALSE(ui_->guideCard()->image()->isVisible());
+    xEvent::xKeyInput esc;
+    esc.Key = 27;
+    esc.PressedDown = false;
+    ui_->eventKey(esc);
+    ui_->eventUser(userevent::TimeElapsed, 60);
+    EXPECT_FALSE(ui_->guideCard()->image()->isVisible()) << "under the scheme choice, still open";
+    ui_->panel(UI::Panel::ControlMethod)->close();
+    ui_->eventUser(userevent::TimeElapsed, 60);
+    EXPECT_TRUE(ui_->guideCard()->image()->isVisible());
 }
 
 } // namespace

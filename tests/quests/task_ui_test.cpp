@@ -5,6 +5,7 @@
 // starts the guide, whose card follows its steps.
 #include "../ui/UiFixture.h"
 
+#include "engine/UserEvents.h"
 #include "engine/gui/I_GUIImage.h"
 #include "core/data/I_DataCenter.h"
 #include "quests/MainTask.h"
@@ -133,6 +134,40 @@ TEST_F(TaskInUi, ANewbieTaskStartsTheGuideWhoseCardFollowsItsSteps)
     ui_->onGuideAction(82);
     EXPECT_EQ(nullptr, ui_->guideCard()->image()) << "after the last step";
     EXPECT_EQ(3, task_->progress());
+}
+
+// The guide goes on from its step when the task asks again at the next map
+// entry; its card keeps out of the windows' way and takes its own touches.
+TEST_F(TaskInUi, TheGuidesStepSurvivesAMapEntryAndItsCardTakesItsTouchesAndHidesUnderWindows)
+{
+    ui_->taskSetCurrent(102);
+    ui_->onGuideAction(14);
+    ASSERT_EQ(L"phoneUI/guide/step2.png", ui_->guideCard()->picture());
+    ui_->taskSetCurrent(102); // the next map entry names the same task
+    EXPECT_EQ(L"phoneUI/guide/step2.png", ui_->guideCard()->picture());
+
+    I_GUIImage* card = ui_->guideCard()->image();
+    ASSERT_NE(nullptr, card);
+    const Rect2D r = card->getAbsoluteRect();
+    EXPECT_TRUE(ui_->eventTouch(touch((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, xEvent::TOUCH_PRESSED_DOWN)));
+    EXPECT_TRUE(ui_->eventTouch(touch(640, 400, xEvent::TOUCH_MOVED)));
+    EXPECT_TRUE(ui_->eventTouch(touch(640, 400, xEvent::TOUCH_LEFT_UP)));
+    EXPECT_FALSE(ui_->eventTouch(touch(640, 400, xEvent::TOUCH_PRESSED_DOWN))) << "the world's touch";
+    EXPECT_FALSE(ui_->eventTouch(touch(640, 400, xEvent::TOUCH_LEFT_UP)));
+
+    constexpr int kKeyO = 79;
+    ui_->eventKey(release(kKeyO)); // the options over the world
+    ui_->eventUser(userevent::TimeElapsed, 60);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(ui_->guideCard()->covers((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2));
+    ui_->eventKey(release(kEsc));
+    ui_->eventUser(userevent::TimeElapsed, 60);
+    EXPECT_TRUE(card->isVisible());
+
+    // After the last step no later start shows it again.
+    ui_->onGuideAction(82);
+    ui_->taskSetCurrent(102);
+    EXPECT_EQ(nullptr, ui_->guideCard()->image());
 }
 
 } // namespace

@@ -66,6 +66,34 @@ TEST_F(Toolbar, ADraggedButtonFollowsTheFingerThenSettlesAgainstTheNearestEdge)
     }
 }
 
+// Dropped on the game's controls, the button rests beside them on the same
+// edge, or on the next nearest edge when that one is taken whole.
+TEST_F(Toolbar, ADroppedButtonRestsClearOfTheGamesControls)
+{
+    struct Case {
+        double x, y, endX, endY;
+    };
+    const std::vector<Rect> controls = {{428, 600, 424, 120}, {0, 240, 426, 480}, {0, 0, 1280, 40}};
+    for (const Case& c : {
+             Case{640, 690, 875, 698},   // on the hotbar: along the bottom, right of it
+             Case{600, 700, 875, 698},   // nearer its left end, but the movement controls lie there
+             Case{900, 20, 1258, 63},    // the top is taken whole: the right edge, below it
+             Case{1100, 700, 1100, 698}, // a free place stays as it is
+         }) {
+        auto host = std::make_shared<View>();
+        host->frame = {0, 0, 1280, 720};
+        FloatButton b;
+        b.frame = {0, 100, 45, 45};
+        b.superview = host;
+        b.keepClear = controls;
+        b.handlePanFrom(PanState::Began, {200, 200});
+        b.handlePanFrom(PanState::Changed, {c.x, c.y});
+        b.handlePanFrom(PanState::Ended, {c.x, c.y});
+        EXPECT_DOUBLE_EQ(c.endX, b.center().x) << c.x << "," << c.y;
+        EXPECT_DOUBLE_EQ(c.endY, b.center().y) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(Toolbar, PlacementCodesFollowTheOrientation)
 {
     struct Case {

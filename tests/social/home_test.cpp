@@ -5,6 +5,8 @@
 // expansion's checks, and the boundary walls of the map entered.
 #include "HomeFixture.h"
 
+#include "ui/hud/SettingPanel.h"
+
 #include <irrlicht.h>
 
 #include <gtest/gtest.h>
@@ -310,6 +312,43 @@ TEST_F(HomeTest, ExpansionChecksTheHomeTheTableAndTheBag)
     }
     EXPECT_EQ(5, home().expansionMax());
     EXPECT_EQ(4, home().expansionCosts().at(1).itemId);
+}
+
+// Expansion asked while the application prompt is open keeps that prompt: the
+// home screen still takes its touches, Esc closes one window at a time, and
+// the HUD comes back once both are gone.
+TEST_F(HomeTest, ExpansionAskedOverTheApplicationPromptLeavesTheScreenWorking)
+{
+    startIn(1, kMe);
+    bag_.counts[4] = 99;
+    ui_->permissionDialog(1);
+    I_GUIImage* application = home().promptBox();
+    ASSERT_NE(nullptr, application);
+    key(kKeyJ);
+    ASSERT_TRUE(home().isHomePanelOpen());
+    EXPECT_FALSE(ui_->hotbar().isVisible());
+    tap(home().expandButton());
+    EXPECT_EQ(application, home().promptBox()); // no second prompt over the first
+
+    // The screen's own buttons still act: the random visit asks the server.
+    tap(home().randomButton());
+    EXPECT_EQ(1, sentCount(L"获取随机家园"));
+    key(kKeyEsc);
+    EXPECT_EQ(nullptr, home().promptBox());
+    EXPECT_TRUE(home().isHomePanelOpen());
+    EXPECT_FALSE(ui_->hotbar().isVisible());
+    key(kKeyEsc);
+    EXPECT_FALSE(home().isHomePanelOpen());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+    EXPECT_TRUE(ui_->sideBar()->isShown());
+
+    // The prompt alone: Esc closes it, and the exit dialog only with the next Esc.
+    ui_->permissionDialog(1);
+    ASSERT_NE(nullptr, home().promptBox());
+    key(kKeyEsc);
+    EXPECT_EQ(nullptr, home().promptBox());
+    EXPECT_FALSE(ui_->panel(UI::Panel::ExitDialog)->isOpen());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
 }
 
 TEST_F(HomeTest, AHomeOrTerritoryIsWalledAndTheMainWorldIsNot)

@@ -289,5 +289,24 @@ TEST_F(TeamScreen, AnsweringTheVoteOverTheOpenScreenKeepsTheScreenModal)
     EXPECT_FALSE(ui_->hotbar().isVisible());
 }
 
+// The vote waits for its answer: Esc closes the screen over it first, then
+// opens and closes the exit dialog, and the vote is still asked.
+TEST_F(TeamScreen, EscLeavesTheVoteWaitingAndReachesTheExitDialog)
+{
+    openScreen();
+    vote(0);
+    I_HudPanel* exit = ui_->panel(UI::Panel::ExitDialog);
+    ASSERT_NE(nullptr, exit);
+    ui_->eventKey(release(kKeyEsc));
+    EXPECT_FALSE(team().screenOpen());
+    EXPECT_FALSE(exit->isOpen());
+    ui_->eventKey(release(kKeyEsc));
+    EXPECT_TRUE(exit->isOpen());
+    EXPECT_NE(nullptr, team().voteDialog());
+    ui_->eventKey(release(kKeyEsc));
+    EXPECT_FALSE(exit->isOpen());
+    EXPECT_NE(nullptr, team().voteDialog());
+}
+
 } // namespace
 } // namespace contactstest

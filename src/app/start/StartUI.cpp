@@ -10,6 +10,7 @@
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_EventReceiver.h"
 #include "engine/I_gEngine.h"
+#include "engine/xEvent.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
@@ -139,6 +140,10 @@ void StartUI::start()
                 return a && a->self->onTouch(t);
             },
             3);
+        block_->eventReceiver->regKeyEvent([weak](const xEvent::xKeyInput& k) {
+            auto a = weak.lock();
+            return a && a->self->onKey(k);
+        });
     }
     if (auto* sdk = Plug::find(svc::GameSDK))
         sdk->onLaunch();
@@ -174,8 +179,14 @@ bool StartUI::pumpOnce()
     const bool running = engine_ ? engine_->drawFrame() : false;
     if (centralStarted_ && central_)
         central_->update();
+    // Frames of at least 15 ms, as in the game; 100 ms while the screen only
+    // waits for the player's choice after a failure.
+    const auto now = std::chrono::steady_clock::now();
+    const int least = retry_ ? 100 : 15;
+    const int spent = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - lastFrame_).count());
     if (sleep_)
-        sleep_(1);
+        sleep_(spent >= 0 && spent < least ? least - spent : 1);
+    lastFrame_ = std::chrono::steady_clock::now();
     return running;
 }
 
@@ -315,7 +326,7 @@ void StartUI::startCentral()
     central_ = Plug::create(mod::CenSvrClient);
     Plug::publish(svc::CenSvrClient, central_);
     if (!central_) {
-        setLabel(text(L"set.无法连接到中心服务器"));
+        centralFailed(L"set.无法连接到中心服务器");
         return;
     }
     central_->onConnect = [this](bool connected) { onCentralConnect(connected); };
@@ -324,10 +335,7 @@ void StartUI::startCentral()
     central_->onServerList = [this](int count, GSinfo* records) { onServerList(count, records); };
     central_->onAccount = [this](int account) { onAccount(account); };
     central_->onSignInNumber = [this](int v) { signInNumber_ = std::to_string(v); };
-    central_->onNoAnswer = [this] {
-        centralFailed_ = true;
-        setLabel(text(L"set.中心服务器没有响应"));
-    };
+    central_->onNoAnswer = [this] { centralFailed(L"set.中心服务器没有响应"); };
 
     std::string host;
     int port = 0;
@@ -339,7 +347,65 @@ void StartUI::startCentral()
     if (central_->lastStartError() == I_CenSvrClient::kNoConfig)
         fatal(L"set.中心服务器配置无法读取");
     else
-        setLabel(text(L"set.DNS解析失败"));
+        centralFailed(L"set.DNS解析失败");
+}
+
+void StartUI::centralFailed(const wchar_t* key)
+{
+    centralFailed_ = true;
+    setLabel(text(key));
+    if (retry_ || !label_)
+        return;
+    // Two choices in the label's dark band, above it: try again, or quit.
+    const Rect2D line = label_->getRect();
+    const int h = std::max(30, line.y2 - line.y1) + 8, gap = static_cast<int>(24 * scaleX_);
+    int x = width_ / 2 - gap / 2;
+    for (I_Text** choice : {&retry_, &quit_}) {
+        *choice = makeText(text(choice == &retry_ ? L"set.重试" : L"set.退出"), 24);
+        if (!*choice)
+            continue;
+        I_Text* t = *choice;
+        t->setWordWrap(false);
+        t->setOverrideColor(255, 255, 255, 255);
+        t->setBackgroundColor(200, 40, 90, 150);
+        t->setTextAlignment(kAlignCenter, kAlignCenter);
+        const int w = t->getTextWidth() + static_cast<int>(48 * scaleX_);
+        const int x1 = choice == &retry_ ? x - w : x + gap;
+        t->setRect({x1, line.y1 - h - 12, x1 + w, line.y1 - 12});
+        t->setVisible(true);
+    }
+}
+
+void StartUI::hideChoices()
+{
+    removeText(retry_);
+    removeText(quit_);
+}
+
+void StartUI::retryCentral()
+{
+    hideChoices();
+    if (central_) {
+        if (Plug::find(svc::CenSvrClient) == central_)
+            Plug::publish(svc::CenSvrClient, nullptr);
+        if (Plug::g_manager)
+            Plug::g_manager->freeInstance(central_);
+        central_ = nullptr;
+    }
+    centralFailed_ = false;
+    setLabel(text(L"set.正在连接到中心服务器"));
+    startCentral();
+}
+
+bool StartUI::onKey(const xEvent::xKeyInput& key)
+{
+    if (!retry_ || key.PressedDown)
+        return false;
+    if (key.Key == 27) // Esc: the way out
+        platform::requestExit(0);
+    else if (key.Key == 13) // Return: once more
+        retryCentral();
+    return false;
 }
 
 void StartUI::fatal(const wchar_t* key)
@@ -408,8 +474,7 @@ std::wstring StartUI::tipText() const { return tip_ && tip_->getText() ? tip_->g
 void StartUI::onCentralConnect(bool connected)
 {
     if (!connected) {
-        centralFailed_ = true;
-        setLabel(text(L"set.无法连接到中心服务器"));
+        centralFailed(L"set.无法连接到中心服务器");
         return;
     }
     setLabel(L"");
@@ -423,8 +488,7 @@ void StartUI::onCentralLost()
     // The list's own close is reported here too, and so is a failure already shown.
     if (listReceived_ || centralFailed_)
         return;
-    centralFailed_ = true;
-    setLabel(text(L"set.与中心服务器的连接已断开"));
+    centralFailed(L"set.与中心服务器的连接已断开");
 }
 
 void StartUI::onLoginBack(_login3sdkCallBack* record)
@@ -719,6 +783,19 @@ bool StartUI::onTouch(const xEvent::xTouchInput& touch)
         memButton_->eventTouch(pressed, x, y);
         return true;
     }
+    if (retry_ && quit_) {
+        auto hit = [x, y](I_Text* t) {
+            const Rect2D r = t->getRect();
+            return x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2;
+        };
+        if (touch.Event == xEvent::TOUCH_LEFT_UP) {
+            if (hit(quit_))
+                platform::requestExit(0);
+            else if (hit(retry_))
+                retryCentral();
+        }
+        return true;
+    }
     if (settings_ && settings_->eventTouch(pressed, x, y))
         return true;
     if (settings_ && settings_->isOpen())
@@ -825,7 +902,7 @@ void StartUI::releaseAll()
     if (bar_)
         bar_->remove();
     bar_.reset();
-    for (I_Text** t : {&label_, &tip_, &loadingText_, &message_, &memText_})
+    for (I_Text** t : {&label_, &tip_, &loadingText_, &message_, &memText_, &retry_, &quit_})
         removeText(*t);
     if (memButton_)
         memButton_->remove();

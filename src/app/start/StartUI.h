@@ -7,6 +7,7 @@
 #include "net/CenSvrRecords.h"
 #include "net/I_StartUI.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ struct EngineBlock;
 struct _login3sdkCallBack;
 namespace xEvent {
 struct xTouchInput;
+struct xKeyInput;
 }
 
 class StartUI : public I_StartUI {
@@ -79,6 +81,9 @@ public:
     bool loadingTextVisible() const;
     std::wstring tipText() const;
     const std::vector<GSinfo>& servers() const { return servers_; }
+    // The way out of a central server that cannot be reached: try again, or quit.
+    I_Text* retryButton() const { return retry_; }
+    I_Text* quitButton() const { return quit_; }
 
 private:
     void startLaunchLater();
@@ -94,6 +99,11 @@ private:
     void placeLoadingText();
     void drawFrame();
     void fatal(const wchar_t* key);
+    // The central server failed: its message with the retry and quit choices.
+    void centralFailed(const wchar_t* key);
+    void retryCentral();
+    void hideChoices();
+    bool onKey(const xEvent::xKeyInput& key);
     void releaseAll();
     void releaseList();
     bool onUserEvent(int id);
@@ -144,5 +154,8 @@ private:
     I_Text* message_ = nullptr;
     std::unique_ptr<UIButton> memButton_;
     I_Text* memText_ = nullptr;
+    I_Text* retry_ = nullptr;
+    I_Text* quit_ = nullptr;
+    std::chrono::steady_clock::time_point lastFrame_{};
     std::unique_ptr<LoadingBar> bar_;
 };

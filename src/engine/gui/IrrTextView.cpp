@@ -136,6 +136,10 @@ void IrrTextView::setHidden(bool hidden)
     element_->setVisible(!hidden);
     if (hidden && device_)
         device_->getGUIEnvironment()->removeFocus(element_);
+    // A field shown lies over the panel made around it since, and takes its clicks.
+    if (!hidden)
+        if (irr::gui::IGUIElement* parent = element_->getParent())
+            parent->bringToFront(element_);
 }
 
 void IrrTextView::becomeFirstResponder()

@@ -15,11 +15,21 @@ std::function<bool()>& otherProbe()
     static std::function<bool()> probe;
     return probe;
 }
+bool g_escapeHeld = false; // an Esc press left a field: its lift is the field's too
 } // namespace
 
 bool platform::textFieldHasFocus() { return g_focused != nullptr || (otherProbe() && otherProbe()()); }
 
 void platform::setOtherTextFocusProbe(std::function<bool()> probe) { otherProbe() = std::move(probe); }
+
+bool platform::textFieldTakesKey(bool escape, bool pressedDown)
+{
+    if (escape && !pressedDown && g_escapeHeld) {
+        g_escapeHeld = false;
+        return true;
+    }
+    return textFieldHasFocus();
+}
 
 TextFieldElement::TextFieldElement(gui::IGUIEnvironment* env, gui::IGUIElement* parent,
                                    const core::rect<s32>& rect)
@@ -110,8 +120,15 @@ bool TextFieldElement::onKey(const SEvent::SKeyInput& key)
 {
     if (!key.PressedDown)
         return false;
+    if (key.Key == KEY_ESCAPE) {
+        // Esc leaves the field first; the panel under it stays open.
+        if (Environment)
+            Environment->removeFocus(this);
+        g_escapeHeld = true;
+        return true;
+    }
     if (!editable_)
-        return key.Key != KEY_TAB && key.Key != KEY_ESCAPE;
+        return key.Key != KEY_TAB;
     switch (key.Key) {
     case KEY_RETURN:
         propose(L"\n");
@@ -154,7 +171,7 @@ bool TextFieldElement::onKey(const SEvent::SKeyInput& key)
         }
         return true;
     }
-    if (key.Control || key.Key == KEY_TAB || key.Key == KEY_ESCAPE)
+    if (key.Control || key.Key == KEY_TAB)
         return false;
     if (key.Char >= 32 && key.Char != 127) {
         propose(std::wstring(1, key.Char));

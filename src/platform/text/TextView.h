@@ -70,4 +70,9 @@ bool textFieldHasFocus();
 // whether one of them has the keyboard; an empty probe removes it.
 void setOtherTextFocusProbe(std::function<bool()> probe);
 
+// Whether a key event belongs to a text field rather than to the game: every
+// key while a field has the keyboard, and the lift of the Esc whose press
+// took the keyboard away from a field (that Esc does nothing else).
+bool textFieldTakesKey(bool escape, bool pressedDown);
+
 } // namespace platform

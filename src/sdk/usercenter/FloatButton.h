@@ -7,6 +7,7 @@
 #include "sdk/core/Controls.h"
 
 #include <memory>
+#include <vector>
 
 namespace sdk {
 
@@ -22,10 +23,14 @@ public:
     // The view the button lies in (its "superview").
     std::weak_ptr<View> superview;
     bool isMoving = false;
+    // Places of the host the button must not come to rest on (the game's own
+    // controls), in points of the host view.
+    std::vector<Rect> keepClear;
 
     // The drag: the button's centre follows the touch (in the superview)
     // until the drag ends, then it settles against the nearest edge: top,
-    // bottom, left, right in that order when distances tie.
+    // bottom, left, right in that order when distances tie; on that edge, or
+    // the next nearest, at the place nearest the drop that keeps clear.
     void handlePanFrom(PanState state, Point location);
     // Moves it 100 points down.
     void changeFrame() { frame.y += 100; }

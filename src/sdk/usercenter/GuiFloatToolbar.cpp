@@ -145,8 +145,14 @@ bool GuiFloatToolbar::touch(int event, int x, int y)
         const Held was = held_;
         held_ = Held::None;
         if (was == Held::Button) {
-            if (dragging_)
+            if (dragging_) {
+                button->keepClear.clear();
+                if (keepClearOf)
+                    for (const irr::core::recti& r : keepClearOf())
+                        button->keepClear.push_back({r.UpperLeftCorner.X / s, r.UpperLeftCorner.Y / s,
+                                                     r.getWidth() / s, r.getHeight() / s});
                 button->handlePanFrom(PanState::Ended, p);
+            }
             else if (inside(*button, p))
                 button->touchUpInside();
             dragging_ = false;

@@ -12,7 +12,9 @@
 
 #include <irrlicht.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class I_EventReceiver;
 
@@ -37,6 +39,9 @@ public:
 
     // Movement in points before a press on the button becomes a drag.
     static constexpr double kDragSlop = 8;
+    // The game's controls on the window (pixels): a dragged button comes to
+    // rest clear of them.
+    std::function<std::vector<irr::core::recti>()> keepClearOf;
 
 private:
     class Layer;

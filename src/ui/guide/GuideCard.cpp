@@ -27,15 +27,16 @@ void GuideCard::show(const std::wstring& picture)
         return;
     int w = 1280, h = 720;
     eng->getScreenSize(w, h);
-    // The pictures are drawn at 512 x 384; the card takes 320 x 240 of the
-    // 1280 x 720 design, below the top edge.
+    // The pictures are drawn at 512 x 384; the card takes 280 x 210 of the
+    // 1280 x 720 design, right of the status panel and its task line (which
+    // end at 180) and left of the side bar (from 625), above the direction pad.
     const float m = std::min(w / 1280.0f, h / 720.0f);
-    const int cw = static_cast<int>(320 * m), ch = static_cast<int>(240 * m);
-    const int x = (w - cw) / 2, y = static_cast<int>(16 * m);
+    const int cw = static_cast<int>(280 * m), ch = static_cast<int>(210 * m);
+    const int x = static_cast<int>(200 * m), y = static_cast<int>(10 * m);
     image_ = widgets::makeImage(widgets::uiMediaPath() + picture, nullptr);
     image_->setScaleImage(true);
     image_->setRect({x, y, x + cw, y + ch});
-    image_->setVisible(true);
+    image_->setVisible(shown_);
     picture_ = picture;
 }
 
@@ -47,4 +48,19 @@ void GuideCard::hide()
     image_->setVisible(false);
     image_->remove();
     image_ = nullptr;
+}
+
+void GuideCard::setShown(bool shown)
+{
+    shown_ = shown;
+    if (image_)
+        image_->setVisible(shown);
+}
+
+bool GuideCard::covers(float x, float y) const
+{
+    if (!image_ || !shown_)
+        return false;
+    const Rect2D r = image_->getRect();
+    return x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2;
 }

@@ -1,6 +1,6 @@
-// The newbie guide's card: the current step's picture at the top centre of
-// the screen while the guide runs, replaced as steps are done and gone after
-// the last.
+// The newbie guide's card: the current step's picture near the top of the
+// screen, between the status panel and the side bar, while the guide runs;
+// replaced as steps are done and gone after the last.
 #pragma once
 
 #include <string>
@@ -13,10 +13,15 @@ public:
     // The step picture (relative to the UI media folder); empty hides the card.
     void show(const std::wstring& picture);
     void hide();
+    // Shown or kept out of sight (under the windows) while a step is up.
+    void setShown(bool shown);
+    // Whether the card is on screen at (x, y): it takes the touches there.
+    bool covers(float x, float y) const;
     I_GUIImage* image() const { return image_; }
     const std::wstring& picture() const { return picture_; }
 
 private:
     I_GUIImage* image_ = nullptr;
     std::wstring picture_;
+    bool shown_ = true;
 };

@@ -58,6 +58,24 @@ bool CNewbieGuide::advance()
     return true;
 }
 
+int CNewbieGuide::progress() const
+{
+    if (const GuideStep* step = active ? current() : nullptr)
+        return step->number;
+    return steps.empty() ? kDone : 0;
+}
+
+void CNewbieGuide::resume(int progress)
+{
+    if (progress == 0)
+        return;
+    while (!steps.empty() && (progress == kDone || steps.front()->number < progress))
+        steps.pop_front();
+    stepDone = false;
+    if (steps.empty())
+        active = false;
+}
+
 std::shared_ptr<CNewbieGuide> startNewbieGuide(I_UI& ui, std::function<void(int, int, int, const char*)> taskEvent,
                                                const std::wstring& table)
 {

@@ -46,6 +46,12 @@ public:
     // the guide stops after the last. False when the current step is not done.
     bool advance();
     const GuideStep* current() const { return steps.empty() ? nullptr : steps.front().get(); }
+    // Where a guide stands, to carry it over to the next one: the current
+    // step's number, kDone after the last step, 0 before any.
+    static constexpr int kDone = -1;
+    int progress() const;
+    // Drops the steps before the one numbered `progress` (all of them for kDone).
+    void resume(int progress);
 };
 
 // The UI's guide start: a new guide reporting through taskEvent, begun, its

@@ -236,9 +236,11 @@ void Options::createOptions()
     addText(localText(L"set.游戏音效"), 33, 285, 152, 315, 24, true);
     addText(localText(L"set.视野范围"), 33, 366, 152, 396, 24, true);
     addText(localText(L"set.视觉灵敏"), 33, 443, 152, 473, 24, true);
-    addText(localText(L"set.操控选择"), 587, 115, 706, 145, 24, true);
-    addText(localText(L"set.实体按键"), 627, 175, 746, 205, 24, true);
-    addText(localText(L"set.触控拖拽"), 827, 175, 946, 205, 24, true);
+    // The control choice with its boxes in the game only: the start screen
+    // has no game controls to choose for.
+    addText(localText(L"set.操控选择"), 587, 115, 706, 145, 24, inGame);
+    addText(localText(L"set.实体按键"), 627, 175, 746, 205, 24, inGame);
+    addText(localText(L"set.触控拖拽"), 827, 175, 946, 205, 24, inGame);
 
     TrackBar::scale = scale_;
     struct Slider {

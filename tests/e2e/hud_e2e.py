@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""The HUD played end to end: the real cubeclient against the local test peer
+with the roles of scripts/play, in the X display of $DISPLAY (1280 x 720
+window), driven with injected X input (xdotool). The player starts on the
+newbie task: the guide's card lies clear of the side bar, a drag that begins
+on it leaves the view alone, and it hides under a window. An apple picked on
+the hotbar is eaten with the left button held on the world (the eat bar
+shows, the peer takes the apple and raises hunger). Every panel's key, then
+Esc three times: the first Esc closes the panel alone, the second opens the
+exit dialog, the third closes it, and the HUD (side bar, jump button,
+hotbar) is whole after each; N (the way home) and Esc stop the return bar
+alone. The home screen's id field takes the typed keys (J and O too), Esc
+leaves it before the next closes the screen, and it opens again empty. The
+SDK's floating button dropped on the hotbar comes to rest beside it. A
+screenshot of each stage is kept in the output folder.
+
+    hud_e2e.py --program BIN --resources DIR --out DIR
+
+Exit status 0 on success, 1 on a failed stage, 77 when the world cannot start
+in this build (the program has no fight module)."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from play_e2e import (EXIT_QUIT, PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
+                      Screen, bounding_box, near, seed_options, served, wait_for, white,
+                      write_sdk_config)
+
+# The peer's bag: planks in the first hotbar cell, apples in the second.
+APPLE = 6101
+BAG = "[[0, 5, 20], [1, %d, 5], [2, 5002, 1, 60], [10, 4, 64]]" % APPLE
+# The hotbar's second cell at 1280 x 720.
+APPLE_CELL = (540, 660)
+# The eat bar: the return-home bar's pictures above the hotbar, in the middle,
+# its amber fill shrinking as the apple is eaten.
+EAT_BAR = (457, 575, 366, 30)
+EAT_FILL = (0xF2, 0xB2, 0x33)
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
+
+
+def side_first_row(shot):
+    """The slate of the side bar's first row of buttons (upper right)."""
+    return shot.count((625, 15, 640, 60), near((0x2E, 0x3E, 0x51), 12))
+
+
+def side_second_row(shot):
+    return shot.count((625, 98, 640, 60), near((0x2E, 0x3E, 0x51), 12))
+
+
+def hotbar(shot):
+    return shot.count((440, 625, 400, 70), near((0x2B, 0x3A, 0x4A), 30))
+
+
+def jump_button(shot):
+    """The white arrow of the jump button (lower right)."""
+    return shot.count((1110, 550, 100, 100), white)
+
+
+def exit_dialog(shot):
+    """The exit dialog's red quit button (in the middle) with the side bar's
+    second row that opens with it."""
+    red = shot.count(EXIT_QUIT, lambda p: p[0] > 180 and p[1] < 120 and p[2] < 120)
+    return red > 8000 and side_second_row(shot) > 3000
+
+
+def hud_as(shot, full):
+    """The side bar's first row and the hotbar as they were in the world before
+    any panel opened (full: those counts); a panel over them changes both."""
+    return all(0.8 * full[k] < n < 1.25 * full[k] for k, n in (("side", side_first_row(shot)),
+                                                                ("hotbar", hotbar(shot)),
+                                                                ("jump", jump_button(shot))))
+
+
+def hud_whole(shot, full):
+    """The HUD as it was, the side bar's second row folded, no exit dialog."""
+    return hud_as(shot, full) and not exit_dialog(shot) and side_second_row(shot) < 500
+
+
+def enter_world(args, run, screen, events, env, data):
+    """Signs in through quick login, enters the first server and picks the
+    keys scheme: gives the client process once the HUD is over the world."""
+    listening = events.find(lambda e: e.get("ev") == "listening")[0]
+    client_out = open(os.path.join(run, "client.out"), "wb")
+    client = subprocess.Popen([args.program, "--center", "127.0.0.1:%d" % listening["central"],
+                               "--announcement", "127.0.0.1:%d" % listening["web"],
+                               "--resources", args.resources, "--data", data],
+                              stdout=client_out, stderr=subprocess.STDOUT, env=env)
+
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
+    def quick_button():
+        alive()
+        shot = screen.shot("1_quick_login")
+        box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
+        return box if box and box[2] > 100 and box[3] > 20 else None
+    box = wait_for("the quick-login screen", quick_button, 120)
+    subprocess.run(["xdotool", "mousemove", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2), "click", "1"],
+                   check=True)
+    wait_for("the server list request", lambda: alive() or events.find(served("server list")), 60)
+
+    def server_list():
+        alive()
+        shot = screen.shot("2_server_list")
+        return shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30)) > 8000 and shot
+    wait_for("the server list", server_list, 60)
+    # The first row selected, then OK.
+    subprocess.run(["xdotool", "mousemove", "600", "123", "click", "1", "sleep", "0.3",
+                    "mousemove", "638", "664", "click", "1"], check=True)
+    wait_for("the map entry and the first chunks", lambda: alive() or events.find(served("chunk")), 120)
+
+    def choice():
+        alive()
+        shot = screen.shot("3_scheme_choice")
+        return (shot.count((360, 150, 70, 200), near((48, 63, 78), 12)) > 10000 and
+                shot.count((600, 525, 80, 36), near((93, 170, 60), 20)) > 1500 and shot)
+    wait_for("the choice of the control scheme", choice, 90)
+    subprocess.run(["xdotool", "mousemove", "760", "452", "click", "1", "sleep", "0.3",
+                    "mousemove", "638", "543", "click", "1"], check=True)
+
+    def world():
+        alive()
+        shot = screen.shot("3_world_hud")
+        return (shot.count((360, 150, 70, 200), near((48, 63, 78), 12)) < 1000 and hotbar(shot) > 4000 and
+                side_first_row(shot) > 3000 and jump_button(shot) > 1000 and shot)
+    shot = wait_for("the HUD and hotbar over the world", world, 120)
+    screen.keep()
+    return client, alive, shot
+
+
+# The newbie guide's card at 1280 x 720 (the player starts on the newbie
+# task): right of the status panel and its task line, left of the side bar.
+GUIDE_CARD = (200, 10, 280, 210)
+CARD_SLATE = (42, 57, 73)
+
+
+def guide_card(screen, events, alive):
+    """The guide's card lies clear of the side bar, takes its own clicks (the
+    held planks are not placed through it) and hides under a window."""
+    def card(shown, name):
+        def check():
+            alive()
+            shot = screen.shot(name)
+            n = shot.count(GUIDE_CARD, near(CARD_SLATE, 14))
+            return (n > 20000 if shown else n < 5000) and shot
+        return check
+    shot = wait_for("the guide's card", card(True, "4_guide_card"), 60)
+    screen.keep()
+    # Below the side bar's row: the card ends well left of where the bar begins.
+    box = bounding_box(shot, (180, 95, 480, 165), near(CARD_SLATE, 14))
+    if not box or box[0] + box[2] > 600:
+        raise Failure("the guide's card reaches under the side bar: %r" % (box,))
+    # A drag that begins on the card stays there: the view does not turn (the
+    # hills on the horizon stay where they were).
+    horizon = (420, 300, 640, 100)
+    before = screen.shot("4_guide_before_drag").pixels(*horizon)
+    x, y = GUIDE_CARD[0] + GUIDE_CARD[2] // 2, GUIDE_CARD[1] + GUIDE_CARD[3] // 2
+    drag = ["mousemove", str(x), str(y), "mousedown", "1"]
+    for i in range(1, 11):
+        drag += ["mousemove", str(x + 30 * i), str(y), "sleep", "0.05"]
+    subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
+    time.sleep(1.5)  # a turn would show within a few frames
+    after = screen.shot("4_guide_after_drag").pixels(*horizon)
+    moved = sum(1 for a, b in zip(before, after) if max(abs(p - q) for p, q in zip(a, b)) > 40)
+    if moved > len(before) // 5:
+        screen.keep()
+        raise Failure("a drag on the guide's card turned the view (%d pixels changed)" % moved)
+    key("o")
+    wait_for("the card under the options", card(False, "4_guide_under_options"), 60)
+    key("Escape")
+    wait_for("the card back after the options", card(True, "4_guide_back"), 60)
+    print("stage: the guide's card")
+
+
+def eat(screen, events, alive):
+    """The apple's cell picked, then the left button held on the world: the eat
+    bar runs, and the peer takes the apple and raises hunger."""
+    subprocess.run(["xdotool", "mousemove", str(APPLE_CELL[0]), str(APPLE_CELL[1]), "click", "1"], check=True)
+    wait_for("the apple held", lambda: alive() or events.find(
+        lambda e: e.get("id") == 21 and (e.get("fields") or {}).get("cmdType") == "使用道具"), 60)
+    bar_colour = near(EAT_FILL, 30)
+    before = screen.shot("4_before_eating").count(EAT_BAR, bar_colour)
+    for attempt in range(3):
+        subprocess.run(["xdotool", "mousemove", "900", "300", "mousedown", "1"], check=True)
+        try:
+            def bar():
+                alive()
+                shot = screen.shot("4_eating")
+                return shot.count(EAT_BAR, bar_colour) > before + 300 and shot
+            wait_for("the eat bar", bar, 20, step=0.1)
+            screen.keep()
+            wait_for("the peer to take the apple", lambda: alive() or events.find(
+                lambda e: served("eat")(e) and e.get("item") == APPLE), 20)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    if events.find(lambda e: e.get("id") in (13, 18) and "fields" in e):
+        raise Failure("holding the apple dug the ground")
+    print("stage: eaten")
+
+
+# Each panel's key, the panel's name and the roles it needs from the peer.
+PANEL_KEYS = [("e", "inventory"), ("p", "store"), ("o", "options"), ("k", "family"), ("j", "home"),
+              ("x", "ranking"), ("y", "events"), ("h", "activities"), ("r", "online rewards"),
+              ("u", "sign-in"), ("i", "friends"), ("t", "team")]
+
+
+def esc_walk(screen, alive, full):
+    """Each panel's key, then Esc three times: one thing closes at a time."""
+    def whole(name):
+        def check():
+            alive()
+            shot = screen.shot("5_" + name)
+            return hud_whole(shot, full) and shot
+        return check
+
+    for k, name in PANEL_KEYS:
+        tag = name.replace(" ", "_")
+        key(k)
+
+        def opened():
+            alive()
+            shot = screen.shot("5_%s_open" % tag)
+            # A panel hides the HUD, or lies over it.
+            return not hud_as(shot, full) and shot
+        wait_for("the %s to open on %s" % (name, k.upper()), opened, 60)
+        screen.keep()
+        key("Escape")
+        wait_for("the %s to close on Esc with the HUD whole" % name, whole(tag + "_closed"), 60)
+        # The first Esc closed the panel alone: no exit dialog came with it.
+        time.sleep(0.5)  # a late exit dialog would show within a few frames
+        shot = screen.shot("5_%s_closed" % tag)
+        if exit_dialog(shot) or not hud_whole(shot, full):
+            screen.keep()
+            raise Failure("the Esc that closed the %s did more than that" % name)
+        key("Escape")
+
+        def dialog():
+            alive()
+            shot = screen.shot("5_%s_exit" % tag)
+            return exit_dialog(shot) and side_second_row(shot) > 3000 and shot
+        wait_for("the exit dialog after the %s" % name, dialog, 60)
+        key("Escape")
+        wait_for("the exit dialog to close with the HUD whole after the %s" % name, whole(tag + "_exit_closed"), 60)
+        print("stage: %s, Esc, Esc, Esc" % name)
+
+    # N starts the way home's bar; Esc stops it and does nothing else.
+    key("n")
+    key("Escape")
+    time.sleep(0.5)
+    wait_for("the HUD whole after N and Esc", whole("n_esc"), 60)
+    shot = screen.shot("5_n_esc")
+    if exit_dialog(shot):
+        screen.keep()
+        raise Failure("the Esc that stopped the way home opened the exit dialog")
+    print("stage: N, Esc")
+
+
+# The home screen's id field at 1280 x 720 (its white box), where the typed
+# digits show in dark letters.
+HOME_FIELD = (486, 183, 196, 34)
+
+
+def home_field(screen, alive, full):
+    """The home screen's id field takes the typed keys (J and O too) while it
+    has the keyboard; Esc leaves the field, the next Esc closes the screen, and
+    the screen opens again with the field empty."""
+    def letters(shot):
+        return shot.count(HOME_FIELD, lambda p: max(p) < 110)
+
+    def panel_open(name):
+        def check():
+            alive()
+            shot = screen.shot(name)
+            return not hud_as(shot, full) and not exit_dialog(shot) and shot
+        return check
+
+    key("j")
+    empty = letters(wait_for("the home screen", panel_open("6_home"), 60))
+    subprocess.run(["xdotool", "mousemove", str(HOME_FIELD[0] + 90), str(HOME_FIELD[1] + 17), "click", "1",
+                    "sleep", "0.5", "type", "--delay", "100", "2001"], check=True)
+
+    def typed(more):
+        def check():
+            shot = panel_open("6_home_typed")()
+            return shot and letters(shot) > more + 40 and shot
+        return check
+    digits = letters(wait_for("the typed id in the field", typed(empty), 60))
+    screen.keep()
+    key("j")
+    key("o")
+    wait_for("J and O typed into the field, the screen kept", typed(digits), 60)
+    screen.keep()
+    key("Escape")
+    time.sleep(0.5)  # a wrong close would show within a few frames
+    shot = wait_for("the screen kept after the Esc that left the field", panel_open("6_home_esc"), 60)
+    screen.keep()
+    key("Escape")
+
+    def closed():
+        alive()
+        shot = screen.shot("6_home_closed")
+        return hud_whole(shot, full) and shot
+    wait_for("the home screen to close on the second Esc", closed, 60)
+    key("j")
+
+    def reopened():
+        shot = panel_open("6_home_again")()
+        return shot and letters(shot) < empty + 20 and shot
+    wait_for("the home screen again with an empty field", reopened, 60)
+    screen.keep()
+    key("Escape")
+    wait_for("the home screen to close", closed, 60)
+    print("stage: the home screen's id field")
+
+
+# The hotbar with its bars at 1280 x 720.
+HOTBAR = (428, 600, 424, 120)
+
+
+def toolbar_drop(screen, alive):
+    """The SDK's floating button dragged onto the hotbar comes to rest beside it."""
+    def button(rect):
+        def check():
+            alive()
+            box = bounding_box(screen.shot("7_toolbar"), rect, near(QUICK_ORANGE, 30))
+            return box if box and box[2] > 20 and box[3] > 20 else None
+        return check
+    box = wait_for("the floating button at the right edge", button((1150, 200, 130, 300)), 60)
+    x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
+    drag = ["mousemove", str(x), str(y), "mousedown", "1"]
+    for i in range(1, 11):
+        drag += ["mousemove", str(x + (640 - x) * i // 10), str(y + (680 - y) * i // 10), "sleep", "0.05"]
+    subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
+
+    seen = []
+
+    def rested():
+        # The same place on two pictures a second apart: at rest.
+        box = button((0, 0, 1280, 720))()
+        seen.append(box)
+        return box if len(seen) > 1 and box and seen[-2] == box else None
+    box = wait_for("the floating button to come to rest", rested, 60, step=1.0)
+    screen.keep()
+    hx, hy, hw, hh = HOTBAR
+    if box[0] < hx + hw and hx < box[0] + box[2] and box[1] < hy + hh and hy < box[1] + box[3]:
+        raise Failure("the floating button came to rest on the hotbar: %r" % (box,))
+    print("stage: the floating button beside the hotbar", box)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--resources", required=True)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("hud_e2e: no DISPLAY (run it under xvfb-run)")
+        return 1
+    out = os.path.join(args.out, "hud_e2e")
+    os.makedirs(out, exist_ok=True)
+    symbols = subprocess.run(["nm", "-C", "--defined-only", args.program], capture_output=True).stdout
+    if b"FightBase::" not in symbols:
+        print("SKIP: this build has no fight module, so the world does not start")
+        return SKIP
+    run = tempfile.mkdtemp(prefix="cubeclient-hud-")
+    data = os.path.join(run, "data")
+    os.makedirs(data)
+    events_path = os.path.join(run, "events.jsonl")
+    procs = []
+    screen = Screen(out)
+    try:
+        seed_options(args.resources, data)
+        with open(events_path, "wb") as ev_out:
+            peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
+                                     "--middleware", "--no-stdin", "--bag", BAG, "--natural", "--families",
+                                     "--homes", "--friends", "--quests", "102", "--events",
+                                     "--log", os.path.join(run, "peer.log"), "--world", "1000", "--bounds",
+                                     "--map-type", "0", "--locate", *map(str, START), "--announcement", ""],
+                                    stdout=ev_out, stderr=subprocess.DEVNULL)
+        procs.append(peer)
+        events = Events(events_path)
+        listening = wait_for("the peer", lambda: events.find(lambda e: e.get("ev") == "listening"), 30)[0]
+        sdk_config = os.path.join(run, "sdk_config.json")
+        write_sdk_config(sdk_config, listening["publisher"], listening["middleware"])
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", CUBECLIENT_SDK_CONFIG=sdk_config)
+        client, alive, shot = enter_world(args, run, screen, events, env, data)
+        procs.append(client)
+        full = {"side": side_first_row(shot), "hotbar": hotbar(shot), "jump": jump_button(shot)}
+        print("stage: world", full)
+        guide_card(screen, events, alive)
+        eat(screen, events, alive)
+        esc_walk(screen, alive, full)
+        home_field(screen, alive, full)
+        toolbar_drop(screen, alive)
+        return 0
+    except Failure as e:
+        print("FAILED:", e)
+        screen.keep()
+        print("screenshots in", out, "; client files in", run)
+        return 1
+    finally:
+        for p in reversed(procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
