@@ -35,29 +35,38 @@ std::wstring keyValText(const std::wstring& key, const std::wstring& val, bool p
     return writeTwoMembers(L"key", key, L"val", val, pretty);
 }
 
-bool nestingWithin(const std::wstring& text, int maxDepth)
+namespace {
+
+template <typename Char>
+bool nestingWithinText(std::basic_string_view<Char> text, int maxDepth)
 {
     int depth = 0;
     bool inString = false, escaped = false;
-    for (const wchar_t c : text) {
+    for (const Char c : text) {
         if (inString) {
             if (escaped)
                 escaped = false;
-            else if (c == L'\\')
+            else if (c == Char('\\'))
                 escaped = true;
-            else if (c == L'"')
+            else if (c == Char('"'))
                 inString = false;
-        } else if (c == L'"') {
+        } else if (c == Char('"')) {
             inString = true;
-        } else if (c == L'{' || c == L'[') {
+        } else if (c == Char('{') || c == Char('[')) {
             if (++depth > maxDepth)
                 return false;
-        } else if ((c == L'}' || c == L']') && depth > 0) {
+        } else if ((c == Char('}') || c == Char(']')) && depth > 0) {
             --depth;
         }
     }
     return true;
 }
+
+} // namespace
+
+bool nestingWithin(std::wstring_view text, int maxDepth) { return nestingWithinText(text, maxDepth); }
+
+bool nestingWithin(std::string_view text, int maxDepth) { return nestingWithinText(text, maxDepth); }
 
 bool readMembers(const std::wstring& text, std::initializer_list<std::pair<const wchar_t*, std::wstring*>> members)
 {

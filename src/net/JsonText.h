@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace netjson {
@@ -21,7 +22,8 @@ constexpr int kMaxDepth = 64;
 
 // True when no object or array in text is nested deeper than maxDepth
 // (brackets inside strings do not count). A linear scan without recursion.
-bool nestingWithin(const std::wstring& text, int maxDepth = kMaxDepth);
+bool nestingWithin(std::wstring_view text, int maxDepth = kMaxDepth);
+bool nestingWithin(std::string_view text, int maxDepth = kMaxDepth);
 
 // Parses text as one JSON object and copies the named members' texts (numbers
 // as written). False, with nothing trusted, when the text is not JSON, is

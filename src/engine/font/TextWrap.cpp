@@ -65,7 +65,8 @@ std::vector<Unit> units(const std::wstring& paragraph)
     return out;
 }
 
-void wrapParagraph(const std::wstring& paragraph, int width, const Measure& measure, std::vector<std::wstring>& lines)
+void wrapParagraph(const std::wstring& paragraph, int width, const Measure& measure, std::vector<std::wstring>& lines,
+                   bool& brokeWord)
 {
     std::wstring line;
     for (const Unit& u : units(paragraph)) {
@@ -82,6 +83,7 @@ void wrapParagraph(const std::wstring& paragraph, int width, const Measure& meas
         }
         // A word wider than the whole line breaks where it must.
         while (line.size() > 1 && measure(line) > width) {
+            brokeWord = true;
             std::size_t fit = 1;
             while (fit + 1 < line.size() && measure(line.substr(0, fit + 1)) <= width)
                 ++fit;
@@ -94,18 +96,21 @@ void wrapParagraph(const std::wstring& paragraph, int width, const Measure& meas
 
 } // namespace
 
-std::vector<std::wstring> wrapLines(const std::wstring& text, int width, const Measure& measure)
+std::vector<std::wstring> wrapLines(const std::wstring& text, int width, const Measure& measure, bool* brokeWord)
 {
     std::vector<std::wstring> lines;
+    bool broke = false;
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find(L'\n', start);
         wrapParagraph(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start), width,
-                      measure, lines);
+                      measure, lines, broke);
         if (end == std::wstring::npos)
             break;
         start = end + 1;
     }
+    if (brokeWord)
+        *brokeWord = broke;
     return lines;
 }
 

@@ -19,7 +19,9 @@ using Measure = std::function<int(const std::wstring&)>;
 
 // The lines of `text`, each no wider than `width` where it can be (a single
 // character wider than the line stands alone). Spaces at a break are dropped.
-std::vector<std::wstring> wrapLines(const std::wstring& text, int width, const Measure& measure);
+// `brokeWord`, when given, tells whether a word had to break inside.
+std::vector<std::wstring> wrapLines(const std::wstring& text, int width, const Measure& measure,
+                                    bool* brokeWord = nullptr);
 
 // The same lines joined by "\n".
 std::wstring wrap(const std::wstring& text, int width, const Measure& measure);

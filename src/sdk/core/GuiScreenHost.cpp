@@ -4,11 +4,11 @@
 #include "engine/I_EventReceiver.h"
 #include "engine/font/FontCache.h"
 #include "engine/font/GuiFreetypeFont.h"
+#include "engine/font/TextWrap.h"
 #include "platform/text/TextView.h"
 #include "sdk/core/Dispatch.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -38,70 +38,12 @@ void walk(const View& v, const position2di& origin, const std::function<void(con
             walk(*s, inner, fn, scale);
 }
 
-// Chinese letters and punctuation: a line may break before and after them.
-bool wide(wchar_t c) { return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF); }
-// Punctuation that never starts a line.
-bool closing(wchar_t c) { return std::wcschr(L"，。！？、：；）》」』,.!?:;)", c) != nullptr && c != 0; }
-
-// Lines of one paragraph no wider than `width` where breaks allow; `tooWide`
-// tells whether a piece without a break was wider than the box.
-std::vector<std::wstring> wrapParagraph(CGUIFreetypeFont& font, const std::wstring& text, int width, bool& tooWide)
-{
-    // Pieces: a break may come before each piece; a piece keeps its trailing spaces.
-    std::vector<std::wstring> pieces;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        const bool breakBefore = i > 0 && !closing(c) && c != L' ' &&
-                                 (text[i - 1] == L' ' || wide(c) || wide(text[i - 1]));
-        if (pieces.empty() || breakBefore)
-            pieces.emplace_back();
-        pieces.back() += c;
-    }
-    auto widthOf = [&font](std::wstring s) {
-        while (!s.empty() && s.back() == L' ')
-            s.pop_back();
-        return int(font.getDimension(s.c_str()).Width);
-    };
-    std::vector<std::wstring> lines;
-    std::wstring line;
-    for (const std::wstring& piece : pieces) {
-        if (widthOf(piece) > width)
-            tooWide = true;
-        if (!line.empty() && widthOf(line + piece) > width) {
-            lines.push_back(line);
-            line.clear();
-        }
-        line += piece;
-    }
-    lines.push_back(line);
-    for (auto& l : lines)
-        while (!l.empty() && l.back() == L' ')
-            l.pop_back();
-    return lines;
-}
-
-// The same with a piece too wide for the box cut where the box ends.
-std::vector<std::wstring> cutLines(CGUIFreetypeFont& font, const std::vector<std::wstring>& lines, int width)
-{
-    std::vector<std::wstring> out;
-    for (const std::wstring& l : lines) {
-        std::wstring line;
-        for (wchar_t c : l) {
-            if (!line.empty() && int(font.getDimension((line + c).c_str()).Width) > width) {
-                out.push_back(line);
-                line.clear();
-            }
-            line += c;
-        }
-        out.push_back(line);
-    }
-    return out;
-}
-
 } // namespace
 
 BoxText layOutText(irr::IrrlichtDevice* device, const std::string& text, const recti& box, int pixels)
 {
+    // The text as large as asked where its words fit the box, else up to a
+    // quarter smaller; at the smallest a word too wide breaks inside.
     BoxText laid;
     const std::wstring all = utf8ToWide(text);
     const int least = std::max(8, pixels * 3 / 4);
@@ -109,22 +51,13 @@ BoxText layOutText(irr::IrrlichtDevice* device, const std::string& text, const r
         CGUIFreetypeFont* font = fontcache::getFont(device, size);
         if (!font)
             return laid;
-        bool tooWide = false;
-        std::vector<std::wstring> lines;
-        std::size_t from = 0;
-        for (std::size_t nl = all.find(L'\n');; nl = all.find(L'\n', from)) {
-            const auto para = wrapParagraph(*font, all.substr(from, nl - from), box.getWidth(), tooWide);
-            lines.insert(lines.end(), para.begin(), para.end());
-            if (nl == std::wstring::npos)
-                break;
-            from = nl + 1;
-        }
-        laid = {lines, size, int(font->getDimension(L"Ag").Height)};
-        const bool fits = !tooWide && (lines.size() == 1 || int(lines.size()) * laid.lineHeight <= box.getHeight());
+        bool brokeWord = false;
+        auto lines = textwrap::wrapLines(all, box.getWidth(), textwrap::fontMeasure(device, size), &brokeWord);
+        laid = {std::move(lines), size, int(font->getDimension(L"Ag").Height)};
+        const bool fits =
+            !brokeWord && (laid.lines.size() == 1 || int(laid.lines.size()) * laid.lineHeight <= box.getHeight());
         if (fits)
             return laid;
-        if (size == least && tooWide)
-            laid.lines = cutLines(*font, lines, box.getWidth());
     }
     return laid;
 }

@@ -1,34 +1,13 @@
 #include "sdk/util/JsonReply.h"
 
+#include "net/JsonText.h"
 #include "sdk/util/Tools.h"
 
 #include <cmath>
 
 namespace sdk {
 
-bool jsonNestingWithin(std::string_view text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxDepth)
-                return false;
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
+bool jsonNestingWithin(std::string_view text, int maxDepth) { return netjson::nestingWithin(text, maxDepth); }
 
 std::optional<nlohmann::json> parseJson(std::string_view text)
 {
