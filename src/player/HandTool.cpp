@@ -206,10 +206,12 @@ bool HandTool::hasClearPixels(const wchar_t* path) const
     irr::video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
     if (!driver || !path || !*path)
         return false;
+    if (auto known = clearPictures_.find(path); known != clearPictures_.end())
+        return known->second;
+    bool& clear = clearPictures_[path];
     irr::video::IImage* image = driver->createImageFromFile(wideToUtf8(path).c_str());
     if (!image)
         return false;
-    bool clear = false;
     const irr::core::dimension2du size = image->getDimension();
     for (irr::u32 y = 0; y < size.Height && !clear; ++y)
         for (irr::u32 x = 0; x < size.Width && !clear; ++x)

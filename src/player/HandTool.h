@@ -98,7 +98,8 @@ private:
     const ToolDef* entryShown() const;
     // Keeps the model's own glow at the sky's light level.
     void followDaylight();
-    // Whether the picture at `path` has pixels one sees through.
+    // Whether the picture at `path` has pixels one sees through (each picture
+    // read once, then remembered).
     bool hasClearPixels(const wchar_t* path) const;
 
     irr::core::aabbox3df box_;
@@ -112,4 +113,5 @@ private:
     bool eating_ = false;
     int eatTicks_ = 0;
     int glowLevel_ = -1; // sky light level the glow was set for; -1 = not yet
+    mutable std::map<std::wstring, bool> clearPictures_;
 };
