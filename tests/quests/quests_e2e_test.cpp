@@ -10,6 +10,8 @@
 #include "base/SItem.h"
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
 #include "engine/UserEvents.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
@@ -19,6 +21,7 @@
 #include "net/PeerProcess.h"
 #include "quests/MainTask.h"
 #include "support/ModuleDoubles.h"
+#include "support/TestSupport.h"
 #include "ui/UI.h"
 #include "ui/guide/GuideCard.h"
 #include "widgets/UIButton.h"
@@ -28,6 +31,7 @@
 #include <boost/any.hpp>
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -40,6 +44,10 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
+        // A new player's own options: no control scheme chosen yet.
+        PlugContext* ctx = Plug::context();
+        std::wcsncpy(savedWritable_, ctx->writableDir, 511);
+        std::wcsncpy(ctx->writableDir, utf8ToWide(testsupport::makeTempDir() + "/").c_str(), 511);
         peer_ = std::make_unique<testpeer::PeerProcess>(
             std::vector<std::string>{"--serve", "--bag", "--quests", "--map-type", "0", "--place", "700", "7000", "700"});
         ASSERT_TRUE(peer_->ok());
@@ -73,6 +81,7 @@ protected:
         scopes_.clear();
         delete block_.configCache;
         block_.configCache = nullptr;
+        std::wcsncpy(Plug::context()->writableDir, savedWritable_, 511);
         WidgetTest::TearDown();
     }
     bool until(const std::function<bool()>& done)
@@ -113,6 +122,7 @@ protected:
     }
     std::wstring line() { return task_ && task_->lineText() ? task_->lineText()->getText() : L"(none)"; }
 
+    wchar_t savedWritable_[512] = {};
     std::unique_ptr<testpeer::PeerProcess> peer_;
     LiteMsg bus_;
     DataCenter data_;
