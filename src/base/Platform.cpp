@@ -249,7 +249,8 @@ namespace {
 
 // Writes a temporary file beside `path` and renames it over it. A negative
 // `mode` lets the new file take the old one's permissions (a new file gets the
-// user's umask); otherwise the file gets exactly `mode`.
+// user's umask); otherwise the file gets exactly `mode`. On failure the old
+// file is whole and errno tells why (ENOSPC: the disk is full).
 bool writeAtomically(const std::string& path, const std::string& bytes, int mode)
 {
     struct stat old {};
@@ -260,22 +261,33 @@ bool writeAtomically(const std::string& path, const std::string& bytes, int mode
                           mode < 0 ? 0666 : mode);
     if (fd < 0)
         return false;
+    // The first failure's errno is what the caller is told: the clean-up
+    // below would overwrite it.
+    int failure = 0;
+    auto failed = [&failure](bool ok) {
+        if (!ok && failure == 0)
+            failure = errno ? errno : EIO;
+        return ok;
+    };
     // The umask can only narrow a fixed mode, but an odd one could leave the
     // owner without rights: say exactly what the file gets.
-    bool ok = mode >= 0 ? ::fchmod(fd, static_cast<mode_t>(mode)) == 0
-                        : !replacing || ::fchmod(fd, old.st_mode & 0777) == 0;
+    bool ok = failed(mode >= 0 ? ::fchmod(fd, static_cast<mode_t>(mode)) == 0
+                               : !replacing || ::fchmod(fd, old.st_mode & 0777) == 0);
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
+        if (n == 0)
+            errno = ENOSPC; // a write that takes nothing: the device is full
+        ok = failed(n > 0);
         if (ok)
             done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = ok && failed(::fsync(fd) == 0);
+    ok = failed(::close(fd) == 0) && ok;
+    if (!ok || !failed(std::rename(tmp.c_str(), path.c_str()) == 0)) {
         std::remove(tmp.c_str());
+        errno = failure;
         return false;
     }
     return true;

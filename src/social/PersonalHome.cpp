@@ -80,8 +80,10 @@ std::vector<HomePermissionData> readPermissions(const void* data, int len)
 
 HomeMap readHomeMap(const MapInitInfor& info)
 {
-    // Offsets within the record; `rest` begins at byte 4.
-    const unsigned char* r = info.rest - 4;
+    // Offsets within the 140-byte record, taken from a copy of the whole
+    // record so that every read stays inside it.
+    unsigned char r[sizeof(MapInitInfor)];
+    std::memcpy(r, &info, sizeof r);
     HomeMap m;
     m.type = info.mapType;
     m.owner = readI32(r + 4);

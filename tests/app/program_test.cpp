@@ -175,3 +175,85 @@ TEST(Program, FolderOptionsTakeTheirValueEitherWayAndSayWhenItIsMissing)
     EXPECT_NE(std::string::npos, out.find("无法打开游戏窗口")) << out; // got as far as the window
     EXPECT_TRUE(exists(data + "/user_option.xml")) << out;
 }
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text of <set><key>, or "(none)"; "(no set root)" when the file is not one
+// <set> element.
+std::string valueOf(const std::string& xml, const std::string& key)
+{
+    const std::size_t open = xml.find("<set>"), close = xml.rfind("</set>");
+    if (open == std::string::npos || close == std::string::npos || xml.find("<set>", open + 1) != std::string::npos ||
+        xml.find_first_not_of(" \t\r\n", close + 6) != std::string::npos)
+        return "(no set root)";
+    const std::size_t at = xml.find("<" + key + ">");
+    if (at == std::string::npos)
+        return "(none)";
+    const std::size_t from = at + key.size() + 2;
+    return xml.substr(from, xml.find("</" + key + ">", from) - from);
+}
+
+} // namespace
+
+// A damaged or odd option file gives the shipped options: a file that cannot be
+// read as one <set> is moved aside and replaced by the shipped one, a missing
+// key or a value the game cannot be played with takes the shipped value, and
+// the file saved at the start holds them all.
+TEST(Program, DamagedOrOddUserOptionsStartFromTheShippedOnes)
+{
+    const std::string res = testsupport::resourceDir();
+    const std::string shipped = readAll(res + "/config/user_option.xml");
+    const std::vector<std::string> keys = {"language",   "visibility",     "视角速度", "游戏声音",
+                                           "背景声音", "operatorMethod", "gEngine"};
+    struct Case {
+        const char* name;
+        std::string file;
+        bool setAside;
+        std::vector<std::pair<std::string, std::string>> kept; // keys that keep the player's value
+    };
+    const Case cases[] = {
+        {"cut short", "<?xml version=\"1.0\"?><set><language>en</language><visibility>7</vis", true, {}},
+        {"another root", "<options><language>en</language><visibility>7</visibility></options>", true, {}},
+        {"two roots", "<set><language>en</language></set><set><visibility>7</visibility></set>", false,
+         {{"language", "en"}, {"visibility", "7"}}},
+        {"empty", "", true, {}},
+        {"only the language", "<set><language>en</language></set>", false, {{"language", "en"}}},
+        {"out of range",
+         "<set><visibility>-7</visibility><视角速度>99999</视角速度><游戏声音>abc</游戏声音>"
+         "<背景声音>101</背景声音><language>en</language></set>",
+         false,
+         {{"language", "en"}}},
+        {"in range", "<set><visibility>11</visibility><视角速度>2</视角速度><游戏声音>0</游戏声音></set>", false,
+         {{"visibility", "11"}, {"视角速度", "2"}, {"游戏声音", "0"}}},
+    };
+    for (const Case& c : cases) {
+        const std::string data = testsupport::makeTempDir();
+        const std::string file = data + "/user_option.xml";
+        std::ofstream(file, std::ios::binary) << c.file;
+        std::string out;
+        EXPECT_EQ(1, runProgram("--resources " + quoted(res) + " --data " + quoted(data), out)) << c.name;
+        // Started as far as the window, in the language the options chose.
+        EXPECT_TRUE(out.find("无法打开游戏窗口") != std::string::npos ||
+                    out.find("Cannot open the game window") != std::string::npos)
+            << c.name << ": " << out;
+        EXPECT_EQ(c.setAside, exists(file + ".bad")) << c.name << ": " << out;
+        if (c.setAside) {
+            EXPECT_EQ(c.file, readAll(file + ".bad")) << c.name;
+            EXPECT_NE(std::string::npos, out.find("moved to " + file + ".bad")) << c.name << ": " << out;
+        }
+        const std::string saved = readAll(file);
+        for (const std::string& key : keys) {
+            std::string want = valueOf(shipped, key);
+            for (const auto& [k, v] : c.kept)
+                if (k == key)
+                    want = v;
+            EXPECT_EQ(want, valueOf(saved, key)) << c.name << ", key " << key << ":\n" << saved;
+        }
+    }
+}

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -209,11 +213,14 @@ TEST(SaveOption, ElementsBesideTheRootAreMovedIntoItAndSavedWellFormed)
     const std::string dir = testsupport::makeTempDir();
     const std::string path = dir + "/user_option.xml";
     writeFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set><language>en</language></set>\n"
-                    "<默认服务器索引>3</默认服务器索引><language>cn</language>");
+                    "<默认服务器索引>3</默认服务器索引><language>cn</language>"
+                    "<set><visibility>7</visibility><language>fr</language></set>");
     SaveOption o;
     ASSERT_TRUE(o.load(wide(path).c_str()));
     EXPECT_EQ(3, o.getInt(L"set.默认服务器索引"));
     EXPECT_STREQ(L"en", o.getString(L"set.language")) << "the root's own key wins";
+    EXPECT_EQ(7, o.getInt(L"set.visibility")) << "a second <set> gives its keys";
+    EXPECT_FALSE(o.has(L"set.set"));
     EXPECT_EQ(0, o.getInt(L"默认服务器索引"));
     ASSERT_EQ(1, o.save());
     const std::string saved = readFile(path);
@@ -426,6 +433,46 @@ TEST(SaveOption, SaveKeepsTheFilesPermissionsAndNewFilesFollowTheUmask)
     struct stat st {};
     ASSERT_EQ(0, ::stat((dir + "/new.xml").c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
+}
+
+// A save that cannot be written (here the file size limit stands in for a
+// full disk) keeps the old file whole and says so on the terminal, once.
+TEST(SaveOption, AFailedSaveKeepsTheOldFileAndSaysWhyOnce)
+{
+    const std::string dir = testsupport::makeTempDir();
+    const std::string path = dir + "/user_option.xml";
+    writeFile(path, kOptions);
+    SaveOption o;
+    ASSERT_TRUE(o.load(wide(path).c_str()));
+    o.setString(L"set.long", std::wstring(4096, L'x').c_str());
+
+    rlimit saved {};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    testing::internal::CaptureStderr();
+    const int first = o.save(), second = o.save();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(0, second);
+    EXPECT_EQ(kOptions, readFile(path));
+    const std::string why = "could not be saved (" + std::string(std::strerror(EFBIG)) + ")";
+    const std::size_t at = said.find(path + " " + why);
+    EXPECT_NE(std::string::npos, at) << said;
+    EXPECT_EQ(std::string::npos, said.find(why, at + path.size() + 1 + why.size())) << "said twice: " << said;
+    std::vector<std::string> left; // no temporary file stays behind
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename() != "user_option.xml")
+            left.push_back(entry.path().filename());
+    EXPECT_EQ(std::vector<std::string>{}, left);
+
+    o.setString(L"set.long", L"short");
+    EXPECT_EQ(1, o.save());
 }
 
 TEST(SaveOption, RefusesPathsThatWouldBeCut)

@@ -118,6 +118,18 @@ TEST(WorldGame, OptionsSetTheViewRangeAndThePlayMode)
     }
 }
 
+// A view range the game cannot be played with (the player's file says -7, or
+// nothing) is the shipped one when the world starts: the map asks for ground.
+TEST(WorldGame, AViewRangeOutOfRangeOrMissingIsTheShippedOne)
+{
+    for (const char* options : {"<visibility>-7</visibility>", "<language>en</language>"}) {
+        Game g;
+        g.userOptions(options);
+        g.start();
+        EXPECT_TRUE(g.d.journal.has("MapLayer::init 3")) << options; // the shipped 5, less 2
+    }
+}
+
 // The fog is clear near the player and closed where the streamed ground may
 // end: the shown square reaches (view range + 1) / 2 chunks (1600 units each)
 // past the player's own chunk, at least one.
@@ -131,7 +143,7 @@ TEST(WorldGame, TheFogClosesWhereTheShownGroundMayEnd)
         {"<visibility>5</visibility>", 1280, 3200}, // view range 3
         {"<visibility>9</visibility>", 2560, 6400}, // 7
         {"<visibility>3</visibility>", 640, 1600},  // 1
-        {"<visibility>0</visibility>", 640, 1600},  // -2: never closer than a chunk
+        {"<visibility>0</visibility>", 1280, 3200}, // out of range: the shipped 5
     };
     for (const auto& c : cases) {
         Game g;

@@ -8,8 +8,10 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -26,7 +28,7 @@ namespace {
 bool setAside(const std::string& path, const std::string& why)
 {
     const std::string aside = datafiles::moveAside(path);
-    datafiles::report(utf8ToWide("option file " + path + " is not valid XML (" + why + "); " +
+    datafiles::report(utf8ToWide("option file " + path + " is damaged (" + why + "); " +
                                  (aside.empty() ? "could not move it aside" : "moved to " + aside) +
                                  "; using defaults"));
     return !aside.empty();
@@ -58,7 +60,8 @@ bool isElement(const std::wstring& key) { return !key.empty() && key[0] != L'<';
 
 // Older versions set some keys without the root's name, so they were written
 // after the closing root tag: a file that is no longer well-formed. Such
-// elements are moved into the root (where the root has no key of that name);
+// elements are moved into the root (where the root has no key of that name),
+// and a second root of the same name gives its keys the same way;
 // the next save writes the file whole again. False when there is no root.
 bool mendStrayElements(pt::wptree& tree)
 {
@@ -69,8 +72,15 @@ bool mendStrayElements(pt::wptree& tree)
         } else if (root == tree.end()) {
             root = it++;
         } else {
-            if (root->second.find(it->first) == root->second.not_found())
+            // A second root of the same name brings its keys; any other
+            // element is a key of its own.
+            if (it->first == root->first) {
+                for (const auto& child : it->second)
+                    if (isElement(child.first) && root->second.find(child.first) == root->second.not_found())
+                        root->second.push_back(child);
+            } else if (root->second.find(it->first) == root->second.not_found()) {
                 root->second.push_back(*it);
+            }
             it = tree.erase(it);
         }
     }
@@ -108,6 +118,14 @@ bool SaveOption::load(const wchar_t* path)
     }
     path_ = narrow;
     keepOff_ = false;
+    setAside_ = false;
+    // A damaged file is moved aside; one that cannot be moved is never
+    // written over.
+    auto damaged = [this](const std::string& why) {
+        setAside_ = setAside(path_, why);
+        keepOff_ = !setAside_;
+        return false;
+    };
     std::string bytes;
     if (!datafiles::readRegularFile(path_, bytes)) {
         // Missing is the first start. Anything else there holds options we could
@@ -122,32 +140,29 @@ bool SaveOption::load(const wchar_t* path)
         return false;
     }
     const std::wstring text = utf8ToWide(bytes);
-    if (wideToUtf8(text).size() != bytes.size()) {
-        keepOff_ = !setAside(path_, "invalid UTF-8");
-        return false;
-    }
-    if (const char* why = datafiles::xmlNestingProblem(bytes)) {
-        keepOff_ = !setAside(path_, why);
-        return false;
-    }
+    if (wideToUtf8(text).size() != bytes.size())
+        return damaged("invalid UTF-8");
+    if (const char* why = datafiles::xmlNestingProblem(bytes))
+        return damaged(why);
     std::wistringstream in(text);
     pt::wptree tree;
     try {
         pt::read_xml(in, tree);
     } catch (const pt::ptree_error& e) {
-        keepOff_ = !setAside(path_, e.what());
-        return false;
+        return damaged(e.what());
     }
     // No element at all (an empty file, a file of blanks): nothing was kept
     // in it, so it is as damaged as a file cut short.
-    if (!mendStrayElements(tree)) {
-        keepOff_ = !setAside(path_, bytes.empty() ? "empty" : "no root element");
-        return false;
+    if (!mendStrayElements(tree))
+        return damaged(bytes.empty() ? "empty" : "no root element");
+    if (!requiredRoot_.empty()) {
+        const auto root = std::find_if(tree.begin(), tree.end(), [](const auto& c) { return isElement(c.first); });
+        if (root->first != requiredRoot_)
+            return damaged("its root element is <" + wideToUtf8(root->first) + ">, not <" +
+                           wideToUtf8(requiredRoot_) + ">");
     }
-    if (!fitsUtf8(tree)) {
-        keepOff_ = !setAside(path_, "a character reference to a character no file can hold");
-        return false;
-    }
+    if (!fitsUtf8(tree))
+        return damaged("a character reference to a character no file can hold");
     // Text outside every element (a CDATA section beside the root) holds no
     // option, and written back as it is it would make the file unreadable.
     tree.data().clear();
@@ -228,7 +243,17 @@ int SaveOption::save()
     // A character that UTF-8 cannot hold would cut the file short: refuse it.
     if (utf8ToWide(bytes).size() != text.size())
         return 0;
-    return platform::writeFileAtomically(path_, bytes) ? 1 : 0;
+    if (!platform::writeFileAtomically(path_, bytes)) {
+        // Said once: a full disk would otherwise repeat it at every change.
+        const int err = errno;
+        if (!saveFailureSaid_)
+            datafiles::report(utf8ToWide("option file " + path_ + " could not be saved (" +
+                                         std::strerror(err) + "); the file keeps what it held before"));
+        saveFailureSaid_ = true;
+        return 0;
+    }
+    saveFailureSaid_ = false;
+    return 1;
 }
 
 int SaveOption::removeKey(const wchar_t* key)
@@ -237,6 +262,33 @@ int SaveOption::removeKey(const wchar_t* key)
     if (key)
         tree_.erase(key);
     return 1;
+}
+
+bool SaveOption::has(const wchar_t* key)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return key && tree_.get_child_optional(key).has_value();
+}
+
+std::vector<std::wstring> SaveOption::valueKeys()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::wstring> keys;
+    std::vector<std::pair<std::wstring, const pt::wptree*>> open{{std::wstring(), &tree_}};
+    while (!open.empty()) {
+        auto [prefix, t] = open.back();
+        open.pop_back();
+        bool holdsElements = false;
+        for (auto it = t->rbegin(); it != t->rend(); ++it) {
+            if (!isElement(it->first))
+                continue;
+            holdsElements = true;
+            open.emplace_back(prefix.empty() ? it->first : prefix + L"." + it->first, &it->second);
+        }
+        if (!holdsElements && !prefix.empty())
+            keys.push_back(prefix);
+    }
+    return keys;
 }
 
 PLUG_REGISTER_MODULE(SaveOption, I_SaveOption)

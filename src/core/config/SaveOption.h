@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class SaveOption : public I_SaveOption {
 public:
@@ -26,11 +27,24 @@ public:
     int save() override;
     int removeKey(const wchar_t* key) override;
 
+    // A file whose root element has another name is damaged (set aside by load).
+    void requireRoot(const std::wstring& name) { requiredRoot_ = name; }
+    // Whether the key names an element of the tree.
+    bool has(const wchar_t* key);
+    // The dotted keys of every element that holds a value (no children).
+    std::vector<std::wstring> valueKeys();
+    // The last load found the file damaged and moved it aside.
+    bool wasSetAside() const { return setAside_; }
+
 private:
     std::string path_; // UTF-8; empty until a load was given a usable path
     // The file at path_ exists but could not be read (or set aside): a save
     // would lose what it holds, so saves are refused.
     bool keepOff_ = false;
+    bool setAside_ = false;
+    std::wstring requiredRoot_; // empty: any root
+    // A failed save was reported; the next failure is not, until a save works.
+    bool saveFailureSaid_ = false;
     boost::property_tree::wptree tree_;
     // getString's answer, one buffer per calling thread, so a text read on one
     // thread is not rewritten by a read on another.

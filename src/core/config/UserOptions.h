@@ -4,9 +4,28 @@
 // atomically), so no module writes an older copy over another module's change.
 #pragma once
 
+#include <vector>
+
 class I_SaveOption;
 
 namespace useroptions {
+
+// Keys whose values have a range the game can be played with.
+constexpr const wchar_t* kMusicVolume = L"set.背景声音";
+constexpr const wchar_t* kSoundVolume = L"set.游戏声音";
+constexpr const wchar_t* kVisibility = L"set.visibility";
+constexpr const wchar_t* kViewSpeed = L"set.视角速度";
+constexpr int kVisibilityMin = 3, kVisibilityMax = 11;
+
+struct Range {
+    const wchar_t* key;
+    int minimum, maximum; // maximum below minimum: no range known
+};
+
+// The ranged keys (the turning speed's from the resources' "config/option.xml").
+// A loaded file whose value lies outside, or lacks a key of the shipped
+// "config/user_option.xml", takes the shipped value.
+std::vector<Range> ranges();
 
 // The published store. When nothing is published yet (a module used on its
 // own), or the store was opened for another writable directory, opens it.

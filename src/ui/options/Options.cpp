@@ -29,13 +29,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cwchar>
 
 namespace {
 
-constexpr const wchar_t* kMusicKey = L"set.背景声音";
-constexpr const wchar_t* kSoundKey = L"set.游戏声音";
-constexpr const wchar_t* kVisibilityKey = L"set.visibility";
-constexpr const wchar_t* kViewSpeedKey = L"set.视角速度";
+constexpr const wchar_t* kMusicKey = useroptions::kMusicVolume;
+constexpr const wchar_t* kSoundKey = useroptions::kSoundVolume;
+constexpr const wchar_t* kVisibilityKey = useroptions::kVisibility;
+constexpr const wchar_t* kViewSpeedKey = useroptions::kViewSpeed;
 constexpr const wchar_t* kMethodKey = L"set.operatorMethod";
 constexpr int kDungeonCopy = 2;
 constexpr int kNoteMs = 2000;
@@ -212,11 +213,11 @@ void Options::createOptions()
     const int visibility = store ? store->getInt(kVisibilityKey) : 0;
     const int speed = store ? store->getInt(kViewSpeedKey) : 0;
     int speedMin = 0, speedMax = 0;
-    if (auto bounds = Plug::createPrivate(mod::SaveOption)) {
-        bounds->load((utf8ToWide(platform::resourceRoot()) + L"config/option.xml").c_str());
-        speedMin = bounds->getInt(L"set.rotateSpeed.maxout0");
-        speedMax = bounds->getInt(L"set.rotateSpeed.maxout1");
-    }
+    for (const useroptions::Range& range : useroptions::ranges())
+        if (std::wcscmp(range.key, kViewSpeedKey) == 0 && range.maximum >= range.minimum) {
+            speedMin = range.minimum;
+            speedMax = range.maximum;
+        }
 
     int w = 1280, h = 720;
     eng->getScreenSize(w, h);
@@ -250,7 +251,8 @@ void Options::createOptions()
     const Slider sliders[] = {
         {195, music, 0, 100, 0, [](int v) { applyMusicVolume(v); }},
         {275, sounds, 0, 100, 0, [](int v) { applySoundVolume(v); }},
-        {355, visibility, 3, 11, 1, [](int v) { applyVisibility(v); }},
+        {355, visibility, useroptions::kVisibilityMin, useroptions::kVisibilityMax, 1,
+         [](int v) { applyVisibility(v); }},
         {435, speed, speedMin, speedMax, 0, [this](int v) { applyViewSpeed(v); }},
     };
     for (const Slider& sl : sliders) {
