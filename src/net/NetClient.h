@@ -47,6 +47,7 @@ public:
     bool sendNamedMsg(const wchar_t* name, const void* data, int len) override;
     bool init() override;
     bool start(const char* host, int port) override;
+    bool connectAgain() override;
     bool insertCube(const ins_cube* cube, EditSound sound) override;
     bool insertCubes(const ins_cube* cubes, int count, EditSound sound) override;
     bool digCube(pos_t<int> cube, EditSound sound) override;
