@@ -70,11 +70,6 @@ public:
     // Named messages "注册结果" and "改名结果"; fn gets the data.
     virtual void regOnRegisterPlayer(std::function<void(const void* data)> fn) = 0;
     virtual void regOnChangeName(std::function<void(const void* data)> fn) = 0;
-    // Drops the link and connects to the same server again as at the start
-    // (the player's retry of a server that took the connection and never
-    // answered); the outcome arrives through onConnect. False when no
-    // connection could start.
-    virtual bool connectAgain() = 0;
     virtual ~I_NetClient() = default;
 
     // Where chunk records (129, inflated) and no-chunk answers (130) go; set by

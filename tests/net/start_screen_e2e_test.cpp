@@ -6,6 +6,7 @@
 #include "net/PeerProcess.h"
 #include "net/StartScreenFixture.h"
 #include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
 #include "net/NetClient.h"
 #include "net/TcpLayer.h"
 #include "support/ScopedPublish.h"
@@ -154,8 +155,6 @@ TEST_F(StartScreenE2E, TheListShowsStatesHidesHiddenServersAndStartsAtTheDefault
         {R"([["甲",3],["戊",6]])", "<隐藏服务器>1</隐藏服务器>", {L"set.繁忙|甲", L"|戊"}, 0},
         // A stored index past the end selects the last row.
         {R"([["甲",1],["乙",4]])", "<默认服务器索引>9</默认服务器索引>", {L"set.空闲|甲", L"set.爆满|乙"}, 1},
-        // Everything hidden: an empty list where nothing can be chosen.
-        {R"([["戊",6],["己",6]])", "", {}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.servers);

@@ -27,6 +27,8 @@
 #include "engine/gui/I_Text.h"
 #include "sdk/login/PermitViewController.h"
 #include "sdk/login/PhoneRegViewController.h"
+#include "sdk/usercenter/FloatButton.h"
+#include "sdk/usercenter/TabbarMenuView.h"
 #include "support/ScopedDataDir.h"
 #include "support/ScopedPublish.h"
 
@@ -299,11 +301,11 @@ TEST_F(GameSdkE2E, SwitchingAccountReachesTheServerListSignedInWithTheNewAccount
     EXPECT_EQ(nullptr, ui.retryButton());
 }
 
-// A list that names no server (count 0, or a count of -1) says so with a
-// retry, which signs in again and asks for the list once more.
+// A list that names no server (count 0, a count of -1, or hidden servers
+// only) says so with a retry, which signs in again and asks for the list once more.
 TEST_F(GameSdkE2E, AServerListWithoutServersSaysSoAndItsRetryAsksAgain)
 {
-    for (const char* empty : {"central servers []", "central count -1"}) {
+    for (const char* empty : {"central servers []", "central count -1", R"(central servers [["戊",6],["己",6]])"}) {
         SCOPED_TRACE(empty);
         peerDoes(empty);
         StartUI& ui = startScreen(&game);

@@ -5,6 +5,7 @@
 
 #include "sdk/core/QuenrixPlatform.h"
 #include "sdk/core/SdkConfig.h"
+#include "sdk/core/SdkConfigProblem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ using sdk::SdkConfig;
 // The configuration of the file, read as the program reads it at start.
 struct ReadBack {
     std::shared_ptr<const SdkConfig> config;
+    std::string problem;
     std::string terminal;
 };
 
@@ -31,6 +33,7 @@ ReadBack readConfigFile(const std::string& path)
     testing::internal::CaptureStderr();
     ReadBack r;
     r.config = sdk::sdkConfig();
+    r.problem = sdk::sdkConfigProblem();
     r.terminal = testing::internal::GetCapturedStderr();
     ::unsetenv("CUBECLIENT_SDK_CONFIG");
     sdk::setSdkConfig(nullptr);
@@ -70,12 +73,12 @@ TEST(SdkConfigFile, EachDamageIsNamedWithWhyAndLeavesNothingToUse)
         std::ofstream(path, std::ios::trunc) << c.text;
         const ReadBack r = readConfigFile(path);
         if (!*c.why) {
-            EXPECT_TRUE(r.config->problem.empty()) << c.text << ": " << r.config->problem;
+            EXPECT_TRUE(r.problem.empty()) << c.text << ": " << r.problem;
             EXPECT_EQ(2u, r.config->apiUrls.size());
             EXPECT_TRUE(r.terminal.empty()) << r.terminal;
             continue;
         }
-        EXPECT_NE(std::string::npos, r.config->problem.find(c.why)) << c.text << ": " << r.config->problem;
+        EXPECT_NE(std::string::npos, r.problem.find(c.why)) << c.text << ": " << r.problem;
         EXPECT_TRUE(r.config->apiUrls.empty() && r.config->middlewareUrl.empty() && r.config->accountUrl.empty())
             << c.text;
         // One line on the terminal names the file and why.
@@ -90,18 +93,17 @@ TEST(SdkConfigFile, EachDamageIsNamedWithWhyAndLeavesNothingToUse)
     for (const auto& [path, why] : {std::pair{dir + "/missing.json", "missing"}, std::pair{dir, "not a file"},
                                     std::pair{big, "more than"}}) {
         const ReadBack r = readConfigFile(path);
-        EXPECT_NE(std::string::npos, r.config->problem.find(why)) << path << ": " << r.config->problem;
+        EXPECT_NE(std::string::npos, r.problem.find(why)) << path << ": " << r.problem;
         EXPECT_NE(std::string::npos, r.terminal.find(path)) << r.terminal;
     }
 }
 
 class SdkConfigInit : public sdktest::SdkFixture {
 protected:
-    sdk::SdkConfig config() const override
+    void SetUp() override
     {
-        sdk::SdkConfig c = SdkFixture::config();
-        c.problem = "it is not a JSON object";
-        return c;
+        SdkFixture::SetUp();
+        sdk::setSdkConfigProblem("it is not a JSON object");
     }
 };
 

@@ -20,7 +20,6 @@ public:
     bool sendNamedMsg(const wchar_t*, const void*, int) override { return false; }
     bool init() override { return false; }
     bool start(const char*, int) override { return false; }
-    bool connectAgain() override { return false; }
     bool insertCube(const ins_cube*, EditSound) override { return false; }
     bool insertCubes(const ins_cube*, int, EditSound) override { return false; }
     bool digCube(pos_t<int>, EditSound) override { return false; }

@@ -16,6 +16,7 @@
 #include "engine/gui/I_Texture.h"
 #include "net/I_CenSvrClient.h"
 #include "net/I_NetClient.h"
+#include "net/NetClient.h"
 #include "net/NetLog.h"
 #include "app/start/ListUi.h"
 #include "ui/options/Options.h"
@@ -474,7 +475,7 @@ void StartUI::watchGameServer()
 void StartUI::retryGame()
 {
     setLabel(text(L"set.正在连接游戏服务器"));
-    if (auto* net = Plug::find(svc::NetClient))
+    if (auto* net = dynamic_cast<NetClient*>(Plug::find(svc::NetClient)))
         net->connectAgain();
     watchGameServer();
 }

@@ -4,7 +4,7 @@
 #include "platform/NetInfo.h"
 #include "sdk/core/ReplyCodes.h"
 #include "sdk/core/Screens.h"
-#include "sdk/core/SdkConfig.h"
+#include "sdk/core/SdkConfigProblem.h"
 #include "sdk/core/SdkTexts.h"
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/SdkLog.h"
@@ -103,7 +103,7 @@ void PlatformSDK::showInitFailure()
     auto& facade = sdk::QuenrixPlatform::sharedUserData();
     facade.stopInitRetries();
     std::string why;
-    if (!sdk::sdkConfig()->problem.empty())
+    if (!sdk::sdkConfigProblem().empty())
         why = sdk::tr("账号服务的配置文件无法使用，请重新安装游戏");
     else if (auto text = sdk::sharedReplyText(initFailure))
         why = sdk::tr("账号服务拒绝了本游戏：") + sdk::tr(*text);

@@ -1,4 +1,5 @@
 #include "sdk/core/SdkConfig.h"
+#include "sdk/core/SdkConfigProblem.h"
 
 #include "sdk/util/JsonReply.h"
 
@@ -125,8 +126,12 @@ void fromEnv(std::string& value, const char* name)
         value = v;
 }
 
+// Largest configuration file read; a bigger one is no configuration of ours.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
 std::mutex g_mutex;
 std::shared_ptr<const SdkConfig> g_config;
+std::string g_problem; // why the file in use cannot be (under g_mutex)
 
 // The file whole, or why it cannot be read.
 bool readConfigFile(const std::string& path, std::string& bytes, std::string& why)
@@ -143,22 +148,21 @@ bool readConfigFile(const std::string& path, std::string& bytes, std::string& wh
         return false;
     }
     const auto size = fs::file_size(path, ec);
-    if (ec || size > SdkConfig::kMaxFileBytes) {
+    if (ec || size > kMaxFileBytes) {
         why = ec ? "its size cannot be read"
                  : "it holds " + std::to_string(size) + " bytes, more than " +
-                       std::to_string(SdkConfig::kMaxFileBytes);
+                       std::to_string(kMaxFileBytes);
         return false;
     }
-    if (!platform::readWholeFile(path, bytes) || bytes.size() > SdkConfig::kMaxFileBytes) {
+    if (!platform::readWholeFile(path, bytes) || bytes.size() > kMaxFileBytes) {
         why = "it cannot be read";
         return false;
     }
     return true;
 }
 
-} // namespace
-
-std::optional<SdkConfig> SdkConfig::parse(const std::string& json, std::string* why)
+// The configuration of the text, or why it cannot be used.
+std::optional<SdkConfig> parseChecked(const std::string& json, std::string* why)
 {
     const nlohmann::json j = parseJson(json).value_or(nlohmann::json());
     if (!j.is_object()) {
@@ -199,7 +203,17 @@ std::optional<SdkConfig> SdkConfig::parse(const std::string& json, std::string* 
             *why = r.problem;
         return std::nullopt;
     }
-    return fromEnvironment(std::move(c));
+    return SdkConfig::fromEnvironment(std::move(c));
+}
+
+} // namespace
+
+std::optional<SdkConfig> SdkConfig::parse(const std::string& json) { return parseChecked(json, nullptr); }
+
+std::string sdkConfigTextProblem(const std::string& json)
+{
+    std::string why;
+    return parseChecked(json, &why) ? std::string() : why;
 }
 
 SdkConfig SdkConfig::fromEnvironment(SdkConfig c)
@@ -221,7 +235,8 @@ std::shared_ptr<const SdkConfig> sdkConfig()
         std::string bytes, why;
         std::optional<SdkConfig> c;
         if (readConfigFile(path, bytes, why))
-            c = SdkConfig::parse(bytes, &why);
+            c = parseChecked(bytes, &why);
+        g_problem.clear();
         if (!c) {
             // Named on the terminal, as a damaged option file is: nobody
             // signs in until the file is mended.
@@ -229,7 +244,7 @@ std::shared_ptr<const SdkConfig> sdkConfig()
                                      "); signing in is not possible until it is mended";
             datafiles::report(utf8ToWide(line));
             c = SdkConfig::fromEnvironment(SdkConfig());
-            c->problem = why;
+            g_problem = why;
         }
         g_config = std::make_shared<const SdkConfig>(std::move(*c));
     }
@@ -240,6 +255,20 @@ void setSdkConfig(std::shared_ptr<const SdkConfig> config)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_config = std::move(config);
+    g_problem.clear();
+}
+
+std::string sdkConfigProblem()
+{
+    sdkConfig();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_problem;
+}
+
+void setSdkConfigProblem(std::string problem)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_problem = std::move(problem);
 }
 
 } // namespace sdk

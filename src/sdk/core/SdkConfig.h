@@ -9,7 +9,6 @@
 // secrets: never log them.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,25 +27,14 @@ struct SdkConfig {
     std::string landingUrl;
     std::string accountUrl;
     std::string serviceUrl, servicePhone, registerUrl;
-    // Why the file cannot be used ("" when it can): the configuration is then
-    // empty, so no request goes anywhere, and the SDK's initialisation tells
-    // the player instead of asking the web API.
-    std::string problem;
 
-    // Largest configuration file read; a bigger one is no configuration of ours.
-    static constexpr std::size_t kMaxFileBytes = 64 * 1024;
-
-    // The file's text read, then the environment; nothing when the text is no
-    // JSON object, a key holds another kind of value than its own, there is
-    // no web API address, or an address is neither https nor http to this
-    // machine (the landing address: http to this machine only). `why`, when
-    // given, then says which.
-    static std::optional<SdkConfig> parse(const std::string& json, std::string* why = nullptr);
+    // The file's text read, then the environment; nothing when it is no JSON object.
+    static std::optional<SdkConfig> parse(const std::string& json);
     static SdkConfig fromEnvironment(SdkConfig c);
 };
 
-// The process's configuration, read once. A file that cannot be used gives an
-// empty one with its problem, named on standard error and in the log.
+// The process's configuration, read once (an empty one when the file is
+// missing or malformed, logged).
 std::shared_ptr<const SdkConfig> sdkConfig();
 // Replaces it (tests); null reads the file again on the next use.
 void setSdkConfig(std::shared_ptr<const SdkConfig> config);
