@@ -675,7 +675,7 @@ class Central:
         msg_id = ev.get("id")
         if msg_id == 3 and not ev.get("short"):
             accepted = self.refuse != 66
-            account = self.account
+            account, number = self.account, self.number
             if getattr(self.peer, "middleware", None):
                 # The session must be one the game's middleware made; its
                 # player is the account the answer names.
@@ -684,9 +684,11 @@ class Central:
                 self.peer.emit({"ev": "central session", "valid": session_ok, "platformid": platform_id or ""})
                 accepted = accepted and session_ok
                 account = platform_id or account
+                if platform_id and platform_id[1:].isdigit():
+                    number = int(platform_id[1:])  # one number per player
             self.send_msg(66, struct.pack("<i", 1 if accepted else 0) + account.encode("gbk") + b"\0")
             if accepted:
-                number = 0 if self.refuse == 67 else self.number
+                number = 0 if self.refuse == 67 else number
                 self.send_msg(67, struct.pack("<I", rotl21(number)))
             self.peer.emit({"ev": "served", "what": "sign-in answer", "accepted": accepted,
                             "refused_account": self.refuse == 67})

@@ -2,9 +2,9 @@
 // asks "GameSDK" to sign in, the SDK's quick-login screen opens (headless
 // host), a press on its button signs in at the publisher's web API, the
 // middleware verifies it, and the central server, which checks the session's
-// middleware sign, answers and lists its servers; an account switch signs in
-// again and sends a second record; a record with a forged session is refused.
-// The switch in the user centre reaches the server list with the new account;
+// middleware sign, answers and lists its servers; a record with a forged
+// session is refused. The switch in the user centre reaches the server list
+// with the new account;
 // a publisher that is away, a middleware answering no JSON and a list without
 // servers each say so and offer a retry that works once the server answers.
 #include "net/CenSvrRecords.h"
@@ -125,7 +125,7 @@ protected:
 
 } // namespace
 
-TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAnAccountSwitchSignsInAgain)
+TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAForgedSessionIsRefused)
 {
     startScreen(&game);
     pastSplash();
@@ -142,8 +142,7 @@ TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAnAccountSwitchSignsInAgain)
     const std::wstring account = option(L"set.main_account");
     EXPECT_FALSE(account.empty());
 
-    // Later, in the game: a central-server link of its own (the start
-    // screen's has served its list).
+    // A record whose session the middleware did not make is refused.
     std::shared_ptr<I_CenSvrClient> link(Plug::create(mod::CenSvrClient), [](I_CenSvrClient* c) {
         if (c && Plug::g_manager)
             Plug::g_manager->freeInstance(static_cast<void*>(c));
@@ -156,31 +155,13 @@ TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAnAccountSwitchSignsInAgain)
         link->update();
         return linked;
     }));
-    testsupport::ScopedPublish published(svc::CenSvrClient, link.get());
-    auto pumpLink = [&] {
-        idle();
-        link->update();
-    };
-
-    // The player signs out in the user centre: its cut code 1 opens the
-    // sign-in again (the stored account's token screen), and the new sign-in
-    // sends a second record, which the central server accepts too.
-    sdk::QuenrixPlatform::sharedUserData().sendCutResult(1, std::nullopt);
-    ASSERT_TRUE(until([&] { return top<sdk::TokenViewController>() != nullptr; }));
-    press(top<sdk::TokenViewController>(), "loginButton");
-    auto second = peer.waitEvent("central session", nettest::kWaitMs, pumpLink);
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->value("valid", false));
-    auto answer = peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "sign-in answer"; },
-                               nettest::kWaitMs, pumpLink);
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->value("accepted", false));
-
-    // A record whose session the middleware did not make is refused.
     _login3sdkRequest forged;
     ASSERT_TRUE(GameSDKIOS::buildRecord(forged, "10.0.0.2", "device", "eyJzaWduIjogIngifQ=="));
     link->signInWithSdk(&forged);
-    auto refused = peer.waitEvent("central session", nettest::kWaitMs, pumpLink);
+    auto refused = peer.waitEvent("central session", nettest::kWaitMs, [&] {
+        idle();
+        link->update();
+    });
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->value("valid", true));
 }
@@ -252,7 +233,9 @@ TEST_F(GameSdkE2E, SwitchingAccountReachesTheServerListSignedInWithTheNewAccount
     ASSERT_TRUE(first && first->value("valid", false));
     ASSERT_TRUE(until([&] { return announcements.size() == 1; }));
     EXPECT_FALSE(listShown());
-    EXPECT_EQ(utf8ToWide(first->value("platformid", "")), option(L"set.main_account"));
+    // The central server's account number of the player ("p" and the number).
+    auto accountOf = [](const std::string& player) { return utf8ToWide(player.substr(1)); };
+    EXPECT_EQ(accountOf(first->value("platformid", "")), option(L"set.main_account"));
 
     // The floating button, the user centre, 切换账号 and its 确定.
     auto& platform = sdk::QuenrixPlatform::sharedUserData();
@@ -289,7 +272,7 @@ TEST_F(GameSdkE2E, SwitchingAccountReachesTheServerListSignedInWithTheNewAccount
     const std::string newPlayer = second->value("platformid", "");
     EXPECT_NE(first->value("platformid", ""), newPlayer);
     EXPECT_EQ("p" + sdk::VZUserData::sharedUserData().getUserByAccountName(mobile).accountId, newPlayer);
-    ASSERT_TRUE(until([&] { return !ui.servers().empty() && option(L"set.main_account") == utf8ToWide(newPlayer); }));
+    ASSERT_TRUE(until([&] { return !ui.servers().empty() && option(L"set.main_account") == accountOf(newPlayer); }));
     // The announcement is still open: no list, no button over it; then closed, the list.
     for (int i = 0; i < 20; ++i)
         idle();
