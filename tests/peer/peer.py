@@ -28,13 +28,18 @@ it reads the sign-in record (message 3) and answers with the sign-in answer
 (66) and the account value (67), or refuses with --central-refuse 66|67, or
 never answers with --central-silent; it answers the server-list request (2)
 with the list (65) of --servers, whose entries point at its own game server
-unless they name a host and port. With --web it serves the announcement text
+unless they name a host and port (commands "central servers JSON" and
+"central count N|list" change the list and the count it announces). The
+commands "serve off|on" silence the game server and bring it back;
+"publisher down|up" makes the publisher's web API hang up on every request;
+"middleware garbage on|off" makes the middleware answer with no JSON. With --web it serves the announcement text
 (--announcement, UTF-8) at /download/Announcement.txt on a third port, or
 answers with --web-status, or never answers with --web-stall. With
 --publisher it serves the publisher's web API on a fourth port (publisher.py), and with
 --middleware beside it the game's middleware on a fifth (middleware.py); the
 central server then accepts only a sign-in record whose session the middleware
-made (event central session {valid}), and the game server credits JSON
+made (event central session {valid, platformid}) and names that player in its
+answers, and the game server credits JSON
 "increaseSilver" only against an order the middleware confirmed, once each
 (served silver {amount, order, silver} / refused silver); "totalSilver" is
 answered with the balance as "钱币数量同步" (served total silver {silver}). With
@@ -1306,8 +1311,8 @@ def arg_parser():
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],
                     help="refuse the sign-in: 66 with result 0, or 67 with account 0")
     ap.add_argument("--central-silent", action="store_true", help="the central server never answers")
-    ap.add_argument("--account", default="dev_player", help="account name of the sign-in answer")
-    ap.add_argument("--account-number", type=int, default=10001, help="account number of message 67")
+    ap.add_argument("--account", default="dev_player", help="account name of the sign-in answer (with --middleware: the session's player)")
+    ap.add_argument("--account-number", type=int, default=10001, help="account number of message 67 (with --middleware: the number of the session's player)")
     ap.add_argument("--servers", help='the server list as JSON: [["name", state(, "host", port)], ...]')
     ap.add_argument("--web", action="store_true", help="also serve the announcement over HTTP")
     ap.add_argument("--announcement", default="", help="the announcement text")

@@ -826,11 +826,19 @@ void StartUI::onLoadProgress(double percent)
             tip_->setVisible(true);
     }
     bar_->setValue(static_cast<int>(std::max(0.0, std::min(100.0, percent)))); // never cast outside 0..100
-    // The load moves on: the game server is alive.
+    // The load moves on: the game server is alive (its silence, if told, is over).
     if (percent != lastProgress_) {
         lastProgress_ = percent;
-        if (entering_ && !retry_)
+        if (entering_) {
+            if (retry_) {
+                hideChoices();
+                retryAction_ = nullptr;
+                hideLabel();
+                if (loadingText_)
+                    loadingText_->setVisible(true);
+            }
             watchGameServer();
+        }
     }
 }
 
