@@ -11,6 +11,11 @@ public:
     // The outcome of a payment: (success, platform id, role id, order id).
     // Assign before initSDK, which takes a copy.
     std::function<void(bool, const char*, const char*, const char*)> payCb;
+    // The player signed out in the SDK's user centre to switch account; the
+    // SDK's sign-in has opened again by itself, and its record goes to the
+    // published central client once the player signed in. May be assigned at
+    // any time; empty: nobody is told.
+    std::function<void()> onSignedOut;
 
     virtual bool start() = 0;
     virtual void initSDK() = 0;

@@ -47,6 +47,11 @@ public:
     bool sendNamedMsg(const wchar_t* name, const void* data, int len) override;
     bool init() override;
     bool start(const char* host, int port) override;
+    // Drops the link and connects to the same server again as at the start
+    // (the player's retry of a server that took the connection and never
+    // answered); the outcome arrives through onConnect. False when no
+    // connection could start.
+    bool connectAgain();
     bool insertCube(const ins_cube* cube, EditSound sound) override;
     bool insertCubes(const ins_cube* cubes, int count, EditSound sound) override;
     bool digCube(pos_t<int> cube, EditSound sound) override;

@@ -81,3 +81,20 @@ void NetClient::reconnect()
         onReconnect();
     dispatcher_.fireText(L"重连", L"");
 }
+
+bool NetClient::connectAgain()
+{
+    if (reconnectCallId_ && timerFactory_)
+        timerFactory_->cancelDelayCall(reconnectCallId_);
+    reconnectCallId_ = 0;
+    if (pumpTimer_)
+        pumpTimer_->stop();
+    running_ = true;
+    sendStalled_ = false;
+    state_ = LinkState::Idle;
+    // A first connection again: the new transport gets onConnect, so the
+    // world logs in on it as it did at the start.
+    transport_.reset();
+    transport_ = Plug::createPrivate(mod::TcpLayer);
+    return start(host_.c_str(), port_);
+}

@@ -331,14 +331,22 @@ void UI::showDisconnectNotice(bool shown)
 
 void UI::showReconnectNotice()
 {
-    if (reconnectNotice_)
-        reconnectNotice_->show();
+    if (!reconnectNotice_)
+        return;
+    // One of them at a time: the notice has its own quit.
+    closeExitDialog();
+    reconnectNotice_->show();
+    if (I_gEngine* eng = engine())
+        eng->setCursorVisible(true); // for its button
 }
 
 void UI::hideReconnectNotice()
 {
-    if (reconnectNotice_)
-        reconnectNotice_->hide();
+    if (!reconnectNotice_ || !reconnectNotice_->isShown())
+        return;
+    reconnectNotice_->hide();
+    // The camera and the pointer as the open windows want them.
+    onPanelShown(isAnyPanelOpen());
 }
 
 void UI::startSettingsPanels()

@@ -270,6 +270,8 @@ public:
 private:
     void onCameraStart();
     void onEscape();
+    // Closes the exit dialog when open, the side bar as it was before it.
+    void closeExitDialog();
     void startSettingsPanels();
     void startTaskPanel();
     void startGuide();

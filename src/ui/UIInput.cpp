@@ -16,6 +16,7 @@
 #include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "ui/guide/GuideCard.h"
+#include "ui/hud/GameDisconnectUI.h"
 #include "ui/hud/SettingPanel.h"
 
 #include <IrrlichtDevice.h>
@@ -69,6 +70,9 @@ bool UI::eventTouch(const xEvent::xTouchInput& t)
         return true; // the player is not in the map yet
     touchOnUI_ = true;
     const bool down = t.Event != xEvent::TOUCH_LEFT_UP;
+    // The reconnecting notice lies over everything while it shows.
+    if (reconnectNotice_ && reconnectNotice_->eventTouch(down, static_cast<float>(t.X), static_cast<float>(t.Y)))
+        return true;
     // The guide's card takes the touches that begin on it, to their lift.
     if (t.Event == xEvent::TOUCH_PRESSED_DOWN)
         guideCardTouch_ = guideCard_ && guideCard_->covers(static_cast<float>(t.X), static_cast<float>(t.Y));
@@ -207,6 +211,9 @@ void UI::onEscape()
         escForBag_ = escForBackBar_ = false;
         return;
     }
+    // The reconnecting notice has its own way out: one of them at a time.
+    if (reconnectNotice_ && reconnectNotice_->isShown())
+        return;
     for (Panel p : kEscCloses) {
         I_HudPanel* panel = this->panel(p);
         // A question that waits for its answer (the team's vote) stays: the
@@ -224,11 +231,7 @@ void UI::onEscape()
         return;
     SettingPanel* side = sideBar();
     if (exit->isOpen()) {
-        exit->close();
-        onPanelShown(isAnyPanelOpen());
-        // The side bar as it was before the dialog, its second row folded.
-        if (side)
-            side->setVisible(sideShownBeforeExit_);
+        closeExitDialog();
     } else {
         sideShownBeforeExit_ = side && side->isShown();
         exit->open();
@@ -236,6 +239,18 @@ void UI::onEscape()
         if (side)
             side->open(); // with its second row expanded
     }
+}
+
+void UI::closeExitDialog()
+{
+    I_HudPanel* exit = panel(Panel::ExitDialog);
+    if (!exit || !exit->isOpen())
+        return;
+    exit->close();
+    onPanelShown(isAnyPanelOpen());
+    // The side bar as it was before the dialog, its second row folded.
+    if (SettingPanel* side = sideBar())
+        side->setVisible(sideShownBeforeExit_);
 }
 
 void UI::toggleHud(bool show)

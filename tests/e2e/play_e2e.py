@@ -13,7 +13,7 @@ window's list, Esc closing the chat window, two Escs opening and closing the exi
 dialog with the side bar kept, the store opened with P, a purchase by its buy
 button and the popup's confirm (the peer takes the coins and fills the bag),
 and P closing it; then the peer stopped under the playing client (its
-reconnecting notice shows) and the quit through the exit dialog with exit
+reconnecting notice shows) and the quit through its quit button with exit
 status 0 and no crash report. Then the returning player: the peer starts
 again from its world file, the game starts again with the same data folder,
 offers the stored account ("欢迎回来") and its "进入游戏" signs in with the
@@ -56,6 +56,11 @@ START = (800000, 7000, 800000)
 # The exit dialog's lower button (退出游戏) at 1280 x 720: 315 x 129 in the
 # middle, a button's height below the centre line.
 EXIT_QUIT = (482, 424, 315, 129)
+# The reconnecting notice at 1280 x 720: its message inside its board
+# (340 x 130 to 940 x 510), and its quit button (the exit dialog's picture,
+# 220 x 90) at the board's foot.
+NOTICE_TEXT = (364, 154, 552, 100)
+NOTICE_QUIT = (530, 396, 220, 90)
 # The chat at 1280 x 720: the side bar's chat button (top row, second from the
 # right); the window (776 x 601 in the middle) with its text field (brown) and,
 # over its dialog, the list of the chosen channel, the first line at its top.
@@ -465,8 +470,8 @@ def red_text(p):
 
 def lose_the_server(peer, client, screen, name):
     """Stops the peer under the playing client and waits for the reconnecting
-    notice: its red message, then its panel (the green band at its top) half a
-    second later."""
+    notice: its red message in its board, then the board (the green band at its
+    top) half a second later, with its red quit button."""
     peer.terminate()
     peer.wait(timeout=30)
 
@@ -474,8 +479,9 @@ def lose_the_server(peer, client, screen, name):
         if client.poll() is not None:
             raise Failure("the client ended with status %s when its server went" % client.returncode)
         shot = screen.shot(name)
-        return (shot.count((0, 210, 1280, 60), red_text) > 100 and
-                shot.count((360, 136, 560, 18), near((0x3F, 0x7F, 0x28), 30)) > 4000 and shot)
+        return (shot.count(NOTICE_TEXT, red_text) > 100 and
+                shot.count((360, 136, 560, 18), near((0x3F, 0x7F, 0x28), 30)) > 4000 and
+                shot.count(NOTICE_QUIT, red_text) * 3 > NOTICE_QUIT[2] * NOTICE_QUIT[3] and shot)
     wait_for("the reconnecting notice after the server went", notice, 60)
     screen.keep()
 
@@ -898,25 +904,16 @@ def main():
         screen.keep()
         print("stage: store")
 
-        # 10. The server goes away: the reconnecting notice shows. Quitting
-        # through the exit dialog then (Esc opens it, its lower button 退出游戏)
-        # ends the program with status 0 and nothing on the terminal, though a
-        # reconnection is pending.
+        # 10. The server goes away: the reconnecting notice shows, with its
+        # own quit button (Esc opens no exit dialog over it). Quitting through
+        # it ends the program with status 0 and nothing on the terminal,
+        # though a reconnection is pending.
         lose_the_server(peer, client, screen, "10_link_lost")
-        subprocess.run(["xdotool", "key", "Escape"], check=True)
-
-        def exit_dialog():
-            # Its red quit button over the notice (a third of it red at the least).
-            alive()
-            shot = screen.shot("10_exit_dialog")
-            return shot.count(EXIT_QUIT, red_text) * 3 > EXIT_QUIT[2] * EXIT_QUIT[3] and shot
-        wait_for("the exit dialog", exit_dialog, 60)
-        screen.keep()
-        x, y = EXIT_QUIT[0] + EXIT_QUIT[2] // 2, EXIT_QUIT[1] + EXIT_QUIT[3] // 2
+        x, y = NOTICE_QUIT[0] + NOTICE_QUIT[2] // 2, NOTICE_QUIT[1] + NOTICE_QUIT[3] // 2
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
         wait_for("the program to end", lambda: client.poll() is not None, 60)
-        check_clean_exit(client, client_out, "quitting through the exit dialog with the server gone")
-        print("stage: quit through the exit dialog with the server gone")
+        check_clean_exit(client, client_out, "quitting through the reconnecting notice with the server gone")
+        print("stage: quit through the reconnecting notice with the server gone")
 
         # 11. The returning player: the local world starts again from its world
         # file; the game, started again with the same data folder,

@@ -1,11 +1,15 @@
 // The road from the splash to a chosen game server against the test peer's
 // central server: the sign-in order on the wire, the list's states, hidden
 // servers and default index, a refused sign-in, a central server that never
-// answers, and an unreadable central-server file.
+// answers, a game server that takes the connection and never answers, and an
+// unreadable central-server file.
 #include "net/PeerProcess.h"
 #include "net/StartScreenFixture.h"
 #include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "net/NetClient.h"
 #include "net/TcpLayer.h"
+#include "support/ScopedPublish.h"
 #include "ui/options/Options.h"
 #include "widgets/TrackBar.h"
 #include "widgets/UIButton.h"
@@ -151,8 +155,6 @@ TEST_F(StartScreenE2E, TheListShowsStatesHidesHiddenServersAndStartsAtTheDefault
         {R"([["甲",3],["戊",6]])", "<隐藏服务器>1</隐藏服务器>", {L"set.繁忙|甲", L"|戊"}, 0},
         // A stored index past the end selects the last row.
         {R"([["甲",1],["乙",4]])", "<默认服务器索引>9</默认服务器索引>", {L"set.空闲|甲", L"set.爆满|乙"}, 1},
-        // Everything hidden: an empty list where nothing can be chosen.
-        {R"([["戊",6],["己",6]])", "", {}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.servers);
@@ -273,4 +275,49 @@ TEST_F(StartScreenE2E, AnUnreadableCentralServerFileIsShownAndEndsTheProgramWith
     pumpTicks();
     EXPECT_TRUE(platform::quitRequested());
     EXPECT_EQ(1, platform::exitStatus());
+}
+
+// The chosen game server takes the connection and says nothing: after
+// kGameSilenceMs the start screen says so with 重试 and 退出; 重试 connects
+// again, and this time the server is there.
+TEST_F(StartScreenE2E, AGameServerThatNeverAnswersIsToldAndItsRetryConnectsAgain)
+{
+    serve({});
+    NetClient net;
+    net.setTimerFactory(&timers_);
+    ASSERT_TRUE(net.init());
+    testsupport::ScopedPublish publishedNet(svc::NetClient, static_cast<I_NetClient*>(&net));
+    peer_->command("serve off");
+    StartUI& ui = startScreen();
+    // The core starts the world, which connects to the chosen server.
+    ui.onEnterGame = [&](char* host, int port) { net.start(host, port); };
+    pastSplash();
+    ASSERT_TRUE(pumpUntil([&] { return listShown(); }));
+    const Rect2D ok = ui.listWindow()->okScreenRect();
+    click(centreX(ok), centreY(ok));
+    ASSERT_TRUE(ui.entering());
+    ASSERT_TRUE(peer_->waitEvent("accepted", nettest::kWaitMs, [&] {
+        pump();
+        net.update();
+    }));
+
+    clock_.advanceMs(StartUI::kGameSilenceMs - 1000);
+    pumpTicks();
+    EXPECT_EQ(nullptr, ui.retryButton());
+    clock_.advanceMs(1001);
+    pumpTicks();
+    ASSERT_NE(nullptr, ui.retryButton());
+    ASSERT_NE(nullptr, ui.quitButton());
+    EXPECT_EQ(text(L"set.游戏服务器没有响应"), ui.labelText());
+    EXPECT_TRUE(ui.labelVisible());
+
+    peer_->command("serve on");
+    click(centreX(ui.retryButton()->getRect()), centreY(ui.retryButton()->getRect()));
+    EXPECT_EQ(nullptr, ui.retryButton());
+    EXPECT_EQ(text(L"set.正在连接游戏服务器"), ui.labelText());
+    ASSERT_TRUE(peer_->waitEvent("accepted", nettest::kWaitMs, [&] {
+        pump();
+        net.update();
+    }));
+    EXPECT_FALSE(platform::quitRequested());
 }

@@ -48,6 +48,7 @@ class Middleware:
         self.sessions = {}  # platform id -> {"logintime", "sign"}
         self.orders = {}    # order -> {"platformid", "productid", "count", "money", "cp", "confirmed"}
         self.next_order = 1
+        self.garbage = False  # "middleware garbage on": answers that are no JSON
         mw = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -55,8 +56,11 @@ class Middleware:
                 path, _, query = self.path.partition("?")
                 q = {k: v[0] for k, v in urllib.parse.parse_qs(query, keep_blank_values=True).items()}
                 with mw.lock:
-                    reply = mw.answer(path.strip("/"), q)
-                body = json.dumps(reply, ensure_ascii=False).encode("utf-8")
+                    garbage = mw.garbage
+                    reply = None if garbage else mw.answer(path.strip("/"), q)
+                if garbage:
+                    mw.peer.emit({"ev": "middleware garbage", "path": path})
+                body = b"<html>busy</html>" if garbage else json.dumps(reply, ensure_ascii=False).encode("utf-8")
                 self.send_response(200)
                 self.send_header("Content-Type", "application/json; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
@@ -70,6 +74,13 @@ class Middleware:
         self.server.daemon_threads = True
         self.port = self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def command(self, args):
+        with self.lock:
+            if args[0] == "garbage" and len(args) > 1 and args[1] in ("on", "off"):
+                self.garbage = args[1] == "on"
+            else:
+                raise ValueError("middleware " + " ".join(args))
 
     def common(self, q):
         if q.get("channel") != self.CHANNEL:

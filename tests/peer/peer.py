@@ -28,13 +28,18 @@ it reads the sign-in record (message 3) and answers with the sign-in answer
 (66) and the account value (67), or refuses with --central-refuse 66|67, or
 never answers with --central-silent; it answers the server-list request (2)
 with the list (65) of --servers, whose entries point at its own game server
-unless they name a host and port. With --web it serves the announcement text
+unless they name a host and port (commands "central servers JSON" and
+"central count N|list" change the list and the count it announces). The
+commands "serve off|on" silence the game server and bring it back;
+"publisher down|up" makes the publisher's web API hang up on every request;
+"middleware garbage on|off" makes the middleware answer with no JSON. With --web it serves the announcement text
 (--announcement, UTF-8) at /download/Announcement.txt on a third port, or
 answers with --web-status, or never answers with --web-stall. With
 --publisher it serves the publisher's web API on a fourth port (publisher.py), and with
 --middleware beside it the game's middleware on a fifth (middleware.py); the
 central server then accepts only a sign-in record whose session the middleware
-made (event central session {valid}), and the game server credits JSON
+made (event central session {valid, platformid}) and names that player in its
+answers, and the game server credits JSON
 "increaseSilver" only against an order the middleware confirmed, once each
 (served silver {amount, order, silver} / refused silver); "totalSilver" is
 answered with the balance as "钱币数量同步" (served total silver {silver}). With
@@ -613,6 +618,7 @@ class Central:
         self.account = args.account
         self.number = args.account_number
         self.servers = json.loads(args.servers) if args.servers else DEFAULT_SERVERS
+        self.count = None  # the count the list announces, when not its length
         self.conn = None
         self.conn_lock = threading.Lock()
         self.open = 0  # client connections not yet closed, under conn_lock
@@ -674,38 +680,52 @@ class Central:
         msg_id = ev.get("id")
         if msg_id == 3 and not ev.get("short"):
             accepted = self.refuse != 66
+            account, number = self.account, self.number
             if getattr(self.peer, "middleware", None):
-                # The session must be one the game's middleware made.
-                session_ok = self.session_valid(ev.get("fields", {}).get("session", ""))
-                self.peer.emit({"ev": "central session", "valid": session_ok})
+                # The session must be one the game's middleware made; its
+                # player is the account the answer names.
+                platform_id = self.session_player(ev.get("fields", {}).get("session", ""))
+                session_ok = platform_id is not None
+                self.peer.emit({"ev": "central session", "valid": session_ok, "platformid": platform_id or ""})
                 accepted = accepted and session_ok
-            self.send_msg(66, struct.pack("<i", 1 if accepted else 0) + self.account.encode("gbk") + b"\0")
+                account = platform_id or account
+                if platform_id and platform_id[1:].isdigit():
+                    number = int(platform_id[1:])  # one number per player
+            self.send_msg(66, struct.pack("<i", 1 if accepted else 0) + account.encode("gbk") + b"\0")
             if accepted:
-                number = 0 if self.refuse == 67 else self.number
+                number = 0 if self.refuse == 67 else number
                 self.send_msg(67, struct.pack("<I", rotl21(number)))
             self.peer.emit({"ev": "served", "what": "sign-in answer", "accepted": accepted,
                             "refused_account": self.refuse == 67})
         elif msg_id == 2:
             records = b"".join(server_record(s[0], s[1], s[2] if len(s) > 2 else "127.0.0.1",
                                              s[3] if len(s) > 3 else self.peer.port) for s in self.servers)
-            self.send_msg(65, struct.pack("<i", len(self.servers)) + records)
-            self.peer.emit({"ev": "served", "what": "server list", "count": len(self.servers)})
+            count = len(self.servers) if self.count is None else self.count
+            self.send_msg(65, struct.pack("<i", count) + records)
+            self.peer.emit({"ev": "served", "what": "server list", "count": count})
 
-    def session_valid(self, session):
-        """The Base64 JSON session of a sign-in record, checked with the middleware."""
+    def session_player(self, session):
+        """The platform id of the Base64 JSON session of a sign-in record, when
+        the middleware made that session; None otherwise."""
         try:
             s = json.loads(base64.b64decode(session, validate=True).decode("utf-8"))
         except ValueError:
-            return False
+            return None
         if not isinstance(s, dict) or s.get("channel") != middleware.Middleware.CHANNEL:
-            return False
+            return None
         if s.get("appid") != self.peer.publisher.app_id:
-            return False
-        return self.peer.middleware.session_valid(s.get("platformid"), s.get("logintime"), s.get("sign"))
+            return None
+        if not self.peer.middleware.session_valid(s.get("platformid"), s.get("logintime"), s.get("sign")):
+            return None
+        return str(s.get("platformid"))
 
     def command(self, args):
         if args[0] == "msg":
             self.send_msg(int(args[1]), bytes.fromhex(args[2]) if len(args) > 2 else b"")
+        elif args[0] == "servers" and len(args) > 1:
+            self.servers = json.loads(" ".join(args[1:]))
+        elif args[0] == "count" and len(args) > 1:
+            self.count = None if args[1] == "list" else int(args[1])
         elif args[0] == "close":
             with self.conn_lock:
                 conn, self.conn = self.conn, None
@@ -1194,6 +1214,10 @@ class Peer:
                 self.signs.command(args)
             elif cmd == "publisher" and self.publisher and args:
                 self.publisher.command(args)
+            elif cmd == "middleware" and self.middleware and args:
+                self.middleware.command(args)
+            elif cmd == "serve" and args and args[0] in ("on", "off"):
+                self.serve = args[0] == "on"
             elif cmd == "script":
                 for step in self.SCRIPT:
                     self.command(step)
@@ -1287,8 +1311,8 @@ def arg_parser():
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],
                     help="refuse the sign-in: 66 with result 0, or 67 with account 0")
     ap.add_argument("--central-silent", action="store_true", help="the central server never answers")
-    ap.add_argument("--account", default="dev_player", help="account name of the sign-in answer")
-    ap.add_argument("--account-number", type=int, default=10001, help="account number of message 67")
+    ap.add_argument("--account", default="dev_player", help="account name of the sign-in answer (with --middleware: the session's player)")
+    ap.add_argument("--account-number", type=int, default=10001, help="account number of message 67 (with --middleware: the number of the session's player)")
     ap.add_argument("--servers", help='the server list as JSON: [["name", state(, "host", port)], ...]')
     ap.add_argument("--web", action="store_true", help="also serve the announcement over HTTP")
     ap.add_argument("--announcement", default="", help="the announcement text")

@@ -74,10 +74,14 @@ class PublisherApi:
         self.grants = {}     # code -> (type, state)
         self.third = {}      # (type, open id) -> name
         self.change_proven = set()  # accounts whose old mobile passed step 2
+        self.down = False  # "publisher down": every request's connection closed unanswered
         api = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                if api.down:
+                    api.hang_up(self)
+                    return
                 path, _, query = self.path.partition("?")
                 if path == "/mo9/pay":
                     api.mo9_page(self, urllib.parse.parse_qs(query))
@@ -91,6 +95,9 @@ class PublisherApi:
                 api.answer(self, path, appid, escaped, urllib.parse.unquote(escaped), raw.get("sign", ""))
 
             def do_POST(self):
+                if api.down:
+                    api.hang_up(self)
+                    return
                 length = min(int(self.headers.get("Content-Length") or 0), 1 << 20)
                 form = urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8", "replace"))
                 data = form.get("data", [""])[0]
@@ -113,8 +120,19 @@ class PublisherApi:
                 self.landing = args[1]
             elif args[0] == "levels" and len(args) > 3:
                 self.levels = tuple(int(a) for a in args[1:4])
+            elif args[0] in ("down", "up"):
+                self.down = args[0] == "down"
             else:
                 raise ValueError("publisher " + " ".join(args))
+
+    def hang_up(self, handler):
+        """A server that is not there: the connection ends without an answer."""
+        self.peer.emit({"ev": "publisher down", "path": handler.path.partition("?")[0]})
+        handler.close_connection = True
+        try:
+            handler.connection.shutdown(2)
+        except OSError:
+            pass
 
     # ------------------------------------------------------------ the wire
 

@@ -2,8 +2,11 @@
 // asks "GameSDK" to sign in, the SDK's quick-login screen opens (headless
 // host), a press on its button signs in at the publisher's web API, the
 // middleware verifies it, and the central server, which checks the session's
-// middleware sign, answers and lists its servers; an account switch signs in
-// again and sends a second record; a record with a forged session is refused.
+// middleware sign, answers and lists its servers; a record with a forged
+// session is refused. The switch in the user centre reaches the server list
+// with the new account;
+// a publisher that is away, a middleware answering no JSON and a list without
+// servers each say so and offer a retry that works once the server answers.
 #include "net/CenSvrRecords.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
@@ -21,6 +24,11 @@
 #include "sdk/login/LoginViewController.h"
 #include "sdk/login/TokenViewController.h"
 #include "net/I_CenSvrClient.h"
+#include "engine/gui/I_Text.h"
+#include "sdk/login/PermitViewController.h"
+#include "sdk/login/PhoneRegViewController.h"
+#include "sdk/usercenter/FloatButton.h"
+#include "sdk/usercenter/TabbarMenuView.h"
 #include "support/ScopedDataDir.h"
 #include "support/ScopedPublish.h"
 
@@ -76,6 +84,37 @@ protected:
     {
         return peer.waitEvent("central session", nettest::kWaitMs, [this] { idle(); });
     }
+    // A command the peer has carried out before the next request reaches it.
+    void peerDoes(const std::string& command)
+    {
+        peer.command(command);
+        peer.command("ping " + std::to_string(++pings_));
+        ASSERT_TRUE(peer.waitFor([&](const nlohmann::json& e) {
+            return e.value("ev", "") == "pong" && e.value("tag", "") == std::to_string(pings_);
+        }));
+    }
+    int pings_ = 0;
+    // The code the peer's publisher would text to the number.
+    std::string smsCode(const std::string& mobile)
+    {
+        auto ev = peer.waitFor(
+            [&](const nlohmann::json& e) { return e.value("ev", "") == "publisher sms" && e.value("mobile", "") == mobile; },
+            nettest::kWaitMs, [this] { idle(); });
+        return ev ? ev->value("code", "") : std::string();
+    }
+    // The SDK's alert that came last, once one is up.
+    std::optional<sdk::AlertSpec> alertShown()
+    {
+        if (!until([&] { return !host->alerts().empty(); }))
+            return std::nullopt;
+        return host->alerts().back();
+    }
+    // A click on one of the start screen's buttons, through the engine.
+    void clickOn(I_Text* button)
+    {
+        ASSERT_TRUE(button);
+        click(centreX(button->getRect()), centreY(button->getRect()));
+    }
 
     testsupport::ScopedDataDir dirs;
     PeerProcess peer{{"--serve", "--central", "--publisher", "--middleware"}};
@@ -86,7 +125,7 @@ protected:
 
 } // namespace
 
-TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAnAccountSwitchSignsInAgain)
+TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAForgedSessionIsRefused)
 {
     startScreen(&game);
     pastSplash();
@@ -103,8 +142,7 @@ TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAnAccountSwitchSignsInAgain)
     const std::wstring account = option(L"set.main_account");
     EXPECT_FALSE(account.empty());
 
-    // Later, in the game: a central-server link of its own (the start
-    // screen's has served its list).
+    // A record whose session the middleware did not make is refused.
     std::shared_ptr<I_CenSvrClient> link(Plug::create(mod::CenSvrClient), [](I_CenSvrClient* c) {
         if (c && Plug::g_manager)
             Plug::g_manager->freeInstance(static_cast<void*>(c));
@@ -117,31 +155,13 @@ TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAnAccountSwitchSignsInAgain)
         link->update();
         return linked;
     }));
-    testsupport::ScopedPublish published(svc::CenSvrClient, link.get());
-    auto pumpLink = [&] {
-        idle();
-        link->update();
-    };
-
-    // The player signs out in the user centre: its cut code 1 opens the
-    // sign-in again (the stored account's token screen), and the new sign-in
-    // sends a second record, which the central server accepts too.
-    sdk::QuenrixPlatform::sharedUserData().sendCutResult(1, std::nullopt);
-    ASSERT_TRUE(until([&] { return top<sdk::TokenViewController>() != nullptr; }));
-    press(top<sdk::TokenViewController>(), "loginButton");
-    auto second = peer.waitEvent("central session", nettest::kWaitMs, pumpLink);
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->value("valid", false));
-    auto answer = peer.waitFor([](const nlohmann::json& e) { return e.value("what", "") == "sign-in answer"; },
-                               nettest::kWaitMs, pumpLink);
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->value("accepted", false));
-
-    // A record whose session the middleware did not make is refused.
     _login3sdkRequest forged;
     ASSERT_TRUE(GameSDKIOS::buildRecord(forged, "10.0.0.2", "device", "eyJzaWduIjogIngifQ=="));
     link->signInWithSdk(&forged);
-    auto refused = peer.waitEvent("central session", nettest::kWaitMs, pumpLink);
+    auto refused = peer.waitEvent("central session", nettest::kWaitMs, [&] {
+        idle();
+        link->update();
+    });
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->value("valid", true));
 }
@@ -195,4 +215,151 @@ TEST_F(GameSdkE2E, SigningInUsesOneCentralLinkAndItsLossStartsNoOther)
     EXPECT_EQ(1, connections);
     EXPECT_EQ((std::vector<int>{3, 2}), ids);
     EXPECT_TRUE(game.empty()) << game.front().dump();
+}
+
+// At the server list, with the announcement still open, the player switches
+// account in the user centre and registers a new number: the new account
+// signs in on a central link of its own and its list shows once the
+// announcement is closed, with nothing of the start screen drawn over it.
+TEST_F(GameSdkE2E, SwitchingAccountReachesTheServerListSignedInWithTheNewAccount)
+{
+    StartUI& ui = startScreen(&game);
+    std::vector<std::function<void()>> announcements; // each open until its button
+    ui.onShowNotice = [&](std::function<void()> done) { announcements.push_back(std::move(done)); };
+    pastSplash();
+    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+    press(top<sdk::LoginViewController>(), "quickButton");
+    auto first = centralSession();
+    ASSERT_TRUE(first && first->value("valid", false));
+    ASSERT_TRUE(until([&] { return announcements.size() == 1; }));
+    EXPECT_FALSE(listShown());
+    // The central server's account number of the player ("p" and the number).
+    auto accountOf = [](const std::string& player) { return utf8ToWide(player.substr(1)); };
+    EXPECT_EQ(accountOf(first->value("platformid", "")), option(L"set.main_account"));
+
+    // The floating button, the user centre, 切换账号 and its 确定.
+    auto& platform = sdk::QuenrixPlatform::sharedUserData();
+    ASSERT_TRUE(platform.fbut);
+    platform.fbut->touchUpInside();
+    platform.tabmenuview->buthome.lock()->touchUpInside();
+    press(host->topScreen(), "switchButton");
+    ASSERT_TRUE(alertShown());
+    ASSERT_TRUE(host->answerAlert(1));
+
+    // The sign-in opens again; the player takes another way in: a new number.
+    ASSERT_TRUE(until([&] { return top<sdk::TokenViewController>() != nullptr; }));
+    auto token = top<sdk::TokenViewController>();
+    press(token, "listButton");
+    token->accountTableView()->selectRow(token->accountTableView()->numberOfRows() - 1);
+    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+    press(top<sdk::LoginViewController>(), "muvPermitbutton");
+    press(top<sdk::PermitViewController>(), "quickButton");
+    auto form = top<sdk::PhoneRegViewController>();
+    ASSERT_TRUE(form);
+    const std::string mobile = "13912345678";
+    form->outlet<sdk::TextField>("phoneTextField")->text = mobile;
+    press(form, "getCodeButton");
+    const std::string code = smsCode(mobile);
+    ASSERT_EQ(6u, code.size());
+    ASSERT_TRUE(alertShown()); // the code is on its way
+    host->answerAlert(0);
+    form->outlet<sdk::TextField>("codeTextField")->text = code;
+    form->outlet<sdk::TextField>("pwdTextField")->text = "switch-pass1";
+    press(form, "enterGameButton");
+
+    auto second = centralSession();
+    ASSERT_TRUE(second && second->value("valid", false));
+    const std::string newPlayer = second->value("platformid", "");
+    EXPECT_NE(first->value("platformid", ""), newPlayer);
+    EXPECT_EQ("p" + sdk::VZUserData::sharedUserData().getUserByAccountName(mobile).accountId, newPlayer);
+    ASSERT_TRUE(until([&] { return !ui.servers().empty() && option(L"set.main_account") == accountOf(newPlayer); }));
+    // The announcement is still open: no list, no button over it; then closed, the list.
+    for (int i = 0; i < 20; ++i)
+        idle();
+    EXPECT_FALSE(listShown());
+    EXPECT_EQ(nullptr, ui.retryButton());
+    EXPECT_EQ(1u, announcements.size());
+    announcements[0]();
+    EXPECT_TRUE(listShown());
+    EXPECT_EQ(nullptr, ui.retryButton());
+}
+
+// A list that names no server (count 0, a count of -1, or hidden servers
+// only) says so with a retry, which signs in again and asks for the list once more.
+TEST_F(GameSdkE2E, AServerListWithoutServersSaysSoAndItsRetryAsksAgain)
+{
+    for (const char* empty : {"central servers []", "central count -1", R"(central servers [["戊",6],["己",6]])"}) {
+        SCOPED_TRACE(empty);
+        peerDoes(empty);
+        StartUI& ui = startScreen(&game);
+        pastSplash();
+        ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() || top<sdk::TokenViewController>(); }));
+        if (auto login = top<sdk::LoginViewController>())
+            press(login, "quickButton");
+        else
+            press(top<sdk::TokenViewController>(), "loginButton");
+        ASSERT_TRUE(until([&] { return ui.retryButton() != nullptr; }));
+        EXPECT_EQ(text(L"set.没有可用的游戏服务器"), ui.labelText());
+        EXPECT_TRUE(ui.labelVisible());
+        EXPECT_FALSE(listShown());
+
+        peerDoes("central count list");
+        peerDoes(R"(central servers [["一区", 2], ["二区", 1]])");
+        clickOn(ui.retryButton());
+        EXPECT_EQ(nullptr, ui.retryButton());
+        ASSERT_TRUE(until([&] { return top<sdk::TokenViewController>() != nullptr; }));
+        press(top<sdk::TokenViewController>(), "loginButton");
+        ASSERT_TRUE(until([&] { return listShown(); }));
+        EXPECT_EQ(2u, ui.servers().size());
+    }
+}
+
+// The publisher's web API away at start: the sign-in that waits on the SDK's
+// initialisation says why, with 重试 and 退出; 重试 once it is back opens the
+// sign-in.
+TEST_F(GameSdkE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAnswers)
+{
+    peerDoes("publisher down");
+    startScreen(&game);
+    pastSplash();
+    auto alert = alertShown();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ("温馨提示", alert->title);
+    EXPECT_EQ("无法连接到账号服务器，请检查网络后重试", alert->message);
+    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
+    EXPECT_EQ(nullptr, top<sdk::LoginViewController>());
+
+    // Nothing is asked again behind the player's back.
+    dispatch->advanceMs(60000);
+    for (int i = 0; i < 10; ++i)
+        idle();
+    EXPECT_EQ(1u, host->alerts().size());
+
+    peerDoes("publisher up");
+    ASSERT_TRUE(host->answerAlert(0));
+    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+    press(top<sdk::LoginViewController>(), "quickButton");
+    ASSERT_TRUE(until([&] { return listShown(); }));
+}
+
+// The middleware answers the verification with a web page: the SDK says the
+// sign-in was not confirmed; 重试 once it answers again goes on to the list.
+TEST_F(GameSdkE2E, AMiddlewareAnswerThatIsNoJsonIsToldAndItsRetryVerifiesAgain)
+{
+    peerDoes("middleware garbage on");
+    startScreen(&game);
+    pastSplash();
+    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+    press(top<sdk::LoginViewController>(), "quickButton");
+    auto alert = alertShown();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ("登录验证失败，请稍后重试", alert->message);
+    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
+    EXPECT_FALSE(listShown());
+
+    peerDoes("middleware garbage off");
+    ASSERT_TRUE(host->answerAlert(0));
+    ASSERT_TRUE(until([&] { return listShown(); }));
+    auto session = centralSession();
+    ASSERT_TRUE(session && session->value("valid", false));
 }

@@ -185,7 +185,9 @@ TEST_F(GameSdkModules, GameSdkForwardsOnlyOnceItsPlatformExistsAndCopiesPayCbAtI
     EXPECT_EQ(made, game.platform);
 }
 
-TEST_F(GameSdkModules, AnEarlySignInWaitsForTheInitialisationWhichTheFacadeAloneRetries)
+// A sign-in that waits on a refused initialisation is told why, with 重试 and
+// 退出; nothing is asked again behind the player's back, and 重试 asks once more.
+TEST_F(GameSdkModules, AnEarlySignInWaitsForTheInitialisationAndItsFailureIsToldWithARetry)
 {
     int connects = 0;
     SDKBridge::shared().onConnect = [&] { ++connects; };
@@ -197,9 +199,16 @@ TEST_F(GameSdkModules, AnEarlySignInWaitsForTheInitialisationWhichTheFacadeAlone
     EXPECT_FALSE(PlatformSDK::sharedInstance()->isInitSuccess);
     EXPECT_EQ(1u, initRequests()); // no second attempt at once from the bridge
     EXPECT_TRUE(host->stacks().empty());
+    ASSERT_EQ(1u, host->alerts().size());
+    EXPECT_EQ("温馨提示", host->alerts()[0].title);
+    EXPECT_EQ("账号服务拒绝了本游戏：签名错误", host->alerts()[0].message);
+    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), host->alerts()[0].buttons);
 
     transport->reply("api/v1/Initialize.ashx", {{"code", 1}});
-    dispatch->advanceMs(QuenrixPlatform::kInitRetryFirstMs);
+    dispatch->advanceMs(QuenrixPlatform::kInitRetryMostMs);
+    dispatch->runMain();
+    EXPECT_EQ(1u, initRequests());
+    ASSERT_TRUE(host->answerAlert(0));
     dispatch->runMain();
     EXPECT_EQ(2u, initRequests());
     EXPECT_TRUE(PlatformSDK::sharedInstance()->isInitSuccess);

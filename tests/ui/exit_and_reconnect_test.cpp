@@ -1,6 +1,7 @@
 // The exit dialog (its buttons' places, continue, quit through the main
 // loop's end, touches while closed) and the reconnecting notice (the turning
-// loading bar, the board behind it, the dots, and what hiding leaves behind).
+// loading bar, the board behind it, the dots, its quit button, one of the two
+// at a time, and what hiding leaves behind).
 #include "UiFixture.h"
 
 #include "platform/App.h"
@@ -93,6 +94,46 @@ TEST_F(ExitDialogTest, WhileOpenItSwallowsTapsBesideItsButtonsAndAPressIsNoClick
     EXPECT_TRUE(ui_->eventTouch(touch(640, 230, xEvent::TOUCH_PRESSED_DOWN)));
     EXPECT_TRUE(dialog_->isOpen());
     EXPECT_TRUE(dialog_->buttons()[0]->isPressedVisible());
+}
+
+// The link lost while the exit dialog is open: the reconnecting notice takes
+// its place, Esc opens nothing over it, its text and its quit button lie in
+// its board, and it takes every tap while it shows.
+TEST_F(ExitDialogTest, TheReconnectingNoticeAndTheExitDialogShowOneAtATime)
+{
+    ui_->eventKey(release(kEsc));
+    ASSERT_TRUE(dialog_->isOpen());
+    ui_->showReconnectNotice();
+    GameDisconnectUI* notice = ui_->reconnectNotice();
+    ASSERT_TRUE(notice->isShown());
+    EXPECT_FALSE(dialog_->isOpen());
+    ui_->eventKey(release(kEsc));
+    EXPECT_FALSE(dialog_->isOpen());
+
+    const Rect2D board = notice->boardRect();
+    EXPECT_EQ((std::array<int, 4>{340, 130, 940, 510}), box(board));
+    ASSERT_NE(nullptr, notice->quitButton());
+    EXPECT_TRUE(notice->quitButton()->isVisible());
+    for (const Rect2D r : {notice->message()->getRect(), notice->quitButton()->getRect()}) {
+        EXPECT_GE(r.x1, board.x1);
+        EXPECT_GE(r.y1, board.y1);
+        EXPECT_LE(r.x2, board.x2);
+        EXPECT_LE(r.y2, board.y2);
+    }
+    // Where 继续游戏 lay, a tap does nothing now; the notice's button quits.
+    EXPECT_TRUE(tap(640, 230));
+    EXPECT_FALSE(platform::quitRequested());
+    const Rect2D quit = notice->quitButton()->getRect();
+    EXPECT_TRUE(tap((quit.x1 + quit.x2) / 2, (quit.y1 + quit.y2) / 2));
+    EXPECT_TRUE(platform::quitRequested());
+    EXPECT_EQ(0, platform::exitStatus());
+    platform::resetQuit();
+
+    // Back in the game: the notice is gone, Esc opens the dialog again.
+    ui_->hideReconnectNotice();
+    EXPECT_FALSE(notice->quitButton()->isVisible());
+    ui_->eventKey(release(kEsc));
+    EXPECT_TRUE(dialog_->isOpen());
 }
 
 class ReconnectNoticeTest : public UiTest {

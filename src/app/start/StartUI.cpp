@@ -16,6 +16,7 @@
 #include "engine/gui/I_Texture.h"
 #include "net/I_CenSvrClient.h"
 #include "net/I_NetClient.h"
+#include "net/NetClient.h"
 #include "net/NetLog.h"
 #include "app/start/ListUi.h"
 #include "ui/options/Options.h"
@@ -145,8 +146,13 @@ void StartUI::start()
             return a && a->self->onKey(k);
         });
     }
-    if (auto* sdk = Plug::find(svc::GameSDK))
+    if (auto* sdk = Plug::find(svc::GameSDK)) {
+        sdk->onSignedOut = [weak] {
+            if (auto a = weak.lock())
+                a->self->onSignedOut();
+        };
         sdk->onLaunch();
+    }
 
     measure();
     if (engine_) {
@@ -353,6 +359,22 @@ void StartUI::startCentral()
 void StartUI::centralFailed(const wchar_t* key)
 {
     centralFailed_ = true;
+    showFailure(key, [this] { retryCentral(); });
+}
+
+void StartUI::showFailure(const wchar_t* key, std::function<void()> again)
+{
+    if (noticeOpen_) {
+        // The announcement's window is on the screen: the message and its
+        // buttons come once it closed, never over its own.
+        std::weak_ptr<Alive> weak = alive_;
+        failureAfterNotice_ = [weak, key, again] {
+            if (auto a = weak.lock())
+                a->self->showFailure(key, again);
+        };
+        return;
+    }
+    retryAction_ = std::move(again);
     setLabel(text(key));
     if (retry_ || !label_)
         return;
@@ -385,6 +407,12 @@ void StartUI::hideChoices()
 void StartUI::retryCentral()
 {
     hideChoices();
+    signInOpen_ = false; // whatever the SDK had open, a new sign-in goes with the new link
+    restartCentral();
+}
+
+void StartUI::restartCentral()
+{
     if (central_) {
         if (Plug::find(svc::CenSvrClient) == central_)
             Plug::publish(svc::CenSvrClient, nullptr);
@@ -393,19 +421,83 @@ void StartUI::retryCentral()
         central_ = nullptr;
     }
     centralFailed_ = false;
+    listReceived_ = false;
     setLabel(text(L"set.正在连接到中心服务器"));
     startCentral();
 }
 
+void StartUI::onSignedOut()
+{
+    // In the game the world keeps the account it entered with.
+    if (!active_ || entering_ || !centralStarted_)
+        return;
+    // The list and the sign-in number were the account's that left: the new
+    // one signs in at the central server on a link of its own, which carries
+    // the record of the sign-in the SDK has opened.
+    releaseList();
+    servers_.clear();
+    signInNumber_.clear();
+    showText(nullptr, 0, nullptr);
+    hideChoices();
+    failureAfterNotice_ = nullptr;
+    signInOpen_ = true;
+    restartCentral();
+}
+
+void StartUI::showListNow()
+{
+    if (!list_)
+        return; // a new sign-in is under way: its line stays
+    list_->setVisible(true);
+    hideLabel();
+}
+
+void StartUI::watchGameServer()
+{
+    if (!timers_)
+        return;
+    if (gameWatchCall_ >= 0)
+        timers_->cancelDelayCall(gameWatchCall_);
+    std::weak_ptr<Alive> weak = alive_;
+    gameWatchCall_ = timers_->addDelayCall(
+        [weak] {
+            auto a = weak.lock();
+            if (!a)
+                return;
+            StartUI* self = a->self;
+            self->gameWatchCall_ = -1;
+            if (self->active_ && self->entering_)
+                self->showFailure(L"set.游戏服务器没有响应", [self] { self->retryGame(); });
+        },
+        kGameSilenceMs);
+}
+
+void StartUI::retryGame()
+{
+    setLabel(text(L"set.正在连接游戏服务器"));
+    if (auto* net = dynamic_cast<NetClient*>(Plug::find(svc::NetClient)))
+        net->connectAgain();
+    watchGameServer();
+}
+
 bool StartUI::onKey(const xEvent::xKeyInput& key)
 {
-    if (!retry_ || key.PressedDown)
+    if (!retry_ || key.PressedDown || !active_)
         return false;
     if (key.Key == 27) // Esc: the way out
         platform::requestExit(0);
     else if (key.Key == 13) // Return: once more
-        retryCentral();
+        retryFailed();
     return false;
+}
+
+void StartUI::retryFailed()
+{
+    auto again = std::move(retryAction_);
+    retryAction_ = nullptr;
+    hideChoices();
+    if (again)
+        again();
 }
 
 void StartUI::fatal(const wchar_t* key)
@@ -479,6 +571,10 @@ void StartUI::onCentralConnect(bool connected)
     }
     setLabel(L"");
     drawFrame();
+    if (signInOpen_) {
+        signInOpen_ = false; // the SDK's own sign-in is open already
+        return;
+    }
     if (auto* sdk = Plug::find(svc::GameSDK))
         sdk->login();
 }
@@ -543,20 +639,39 @@ void StartUI::onServerList(int count, GSinfo* records)
     for (int i = 0; records && i < count; ++i)
         if (showHidden || records[i].state != kServerHidden)
             shown.push_back(records[i]);
+    if (shown.empty()) {
+        // Nothing to choose from: say so and offer to ask again, rather than an empty window.
+        releaseList();
+        servers_.clear();
+        showFailure(L"set.没有可用的游戏服务器", [this] { retryCentral(); });
+        return;
+    }
     CreateListUI(static_cast<int>(shown.size()), shown.data());
 
+    // The announcement once; a later list (after a switch of account or a
+    // retry) shows at once, or when the announcement still open closes.
+    if (noticeOpen_)
+        return;
+    if (!onShowNotice || noticeShown_) {
+        showListNow();
+        return;
+    }
+    noticeOpen_ = true;
+    noticeShown_ = true;
     std::weak_ptr<Alive> weak = alive_;
-    auto showList = [weak] {
-        if (auto a = weak.lock()) {
-            if (a->self->list_)
-                a->self->list_->setVisible(true);
-            a->self->hideLabel();
+    onShowNotice([weak] {
+        auto a = weak.lock();
+        if (!a)
+            return;
+        StartUI* self = a->self;
+        self->noticeOpen_ = false;
+        if (auto failure = std::move(self->failureAfterNotice_)) {
+            self->failureAfterNotice_ = nullptr;
+            failure();
+            return;
         }
-    };
-    if (onShowNotice)
-        onShowNotice(showList);
-    else
-        showList();
+        self->showListNow();
+    });
 }
 
 // ---------------------------------------------------------------- server list
@@ -647,6 +762,7 @@ bool StartUI::onServerChosen(int index)
         enterHost_ = fieldText(server.host);
         onEnterGame(&enterHost_[0], server.port);
         entering_ = true;
+        watchGameServer();
     }
     return true;
 }
@@ -710,6 +826,20 @@ void StartUI::onLoadProgress(double percent)
             tip_->setVisible(true);
     }
     bar_->setValue(static_cast<int>(std::max(0.0, std::min(100.0, percent)))); // never cast outside 0..100
+    // The load moves on: the game server is alive (its silence, if told, is over).
+    if (percent != lastProgress_) {
+        lastProgress_ = percent;
+        if (entering_) {
+            if (retry_) {
+                hideChoices();
+                retryAction_ = nullptr;
+                hideLabel();
+                if (loadingText_)
+                    loadingText_->setVisible(true);
+            }
+            watchGameServer();
+        }
+    }
 }
 
 std::wstring StartUI::randomTip()
@@ -741,6 +871,9 @@ bool StartUI::onUserEvent(int id)
             engine_->setCursorVisible(false);
         active_ = false;
         releaseAll();
+        if (gameWatchCall_ >= 0 && timers_)
+            timers_->cancelDelayCall(gameWatchCall_);
+        gameWatchCall_ = -1;
     } else if (id == 5) {
         measure();
         if (label_)
@@ -774,7 +907,9 @@ void StartUI::onLinkLost() { setLabel(text(L"set.从服务器断开连接")); }
 
 bool StartUI::onTouch(const xEvent::xTouchInput& touch)
 {
-    if (!active_ || entering_)
+    if (!active_)
+        return false;
+    if (entering_ && !retry_)
         return false;
     const bool pressed = touch.Event != xEvent::TOUCH_LEFT_UP;
     const bool moving = touch.Event == xEvent::TOUCH_MOVED;
@@ -792,7 +927,7 @@ bool StartUI::onTouch(const xEvent::xTouchInput& touch)
             if (hit(quit_))
                 platform::requestExit(0);
             else if (hit(retry_))
-                retryCentral();
+                retryFailed();
         }
         return true;
     }

@@ -37,6 +37,8 @@ public:
     static constexpr int kSplashMs = 2000;
     // How long a fatal message stays before the program ends.
     static constexpr int kFatalMessageMs = 5000;
+    // How long the load may stand still after a server was chosen.
+    static constexpr int kGameSilenceMs = 30000;
 
     StartUI();
     ~StartUI() override;
@@ -101,8 +103,22 @@ private:
     void fatal(const wchar_t* key);
     // The central server failed: its message with the retry and quit choices.
     void centralFailed(const wchar_t* key);
+    // A message with the retry and quit choices; retry runs `again`. While the
+    // announcement is open it waits for the announcement to close.
+    void showFailure(const wchar_t* key, std::function<void()> again);
     void retryCentral();
+    // The failure's retry (its button or Return).
+    void retryFailed();
+    // A new central sign-in: a new link, then the SDK's sign-in once it connects.
+    void restartCentral();
     void hideChoices();
+    // The player signed out in the SDK's user centre to switch account.
+    void onSignedOut();
+    void showListNow();
+    // The game server has said nothing for kGameSilenceMs since the choice (or
+    // since the load last moved on): the player is told, with a retry.
+    void watchGameServer();
+    void retryGame();
     bool onKey(const xEvent::xKeyInput& key);
     void releaseAll();
     void releaseList();
@@ -136,7 +152,16 @@ private:
     bool centralStarted_ = false;
     bool listReceived_ = false;
     bool centralFailed_ = false;
+    // The SDK's sign-in is already open (a switch of account): the next
+    // central connection does not open another.
+    bool signInOpen_ = false;
+    bool noticeOpen_ = false;  // the announcement is on the screen
+    bool noticeShown_ = false; // it was shown once: a later list shows at once
+    std::function<void()> failureAfterNotice_;
+    std::function<void()> retryAction_;
     int messageHideCall_ = -1;
+    int gameWatchCall_ = -1;
+    double lastProgress_ = -1;
 
     std::unique_ptr<ListUi> list_;
     std::unique_ptr<Options> settings_; // the list's settings dialog

@@ -118,8 +118,16 @@ void BasePlatformSDK::initSDK()
     channelId = kChannel;
 }
 
+void BasePlatformSDK::retryLoginVerify()
+{
+    const std::string accountId = verifyAccountId_, token = verifyToken_;
+    _doLoginVerify(accountId, token);
+}
+
 void BasePlatformSDK::_doLoginVerify(const std::string& accountId, const std::string& token)
 {
+    verifyAccountId_ = accountId;
+    verifyToken_ = token;
     const std::string sign = SDKUtils::encryptMD5String(channelId + appId + gameId + accountId + gameKey);
     auto e = SDKUtils::UrlEncode;
     const std::string url = loginVerifyUrl + "?channel=" + e(channelId) + "&appid=" + e(appId) +
@@ -157,6 +165,7 @@ void BasePlatformSDK::onVerifyReply(bool success, const std::string* body)
         sdk::sdkLog("登陆验证失败!!!!");
         if (listener)
             listener->onLoginFail();
+        _loginVerifyFailed();
         return;
     }
     sdk::sdkLog("登陆验证成功!!!!");

@@ -90,6 +90,12 @@ public:
     // The middleware gave no order (no answer, or none in it): the payment
     // ends here (the bridge tells the game).
     virtual void _payOrderFailed() {}
+    // The middleware did not confirm the sign-in (no answer, no JSON, or
+    // another code than 1): the bridge tells the player.
+    virtual void _loginVerifyFailed() {}
+    // The last verification once more (its account and token are kept in
+    // memory until the next one).
+    void retryLoginVerify();
 
     // The middleware's HTTP (tests give a transport of their own).
     void setTransport(std::shared_ptr<sdk::I_HttpTransport> transport) { transport_ = std::move(transport); }
@@ -118,6 +124,7 @@ private:
     void onVerifyReply(bool success, const std::string* body);
     void onOrderReply(bool success, const std::string* body);
     void clearPayment();
+    std::string verifyAccountId_, verifyToken_;
     std::shared_ptr<sdk::I_HttpTransport> transport_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // replies after destruction do nothing
 };

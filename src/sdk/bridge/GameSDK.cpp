@@ -41,6 +41,11 @@ void GameSDK::initSDK()
         sdk::sdkLog("GameSDK: no platform module");
         return;
     }
+    std::weak_ptr<int> life = alive_;
+    platform->onSignedOut = [this, life] {
+        if (!life.expired() && onSignedOut)
+            onSignedOut();
+    };
     platform->initSDK();
     platform->payCb = payCb;
 }

@@ -5,13 +5,16 @@
 
 #include "contracts/I_GameSDK.h"
 
+#include <memory>
+
 class I_GameSDKIOS;
 
 class GameSDK : public I_GameSDK {
 public:
     bool start() override { return true; }
     // Creates the platform module (once), initialises it and copies payCb
-    // into it: a payCb assigned later does not reach the platform.
+    // into it: a payCb assigned later does not reach the platform. Its
+    // sign-outs reach this module's onSignedOut as it is when they come.
     void initSDK() override;
     void onLaunch() override;
     void login() override;
@@ -25,4 +28,7 @@ public:
 
     // Null until initSDK made it; the module manager owns it.
     I_GameSDKIOS* platform = nullptr;
+
+private:
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

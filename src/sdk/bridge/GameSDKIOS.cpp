@@ -26,7 +26,17 @@ bool putText(char* field, std::size_t size, const std::string& utf8)
 
 } // namespace
 
-void GameSDKIOS::initSDK() { SDKBridge::shared().initSDK(); }
+GameSDKIOS::~GameSDKIOS() { alive_.reset(); }
+
+void GameSDKIOS::initSDK()
+{
+    std::weak_ptr<int> life = alive_;
+    SDKBridge::shared().onSignedOut = [this, life] {
+        if (!life.expired() && onSignedOut)
+            onSignedOut();
+    };
+    SDKBridge::shared().initSDK();
+}
 
 bool GameSDKIOS::buildRecord(_login3sdkRequest& record, const std::string& ip, const std::string& advertisingId,
                              const std::string& session)

@@ -7,6 +7,7 @@
 
 #include "sdk/bridge/I_GameSDKIOS.h"
 
+#include <memory>
 #include <string>
 
 struct _login3sdkRequest;
@@ -15,7 +16,10 @@ class GameSDKIOS : public I_GameSDKIOS {
 public:
     static constexpr const char* kGameCode = "235426772";
 
+    ~GameSDKIOS() override;
+
     bool start() override { return true; }
+    // Also tells onSignedOut of a sign-out in the user centre.
     void initSDK() override;
     void onLaunch() override {}
     void login() override;
@@ -35,4 +39,7 @@ public:
                             const std::string& session);
     // The login completion: the record of the bridge's session sent to "CenSvrClient".
     static void sendLoginRecord();
+
+private:
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -1,6 +1,11 @@
 #include "sdk/bridge/SDKBridge.h"
 
+#include "platform/App.h"
 #include "platform/NetInfo.h"
+#include "sdk/core/ReplyCodes.h"
+#include "sdk/core/Screens.h"
+#include "sdk/core/SdkConfigProblem.h"
+#include "sdk/core/SdkTexts.h"
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/SdkLog.h"
 
@@ -63,6 +68,8 @@ void PlatformSDK::login()
     if (!isInitSuccess) {
         loginPending = true;
         sdk::sdkLog("login waits for the initialisation");
+        if (initFailure != 0)
+            showInitFailure();
         return;
     }
     loginPending = false;
@@ -74,11 +81,67 @@ void PlatformSDK::login()
 void PlatformSDK::quenrixInitCallBack(std::int64_t code, const sdk::ResultDict&)
 {
     sdk::sdkLog("quenrixInitCallBack:" + std::to_string(code));
-    if (code != sdk::QuenrixPlatform::kInitDone)
-        return; // the facade tries again itself
+    if (code != sdk::QuenrixPlatform::kInitDone) {
+        // The facade tries again itself; a sign-in waiting on it tells the player.
+        initFailure = code;
+        if (loginPending)
+            showInitFailure();
+        return;
+    }
+    initFailure = 0;
     isInitSuccess = true;
     if (loginPending)
         login();
+}
+
+void PlatformSDK::showInitFailure()
+{
+    auto host = sdk::screenHost();
+    if (failureShown_ || !host)
+        return;
+    failureShown_ = true;
+    auto& facade = sdk::QuenrixPlatform::sharedUserData();
+    facade.stopInitRetries();
+    std::string why;
+    if (!sdk::sdkConfigProblem().empty())
+        why = sdk::tr("账号服务的配置文件无法使用，请重新安装游戏");
+    else if (auto text = sdk::sharedReplyText(initFailure))
+        why = sdk::tr("账号服务拒绝了本游戏：") + sdk::tr(*text);
+    else
+        why = sdk::tr("无法连接到账号服务器，请检查网络后重试");
+    std::weak_ptr<PlatformSDK> weak = sharedInstance();
+    host->showAlert({sdk::tr("温馨提示"), why, {sdk::tr("重试"), sdk::tr("退出")}, [weak](int index) {
+                         auto self = weak.lock();
+                         if (!self)
+                             return;
+                         self->failureShown_ = false;
+                         if (index == 0)
+                             sdk::QuenrixPlatform::sharedUserData().quenrixInit();
+                         else
+                             platform::requestExit(0);
+                     }});
+}
+
+void PlatformSDK::_loginVerifyFailed()
+{
+    // The game's middleware did not confirm the sign-in: said, with a retry
+    // of the same verification and the way out.
+    auto host = sdk::screenHost();
+    if (failureShown_ || !host)
+        return;
+    failureShown_ = true;
+    std::weak_ptr<PlatformSDK> weak = sharedInstance();
+    host->showAlert({sdk::tr("温馨提示"), sdk::tr("登录验证失败，请稍后重试"), {sdk::tr("重试"), sdk::tr("退出")},
+                     [weak](int index) {
+                         auto self = weak.lock();
+                         if (!self)
+                             return;
+                         self->failureShown_ = false;
+                         if (index == 0)
+                             self->retryLoginVerify();
+                         else
+                             platform::requestExit(0);
+                     }});
 }
 
 void PlatformSDK::quenrixLoginCallBack(std::int64_t code, const sdk::ResultDict& result)
@@ -135,8 +198,13 @@ void PlatformSDK::endPayment(bool paid)
 void PlatformSDK::quenrixCutCallBack(std::int64_t code, const sdk::ResultDict&)
 {
     sdk::sdkLog("quenrixCutCallBack:" + std::to_string(code));
-    if (code == sdk::QuenrixPlatform::kCutSignedOut)
-        login();
+    if (code != sdk::QuenrixPlatform::kCutSignedOut)
+        return;
+    login();
+    // The game's sign-in at the central server was the old account's: the
+    // game opens a new one for the record of this sign-in.
+    if (auto told = SDKBridge::shared().onSignedOut)
+        told();
 }
 
 // ---- SDKBridge

@@ -49,6 +49,8 @@ public:
     bool isInitSuccess = false;
     // A sign-in asked for before the initialisation succeeded.
     bool loginPending = false;
+    // The code of the last initialisation that failed (0: none since the last success).
+    std::int64_t initFailure = 0;
     sdk::ViewControllerPtr viewCtrl;
     PayCallback Game_payCb;
     // The role id sent with the order of the payment in progress: the order's
@@ -61,6 +63,12 @@ public:
 
 private:
     PlatformSDK() = default;
+    // While a sign-in waits on a failed initialisation: the SDK's notice of
+    // what failed, with retry (at once) and quit; the facade's own retries
+    // stop meanwhile, so the player's answer decides.
+    void showInitFailure();
+    void _loginVerifyFailed() override;
+    bool failureShown_ = false;
 };
 
 class SDKBridge {
@@ -87,4 +95,6 @@ public:
 
     std::function<void()> onConnect;
     PlatformSDK::PayCallback payCb;
+    // The player signed out in the user centre (its sign-in opens again).
+    std::function<void()> onSignedOut;
 };

@@ -4,6 +4,7 @@
 #include "sdk/core/NotificationCenter.h"
 #include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/SdkConfig.h"
+#include "sdk/core/SdkConfigProblem.h"
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/StoryboardFactory.h"
 #include "sdk/core/VZUserData.h"
@@ -102,6 +103,15 @@ void QuenrixPlatform::quenrixInit()
 {
     initAttempt_ = std::make_shared<int>(0); // a retry already waiting is dropped
     std::weak_ptr<int> attempt = initAttempt_;
+    if (!sdkConfigProblem().empty()) {
+        // Its addresses may point anywhere: no request leaves with them.
+        VZGlobalData::sharedGlobaDataInstance().userState = 0;
+        sdkLog("init: the SDK configuration cannot be used");
+        auto mine = initAttempt_;
+        sendInitResult(kInitTransportFailed, nlohmann::json::object());
+        initAnswered(false, mine);
+        return;
+    }
     nlohmann::json fields = {{"appversion", CUBECLIENT_VERSION},
                              {"app", Utils::base64StringFromText(Tools::getDeviceInfo())},
                              {"method", "1"},

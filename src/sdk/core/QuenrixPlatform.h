@@ -100,10 +100,14 @@ public:
     // Sends "Initialize"; the reply sets the user state, the verification
     // levels and calls the init delegate. Any outcome but code 1 starts the
     // next attempt after a growing pause (1 s, doubling up to 30 s), so a
-    // failed start neither stops for good nor floods the server.
+    // failed start neither stops for good nor floods the server. A
+    // configuration that cannot be used sends nothing: the delegate gets
+    // kInitTransportFailed at once.
     void quenrixInit();
     // The pause before the next attempt after a failure, in milliseconds.
     int initRetryDelayMs() const { return initRetryMs_; }
+    // No further attempt by itself: the player decides (a notice asks).
+    void stopInitRetries() { initAttempt_.reset(); }
     static constexpr int kInitRetryFirstMs = 1000;
     static constexpr int kInitRetryMostMs = 30000;
 

@@ -9,6 +9,8 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
+#include "platform/App.h"
+#include "widgets/UIButton.h"
 #include "widgets/WidgetSupport.h"
 
 #include <algorithm>
@@ -20,6 +22,11 @@ namespace {
 int g_dotCounter = 0;
 
 const wchar_t* const kDots[] = {L".", L"..", L"...", L"....", L".....", L"......"};
+
+// The board in design pixels (times the smaller screen scale), the message's
+// band near its top and the quit button near its bottom, both inside it.
+constexpr int kBoardX1 = 340, kBoardY1 = 130, kBoardX2 = 940, kBoardY2 = 510;
+constexpr int kMargin = 24, kMessageH = 100, kButtonW = 220, kButtonH = 90;
 
 void cameraInput(bool enabled)
 {
@@ -43,6 +50,40 @@ GameDisconnectUI::~GameDisconnectUI()
     dropImages();
     if (message_)
         message_->remove();
+    if (quit_)
+        quit_->remove();
+}
+
+Rect2D GameDisconnectUI::boardRect() const
+{
+    return {static_cast<int>(kBoardX1 * scale_), static_cast<int>(kBoardY1 * scale_),
+            static_cast<int>(kBoardX2 * scale_), static_cast<int>(kBoardY2 * scale_)};
+}
+
+void GameDisconnectUI::place()
+{
+    if (I_gEngine* eng = widgets::engine()) {
+        eng->getScreenScale(scaleX_, scaleY_);
+        scale_ = std::min(scaleX_, scaleY_);
+    }
+    const Rect2D board = boardRect();
+    const int m = static_cast<int>(kMargin * scale_);
+    if (message_)
+        message_->setRect({board.x1 + m, board.y1 + m, board.x2 - m, board.y1 + m + static_cast<int>(kMessageH * scale_)});
+    if (quit_) {
+        const int w = static_cast<int>(kButtonW * scale_), h = static_cast<int>(kButtonH * scale_);
+        const int x = (board.x1 + board.x2 - w) / 2;
+        quit_->setRect({x, board.y2 - m - h, x + w, board.y2 - m});
+    }
+}
+
+bool GameDisconnectUI::eventTouch(bool down, float x, float y)
+{
+    if (!shown_)
+        return false;
+    if (quit_)
+        quit_->eventTouch(down, x, y);
+    return true; // the notice lies over the game: nothing under it takes the touch
 }
 
 void GameDisconnectUI::start()
@@ -58,7 +99,17 @@ void GameDisconnectUI::start()
     message_->setOverrideColor(255, 255, 0, 0);
     message_->setTextAlignment(2, 2);
     message_->setFontSize(24);
+    message_->setWordWrap(true);
     message_->setVisible(false);
+    // The way out while the server stays away: the exit dialog's quit.
+    quit_ = std::make_unique<UIButton>();
+    const std::wstring dir = widgets::uiMediaPath();
+    quit_->loadFile(dir + L"exit/退出游戏BJ.png", dir + L"exit/退出游戏.png", nullptr);
+    quit_->setScaleImage(true);
+    quit_->showPressed(false);
+    quit_->setVisible(false);
+    quit_->click = [](bool) { platform::requestExit(0); };
+    place();
     I_TimerFactory* timers = widgets::timers();
     if (!timers)
         return;
@@ -81,8 +132,13 @@ void GameDisconnectUI::start()
 
 void GameDisconnectUI::show()
 {
+    place();
     if (message_)
         message_->setVisible(true);
+    if (quit_) {
+        quit_->setVisible(true);
+        quit_->showPressed(false);
+    }
     cameraInput(false);
     shown_ = true;
     for (auto* timer : {dotsTimer_.get(), backgroundTimer_.get(), frameTimer_.get()})
@@ -94,6 +150,8 @@ void GameDisconnectUI::hide()
 {
     if (message_)
         message_->setVisible(false);
+    if (quit_)
+        quit_->setVisible(false);
     cameraInput(true);
     shown_ = false;
     for (auto* timer : {dotsTimer_.get(), backgroundTimer_.get(), frameTimer_.get()})
@@ -135,12 +193,13 @@ void GameDisconnectUI::showBackground()
     background_ = widgets::makeImage(path, nullptr);
     if (!background_)
         return;
-    background_->setRect({static_cast<int>(340 * scale_), static_cast<int>(130 * scale_),
-                          static_cast<int>(940 * scale_), static_cast<int>(510 * scale_)});
+    background_->setRect(boardRect());
     background_->setScaleImage(true);
     background_->setVisible(true);
     if (message_)
         message_->bringToFront();
+    if (quit_ && quit_->getImage())
+        quit_->getImage()->bringToFront();
 }
 
 void GameDisconnectUI::nextFrame()

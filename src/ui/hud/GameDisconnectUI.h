@@ -1,15 +1,19 @@
 // The reconnecting notice: while the link to the game server is lost it shows
-// a message with dots that grow every second, a board behind it and a
-// loading bar that turns every 80 ms, and the camera takes no input. The UI
-// shows it when the network client reports the link lost and hides it when
-// the client has reconnected. Main thread only.
+// a message with dots that grow every second inside a board, a loading bar
+// that turns every 80 ms and a quit button on the board, and the camera takes
+// no input. The UI shows it when the network client reports the link lost and
+// hides it when the client has reconnected; while it shows it takes every
+// touch. Main thread only.
 #pragma once
 
 #include <memory>
 
+#include "engine/gui/Rect2D.h"
+
 class I_GUIImage;
 class I_Text;
 class I_Timer;
+class UIButton;
 
 class GameDisconnectUI {
 public:
@@ -22,8 +26,10 @@ public:
     void start();
     // Shows the message and starts the timers (again, when already shown).
     void show();
-    // Hides the message, stops the timers and removes the board and the bar.
+    // Hides the message and the button, stops the timers and removes the board and the bar.
     void hide();
+    // While shown: the quit button gets the touch, which goes no further (true).
+    bool eventTouch(bool down, float x, float y);
 
     // The timers' steps.
     void refreshDots();
@@ -34,11 +40,16 @@ public:
     I_Text* message() const { return message_; }
     I_GUIImage* background() const { return background_; }
     I_GUIImage* frameImage() const { return frameImage_; }
+    UIButton* quitButton() const { return quit_.get(); }
+    // The board's rectangle on the screen (the message and the button lie inside it).
+    Rect2D boardRect() const;
     // The number of the next loading-bar picture (1 to 11).
     int frame() const { return frame_; }
 
 private:
     void dropImages();
+    void place();
+    std::unique_ptr<UIButton> quit_;
 
     I_Text* message_ = nullptr;
     std::shared_ptr<I_Timer> dotsTimer_, backgroundTimer_, frameTimer_;
