@@ -333,6 +333,11 @@ bool Map::isChunkMissing(int cx, int cy, int cz) { return getChunk(cx, cy, cz) =
 
 void Map::clearChunks()
 {
+    // Records of the map being left that wait for a tick go with it: stored
+    // later, they would fill cells of the next map and push its own chunks out.
+    for (I_Chunk* chunk : arrived_)
+        chunk->release();
+    arrived_.clear();
     I_Render* render = Plug::find(svc::Render);
     for (int cx = 0; cx < GridSide; ++cx)
         for (int cz = 0; cz < GridSide; ++cz) {
