@@ -215,6 +215,7 @@ public:
     {
         layer.reset();
         Plug::context()->engineBlock = nullptr;
+        delete block.configCache; // the tables the modules cached, as the client driver frees them
     }
 
     // The window (or the null driver's stand-in) and the camera.

@@ -417,16 +417,30 @@ void Render::threadRender(const ChunkRef& chunk)
         log(L"group time : " + std::to_wstring(took));
     irr::scene::ISceneNode* root = root_;
     std::weak_ptr<bool> alive = alive_;
-    // The task holds the chunk until the main thread has attached the nodes.
-    postMain([this, alive, chunk, root, nodes] {
+    // The task holds the chunk until the main thread has attached the nodes,
+    // and the nodes until they are attached: a task that never runs (or runs
+    // for a chunk the map has let go of) frees them with itself, on whichever
+    // thread lets it go. They were never in the scene, so any thread may.
+    auto built = std::make_shared<BuiltNodes>();
+    built->nodes = std::move(nodes);
+    postMain([this, alive, chunk, root, built] {
         auto a = alive.lock();
-        if (a && *a) {
-            attachNodes(chunk.get(), root, nodes);
-        } else {
-            for (BigSceneNode* n : nodes) // the renderer is gone: nothing to attach them to
-                n->drop();
-        }
+        if (!a || !*a)
+            return; // the renderer is gone: nothing to attach them to
+        // A chunk unloaded while it was built is no longer in the grid: its
+        // meshes would stay in the scene with nothing to take them out.
+        const pos_t<short> p = chunk->getPos();
+        if (chunks && chunks->getChunk(p.x, p.y, p.z) != chunk.get())
+            return;
+        attachNodes(chunk.get(), root, built->nodes);
+        built->nodes.clear(); // the chunk holds them now
     });
+}
+
+Render::BuiltNodes::~BuiltNodes()
+{
+    for (BigSceneNode* n : nodes)
+        n->drop();
 }
 
 void Render::attachNodes(I_Chunk* chunk, irr::scene::ISceneNode* root, const std::vector<BigSceneNode*>& nodes)
