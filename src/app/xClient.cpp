@@ -25,6 +25,8 @@
 #include "engine/camera/I_Camera.h"
 #include "contracts/I_World.h"
 
+#include <boost/property_tree/ptree.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <sstream>

@@ -25,6 +25,7 @@
 #include "world/MapUpdate.h"
 #include "world/Vice.h"
 
+#include <boost/property_tree/ptree.hpp>
 #include <irrlicht.h>
 
 #include <algorithm>

@@ -178,14 +178,18 @@ TEST_F(MapFixture, BadRecordsAreDroppedAndNothingIsStored)
     EXPECT_TRUE(map.isChunkMissing(2, 0, 2));
 }
 
-TEST_F(MapFixture, ARecordStillWaitingWhenTheMapGoesIsReleasedWithIt)
+TEST_F(MapFixture, StoredChunksAndRecordsStillWaitingWhenTheMapGoesAreReleasedWithIt)
 {
     const int before = Chunk::liveCount();
     {
         Map other;
+        std::vector<char> stored = record(4, 4);
+        other.onChunkRecord(stored.data(), int(stored.size()));
+        tick();
+        ASSERT_NE(nullptr, other.getChunk(4, 0, 4));
         std::vector<char> bytes = record(2, 3);
         other.onChunkRecord(bytes.data(), int(bytes.size()));
-        EXPECT_EQ(before + 1, Chunk::liveCount()) << "parsed as it came";
+        EXPECT_EQ(before + 2, Chunk::liveCount()) << "parsed as it came";
         EXPECT_EQ(nullptr, other.getChunk(2, 0, 3)) << "stored only on the next tick";
     }
     EXPECT_EQ(before, Chunk::liveCount());

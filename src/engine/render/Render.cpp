@@ -51,6 +51,9 @@ std::string checkedStyle(const std::wstring& style)
     return out.size() <= 32 ? out : "";
 }
 
+// What a place in no loaded chunk reads as (the map's answer there).
+constexpr oCube Unloaded{{oCube::Present, 0, 0, 0, 0}};
+
 // The chunk coordinate of a world cube coordinate, rounding down.
 int chunkOf(int v) { return v >= 0 ? v / chunkfmt::SizeX : -((chunkfmt::SizeX - 1 - v) / chunkfmt::SizeX); }
 
@@ -387,8 +390,10 @@ void Render::threadRender(const ChunkRef& chunk)
     MeshContext ctx = makeContext();
     // Faces and light at the border read the eight chunks around: they are
     // held for the build and read directly, so the map may let go of any of
-    // them meanwhile. Beyond them (and where none was loaded) the world's
-    // lookup answers as before.
+    // them meanwhile. Elsewhere (where none was loaded, or past them, which a
+    // build never reads) a place reads as unloaded: the world's lookup would
+    // reach into a chunk the main thread may store and free meanwhile. Above
+    // and below the world the world's lookup answers.
     const pos_t<short> at = chunk->getPos();
     ChunkRef around[3][3];
     for (int i = 0; i < 3; ++i)
@@ -398,10 +403,12 @@ void Render::threadRender(const ChunkRef& chunk)
         ctx.getCube = [&around, at, world = ctx.getCube](int x, int y, int z) -> const oCube* {
             const int cx = chunkOf(x), cz = chunkOf(z);
             const int i = cx - at.x + 1, k = cz - at.z + 1;
-            if (y >= 0 && y < chunkfmt::SizeY && i >= 0 && i < 3 && k >= 0 && k < 3)
+            if (y < 0 || y >= chunkfmt::SizeY)
+                return world(x, y, z);
+            if (i >= 0 && i < 3 && k >= 0 && k < 3)
                 if (I_Chunk* c = around[i][k].get())
                     return c->getCube(x - cx * chunkfmt::SizeX, y, z - cz * chunkfmt::SizeZ);
-            return world(x, y, z);
+            return &Unloaded;
         };
     }
 

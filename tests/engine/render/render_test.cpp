@@ -346,8 +346,10 @@ TEST_F(RenderTest, ChunksAreLitInBatchesBuiltOnTheThreadAndAttachedOnTheMainThre
 
 // The map may let go of a chunk while the render thread builds it, and of the
 // chunks around it: the thread holds all of them for the build, and the built
-// chunk until the main thread has taken its nodes.
-TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsNodesAreAttached)
+// chunk until the main thread has its nodes. A chunk no longer in the map
+// gets none: its nodes are freed with it instead of entering the scene, where
+// nothing would ever take them out.
+TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsBuildEndsAndGetsNoNodes)
 {
     coretest::ScopedResourceRoot root(resources());
     world.generate(2);
@@ -377,25 +379,26 @@ TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsNodesAreAttach
         }
         return map.getCube(x, y, z);
     };
-    source.rendered = [&](pos_t<short>) {
-        for (int i = 0; i < mine[0]->nodeCount(); ++i) // no scene here: the test drops them
-            mine[0]->getNode(i)->drop();
-        mine[0]->clearNodes();
-    };
+    int reported = 0;
+    source.rendered = [&](pos_t<short>) { ++reported; };
     render->init();
     stage({{0, 0, 0}}, 4);
     render->threadCycle(); // light
     ASSERT_EQ(1u, render->renderQueueSize());
 
     const int live = Chunk::liveCount();
+    const int nodes = irr::scene::BigSceneNode::liveCount();
     armed = true;
     render->threadCycle(); // the build
     EXPECT_FALSE(armed) << "the build never asked the world";
     EXPECT_EQ(live, liveInBuild) << "both chunks held while the build reads them";
     EXPECT_EQ(live - 1, Chunk::liveCount()) << "the neighbour goes with the build";
     ASSERT_EQ(1u, mainQueued());
+    EXPECT_GT(irr::scene::BigSceneNode::liveCount(), nodes) << "the build made nodes";
     EXPECT_EQ(1, runMain());
-    EXPECT_EQ(live - 2, Chunk::liveCount()) << "the built chunk goes once its nodes are attached";
+    EXPECT_EQ(live - 2, Chunk::liveCount()) << "the built chunk goes once the main thread has had its nodes";
+    EXPECT_EQ(nodes, irr::scene::BigSceneNode::liveCount()) << "the nodes of a chunk the map let go of stay";
+    EXPECT_EQ(0, reported) << "a chunk the map let go of reported as shown";
 }
 
 // With the engine's null driver: a scene, a world selector and the active camera.
