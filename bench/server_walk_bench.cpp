@@ -1,16 +1,18 @@
 // A long walk that the server drives, on the real OpenGL driver: the real
 // network client, map layer and renderer against the test peer, which moves
 // the player one cube every 250 ms (4 cubes a second) with the position
-// message (133), each taken as the game takes it (the camera goes there and
-// the map leaps to it). Every 30 s it prints the live chunks, their extra
+// message (133). Argument 1 = 0: the camera is put there and the map follows
+// it as it follows a walk; 1: each placement is taken as the game's goto takes
+// it, a leap of the map (whose forced request asks again for every cell not
+// answered yet, four times a second). Every 30 s it prints the live chunks, their extra
 // records, the chunk mesh nodes and the resident size; at the end the largest
 // live count against the kept square and the spread of the resident size over
-// the last half of the walk. The argument is the walk's length in minutes.
+// the last half of the walk. Argument 0 is the walk's length in minutes.
 // Run by hand under X (or Xvfb):
-//   xvfb-run -a build/bench/benchmarks --benchmark_filter=ServerMovedWalk/10
+//   xvfb-run -a build/bench/benchmarks --benchmark_filter=ServerMovedWalk/10/0
 // A build with the address sanitizer reports at its exit what the walk left
 // behind (the leak checker is on by default there):
-//   xvfb-run -a build/test/bench/benchmarks --benchmark_filter=ServerMovedWalk/3
+//   xvfb-run -a build/test/bench/benchmarks --benchmark_filter=ServerMovedWalk/3/0
 #include "engine/render/BigSceneNode.h"
 #include "support/StreamedWorld.h"
 #include "world/Chunk.h"
@@ -49,6 +51,7 @@ struct Sample {
 void BM_ServerMovedWalk(benchmark::State& state)
 {
     const double minutes = double(state.range(0));
+    const bool leaps = state.range(1) != 0;
     for (auto _ : state) {
         streamtest::StreamedWorld w;
         // 4 cubes a second for the walk, from chunk 12, and room to spare.
@@ -61,20 +64,20 @@ void BM_ServerMovedWalk(benchmark::State& state)
             state.SkipWithError("the first load never ended");
             return;
         }
-        // From here on the server's placements move the player as the
-        // game's goto does: the camera to the place, the map leaps there.
-        w.client.onPlayerPosSet = [&w](pos_t<int> at, int) {
+        // From here on the server's placements move the player.
+        w.client.onPlayerPosSet = [&w, leaps](pos_t<int> at, int) {
             const irr::core::vector3df p(float(at.x), float(at.y), float(at.z));
             w.cam->setPosition(p);
             w.cam->setTarget(p + irr::core::vector3df(1500, -900, 300));
             w.cam->updateAbsolutePosition();
-            w.layer->leapToPos(at.x, at.z);
+            if (leaps)
+                w.layer->leapToPos(at.x, at.z);
         };
 
         const int keep = w.layer->updater()->keep();
         const int window = w.layer->updater()->window().width * w.layer->updater()->window().depth;
-        std::printf("server-moved walk of %.0f minutes on OpenGL: kept square %d x %d, request window %d chunks\n",
-                    minutes, keep, keep, window);
+        std::printf("server-moved walk of %.0f minutes on OpenGL%s: kept square %d x %d, request window %d chunks\n",
+                    minutes, leaps ? ", a leap at each placement" : "", keep, keep, window);
         const irr::core::vector3df start = w.cam->getPosition();
         const auto t0 = streamtest::Clock::now();
         const double total = minutes * 60000;
@@ -125,6 +128,12 @@ void BM_ServerMovedWalk(benchmark::State& state)
         state.counters["late_rss_spread_pct"] = spread;
     }
 }
-BENCHMARK(BM_ServerMovedWalk)->Arg(10)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerMovedWalk)
+    ->Args({10, 0})
+    ->Args({3, 0})
+    ->Args({10, 1})
+    ->Args({3, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -138,7 +138,7 @@ TEST_F(MapFixture, RecordsStillWaitingWhenTheMapIsClearedAreNeverStored)
 
     // The next map's own record for such a cell is stored.
     receive(record(3, 9, 5));
-    tick(1);
+    tick();
     ASSERT_NE(nullptr, map.getChunk(3, 0, 9));
     EXPECT_EQ(5, map.getCube(3 * 16, 0, 9 * 16)->type());
 }

@@ -362,14 +362,14 @@ TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsBuildEndsAndGe
         ASSERT_EQ(1, mine[x]->deserialize(bytes.data(), int(bytes.size())));
         map.storeChunk(mine[x]);
     }
-    // Wired as the map layer wires it; the world lookup lets go of both
-    // chunks the first time the build asks it for a cube.
+    // Wired as the map layer wires it; the map lets go of both chunks as soon
+    // as the build has taken the neighbour, before it reads a cube.
     bool armed = false;
     int liveInBuild = -1;
     source.chunk = [&map](pos_t<short> p) { return map.getChunk(p.x, p.y, p.z); };
-    source.acquire = [&map](pos_t<short> p) { return map.acquireChunk(p.x, p.y, p.z); };
-    source.cube = [&](int x, int y, int z) {
-        if (armed) {
+    source.acquire = [&](pos_t<short> p) {
+        I_Chunk* taken = map.acquireChunk(p.x, p.y, p.z);
+        if (armed && p.x == 1 && p.z == 0) {
             armed = false;
             for (short cx = 0; cx < 2; ++cx) {
                 map.resetChunk({cx, 0, 0});
@@ -377,8 +377,9 @@ TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsBuildEndsAndGe
             }
             liveInBuild = Chunk::liveCount();
         }
-        return map.getCube(x, y, z);
+        return taken;
     };
+    source.cube = [&map](int x, int y, int z) { return map.getCube(x, y, z); };
     int reported = 0;
     source.rendered = [&](pos_t<short>) { ++reported; };
     render->init();
@@ -390,7 +391,7 @@ TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsBuildEndsAndGe
     const int nodes = irr::scene::BigSceneNode::liveCount();
     armed = true;
     render->threadCycle(); // the build
-    EXPECT_FALSE(armed) << "the build never asked the world";
+    EXPECT_FALSE(armed) << "the build never took the neighbour";
     EXPECT_EQ(live, liveInBuild) << "both chunks held while the build reads them";
     EXPECT_EQ(live - 1, Chunk::liveCount()) << "the neighbour goes with the build";
     ASSERT_EQ(1u, mainQueued());
