@@ -25,6 +25,8 @@
 #include "engine/camera/I_Camera.h"
 #include "contracts/I_World.h"
 
+#include <boost/property_tree/ptree.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -58,6 +60,9 @@ xClient::~xClient()
         if (Plug::g_manager)
             Plug::g_manager->freeInstance(*it);
     services_.clear();
+    // The tables the modules read are cached in the block: they go with it.
+    delete block_.configCache;
+    block_.configCache = nullptr;
     PlugContext* ctx = Plug::context();
     if (ctx && ctx->engineBlock == &block_)
         ctx->engineBlock = nullptr;
@@ -75,6 +80,7 @@ I* xClient::keep(I* instance)
 
 int xClient::init()
 {
+    delete block_.configCache;
     block_ = EngineBlock{};
     PlugContext* ctx = Plug::context();
     if (ctx)

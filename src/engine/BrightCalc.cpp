@@ -399,7 +399,12 @@ void BrightCalc::lightBatch(const std::vector<I_Chunk*>& batch)
 void BrightCalc::calcCore(const std::vector<I_Chunk*>& batch, Region& region)
 {
     std::lock_guard<std::mutex> g(processLock());
-    Pass pass(cubeFn_, fallback_, cancel_, api_);
+    // With chunks held for the batch (the region: the batch and every loaded
+    // chunk around it, as far as light can reach), a place outside it was not
+    // loaded when the batch began, and reads as unloaded: the world's lookup
+    // would reach into a chunk the main thread may store and free meanwhile.
+    static const BrightCalc::CubeFn none;
+    Pass pass(chunkFn_ ? none : cubeFn_, fallback_, cancel_, api_);
     if (pass.cancelled())
         return;
 

@@ -2,12 +2,14 @@
 
 #include "core/plug/Plug.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
 
 std::mutex g_liveLock;
 int g_liveChunks = 0;
+std::atomic<long> g_liveExtras{0};
 
 constexpr int CubeIndexX = chunkfmt::SizeY * chunkfmt::SizeZ; // cubes per x slice
 constexpr int CubeIndexY = chunkfmt::SizeZ;
@@ -32,6 +34,7 @@ Chunk::Chunk()
 Chunk::~Chunk()
 {
     std::lock_guard<std::mutex> g(extrasLock_);
+    g_liveExtras -= long(extras_.size());
     extras_.clear();
 }
 
@@ -40,6 +43,8 @@ int Chunk::liveCount()
     std::lock_guard<std::mutex> g(g_liveLock);
     return g_liveChunks;
 }
+
+long Chunk::liveExtras() { return g_liveExtras.load(); }
 
 pos_t<short> Chunk::getPos() { return {x_, y_, z_}; }
 
@@ -143,9 +148,11 @@ std::int64_t Chunk::getKey() { return key_; }
 ChunkExtra* Chunk::setExtra(const ChunkExtra* e)
 {
     std::lock_guard<std::mutex> g(extrasLock_);
-    ChunkExtra& slot = extras_[extraKey(e->x, e->y, e->z)];
-    slot = *e;
-    return &slot;
+    const auto [it, added] = extras_.try_emplace(extraKey(e->x, e->y, e->z));
+    if (added)
+        ++g_liveExtras;
+    it->second = *e;
+    return &it->second;
 }
 
 int Chunk::extraBegin()
@@ -171,6 +178,7 @@ ChunkExtra* Chunk::extraNext()
 void Chunk::clearExtras()
 {
     std::lock_guard<std::mutex> g(extrasLock_);
+    g_liveExtras -= long(extras_.size());
     extras_.clear();
 }
 
@@ -188,7 +196,10 @@ bool Chunk::getExtra(pos_t<int> u, ChunkExtra* out)
 bool Chunk::removeExtra(pos_t<int> u)
 {
     std::lock_guard<std::mutex> g(extrasLock_);
-    return extras_.erase(extraKey(u.x, u.y, u.z)) > 0;
+    if (extras_.erase(extraKey(u.x, u.y, u.z)) == 0)
+        return false;
+    --g_liveExtras;
+    return true;
 }
 
 bool Chunk::setExtraState(pos_t<int> u, int value)

@@ -40,6 +40,8 @@ public:
 
     // The process-wide count of chunks made and not yet released to zero.
     static int liveCount();
+    // The process-wide count of extra records held by live chunks.
+    static long liveExtras();
 
 private:
     void readFormat6(const unsigned char* p);

@@ -71,10 +71,17 @@ Map::Map() : grid_(new std::atomic<std::uintptr_t>[CellCount]), self_(std::make_
 
 Map::~Map()
 {
-    // Chunks still in the grid are left to the process's end; parsed ones
-    // that never reached it are nobody else's.
+    // The grid's references go with it (whoever else holds a chunk keeps it
+    // until it lets go), and so do parsed chunks that never reached it. Their
+    // scene nodes are their owners' to take out first (the map layer clears
+    // the map before it goes).
     for (I_Chunk* chunk : arrived_)
         chunk->release();
+    for (std::size_t i = 0; i < CellCount; ++i) {
+        const std::uintptr_t c = grid_[i].load(std::memory_order_acquire);
+        if (c != 0 && c != NoChunk)
+            reinterpret_cast<I_Chunk*>(c)->release();
+    }
 }
 
 void Map::log(const wchar_t* text)
@@ -333,6 +340,11 @@ bool Map::isChunkMissing(int cx, int cy, int cz) { return getChunk(cx, cy, cz) =
 
 void Map::clearChunks()
 {
+    // Records of the map being left that wait for a tick go with it: stored
+    // later, they would fill cells of the next map and push its own chunks out.
+    for (I_Chunk* chunk : arrived_)
+        chunk->release();
+    arrived_.clear();
     I_Render* render = Plug::find(svc::Render);
     for (int cx = 0; cx < GridSide; ++cx)
         for (int cz = 0; cz < GridSide; ++cz) {

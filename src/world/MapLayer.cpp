@@ -52,6 +52,11 @@ MapLayer::~MapLayer()
         r->stopThread();
     if (updater_)
         updater_->clear();
+    // What the updater did not hold (loaded and never shown, or left with
+    // nodes whose unloading task never ran) leaves the scene while the
+    // renderer is still there to take its nodes out.
+    if (map_)
+        map_->clearChunks();
     if (Plug::find(svc::MapUpdate) == updater_.get())
         Plug::publish(svc::MapUpdate, nullptr);
     updater_.reset();

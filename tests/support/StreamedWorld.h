@@ -25,6 +25,7 @@
 #include "world/MapUpdate.h"
 #include "world/Vice.h"
 
+#include <boost/property_tree/ptree.hpp>
 #include <irrlicht.h>
 
 #include <algorithm>
@@ -215,6 +216,7 @@ public:
     {
         layer.reset();
         Plug::context()->engineBlock = nullptr;
+        delete block.configCache; // the tables the modules cached, as the client driver frees them
     }
 
     // The window (or the null driver's stand-in) and the camera.

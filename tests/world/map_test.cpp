@@ -107,6 +107,42 @@ TEST_F(MapFixture, ChunksThatCostTimeToStoreAreSpreadOverTicks)
     }
 }
 
+// A leap clears the map while arrived records still wait for their tick:
+// they belong to the map being left, and none of them is stored afterwards
+// (in the next map they would take cells whose own chunks are then refused).
+TEST_F(MapFixture, RecordsStillWaitingWhenTheMapIsClearedAreNeverStored)
+{
+    struct CostlyRender : FakeRender {
+        testsupport::ManualClock* clock = nullptr;
+        void justBright(pos_t<short> p) override
+        {
+            FakeRender::justBright(p);
+            clock->advanceMs(Map::StoreBudgetMs); // each spends a tick's time
+        }
+    } costly;
+    costly.clock = &clock;
+    ScopedPublish publishCostly{svc::Render, &costly};
+    engine.block.threadedRender = true;
+    const int live = Chunk::liveCount();
+    for (short x = 0; x < 6; ++x)
+        receive(record(x, 9, 2));
+    for (int i = 0; i < 50 && costly.brightened.empty(); ++i)
+        tick(1);
+    ASSERT_EQ(1u, costly.brightened.size()) << "the first tick stores one";
+    map.clearChunks();
+    EXPECT_EQ(live, Chunk::liveCount()) << "the waiting records are released with the clear";
+    tick(20);
+    EXPECT_EQ(1u, costly.brightened.size()) << "a record of the old map was stored after the clear";
+    for (short x = 0; x < 6; ++x)
+        EXPECT_TRUE(map.isChunkMissing(x, 0, 9)) << x;
+
+    // The next map's own record for such a cell is stored.
+    receive(record(3, 9, 5));
+    tick();
+    ASSERT_NE(nullptr, map.getChunk(3, 0, 9));
+    EXPECT_EQ(5, map.getCube(3 * 16, 0, 9 * 16)->type());
+}
+
 TEST_F(MapFixture, BadRecordsAreDroppedAndNothingIsStored)
 {
     std::vector<char> unknown = record(0, 0);
@@ -142,14 +178,18 @@ TEST_F(MapFixture, BadRecordsAreDroppedAndNothingIsStored)
     EXPECT_TRUE(map.isChunkMissing(2, 0, 2));
 }
 
-TEST_F(MapFixture, ARecordStillWaitingWhenTheMapGoesIsReleasedWithIt)
+TEST_F(MapFixture, StoredChunksAndRecordsStillWaitingWhenTheMapGoesAreReleasedWithIt)
 {
     const int before = Chunk::liveCount();
     {
         Map other;
+        std::vector<char> stored = record(4, 4);
+        other.onChunkRecord(stored.data(), int(stored.size()));
+        tick();
+        ASSERT_NE(nullptr, other.getChunk(4, 0, 4));
         std::vector<char> bytes = record(2, 3);
         other.onChunkRecord(bytes.data(), int(bytes.size()));
-        EXPECT_EQ(before + 1, Chunk::liveCount()) << "parsed as it came";
+        EXPECT_EQ(before + 2, Chunk::liveCount()) << "parsed as it came";
         EXPECT_EQ(nullptr, other.getChunk(2, 0, 3)) << "stored only on the next tick";
     }
     EXPECT_EQ(before, Chunk::liveCount());

@@ -2,10 +2,13 @@
 // client, map layer and renderer against the test peer. The camera walks 100
 // chunks in a line; the chunks it leaves behind are unloaded, so the count of
 // live chunks stays within the map's request square and the chunks released
-// waiting for the render thread, however far it walks, the mesh nodes of the
-// unloaded chunks go with them, and walking back asks the server for the
-// chunks again.
+// waiting for the render thread, however far it walks, the mesh nodes and
+// extra records of the unloaded chunks go with them, walking back asks the
+// server for the chunks again, and nothing is left behind when the world goes
+// (in a build with the address sanitizer the walk runs again with the leak
+// checker on).
 #include "engine/render/BigSceneNode.h"
+#include "support/ChildRun.h"
 #include "support/StreamedWorld.h"
 #include "world/Chunk.h"
 #include "world/Map.h"
@@ -18,8 +21,34 @@
 
 using namespace streamtest;
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecker = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLeakChecker = true;
+#else
+constexpr bool kLeakChecker = false;
+#endif
+#else
+constexpr bool kLeakChecker = false;
+#endif
+
+} // namespace
+
 TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
 {
+    if (kLeakChecker && !testsupport::inChildTest()) {
+        // The suite runs with the leak checker off; this walk runs with it on,
+        // in a process of its own, which reports at its end what was never freed.
+        const testsupport::ChildResult r =
+            testsupport::runChildTest({{"ASAN_OPTIONS", "detect_leaks=1"}});
+        std::fputs(r.out.c_str(), stdout);
+        EXPECT_EQ(0, r.exitCode) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("LeakSanitizer")) << r.err;
+        return;
+    }
     StreamedWorld w;
     ASSERT_TRUE(w.startEngine(irr::video::EDT_NULL));
     // 140 chunks along x; the walk starts over chunk (12, 12) and ends over chunk (112, 12).
@@ -33,11 +62,13 @@ TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
     const int window = (range + 6) * (range + 6);
     const int startLive = Chunk::liveCount();
     const int startNodes = irr::scene::BigSceneNode::liveCount();
+    const long startExtras = Chunk::liveExtras();
     const double startMb = platform::getResidentMemoryMB().value_or(0);
-    std::printf("after the first load: %d live chunks, %d mesh nodes, %.0f MB resident\n", startLive, startNodes,
-                startMb);
+    std::printf("after the first load: %d live chunks, %ld extra records, %d mesh nodes, %.0f MB resident\n",
+                startLive, startExtras, startNodes, startMb);
 
     int maxLive = 0, maxLiveLate = 0, maxNodesLate = 0;
+    long maxExtrasLate = 0;
     double quarterMb = 0;
     const int chunks = 100;
     const float speed = 1200.f; // units a second: a brisk run, three quarters of a chunk
@@ -48,27 +79,33 @@ TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
         const int live = Chunk::liveCount();
         maxLive = std::max(maxLive, live);
         const int nodes = irr::scene::BigSceneNode::liveCount();
+        const long extras = Chunk::liveExtras();
         if (walked >= 20) {
             maxLiveLate = std::max(maxLiveLate, live);
             maxNodesLate = std::max(maxNodesLate, nodes);
+            maxExtrasLate = std::max(maxExtrasLate, extras);
         }
         if (walked >= 25 && quarterMb == 0)
             quarterMb = platform::getResidentMemoryMB().value_or(0);
         Map* map = dynamic_cast<Map*>(w.layer->map());
         const MapInfo& win = w.layer->updater()->window();
-        std::printf("  walked %d chunks: %d live, %d nodes, %d received, link %d, pending %zu busy %d window "
-                    "%d,%d %dx%d\n",
-                    walked, live, nodes, w.chunksReceived, int(w.client.linkState()), map ? map->pendingCount() : 0,
+        std::printf("  walked %d chunks: %d live, %ld extras, %d nodes, %d received, link %d, pending %zu busy %d "
+                    "window %d,%d %dx%d\n",
+                    walked, live, extras, nodes, w.chunksReceived, int(w.client.linkState()), map ? map->pendingCount() : 0,
                     map ? int(map->requestBusy()) : -1, win.x, win.z, win.width, win.depth);
         std::fflush(stdout);
     }
     const double endMb = platform::getResidentMemoryMB().value_or(0);
     std::printf("walked %d chunks: at most %d live chunks (%d after the first 20 chunks), a window of %d; "
-                "at most %d mesh nodes after the first 20 chunks; resident %.0f MB after 25 chunks, %.0f MB at "
-                "the end\n",
-                chunks, maxLive, maxLiveLate, window, maxNodesLate, quarterMb, endMb);
+                "at most %d mesh nodes and %ld extra records after the first 20 chunks; resident %.0f MB after 25 "
+                "chunks, %.0f MB at the end\n",
+                chunks, maxLive, maxLiveLate, window, maxNodesLate, maxExtrasLate, quarterMb, endMb);
     // The request window, its unloaded-later margin and what waits for release.
     EXPECT_LE(maxLiveLate, 2 * window) << "chunks behind the walk are kept";
+    // Extra records live in their chunks: as many chunks, as many records as
+    // the same ground held after the first load (the peer's ground is alike everywhere).
+    const long extrasPerChunk = startLive > 0 ? (startExtras + startLive - 1) / startLive : 0;
+    EXPECT_LE(maxExtrasLate, 2 * window * extrasPerChunk) << "the extra records of unloaded chunks stay";
     // The shown square stays as large as it was after the first load; the
     // walk meshed some 900 chunks more, whose nodes would outnumber these
     // many times had they stayed.

@@ -51,6 +51,9 @@ std::string checkedStyle(const std::wstring& style)
     return out.size() <= 32 ? out : "";
 }
 
+// What a place in no loaded chunk reads as (the map's answer there).
+constexpr oCube Unloaded{{oCube::Present, 0, 0, 0, 0}};
+
 // The chunk coordinate of a world cube coordinate, rounding down.
 int chunkOf(int v) { return v >= 0 ? v / chunkfmt::SizeX : -((chunkfmt::SizeX - 1 - v) / chunkfmt::SizeX); }
 
@@ -387,8 +390,10 @@ void Render::threadRender(const ChunkRef& chunk)
     MeshContext ctx = makeContext();
     // Faces and light at the border read the eight chunks around: they are
     // held for the build and read directly, so the map may let go of any of
-    // them meanwhile. Beyond them (and where none was loaded) the world's
-    // lookup answers as before.
+    // them meanwhile. Elsewhere (where none was loaded, or past them, which a
+    // build never reads) a place reads as unloaded: the world's lookup would
+    // reach into a chunk the main thread may store and free meanwhile. Above
+    // and below the world the world's lookup answers.
     const pos_t<short> at = chunk->getPos();
     ChunkRef around[3][3];
     for (int i = 0; i < 3; ++i)
@@ -398,10 +403,12 @@ void Render::threadRender(const ChunkRef& chunk)
         ctx.getCube = [&around, at, world = ctx.getCube](int x, int y, int z) -> const oCube* {
             const int cx = chunkOf(x), cz = chunkOf(z);
             const int i = cx - at.x + 1, k = cz - at.z + 1;
-            if (y >= 0 && y < chunkfmt::SizeY && i >= 0 && i < 3 && k >= 0 && k < 3)
+            if (y < 0 || y >= chunkfmt::SizeY)
+                return world(x, y, z);
+            if (i >= 0 && i < 3 && k >= 0 && k < 3)
                 if (I_Chunk* c = around[i][k].get())
                     return c->getCube(x - cx * chunkfmt::SizeX, y, z - cz * chunkfmt::SizeZ);
-            return world(x, y, z);
+            return &Unloaded;
         };
     }
 
@@ -417,16 +424,30 @@ void Render::threadRender(const ChunkRef& chunk)
         log(L"group time : " + std::to_wstring(took));
     irr::scene::ISceneNode* root = root_;
     std::weak_ptr<bool> alive = alive_;
-    // The task holds the chunk until the main thread has attached the nodes.
-    postMain([this, alive, chunk, root, nodes] {
+    // The task holds the chunk until the main thread has attached the nodes,
+    // and the nodes until they are attached: a task that never runs (or runs
+    // for a chunk the map has let go of) frees them with itself, on whichever
+    // thread lets it go. They were never in the scene, so any thread may.
+    auto built = std::make_shared<BuiltNodes>();
+    built->nodes = std::move(nodes);
+    postMain([this, alive, chunk, root, built] {
         auto a = alive.lock();
-        if (a && *a) {
-            attachNodes(chunk.get(), root, nodes);
-        } else {
-            for (BigSceneNode* n : nodes) // the renderer is gone: nothing to attach them to
-                n->drop();
-        }
+        if (!a || !*a)
+            return; // the renderer is gone: nothing to attach them to
+        // A chunk unloaded while it was built is no longer in the grid: its
+        // meshes would stay in the scene with nothing to take them out.
+        const pos_t<short> p = chunk->getPos();
+        if (chunks && chunks->getChunk(p.x, p.y, p.z) != chunk.get())
+            return;
+        attachNodes(chunk.get(), root, built->nodes);
+        built->nodes.clear(); // the chunk holds them now
     });
+}
+
+Render::BuiltNodes::~BuiltNodes()
+{
+    for (BigSceneNode* n : nodes)
+        n->drop();
 }
 
 void Render::attachNodes(I_Chunk* chunk, irr::scene::ISceneNode* root, const std::vector<BigSceneNode*>& nodes)

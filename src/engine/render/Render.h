@@ -85,6 +85,11 @@ public:
     irr::video::ITexture* atlas() const { return atlas_; }
 
 private:
+    // Nodes built for a chunk and not attached yet; dropped with the holder.
+    struct BuiltNodes {
+        std::vector<irr::scene::BigSceneNode*> nodes;
+        ~BuiltNodes();
+    };
     void threadMain();
     Cycle cycle();
     void threadRender(const ChunkRef& chunk);

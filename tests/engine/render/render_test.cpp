@@ -346,8 +346,10 @@ TEST_F(RenderTest, ChunksAreLitInBatchesBuiltOnTheThreadAndAttachedOnTheMainThre
 
 // The map may let go of a chunk while the render thread builds it, and of the
 // chunks around it: the thread holds all of them for the build, and the built
-// chunk until the main thread has taken its nodes.
-TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsNodesAreAttached)
+// chunk until the main thread has its nodes. A chunk no longer in the map
+// gets none: its nodes are freed with it instead of entering the scene, where
+// nothing would ever take them out.
+TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsBuildEndsAndGetsNoNodes)
 {
     coretest::ScopedResourceRoot root(resources());
     world.generate(2);
@@ -360,14 +362,14 @@ TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsNodesAreAttach
         ASSERT_EQ(1, mine[x]->deserialize(bytes.data(), int(bytes.size())));
         map.storeChunk(mine[x]);
     }
-    // Wired as the map layer wires it; the world lookup lets go of both
-    // chunks the first time the build asks it for a cube.
+    // Wired as the map layer wires it; the map lets go of both chunks as soon
+    // as the build has taken the neighbour, before it reads a cube.
     bool armed = false;
     int liveInBuild = -1;
     source.chunk = [&map](pos_t<short> p) { return map.getChunk(p.x, p.y, p.z); };
-    source.acquire = [&map](pos_t<short> p) { return map.acquireChunk(p.x, p.y, p.z); };
-    source.cube = [&](int x, int y, int z) {
-        if (armed) {
+    source.acquire = [&](pos_t<short> p) {
+        I_Chunk* taken = map.acquireChunk(p.x, p.y, p.z);
+        if (armed && p.x == 1 && p.z == 0) {
             armed = false;
             for (short cx = 0; cx < 2; ++cx) {
                 map.resetChunk({cx, 0, 0});
@@ -375,27 +377,29 @@ TEST_F(RenderTest, AChunkTheMapLetsGoOfDuringItsBuildLivesUntilItsNodesAreAttach
             }
             liveInBuild = Chunk::liveCount();
         }
-        return map.getCube(x, y, z);
+        return taken;
     };
-    source.rendered = [&](pos_t<short>) {
-        for (int i = 0; i < mine[0]->nodeCount(); ++i) // no scene here: the test drops them
-            mine[0]->getNode(i)->drop();
-        mine[0]->clearNodes();
-    };
+    source.cube = [&map](int x, int y, int z) { return map.getCube(x, y, z); };
+    int reported = 0;
+    source.rendered = [&](pos_t<short>) { ++reported; };
     render->init();
     stage({{0, 0, 0}}, 4);
     render->threadCycle(); // light
     ASSERT_EQ(1u, render->renderQueueSize());
 
     const int live = Chunk::liveCount();
+    const int nodes = irr::scene::BigSceneNode::liveCount();
     armed = true;
     render->threadCycle(); // the build
-    EXPECT_FALSE(armed) << "the build never asked the world";
+    EXPECT_FALSE(armed) << "the build never took the neighbour";
     EXPECT_EQ(live, liveInBuild) << "both chunks held while the build reads them";
     EXPECT_EQ(live - 1, Chunk::liveCount()) << "the neighbour goes with the build";
     ASSERT_EQ(1u, mainQueued());
+    EXPECT_GT(irr::scene::BigSceneNode::liveCount(), nodes) << "the build made nodes";
     EXPECT_EQ(1, runMain());
-    EXPECT_EQ(live - 2, Chunk::liveCount()) << "the built chunk goes once its nodes are attached";
+    EXPECT_EQ(live - 2, Chunk::liveCount()) << "the built chunk goes once the main thread has had its nodes";
+    EXPECT_EQ(nodes, irr::scene::BigSceneNode::liveCount()) << "the nodes of a chunk the map let go of stay";
+    EXPECT_EQ(0, reported) << "a chunk the map let go of reported as shown";
 }
 
 // With the engine's null driver: a scene, a world selector and the active camera.
