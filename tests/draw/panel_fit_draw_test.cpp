@@ -9,6 +9,7 @@
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
 #include "core/util/high_resolution_timer.h"
+#include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "quests/events/Activity.h"
@@ -30,7 +31,9 @@
 #include "ui/options/Options.h"
 #include "widgets/LightButton.h"
 #include "widgets/ORButton.h"
+#include "widgets/TextFit.h"
 #include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
 #include "engine/font/TextWrap.h"
 
 #include <boost/any.hpp>
@@ -579,6 +582,46 @@ TEST_P(PanelFit, ATipStandsOnAStripOfItsOwnOverAWindow)
     EXPECT_LT(other, drawtest::area(r) / 20) << "the window shows through the tip";
     EXPECT_GT(count(shot, r, red), 30) << "the words";
     shot->drop();
+}
+
+// Small type keeps the dot of an "i" apart from its stem and bright enough to
+// read ("Sign in", not "Sign ın"), in every size a fitted label may take.
+TEST_P(PanelFit, SmallTypeKeepsTheDotOfAnI)
+{
+    I_gEngine* eng = widgets::engine();
+    ASSERT_NE(nullptr, eng);
+    std::vector<I_Text*> texts;
+    for (int size = widgets::kSmallestFont; size <= 18; ++size) {
+        const int x = 40 * (size - widgets::kSmallestFont) + 40;
+        I_Text* t = eng->createText(L"i", {x, 100, x + 30, 140}, nullptr);
+        t->setFontSize(size);
+        t->setOverrideColor(255, 255, 255, 255);
+        texts.push_back(t);
+    }
+    video::IImage* shot = shoot(shotName("small_i"));
+    ASSERT_NE(nullptr, shot);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE(texts[k]->getFontSize());
+        const Rect2D r = texts[k]->getRect();
+        auto ink = [](video::SColor c) { return c.getRed() > 60 && c.getBlue() > 60; };
+        // The rows with ink, top down: the dot, a blank row, then the stem.
+        std::vector<bool> rows;
+        int brightestDot = 0;
+        for (int y = r.y1; y < r.y2; ++y)
+            rows.push_back(count(shot, {r.x1, y, r.x2, y + 1}, ink) > 0);
+        const auto first = std::find(rows.begin(), rows.end(), true);
+        ASSERT_NE(rows.end(), first) << "the letter is drawn";
+        const auto gap = std::find(first, rows.end(), false);
+        ASSERT_NE(rows.end(), gap);
+        EXPECT_NE(rows.end(), std::find(gap, rows.end(), true)) << "a dot apart from the stem";
+        for (int y = r.y1 + int(first - rows.begin()); y < r.y1 + int(gap - rows.begin()); ++y)
+            for (int x = r.x1; x < r.x2; ++x)
+                brightestDot = std::max<int>(brightestDot, shot->getPixel(u32(x), u32(y)).getBlue());
+        EXPECT_GT(brightestDot, 150) << "the dot stands out";
+    }
+    shot->drop();
+    for (I_Text* t : texts)
+        t->remove();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PanelFit,
