@@ -149,15 +149,6 @@ bool gEngine::init(int width, int height, const wchar_t* title, bool fullScreen)
 
     driver_ = device_->getVideoDriver();
     sceneManager_ = device_->getSceneManager();
-    // Panel pictures are drawn scaled to the window: filtered, a thin stroke
-    // (the dot of an "i" in a button's word) shrinks with the picture instead
-    // of falling between two sampled pixels; clamped, an edge never takes
-    // colour from the opposite edge.
-    video::SMaterial& flat = driver_->getMaterial2D();
-    flat.TextureLayer[0].BilinearFilter = true;
-    flat.TextureLayer[0].TextureWrapU = video::ETC_CLAMP_TO_EDGE;
-    flat.TextureLayer[0].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
-    driver_->enableMaterial2D(true);
     if (engineBlock_) {
         engineBlock_->device = device_;
         engineBlock_->drawFrame = [this] { drawFrame(); };

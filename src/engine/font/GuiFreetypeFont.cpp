@@ -16,9 +16,6 @@ namespace {
 
 FT_Library g_library = nullptr;
 
-// Pixel sizes below which glyphs are hinted.
-constexpr int kHintedBelow = 20;
-
 // Smallest power of two strictly greater than n (1 for 0).
 int powerAbove(int n)
 {
@@ -54,11 +51,7 @@ bool CGUITTGlyph::renderFrom(FT_Face face, unsigned localIndex, unsigned index, 
     font.lowest_ = std::max(font.lowest_, size);
 
     st.freetypeCalls++;
-    // Small type is fitted to the pixel rows (light hinting: the shapes and
-    // widths stay, only heights snap): unhinted, the thin strokes of a small
-    // letter, such as the dot of an "i", smear into faint half-covered pixels.
-    const FT_Int32 hinting = size < kHintedBelow ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING;
-    if (FT_Load_Glyph(face, localIndex, hinting | FT_LOAD_NO_BITMAP) != 0) {
+    if (FT_Load_Glyph(face, localIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
         st.glyphFailures++;
         return false;
     }
