@@ -137,7 +137,7 @@ TEST(DataCenter, AnItemsInfoLineInEitherLanguage)
         eb.block.language = language;
         DataCenter dc;
         testsupport::ScopedPublish texts(svc::DataCenter, static_cast<I_DataCenter*>(&dc));
-        EXPECT_EQ(language ? L"Apple: A fresh apple" : L"苹果：新鲜的苹果", itemtext::infoLine(6101, L"x"));
+        EXPECT_EQ(language ? L"Apple: A fresh apple" : L"苹果:新鲜的苹果", itemtext::infoLine(6101, L"x"));
         EXPECT_EQ(language ? L"Plank" : L"木板", itemtext::infoLine(4, L"x")) << "no introduction: the name alone";
         EXPECT_EQ(L"x", itemtext::infoLine(99, L"x")) << "an item the texts lack keeps its own name";
     }

@@ -20,7 +20,7 @@ std::wstring infoLine(int itemId, const std::wstring& fallbackName)
         return name;
     PlugContext* ctx = Plug::context();
     const bool english = ctx && ctx->engineBlock && ctx->engineBlock->language != 0;
-    return name + (english ? L": " : L"：") + intro;
+    return name + (english ? L": " : L":") + intro;
 }
 
 } // namespace itemtext

@@ -8,7 +8,7 @@ namespace itemtext {
 
 // The item's name from the item texts (else `fallbackName`), then, when the
 // texts have one, its introduction after a colon: "Apple: A fresh apple" in
-// English, "苹果：新鲜的苹果" in Chinese.
+// English, "苹果:新鲜的苹果" in Chinese.
 std::wstring infoLine(int itemId, const std::wstring& fallbackName);
 
 } // namespace itemtext
