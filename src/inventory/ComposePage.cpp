@@ -3,6 +3,7 @@
 #include "inventory/InventoryPages.h"
 
 #include "base/SItem.h"
+#include "core/data/ItemInfo.h"
 #include "core/data/I_DataCenter.h"
 #include "core/plug/Plug.h"
 #include "engine/gui/I_GUIImage.h"
@@ -354,7 +355,7 @@ void ComposePage::CallBackOnPreView(const BagItem* entry)
     put(result_, result);
 
     if (recipeText_) {
-        const std::wstring text = inventory::itemInfoLine(s.id, result.name);
+        const std::wstring text = itemtext::infoLine(s.id, result.name);
         recipeText_->setFontSize(24);
         recipeText_->setText(text.c_str());
         recipeText_->setRect(recipeTextRect());

@@ -101,19 +101,6 @@ I_Text* makeText(const std::wstring& text, I_GUIBase* parent, Rect2D rect, int a
     return t;
 }
 
-std::wstring itemInfoLine(int itemId, const std::wstring& fallbackName)
-{
-    std::wstring name = fallbackName, intro;
-    if (I_DataCenter* data = Plug::find(svc::DataCenter)) {
-        const ItemText t = data->getItemText(itemId);
-        if (t.name && *t.name)
-            name = t.name;
-        if (t.introduction)
-            intro = t.introduction;
-    }
-    return intro.empty() ? name : name + L":" + intro;
-}
-
 void releaseItemImages(BagItem* item)
 {
     if (!item)

@@ -42,8 +42,5 @@ I_Text* makeText(const std::wstring& text, I_GUIBase* parent, Rect2D rect, int a
 // Removes every on-screen image of the item and forgets them; null is ignored.
 void releaseItemImages(BagItem* item);
 
-// The line that describes an item: its name from the item texts (else
-// `fallbackName`), then ":" and its introduction when it has one.
-std::wstring itemInfoLine(int itemId, const std::wstring& fallbackName);
 
 } // namespace inventory

@@ -6,6 +6,7 @@
 
 #include "base/Platform.h"
 #include "base/oCube.h"
+#include "core/data/ItemInfo.h"
 #include "core/EngineBlock.h"
 #include "core/data/I_DataCenter.h"
 #include "core/config/ConfigLoader.h"
@@ -339,7 +340,7 @@ void PhoneKnapsack::showMaterialText(int itemId)
     if (!Plug::find(svc::DataCenter) || !showTip)
         return;
     const SItem* def = getItemDef ? getItemDef(itemId) : nullptr;
-    const std::wstring text = inventory::itemInfoLine(itemId, def ? def->name : L"");
+    const std::wstring text = itemtext::infoLine(itemId, def ? def->name : L"");
     if (!text.empty())
         showTip(text.c_str(), 3000, nullptr);
 }

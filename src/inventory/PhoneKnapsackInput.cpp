@@ -3,6 +3,7 @@
 // on a bag cell asks of the server (select, swap, merge, split, drop).
 #include "inventory/PhoneKnapsack.h"
 
+#include "core/data/ItemInfo.h"
 #include "core/EngineBlock.h"
 #include "core/data/I_DataCenter.h"
 #include "inventory/InventoryWindows.h"
@@ -213,7 +214,7 @@ void PhoneKnapsack::showItemInfo(const BagImage& cell)
         return;
     std::wstring text;
     if (const BagItem* item = const_cast<BagImage&>(cell).getItem())
-        text = inventory::itemInfoLine(item->itemId, item->name);
+        text = itemtext::infoLine(item->itemId, item->name);
     infoText_->setText(text.c_str());
     const int w = infoText_->getTextWidth(), h = infoText_->getTextHeight();
     const int bagW = getLayoutValue(L"BagWidth"), bagH = getLayoutValue(L"BagHeight");

@@ -63,6 +63,13 @@ ItemTable::LoadReport ItemTable::load(const wptree& table, const std::wstring& r
     return report;
 }
 
+void ItemTable::rename(const std::function<const wchar_t*(int)>& nameOf)
+{
+    for (auto& entry : items_)
+        if (const wchar_t* name = nameOf(entry.first); name && *name)
+            copyToField(entry.second.name, SItem::NameChars, name);
+}
+
 bool ItemTable::get(int id, SItem& out) const
 {
     const SItem* item = find(id);

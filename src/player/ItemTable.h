@@ -29,6 +29,10 @@ public:
     LoadReport load(const boost::property_tree::wptree& table, const std::wstring& root,
                     const std::function<bool(const std::wstring&)>& exists);
 
+    // Renames every entry for which `nameOf` (by id) gives a non-empty name:
+    // the player's language names the items, the kind table only as a fallback.
+    void rename(const std::function<const wchar_t*(int)>& nameOf);
+
     // Copy of the definition of id; false, out untouched, when there is none.
     bool get(int id, SItem& out) const;
     const SItem* find(int id) const;

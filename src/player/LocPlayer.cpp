@@ -327,6 +327,10 @@ void LocPlayer::loadTerrainItems()
     const ItemTable::LoadReport r = items_.load(table, root, fileOpens);
     for (const std::wstring& line : r.skipped)
         report(L"terrain.jml: " + line);
+    // Every panel that names an item (the held item over the hotbar, the
+    // store's popups) reads it here: in the player's language.
+    if (I_DataCenter* texts = Plug::find(svc::DataCenter))
+        items_.rename([texts](int id) { return texts->getItemText(id).name; });
 
     // The crack of the cube being dug, a scene node of our own.
     irr::scene::ISceneManager* smgr = block_ && block_->device ? block_->device->getSceneManager() : nullptr;

@@ -7,6 +7,7 @@
 #include "core/lang/I_MultiLanguage.h"
 #include "core/plug/Plug.h"
 #include "engine/I_gEngine.h"
+#include "engine/font/TextWrap.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "widgets/UIButton.h"
@@ -176,7 +177,8 @@ void Task::openTaskPanel()
         I_Text* label = eng->createText(T(l.key).c_str(), {lx, ly, lx + 200, ly + 40}, panelImage_);
         label->setFontSize(24);
         label->setOverrideColor(255, 255, 255, 255);
-        label->setRect({lx, ly, lx + toInt(label->getTextWidth() * scaleX_), ly + toInt(label->getTextHeight() * scaleY_)});
+        // Text sizes are screen pixels already: the box takes them as they are.
+        label->setRect({lx, ly, lx + label->getTextWidth(), ly + label->getTextHeight()});
         labels_.push_back(label);
     }
     for (I_Text** t : {&titleText_, &descText_, &rewardText_}) {
@@ -228,8 +230,7 @@ void Task::layoutPanelTexts()
     if (!titleText_ || !descText_ || !rewardText_)
         return;
     const int x = 3 * gx_;
-    titleText_->setRect({x, 5 * gy_, x + toInt(titleText_->getTextWidth() * scaleX_),
-                         5 * gy_ + toInt(titleText_->getTextHeight() * scaleY_)});
+    titleText_->setRect({x, 5 * gy_, x + titleText_->getTextWidth(), 5 * gy_ + titleText_->getTextHeight()});
     descText_->setRect({x, 10 * gy_, x + dw_, 10 * gy_ + dh_});
     rewardText_->setRect({x, 18 * gy_, x + dw_, 18 * gy_ + dh_});
 }
@@ -254,8 +255,15 @@ std::wstring Task::wrapText(const std::wstring& text, int width, int fontSize, b
         } else if (counter >= perLine) {
             if (out.size() >= kMax)
                 break;
-            out += L'\n';
-            counter = 0;
+            if (textwrap::closingMark(c) && counter > 1) {
+                // A closing mark never starts a line: the character it
+                // closes goes down with it.
+                out.insert(out.size() - 1, 1, L'\n');
+                counter = 1;
+            } else {
+                out += L'\n';
+                counter = 0;
+            }
         }
         if (out.size() >= kMax)
             break;

@@ -815,16 +815,17 @@ I_Text* Family::addText(const std::wstring& text, const Rect2D& design, I_GUIBas
 {
     if (!engine_)
         return nullptr;
-    const Rect2D rect = scaledMin(design);
+    // On the pages' pictures, which stretch with the screen on each axis.
+    const Rect2D rect = scaledXY(design);
     I_Text* t = engine_->createText(text.c_str(), rect, parent);
     if (!t)
         return nullptr;
     // A label in a box of one line, wider than its place (English), takes
     // smaller type.
     if (text.find(L'\n') == std::wstring::npos && rect.y2 - rect.y1 < 2 * fontSize)
-        while (fontSize > 12 && widgets::textWidth(text, fontSize) > rect.x2 - rect.x1)
-            --fontSize;
-    t->setFontSize(fontSize);
+        widgets::fitFontSize(t, fontSize);
+    else
+        t->setFontSize(fontSize);
     t->setColorStyle(colourStyle);
     texts_.push_back(t);
     return t;

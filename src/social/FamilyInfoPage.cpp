@@ -78,7 +78,7 @@ void Family::creataeInfoPage()
 
     // The notice field below the facts; only the leader may edit it.
     const Rect2D pageRect = page ? page->getRect() : Rect2D{};
-    const Rect2D meritValue = scaledMin({220, 301, 349, 336});
+    const Rect2D meritValue = scaledXY({220, 301, 349, 336});
     const Rect2D donate = scaledXY({405, 291, 484, 338});
     RECT_IOS field;
     field.x = meritValue.x1 / 2 + 24;

@@ -23,7 +23,7 @@ void Family::createListBackground()
     listPage_ = addImage(nullptr, L"家族列表背景.png", centeredRect(1218, 623));
     addLabel(L"家族ID", {119, 93, 200, 128}, listPage_, 3, 28);
     addLabel(L"家族名称", {285, 93, 420, 128}, listPage_, 3, 28);
-    addLabel(L"人数", {447, 93, 517, 128}, listPage_, 3, 28);
+    addLabel(L"人数", {447, 93, 530, 128}, listPage_, 3, 28); // to the band's end
     addLabel(L"家族公告", {837, 83, 964, 118}, listPage_, 0, 28);
     if (engine_) {
         noticeText_ = engine_->createText(L"", scaledXY({644, 190, 1070, 516}), listPage_);
@@ -136,7 +136,7 @@ void Family::DisplayBuild()
     const Rect2D dialog = centeredRect(455, 320);
     buildDialog_ = addImage(nullptr, L"创建家族/背景.png", dialog);
     addLabel(L"家族名称", {30, 87, 164, 131}, buildDialog_, 5, 28);
-    const Rect2D labelRect = scaledMin({30, 87, 164, 131});
+    const Rect2D labelRect = scaledXY({30, 87, 164, 131});
     RECT_IOS field;
     field.x = dialog.x1 + labelRect.x2;
     field.y = dialog.y1 + labelRect.y1;

@@ -28,7 +28,7 @@ void Family::showBillboardPage(const Rect2D& header)
     closePanel();
     createBillboardPage();
     if (sortArrow_) {
-        sortArrow_->setRect(scaledMin(header));
+        sortArrow_->setRect(scaledXY(header));
         sortArrow_->setVisible(true);
     }
 }

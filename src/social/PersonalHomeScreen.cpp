@@ -16,6 +16,7 @@
 #include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
+#include "widgets/TextFit.h"
 #include "widgets/MyTxtButton.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
@@ -69,9 +70,13 @@ void PersonalHome::CreateBg()
         I_Text* t = addText(line.first, s(line.second), homePanel_, 18, 200, 63, 31, 31);
         if (!t)
             continue;
+        // One line as high as the font draws it (descenders included: text
+        // sizes are screen pixels already), in smaller type where it is wider.
+        t->setWordWrap(false);
         Rect2D r = t->getRect();
-        r.y2 = r.y1 + static_cast<int>(scale_ * static_cast<float>(t->getTextHeight()));
+        r.y2 = r.y1 + t->getTextHeight();
         t->setRect(r);
+        widgets::fitFontSize(t, 18);
         screenTexts_.push_back(t);
     }
 

@@ -7,7 +7,10 @@
 #include "engine/I_gEngine.h"
 #include "engine/font/TextWrap.h"
 #include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
+
+#include <algorithm>
 
 namespace widgets {
 
@@ -53,6 +56,19 @@ std::wstring wrapText(const std::wstring& text, int width, int fontSize)
 }
 
 int textWidth(const std::wstring& text, int fontSize) { return textwrap::fontMeasure(device(), fontSize)(text); }
+
+int fitFontSize(I_Text* text, int size, int smallest)
+{
+    if (!text)
+        return 0;
+    const Rect2D r = text->getRect();
+    int s = std::max(size, smallest);
+    for (;; --s) {
+        text->setFontSize(s);
+        if (s <= smallest || (text->getTextWidth() <= r.x2 - r.x1 && text->getTextHeight() <= r.y2 - r.y1))
+            return s;
+    }
+}
 
 Rect2D parentRect(I_GUIImage* parent) { return parent ? parent->getRect() : Rect2D{}; }
 

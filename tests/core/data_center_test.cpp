@@ -1,7 +1,9 @@
 #include "core/data/DataCenter.h"
+#include "core/data/ItemInfo.h"
 #include "core/config/JmlCodec.h"
 #include "core/plug/Plug.h"
 #include "CoreFixtures.h"
+#include "support/ScopedPublish.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -117,5 +119,26 @@ TEST(DataCenter, TheShippedTablesHaveTextsInBothLanguages)
         EXPECT_EQ(1, t.id) << language;
         ASSERT_NE(nullptr, t.name);
         EXPECT_STRNE(L"", t.name);
+    }
+}
+
+// The one line that describes an item: its name in the player's language and
+// its introduction after a colon, with the space English wants.
+TEST(DataCenter, AnItemsInfoLineInEitherLanguage)
+{
+    const std::string root = testsupport::makeTempDir() + "/";
+    writeTable(root, "方块和物品扩充属性.jml",
+               "<prop><item id=\"6101\" name=\"苹果\" 介绍=\"新鲜的苹果\"/><item id=\"4\" name=\"木板\"/></prop>");
+    writeTable(root, "方块和物品扩充属性_en.jml",
+               "<prop><item id=\"6101\" name=\"Apple\" 介绍=\"A fresh apple\"/><item id=\"4\" name=\"Plank\"/></prop>");
+    ScopedResourceRoot scopedRoot(root);
+    for (int language : {0, 1}) {
+        ScopedEngineBlock eb;
+        eb.block.language = language;
+        DataCenter dc;
+        testsupport::ScopedPublish texts(svc::DataCenter, static_cast<I_DataCenter*>(&dc));
+        EXPECT_EQ(language ? L"Apple: A fresh apple" : L"苹果:新鲜的苹果", itemtext::infoLine(6101, L"x"));
+        EXPECT_EQ(language ? L"Plank" : L"木板", itemtext::infoLine(4, L"x")) << "no introduction: the name alone";
+        EXPECT_EQ(L"x", itemtext::infoLine(99, L"x")) << "an item the texts lack keeps its own name";
     }
 }

@@ -83,8 +83,9 @@ inline ::testing::AssertionResult squareInk(const Rect2D& box, int least, int sl
                                          << ")";
 }
 
-// Whether a character belongs to the Chinese script (or its punctuation).
-inline bool chineseChar(wchar_t c) { return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF); }
+// Whether a character belongs to the Chinese script (or its punctuation);
+// the ideographic space, blank in either language, does not count.
+inline bool chineseChar(wchar_t c) { return (c > 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF); }
 
 // The lines a word-wrapping static text of the engine draws `text` in: its
 // own lines, each broken greedily at spaces to `width` (a word wider than

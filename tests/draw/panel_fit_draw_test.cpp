@@ -9,23 +9,34 @@
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
 #include "core/util/high_resolution_timer.h"
+#include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "quests/events/Activity.h"
 #include "quests/events/OnlineRewards.h"
 #include "quests/events/Promotions.h"
+#include "quests/MainTask.h"
 #include "quests/events/QianDaoReward.h"
+#include "quests/store/PropsPurchase.h"
 #include "quests/store/StoreUI.h"
 #include "base/SItem.h"
+#include "social/Family.h"
 #include "social/Friend.h"
+#include "social/PersonalHome.h"
 #include "social/rankingList.h"
 #include "support/NetDoubles.h"
 #include "ui/UI.h"
 #include "ui/hud/Avatar.h"
+#include "ui/hud/ShortcutBar.h"
+#include "ui/options/Options.h"
 #include "widgets/LightButton.h"
 #include "widgets/ORButton.h"
+#include "widgets/TextFit.h"
 #include "widgets/UIButton.h"
+#include "widgets/WidgetSupport.h"
+#include "engine/font/TextWrap.h"
 
+#include <boost/any.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <gtest/gtest.h>
@@ -335,9 +346,9 @@ TEST_P(PanelFit, TheStatusPopupsHealthWord)
 TEST_P(PanelFit, TheStoresTabsAndGoods)
 {
     std::map<int, SItem> defs;
-    const wchar_t* cn[] = {L"石头", L"泥土", L"木板", L"苹果"};
-    const wchar_t* en[] = {L"Stone", L"Dirt", L"Planks", L"Apple"};
-    for (int id = 1; id <= 4; ++id) {
+    const wchar_t* cn[] = {L"石头", L"泥土", L"木板", L"苹果", L"木锄", L"木剑"};
+    const wchar_t* en[] = {L"Stone", L"Dirt", L"Planks", L"Apple", L"Wooden hoe", L"Wooden sword"};
+    for (int id = 1; id <= 6; ++id) {
         SItem& d = defs[id];
         d.id = id;
         std::wcsncpy(d.name, (english() ? en : cn)[id - 1], SItem::NameChars - 1);
@@ -349,7 +360,7 @@ TEST_P(PanelFit, TheStoresTabsAndGoods)
     };
     store.start();
     std::string goods;
-    for (int id = 1; id <= 4; ++id) {
+    for (int id = 1; id <= 6; ++id) {
         std::string r(21, '\0');
         const std::int32_t v[5] = {id, 16, 5 * id + 10, 0, 1};
         std::memcpy(&r[0], v, 20);
@@ -364,7 +375,180 @@ TEST_P(PanelFit, TheStoresTabsAndGoods)
         I_Text* label = store.categoryLabel(k);
         ASSERT_NE(nullptr, label);
         EXPECT_LE(label->getTextWidth(), label->getRect().x2 - label->getRect().x1) << "tab " << k;
+        // On its own tab, not across the next one.
+        const Rect2D tab = store.categoryButton(k)->getImage()->getRect(), r = label->getRect();
+        EXPECT_TRUE(r.x1 >= tab.x1 && r.x2 <= tab.x2 && r.y1 >= tab.y1 && r.y2 <= tab.y2) << "tab " << k;
     }
+    shot->drop();
+}
+
+// The code's answer under its field, whole; the points' popup with its words
+// whole and the item named in the player's language.
+TEST_P(PanelFit, TheGiftCodesAnswerAndThePointsPopup)
+{
+    storeUI store;
+    store.start();
+    store.setExchangeEnabled(true);
+    store.openPage(kStorePageExchange);
+    store.SetTxtTishi(3); // "兑换码不存在，请认真核对", the longest answer
+    video::IImage* shot = shoot(shotName("gift_code"));
+    ASSERT_NE(nullptr, shot);
+    ASSERT_NE(nullptr, store.giftResultText());
+    EXPECT_TRUE(drawtest::textsFit(store.exchangePage()->guiElement(), english()));
+    shot->drop();
+
+    PropsPurchase popup;
+    popup.CreatePopup(kStorePagePoints, -1, 0, 15, 1000, english() ? L"Apple" : L"苹果", store.mainPanel());
+    shot = shoot(shotName("points_popup"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(popup.background()->guiElement(), english()));
+    shot->drop();
+}
+
+// The character panel: every value on its label's row, inside the popup's
+// picture as the popup is scaled (the same scale across and down); the
+// coins' count of five digits whole in its slot.
+TEST_P(PanelFit, TheCharacterPanelsValuesOnTheirRowsAndFiveDigitsOfCoins)
+{
+    Avatar panel;
+    panel.create();
+    panel.setVisible(true);
+    panel.setName(L"Ming");
+    const wchar_t* const keys[] = {L"nickName", L"id", L"lv", L"exp", L"hp", L"thirst", L"attack", L"hunger", L"defensive"};
+    const wchar_t* const values[] = {L"Ming", L"1234567", L"12", L"3400", L"100", L"100", L"25", L"100", L"31"};
+    for (int i = 0; i < 9; ++i)
+        panel.setAttribute(keys[i], values[i]);
+    const std::int32_t coins = 10100;
+    panel.onMoney(&coins, 4);
+    panel.openPopup();
+    video::IImage* shot = shoot(shotName("character"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(panel.popup()->guiElement(), english()));
+    EXPECT_TRUE(drawtest::textsFit(panel.moneyText()->guiElement(), english()));
+    const Rect2D popup = panel.popup()->getAbsoluteRect();
+    const float scale = float(popup.x2 - popup.x1) / 381.f;
+    EXPECT_NEAR(scale, float(popup.y2 - popup.y1) / 349.f, 0.01f) << "the popup keeps its shape";
+    // The rows' middles in the popup's picture (design pixels).
+    const int rows[] = {85, 115, 167, 167, 212, 212, 252, 252, 302};
+    for (int i = 0; i < 9; ++i) {
+        const Rect2D r = panel.attribute(i)->getRect();
+        EXPECT_NEAR(rows[i] * scale, (r.y1 + r.y2) / 2.f, 2.f) << "value " << i << " on its row";
+    }
+    // The id's row ends above the level's row: nothing drawn over "等级" / "Exp".
+    EXPECT_LE(panel.attribute(1)->getRect().y2, panel.attribute(2)->getRect().y1 + 2);
+    const Rect2D money = panel.moneyText()->getRect(), card = panel.background()->getRect();
+    EXPECT_STREQ(L"10100", panel.moneyText()->getText());
+    EXPECT_GE(money.x2 - money.x1, panel.moneyText()->getTextWidth()) << "five digits whole";
+    EXPECT_LE(money.x2, card.x1 + (card.x2 - card.x1) * 110 / 180) << "inside the coins' slot";
+    shot->drop();
+}
+
+// The task panel: its three headings whole, the title and the description
+// inside the panel, and no line of the description starting with a mark
+// that closes the line before it.
+TEST_P(PanelFit, TheTaskPanelsHeadingsAndDescription)
+{
+    Task task;
+    task.start();
+    task.itemLookupHook = [](int id, SItem& out) {
+        out.id = id;
+        return true;
+    };
+    task.setActive(1);
+    task.setCurrentTask(102); // plant the sapling: the longest description
+    ASSERT_TRUE(task.showPanel(true));
+    video::IImage* shot = shoot(shotName("task_panel"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(task.panelImage()->guiElement(), english()));
+    const std::wstring desc = task.descText()->getText();
+    for (std::size_t at = desc.find(L'\n'); at != std::wstring::npos; at = desc.find(L'\n', at + 1))
+        EXPECT_FALSE(at + 1 < desc.size() && textwrap::closingMark(desc[at + 1])) << wideToUtf8(desc);
+    shot->drop();
+    task.showPanel(false);
+}
+
+// The options dialog's labels whole, descenders too ("Turning", "Drag"),
+// and clear of the sliders they name.
+TEST_P(PanelFit, TheOptionsLabelsBesideTheirSliders)
+{
+    block_.mapReady = true;
+    Options options;
+    options.open();
+    ASSERT_TRUE(options.isOpen());
+    video::IImage* shot = shoot(shotName("options"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(options.background()->guiElement(), english()));
+    shot->drop();
+    options.close();
+}
+
+// The home screen's lines whole ("... visit that home", "Home log").
+TEST_P(PanelFit, TheHomeScreensLines)
+{
+    PersonalHome home;
+    home.start();
+    home.updateProperty(L"id", L"42");
+    home.updateProperty(L"homesize", L"24");
+    home.CreateBg();
+    ASSERT_NE(nullptr, home.homePanel());
+    video::IImage* shot = shoot(shotName("home"));
+    ASSERT_NE(nullptr, shot);
+    for (I_Text* t : home.screenTexts()) {
+        EXPECT_TRUE(drawtest::textsFit(t->guiElement(), english()));
+        EXPECT_LT(t->getTextHeight(), 2 * t->getFontSize()) << wideToUtf8(t->getText()) << ": one line";
+    }
+    shot->drop();
+}
+
+// The family list's column labels on the dark band the page's picture draws
+// for them (x 108 .. 530, y 88 .. 134 of its 1218 x 623).
+TEST_P(PanelFit, TheFamilyListsLabelsOnTheirBand)
+{
+    Family family;
+    family.start();
+    family.DisplayInterface_n();
+    ASSERT_NE(nullptr, family.listPage());
+    video::IImage* shot = shoot(shotName("family_list"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(family.listPage()->guiElement(), english()));
+    const Rect2D page = family.listPage()->getAbsoluteRect();
+    const float sx = float(page.x2 - page.x1) / 1218.f, sy = float(page.y2 - page.y1) / 623.f;
+    ASSERT_GE(family.texts().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const Rect2D r = family.texts()[std::size_t(i)]->getRect();
+        EXPECT_GE(r.y1, int(88 * sy) - 1) << "label " << i;
+        EXPECT_LE(r.y2, int(134 * sy) + 1) << "label " << i;
+        EXPECT_GE(r.x1, int(108 * sx) - 1) << "label " << i;
+        EXPECT_LE(r.x2, int(530 * sx) + 1) << "label " << i;
+    }
+    shot->drop();
+}
+
+// Each hunger and thirst warning on one line of its own width over the hotbar.
+TEST_P(PanelFit, TheHungerWarningsStandOnOneLineOverTheHotbar)
+{
+    block_.mapReady = true;
+    LiteMsg bus;
+    bus.init();
+    publish(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus));
+    UI ui;
+    ui.start();
+    boost::any none;
+    bus.sendMsg(bus.getMsgId(L"_msg_game_camera_start"), none);
+    ShortcutBar& bar = ui.hotbar();
+    ASSERT_NE(nullptr, bar.window());
+    for (int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        bar.Onhunger(kind);
+        I_Text* warning = bar.warning();
+        ASSERT_NE(nullptr, warning);
+        const Rect2D r = warning->getRect();
+        EXPECT_GE(r.x2 - r.x1, warning->getTextWidth()) << "its whole width";
+        EXPECT_LE(r.y2, bar.window()->getRect().y1 + 1) << "above the hotbar";
+        EXPECT_TRUE(drawtest::textsFit(warning->guiElement(), english()));
+    }
+    video::IImage* shot = shoot(shotName("hunger_warning"));
+    ASSERT_NE(nullptr, shot);
     shot->drop();
 }
 
@@ -398,6 +582,46 @@ TEST_P(PanelFit, ATipStandsOnAStripOfItsOwnOverAWindow)
     EXPECT_LT(other, drawtest::area(r) / 20) << "the window shows through the tip";
     EXPECT_GT(count(shot, r, red), 30) << "the words";
     shot->drop();
+}
+
+// Small type keeps the dot of an "i" apart from its stem and bright enough to
+// read ("Sign in", not "Sign ın"), in every size a fitted label may take.
+TEST_P(PanelFit, SmallTypeKeepsTheDotOfAnI)
+{
+    I_gEngine* eng = widgets::engine();
+    ASSERT_NE(nullptr, eng);
+    std::vector<I_Text*> texts;
+    for (int size = widgets::kSmallestFont; size <= 18; ++size) {
+        const int x = 40 * (size - widgets::kSmallestFont) + 40;
+        I_Text* t = eng->createText(L"i", {x, 100, x + 30, 140}, nullptr);
+        t->setFontSize(size);
+        t->setOverrideColor(255, 255, 255, 255);
+        texts.push_back(t);
+    }
+    video::IImage* shot = shoot(shotName("small_i"));
+    ASSERT_NE(nullptr, shot);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        SCOPED_TRACE(texts[k]->getFontSize());
+        const Rect2D r = texts[k]->getRect();
+        auto ink = [](video::SColor c) { return c.getRed() > 60 && c.getBlue() > 60; };
+        // The rows with ink, top down: the dot, a blank row, then the stem.
+        std::vector<bool> rows;
+        int brightestDot = 0;
+        for (int y = r.y1; y < r.y2; ++y)
+            rows.push_back(count(shot, {r.x1, y, r.x2, y + 1}, ink) > 0);
+        const auto first = std::find(rows.begin(), rows.end(), true);
+        ASSERT_NE(rows.end(), first) << "the letter is drawn";
+        const auto gap = std::find(first, rows.end(), false);
+        ASSERT_NE(rows.end(), gap);
+        EXPECT_NE(rows.end(), std::find(gap, rows.end(), true)) << "a dot apart from the stem";
+        for (int y = r.y1 + int(first - rows.begin()); y < r.y1 + int(gap - rows.begin()); ++y)
+            for (int x = r.x1; x < r.x2; ++x)
+                brightestDot = std::max<int>(brightestDot, shot->getPixel(u32(x), u32(y)).getBlue());
+        EXPECT_GT(brightestDot, 150) << "the dot stands out";
+    }
+    shot->drop();
+    for (I_Text* t : texts)
+        t->remove();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PanelFit,

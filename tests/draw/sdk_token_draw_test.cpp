@@ -81,3 +81,29 @@ TEST_F(SdkTokenDraw, TheDropDownRowsCarryDeleteButtonsThatAClickPresses)
     EXPECT_TRUE(sdk::VZUserData::sharedUserData().getUserByAccountName(first).accountName.empty());
     EXPECT_TRUE(screen->isAccountListShow()) << "a delete button does not pick its row";
 }
+
+// With a phone bound there is no 绑定手机 button, and no empty row where it
+// was: the row under it moves up under "进入游戏" and the screen ends below it.
+TEST_F(SdkTokenDraw, ABoundPhoneLeavesNoGapWhereItsButtonWas)
+{
+    sdk::VZUserInfo u;
+    u.accountName = "player03";
+    u.accountId = "id-player03";
+    u.token = "tok-player03";
+    u.isBind = 1;
+    u.mobile = "13800000000";
+    sdk::VZUserData::sharedUserData().addUserInfo(u);
+    ASSERT_TRUE(presentContainerInWindow(false));
+    auto screen = std::dynamic_pointer_cast<sdk::TokenViewController>(gui->topScreen());
+    ASSERT_TRUE(screen);
+    video::IImage* shot = shoot("sdk_token_bound.png", 2);
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    EXPECT_TRUE(screen->outlet<sdk::Button>("bindButton")->hidden);
+    const core::recti login = gui->pixelRect(*screen->outlet<sdk::Button>("loginButton"));
+    const core::recti qq = gui->pixelRect(*screen->outlet<sdk::Button>("butQQBind"));
+    const core::recti panel = gui->pixelRect(*screen->outlet<sdk::View>("bgView"));
+    EXPECT_LT(qq.UpperLeftCorner.Y - login.LowerRightCorner.Y, login.getHeight() / 2) << "no empty row between";
+    EXPECT_LT(panel.LowerRightCorner.Y - qq.LowerRightCorner.Y, login.getHeight() / 2) << "the screen ends below it";
+}
+

@@ -243,3 +243,17 @@ TEST(ItemTable, OurTableLoadsWholeWithItsGeneratedPictures)
             std::fclose(mesh);
     }
 }
+
+// The names the player reads come from the language's item texts; an entry
+// they lack keeps the kind table's name.
+TEST(ItemTable, RenamedToThePlayersLanguageWhereItsTextsNameTheItem)
+{
+    ItemTable items;
+    items.load(table(L"<kind id='6101' name='苹果' icon='a.png'/><kind id='4' name='木板' icon='b.png'/>"
+                     L"<kind id='9' name='水' icon='c.png'/>"),
+               Root, allBut({}));
+    items.rename([](int id) -> const wchar_t* { return id == 6101 ? L"Apple" : id == 4 ? L"" : nullptr; });
+    EXPECT_STREQ(L"Apple", items.find(6101)->name);
+    EXPECT_STREQ(L"木板", items.find(4)->name) << "an empty name is no name";
+    EXPECT_STREQ(L"水", items.find(9)->name);
+}

@@ -308,6 +308,8 @@ TEST(TaskWrap, LinesOfTheBoxWidthAndSpacesByLanguage)
          L"abcdefghijklmnopqrstu abcdefghijklmnopqrst abcdefghijklmnopqrst"},
         {"a longer English word is cut", std::wstring(23, L'a'), false, std::wstring(21, L'a') + L"\naa"},
         {"empty", L"", true, L""},
+        {"a closing mark never starts a line: the character it closes goes down with it",
+         std::wstring(21, L'字') + L"，好", true, std::wstring(20, L'字') + L"\n字，好"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.wrapped, Task::wrapText(c.text, 394, 18, c.chinese)) << c.what;

@@ -121,10 +121,12 @@ bool drawStatusPanel(const std::string& bin, const std::string& folder, bool eng
         const float y = 46 + i * 40.0f;
         back.roundRect(164, y, 352, y + 24, 8, kSlateDeep);
     }
-    for (float x : {40.0f, 244.0f}) {
-        back.roundRect(x, 180, x + 108, 232, 10, kSlateDeep);
-        back.circle(x + 18, 206, 12, x < 100 ? kAmber : hex(0xC8CDD3));
-        back.ring(x + 18, 206, 12, 2, hex(0x000000, 0.3f));
+    // The coins' slot is the wider one: its amount has room for six digits.
+    const float slots[2][2] = {{16, 220}, {228, 352}};
+    for (const auto& x : slots) {
+        back.roundRect(x[0], 180, x[1], 232, 10, kSlateDeep);
+        back.circle(x[0] + 18, 206, 12, x[0] < 100 ? kAmber : hex(0xC8CDD3));
+        back.ring(x[0] + 18, 206, 12, 2, hex(0x000000, 0.3f));
     }
     ok &= save(back, bin, ui + "Avatar/背景.png");
 

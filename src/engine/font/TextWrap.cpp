@@ -7,6 +7,8 @@
 
 namespace textwrap {
 
+bool closingMark(wchar_t c) { return c != 0 && std::wcschr(L"，。、；：！？）》」』】〕…,.;:!?)]}%", c) != nullptr; }
+
 namespace {
 
 // Characters of scripts written without spaces: a line may break on either
@@ -17,8 +19,7 @@ bool breaksAnywhere(wchar_t c)
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
-// Marks that close what comes before them: never the first of a line.
-bool closing(wchar_t c) { return std::wcschr(L"，。、；：！？）》」』】〕…,.;:!?)]}%", c) != nullptr && c != 0; }
+bool closing(wchar_t c) { return closingMark(c); }
 
 struct Unit {
     std::wstring text;

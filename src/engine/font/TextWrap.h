@@ -14,6 +14,10 @@ class IrrlichtDevice;
 
 namespace textwrap {
 
+// Whether `c` closes what comes before it ("，", "。", ")", ...): such a mark
+// never starts a line.
+bool closingMark(wchar_t c);
+
 // Width in pixels of a text as it would be drawn.
 using Measure = std::function<int(const std::wstring&)>;
 

@@ -8,6 +8,7 @@
 #include "engine/gui/I_Text.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
+#include "widgets/TextFit.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
 #include "widgets/WidgetSupport.h"
@@ -66,17 +67,22 @@ void PropsPurchase::CreatePopup(storePageType page, int a, int b, int unitPrice,
     background_->bringToFront();
     open_ = true;
 
-    auto text = [&](const std::wstring& t, Rect2D r, int style, int size) {
+    // Fonts scale with the popup, so that a smaller window does not cut its
+    // texts; the words shrink further where they are longer than their box.
+    auto text = [&](const std::wstring& t, Rect2D r, int style, int size, bool words) {
         I_Text* x = eng->createText(t.c_str(), r, background_);
         x->setColorStyle(style);
-        // Fonts scale with the popup, so that a smaller window does not cut its texts.
-        x->setFontSize(std::max(8, static_cast<int>(size * p + 0.5f)));
+        const int scaled = static_cast<int>(size * p + 0.5f);
+        if (words)
+            widgets::fitFontSize(x, scaled);
+        else
+            x->setFontSize(std::max(widgets::kSmallestFont, scaled));
         return x;
     };
-    quantityText_ = text(L"1", sc(220, 140, 260, 160), 0, 20);
-    totalText_ = text(std::to_wstring(unitPrice), sc(220, 220, 300, 250), 0, 20);
-    prompt_ = text(localText(L"set.请选择购买") + (itemName ? itemName : L""), sc(60, 75, 430, 110), 5, 28);
-    totalLabel_ = text(localText(L"set.总价"), sc(65, 220, 125, 250), 5, 28);
+    quantityText_ = text(L"1", sc(220, 140, 260, 160), 0, 20, false);
+    totalText_ = text(std::to_wstring(unitPrice), sc(220, 220, 300, 250), 0, 20, false);
+    prompt_ = text(localText(L"set.请选择购买") + (itemName ? itemName : L""), sc(60, 75, 430, 110), 5, 28, true);
+    totalLabel_ = text(localText(L"set.总价"), sc(65, 220, 215, 250), 5, 28, true);
 
     struct {
         const wchar_t *normal, *pressed;

@@ -6,6 +6,7 @@
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <string>
@@ -31,11 +32,14 @@ void StoreGoodsItem::create(I_GUIImage* icon, int itemId, const wchar_t* fallbac
         x->setVisible(false);
         return x;
     };
-    // The name centred over the icon, two text heights high, ending at its top edge.
+    // The name centred over the icon, two text heights high, ending at its
+    // top edge; as wide as the cell (smaller type where it is wider).
     name_ = make(name, r, 16);
     name_->setWordWrap(false);
-    const int w = name_->getTextWidth(), h = name_->getTextHeight();
-    name_->setRect({r.x1 + (r.x2 - r.x1 - w) / 2, r.y1 - 2 * h, r.x2 + static_cast<int>(20 * scale), r.y1});
+    const int h = name_->getTextHeight(), cx = (r.x1 + r.x2) / 2, half = static_cast<int>(95 * scale);
+    name_->setRect({cx - half, r.y1 - 2 * h, cx + half, r.y1});
+    name_->setTextAlignment(2, 0);
+    widgets::fitFontSize(name_, 16);
     // The batch size in the icon's lower right corner, right-aligned so that
     // a number of several digits grows to the left instead of being cut.
     batch_ = make(std::to_wstring(batchSize),

@@ -1,5 +1,6 @@
 #include "quests/store/StoreUI.h"
 
+#include "core/data/ItemInfo.h"
 #include "core/EngineBlock.h"
 #include "core/data/I_DataCenter.h"
 #include "core/lang/I_MultiLanguage.h"
@@ -281,19 +282,21 @@ void storeUI::createClassifybutton()
         std::wstring label = text(kCategoryKeys[k]);
         if (label.empty())
             label = kCategoryNames[k];
-        // Centred on its tab, in smaller type where a word (English) is
-        // wider than the tab.
-        const Rect2D tab = sc(130 + 159 * k, 86, 269 + 159 * k, 151);
-        int size = static_cast<int>(40 * scale_ + 0.5f);
-        while (size > 10 && widgets::textWidth(label, size) > tab.x2 - tab.x1 - static_cast<int>(12 * scale_))
-            --size;
-        const int x = tab.x1 + (tab.x2 - tab.x1 - widgets::textWidth(label, size)) / 2;
-        const int y = tab.y1 + (tab.y2 - tab.y1 - size) / 2 - static_cast<int>(3 * scale_);
-        categoryLabels_[k] = eng_->createText(label.c_str(), {x, y, tab.x2, tab.y2}, mainPanel_);
-        categoryLabels_[k]->setFontSize(size);
+        categoryLabels_[k] = eng_->createText(label.c_str(), {0, 0, 1, 1}, mainPanel_);
         categoryLabels_[k]->setOverrideColor(255, 255, 251, 240);
-        categoryLabels_[k]->setTextAlignment(0, 0);
+        placeCategoryLabel(k, sc(130 + 159 * k, 86, 269 + 159 * k, 151));
     }
+}
+
+void storeUI::placeCategoryLabel(int k, const Rect2D& tab)
+{
+    // Centred on its tab, in smaller type where a word (English) is wider
+    // than the tab.
+    I_Text* label = categoryLabels_[k];
+    label->setRect({tab.x1 + static_cast<int>(6 * scale_), tab.y1, tab.x2 - static_cast<int>(6 * scale_),
+                    tab.y2 - static_cast<int>(6 * scale_)});
+    label->setTextAlignment(2, 2);
+    widgets::fitFontSize(label, static_cast<int>(40 * scale_ + 0.5f));
 }
 
 void storeUI::createMoneyDisplay()
@@ -403,7 +406,7 @@ void storeUI::layoutCategoryButtons()
         if (points && k >= store::kTools)
             slot = k - 1;
         categoryButtons_[k]->setRect(sc(130 + 159 * slot, 86, 269 + 159 * slot, 151));
-        categoryLabels_[k]->setRect(sc(160 + 159 * slot, 91, 299 + 159 * slot, 156));
+        placeCategoryLabel(k, sc(130 + 159 * slot, 86, 269 + 159 * slot, 151));
     }
 }
 
@@ -583,7 +586,9 @@ void storeUI::SetTxtTishi(int state)
     if (!exchangePage_ || !eng_)
         return;
     if (!giftResult_) {
-        giftResult_ = eng_->createText(L"", sc(500, 460, 750, 754), exchangePage_);
+        // Under the code field and as wide: the longest answer stays whole.
+        giftResult_ = eng_->createText(L"", sc(312, 460, 1000, 754), exchangePage_);
+        giftResult_->setTextAlignment(2, 0);
         giftResult_->setFontSize(static_cast<int>(22 * scale_ + 0.5f));
         giftResult_->setColorStyle(2);
     }
@@ -703,13 +708,7 @@ void storeUI::describeGoods(int k)
     const store::StoreGoods* g = lists_.at(category_, store::slotIndex(page_, k, n));
     if (!g || !g->known)
         return;
-    std::wstring intro;
-    if (auto* data = Plug::find(svc::DataCenter)) {
-        const ItemText t = data->getItemText(g->record.itemId);
-        if (t.id != -1 && t.introduction)
-            intro = t.introduction;
-    }
-    tip(std::wstring(g->item.name) + L":" + intro);
+    tip(itemtext::infoLine(g->record.itemId, g->item.name));
 }
 
 void storeUI::showItem(int itemId, bool onlyWhenClosed)

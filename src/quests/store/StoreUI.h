@@ -106,6 +106,7 @@ private:
     void createMenubutton();
     void createGoodsPage();
     void layoutCategoryButtons();
+    void placeCategoryLabel(int k, const Rect2D& tab);
     void registerServer();
 
     void setHidden(bool hide);

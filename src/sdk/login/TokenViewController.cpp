@@ -91,8 +91,7 @@ void TokenViewController::setUpTableView()
     arrData_.clear();
     for (const auto& entry : VZUserData::sharedUserData().readUserdata().entries())
         arrData_.push_back(entry.second);
-    if (auto bind = outlet<Button>("bindButton"))
-        bind->hidden = !arrData_.empty() && intOf(arrData_.front(), "vz_isbind") == 1;
+    placeBindRow(!arrData_.empty() && intOf(arrData_.front(), "vz_isbind") == 1);
     if (!accountTableView_) {
         accountTableView_ = outlet<TableView>("accountTableView");
         if (!accountTableView_) {
@@ -163,8 +162,30 @@ void TokenViewController::currentAccount()
     }
     if (auto lab = outlet<Label>("accountLab"))
         lab->text = text;
-    if (auto bind = outlet<Button>("bindButton"))
-        bind->hidden = bound;
+    placeBindRow(bound);
+}
+
+void TokenViewController::placeBindRow(bool bound)
+{
+    auto bind = outlet<Button>("bindButton");
+    auto qq = outlet<Button>("butQQBind");
+    if (!bind || !qq || !view())
+        return;
+    // Measured once, on the layout as loaded.
+    if (bindRowHeight_ < 0) {
+        bindRowHeight_ = qq->frame.y - bind->frame.y;
+        fullHeight_ = view()->frame.height;
+    }
+    bind->hidden = bound;
+    // With the phone bound its button goes and what lies under it moves up
+    // into its place: the screen is that much lower, with no empty gap.
+    const double up = bound ? bindRowHeight_ : 0;
+    for (const char* name : {"butQQBind", "butSinaWeiboBind"})
+        if (auto b = outlet<Button>(name))
+            b->frame.y = bind->frame.y + bindRowHeight_ - up;
+    view()->frame.height = fullHeight_ - up;
+    if (auto bg = outlet<View>("bgView"))
+        bg->frame.height = fullHeight_ - up;
 }
 
 std::string TokenViewController::showCellText(int row) const

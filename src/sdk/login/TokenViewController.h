@@ -82,6 +82,10 @@ private:
     void tokenRefused(std::int64_t code);
     // The token login's request: the renewal before a binding sends it too.
     nlohmann::json verifyTokenRequest() const;
+    // The bind button's row moves away while the account has a phone bound.
+    void placeBindRow(bool bound);
+    double bindRowHeight_ = -1, fullHeight_ = 0;
+
     std::shared_ptr<TableView> accountTableView_;
     std::vector<platform::PlistValue> arrData_;
     bool isAccountListShow_ = false;

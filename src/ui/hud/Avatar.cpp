@@ -8,6 +8,7 @@
 #include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
 #include "net/I_NetClient.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <algorithm>
@@ -152,7 +153,9 @@ void Avatar::create()
     name_->setOverrideColor(255, 0, 255, 0);
     name_->setVisible(false);
 
-    money_ = makeText(L"0", scaledRect(37, 92, 74, 114), 18, false);
+    // The amount fills its slot right of the coin.
+    money_ = makeText(L"0", scaledRect(26, 90, 108, 116), 18, false);
+    money_->setTextAlignment(0, 2);
     money_->setOverrideColor(255, 255, 255, 255);
     money_->setVisible(false);
     if (auto* net = Plug::find(svc::NetClient)) {
@@ -205,7 +208,8 @@ void Avatar::createPost()
     popup_->setVisible(false);
 
     closeButton_.loadFile(folder + L"open.png", folder + L"close.png", popup_);
-    closeButton_.setRect({toInt(317 * scaleX_), 0, toInt(381 * scaleX_), toInt(64 * scaleY_)});
+    // Everything inside the popup scales with it: by g on both axes.
+    closeButton_.setRect(scaledRect(317, 0, 381, 64));
     closeButton_.setScaleImage(true);
     closeButton_.click = [this](bool down) {
         if (!down)
@@ -214,11 +218,19 @@ void Avatar::createPost()
 
     for (int i = 0; i < kAttributes; ++i) {
         const Rect2D& r = kAttributeSlots[i].rect;
-        I_Text* t = engine_->createText(
-            kAttributeSlots[i].placeholder,
-            {toInt(r.x1 * scaleX_), toInt(r.y1 * scaleY_), toInt(r.x2 * scaleX_), toInt(r.y2 * scaleY_)}, popup_);
+        Rect2D box = scaledRect(r.x1, r.y1, r.x2, r.y2);
+        I_Text* t = engine_->createText(kAttributeSlots[i].placeholder, box, popup_);
         t->setFontSize(24);
-        t->setTextAlignment(2, 2);
+        // The right column's values keep to the right, clear of their labels
+        // (long in English); the left column's are centred.
+        t->setTextAlignment(r.x1 >= 230 ? 1 : 2, 2);
+        // Centred down: a row lower than the font grows evenly round its
+        // middle, so that nothing of a value is cut.
+        if (const int short_ = t->getTextHeight() - (box.y2 - box.y1); short_ > 0) {
+            box.y1 -= short_ / 2;
+            box.y2 += short_ - short_ / 2;
+            t->setRect(box);
+        }
         t->setOverrideColor(255, 255, 251, 240);
         attributes_[i] = t;
     }
@@ -294,8 +306,10 @@ void Avatar::setAttribute(const wchar_t* key, const wchar_t* text)
         return;
     for (int i = 0; i < kAttributes; ++i)
         if (std::wcscmp(kAttributeSlots[i].key, key) == 0) {
-            if (attributes_[i])
+            if (attributes_[i]) {
                 attributes_[i]->setText(text);
+                widgets::fitFontSize(attributes_[i], 24);
+            }
             return;
         }
 }
@@ -490,4 +504,5 @@ void Avatar::onMoney(const void* data, int len)
         return;
     std::memcpy(&amount, data, sizeof amount);
     money_->setText(std::to_wstring(amount).c_str());
+    widgets::fitFontSize(money_, 18);
 }

@@ -602,7 +602,7 @@ void ShortcutBar::Onhunger(int kind)
         warning_ = engine_->createText(first.c_str(), {0, 0, 10, 10}, nullptr);
         warning_->setFontSize(18);
         warning_->setOverrideColor(255, 255, 251, 240);
-        placeLikeCaption(warning_, warning_->getTextWidth());
+        warning_->setWordWrap(false); // one line over the bar, placed for each text
     }
     EngineBlock* block = engineBlock();
     if (!block || !block->mapReady) {
@@ -613,6 +613,7 @@ void ShortcutBar::Onhunger(int kind)
                                           L"set.我已经脱水请及时补充水量", L"set.我已经有点口渴了"};
     if (kind >= 0 && kind < 4)
         warning_->setText(text(keys[kind]).c_str());
+    placeLikeCaption(warning_, warning_->getTextWidth());
     warning_->setVisible(true);
     if (timers_) {
         timers_->cancelDelayCall(warningHide_);

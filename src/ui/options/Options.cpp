@@ -19,6 +19,7 @@
 #include "net/NetSubInterfaces.h"
 #include "contracts/I_UI.h"
 #include "ui/options/NameRules.h"
+#include "widgets/TextFit.h"
 #include "widgets/PanelImg.h"
 #include "widgets/TrackBar.h"
 #include "widgets/UIButton.h"
@@ -185,7 +186,7 @@ I_Text* Options::addText(const std::wstring& text, int x1, int y1, int x2, int y
     I_gEngine* eng = widgets::engine();
     I_Text* t =
         eng->createText(text.c_str(), widgets::scaled(Rect2D{x1, y1, x2, y2}, scale_, scale_), background_);
-    t->setFontSize(fontSize);
+    widgets::fitFontSize(t, fontSize); // the panel shrinks with a smaller screen, the words with it
     t->setOverrideColor(255, 102, 51, 51);
     t->setTextRestrainedInside(true);
     t->setVisible(shown);
