@@ -29,7 +29,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
                       Screen, bounding_box, near, seed_options, served, wait_for, write_sdk_config)
-from hud_e2e import enter_world, key  # noqa: E402
+from hud_e2e import enter_world, hotbar, key  # noqa: E402
 
 FURNACE, SAPLING, ARROW, PLANKS, APPLE, SAND, GLASS = 4002, 6, 6301, 5, 6101, 12, 20
 # Hotbar: the furnace, the sapling, the arrow, the planks; the bag: apples and sand.
@@ -208,6 +208,12 @@ def furnace(screen, events, alive):
     click(*OUTPUT_CELL)
     wait_for("the glass taken into the bag", lambda: alive() or moved(events, seen, [1, 2], [0]), 30)
     key("Escape")
+
+    def closed():
+        alive()
+        shot = screen.shot("3_furnace_closed")
+        return hotbar(shot) > 4000 and shot
+    wait_for("Esc to close the furnace and give back the HUD", closed, 30)
     print("stage: the furnace")
 
 
