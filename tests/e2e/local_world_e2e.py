@@ -207,6 +207,7 @@ def furnace(screen, events, alive):
     screen.keep()
     click(*OUTPUT_CELL)
     wait_for("the glass taken into the bag", lambda: alive() or moved(events, seen, [1, 2], [0]), 30)
+    time.sleep(1)
     key("Escape")
 
     def closed():
