@@ -173,6 +173,9 @@ def bag_to_hotbar(screen, events, alive):
 # cell above, the fuel cell below and the output cell to the right.
 FURNACE_LIST = {PLANKS: (339, 188), SAND: (419, 188)}
 OUTPUT_CELL = (948, 250)
+FURNACE_LIST_AREA = (300, 150, 330, 80)
+OUTPUT_AREA = (898, 200, 100, 100)
+frame = near((242, 178, 51), 30)  # the amber selection frame of a picked cell
 
 
 def moved(events, seen, frm=None, to=None):
@@ -208,6 +211,13 @@ def furnace(screen, events, alive):
     click(*OUTPUT_CELL)
     wait_for("the glass taken into the bag", lambda: alive() or moved(events, seen, [1, 2], [0]), 30)
     time.sleep(1)
+    # The cell clicked last alone shows its amber selection frame: the output
+    # cell, not the list's planks clicked before it.
+    shot = screen.shot("3_furnace_output_picked")
+    screen.keep()
+    lit_list, lit_output = shot.count(FURNACE_LIST_AREA, frame), shot.count(OUTPUT_AREA, frame)
+    if lit_output < 200 or lit_list > 50:
+        raise Failure("the picked cell is not the only one lit: output %d, list %d" % (lit_output, lit_list))
     key("Escape")
 
     def closed():

@@ -3,7 +3,6 @@
 // Time is a manual clock; the requests are recorded at the panels' hooks.
 #include "inventory/KnapsackFixture.h"
 #include "core/timer/TimerFactory.h"
-#include "engine/gui/I_GUIImage.h"
 #include "support/ManualClock.h"
 
 #include <cstring>
@@ -398,49 +397,3 @@ TEST_F(Stations, TheShippedLayoutKeepsEachListClearOfItsPanelsSlotsAndPictures)
     }
 }
 
-// Taps through the inventory's touch entry, as the player's clicks come: only
-// the cell picked last shows its selection frame.
-TEST_F(Stations, TheFurnaceLightsOnlyTheCellPickedLast)
-{
-    PhoneKnapsack& k = start();
-    sendAll({prop(0, 11, 3), prop(1, 7, 2)});
-    ASSERT_TRUE(k.openContainer({1, 2, 3}, 4002));
-    box(55, 1);
-    Furnace& f = *k.furnacePanel();
-    sendAll({prop(0, 11, 1, 1, 55), prop(1, 7, 1, 1, 55)});
-    ASSERT_NE(nullptr, f.panelImage());
-    const Rect2D panel = f.panelImage()->getRect();
-    auto tapAt = [&](const Rect2D& r) {
-        const float x = float((r.x1 + r.x2) / 2), y = float((r.y1 + r.y2) / 2);
-        k.dispatchTouch(true, x, y);
-        k.dispatchTouch(false, x, y);
-    };
-    auto tapCell = [&](BagImage& c) {
-        const Rect2D in = c.getInnerRect();
-        tapAt({panel.x1 + in.x1, panel.y1 + in.y1, panel.x1 + in.x2, panel.y1 + in.y2});
-    };
-    auto lit = [&] {
-        std::vector<std::string> out;
-        const std::pair<const char*, BagImage*> cells[] = {
-            {"material", &f.material()}, {"fuel", &f.fuel()}, {"output", &f.output()}};
-        for (const auto& [name, cell] : cells)
-            if (cell->selectFrame && cell->selectFrame->isVisible())
-                out.push_back(name);
-        for (int i = 0; i < f.list().cellCount(); ++i)
-            if (BagImage* c = f.list().cell(i); c && c->selectFrame && c->selectFrame->isVisible())
-                out.push_back("list " + std::to_string(i));
-        return out;
-    };
-    tapCell(f.fuel());
-    EXPECT_EQ(std::vector<std::string>{"fuel"}, lit());
-    tapCell(f.material());
-    EXPECT_EQ(std::vector<std::string>{"material"}, lit());
-    moves.clear();
-    const int ore = f.list().getItemId(0) == 11 ? 0 : 1;
-    ASSERT_EQ(11, f.list().getItemId(ore));
-    tapAt(f.list().getItemScreenRect(11));
-    EXPECT_EQ(std::vector<std::string>{"0:0:-1>1:0:55x1"}, moves) << "the list's entry took the tap";
-    EXPECT_EQ(std::vector<std::string>{"list " + std::to_string(ore)}, lit());
-    tapCell(f.output());
-    EXPECT_EQ(std::vector<std::string>{"output"}, lit());
-}
