@@ -228,8 +228,8 @@ def furnace(screen, events, alive):
     print("stage: the furnace")
 
 
-# The newbie guide's card at 1280 x 720.
-GUIDE_CARD = (200, 10, 280, 210)
+# The inside of the newbie guide's card at 1280 x 720 (no world around it).
+GUIDE_CARD = (215, 22, 250, 185)
 
 
 def distance(a, b):
