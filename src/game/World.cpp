@@ -352,7 +352,6 @@ void World::moveCamera(pos_t<int> pos)
 
 void World::onMapFirstLoadDone()
 {
-    safeZoneKnown_ = false;
     if (auto* bag = Plug::find(svc::Knapsack))
         bag->RegisterEvent();
     if (fight_)

@@ -158,10 +158,7 @@ private:
     bool soundLooked_ = false;
     std::shared_ptr<CopyRevival> revival_;
 
-    bool outOfSafeZone_ = false;
-    // Whether outOfSafeZone_ holds an answer of the map the player is in
-    // (false until the first check after an arrival).
-    bool safeZoneKnown_ = false;
+    bool outOfSafeZone_ = false; // the last safe-zone state told; inside at first
     bool muted_ = false;
     bool movePressed_ = false;
     double lastMovePress_ = 0.0; // seconds on the monotonic clock

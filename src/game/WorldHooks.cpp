@@ -328,18 +328,11 @@ bool World::onAppEvent(int kind, int)
 
 void World::checkSafeZone()
 {
-    if (mapType() != 0 || !locPlayer_) {
-        safeZoneKnown_ = false;
+    if (mapType() != 0 || !locPlayer_)
         return; // homes and copies have no safe zone to speak of
-    }
+    // The state starts as inside: the first check outside a safe zone, on
+    // arrival too, tells the leaving.
     const bool out = locPlayer_->isOutOfSafeZone();
-    if (!safeZoneKnown_) {
-        // Where the player arrives is no news: only a step across the
-        // zone's edge afterwards is told.
-        safeZoneKnown_ = true;
-        outOfSafeZone_ = out;
-        return;
-    }
     if (out == outOfSafeZone_)
         return;
     outOfSafeZone_ = out;

@@ -204,7 +204,6 @@ void World::onLeapNewMap(pos_t<int> pos)
 {
     if (!inWorld(pos, L"leap"))
         return;
-    safeZoneKnown_ = false;
     if (block_)
         block_->threadedRender = false; // builds run at once until the leap is done
     if (camera_)

@@ -374,19 +374,13 @@ void CookingPot::runComposeCheck()
 bool CookingPot::onTouch(bool pressed, float x, float y)
 {
     bool used = touchList(pressed, x, y);
-    if (!used) {
-        BagImageBase* cells[] = {&switchButton, &fuelCell, &resultCell};
-        for (BagImageBase* c : cells)
-            if (c->eventTouch(pressed, x, y)) {
-                used = true;
-                break;
-            }
-    }
-    if (!used)
-        for (auto& c : materialCells)
-            if (c->eventTouch(pressed, x, y)) {
-                used = true;
-                break;
-            }
+    // Every cell is offered every touch: each one hides its selection frame,
+    // so only the cell just picked is lit.
+    for (auto& c : materialCells)
+        used = c->eventTouch(pressed, x, y) || used;
+    // The switch comes last: its lift closes the panel.
+    for (BagImageBase* c : {static_cast<BagImageBase*>(&fuelCell), static_cast<BagImageBase*>(&resultCell),
+                            static_cast<BagImageBase*>(&switchButton)})
+        used = c->eventTouch(pressed, x, y) || used;
     return used || open_;
 }

@@ -231,13 +231,11 @@ void Furnace::runComposeCheck()
 bool Furnace::onTouch(bool pressed, float x, float y)
 {
     bool used = touchList(pressed, x, y);
-    if (!used) {
-        BagImageBase* cells[] = {&switchButton, &fuelCell, &materialCell, &outputCell};
-        for (BagImageBase* c : cells)
-            if (c->eventTouch(pressed, x, y)) {
-                used = true;
-                break;
-            }
-    }
+    // Every cell is offered every touch: each one hides its selection frame,
+    // so only the cell just picked is lit.
+    // The switch comes last: its lift closes the panel.
+    for (BagImageBase* c : {static_cast<BagImageBase*>(&fuelCell), static_cast<BagImageBase*>(&materialCell),
+                            static_cast<BagImageBase*>(&outputCell), static_cast<BagImageBase*>(&switchButton)})
+        used = c->eventTouch(pressed, x, y) || used;
     return used || open_;
 }

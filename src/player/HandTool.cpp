@@ -165,18 +165,29 @@ void HandTool::setItem(int itemId)
     model_ = engine_->createSpirit();
     if (!model_)
         return;
-    model_->load(t.meshPath.c_str());
-    // The generic tool wears the picture of whatever is held.
+    // The generic tool wears the picture of whatever is held; a cube with a
+    // sheet of its sides is held as the cube with a mesh that maps each face
+    // to its side, so only its front shows what the front of the placed cube
+    // shows (a furnace's fire door).
     const wchar_t* texture = t.texturePath.c_str();
+    std::wstring mesh = t.meshPath, sides;
     if (t.id == kGeneric && iconSource) {
         const wchar_t* icon = iconSource();
         if (icon && *icon)
             texture = icon;
     }
-    model_->setTextureLayer(0, texture);
     // A picture with see-through parts (a sapling, an apple) is no cube: it
     // is held as a flat card, cut out along its outline.
     const bool flat = t.id == kGeneric && texture != t.texturePath.c_str() && hasClearPixels(texture);
+    if (!flat && texture != t.texturePath.c_str()) {
+        sides = cubeSidesPicture(texture);
+        if (!sides.empty() && fileOpens(sides)) {
+            texture = sides.c_str();
+            mesh = cubeSidesMesh(t.meshPath);
+        }
+    }
+    model_->load(mesh.c_str());
+    model_->setTextureLayer(0, texture);
     model_->setMaterialFlag(irr::video::EMF_LIGHTING, true);
     // The models are scaled: normals scaled with them would dim the lights.
     model_->setMaterialFlag(irr::video::EMF_NORMALIZE_NORMALS, true);
@@ -199,6 +210,21 @@ void HandTool::setItem(int itemId)
     model_->setAnimationSpeed(t.animationSpeed);
     model_->setLoopMode(false);
     model_->setMaterialType(flat ? irr::video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF : irr::video::EMT_SOLID);
+}
+
+std::wstring cubeSidesPicture(const std::wstring& icon)
+{
+    const std::wstring from = L"/icon/true_life/";
+    const std::size_t at = icon.rfind(from);
+    if (at == std::wstring::npos)
+        return L"";
+    return icon.substr(0, at) + L"/icon/cube_sides/" + icon.substr(at + from.size());
+}
+
+std::wstring cubeSidesMesh(const std::wstring& cubeMesh)
+{
+    const std::size_t slash = cubeMesh.find_last_of(L"/\\");
+    return cubeMesh.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + L"CubeSides.X";
 }
 
 bool HandTool::hasClearPixels(const wchar_t* path) const

@@ -58,6 +58,12 @@ struct HandToolTable {
 HandToolTable readHandTools(const boost::property_tree::wptree& table, const std::wstring& root,
                             const std::function<bool(const std::wstring&)>& fileOpens);
 
+// A cube's sheet of its sides (media/icon/cube_sides/, beside the icon of
+// media/icon/true_life/): front, side, top and bottom in the four quarters;
+// empty for an icon elsewhere. Its mesh is CubeSides.X beside the cube's.
+std::wstring cubeSidesPicture(const std::wstring& icon);
+std::wstring cubeSidesMesh(const std::wstring& cubeMesh);
+
 class HandTool : public irr::scene::ISceneNode {
 public:
     // Tool shown for the bare hand (ids 0 and below) and for any other item

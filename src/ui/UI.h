@@ -276,6 +276,10 @@ private:
     void startTaskPanel();
     void startGuide();
     void showGuideStep();
+    // The guide's step the server keeps ("newbie_guide"): a guide behind it
+    // goes on from there; a guide further on tells the server its step.
+    void guideKept(int progress);
+    void tellGuideProgress();
     void placeGuideCard();
     void onHungerTimer();
     void onThirstTimer();
@@ -331,6 +335,7 @@ private:
     std::shared_ptr<ControlMethod> controlMethod_;
     std::shared_ptr<I_Task> task_;
     std::shared_ptr<CNewbieGuide> guide_;
+    int guideKept_ = 0; // the guide's step as the server last had it (CNewbieGuide::progress)
     std::unique_ptr<GuideCard> guideCard_;
     void createStore();
     void startStore();

@@ -10,6 +10,7 @@
 #include "core/text/TextConv.h"
 #include "contracts/I_Knapsack.h"
 #include "contracts/I_Task.h"
+#include "net/I_NetClient.h"
 #include "ui/guide/GuideCard.h"
 #include "ui/guide/NewbieGuide.h"
 
@@ -92,7 +93,9 @@ void UI::startGuide()
     // and goes on from the last one's step; its progress reaches the task as
     // the UI's own task events, and its card shows the step to do.
     std::weak_ptr<bool> life = alive_;
-    const int progress = guide_ ? guide_->progress() : 0;
+    int progress = guide_ ? guide_->progress() : 0;
+    if (CNewbieGuide::isFurther(guideKept_, progress))
+        progress = guideKept_; // the server's, from an earlier run
     guide_ = startNewbieGuide(
         *this,
         [this, life](int kind, int id, int count, const char*) {
@@ -104,14 +107,43 @@ void UI::startGuide()
     if (!guideCard_)
         guideCard_ = std::make_unique<GuideCard>();
     showGuideStep();
-    // After the guide's own step check: the card follows the current step.
+    tellGuideProgress();
+    // After the guide's own step check: the card follows the current step,
+    // and the server learns it.
     std::function<void(int)> check = onGuideAction;
     onGuideAction = [this, life, check](int blockId) {
         if (check)
             check(blockId);
-        if (!life.expired() && *life.lock())
+        if (!life.expired() && *life.lock()) {
             showGuideStep();
+            tellGuideProgress();
+        }
     };
+}
+
+void UI::guideKept(int progress)
+{
+    if (progress != CNewbieGuide::kDone && progress < 0)
+        return;
+    if (CNewbieGuide::isFurther(progress, guideKept_))
+        guideKept_ = progress;
+    // A guide already running behind it (the property came late) catches up.
+    if (guide_ && CNewbieGuide::isFurther(progress, guide_->progress())) {
+        guide_->resume(progress);
+        showGuideStep();
+    }
+}
+
+void UI::tellGuideProgress()
+{
+    if (!guide_)
+        return;
+    const int progress = guide_->progress();
+    if (!CNewbieGuide::isFurther(progress, guideKept_))
+        return;
+    guideKept_ = progress;
+    if (auto* net = Plug::find(svc::NetClient))
+        net->changeProperty(L"newbie_guide", std::to_wstring(progress).c_str());
 }
 
 void UI::showGuideStep()

@@ -426,3 +426,30 @@ TEST(TimerFactoryModule, AnInstanceFromTheManagerRunsItsTimers)
     f->update(); // the timer was dropped, which removed it
     EXPECT_EQ(1, runs);
 }
+
+// The pass counter is the whole process's: an earlier test's busy updates
+// would decide which update of the next test skips its delayed calls. Time
+// driven by hand starts it where a fresh program has it, so a call due after
+// 300 ms runs on the fourth update of 100 ms, whatever ran before.
+TEST(DelayCalls, ManualTimeStartsThePassCounterAsAFreshProgramHasIt)
+{
+    for (int leftover = 0; leftover < 7; ++leftover) {
+        SCOPED_TRACE(leftover);
+        {
+            ManualClock earlier; // an earlier test's updates, each with a call pending
+            TimerFactory f;
+            f.addDelayCall([] {}, 1000000);
+            for (int i = 0; i < leftover; ++i)
+                f.update();
+        }
+        ManualClock clock;
+        TimerFactory f;
+        bool ran = false;
+        f.addDelayCall([&] { ran = true; }, 300);
+        for (int i = 0; i < 4; ++i) {
+            clock.advanceMs(100);
+            f.update();
+        }
+        EXPECT_TRUE(ran);
+    }
+}

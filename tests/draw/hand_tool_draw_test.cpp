@@ -127,14 +127,16 @@ TEST_F(HandDraw, TheHeldItemShowsLitInTheLowerRightOfTheViewAndTheHandWaves)
     std::wstring icon;
     hand->iconSource = [&icon] { return icon.c_str(); };
 
-    // A cube wears its side; a sapling and an apple, pictures with a clear
-    // background, are held as flat cut-outs.
+    // A cube wears its side (a furnace its sides, the fire door on the front
+    // alone: hand_furnace_*.png); a sapling and an apple, pictures with a
+    // clear background, are held as flat cut-outs.
     struct Item {
         int item;
         const char* name;
         const wchar_t* icon;
     } items[] = {{-1, "bare", L"1.png"},
                  {123, "cube", L"1.png"},
+                 {4002, "furnace", L"4002.png"},
                  {5002, "hoe", L"1.png"},
                  {6, "sapling", L"6.png"},
                  {6101, "apple", L"6101.png"}};

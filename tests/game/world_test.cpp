@@ -860,25 +860,24 @@ TEST(WorldGame, TheSafeZoneNoticeComesOnceForEachChangeInTheMainWorldOnly)
     }
 }
 
-TEST(WorldGame, ArrivingOutsideTheSafeZoneIsNoNewsOnlyASteppingAcrossIs)
+TEST(WorldGame, TheSafeZoneStateStartsInsideSoArrivingOutsideTellsTheLeavingOnce)
 {
     Game g;
     g.d.player.outOfSafeZone = true;
     g.placed(0);
     g.d.ui.tips.clear();
     g.frames(3000);
-    EXPECT_TRUE(g.d.ui.tips.empty()) << "the spawn lies outside: nothing to tell";
-    g.d.player.outOfSafeZone = false;
-    g.frames(2000);
-    EXPECT_EQ((std::vector<std::wstring>{L"您已经进入安全区"}), g.d.ui.tips);
+    EXPECT_EQ((std::vector<std::wstring>{L"您已经离开安全区"}), g.d.ui.tips) << "the first check outside tells it";
 
-    // The map's first load is a new arrival: its first answer is kept quietly.
+    // The map's first load is no new start: the state told stays.
     g.d.ui.tips.clear();
-    g.d.player.outOfSafeZone = true;
     ASSERT_TRUE(bool(g.d.map.onFirstLoadDone));
     g.d.map.onFirstLoadDone();
     g.frames(2000);
     EXPECT_TRUE(g.d.ui.tips.empty());
+    g.d.player.outOfSafeZone = false;
+    g.frames(2000);
+    EXPECT_EQ((std::vector<std::wstring>{L"您已经进入安全区"}), g.d.ui.tips);
 }
 
 // ---- commands

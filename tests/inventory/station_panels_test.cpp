@@ -396,3 +396,4 @@ TEST_F(Stations, TheShippedLayoutKeepsEachListClearOfItsPanelsSlotsAndPictures)
                     << p.cells[i].first << " and " << p.cells[j].first;
     }
 }
+

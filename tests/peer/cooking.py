@@ -1,7 +1,8 @@
 """The test peer's cooking pots and furnaces, beside the bag of bag.py.
 
 A cube listed with --stations (JSON [[x, y, z, cube type], ...]; 4000 a
-cooking pot, 4002 a furnace) opens as a station instead of a chest:
+cooking pot, 4002 a furnace), and with --cooking every pot and furnace the
+player placed in the world, opens as a station instead of a chest:
   "打开箱子" at a station       -> its state (182, kind 2 pot / 1 furnace) and its items (162)
   "移动物品_零散" to or from it -> the records (161) of both changed slots and of
       the station's result slot
@@ -9,10 +10,15 @@ cooking pot, 4002 a furnace) opens as a station instead of a chest:
       there is fuel or fire: the materials and a fuel unit are used, the result
       lands in the result slot, and the state record starts the countdown
       (work and burn seconds left and in total); else refused.
+The recipes and fuels are the tests' own (below); with --cooking they are the
+game's tables (res/Bin/config/合成表.jml.xml: type 1 the pot's, type 3 the
+furnace's; fuel.jml.xml), read as data, and a recipe works its table's seconds.
 Events: served {what: "station" | "station move" | "cook", ...}; refused {what, why}.
 """
 
+import os
 import struct
+import xml.etree.ElementTree as ET
 
 from bag import BAG, MAX_STACK, prop
 
@@ -26,14 +32,40 @@ RESULT_SLOT = {POT: 7, FURNACE: 2}
 RECIPES = {POT: {6200: {0: 3, 1: 3, 2: 5}, 6201: {1: 5}}, FURNACE: {12: {0: 11}, 20: {0: 5}}}
 FUELS = {7: 4, 8: 2}  # item -> seconds one unit burns
 WORK_SECONDS = 3
+CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "Bin", "config")
+
+
+def game_tables(folder=CONFIG):
+    """The game's own recipes {kind: {result: {slot: item}}}, work seconds
+    {(kind, result): s} and fuels {item: s}."""
+    recipes, work = {POT: {}, FURNACE: {}}, {}
+    for row in ET.parse(os.path.join(folder, "合成表.jml.xml")).getroot():
+        kind = {"1": POT, "3": FURNACE}.get((row.findtext("type") or "").strip())
+        if kind is None:
+            continue
+        result = int(row.findtext("id"))
+        items = [int(v) for v in (row.findtext("sid") or "").split(",") if v.strip()]
+        recipes[kind][result] = {slot: item for slot, item in enumerate(items) if item}
+        work[(kind, result)] = int(row.findtext("time") or WORK_SECONDS)
+    fuels = {int(r.findtext("id")): int(r.findtext("time")) for r in ET.parse(os.path.join(folder, "fuel.jml.xml")).getroot()}
+    return recipes, work, fuels
 
 
 class Stations:
-    def __init__(self, peer, bag, stations):
+    def __init__(self, peer, bag, stations, kind_at=None, game=False):
+        """kind_at (x, y, z) -> the cube type the world holds there, when the
+        placed stations work; game: the game's recipe and fuel tables."""
         self.peer = peer
         self.bag = bag
         self.kinds = {tuple(s[:3]): KIND_OF_TYPE[s[3]] for s in stations or [] if s[3] in KIND_OF_TYPE}
+        self.kind_at = kind_at
+        self.recipes, self.work, self.fuels = game_tables() if game else (RECIPES, {}, FUELS)
         self.open = {}  # container id -> {"kind", "slots", "burn"}
+
+    def station_at(self, pos):
+        if pos in self.kinds:
+            return self.kinds[pos]
+        return KIND_OF_TYPE.get(self.kind_at(*pos)) if self.kind_at else None
 
     def answer(self, ev):
         """True when the request was a station's (the bag must not see it)."""
@@ -49,8 +81,9 @@ class Stations:
             name, data = fields.get("name"), bytes.fromhex(fields["data"])
             if name == "打开箱子" and len(data) == 12:
                 pos = struct.unpack("<3i", data)
-                if pos in self.kinds:
-                    self.open_station(pos, self.kinds[pos])
+                kind = self.station_at(pos)
+                if kind:
+                    self.open_station(pos, kind)
                     return True
             elif name == "移动物品_零散" and len(data) == 36:
                 fk, _, fc, tk, _, tc = struct.unpack("<HHiHHi", data[:16])
@@ -134,7 +167,7 @@ class Stations:
         if st is None:
             return self.refuse("cook", "no station %d" % cid)
         kind, slots = st["kind"], st["slots"]
-        needs = RECIPES[kind].get(recipe)
+        needs = self.recipes[kind].get(recipe)
         if needs is None:
             return self.refuse("cook", "no recipe %d" % recipe)
         for s in range(RESULT_SLOT[kind] if kind == POT else 1):
@@ -150,7 +183,7 @@ class Stations:
             return self.refuse("cook", "no fire")
         changed = set(needs)
         if fuel:
-            st["burn"] = FUELS.get(fuel[0], 1)
+            st["burn"] = self.fuels.get(fuel[0], 1)
             fuel[1] -= 1
             if fuel[1] <= 0:
                 del slots[FUEL_SLOT[kind]]
@@ -164,7 +197,8 @@ class Stations:
         else:
             slots[RESULT_SLOT[kind]] = [recipe, 1, 0]
         changed.add(RESULT_SLOT[kind])
-        self.state(cid, WORK_SECONDS, WORK_SECONDS)
+        work = self.work.get((kind, recipe), WORK_SECONDS)
+        self.state(cid, work, work)
         for s in sorted(changed):
             self.send_slot(kind, cid, s, slots)
         self.peer.emit({"ev": "served", "what": "cook", "kind": kind, "recipe": recipe, "container": cid})

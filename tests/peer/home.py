@@ -139,6 +139,7 @@ class Homes:
             self.peer.send_msg(183, self.peer.main_map())
             self.peer.emit({"ev": "served", "what": "map entry", "map_type": 0})
             self.peer.emit({"ev": "served", "what": "home", "request": "enter", "home": 0})
+            self.peer.main_world_entered()
             return
         x0, z0, x1, z1 = self.region(owner)
         ground = self.ground(self.centre[0], self.centre[1])

@@ -5,8 +5,10 @@ Kept: the publisher's accounts (with their balances), the newest login tokens
 of each account, the devices that signed in by quick login and the QQ and
 Weibo identities bound to accounts; the game server's player: the bag, the
 worn equipment, the coins, hit points, hunger and thirst, the current main
-task, the claimed level-race rows, online rewards and sign-in days, the used
-gift codes, and the cubes placed and dug in the world.
+task with what was counted of it and the newbie guide's step (the
+"newbie_guide" property), the claimed
+level-race rows, online rewards and sign-in days, the used gift codes, what
+lies in the cooking pots and furnaces, and the cubes placed and dug in the world.
 
 The file is read once at the start; a missing file is a new world, and a file
 that cannot be read is left as it is and never overwritten (the peer then
@@ -91,8 +93,10 @@ class Keeper:
             body = {k: int(v) for k, v in player["body"].items() if k in p.life.body}
             sets.append(lambda: (setattr(p.life, "hp", hp), p.life.body.update(body)))
         if p.quests and "task" in player:
-            task = int(player["task"])
-            sets.append(lambda: setattr(p.quests, "current", task))
+            task, guide = int(player["task"]), int(player.get("guide", 0))
+            counts = {(str(k), int(i)): int(n) for k, i, n in player.get("counts", [])}
+            sets.append(lambda: (setattr(p.quests, "current", task), setattr(p.quests, "guide", guide),
+                                 setattr(p.quests, "counts", counts)))
         if p.events and "race" in player:
             race = set(int(r) for r in player["race"])
             online = set(int(r) for r in player["online"])
@@ -103,6 +107,11 @@ class Keeper:
                 for d in p.events.days:
                     d[5] = d[5] or d[0] in claimed
             sets.append(events)
+        if p.cooking and "stations" in s:
+            stations = {int(cid): {"kind": int(kind), "burn": 0,
+                                   "slots": {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in slots}}
+                        for cid, kind, slots in s["stations"]}
+            sets.append(lambda: p.cooking.open.update(stations))
         edits = {(int(x), int(y), int(z)): int(kind) for x, y, z, kind in s.get("edits", [])}
         sets.append(lambda: p.world.edits.update(edits))
         for apply in sets:
@@ -140,11 +149,18 @@ class Keeper:
         player["body"] = dict(p.life.body)
         if p.quests:
             player["task"] = p.quests.current
+            player["guide"] = p.quests.guide
+            player["counts"] = [[k, i, n] for (k, i), n in sorted(list(p.quests.counts.items()))]
         if p.events:
             player["race"] = sorted(p.events.race_taken)
             player["online"] = sorted(p.events.online_taken)
             player["days"] = [d[0] for d in list(p.events.days) if d[5]]
         s["player"] = player
+        if p.cooking:
+            s["stations"] = [[cid, st["kind"], [[slot] + list(v) for slot, v in sorted(list(st["slots"].items()))]]
+                             for cid, st in sorted(list(p.cooking.open.items()))]
+        elif "stations" in self.loaded:
+            s["stations"] = self.loaded["stations"]
         with p.world.lock:
             edits = list(p.world.edits.items())
         s["edits"] = [[x, y, z, k] for (x, y, z), k in sorted(edits)]

@@ -15,7 +15,7 @@ With --serve it plays the game server on its own: it answers the version
 chunk requests with chunks of a small generated world (format 7, zlib) or
 with "no chunk" (130) outside it, and the reconnect message 29. It echoes the
 client's cube edits (12/35 as 138, 13/18 as 139, 15/36 as 142) and keeps them
-in its world; with --place it places the player (133) after the map entry,
+in its world, with the cubes the client changes in place (23); with --place it places the player (133) after the map entry,
 with --locate it tells the client where its player stands (132). With --bag it
 keeps the player's items and answers the inventory's requests (bag.py), and
 its crafting and worn equipment (crafting.py), and the food eaten from the
@@ -802,13 +802,22 @@ class Peer:
             natural = terrain.Terrain(at[0] // 100, at[2] // 100)
         self.world = World(args.world, natural)
         self.place = args.place
+        self.safe_zone = None  # (min corner, max corner) in cubes
+        if args.safe_zone > 0 and (args.locate or args.place):
+            at = args.locate or args.place
+            cx, cz = at[0] // 100, at[2] // 100
+            n = args.safe_zone
+            self.safe_zone = ((cx - n, 0, cz - n), (cx + n - 1, CHUNK_H - 1, cz + n - 1))
         self.port = self.listener.getsockname()[1]
         self.central = Central(self, args) if args.central else None
         self.web = Announcement(self, args) if args.web else None
         self.use_stdin = not args.no_stdin
         self.locate = args.locate
         self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
-        self.cooking = cooking.Stations(self, self.bag, json.loads(args.stations)) if self.bag and args.stations else None
+        self.cooking = (cooking.Stations(self, self.bag, json.loads(args.stations or "[]"),
+                                         (lambda x, y, z: self.world.edits.get((x, y, z))) if args.cooking else None,
+                                         args.cooking)
+                        if self.bag and (args.stations or args.cooking) else None)
         self.crafting = crafting.Crafting(self, self.bag, json.loads(args.worn) if args.worn else None) if self.bag else None
         # The player's id in every message that names it (the place, the revive,
         # the id told, the home, the boards): beside the families or friends the
@@ -940,6 +949,17 @@ class Peer:
             return map_entry(0, 0, self.edge)
         return map_entry(self.map_type, self.home, self.edge)
 
+    def main_world_entered(self):
+        """After the main world's map entry: its safe zone (--safe-zone), as
+        a server names the main world's safe zones (the client then refuses
+        edits inside it)."""
+        if not self.safe_zone:
+            return
+        lo, hi = self.safe_zone
+        corner = lambda c: {"x": c[0], "y": c[1], "z": c[2]}
+        self.send_json("地图安全区设定", json.dumps({"size": 1, "item0": {"start": corner(lo), "end": corner(hi)}}))
+        self.emit({"ev": "served", "what": "safe zone", "start": list(lo), "end": list(hi)})
+
     def send_json(self, cmd_type, context):
         self.send_msg(160, json_payload(cmd_type, context))
 
@@ -971,6 +991,8 @@ class Peer:
                 else:
                     self.send_msg(183, map_entry(self.map_type, self.home, self.edge))
                     self.emit({"ev": "served", "what": "map entry", "map_type": self.map_type})
+                    if self.map_type == 0:
+                        self.main_world_entered()
                 if self.place:
                     # 133: player id, 4 unread bytes, the position in world units
                     self.send_msg(133, struct.pack("<ii3i", self.player_id, 0, *self.place))
@@ -1028,6 +1050,11 @@ class Peer:
             self.emit({"ev": "served", "what": "dig echo", "x": c["x"], "y": c["y"], "z": c["z"]})
             if self.bag:
                 self.gathering.dug(c["x"], c["y"], c["z"], dug)
+        elif msg_id == 23 and not ev.get("short"):
+            # A cube changed in place (a sapling grown into a log, tilled ground): kept.
+            c = fields
+            self.world.edit(c["x"], c["y"], c["z"], c["type"])
+            self.emit({"ev": "served", "what": "modify", "x": c["x"], "y": c["y"], "z": c["z"], "type": c["type"]})
         elif msg_id in (15, 36) and not ev.get("short"):
             cubes = fields.get("cubes", [])
             payload = struct.pack("<i", len(cubes))
@@ -1293,6 +1320,9 @@ def arg_parser():
     ap.add_argument("--box-tries", type=int, default=3, help="wrong codes in a row that bar a chest")
     ap.add_argument("--stations", default=None,
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
+    ap.add_argument("--cooking", action="store_true",
+                    help="with --bag: the cooking pots and furnaces placed in the world work, with the game's own "
+                         "recipe and fuel tables (tests/peer/cooking.py)")
     ap.add_argument("--worn", default=None,
                     help='with --bag: items worn from the start (tests/peer/crafting.py) as JSON [[body part, item], ...]')
     ap.add_argument("--quests", type=int, nargs="?", const=101, default=None, metavar="FIRST",
@@ -1307,6 +1337,9 @@ def arg_parser():
     ap.add_argument("--coins", type=int, default=100, help="with --store: the player's coins")
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
+    ap.add_argument("--safe-zone", type=int, default=0, metavar="N",
+                    help="in the main world a safe zone (地图安全区设定) of N cubes each way around the arrival "
+                         "(--locate or --place), every height (the client refuses edits there)")
     ap.add_argument("--central", action="store_true", help="also play the central server")
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],
                     help="refuse the sign-in: 66 with result 0, or 67 with account 0")

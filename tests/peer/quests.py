@@ -4,7 +4,8 @@
 After the map entry the player is told its current task (JSON "playertask",
 the id as decimal text); a new player starts on --quests FIRST. The peer counts
 what it sees the player do while a task is current: cubes placed (12, 35: per
-item), crafts (179) and items used up (178, the hotbar slot's item). A claim
+item), crafts (179) and items used up (178, the hotbar slot's item), kept across
+map entries (and runs, with --keep) until the task changes. A claim
 (JSON "completemaintask", the id) is accepted only for the current task and
 only when the peer's own count says it is done:
   0 newbie guide  a sapling (6) placed         2 place   placements of the item
@@ -17,12 +18,20 @@ onto the coins (told as "钱币数量同步", with the store) and hands out the
 next task of the chain; after the last, task 0 (no task). A refused claim gets
 no answer, as a real server's.
 
+The newbie guide's step (the client's property "newbie_guide", JSON
+"changeProperty" {"key", "val"}: the current step's number, -1 after the last)
+is kept for the player and told again at every map entry, before the task, as
+"synproperty" {"key": "newbie_guide", "val"}; a step behind the kept one
+changes nothing.
+
 Commands: "quest set ID" makes ID current (and tells the client); "quest
 count KIND ITEM N" adds to the peer's count.
 Events: served {what: "task", id}; served {what: "claim", id, reward};
+served {what: "guide", step};
 refused {what: "claim", id, why}; trusted {id, kind}.
 """
 
+import json
 import os
 import struct
 import xml.etree.ElementTree as ET
@@ -57,12 +66,31 @@ class Quests:
         self.order = list(self.chain)
         self.current = first
         self.counts = {}  # (kind, item) -> count since the current task was handed out
+        self.guide = 0  # the newbie guide's step: 0 none yet, -1 done
 
     def enter(self):
-        self.tell()
+        if self.guide:
+            self.peer.send_json("synproperty", json.dumps({"key": "newbie_guide", "val": str(self.guide)}))
+        self.tell(fresh=False)
 
-    def tell(self):
-        self.counts = {}
+    def guide_step(self, context):
+        if not isinstance(context, dict) or context.get("key") != "newbie_guide":
+            return
+        try:
+            step = int(str(context.get("val", "")))
+        except ValueError:
+            return
+        rank = lambda s: float("inf") if s == -1 else s
+        if step < -1 or rank(step) <= rank(self.guide):
+            return
+        self.guide = step
+        self.peer.emit({"ev": "served", "what": "guide", "step": step})
+
+    def tell(self, fresh=True):
+        """Names the current task; fresh: it was just handed out, so nothing
+        of it is done yet (a map entry keeps what was counted)."""
+        if fresh:
+            self.counts = {}
         self.peer.send_json("playertask", str(self.current))
         self.peer.emit({"ev": "served", "what": "task", "id": self.current})
 
@@ -88,6 +116,8 @@ class Quests:
                 self.count("use", entry[0])
         elif msg == 21 and fields.get("cmdType") == "completemaintask":
             self.claim(fields.get("context"))
+        elif msg == 21 and fields.get("cmdType") == "changeProperty":
+            self.guide_step(fields.get("context_json"))
 
     def held(self, item):
         if self.bag:

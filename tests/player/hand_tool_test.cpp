@@ -166,6 +166,35 @@ TEST_F(HandToolOnEngine, EachItemShowsItsModelUnderTheCamera)
     EXPECT_EQ(1u, engine->getCamera()->getNode()->getChildren().getSize()) << "the old models are gone";
 }
 
+// A cube is held by the sheet of its sides, so that its front alone shows
+// the front of the placed cube (a furnace's fire door); a picture with clear
+// parts stays a flat card.
+TEST_F(HandToolOnEngine, ACubeIsHeldByItsSidesAndAPlantAsAFlatCard)
+{
+    std::wstring icon;
+    hand->iconSource = [&icon] { return icon.c_str(); };
+    struct Case {
+        int item;
+        const wchar_t* icon;
+        const char* textureEnd;
+    } cases[] = {
+        {4002, L"4002.png", "cube_sides/4002.png"},
+        {5, L"5.png", "cube_sides/5.png"},
+        {6, L"6.png", "true_life/6.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        icon = root + L"media/icon/true_life/" + c.icon;
+        hand->setItem(c.item);
+        ASSERT_NE(nullptr, model());
+        const std::string t = texture();
+        EXPECT_EQ(std::string(c.textureEnd), t.substr(t.size() - std::min(t.size(), std::strlen(c.textureEnd))))
+            << t;
+    }
+    EXPECT_EQ(L"media/obj/tools/fangkuai/CubeSides.X", cubeSidesMesh(L"media/obj/tools/fangkuai/Cube.X"));
+    EXPECT_EQ(L"", cubeSidesPicture(L"media/icon/ui_true_life/4002.png"));
+}
+
 TEST_F(HandToolOnEngine, ActionsPlayOnceFromTheirFrameAndUnknownNamesDoNothing)
 {
     const HandAction wave = hand->tools().at(HandTool::kHand).actions.at(L"Wave");

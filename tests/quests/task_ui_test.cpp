@@ -170,4 +170,54 @@ TEST_F(TaskInUi, TheGuidesStepSurvivesAMapEntryAndItsCardTakesItsTouchesAndHides
     EXPECT_EQ(nullptr, ui_->guideCard()->image());
 }
 
+// The server keeps the guide's step for the player ("newbie_guide"): the
+// guide tells it each step it reaches.
+TEST_F(TaskInUi, TheGuideTellsTheServerEachStepItReaches)
+{
+    ui_->taskSetCurrent(102);
+    EXPECT_EQ(1, net_.count(L"newbie_guide", L"1"));
+    ui_->onGuideAction(14);
+    EXPECT_EQ(1, net_.count(L"newbie_guide", L"2"));
+    ui_->taskSetCurrent(102); // a map entry: nothing new to tell
+    ui_->onGuideAction(82);
+    EXPECT_EQ(1, net_.count(L"newbie_guide", L"-1")) << "after the last step";
+    EXPECT_EQ(3u, net_.properties.size());
+}
+
+// A new start of the program goes on from the step the server kept, the
+// steps before it counting for the task again, whether the server's word
+// comes before the task or after the guide started.
+struct KeptStep {
+    const wchar_t* kept;
+    bool syncFirst;
+    const wchar_t* picture; // none: the guide is over
+    int progress;
+};
+
+class GuideKept : public TaskInUi, public ::testing::WithParamInterface<KeptStep> {};
+
+TEST_P(GuideKept, ANewStartGoesOnFromTheStepTheServerKept)
+{
+    const KeptStep& c = GetParam();
+    if (c.syncFirst)
+        net_.sync(L"newbie_guide", c.kept);
+    ui_->taskSetCurrent(102);
+    if (!c.syncFirst)
+        net_.sync(L"newbie_guide", c.kept);
+    ASSERT_NE(nullptr, ui_->guideCard());
+    if (c.picture)
+        EXPECT_EQ(c.picture, ui_->guideCard()->picture());
+    else
+        EXPECT_EQ(nullptr, ui_->guideCard()->image());
+    EXPECT_EQ(c.progress, task_->progress());
+    EXPECT_EQ(c.progress >= 2, task_->claimable()) << "the newbie task asks for two";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, GuideKept,
+                         ::testing::Values(KeptStep{L"2", true, L"phoneUI/guide/step2.png", 2},
+                                           KeptStep{L"2", false, L"phoneUI/guide/step2.png", 2},
+                                           KeptStep{L"-1", true, nullptr, 3},
+                                           KeptStep{L"1", true, L"phoneUI/guide/step1.png", 1},
+                                           KeptStep{L"x", true, L"phoneUI/guide/step1.png", 1}));
+
 } // namespace

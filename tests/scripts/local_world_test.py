@@ -146,6 +146,59 @@ class LocalWorld(unittest.TestCase):
         self.json(again, "全民冲级_领取", "0")
         self.assertEqual(["已领取"], json_commands(again.sent, "全民冲级_领取结果"), "a claim is taken once, for good")
 
+    def test_a_placed_furnace_smelts_with_the_games_tables_and_keeps_its_items(self):
+        first = self.world()
+        self.enter(first)
+        furnace = (7990, 64, 7990)
+        ins = struct.pack("<4iBBBi", *furnace, 4002, 0, 0, 0, 0)
+        first.answer(peer.decode_body(peer.message_body(12, ins)))
+        first.bag.slots[12] = [12, 3, 0]  # sand beside the planks of slot 0
+        self.named(first, "打开箱子", struct.pack("<3i", *furnace))
+        (cid,) = [c for c in first.cooking.open]
+
+        def move(src, dst, n=1):
+            self.named(first, "移动物品_零散", struct.pack("<HHiHHii", *src, *dst, n) + bytes(16))
+        move((0, 12, -1), (1, 0, cid))
+        move((0, 0, -1), (1, 1, cid))
+        self.assertEqual({0: [12, 1, 0], 1: [5, 1, 0]}, first.cooking.open[cid]["slots"])
+        self.json(first, "compoundItem", "20 %d" % cid)  # sand to glass, the planks burning
+        self.assertEqual({2: [20, 1, 0]}, first.cooking.open[cid]["slots"])
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        self.assertEqual({2: [20, 1, 0]}, again.cooking.open[cid]["slots"], "the glass waits in the furnace")
+
+    def test_the_guide_step_and_the_tasks_count_are_kept_and_told_at_the_entry(self):
+        first = self.world()
+        self.enter(first)
+        self.assertEqual([], [c for c in json_commands(first.sent, "synproperty") if "newbie_guide" in c])
+        first.quests.current = 102
+        sapling = struct.pack("<4iBBBi", 7990, 65, 7990, 6, 0, 0, 0, 0)
+        first.answer(peer.decode_body(peer.message_body(12, sapling)))
+        for step in ("1", "2", "1"):  # a step behind the kept one changes nothing
+            self.json(first, "changeProperty", json.dumps({"key": "newbie_guide", "val": step}))
+        self.assertEqual(2, first.quests.guide)
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        again.sent.clear()
+        self.enter(again)
+        self.assertEqual([{"key": "newbie_guide", "val": "2"}],
+                         [json.loads(c) for c in json_commands(again.sent, "synproperty") if "newbie_guide" in c])
+        self.assertEqual(["102"], json_commands(again.sent, "playertask"))
+        self.json(again, "completemaintask", "102")
+        self.assertEqual(["103"], json_commands(again.sent, "playertask")[1:], "the planted sapling still counts")
+
+    def test_the_arrival_lies_in_a_safe_zone(self):
+        p = self.world()
+        self.enter(p)
+        (zone,) = json_commands(p.sent, "地图安全区设定")
+        box = json.loads(zone)
+        self.assertEqual(1, box["size"])
+        lo, hi = box["item0"]["start"], box["item0"]["end"]
+        self.assertTrue(lo["x"] <= 8000 <= hi["x"] and lo["z"] <= 8000 <= hi["z"], box)
+        self.assertTrue(hi["x"] - lo["x"] < 4 and hi["z"] - lo["z"] < 4, "the clearing is free to build on")
+
     def test_a_damaged_world_file_is_left_alone_and_changes_nothing(self):
         os.makedirs(self.data)
         path = os.path.join(self.data, "local_world.json")

@@ -4,6 +4,7 @@
 // stepped either way as a user or NTP would.
 #pragma once
 
+#include "core/timer/TimerFactory.h"
 #include "core/util/high_resolution_timer.h"
 
 #include <cstdint>
@@ -13,10 +14,15 @@ namespace testsupport {
 
 class ManualClock {
 public:
+    // Time driven by hand also starts the timer factories' process-wide
+    // delayed-call pass counter where a fresh program has it: an earlier
+    // test's updates would otherwise decide which update skips the delayed
+    // calls.
     ManualClock()
     {
         auto now = now_;
         util::setSteadyClock([now] { return *now; });
+        TimerFactory::resetPassCounter();
     }
     ~ManualClock() { util::setSteadyClock(nullptr); }
     ManualClock(const ManualClock&) = delete;

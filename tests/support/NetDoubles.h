@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <map>
 #include <vector>
 
 namespace testsupport {
@@ -109,12 +110,25 @@ protected:
 };
 
 // Takes and keeps property changes, named messages (by name), commands (a
-// missing text kept as "(none)") and cube operations; refuses the rest.
+// missing text kept as "(none)"), cube operations and the property
+// registrations ("synproperty" from the server: `sync`); refuses the rest.
 class RecordingNet : public NullNet {
 public:
     std::vector<std::pair<std::wstring, std::wstring>> properties, commands;
     std::vector<std::wstring> named;
     std::vector<pos_t<int>> operated;
+    std::map<std::wstring, std::vector<std::function<void(const wchar_t*)>>> propertyInits;
+
+    void regOnPropertyInit(const wchar_t* key, std::function<void(const wchar_t*)> fn) override
+    {
+        propertyInits[key].push_back(std::move(fn));
+    }
+    // The server's property sync of key.
+    void sync(const std::wstring& key, const std::wstring& val)
+    {
+        for (const auto& fn : propertyInits[key])
+            fn(val.c_str());
+    }
 
     bool changeProperty(const wchar_t* key, const wchar_t* val) override
     {

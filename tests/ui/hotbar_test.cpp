@@ -155,9 +155,12 @@ TEST_F(HotbarTest, ACellOutsideTheNineSetsTheHeldItemAndFillPutsItInTheFirstEmpt
     EXPECT_EQ(15, bar->currentPage()->slots[1].itemId);
     ui_->setShortcutItem(0, 1, L"", L"", false);
     EXPECT_EQ(std::make_pair(0, -1), held.back());
-    // A plain item (kind 0, an apple) is held, not an empty hand.
-    ui_->setShortcutItem(6101, 0, L"apple", L"", false);
-    EXPECT_EQ(std::make_pair(0, 6101), held.back());
+    // Food is held through its kind (an apple is kind 2); an item of kind 0
+    // (an arrow) is an empty hand.
+    ui_->setShortcutItem(6101, 2, L"apple", L"", false);
+    EXPECT_EQ(std::make_pair(2, 6101), held.back());
+    ui_->setShortcutItem(6301, 0, L"arrow", L"", false);
+    EXPECT_EQ(std::make_pair(0, -1), held.back());
 }
 
 TEST_F(HotbarTest, EachWorldStateHasItsOwnPageAndSwitchingBackFindsItUnchanged)

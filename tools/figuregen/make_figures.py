@@ -66,11 +66,13 @@ FACES = [
 ]
 
 
-def box(lo, hi, cell, offset, face_cell=None):
-    """24 vertices (x, y, z, nx, ny, nz, u, v) and 12 triangles; face 0 (-z) may take another cell."""
+def box(lo, hi, cell, offset, face_cell=None, face_cells=None):
+    """24 vertices (x, y, z, nx, ny, nz, u, v) and 12 triangles; face 0 (-z) may take another cell,
+    or face_cells names the cell of each face in the order of FACES."""
     verts, tris = [], []
     for index, (normal, corners) in enumerate(FACES):
-        u0, v0, u1, v1 = FACE_UV[face_cell if (face_cell is not None and index == 0) else cell]
+        chosen = face_cell if (face_cell is not None and index == 0) else cell
+        u0, v0, u1, v1 = FACE_UV[face_cells[index] if face_cells else chosen]
         base = len(verts)
         for (cx, cy, cz), (u, v) in zip(corners, [(u0, v0), (u1, v0), (u1, v1), (u0, v1)]):
             p = [(lo, hi)[c][axis] + offset[axis] for axis, c in enumerate((cx, cy, cz))]
@@ -293,9 +295,9 @@ def description(anims, offset_up=0):
     return "\n".join(lines) + "\n"
 
 
-def simple_x(name, lo, hi, texture, face_cell=None, cell=0):
+def simple_x(name, lo, hi, texture, face_cell=None, cell=0, face_cells=None):
     """A static mesh of one box in a frame of its own (equipment pieces, tools, the cube)."""
-    verts, tris = box(lo, hi, cell, (0.0, 0.0, 0.0), face_cell)
+    verts, tris = box(lo, hi, cell, (0.0, 0.0, 0.0), face_cell, face_cells)
     body = mesh_block(name, verts, tris, texture, [], {})
     return ("xof 0303txt 0032\n\nFrame " + name + " {\n FrameTransformMatrix { " + matrix(0, 0, 0) + " }\n"
             + body + "\n}\n")
@@ -365,6 +367,10 @@ def main():
     cube = os.path.join(obj, "tools", "fangkuai")
     write(os.path.join(cube, "Cube.X"),
           simple_x("cube", (-10.0, -10.0, -10.0), (10.0, 10.0, 10.0), "Cube.png", cell=WHOLE))
+    # The same cube wearing a sheet of a cube's sides (tools/itemart: front, side, top, bottom in the
+    # quarters): the front (-z, towards the player holding it) alone shows the front.
+    write(os.path.join(cube, "CubeSides.X"),
+          simple_x("cube", (-10.0, -10.0, -10.0), (10.0, 10.0, 10.0), "Cube.png", face_cells=[0, 1, 1, 1, 2, 3]))
     grey = (128, 128, 128)
     write_png(os.path.join(cube, "Cube.png"), TEX, TEX, palette_pixel([grey] * 4))
 

@@ -2,7 +2,8 @@
 // one picture per entry of the kind table ("config/terrain.jml" source) under
 // the icon name the entry gives, into media/icon/ui_true_life/ (what screens
 // show) and media/icon/true_life/ (what models in the world wear: for a cube
-// its flat side, else the same picture), the fallback icon media/icon/0.png,
+// its flat side, else the same picture), for a cube the sheet of its sides
+// the hand holds it by (media/icon/cube_sides/), the fallback icon media/icon/0.png,
 // and the selection frame
 // (media/obj/线框/线框.X, a wire cube of twelve thin beams, and its picture).
 // Cubes are drawn as small isometric cubes from their atlas cells, plants
@@ -137,6 +138,20 @@ Picture flatIcon(const Cell& cell)
     for (int y = 0; y < Icon; ++y)
         for (int x = 0; x < Icon; ++x)
             p.at(x, y) = cell.sample((x + 0.5) / Icon, (y + 0.5) / Icon);
+    return p;
+}
+
+// A cube's sides for the cube held in the hand (the mesh CubeSides.X maps
+// each face to its quarter): front upper left, side upper right, top lower
+// left, bottom lower right.
+Picture sidesSheet(const Cell& front, const Cell& side, const Cell& top, const Cell& bottom)
+{
+    Picture p(2 * Icon, 2 * Icon);
+    const Cell* quarters[4] = {&front, &side, &top, &bottom};
+    for (int q = 0; q < 4; ++q)
+        for (int y = 0; y < Icon; ++y)
+            for (int x = 0; x < Icon; ++x)
+                p.at((q % 2) * Icon + x, (q / 2) * Icon + y) = quarters[q]->sample((x + 0.5) / Icon, (y + 0.5) / Icon);
     return p;
 }
 
@@ -435,8 +450,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string iconDir = bin + "/media/icon/true_life/", secondDir = bin + "/media/icon/ui_true_life/";
+    const std::string sidesDir = bin + "/media/icon/cube_sides/";
     makeDirs(iconDir.substr(0, iconDir.size() - 1));
     makeDirs(secondDir.substr(0, secondDir.size() - 1));
+    makeDirs(sidesDir.substr(0, sidesDir.size() - 1));
     bool ok = fallbackIcon().save(bin + "/media/icon/0.png");
 
     int drawn = 0;
@@ -463,6 +480,10 @@ int main(int argc, char** argv)
             // debris and the crack wear on their faces.
             texture = flatIcon(cellOf(*textures, "前", atlas));
             ownTexture = true;
+            ok = sidesSheet(cellOf(*textures, "前", atlas), cellOf(*textures, "右", atlas),
+                            cellOf(*textures, "上", atlas), cellOf(*textures, "下", atlas))
+                     .save(sidesDir + icon) &&
+                 ok;
         } else if (textures && shape == 1)
             p = flatIcon(cellOf(*textures, "前", atlas));
         else if (id == 4001)

@@ -5,6 +5,8 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <climits>
+
 void CNewbieGuide::begin()
 {
     if (stepCallback)
@@ -69,11 +71,22 @@ void CNewbieGuide::resume(int progress)
 {
     if (progress == 0)
         return;
-    while (!steps.empty() && (progress == kDone || steps.front()->number < progress))
+    while (!steps.empty() && (progress == kDone || steps.front()->number < progress)) {
+        const int number = steps.front()->number;
         steps.pop_front();
+        // A step done before counts for the task again, as when it was done.
+        if (stepCallback)
+            stepCallback(0, number, 1, nullptr);
+    }
     stepDone = false;
     if (steps.empty())
         active = false;
+}
+
+bool CNewbieGuide::isFurther(int a, int b)
+{
+    auto rank = [](int p) { return p == kDone ? INT_MAX : p < 0 ? 0 : p; };
+    return rank(a) > rank(b);
 }
 
 std::shared_ptr<CNewbieGuide> startNewbieGuide(I_UI& ui, std::function<void(int, int, int, const char*)> taskEvent,

@@ -50,8 +50,11 @@ public:
     // step's number, kDone after the last step, 0 before any.
     static constexpr int kDone = -1;
     int progress() const;
-    // Drops the steps before the one numbered `progress` (all of them for kDone).
+    // Drops the steps before the one numbered `progress` (all of them for
+    // kDone), each reported as done.
     void resume(int progress);
+    // Whether progress a stands further on than b.
+    static bool isFurther(int a, int b);
 };
 
 // The UI's guide start: a new guide reporting through taskEvent, begun, its

@@ -405,9 +405,9 @@ void ShortcutBar::setShortcutItem(int itemId, int kind, const wchar_t* name, con
     Page& page = it->second;
     page.heldId = itemId;
     page.heldKind = kind;
-    // Kind 0 is a plain item (an apple, a stick), held like any other: only
-    // an id below 1 is an empty hand.
-    if (itemId < 1) {
+    // An id or a kind below 1 is an empty hand (kind 0: an arrow); food and
+    // materials are held through their kind-table rows (an apple is kind 2).
+    if (itemId < 1 || kind < 1) {
         page.heldName.clear();
         page.heldIcon.clear();
         if (onHeldItem)

@@ -1,0 +1,362 @@
+#!/usr/bin/env python3
+"""The local world of scripts/play played end to end: the real cubeclient
+against the test peer with its roles (its world kept in a file), in the X
+display of $DISPLAY (1280 x 720 window), driven with injected X input
+(xdotool). The player arrives in the safe zone without a word, and a few
+steps out of it show "您已经离开安全区". An arrow (kind 0) picked on the
+hotbar is no item in the hand: the hand looks as with an empty cell. The
+apples, which start in the bag, go to the hotbar in the inventory (their cell,
+then an empty cell of the bottom row). A furnace is placed and opened with
+clicks; its list's sand and planks go into its cells, the peer smelts, and the
+glass comes back into the bag with a click on the output cell; the cell
+clicked last is the only one lit. The newbie guide's sapling grows into a
+tree, which finishes the guide's first step; after the game and the local
+world start again the guide goes on at its second step. A screenshot of each
+stage is kept in the output folder.
+
+    local_world_e2e.py --program BIN --resources DIR --out DIR
+
+Exit status 0 on success, 1 on a failed stage, 77 when the world cannot start
+in this build (the program has no fight module)."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from play_e2e import (PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
+                      Screen, bounding_box, near, seed_options, served, wait_for, write_sdk_config)
+from hud_e2e import enter_world, hotbar, key  # noqa: E402
+
+FURNACE, SAPLING, ARROW, PLANKS, APPLE, SAND, GLASS = 4002, 6, 6301, 5, 6101, 12, 20
+# Hotbar: the furnace, the sapling, the arrow, the planks; the bag: apples and sand.
+BAG = "[[0, %d, 1], [1, %d, 2], [2, %d, 5], [3, %d, 20], [9, %d, 3], [10, %d, 5]]" % (
+    FURNACE, SAPLING, ARROW, PLANKS, APPLE, SAND)
+
+
+def cell_x(i):
+    """The middle of the i-th hotbar cell at 1280 x 720 (the fifth half under the slide arrow)."""
+    return 470 + 94 * i if i < 4 else 840
+
+
+HOTBAR_Y = 660
+# The tip strip: a quarter down the window, in the middle, red words on dark.
+TIP = (340, 170, 600, 60)
+
+
+def reddish(p):
+    return p[0] > 150 and p[0] > p[1] + 60 and p[0] > p[2] + 60
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.2", "click", "1"], check=True)
+
+
+def hold(k, seconds):
+    subprocess.run(["xdotool", "keydown", k, "sleep", str(seconds), "keyup", k], check=True)
+
+
+def start_peer(run, tag, procs, bag=BAG):
+    events_path = os.path.join(run, "events%s.jsonl" % tag)
+    with open(events_path, "wb") as ev_out:
+        peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
+                                 "--middleware", "--no-stdin", "--bag", bag, "--cooking", "--natural",
+                                 "--quests", "102", "--keep", os.path.join(run, "world.json"),
+                                 "--log", os.path.join(run, "peer%s.log" % tag), "--world", "1000", "--bounds",
+                                 "--map-type", "0", "--locate", *map(str, START), "--safe-zone", "1",
+                                 "--announcement", ""],
+                                stdout=ev_out, stderr=subprocess.DEVNULL)
+    procs.append(peer)
+    events = Events(events_path)
+    listening = wait_for("the peer", lambda: events.find(lambda e: e.get("ev") == "listening"), 30)[0]
+    sdk_config = os.path.join(run, "sdk_config%s.json" % tag)
+    write_sdk_config(sdk_config, listening["publisher"], listening["middleware"])
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", CUBECLIENT_SDK_CONFIG=sdk_config)
+    return peer, events, env
+
+
+def safe_zone(screen, events, alive):
+    """No word on arrival inside the safe zone; a few steps out of it tell the leaving."""
+    wait_for("the safe zone", lambda: alive() or events.find(served("safe zone")), 30)
+    time.sleep(3)  # the check runs every second
+    shot = screen.shot("1_arrived")
+    screen.keep()
+    if shot.count(TIP, reddish) > 60:
+        raise Failure("a tip shows on arrival in the safe zone")
+
+    def tip():
+        alive()
+        shot = screen.shot("1_left_the_safe_zone")
+        return shot.count(TIP, reddish) > 60 and shot
+    for attempt in range(4):
+        hold("w", 0.8)
+        try:
+            wait_for("the notice of leaving the safe zone", tip, 6)
+            break
+        except Failure:
+            if attempt == 3:
+                raise
+    screen.keep()
+    print("stage: the safe zone")
+
+
+def turn_down():
+    drag = ["mousemove", "1000", "150", "mousedown", "1"]
+    for y in range(170, 191, 20):
+        drag += ["mousemove", "1000", str(y), "sleep", "0.03"]
+    subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
+
+
+def place_ahead(events, item, what):
+    """Turns the view down until a click on the middle places the held item."""
+    seen = len(events.find(lambda e: e.get("id") == 12 and "fields" in e))
+    for attempt in range(10):
+        turn_down()
+        click(640, 500)
+        try:
+            return wait_for(what, lambda: [e for e in events.find(lambda e: e.get("id") == 12 and "fields" in e)
+                                           [seen:] if e["fields"].get("type") == item], 8)[-1]
+        except Failure:
+            if attempt == 9:
+                raise
+
+
+def arrow(screen, events, alive):
+    """The arrow's cell picked: the hand is as with an empty cell."""
+    hand = (880, 380, 400, 280)
+    click(cell_x(4), HOTBAR_Y)  # an empty cell: the bare hand
+    time.sleep(1.5)
+    bare = screen.shot("2_empty_cell").pixels(*hand)
+    click(cell_x(2), HOTBAR_Y)
+    time.sleep(1.5)
+    shot = screen.shot("2_arrow")
+    screen.keep()
+    held = shot.pixels(*hand)
+    changed = sum(1 for a, b in zip(bare, held) if max(abs(p - q) for p, q in zip(a, b)) > 40)
+    if changed > len(bare) // 50:
+        raise Failure("the arrow (kind 0) shows in the hand: %d pixels differ from the bare hand" % changed)
+    print("stage: the arrow is an empty hand")
+
+
+# The inventory's grid at 1280 x 720: the bag's first cell (the apples) and
+# the fifth cell of the bottom row, the hotbar's.
+BAG_FIRST = (338, 158)
+HOTBAR_ROW_FIFTH = (642, 402)
+
+
+def bag_to_hotbar(screen, events, alive):
+    """E, the apples' cell, an empty cell of the bottom row: the apples move
+    from the bag into the hotbar; E closes the inventory."""
+    def shown():
+        alive()
+        shot = screen.shot("3_inventory")
+        return shot.count((300, 120, 690, 320), near((0x13, 0x1A, 0x24), 12)) > 40000 and shot
+    key("e")
+    wait_for("the inventory", shown, 30)
+    screen.keep()
+    click(*BAG_FIRST)
+    time.sleep(0.5)
+    click(*HOTBAR_ROW_FIFTH)
+    wait_for("the apples moved into the hotbar", lambda: alive() or events.find(
+        lambda e: served("move")(e) and e["from"][:2] == [0, 9] and e["to"][:2] == [0, 4]), 30)
+    time.sleep(1)
+    screen.shot("3_apples_in_the_hotbar")
+    screen.keep()
+    key("e")
+    print("stage: the apples from the bag into the hotbar")
+
+
+# The furnace window at 1280 x 720: its list (planks, then sand), the material
+# cell above, the fuel cell below and the output cell to the right.
+FURNACE_LIST = {PLANKS: (339, 188), SAND: (419, 188)}
+OUTPUT_CELL = (948, 250)
+FURNACE_LIST_AREA = (300, 150, 330, 80)
+OUTPUT_AREA = (898, 200, 100, 100)
+frame = near((242, 178, 51), 30)  # the amber selection frame of a picked cell
+
+
+def moved(events, seen, frm=None, to=None):
+    """The peer's station moves after the first `seen`, from or to these kinds and slots."""
+    def match(e):
+        return (served("station move")(e) and (frm is None or e["from"][:len(frm)] == frm) and
+                (to is None or e["to"][:len(to)] == to))
+    return [e for e in events.find(served("station move"))[seen:] if match(e)]
+
+
+def furnace(screen, events, alive):
+    """A furnace placed and opened with clicks: sand and planks from its list
+    go into its cells, the local world smelts, and a click on the output cell
+    takes the glass into the bag; Esc closes the window."""
+    click(cell_x(0), HOTBAR_Y)
+    place_ahead(events, FURNACE, "the furnace placed")
+    time.sleep(1)
+    click(640, 500)
+    wait_for("the furnace opened at the local world", lambda: alive() or events.find(served("station")), 30)
+    seen = len(events.find(served("station move")))
+    click(*FURNACE_LIST[SAND])
+    wait_for("the sand moved into the furnace", lambda: alive() or moved(events, seen, [0], [1, 0]), 30)
+    click(*FURNACE_LIST[PLANKS])
+    wait_for("the planks moved into the furnace", lambda: alive() or moved(events, seen, [0], [1, 1]), 30)
+    wait_for("the local world to smelt", lambda: alive() or events.find(
+        lambda e: served("cook")(e) and e.get("recipe") == GLASS), 30)
+    refused = events.find(lambda e: e.get("ev") == "refused")
+    if refused:
+        raise Failure("the local world refused: %r" % refused)
+    time.sleep(1)
+    screen.shot("3_furnace_smelted")
+    screen.keep()
+    click(*OUTPUT_CELL)
+    wait_for("the glass taken into the bag", lambda: alive() or moved(events, seen, [1, 2], [0]), 30)
+    time.sleep(1)
+    # The cell clicked last alone shows its amber selection frame: the output
+    # cell, not the list's planks clicked before it.
+    shot = screen.shot("3_furnace_output_picked")
+    screen.keep()
+    lit_list, lit_output = shot.count(FURNACE_LIST_AREA, frame), shot.count(OUTPUT_AREA, frame)
+    if lit_output < 200 or lit_list > 50:
+        raise Failure("the picked cell is not the only one lit: output %d, list %d" % (lit_output, lit_list))
+    key("Escape")
+
+    def closed():
+        alive()
+        shot = screen.shot("3_furnace_closed")
+        return hotbar(shot) > 4000 and shot
+    wait_for("Esc to close the furnace and give back the HUD", closed, 30)
+    print("stage: the furnace")
+
+
+# The inside of the newbie guide's card at 1280 x 720 (no world around it).
+GUIDE_CARD = (215, 22, 250, 185)
+
+
+def distance(a, b):
+    """How many pixels of two equal rectangles differ clearly."""
+    return sum(1 for p, q in zip(a, b) if max(abs(x - y) for x, y in zip(p, q)) > 40)
+
+
+def guide_first_step(screen, events, alive):
+    """The sapling planted grows into a tree: the guide's first step is done,
+    its card shows the second, and the local world keeps the step. Gives the
+    pictures of the two steps' card."""
+    first = wait_for("the guide's first step", lambda: alive() or screen.shot("4_guide_step1"), 10)
+    screen.keep()
+    step1 = first.pixels(*GUIDE_CARD)
+    click(cell_x(1), HOTBAR_Y)
+    place_ahead(events, SAPLING, "the sapling planted")
+    wait_for("the tree to grow and the guide's step told to the local world",
+             lambda: alive() or events.find(lambda e: served("guide")(e) and e.get("step") == 2), 150)
+
+    def second():
+        alive()
+        shot = screen.shot("4_guide_step2")
+        return distance(step1, shot.pixels(*GUIDE_CARD)) > len(step1) // 10 and shot
+    step2 = wait_for("the guide's card at its second step", second, 30).pixels(*GUIDE_CARD)
+    screen.keep()
+    print("stage: the guide's first step done")
+    return step1, step2
+
+
+def sign_in_again(args, run, screen, events, env, data, procs):
+    """The game started again on the same data folder: the returning player's
+    "进入游戏", the server list's first row, and the world."""
+    client_out = open(os.path.join(run, "client2.out"), "wb")
+    listening = events.find(lambda e: e.get("ev") == "listening")[0]
+    client = subprocess.Popen([args.program, "--center", "127.0.0.1:%d" % listening["central"],
+                               "--announcement", "127.0.0.1:%d" % listening["web"],
+                               "--resources", args.resources, "--data", data],
+                              stdout=client_out, stderr=subprocess.STDOUT, env=env)
+    procs.append(client)
+
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
+    def returning():
+        alive()
+        box = bounding_box(screen.shot("5_returning"), QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
+        return box if box and box[2] > 100 and box[3] > 20 else None
+    box = wait_for("the returning player's screen", returning, 120)
+    click(box[0] + box[2] // 2, box[1] + box[3] // 2)
+
+    def server_list():
+        alive()
+        shot = screen.shot("5_server_list")
+        return shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30)) > 8000 and shot
+    wait_for("the server list", server_list, 60)
+    subprocess.run(["xdotool", "mousemove", "600", "123", "click", "1", "sleep", "0.3",
+                    "mousemove", "638", "664", "click", "1"], check=True)
+    wait_for("the map entry", lambda: alive() or events.find(served("task")), 120)
+    return client, alive
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--resources", required=True)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("local_world_e2e: no DISPLAY (run it under xvfb-run)")
+        return 1
+    out = os.path.join(args.out, "local_world_e2e")
+    os.makedirs(out, exist_ok=True)
+    symbols = subprocess.run(["nm", "-C", "--defined-only", args.program], capture_output=True).stdout
+    if b"FightBase::" not in symbols:
+        print("SKIP: this build has no fight module, so the world does not start")
+        return SKIP
+    run = tempfile.mkdtemp(prefix="cubeclient-local-")
+    data = os.path.join(run, "data")
+    os.makedirs(data)
+    procs = []
+    screen = Screen(out)
+    try:
+        seed_options(args.resources, data)
+        peer, events, env = start_peer(run, "", procs)
+        client, alive, shot = enter_world(args, run, screen, events, env, data)
+        procs.append(client)
+        safe_zone(screen, events, alive)
+        arrow(screen, events, alive)
+        bag_to_hotbar(screen, events, alive)
+        furnace(screen, events, alive)
+        step1, step2 = guide_first_step(screen, events, alive)
+
+        # The game and the local world end and start again.
+        client.terminate()
+        client.wait(timeout=60)
+        peer.terminate()
+        peer.wait(timeout=60)
+        peer, events, env = start_peer(run, "2", procs)
+        wait_for("the kept world", lambda: events.find(lambda e: e.get("ev") == "kept" and
+                                                          e.get("what") == "restored"), 30)
+        client, alive = sign_in_again(args, run, screen, events, env, data, procs)
+
+        def resumed():
+            alive()
+            shot = screen.shot("6_guide_resumed")
+            card = shot.pixels(*GUIDE_CARD)
+            return distance(card, step2) < len(card) // 20 and distance(card, step1) > len(card) // 10 and shot
+        wait_for("the guide's card at the second step after the new start", resumed, 120)
+        screen.keep()
+        print("stage: the guide goes on from its step after a new start")
+        return 0
+    except Failure as e:
+        print("FAILED:", e)
+        screen.keep()
+        print("screenshots in", out, "; client files in", run)
+        return 1
+    finally:
+        for p in reversed(procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
