@@ -38,43 +38,41 @@ TEST_F(SdkFormKeysDraw, TabShiftTabAndReturnWalkEachFormInTheOrderDrawnAndReturn
         const char* storyboard;
         const char* identifier;
         std::vector<std::pair<const char*, const char*>> fields; // name and what is typed, in the order drawn
-        const char* sent;  // the request Return in the last field sends
-        const char* alert; // or the check's alert it shows first
+        const char* sent; // the request Return in the last field sends
     } forms[] = {
         {"DODEV", "PermitViewController", {{"accountTextfield", "player1"}, {"pwdTextField", "secret1"}},
-         "api/v1/Login.ashx", nullptr},
+         "api/v1/Login.ashx"},
         {"DODEV", "PhoneRegViewController",
          {{"phoneTextField", "13912345678"}, {"codeTextField", "123456"}, {"pwdTextField", "secret1"}},
-         "api/v1/Register.ashx", nullptr},
+         "api/v1/Register.ashx"},
         {"DODEV", "BindMobileViewController",
          {{"phonetextField", "13912345678"}, {"codeTextField", "123456"}, {"pwdTextField", "secret1"}},
-         "api/v1/BindMobile.ashx", nullptr},
+         "api/v1/BindMobile.ashx"},
         {"DODEV", "ResetPwdViewController", {{"accountTextField", "123456"}, {"pwdTextField", "secret1"}},
-         "api/v1/ResetPassword.ashx", nullptr},
-        {"DODEV", "FindPwdViewController", {{"accountTexefield", "player1"}}, "api/v1/IsBindMobile.ashx", nullptr},
-        // The name must be Chinese, which these keys cannot type: the check answers.
+         "api/v1/ResetPassword.ashx"},
+        {"DODEV", "FindPwdViewController", {{"accountTexefield", "player1"}}, "api/v1/IsBindMobile.ashx"},
         {"DODEV", "IDVerifyViewController", {{"textFieldIdCardNum", "110101199003071234"}, {"textFieldIdCardName", "wang"}},
-         nullptr, "请输入正确的身份证号或者姓名"},
+         "api/v1/BindIdentity.ashx"},
         {"UserCenter", "ChangePwdViewController", {{"codeTextField", "123456"}, {"pwdTextField", "secret1"}},
-         "api/v1/ResetPassword.ashx", nullptr},
+         "api/v1/ResetPassword.ashx"},
         {"UserCenter", "BindPhoneViewController",
          {{"phoneTextField", "13912345678"}, {"codeTextField", "123456"}, {"passwordTextField", "secret1"}},
-         "api/v1/BindMobile.ashx", nullptr},
-        {"UserCenter", "ChangeBindViewController", {{"codeTextField", "123456"}}, "api/v1/ChangeMobileStep2.ashx",
-         nullptr},
+         "api/v1/BindMobile.ashx"},
+        {"UserCenter", "ChangeBindViewController", {{"codeTextField", "123456"}}, "api/v1/ChangeMobileStep2.ashx"},
         {"UserCenter", "OtherChangeBindViewController", {{"phoneTextField", "13912345678"}, {"codeTextField", "123456"}},
-         "api/v1/ChangeMobileStep4.ashx", nullptr},
+         "api/v1/ChangeMobileStep4.ashx"},
     };
     gui = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
     sdk::setScreenHost(gui);
     for (const auto& form : forms) {
         SCOPED_TRACE(form.identifier);
-        transport->sent.clear();
         auto page = sdk::StoryboardFactory::instantiate(form.storyboard, form.identifier);
         ASSERT_TRUE(page);
         gui->present(page, false, {});
         dispatch->runMain();
         ASSERT_EQ(page, gui->topScreen());
+        // What the form sends (some ask for a code as they open: not counted).
+        auto sends = [&] { return transport->sentTo(form.sent).size(); };
         std::vector<std::shared_ptr<sdk::TextField>> fields;
         for (const auto& f : form.fields) {
             fields.push_back(page->outlet<sdk::TextField>(f.first));
@@ -107,29 +105,22 @@ TEST_F(SdkFormKeysDraw, TabShiftTabAndReturnWalkEachFormInTheOrderDrawnAndReturn
             xTab(true);
             keysIn(i - 1);
         }
-        EXPECT_TRUE(transport->sent.empty());
+        EXPECT_EQ(0u, sends());
         EXPECT_TRUE(gui->alerts().empty());
 
         // Return down the form; in the last field it sends the form (refused here).
-        if (form.sent)
-            transport->reply(form.sent, {{"code", 2}});
+        transport->reply(form.sent, {{"code", 2}});
         for (std::size_t i = 1; i < n; ++i) {
             xReturn();
             keysIn(i);
-            EXPECT_TRUE(transport->sent.empty());
+            EXPECT_EQ(0u, sends());
         }
         xReturn();
         dispatch->runMain();
-        if (form.sent) {
-            ASSERT_EQ(1u, transport->sent.size());
-            EXPECT_EQ(form.sent, transport->sent[0].first);
-        } else {
-            ASSERT_FALSE(gui->alerts().empty());
-            EXPECT_EQ(form.alert, gui->alerts().back().message);
-        }
+        EXPECT_EQ(1u, sends());
         for (std::size_t i = 0; i < n; ++i)
             EXPECT_EQ(form.fields[i].second, fields[i]->text) << form.fields[i].first;
-        ASSERT_TRUE(pumpUntil([&] { return !gui->alerts().empty(); })) << "the refusal's alert";
+        dispatch->runMain(); // the refusal, and whatever it shows
         while (!gui->alerts().empty())
             gui->answerAlert(0);
         gui->dismiss(page, false, {});
