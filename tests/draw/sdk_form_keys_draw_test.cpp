@@ -72,7 +72,8 @@ TEST_F(SdkFormKeysDraw, TabShiftTabAndReturnWalkEachFormInTheOrderDrawnAndReturn
         dispatch->runMain();
         ASSERT_EQ(page, gui->topScreen());
         // What the form sends (some ask for a code as they open: not counted).
-        auto sends = [&] { return transport->sentTo(form.sent).size(); };
+        const std::size_t before = transport->sentTo(form.sent).size();
+        auto sends = [&] { return transport->sentTo(form.sent).size() - before; };
         std::vector<std::shared_ptr<sdk::TextField>> fields;
         for (const auto& f : form.fields) {
             fields.push_back(page->outlet<sdk::TextField>(f.first));
