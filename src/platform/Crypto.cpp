@@ -1,5 +1,6 @@
 #include "platform/Crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -41,6 +42,11 @@ std::string digestHex(Digest kind, std::string_view bytes)
 bool randomBytes(void* out, std::size_t count)
 {
     return RAND_bytes(static_cast<unsigned char*>(out), static_cast<int>(count)) == 1;
+}
+
+bool equalInConstantTime(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string randomUuid()

@@ -24,6 +24,11 @@ std::string digestHex(Digest kind, std::string_view bytes);
 // Bytes from the system's cryptographic random source; false when it fails.
 bool randomBytes(void* out, std::size_t count);
 
+// Whether the two texts are equal, taking the same time for texts of the
+// same length whatever their bytes (for secrets a caller compares against
+// what it was sent).
+bool equalInConstantTime(std::string_view a, std::string_view b);
+
 // A new random (version 4) UUID in its canonical upper-case text form,
 // 36 characters with four hyphens.
 std::string randomUuid();

@@ -132,6 +132,17 @@ protected:
             xserver().key(xinput::Sender::kReturn, down);
         readEvents();
     }
+    // Tab, or Shift+Tab: Shift pressed, Tab pressed and released with it held, Shift released.
+    void xTab(bool shift = false)
+    {
+        if (shift)
+            xserver().key(xinput::Sender::kShiftLeft, true);
+        for (bool down : {true, false})
+            xserver().key(xinput::Sender::kTab, down, shift);
+        if (shift)
+            xserver().key(xinput::Sender::kShiftLeft, false, true);
+        readEvents();
+    }
 
 private:
     std::unique_ptr<xinput::Sender> xserver_;

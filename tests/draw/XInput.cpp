@@ -65,7 +65,7 @@ void Sender::button(int x, int y, unsigned button, bool down)
     XSync(dpy(display_), False);
 }
 
-void Sender::key(unsigned long keysym, bool down)
+void Sender::key(unsigned long keysym, bool down, bool shift)
 {
     if (!display_)
         return;
@@ -76,6 +76,7 @@ void Sender::key(unsigned long keysym, bool down)
     e.xkey.root = DefaultRootWindow(dpy(display_));
     e.xkey.time = time_ += 10;
     e.xkey.keycode = XKeysymToKeycode(dpy(display_), static_cast<KeySym>(keysym));
+    e.xkey.state = shift ? ShiftMask : 0;
     e.xkey.same_screen = True;
     XSendEvent(dpy(display_), window_, False, down ? KeyPressMask : KeyReleaseMask, &e);
     XSync(dpy(display_), False);

@@ -21,12 +21,15 @@ public:
     // A button pressed or released at window pixels: 1 left, 4 and 5 the
     // wheel turned away from and towards the player.
     void button(int x, int y, unsigned button, bool down);
-    // A key by its X key symbol (ASCII letters and digits are their own).
-    void key(unsigned long keysym, bool down);
+    // A key by its X key symbol (ASCII letters and digits are their own),
+    // with Shift held or not.
+    void key(unsigned long keysym, bool down, bool shift = false);
     // Events sent but not yet read by the engine.
     int pending() const;
 
     static constexpr unsigned long kReturn = 0xff0d;
+    static constexpr unsigned long kTab = 0xff09;
+    static constexpr unsigned long kShiftLeft = 0xffe1;
 
 private:
     void* display_ = nullptr;

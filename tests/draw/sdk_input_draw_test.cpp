@@ -1,9 +1,10 @@
 // The SDK's screens under the window system's own mouse and keys (X events
 // through the X server, under Xvfb): the show-password buttons mask and
 // unmask what was typed, the hide button lying over the show button takes
-// the click, Return walks a form to its request at the test peer, the
-// stored-accounts drop-down scrolls by wheel and drag with its arrow turned,
-// and an unreachable web API gives one notice at once. Screenshots in
+// the click, Return walks the registration form in the order drawn to its
+// requests at the test peer, the stored-accounts drop-down scrolls by wheel
+// and drag with its arrow turned, and an unreachable web API gives one
+// notice at once. Screenshots in
 // test-output/ (sdk_input_*.png).
 #include "SdkDrawFixture.h"
 
@@ -351,19 +352,16 @@ TEST_F(SdkPeerInputDraw, ReturnWalksTheRegistrationFormToItsRequests)
     auto code = screen->outlet<sdk::TextField>("codeTextField");
     ASSERT_TRUE(phone && pwd && code);
 
-    // The number, Return: the password field takes the keys; Return again: the code field.
+    // The number, Return: the code field, drawn below it, takes the keys.
     xClick(gui->pixelRect(*phone));
     xType("13977776666");
     xReturn();
     EXPECT_EQ("13977776666", phone->text);
-    EXPECT_EQ(pwd, screen->firstResponder());
+    EXPECT_EQ(code, screen->firstResponder());
     auto* box = focusedBox(engine_.device());
     ASSERT_TRUE(box);
-    EXPECT_EQ(gui->pixelRect(*pwd), box->getAbsolutePosition()) << "the drawn password field has the keys";
-    xType("secret1");
-    xReturn();
-    EXPECT_EQ("secret1", pwd->text);
-    EXPECT_EQ(code, screen->firstResponder());
+    EXPECT_EQ(gui->pixelRect(*code), box->getAbsolutePosition()) << "the drawn code field has the keys";
+    EXPECT_FALSE(box->isPasswordBox());
 
     // The code from the peer, asked for by the code button.
     xClick(gui->pixelRect(*screen->outlet<sdk::Button>("getCodeButton")));
@@ -377,9 +375,18 @@ TEST_F(SdkPeerInputDraw, ReturnWalksTheRegistrationFormToItsRequests)
     ASSERT_TRUE(gui->alerts().empty());
     EXPECT_EQ(code, screen->firstResponder()) << "the keys go back to the code field";
 
-    // Return in the code field registers, and the new account signs in.
+    // The code, Return: the password field, in stars; the password, Return: the form registers.
     xType(sms);
     xReturn();
+    EXPECT_EQ(sms, code->text);
+    EXPECT_EQ(pwd, screen->firstResponder());
+    box = focusedBox(engine_.device());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(gui->pixelRect(*pwd), box->getAbsolutePosition());
+    EXPECT_TRUE(box->isPasswordBox());
+    xType("secret1");
+    xReturn();
+    EXPECT_EQ("secret1", pwd->text);
     EXPECT_TRUE(peerAnswered("api/v1/Register.ashx", 1));
     EXPECT_TRUE(peerAnswered("api/v1/Login.ashx", 1));
     EXPECT_TRUE(until([&] { return signedIn(); }));

@@ -15,9 +15,10 @@ Every answered request is told as {"ev": "publisher request", "path", "code"}.
 Third-party sign-in: "ThirdLogin" answers with the address of the peer's own
 authorisation page (/oauth/authorize, no real provider); a GET of it grants at
 once and redirects (302) to the landing address (command "publisher landing
-URL") with the landing path of the provider and the grant's code (and state
-for QQ); "ThirdVerify" takes each grant once: action "1" signs in with the
-identity, action "2" binds it to the account whose id is "platformid".
+URL") with the landing path of the provider, the grant's code and, as a
+provider does, the state the page was opened with; "ThirdVerify" takes each
+grant once: action "1" signs in with the identity, action "2" binds it to
+the account whose id is "platformid".
 Password recovery: "IsBindMobile" finds the account by name or bound number
 and answers its real name; "SendResetPwdSMS" and "ResetPassword" want the
 real name with its bound number. Commands: "publisher landing
@@ -145,8 +146,8 @@ class PublisherApi:
             self.grants[code] = (kind, state)
             page = "qq.html" if kind == "2" else "weibo.html"
             target = self.landing.rstrip("/") + "/pages/ThirdParty/" + page + "?code=" + code
-            if kind == "2":
-                target += "&state=" + urllib.parse.quote(state)
+            if state:
+                target += "&state=" + urllib.parse.quote(state, safe="")
         handler.send_response(302)
         handler.send_header("Location", target)
         handler.send_header("Content-Length", "0")

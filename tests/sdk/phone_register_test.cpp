@@ -266,20 +266,22 @@ TEST_F(PhoneRegister, TheAgreementOpensInTheBrowserOverTheScreenAndItsBarClosesI
     EXPECT_TRUE(screen->BtnCheckSelect);
 }
 
-TEST_F(PhoneRegister, ReturnMovesThroughTheFieldsAndTheCodeFieldRegisters)
+TEST_F(PhoneRegister, ReturnWalksTheFieldsAsDrawnAndThePasswordFieldRegisters)
 {
     auto screen = open();
     ASSERT_TRUE(screen);
     auto phone = screen->outlet<TextField>("phoneTextField");
     auto pwd = screen->outlet<TextField>("pwdTextField");
     auto code = screen->outlet<TextField>("codeTextField");
+    EXPECT_EQ((std::vector<std::shared_ptr<TextField>>{phone, code, pwd}), screen->fieldsInDrawnOrder());
     EXPECT_TRUE(screen->textFieldShouldReturn(*phone));
-    EXPECT_EQ(pwd, screen->firstResponder());
-    EXPECT_TRUE(screen->textFieldShouldReturn(*pwd));
     EXPECT_EQ(code, screen->firstResponder());
+    EXPECT_TRUE(screen->textFieldShouldReturn(*code));
+    EXPECT_EQ(pwd, screen->firstResponder());
+    EXPECT_TRUE(transport->sentTo(kRegister).empty());
     fill(screen, "13912345678", "654321", "secret1");
     transport->reply(kRegister, {{"code", 5}});
-    EXPECT_TRUE(screen->textFieldShouldReturn(*code));
+    EXPECT_TRUE(screen->textFieldShouldReturn(*pwd));
     dispatch->runMain();
     EXPECT_EQ(1u, transport->sentTo(kRegister).size());
     EXPECT_TRUE(transport->sentTo(kSms).empty());

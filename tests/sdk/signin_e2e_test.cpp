@@ -1,13 +1,22 @@
 // Sign-in through the SDK's screens against the test peer's publisher web
 // API, on the headless host: quick login, the real-name form at level 1, and
 // a QQ or Weibo sign-in whose authorisation page a test browser fetches,
-// following the peer's redirect to the loopback landing address.
+// following the peer's redirect to the loopback landing address, past forged
+// landings and connections left idle.
 #include "sdk/PublisherPeerFixture.h"
 
 #include "sdk/login/IDVerifyViewController.h"
 #include "sdk/login/LoginViewController.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 
 using namespace sdk;
 
@@ -99,4 +108,117 @@ TEST_F(SignInE2E, AThirdPartySignInRunsThroughTheAuthorisationPageAndTheLoopback
         EXPECT_EQ(c.userType, u.userType);
         EXPECT_EQ(u.token, login->results[0]["token"]);
     }
+}
+
+namespace {
+
+// The requests of that path the peer answered until it answers a ping sent now.
+int answeredUntilNow(testpeer::PeerProcess& peer, const std::string& path)
+{
+    peer.command("ping count");
+    int n = 0;
+    peer.waitFor(
+        [&](const nlohmann::json& e) {
+            if (e.value("ev", "") == "publisher request" && e.value("path", "") == path)
+                ++n;
+            return e.value("ev", "") == "pong";
+        },
+        nettest::kWaitMs);
+    return n;
+}
+
+// Loopback connections that send nothing.
+struct IdleConnections {
+    IdleConnections(int port, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<std::uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                ++connected;
+            fds.push_back(fd);
+        }
+    }
+    ~IdleConnections()
+    {
+        for (int fd : fds)
+            ::close(fd);
+    }
+    std::vector<int> fds;
+    int connected = 0;
+};
+
+} // namespace
+
+TEST_F(SignInE2E, ForgedLandingsAreRefusedAndThePlayersOwnThenSignsIn)
+{
+    struct Case {
+        const char* button;
+        const char* type;
+        const char* path;
+    } cases[] = {{"QQbuttonLogin", "2", ThirdLoginViewController::kQQPath},
+                 {"sinaButtonLogin", "1", ThirdLoginViewController::kWeiboPath}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        *login = sdktest::LoginRecorder();
+        opener->opened.clear();
+        presentContainer();
+        press(top<LoginViewController>(), c.button);
+        ASSERT_TRUE(until([&] { return top<ThirdLoginViewController>() != nullptr && !opener->opened.empty(); }));
+        auto page = top<ThirdLoginViewController>();
+        ASSERT_TRUE(page->landingOpen());
+        peer.command("publisher landing " + page->landingBase());
+        peer.command("ping landing");
+        ASSERT_TRUE(
+            peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, nettest::kWaitMs));
+        const std::string landing = page->landingBase() + c.path;
+        const std::string forged[] = {
+            landing + "?code=G0123456789abcdef&state=ATTACKERSTATE", // wrong state
+            landing + "?code=G0123456789abcdef",                     // no state
+            // another grant: the attacker's own pass through the provider's page
+            "http://127.0.0.1:" + std::to_string(peer.publisherPort()) + "/oauth/authorize?type=" + c.type +
+                "&state=ATTACKERSTATE",
+        };
+        for (const auto& url : forged) {
+            const std::string answer = sdktest::browse(url);
+            EXPECT_NE(std::string::npos, answer.find("重新登录")) << url << "\n" << answer;
+            dispatch->runMain();
+            EXPECT_TRUE(page->landingOpen()) << url;
+            EXPECT_EQ(page, top<ThirdLoginViewController>());
+        }
+        EXPECT_FALSE(signedIn());
+
+        const std::string landed = sdktest::browse(opener->opened[0]);
+        EXPECT_NE(std::string::npos, landed.find("请返回游戏")) << landed;
+        ASSERT_TRUE(until([&] { return signedIn(); }));
+        EXPECT_FALSE(page->landingOpen());
+        EXPECT_EQ(1u, login->codes.size());
+        EXPECT_EQ(1, answeredUntilNow(peer, "api/v1/ThirdVerify.ashx")) << "only the player's grant was verified";
+    }
+}
+
+TEST_F(SignInE2E, FortyIdleConnectionsDoNotHoldUpThePlayersLanding)
+{
+    presentContainer();
+    press(top<LoginViewController>(), "QQbuttonLogin");
+    ASSERT_TRUE(until([&] { return top<ThirdLoginViewController>() != nullptr && !opener->opened.empty(); }));
+    auto page = top<ThirdLoginViewController>();
+    ASSERT_TRUE(page->landingOpen());
+    peer.command("publisher landing " + page->landingBase());
+    peer.command("ping landing");
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, nettest::kWaitMs));
+    IdleConnections idle(parseUrlParts(page->landingBase()).port, 40);
+    ASSERT_EQ(40, idle.connected);
+
+    const auto started = std::chrono::steady_clock::now();
+    const std::string landed = sdktest::browse(opener->opened[0]);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    std::printf("landing through the provider's page beside 40 idle connections: %lld ms\n",
+                static_cast<long long>(ms));
+    EXPECT_NE(std::string::npos, landed.find("请返回游戏")) << landed;
+    ASSERT_TRUE(until([&] { return signedIn(); }));
 }

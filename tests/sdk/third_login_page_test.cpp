@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
+
 #include <chrono>
+#include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -203,19 +206,74 @@ TEST_F(ThirdLoginPage, BeforeThePageIsUpAnAddressIsLookedAtHalfASecondLater)
     EXPECT_EQ(std::vector<std::string>{"login 1 [] [K] shown no"}, heard->calls);
 }
 
-TEST_F(ThirdLoginPage, TheBrowserLandsOnTheLoopbackListenerWhichAnswersOnceAndCloses)
+TEST(ThirdLoginQuery, ThePageOpensWithAStateItsLandingMustCarry)
+{
+    struct Case {
+        std::string url;
+        std::string kept; // the state the page already has, "" when one is added
+        std::string head; // what comes before the added "state=..."
+        std::string tail; // and after it
+    } cases[] = {
+        {"https://auth.example/authorize", "", "https://auth.example/authorize?", ""},
+        {"https://auth.example/a?type=1", "", "https://auth.example/a?type=1&", ""},
+        {"https://auth.example/a?type=1&state=&x=2#frag", "", "https://auth.example/a?type=1&x=2&", "#frag"},
+        {"https://auth.example/a?", "", "https://auth.example/a?", ""},
+        {"https://auth.example/a?type=2&state=cf45870cf016a446", "cf45870cf016a446", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string state;
+        const std::string page = ThirdLoginViewController::withState(c.url, state);
+        if (!c.kept.empty()) {
+            EXPECT_EQ(c.url, page);
+            EXPECT_EQ(c.kept, state);
+            continue;
+        }
+        ASSERT_EQ(32u, state.size()) << c.url;
+        EXPECT_EQ(c.head + "state=" + state + c.tail, page);
+        if (c.tail.empty()) // the page's query parser reads a fragment into the last value
+            EXPECT_EQ(state, ThirdLoginViewController::parseUrl(page)["state"]);
+        std::string again;
+        ThirdLoginViewController::withState(c.url, again);
+        EXPECT_NE(state, again) << "a new one for every page";
+    }
+}
+
+TEST_F(ThirdLoginPage, TheBrowserLandsOnTheLoopbackListenerWhichTakesOnlyItsOwnStateOnce)
 {
     config.landingUrl = "http://127.0.0.1:0/";
     useNetwork(transport);
     auto p = page(2);
-    ASSERT_EQ(std::vector<std::string>{"https://auth.example/authorize"}, opener->opened);
+    ASSERT_EQ(1u, opener->opened.size());
+    const std::string state = ThirdLoginViewController::parseUrl(opener->opened[0])["state"];
+    ASSERT_EQ("https://auth.example/authorize?state=" + state, opener->opened[0]);
     ASSERT_TRUE(p->landingOpen());
     const int port = parseUrlParts(p->landingBase()).port;
     ASSERT_GT(port, 0);
 
     EXPECT_EQ(0u, fetch(port, "/favicon.ico").rfind("HTTP/1.1 404", 0));
     EXPECT_EQ(0u, fetch(port, "http://evil.example/pages/ThirdParty/qq.html?code=1&state=2").rfind("HTTP/1.1 400", 0));
-    const std::string page = fetch(port, "/pages/ThirdParty/qq.html?code=G%2B1&state=S9");
+    // Landings that are not this page's answer: refused, and the listener waits on.
+    const std::string forged[] = {
+        "/pages/ThirdParty/qq.html?code=ATTACKER&state=ATTACKERSTATE",
+        "/pages/ThirdParty/qq.html?code=ATTACKER",
+        "/pages/ThirdParty/qq.html?code=ATTACKER&state=",
+        "/pages/ThirdParty/qq.html?code=ATTACKER&state=" + state.substr(0, 31),
+        "/pages/ThirdParty/qq.html?code=ATTACKER&state=" + state + "0",
+        "/pages/ThirdParty/weibo.html?code=ATTACKER&state=" + state.substr(1) + "x",
+        "/pages/ThirdParty/qq.html?code=ATTACKER&state%3D" + state,
+    };
+    for (const auto& target : forged) {
+        const std::string answer = fetch(port, target);
+        EXPECT_EQ(0u, answer.rfind("HTTP/1.1 403", 0)) << target << "\n" << answer;
+        EXPECT_NE(std::string::npos, answer.find("重新登录")) << target;
+        EXPECT_TRUE(p->landingOpen());
+    }
+    dispatch->advanceMs(1000);
+    dispatch->runMain();
+    EXPECT_TRUE(heard->calls.empty());
+    EXPECT_EQ(p, host->topScreen());
+
+    const std::string page = fetch(port, "/pages/ThirdParty/qq.html?code=G%2B1&state=" + state);
     EXPECT_EQ(0u, page.rfind("HTTP/1.1 200", 0)) << page;
     EXPECT_NE(std::string::npos, page.find("请返回游戏"));
 
@@ -224,9 +282,47 @@ TEST_F(ThirdLoginPage, TheBrowserLandsOnTheLoopbackListenerWhichAnswersOnceAndCl
         dispatch->runMain();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(std::vector<std::string>{"login 2 [S9] [G+1] shown no"}, heard->calls);
+    EXPECT_EQ(std::vector<std::string>{"login 2 [" + state + "] [G+1] shown no"}, heard->calls);
     EXPECT_FALSE(p->landingOpen());
-    EXPECT_EQ("", fetch(port, "/pages/ThirdParty/qq.html?code=again&state=S9")) << "nobody listens any more";
+    EXPECT_EQ("", fetch(port, "/pages/ThirdParty/qq.html?code=again&state=" + state)) << "nobody listens any more";
+}
+
+TEST(LoopbackLanding, ConnectionsLeftIdleNeitherHoldUpNorShutOutTheLanding)
+{
+    for (const std::size_t idle : {std::size_t(40), LoopbackLanding::kMaxConnections + 16}) {
+        SCOPED_TRACE(idle);
+        LoopbackLanding l;
+        ASSERT_TRUE(l.start("http://127.0.0.1:0/", {"/land"}, {},
+                            [](const std::string& url) { return url.find("state=mine") != std::string::npos; }));
+        std::vector<int> fds;
+        for (std::size_t i = 0; i < idle; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<std::uint16_t>(l.port()));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(0, ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
+            fds.push_back(fd);
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(0u, fetch(l.port(), "/land?state=other").rfind("HTTP/1.1 403", 0)) << "served among the idle ones";
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        std::printf("%zu idle connections: a request answered in %lld ms\n", idle, static_cast<long long>(ms));
+
+        // Each idle one is closed by the listener, which listens on.
+        for (int fd : fds) {
+            pollfd pf{fd, POLLIN, 0};
+            EXPECT_EQ(1, ::poll(&pf, 1, 20000));
+            char c;
+            EXPECT_GE(0, ::recv(fd, &c, 1, 0));
+            ::close(fd);
+        }
+        EXPECT_TRUE(l.listening());
+        const std::string page = fetch(l.port(), "/land?code=1&state=mine");
+        EXPECT_EQ(0u, page.rfind("HTTP/1.1 200", 0)) << page;
+        l.stop();
+    }
 }
 
 TEST(LoopbackLanding, OnlyLoopbackHttpLandingAddressesAreServed)

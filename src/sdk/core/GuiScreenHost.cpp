@@ -105,6 +105,15 @@ public:
             host_.enterPressed(e.GUIEvent.Caller);
             return true;
         }
+        // Tab and Shift+Tab that a box leaves (or the layer has): the next field drawn.
+        if (e.EventType == irr::EET_KEY_INPUT_EVENT && e.KeyInput.Key == irr::KEY_TAB && !e.KeyInput.Control) {
+            if (e.KeyInput.PressedDown)
+                host_.tabPressed(e.KeyInput.Shift);
+            return true;
+        }
+        // A box took the keys otherwise: its field is the screen's first responder.
+        if (e.EventType == irr::EET_GUI_EVENT && e.GUIEvent.EventType == irr::gui::EGET_ELEMENT_FOCUSED)
+            host_.boxFocused(e.GUIEvent.Caller);
         if (e.EventType == irr::EET_MOUSE_INPUT_EVENT && e.MouseInput.Event == irr::EMIE_MOUSE_WHEEL)
             return host_.wheel(e.MouseInput.X, e.MouseInput.Y, e.MouseInput.Wheel);
         return IGUIElement::OnEvent(e);
@@ -122,6 +131,7 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
     const auto size = device_->getVideoDriver()->getScreenSize();
     layer_ = new Layer(*this, env, recti(0, 0, int(size.Width), int(size.Height)));
     layer_->setVisible(false);
+    layer_->setTabGroup(true); // Tab stays among the screen's boxes
     // Keys typed into a drawn field are the field's, not the game's.
     platform::setOtherTextFocusProbe([this] {
         irr::gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
@@ -437,12 +447,12 @@ void GuiScreenHost::rebuildFields()
     if (!top || !top->view() || !alerts().empty())
         return;
     auto* env = device_->getGUIEnvironment();
-    for (const auto& [name, view] : top->outlets()) {
-        auto field = std::dynamic_pointer_cast<TextField>(view);
-        if (!field || field->hidden)
-            continue;
+    // Tab and Shift+Tab go from box to box in the order the fields are drawn.
+    irr::s32 order = 0;
+    for (const auto& field : top->fieldsInDrawnOrder()) {
         const recti r = pixelRect(*field);
         auto* box = env->addEditBox(utf8ToWide(field->text).c_str(), r, false, layer_);
+        box->setTabOrder(order++);
         box->setOverrideFont(fontcache::getFont(device_, std::max(8, int(field->font.size * scale()))));
         box->setDrawBackground(false);
         if (field->secureTextEntry)
@@ -483,6 +493,40 @@ void GuiScreenHost::syncFocus()
         keyboardUp_ = false;
         keyboardHidden();
     }
+}
+
+void GuiScreenHost::boxFocused(irr::gui::IGUIElement* caller)
+{
+    auto top = topScreen();
+    if (!top || !alerts().empty())
+        return;
+    for (const auto& [name, view] : top->outlets())
+        if (auto it = boxes_.find(dynamic_cast<TextField*>(view.get())); it != boxes_.end() && it->second == caller) {
+            syncFields();
+            top->becomeFirstResponder(std::dynamic_pointer_cast<TextField>(view));
+            return;
+        }
+}
+
+void GuiScreenHost::tabPressed(bool backwards)
+{
+    auto top = topScreen();
+    if (!top || !alerts().empty())
+        return;
+    const auto fields = top->fieldsInDrawnOrder();
+    if (fields.empty())
+        return;
+    const auto at = std::find(fields.begin(), fields.end(), top->firstResponder());
+    std::shared_ptr<TextField> next;
+    if (at == fields.end())
+        next = backwards ? fields.back() : fields.front();
+    else if (backwards)
+        next = at == fields.begin() ? fields.back() : *(at - 1);
+    else
+        next = at + 1 == fields.end() ? fields.front() : *(at + 1);
+    syncFields();
+    top->becomeFirstResponder(next);
+    syncFocus();
 }
 
 void GuiScreenHost::enterPressed(irr::gui::IGUIElement* caller)

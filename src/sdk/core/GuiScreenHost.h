@@ -86,6 +86,11 @@ private:
     // Return pressed in an edit box: the screen's delegate hears it once the
     // box's own event is over.
     void enterPressed(irr::gui::IGUIElement* box);
+    // Tab (Shift+Tab: backwards) in the layer: the keys go to the next field
+    // drawn, round to the first (the last).
+    void tabPressed(bool backwards);
+    // A box took the keys (a click): the screen's first responder follows.
+    void boxFocused(irr::gui::IGUIElement* box);
     // The focus and the keyboard follow the top screen's first responder.
     void syncFocus();
     irr::core::recti panelRect() const;

@@ -159,6 +159,64 @@ void ViewController::becomeFirstResponder(const std::shared_ptr<TextField>& fiel
 
 void ViewController::endEditing() { becomeFirstResponder(nullptr); }
 
+std::vector<std::shared_ptr<TextField>> ViewController::fieldsInDrawnOrder() const
+{
+    struct Placed {
+        std::shared_ptr<TextField> field;
+        double x, y;
+    };
+    std::vector<Placed> placed;
+    std::function<void(const std::shared_ptr<View>&, double, double)> visit = [&](const std::shared_ptr<View>& v,
+                                                                                  double ox, double oy) {
+        if (!v || v->hidden)
+            return;
+        const double x = ox + v->frame.x, y = oy + v->frame.y;
+        if (auto f = std::dynamic_pointer_cast<TextField>(v))
+            placed.push_back({f, x, y});
+        for (const auto& sub : v->subviews)
+            visit(sub, x, y);
+    };
+    if (view_)
+        for (const auto& sub : view_->subviews)
+            visit(sub, 0, 0);
+    // Only the fields the scene names: the host draws a box for each of those.
+    placed.erase(std::remove_if(placed.begin(), placed.end(),
+                                [&](const Placed& p) {
+                                    return std::none_of(outlets_.begin(), outlets_.end(),
+                                                        [&](const auto& o) { return o.second == p.field; });
+                                }),
+                 placed.end());
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    std::vector<std::shared_ptr<TextField>> out;
+    for (auto& p : placed)
+        out.push_back(std::move(p.field));
+    return out;
+}
+
+std::shared_ptr<TextField> ViewController::fieldAfter(const TextField& field, bool backwards) const
+{
+    const auto fields = fieldsInDrawnOrder();
+    const auto it =
+        std::find_if(fields.begin(), fields.end(), [&](const std::shared_ptr<TextField>& f) { return f.get() == &field; });
+    if (it == fields.end())
+        return nullptr;
+    if (backwards)
+        return it == fields.begin() ? nullptr : *(it - 1);
+    return it + 1 == fields.end() ? nullptr : *(it + 1);
+}
+
+void ViewController::returnInForm(const TextField& field, const std::function<void()>& submit)
+{
+    if (auto next = fieldAfter(field)) {
+        becomeFirstResponder(next);
+        return;
+    }
+    if (submit)
+        submit();
+}
+
 ScreenFactory registerScreen(const std::string& identifier, ScreenFactory factory)
 {
     ScreenFactory previous;

@@ -105,6 +105,16 @@ public:
     virtual void textFieldDidEndEditing(const std::shared_ptr<TextField>& /*field*/) {}
     virtual bool textFieldShouldReturn(TextField& /*field*/) { return true; }
 
+    // The screen's fields as drawn (each with no hidden view above it), in
+    // reading order: top to bottom, then left to right. Tab, Shift+Tab and
+    // Return walk them in this order.
+    std::vector<std::shared_ptr<TextField>> fieldsInDrawnOrder() const;
+    // The drawn field after this one (before it, backwards); null past the end.
+    std::shared_ptr<TextField> fieldAfter(const TextField& field, bool backwards = false) const;
+    // Return in a form: the next drawn field takes the keys; Return in the
+    // last one sends the form (`submit`).
+    void returnInForm(const TextField& field, const std::function<void()>& submit);
+
 private:
     friend class Storyboard;
     friend class ScreenHost;

@@ -56,8 +56,7 @@ void BindMobileViewController::createUI()
 
 bool BindMobileViewController::textFieldShouldReturn(TextField& field)
 {
-    if (outlet<TextField>("pwdTextField").get() == &field)
-        promptlyBindButtonClick();
+    returnInForm(field, [this] { promptlyBindButtonClick(); });
     return true;
 }
 

@@ -24,7 +24,8 @@ public:
     // Asks for an SMS code; an accepted request counts down on `sender`.
     void getCodeButtonClick(const std::shared_ptr<Button>& sender);
     void promptlyBindButtonClick();
-    // Return in the password field binds. Always true.
+    // Return: the fields in the order drawn (number, code, password), the
+    // last binds. Always true.
     bool textFieldShouldReturn(TextField& field) override;
     void backButtonClick() { back(); }
 

@@ -56,8 +56,7 @@ void FindPwdViewController::createUI()
 
 bool FindPwdViewController::textFieldShouldReturn(TextField& field)
 {
-    if (outlet<TextField>("accountTexefield").get() == &field)
-        verifySelfButtonClick();
+    returnInForm(field, [this] { verifySelfButtonClick(); });
     return true;
 }
 

@@ -21,7 +21,7 @@ public:
     void createUI();
     void otherWayLabClick() { pushScreen("OtherFindPwdViewController"); }
     void verifySelfButtonClick();
-    // Return in the account field checks the account. Always true.
+    // Return in the account field (the only one) checks the account. Always true.
     bool textFieldShouldReturn(TextField& field) override;
     void backButonClick() { back(); }
     void nilButtonClick() { back(); }

@@ -43,6 +43,12 @@ std::string IDVerifyViewController::failureText(const nlohmann::json& reply)
     }
 }
 
+bool IDVerifyViewController::textFieldShouldReturn(TextField& field)
+{
+    returnInForm(field, [this] { verifyButClick(); });
+    return true;
+}
+
 void IDVerifyViewController::verifyButClick()
 {
     const std::string idnum = smsforms::fieldText(*this, "textFieldIdCardNum");

@@ -13,6 +13,8 @@ class IDVerifyViewController : public BestViewController {
 public:
     void viewDidLoad() override;
     void verifyButClick();
+    // Return: the number, then the name, which verifies. Always true.
+    bool textFieldShouldReturn(TextField& field) override;
     // The text a refused verification shows for its reply.
     static std::string failureText(const nlohmann::json& reply);
 };

@@ -60,6 +60,13 @@ const char* const kBackToGame =
     "<p>授权完成，请返回游戏。</p><p>Signed in: you can go back to the game now.</p>"
     "<script>window.close()</script></body></html>";
 
+const char* const kNotThisSignIn =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>授权无效</title></head>"
+    "<body style=\"font-family:sans-serif;text-align:center;margin-top:4em\">"
+    "<p>这不是游戏正在等待的授权结果，请回到游戏重新登录。</p>"
+    "<p>This is not the sign-in the game is waiting for: go back to the game and sign in there.</p>"
+    "</body></html>";
+
 } // namespace
 
 UrlParts parseUrlParts(const std::string& url)
@@ -130,7 +137,8 @@ bool isLandingUrl(const std::string& url, const std::string& base, const std::st
 
 LoopbackLanding::~LoopbackLanding() { stop(); }
 
-bool LoopbackLanding::start(const std::string& baseUrl, std::vector<std::string> paths, OnLanding onLanding)
+bool LoopbackLanding::start(const std::string& baseUrl, std::vector<std::string> paths, OnLanding onLanding,
+                            Accept accept)
 {
     stop();
     const UrlParts b = parseUrlParts(baseUrl);
@@ -158,7 +166,8 @@ bool LoopbackLanding::start(const std::string& baseUrl, std::vector<std::string>
         a.sin_port = htons(static_cast<std::uint16_t>(b.port));
         bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
-    if (bound != 0 || ::listen(fd, 8) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
+    if (bound != 0 || ::listen(fd, SOMAXCONN) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 ||
+        ::pipe2(wake_, O_CLOEXEC) != 0) {
         sdkLog("the landing port cannot be had");
         ::close(fd);
         return false;
@@ -171,6 +180,7 @@ bool LoopbackLanding::start(const std::string& baseUrl, std::vector<std::string>
     basePath_ = trimSlash(b.path);
     paths_ = std::move(paths);
     onLanding_ = std::move(onLanding);
+    accept_ = std::move(accept);
     listenFd_ = fd;
     landed_ = false;
     listening_ = true;
@@ -197,33 +207,49 @@ void LoopbackLanding::stop()
 void LoopbackLanding::run()
 {
     // Several connections at once: a browser may open one ahead of time and
-    // send nothing on it, which must not hold up the one that carries the landing.
+    // send nothing on it, and any process here may open many, which must not
+    // hold up the one that carries the landing.
+    using Clock = std::chrono::steady_clock;
     struct Conn {
         int fd;
         std::string req;
-        std::chrono::steady_clock::time_point deadline;
+        Clock::time_point opened;
+        Clock::time_point deadline; // the first byte's, then the whole request's
     };
-    std::vector<Conn> conns;
+    std::vector<Conn> conns; // oldest first
+    std::vector<pollfd> p;
     while (!landed_) {
-        std::vector<pollfd> p = {{wake_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        p.assign({{wake_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}});
         for (const auto& c : conns)
             p.push_back({c.fd, POLLIN, 0});
-        if (::poll(p.data(), p.size(), 200) < 0 && errno != EINTR)
+        int waitMs = 1000; // until the nearest deadline
+        const auto before = Clock::now();
+        for (const auto& c : conns) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - before).count() + 1;
+            waitMs = static_cast<int>(std::clamp<long long>(left, 0, waitMs));
+        }
+        if (::poll(p.data(), p.size(), waitMs) < 0 && errno != EINTR)
             break;
         if (p[0].revents)
             break;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         for (std::size_t i = conns.size(); i-- > 0;) {
             Conn& c = conns[i];
-            bool done = now > c.deadline;
-            if (!done && (p[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) {
+            bool done = false;
+            if (p[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) {
                 char buf[2048];
                 const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-                if (n > 0)
+                if (n > 0) {
+                    if (c.req.empty())
+                        c.deadline = c.opened + std::chrono::milliseconds(kReadTimeoutMs);
                     c.req.append(buf, static_cast<std::size_t>(n));
+                }
                 const bool again = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
-                done = (n <= 0 && !again) || c.req.find("\r\n\r\n") != std::string::npos || c.req.size() >= kRequestLimit;
+                done = (n <= 0 && !again) || c.req.find("\r\n\r\n") != std::string::npos ||
+                       c.req.size() >= kRequestLimit;
             }
+            if (!done && now >= c.deadline)
+                done = true; // silent too long, or too slow
             if (done) {
                 if (!c.req.empty())
                     serve(c.fd, c.req);
@@ -233,15 +259,18 @@ void LoopbackLanding::run()
                     break;
             }
         }
-        if (!landed_ && (p[1].revents & POLLIN)) {
+        if (landed_ || !(p[1].revents & POLLIN))
+            continue;
+        // What waits is taken in now (a round's worth); when full, the oldest goes.
+        for (std::size_t taken = 0; taken < kMaxConnections; ++taken) {
             const int conn = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (conn >= 0) {
-                if (conns.size() >= kMaxConnections) {
-                    ::close(conn);
-                } else {
-                    conns.push_back({conn, std::string(), now + std::chrono::milliseconds(kReadTimeoutMs)});
-                }
+            if (conn < 0)
+                break;
+            if (conns.size() >= kMaxConnections) {
+                ::close(conns.front().fd);
+                conns.erase(conns.begin());
             }
+            conns.push_back({conn, std::string(), now, now + std::chrono::milliseconds(kIdleMs)});
         }
     }
     for (auto& c : conns)
@@ -286,6 +315,11 @@ void LoopbackLanding::serve(int fd, const std::string& req)
     });
     if (!landing) {
         answer(fd, "404 Not Found", "");
+        return;
+    }
+    if (accept_ && !accept_(url)) {
+        // Not this sign-in's answer: the real one may still come.
+        answer(fd, "403 Forbidden", kNotThisSignIn);
         return;
     }
     answer(fd, "200 OK", kBackToGame);

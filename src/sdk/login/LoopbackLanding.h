@@ -1,11 +1,16 @@
 // The landing of a browser sign-in on this machine: while a third-party
 // sign-in page is open the client listens on the loopback address of the
 // configured landing URL ("http://127.0.0.1:PORT/", port 0: any free one).
-// A GET of one of the landing paths is answered with a short page that sends
-// the player back to the game; its full address goes to the main thread and
-// the listener closes. Other requests get 404 and it keeps listening. Only
-// loopback http landing URLs are served. Requests are read with a size and a
-// time limit; nothing of them is logged (they carry grant codes).
+// A GET of one of the landing paths that the caller's check takes (the
+// sign-in's own state) is answered with a short page that sends the player
+// back to the game; its full address goes to the main thread and the
+// listener closes. A landing the check refuses gets an error page, other
+// requests 404, and it keeps listening. Any process on the machine can
+// connect: connections are served side by side, one that sends nothing
+// within kIdleMs is closed, a request must be whole within kReadTimeoutMs,
+// and when kMaxConnections are open the oldest makes room for a new one.
+// Only loopback http landing URLs are served. Nothing of the requests is
+// logged (they carry grant codes).
 #pragma once
 
 #include <atomic>
@@ -34,9 +39,13 @@ class LoopbackLanding {
 public:
     static constexpr std::size_t kRequestLimit = 16 * 1024;
     static constexpr int kReadTimeoutMs = 5000;
-    static constexpr std::size_t kMaxConnections = 16;
+    static constexpr int kIdleMs = 500;
+    static constexpr std::size_t kMaxConnections = 64;
 
     using OnLanding = std::function<void(const std::string& url)>;
+    // Whether a landing address is the one awaited; called on the listener's
+    // thread, so it may only read what it holds itself.
+    using Accept = std::function<bool(const std::string& url)>;
 
     LoopbackLanding() = default;
     ~LoopbackLanding();
@@ -45,7 +54,9 @@ public:
 
     // Listens on the base URL's loopback host and port for the paths; false
     // when the URL is not a loopback http one or the port cannot be had.
-    bool start(const std::string& baseUrl, std::vector<std::string> paths, OnLanding onLanding);
+    // Without `accept` every landing is taken.
+    bool start(const std::string& baseUrl, std::vector<std::string> paths, OnLanding onLanding,
+               Accept accept = {});
     void stop();
     bool listening() const { return listening_; }
     // The landing URL with the port in use ("http://HOST:PORT" and its path).
@@ -59,6 +70,7 @@ private:
     std::string origin_, basePath_;
     std::vector<std::string> paths_;
     OnLanding onLanding_;
+    Accept accept_;
     int listenFd_ = -1;
     int wake_[2] = {-1, -1};
     int port_ = 0;

@@ -167,11 +167,7 @@ void PermitViewController::eyeButtonClick(Button& eye)
 
 bool PermitViewController::textFieldShouldReturn(TextField& field)
 {
-    auto account = outlet<TextField>("accountTextfield");
-    if (account.get() == &field)
-        becomeFirstResponder(outlet<TextField>("pwdTextField"));
-    else
-        loginButtonClick();
+    returnInForm(field, [this] { loginButtonClick(); });
     return true;
 }
 

@@ -34,8 +34,8 @@ public:
     void quickRegisterButtonClick() { pushScreen("PhoneRegViewController"); }
     void forgetPwdButtonClick() { pushScreen("FindPwdViewController"); }
     void backButtonClick() { back(); }
-    // The return key in a field: the account field moves on to the password,
-    // any other field logs in. Always true.
+    // The return key in a field: the next field drawn takes the keys (the
+    // password after the account); the last logs in. Always true.
     bool textFieldShouldReturn(TextField& field) override;
 
     // A listed record's bare value (what the field takes) and its labelled row text.

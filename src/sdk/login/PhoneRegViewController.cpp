@@ -100,12 +100,7 @@ void PhoneRegViewController::protocolClick()
 
 bool PhoneRegViewController::textFieldShouldReturn(TextField& field)
 {
-    if (outlet<TextField>("phoneTextField").get() == &field)
-        becomeFirstResponder(outlet<TextField>("pwdTextField"));
-    else if (outlet<TextField>("pwdTextField").get() == &field)
-        becomeFirstResponder(outlet<TextField>("codeTextField"));
-    else if (outlet<TextField>("codeTextField").get() == &field)
-        enterGameButtonClick();
+    returnInForm(field, [this] { enterGameButtonClick(); });
     return true;
 }
 

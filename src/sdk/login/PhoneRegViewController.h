@@ -31,8 +31,8 @@ public:
     void enterGameButtonClick();
     // Logs in with the account just registered.
     void login(const std::string& mobile, const std::string& password);
-    // Return: the number field moves on to the password, the password to the
-    // code, the code registers. Always true.
+    // Return: the fields in the order drawn (number, code, password), the
+    // last registers. Always true.
     bool textFieldShouldReturn(TextField& field) override;
     void backButtonClick() { back(); }
 

@@ -141,10 +141,7 @@ void ResetPwdViewController::login(const std::string& name, const std::string& p
 
 bool ResetPwdViewController::textFieldShouldReturn(TextField& field)
 {
-    if (outlet<TextField>("accountTextField").get() == &field)
-        becomeFirstResponder(outlet<TextField>("pwdTextField"));
-    else if (outlet<TextField>("pwdTextField").get() == &field)
-        resetButtonClick();
+    returnInForm(field, [this] { resetButtonClick(); });
     return true;
 }
 

@@ -33,7 +33,7 @@ public:
     void getCodeButtonClick(const std::shared_ptr<Button>& sender);
     void resetButtonClick();
     void login(const std::string& name, const std::string& password);
-    // Return in the code field moves on to the password; in the password field resets. Always true.
+    // Return in the code field moves on to the password; in the password field (the last) resets. Always true.
     bool textFieldShouldReturn(TextField& field) override;
     void backButtonClick() { back(); }
     void nilButtonClick() { back(); }

@@ -1,5 +1,6 @@
 #include "sdk/login/ThirdLoginViewController.h"
 
+#include "platform/Crypto.h"
 #include "platform/UrlOpener.h"
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/SdkConfig.h"
@@ -77,17 +78,66 @@ void ThirdLoginViewController::viewWillAppear()
 
 void ThirdLoginViewController::viewDidDisappear() { closeLanding(); }
 
+std::string ThirdLoginViewController::withState(const std::string& url, std::string& state)
+{
+    const auto query = parseUrl(url);
+    if (auto it = query.find("state"); it != query.end() && !it->second.empty()) {
+        state = it->second; // the page's own, which its grant will be checked against
+        return url;
+    }
+    unsigned char bytes[16];
+    if (!platform::randomBytes(bytes, sizeof bytes)) {
+        state.clear();
+        return std::string();
+    }
+    state = platform::lowerHex(bytes, sizeof bytes);
+    // Added to the query, ahead of any fragment; an empty "state" gives way.
+    const std::size_t hash = url.find('#');
+    std::string head = url.substr(0, hash);
+    const std::string tail = hash == std::string::npos ? std::string() : url.substr(hash);
+    const std::size_t q = head.find('?');
+    if (q != std::string::npos) {
+        std::string kept;
+        std::size_t from = q + 1;
+        while (from <= head.size()) {
+            std::size_t amp = head.find('&', from);
+            if (amp == std::string::npos)
+                amp = head.size();
+            const std::string pair = head.substr(from, amp - from);
+            if (!pair.empty() && pair != "state" && pair.rfind("state=", 0) != 0)
+                kept += (kept.empty() ? "" : "&") + pair;
+            from = amp + 1;
+        }
+        head = head.substr(0, q + 1) + kept + (kept.empty() ? "" : "&");
+    } else {
+        head += '?';
+    }
+    return head + "state=" + state + tail;
+}
+
 void ThirdLoginViewController::openPage()
 {
     landing_ = std::make_unique<LoopbackLanding>();
+    std::string state;
+    const std::string page = withState(loginURL, state);
     std::weak_ptr<ViewController> weak = weak_from_this();
-    const bool listening = landing_->start(sdkConfig()->landingUrl, {kQQPath, kWeiboPath}, [weak](const std::string& url) {
-        if (auto me = std::dynamic_pointer_cast<ThirdLoginViewController>(weak.lock()))
-            me->webViewShouldStartLoad(url);
-    });
+    // Only the answer to the page opened here is taken: its state, once.
+    auto ownLanding = [state](const std::string& url) {
+        const auto query = parseUrl(url);
+        const auto it = query.find("state");
+        return !state.empty() && it != query.end() && platform::equalInConstantTime(it->second, state);
+    };
+    const bool listening =
+        !page.empty() && landing_->start(
+                             sdkConfig()->landingUrl, {kQQPath, kWeiboPath},
+                             [weak](const std::string& url) {
+                                 if (auto me = std::dynamic_pointer_cast<ThirdLoginViewController>(weak.lock()))
+                                     me->webViewShouldStartLoad(url);
+                             },
+                             ownLanding);
     auto opener = platform::urlOpener();
-    const bool shown = listening && opener && opener->open(loginURL);
-    // Never the address itself: it may carry the provider's state.
+    const bool shown = listening && opener && opener->open(page);
+    // Never the address itself: it carries the state.
     sdkLog(shown ? "third-party sign-in page opened in the browser" : "third-party sign-in page could not be opened");
     if (auto l = outlet<Label>("statusLabel"); l && !shown)
         l->text = listening ? tr("无法打开浏览器") : tr("无法接收授权结果");

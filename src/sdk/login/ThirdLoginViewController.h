@@ -1,8 +1,10 @@
 // `ThirdLoginViewController`: the QQ or Weibo authorisation page. On this
 // system the page opens in the user's browser, and while this screen is up
 // the client listens on the loopback landing address (LoopbackLanding); when
-// the provider sends the browser to a landing page, its code (and for QQ its
-// state) go to the delegate after the screen has closed itself. Action
+// the provider sends the browser to a landing page carrying the state of the
+// page opened here, its code (and for QQ its state) go to the delegate after
+// the screen has closed itself. A landing with any other state, or none, is
+// refused and the listener waits on. Action
 // types: 1 Weibo login, 2 QQ login, 3 Weibo binding, 4 QQ binding.
 // Main thread only.
 #pragma once
@@ -72,6 +74,10 @@ public:
     // "?" gives nothing, a pair without "=" or whose value does not decode
     // is left out.
     static std::map<std::string, std::string> parseUrl(const std::string& url);
+    // The page's address with a state its landing must carry: the one it has
+    // (not empty), else a new random one added to its query. `state` is set
+    // to it; an empty address when no random state can be had.
+    static std::string withState(const std::string& url, std::string& state);
 
     // Where the landing listener listens ("http://127.0.0.1:PORT"), once open.
     std::string landingBase() const { return landing_ ? landing_->base() : std::string(); }

@@ -90,10 +90,13 @@ void AccountFormPage::keyboardWillHide()
         scroll->userInteractionEnabled = true;
 }
 
-bool AccountFormPage::textFieldShouldReturn(TextField&)
+bool AccountFormPage::textFieldShouldReturn(TextField& field)
 {
-    endEditing();
-    keyboardWillHide();
+    returnInForm(field, [this] {
+        endEditing();
+        keyboardWillHide();
+        submitForm();
+    });
     return false;
 }
 

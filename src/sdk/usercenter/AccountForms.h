@@ -65,8 +65,11 @@ public:
     void keyboardWillHide() override;
     void textFieldDidBeginEditing(const std::shared_ptr<TextField>& field) override { currentTextfield = field; }
     void textFieldDidEndEditing(const std::shared_ptr<TextField>&) override { currentTextfield.reset(); }
-    // The field gives up the keyboard; answers false.
+    // The next field drawn takes the keys; the last gives up the keyboard
+    // and sends the form. Answers false.
     bool textFieldShouldReturn(TextField& field) override;
+    // What the form's action button does.
+    virtual void submitForm() {}
     // A tap on the form: every field gives up the keyboard.
     void handleScrollTapGesture();
     void backButtonClick();

@@ -20,6 +20,7 @@ public:
     void getCodeButtonClick();
     // The new password ("ResetPassword"); success asks the player to sign in again.
     void resetButtonClick();
+    void submitForm() override { resetButtonClick(); }
     // The success alert went: the user centre closes, then p_AccoutLoginOut.
     void alertViewDidDismiss();
     // Signed out: the cut delegate gets code 1 with the account's token, id and name.

@@ -20,6 +20,7 @@ public:
     void getCodeButtonClick();
     // Binds the typed number and sets the typed password ("BindMobile").
     void bindPhoneButtonClick();
+    void submitForm() override { bindPhoneButtonClick(); }
 
     static const usercenter::CodeTable& codeTable();
     static const usercenter::CodeTable& bindTable();
@@ -43,6 +44,7 @@ public:
     void getcodeButtonClick();
     // Step 2: the code checked; the new-number page follows.
     void passVerifyButtonClick();
+    void submitForm() override { passVerifyButtonClick(); }
 
     static const usercenter::CodeTable& step1Table();
     static const usercenter::CodeTable& step2Table();
@@ -61,6 +63,7 @@ public:
     void getCodeButtonClick();
     // Step 4: the binding moves to the typed number.
     void bindButtonClick();
+    void submitForm() override { bindButtonClick(); }
 
     static const usercenter::CodeTable& step3Table();
     static const usercenter::CodeTable& step4Table();
