@@ -76,7 +76,7 @@ protected:
 
     // The program starts, as it does: "GameSDK" published first, the UI after
     // it, then the SDK initialised; the game server connected and the map
-    // entered. What a run keeps on disk (accounts, the store's queue, the
+    // entered (the bus's "_msg_game_camera_start"). What a run keeps on disk (accounts, the store's queue, the
     // pending purchase) stays from the run before.
     void startRun()
     {
@@ -86,6 +86,10 @@ protected:
         client_ = std::make_unique<NetClient>();
         netScope_.reset();
         netScope_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(client_.get()));
+        // The run's own message bus: the modules' registrations end with it.
+        runBus_ = std::make_unique<LiteMsg>();
+        runBus_->init();
+        busOfRun_ = std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(runBus_.get()));
         game_ = std::make_unique<GameSDK>();
         sdkScope_ = std::make_unique<ScopedPublish>(svc::GameSDK, static_cast<I_GameSDK*>(game_.get()));
         ui_ = std::make_unique<UI>();
@@ -98,7 +102,8 @@ protected:
         };
         ASSERT_TRUE(client_->start("127.0.0.1", peer_.port()));
         ui_->start();
-        enterMap();
+        boost::any none;
+        runBus_->sendMsg(runBus_->getMsgId(L"_msg_game_camera_start"), none);
     }
     // The program ends: everything of the run goes, the files stay.
     void endRun()
@@ -115,6 +120,8 @@ protected:
         game_.reset();
         netScope_.reset();
         client_.reset();
+        busOfRun_.reset();
+        runBus_.reset();
     }
 
     void idle()
@@ -241,6 +248,8 @@ protected:
     std::shared_ptr<sdk::storekit::SandboxStore> store_;
     std::unique_ptr<GameSDK> game_;
     std::unique_ptr<NetClient> client_;
+    std::unique_ptr<LiteMsg> runBus_;
+    std::unique_ptr<ScopedPublish> busOfRun_;
     testsupport::KeyTexts lang_;
     DataCenter data_;
     std::unique_ptr<ScopedPublish> sdkScope_, langScope_, dataScope_, inputScope_, bagScope_;

@@ -384,6 +384,7 @@ TEST_F(PayFlows, AtTheNextStartThePurchasesLeftOpenAreSettledOnceForTheirOwnOrde
         queueFile, PlistValue::array({left(text(rec, "TransIdentifier"), "D-1"), left("T-OLD", "OLD-ORDER")})));
 
     // The next start: the SDK's initialisation is answered before anything is paid.
+    pay->reports.clear();
     startAgain();
     ASSERT_EQ((std::vector<std::int64_t>{100}), codes()) << "the reported one is finished without a second report";
     EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), pay->reports[0].second);
