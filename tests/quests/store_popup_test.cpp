@@ -73,7 +73,7 @@ TEST_F(PopupTest, ConfirmBeyondTheFundsSendsNothingWithThePagesOwnWords)
     const struct {
         storePageType page;
         const wchar_t* tip;
-    } cases[] = {{kStorePageGoods, L"金钱不足"}, {kStorePageFamily, L"功勋不足"}};
+    } cases[] = {{kStorePageGoods, L"金钱不足"}, {kStorePagePoints, L"金钱不足"}, {kStorePageFamily, L"功勋不足"}};
     for (const auto& c : cases) {
         tips.clear();
         popup.CreatePopup(c.page, 2, 7, 50, 49, L"x", nullptr);

@@ -23,6 +23,7 @@
 #include "sdk/core/Screens.h"
 #include "sdk/core/SdkConfig.h"
 #include "sdk/login/LoginViewController.h"
+#include "sdk/login/TokenViewController.h"
 #include "sdk/pay/BuyItemViewController.h"
 #include "sdk/pay/QXIAPHelper.h"
 #include "sdk/pay/StoreKit.h"
@@ -47,48 +48,20 @@ protected:
         UiTest::SetUp();
         ASSERT_TRUE(peer_.ok());
         PhoneKnapsack::resetShared();
-        sdktest::enterPeerSdk(dispatch_, host_, sdkConfig());
         store_ = *sdk::storekit::SandboxStore::parse(
             R"({"products": [{"id": "vdrn_quenrix_chs6", "price": "6.00"}, {"id": "vdrn_quenrix_chs5", "price": "30.00"}]})");
         sdk::storekit::setStoreBackend(store_);
-        sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
-        sdk::QXIAPHelper::resetShared();
-        sdk::VZPostLog::resetShared();
-        PlatformSDK::resetShared();
-
-        netScope_.reset();
-        netScope_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&client_));
         langScope_ = std::make_unique<ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_));
         dataScope_ = std::make_unique<ScopedPublish>(svc::DataCenter, static_cast<I_DataCenter*>(&data_));
         inputScope_ = std::make_unique<ScopedPublish>(svc::TxtInput, static_cast<I_TxtInput*>(nullptr));
         makeBag(4);
         bagScope_ = std::make_unique<ScopedPublish>(svc::Knapsack, static_cast<I_Knapsack*>(bag.get()));
-
-        // As the game starts: "GameSDK" first, the UI after it, then the SDK.
         ui_.reset();
-        sdkScope_ = std::make_unique<ScopedPublish>(svc::GameSDK, static_cast<I_GameSDK*>(&game_));
-        ui_ = std::make_unique<UI>();
-        game_.initSDK();
-
-        client_.init();
-        client_.onConnect = [this](bool ok) {
-            if (ok)
-                client_.login(L"10086");
-        };
-        ASSERT_TRUE(client_.start("127.0.0.1", peer_.port()));
-        ui_->start();
-        enterMap();
+        startRun();
     }
     void TearDown() override
     {
-        ui_.reset();
-        sdkScope_.reset();
-        SDKBridge::shared().onConnect = nullptr;
-        SDKBridge::shared().payCb = nullptr;
-        PlatformSDK::resetShared();
-        sdk::QXIAPHelper::resetShared();
-        sdk::VZPostLog::resetShared();
-        sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
+        endRun();
         sdk::storekit::setStoreBackend(nullptr);
         sdktest::clearSdkGlobals();
         bagScope_.reset();
@@ -101,10 +74,61 @@ protected:
     }
     virtual sdk::SdkConfig sdkConfig() { return sdktest::peerSdkConfig(peer_); }
 
+    // The program starts, as it does: "GameSDK" published first, the UI after
+    // it, then the SDK initialised; the game server connected and the map
+    // entered (the bus's "_msg_game_camera_start"). What a run keeps on disk (accounts, the store's queue, the
+    // pending purchase) stays from the run before.
+    void startRun()
+    {
+        dispatch_ = std::make_shared<sdk::ManualDispatch>();
+        host_ = std::make_shared<sdk::HeadlessScreenHost>(dispatch_);
+        sdktest::enterPeerSdk(dispatch_, host_, sdkConfig());
+        client_ = std::make_unique<NetClient>();
+        netScope_.reset();
+        netScope_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(client_.get()));
+        // The run's own message bus: the modules' registrations end with it.
+        runBus_ = std::make_unique<LiteMsg>();
+        runBus_->init();
+        busOfRun_ = std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(runBus_.get()));
+        game_ = std::make_unique<GameSDK>();
+        sdkScope_ = std::make_unique<ScopedPublish>(svc::GameSDK, static_cast<I_GameSDK*>(game_.get()));
+        ui_ = std::make_unique<UI>();
+        game_->initSDK();
+
+        client_->init();
+        client_->onConnect = [this](bool ok) {
+            if (ok)
+                client_->login(L"10086");
+        };
+        ASSERT_TRUE(client_->start("127.0.0.1", peer_.port()));
+        ui_->start();
+        boost::any none;
+        runBus_->sendMsg(runBus_->getMsgId(L"_msg_game_camera_start"), none);
+    }
+    // The program ends: everything of the run goes, the files stay.
+    void endRun()
+    {
+        ui_.reset();
+        sdkScope_.reset();
+        SDKBridge::shared().onConnect = nullptr;
+        SDKBridge::shared().payCb = nullptr;
+        PlatformSDK::resetShared();
+        sdk::QXIAPHelper::resetShared();
+        sdk::VZPostLog::resetShared();
+        sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
+        sdk::QuenrixPlatform::sharedUserData().reset();
+        game_.reset();
+        netScope_.reset();
+        client_.reset();
+        busOfRun_.reset();
+        runBus_.reset();
+    }
+
     void idle()
     {
         dispatch_->runMain();
-        client_.update();
+        if (client_)
+            client_->update();
         peer_.drain();
     }
     bool until(const std::function<bool()>& done)
@@ -125,14 +149,21 @@ protected:
     {
         return event([&](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == what; });
     }
-    // Signed in through the SDK's quick-login screen, as the start screen asks.
+    // Signed in through the SDK's screen, as the start screen asks: the
+    // quick login the first time, the stored account's token screen after.
     void signIn()
     {
-        game_.login();
-        ASSERT_TRUE(until([&] { return std::dynamic_pointer_cast<sdk::LoginViewController>(host_->topScreen()) != nullptr; }));
-        auto quick = host_->topScreen()->outlet<sdk::Button>("quickButton");
-        ASSERT_TRUE(quick);
-        quick->touchUpInside();
+        game_->login();
+        std::shared_ptr<sdk::ViewController> screen;
+        ASSERT_TRUE(until([&] {
+            screen = host_->topScreen();
+            return std::dynamic_pointer_cast<sdk::LoginViewController>(screen) ||
+                   std::dynamic_pointer_cast<sdk::TokenViewController>(screen);
+        }));
+        auto button = screen->outlet<sdk::Button>(
+            std::dynamic_pointer_cast<sdk::LoginViewController>(screen) ? "quickButton" : "loginButton");
+        ASSERT_TRUE(button);
+        button->touchUpInside();
         ASSERT_TRUE(peer_.waitEvent("middleware login", nettest::kWaitMs, [this] { idle(); }));
         ASSERT_TRUE(until([&] { return PlatformSDK::sharedInstance()->m_session.has_value(); }));
     }
@@ -154,9 +185,8 @@ protected:
         tap(store().tab(1));
         ASSERT_EQ(kStorePageRecharge, store().pageType());
     }
-    // The card's buy button: the middleware's order for its product, then
-    // the payment, until the store has its result.
-    nlohmann::json buy(int card, const std::string& product)
+    // The card's buy button, until the middleware gave its product an order.
+    nlohmann::json press(int card, const std::string& product)
     {
         tap(store().rechargeButton(card));
         EXPECT_EQ(card + 1, store().pendingTier());
@@ -164,19 +194,44 @@ protected:
             return e.value("ev", "") == "middleware order" && e.value("productid", "") == product;
         });
         EXPECT_TRUE(order) << "no middleware order for " << product;
-        EXPECT_TRUE(until([&] { return store().pendingTier() == 0; })) << "the payment never ended";
         return order.value_or(nlohmann::json::object());
     }
-    // The silver the server credited against a confirmed order (that one
-    // when given), and the balance the store shows after it.
-    void expectCredited(const nlohmann::json& order, int silver, int total)
+    // The card's buy button, then the payment, until the store has its result.
+    nlohmann::json buy(int card, const std::string& product)
     {
-        auto credited = served("silver");
-        ASSERT_TRUE(credited) << "no \"increaseSilver\" the server took";
-        EXPECT_EQ(silver, credited->value("amount", 0));
-        if (order.contains("order"))
-            EXPECT_EQ(order.value("order", "?"), credited->value("order", ""));
-        ASSERT_TRUE(served("total silver"));
+        nlohmann::json order = press(card, product);
+        EXPECT_TRUE(until([&] { return store().pendingTier() == 0; })) << "the payment never ended";
+        return order;
+    }
+    // The store's payments waiting for someone's approval.
+    static std::size_t deferred()
+    {
+        std::size_t n = 0;
+        for (const auto& t : sdk::storekit::SKPaymentQueue::defaultQueue().transactions())
+            n += t->transactionState == sdk::storekit::SKPaymentTransactionState::Deferred;
+        return n;
+    }
+    // What the middleware and the server did up to the server's answer to the
+    // next "totalSilver": each order given ("order PRODUCT"), each credit
+    // ("ORDER AMOUNT") and each refusal ("refused AMOUNT").
+    std::vector<std::string> ordersAndCreditsUpToTheTotal()
+    {
+        std::vector<std::string> seen;
+        auto total = event([&](const nlohmann::json& e) {
+            const std::string ev = e.value("ev", "");
+            if (ev == "middleware order")
+                seen.push_back("order " + e.value("productid", "?"));
+            else if (e.value("what", "") == "silver")
+                seen.push_back(ev == "served" ? e.value("order", "?") + " " + std::to_string(e.value("amount", 0))
+                                              : "refused " + e.value("amount", std::string("?")));
+            return ev == "served" && e.value("what", "") == "total silver";
+        });
+        EXPECT_TRUE(total) << "no answer to \"totalSilver\"";
+        return seen;
+    }
+    // The balance the store shows.
+    void expectCoins(int total)
+    {
         ASSERT_TRUE(until([&] { return store().coins() == total; }));
         EXPECT_EQ(std::to_wstring(total), std::wstring(store().coinText()->getText()));
         EXPECT_TRUE(uitest::textShown(store().coinText()));
@@ -188,11 +243,13 @@ protected:
 
     testsupport::ScopedDataDir dirs_;
     testpeer::PeerProcess peer_{{"--serve", "--publisher", "--middleware"}};
-    std::shared_ptr<sdk::ManualDispatch> dispatch_ = std::make_shared<sdk::ManualDispatch>();
-    std::shared_ptr<sdk::HeadlessScreenHost> host_ = std::make_shared<sdk::HeadlessScreenHost>(dispatch_);
+    std::shared_ptr<sdk::ManualDispatch> dispatch_;
+    std::shared_ptr<sdk::HeadlessScreenHost> host_;
     std::shared_ptr<sdk::storekit::SandboxStore> store_;
-    GameSDK game_;
-    NetClient client_;
+    std::unique_ptr<GameSDK> game_;
+    std::unique_ptr<NetClient> client_;
+    std::unique_ptr<LiteMsg> runBus_;
+    std::unique_ptr<ScopedPublish> busOfRun_;
     testsupport::KeyTexts lang_;
     DataCenter data_;
     std::unique_ptr<ScopedPublish> sdkScope_, langScope_, dataScope_, inputScope_, bagScope_;
@@ -211,9 +268,10 @@ TEST_F(RechargePlay, ACancelledTierCreditsNothingAndTheNextTierIsBoughtAndShown)
     const nlohmann::json paid = buy(1, "vdrn_quenrix_chs5");
     auto confirmed = event([](const nlohmann::json& e) { return e.value("ev", "") == "middleware confirmed"; });
     ASSERT_TRUE(confirmed);
-    expectCredited(paid, 375, 375);
-    EXPECT_NE(cancelled.value("order", ""), paid.value("order", ""));
     EXPECT_EQ(paid.value("order", "?"), confirmed->value("order", ""));
+    EXPECT_NE(cancelled.value("order", ""), paid.value("order", ""));
+    EXPECT_EQ(std::vector<std::string>{paid.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
+    expectCoins(375);
 }
 
 TEST_F(RechargePlay, RefusedAndFailedPaymentsAreToldAndThePageTakesTheNextTier)
@@ -237,11 +295,67 @@ TEST_F(RechargePlay, RefusedAndFailedPaymentsAreToldAndThePageTakesTheNextTier)
         host_->answerAlert(0);
     }
 
-    // The peer's middleware confirms an order when the store order is made,
-    // so the server may credit an older order of the same tier.
-    store_->setOutcome("vdrn_quenrix_chs6", "purchased");
-    buy(0, "vdrn_quenrix_chs6");
-    expectCredited(nlohmann::json::object(), 75, 75);
+    // The server credits the order that was paid: the next tier's own.
+    const nlohmann::json paid = buy(1, "vdrn_quenrix_chs5");
+    EXPECT_EQ(std::vector<std::string>{paid.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
+    expectCoins(375);
+}
+
+// P, the recharge tab, the 6 card, whose payment waits for approval; P, P,
+// the recharge tab, the 30 card: refused while the first is open. The first
+// payment, approved, credits its own tier against its own order.
+TEST_F(RechargePlay, AStoreClosedDuringAPaymentKeepsItAndItsResultCreditsItsOwnTier)
+{
+    signIn();
+    openRecharge();
+    store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+    const nlohmann::json first = press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1; }));
+
+    ui_->eventKey(release(80));
+    ASSERT_FALSE(store().isOpen());
+    openRecharge();
+    tap(store().rechargeButton(1));
+    EXPECT_EQ(L"充值进行中", tip());
+    EXPECT_EQ(1, store().pendingTier());
+
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+    ASSERT_TRUE(until([&] { return store().pendingTier() == 0; }));
+    EXPECT_EQ(std::vector<std::string>{first.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+    expectCoins(75);
+    EXPECT_EQ(1, store_->paymentsTaken());
+    EXPECT_TRUE(sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty());
+}
+
+// The first run pays for the 6 card, but the store approves it only after
+// the program ended. The second run settles it at the start and credits its
+// own purchase, the 30 card, with its own order only.
+TEST_F(RechargePlay, APaymentOfAnEarlierRunIsSettledAndNotCreditedToTheNextPurchase)
+{
+    signIn();
+    openRecharge();
+    store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+    const nlohmann::json earlier = press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1; }));
+    endRun();
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+
+    startRun();
+    // Settled once the SDK's initialisation was answered, before anything is paid.
+    ASSERT_TRUE(until([&] { return sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty(); }));
+    signIn();
+    openRecharge();
+    store_->setOutcome("vdrn_quenrix_chs5", "deferred");
+    const nlohmann::json next = press(1, "vdrn_quenrix_chs5");
+    ASSERT_TRUE(until([&] { return deferred() == 1; }));
+    EXPECT_EQ(2, store().pendingTier()) << "nothing of the earlier run paid for it";
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs5", "purchased"));
+    ASSERT_TRUE(until([&] { return store().pendingTier() == 0; }));
+    EXPECT_EQ(std::vector<std::string>{next.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
+    expectCoins(375);
+    EXPECT_NE(earlier.value("order", ""), next.value("order", ""));
+    EXPECT_EQ(2, store_->paymentsTaken());
+    EXPECT_TRUE(sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty());
 }
 
 // The publisher-currency purchase: "IsJailBreak" on, the facade's pay call
@@ -264,14 +378,15 @@ TEST_F(CurrencyRechargePlay, TheCurrencyPageBuysTheTierAndTheGameCreditsIt)
     auto order = event([](const nlohmann::json& e) { return e.value("ev", "") == "middleware order"; });
     ASSERT_TRUE(order);
 
+    // The button reads "确认购买" from the start: the balance is the page's answer.
     std::shared_ptr<sdk::BuyItemViewController> page;
     ASSERT_TRUE(until([&] {
         page = std::dynamic_pointer_cast<sdk::BuyItemViewController>(host_->topScreen());
-        return page && page->outlet<sdk::Button>("buyButton")->title() == "确认购买";
+        return page && page->outlet<sdk::Label>("muvBalanceLab")->text == "1000澜星币";
     }));
+    EXPECT_EQ("确认购买", page->outlet<sdk::Button>("buyButton")->title());
     EXPECT_EQ("6元购买", page->outlet<sdk::Label>("productNameLab")->text);
     EXPECT_EQ("600澜星币", page->outlet<sdk::Label>("orderMoneyLab")->text);
-    EXPECT_EQ("1000澜星币", page->outlet<sdk::Label>("muvBalanceLab")->text);
     page->outlet<sdk::Button>("buyButton")->touchUpInside();
 
     auto created = event([](const nlohmann::json& e) {
@@ -288,7 +403,8 @@ TEST_F(CurrencyRechargePlay, TheCurrencyPageBuysTheTierAndTheGameCreditsIt)
     ASSERT_TRUE(confirmed);
     EXPECT_EQ(order->value("order", "?"), confirmed->value("order", ""));
     ASSERT_TRUE(until([&] { return store().pendingTier() == 0; }));
-    expectCredited(*order, 75, 75);
+    EXPECT_EQ(std::vector<std::string>{order->value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+    expectCoins(75);
     EXPECT_FALSE(host_->anythingShown());
 }
 

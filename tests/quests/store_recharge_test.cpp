@@ -1,8 +1,8 @@
 // The recharge page: a tier's buy button pays through the SDK module, and the
 // pay result credits that tier's silver, asks for the total and reports the
-// payment; a second buy while a payment runs is refused, closing the store
-// frees the page, and lifting a drag of the card strip over a button buys
-// nothing.
+// payment; a second buy while a payment runs is refused, also after the store
+// was closed and opened again, and lifting a drag of the card strip over a
+// button buys nothing.
 #include "StoreFixture.h"
 
 #include "contracts/I_GameSDK.h"
@@ -103,7 +103,7 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsResultCreditsItsSilver)
     }
 }
 
-TEST_F(StoreRecharge, ASecondBuyWhileOneRunsIsRefusedAndClosingTheStoreFreesThePage)
+TEST_F(StoreRecharge, ASecondBuyWhileOneRunsIsRefusedEvenAfterTheStoreClosedAndItsResultCreditsTheFirstTier)
 {
     storeUI& s = make();
     s.eventKey(key(80));
@@ -113,27 +113,33 @@ TEST_F(StoreRecharge, ASecondBuyWhileOneRunsIsRefusedAndClosingTheStoreFreesTheP
     ASSERT_TRUE(tap(s.rechargeButton(0)));
     tap(s.rechargeButton(5));
     EXPECT_EQ(1u, sdk.pays.size());
+    EXPECT_EQ(L"充值进行中", tips.back());
     s.onPayResult(true, "p", "r", "o");
     EXPECT_EQ((std::vector<std::string>{"increase 75", "total"}), silverNet.silver);
     s.onPayResult(true, "p", "r", "o");
     EXPECT_EQ(2u, silverNet.silver.size()) << "no tier is pending after a result";
 
-    // A payment that never ends (a store payment waiting for approval) holds
-    // the page only while the store is open.
+    // A payment that has not ended (a store payment waiting for approval)
+    // holds the page across closing and reopening the store.
     ASSERT_TRUE(tap(s.rechargeButton(0)));
-    EXPECT_EQ(1, s.pendingTier());
+    for (int closeKey : {27, 80}) {
+        s.eventKey(key(closeKey));
+        ASSERT_FALSE(s.isOpen());
+        s.eventKey(key(80));
+        s.openPage(kStorePageRecharge);
+        tips.clear();
+        ASSERT_TRUE(tap(s.rechargeButton(5)));
+        EXPECT_EQ(2u, sdk.pays.size());
+        EXPECT_EQ(1, s.pendingTier());
+        EXPECT_EQ(std::vector<std::wstring>{L"充值进行中"}, tips);
+    }
     s.eventKey(key(27));
-    s.eventKey(key(80));
-    s.openPage(kStorePageRecharge);
-    // A success that arrives after the store closed is still credited.
     s.onPayResult(true, "p", "r", "o2");
     EXPECT_EQ((std::vector<std::string>{"increase 75", "total", "increase 75", "total"}), silverNet.silver);
-    ASSERT_TRUE(tap(s.rechargeButton(0)));
-    s.eventKey(key(27));
     s.eventKey(key(80));
     s.openPage(kStorePageRecharge);
     ASSERT_TRUE(tap(s.rechargeButton(5)));
-    EXPECT_EQ(4u, sdk.pays.size());
+    EXPECT_EQ(3u, sdk.pays.size());
     EXPECT_EQ(6, s.pendingTier());
 }
 

@@ -293,11 +293,26 @@ TEST_F(GameSdkModules, APaymentReachesTheGameWithTheRoleIdOfItsOwnOrder)
     ASSERT_EQ(1u, payFlow->asked.size());
     EXPECT_EQ(0u, payFlow->asked[0].find("vdrn_quenrix_chs6|"));
 
-    QuenrixPlatform::sharedUserData().sendPayResult(100, nlohmann::json::object());
+    const std::string extra = payFlow->asked[0].substr(payFlow->asked[0].find('|') + 1);
+    EXPECT_EQ("MW000001", SDKUtils::decodeBase64String(extra));
+
+    // Paid results of other orders (a purchase of an earlier run, another
+    // game order) pay for nothing, and the payment stays open.
+    auto& facade = QuenrixPlatform::sharedUserData();
+    facade.sendPayResult(100, nlohmann::json{{"order", "OLD"}, {"productid", "vdrn_quenrix_chs5"}});
+    facade.sendPayResult(100, nlohmann::json{{"order", "P9"}, {"extraData", SDKUtils::encodeBase64String("MW000009")}});
+    EXPECT_TRUE(results.empty());
+    // A second payment, whoever asks, is refused with a notice while it is open.
+    ios.pay("vdrn_quenrix_chs1", "648元购买", "desc", 64800, 1, 1, "", "匿名玩家", 5, 0, "1", "");
+    EXPECT_EQ(2u, middleware->urls.size()) << "no order for the second payment";
+    ASSERT_FALSE(host->alerts().empty());
+    EXPECT_EQ("上一笔支付尚未完成,请稍候再试", host->alerts().back().message);
+    host->answerAlert(0);
+
+    facade.sendPayResult(100, nlohmann::json{{"order", "P1"}, {"extraData", extra}});
     EXPECT_EQ(std::vector<std::string>{"ok p1001 1 MW000001"}, results);
-    // Once ended, a payment takes no second result (a purchase of an earlier
-    // run reported at start is not the game's current payment).
-    QuenrixPlatform::sharedUserData().sendPayResult(100, nlohmann::json::object());
+    // Once ended, a payment takes no second result.
+    facade.sendPayResult(100, nlohmann::json{{"order", "P1"}, {"extraData", extra}});
     EXPECT_EQ(1u, results.size());
 
     // Every other way a payment ends reaches the game too, once, as a failure.

@@ -2,8 +2,8 @@
 // products, balances, recharges) and the sandbox store: a store purchase from
 // the order to the report, a cancelled one, a failing products request, a
 // currency purchase paid from the balance and one that goes through the
-// recharge centre and the web payment page, and a paid purchase of an earlier
-// run delivered at start-up.
+// recharge centre and the web payment page. A paid purchase of an earlier run
+// is played from the game's start in the recharge tests of the store.
 #include "net/PeerProcess.h"
 #include "platform/UrlOpener.h"
 #include "sdk/core/Dispatch.h"
@@ -190,33 +190,6 @@ TEST_F(PayE2E, ACancelledStorePaymentReports101AndAFailingProductsRequest121)
     EXPECT_EQ(121, pay->reports[0].first);
     EXPECT_FALSE(pay->reports[0].second.value("message", "").empty());
     EXPECT_EQ(1, store->paymentsTaken()); // only the cancelled one reached the store
-}
-
-TEST_F(PayE2E, APaidPurchaseOfAnEarlierRunIsReportedAtStartForItsOwnOrder)
-{
-    // The earlier run: the payment went through, but the program ended before
-    // it heard (nobody observed the queue that took the payment).
-    SKPaymentQueue::setDefaultQueue(std::make_shared<SKPaymentQueue>(dirs.data() + "/elsewhere.plist", store));
-    QXIAPHelper& earlier = QXIAPHelper::sharedIAPHelper();
-    SKPaymentQueue::setDefaultQueue(nullptr); // the payment goes to the documents folder's queue, unobserved
-    earlier.requestOrderID(nullptr, "gem60", "");
-    auto created = peer.waitEvent("publisher order", nettest::kWaitMs, [&] { dispatch->runMain(); });
-    ASSERT_TRUE(created);
-    ASSERT_TRUE(waitUntil([&] {
-        auto open = SKPaymentQueue::defaultQueue().transactions();
-        return !open.empty() && open[0]->transactionState == SKPaymentTransactionState::Purchased;
-    }));
-    EXPECT_TRUE(pay->reports.empty());
-
-    // The next start: the store delivers it, and it is reported for its order.
-    QXIAPHelper::resetShared();
-    SKPaymentQueue::setDefaultQueue(nullptr);
-    QXIAPHelper::sharedIAPHelper();
-    ASSERT_TRUE(reported());
-    ASSERT_EQ(1u, pay->reports.size());
-    EXPECT_EQ(100, pay->reports[0].first);
-    EXPECT_EQ((*created)["order"], pay->reports[0].second["order"]);
-    EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
 }
 
 TEST_F(PayE2E, ACurrencyPurchaseWithEnoughBalanceSpendsItAtThePublisher)

@@ -185,6 +185,19 @@ protected:
                 a.push_back(h.substr(6));
         return a;
     }
+    // The program starts again: the SDK's state of a fresh process (the
+    // files stay), and its initialisation answered.
+    void startAgain()
+    {
+        QXIAPHelper::resetShared();
+        SKPaymentQueue::setDefaultQueue(nullptr);
+        QuenrixPlatform::sharedUserData().reset();
+        QuenrixPlatform::sharedUserData().setQuenrixPayDelegate(pay);
+        api->replies["Initialize"] = {nlohmann::json{{"code", 1}}};
+        QuenrixPlatform::sharedUserData().quenrixInit();
+        run();
+        run();
+    }
     void buy(const std::string& product)
     {
         QXIAPHelper::sharedIAPHelper().requestOrderID(nullptr, product, "");
@@ -220,6 +233,7 @@ TEST_F(PayFlows, AStorePurchaseIsRecordedThenReportedForItsOrderThenFinished)
     ASSERT_EQ(1u, pay->reports.size());
     EXPECT_EQ(100, pay->reports[0].first);
     EXPECT_EQ("A-1", pay->reports[0].second["order"]);
+    EXPECT_EQ("c2VsZg==", pay->reports[0].second.value("extraData", "")) << "the game's order comes back";
     EXPECT_TRUE(alerts().empty());
 
     const PlistValue rec = record();
@@ -303,92 +317,86 @@ TEST_F(PayFlows, EachWayAPurchaseEndsReportsItsCodeAndMessage)
     }
 }
 
-TEST_F(PayFlows, WaitingTransactionsStayOpenAndOthersPurchasesAreNotCredited)
+TEST_F(PayFlows, WaitingTransactionsStayOpenAndOthersPaidOnesAreSettledForTheirOwnOrder)
 {
     store->setOutcome("gem60", "deferred");
     api->replies["IOSCreateOrder"] = {order("C-1")};
-    buy("gem60");
+    QXIAPHelper::sharedIAPHelper().requestOrderID(nullptr, "gem60", "Qy1nYW1l");
+    run();
     EXPECT_TRUE(pay->reports.empty());
     ASSERT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
 
-    // A paid transaction of another order (a purchase the record no longer
-    // describes) is neither reported nor finished.
-    SKPaymentQueue::defaultQueue().addPayment({"gem60", 1, "OLD-ORDER"});
+    // Paid transactions of other purchases (an order the record no longer
+    // describes; the right order with another product) are reported once for
+    // their own order, without the purchase's extra data, and finished.
+    SKPaymentQueue::defaultQueue().addPayment({"gem60", 1, "OLD-ORDER"}); // deferred too
     store->setOutcome("gem60", "purchased");
     SKPaymentQueue::defaultQueue().addPayment({"gem60", 1, "OLD-ORDER"});
-    SKPaymentQueue::defaultQueue().addPayment({"gem499", 1, "C-1"}); // right order, wrong product
+    SKPaymentQueue::defaultQueue().addPayment({"gem499", 1, "C-1"});
     run();
-    EXPECT_TRUE(pay->reports.empty());
-    EXPECT_EQ(4u, SKPaymentQueue::defaultQueue().transactions().size());
+    ASSERT_EQ((std::vector<std::int64_t>{100, 100}), codes());
+    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), pay->reports[0].second);
+    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem499"}}), pay->reports[1].second);
+    EXPECT_EQ(2u, SKPaymentQueue::defaultQueue().transactions().size()) << "the two deferred ones wait";
 
-    // Without any record a paid transaction stays open too.
+    // The store decides the waiting ones: the purchase in progress is
+    // reported with its extra data, the other one for its own order.
+    pay->reports.clear();
+    ASSERT_TRUE(store->decideDeferred("gem60", "purchased"));
+    run();
+    ASSERT_EQ((std::vector<std::int64_t>{100, 100}), codes());
+    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem60"}, {"extraData", "Qy1nYW1l"}}),
+              pay->reports[0].second);
+    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), pay->reports[1].second);
+    EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
+
+    // The purchase in progress paid with its record gone stays open: the
+    // next start settles it.
+    pay->reports.clear();
     std::remove(QXIAPHelper::getTransPlistPath().c_str());
     SKPaymentQueue::defaultQueue().addPayment({"gem60", 1, "C-1"});
     run();
     EXPECT_TRUE(pay->reports.empty());
-    EXPECT_EQ(5u, SKPaymentQueue::defaultQueue().transactions().size());
+    EXPECT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
 }
 
-TEST_F(PayFlows, APurchaseReportedBeforeTheProgramEndedIsFinishedWithoutASecondReport)
+TEST_F(PayFlows, AtTheNextStartThePurchasesLeftOpenAreSettledOnceForTheirOwnOrder)
 {
+    // The first run: a purchase reported before the program ended, but whose
+    // finish the store never heard, and a payment of another purchase left
+    // paid and open.
     api->replies["IOSCreateOrder"] = {order("D-1")};
-    // The report is made, but the program ends before the store hears the finish.
-    auto queueFile = platform::getDocumentsDir() + "/" + SKPaymentQueue::kFileName;
     buy("gem60");
     ASSERT_EQ((std::vector<std::int64_t>{100}), codes());
-    ASSERT_TRUE(record().find("Reported"));
-    // Put the finished transaction back into the queue's file, as if the finish was lost.
-    PlistValue rec = record();
-    const std::string id = text(rec, "TransIdentifier");
-    PlistValue::Dictionary t{{"id", PlistValue::string(id)},
-                             {"product", PlistValue::string("gem60")},
-                             {"quantity", PlistValue::integer(1)},
-                             {"mark", PlistValue::string("D-1")},
-                             {"state", PlistValue::string("purchased")},
-                             {"receipt", PlistValue::data("r")},
-                             {"date", PlistValue::integer(0)}};
-    ASSERT_TRUE(platform::writePlistFile(queueFile, PlistValue::array({PlistValue::dictionary(t)})));
-
-    QXIAPHelper::resetShared();
-    SKPaymentQueue::setDefaultQueue(nullptr);
-    QXIAPHelper::sharedIAPHelper();
-    run();
-    EXPECT_EQ((std::vector<std::int64_t>{100}), codes());
-    EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
-}
-
-TEST_F(PayFlows, APaidTransactionOfNoRecordStaysOpenAndIsReportedOnceAtStartForItsOrder)
-{
-    api->replies["IOSCreateOrder"] = {order("G-1")};
-    buy("gem60");
-    ASSERT_EQ((std::vector<std::int64_t>{100}), codes());
-    // A purchase the record does not describe, paid and left open by an earlier run.
+    const PlistValue rec = record();
+    ASSERT_TRUE(rec.find("Reported"));
+    auto left = [](const std::string& id, const std::string& mark) {
+        return PlistValue::dictionary({{"id", PlistValue::string(id)},
+                                       {"product", PlistValue::string("gem60")},
+                                       {"quantity", PlistValue::integer(1)},
+                                       {"mark", PlistValue::string(mark)},
+                                       {"state", PlistValue::string("purchased")},
+                                       {"receipt", PlistValue::data("r")},
+                                       {"date", PlistValue::integer(0)}});
+    };
     const std::string queueFile = platform::getDocumentsDir() + "/" + SKPaymentQueue::kFileName;
-    PlistValue::Dictionary t{{"id", PlistValue::string("T-OLD")},
-                             {"product", PlistValue::string("gem60")},
-                             {"quantity", PlistValue::integer(1)},
-                             {"mark", PlistValue::string("OLD-ORDER")},
-                             {"state", PlistValue::string("purchased")},
-                             {"receipt", PlistValue::data("r")},
-                             {"date", PlistValue::integer(0)}};
-    ASSERT_TRUE(platform::writePlistFile(queueFile, PlistValue::array({PlistValue::dictionary(t)})));
+    ASSERT_TRUE(platform::writePlistFile(
+        queueFile, PlistValue::array({left(text(rec, "TransIdentifier"), "D-1"), left("T-OLD", "OLD-ORDER")})));
 
-    QXIAPHelper::resetShared();
-    SKPaymentQueue::setDefaultQueue(nullptr);
-    QXIAPHelper::sharedIAPHelper();
-    run();
-    ASSERT_EQ((std::vector<std::int64_t>{100, 100}), codes());
-    EXPECT_EQ("OLD-ORDER", pay->reports[1].second["order"]);
-    EXPECT_EQ("gem60", pay->reports[1].second["productid"]);
-    ASSERT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size()) << "kept: nothing is lost";
+    // The next start: the SDK's initialisation is answered before anything is paid.
+    pay->reports.clear();
+    startAgain();
+    ASSERT_EQ((std::vector<std::int64_t>{100}), codes()) << "the reported one is finished without a second report";
+    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), pay->reports[0].second);
+    EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
 
-    // This run's purchases go on; the kept one is not reported again.
+    // This run's purchases go on; nothing of the earlier one comes again.
     api->replies["IOSCreateOrder"] = {order("G-2")};
     buy("gem60");
-    run();
-    ASSERT_EQ((std::vector<std::int64_t>{100, 100, 100}), codes());
-    EXPECT_EQ("G-2", pay->reports[2].second["order"]);
-    EXPECT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
+    ASSERT_EQ((std::vector<std::int64_t>{100, 100}), codes());
+    EXPECT_EQ("G-2", pay->reports[1].second["order"]);
+    startAgain();
+    EXPECT_EQ(2u, pay->reports.size());
 }
 
 // ------------------------------------------------------------ pay-record log

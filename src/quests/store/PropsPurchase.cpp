@@ -148,12 +148,12 @@ void PropsPurchase::confirm()
 {
     if (!open_)
         return;
-    if (pageType_ != kStorePageGoods && pageType_ != kStorePageFamily)
-        return; // the points page has no purchase message: nothing is sent, nothing claimed
     if (exceeds(quantity_)) {
         tip(pageType_ == kStorePageFamily ? L"set.功勋不足" : L"set.金钱不足");
         return;
     }
+    if (pageType_ != kStorePageGoods && pageType_ != kStorePageFamily)
+        return; // the points page has no purchase message: nothing is sent, nothing claimed
     auto* net = Plug::find(svc::NetClient);
     I_SHOP* shop = net ? net->getShop() : nullptr;
     if (!shop)

@@ -38,15 +38,17 @@ void storeUI::payRecharge(int k)
 {
     if (!rechargePage_ || !rechargePage_->isVisible())
         return;
+    // One payment at a time, across closings of the store: a second tier
+    // pressed while one is paid for would take its place, and the first
+    // result would credit the second tier.
+    if (payInProgress_) {
+        tip(text(L"set.充值进行中"));
+        return;
+    }
     if (k < 0 || k >= 6) {
-        payInProgress_ = false;
         pendingTier_ = 0;
         return;
     }
-    // One payment at a time: a second tier pressed while one is paid for
-    // would take its place, and the first result would credit the second tier.
-    if (payInProgress_)
-        return;
     auto* sdk = Plug::find(svc::GameSDK);
     if (!sdk)
         return;

@@ -467,10 +467,8 @@ void storeUI::setHidden(bool hide)
         popup_->closePopup();
     dragging_ = false;
     dragMoved_ = false;
-    // A payment still open when the store closes no longer holds the
-    // recharge page: the next opening takes a new tier. Its tier stays
-    // remembered, so a success that arrives later is still credited.
-    payInProgress_ = false;
+    // A payment still open when the store closes keeps its tier and holds the
+    // recharge page: only its own result ends it.
 }
 
 void storeUI::openPage(storePageType page)

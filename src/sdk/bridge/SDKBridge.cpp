@@ -7,7 +7,9 @@
 #include "sdk/core/SdkConfigProblem.h"
 #include "sdk/core/SdkTexts.h"
 #include "sdk/core/Dispatch.h"
+#include "sdk/core/QXWidgetLayerDesigner.h"
 #include "sdk/core/SdkLog.h"
+#include "sdk/core/SdkTexts.h"
 
 namespace {
 
@@ -166,14 +168,29 @@ void PlatformSDK::_doPay()
     facade.quenrixPayWithView(viewCtrl, productId.value_or(std::string()), order);
 }
 
-void PlatformSDK::quenrixPayCallBack(std::int64_t code, const sdk::ResultDict&)
+bool PlatformSDK::isOpenPayment(const sdk::ResultDict& result) const
+{
+    // The pay flows hand the game's order back as the extra data they got
+    // (Base64 of it): only that ties a result to the payment in progress.
+    const std::string extra = member(result, "extraData");
+    return payOpen && !order.empty() && !extra.empty() && SDKUtils::decodeBase64String(extra) == order;
+}
+
+void PlatformSDK::quenrixPayCallBack(std::int64_t code, const sdk::ResultDict& result)
 {
     sdk::sdkLog("quenrixPayCallBack payState:" + std::to_string(code));
+    const bool paid = code == sdk::QuenrixPlatform::kPayDone;
+    if (paid && !isOpenPayment(result)) {
+        // A purchase of an earlier run, or of an order no longer open: the
+        // pay flow settled it for its own order; it pays for nothing here.
+        sdk::sdkLog("a paid result of order " + member(result, "order") +
+                    " is not the payment in progress: settled, credited to nothing");
+        return;
+    }
     if (!payOpen) {
         sdk::sdkLog("a pay result without a payment in progress is not the game's");
         return;
     }
-    const bool paid = code == sdk::QuenrixPlatform::kPayDone;
     if (!paid && listener)
         listener->onPayFail(order);
     endPayment(paid);
@@ -235,6 +252,14 @@ std::pair<std::string, std::string> SDKBridge::getSession()
 void SDKBridge::pay(int price, int count, const std::string& productId, const std::string& productName)
 {
     auto p = PlatformSDK::sharedInstance();
+    if (p->payOpen) {
+        // One payment at a time, whoever asks: a second one would take the
+        // first one's order, and its result would credit the wrong purchase.
+        // The open payment keeps its callback; the asker hears nothing.
+        sdk::sdkLog("a payment is in progress: " + productId + " refused");
+        sdk::QXWidgetLayerDesigner::GetInstance().SimpleDialog(sdk::tr(kPaymentOpenNotice));
+        return;
+    }
     p->Game_payCb = payCb;
     p->payOpen = true;
     p->payRoleId = kRoleId;

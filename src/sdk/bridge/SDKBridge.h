@@ -56,12 +56,14 @@ public:
     // The role id sent with the order of the payment in progress: the order's
     // reply clears the role fields before the pay result comes.
     std::string payRoleId;
-    // A payment is in progress: asked for and not yet ended. A pay result
-    // with none in progress (a purchase of an earlier run reported at start)
-    // is not the game's current payment.
+    // A payment is in progress: asked for and not yet ended. Only a result
+    // that names its order (the extra data the pay flows hand back) ends it
+    // as paid; a paid result of any other order (a purchase of an earlier
+    // run) is credited to nothing.
     bool payOpen = false;
 
 private:
+    bool isOpenPayment(const sdk::ResultDict& result) const;
     PlatformSDK() = default;
     // While a sign-in waits on a failed initialisation: the SDK's notice of
     // what failed, with retry (at once) and quit; the facade's own retries
@@ -79,6 +81,8 @@ public:
     static constexpr const char* kRoleId = "1";
     // The address reported when the machine has no IPv4 address of its own.
     static constexpr const char* kFallbackIp = "192.168.1.100";
+    // The notice to a payment asked for while another is in progress.
+    static constexpr const char* kPaymentOpenNotice = "上一笔支付尚未完成,请稍候再试";
 
     static SDKBridge& shared();
 
@@ -90,7 +94,8 @@ public:
     void login();
     // (session, channel) of the last successful verification.
     std::pair<std::string, std::string> getSession();
-    // Hands payCb to the singleton and asks the middleware for an order.
+    // Hands payCb to the singleton and asks the middleware for an order;
+    // while a payment is in progress it refuses with a notice instead.
     void pay(int price, int count, const std::string& productId, const std::string& productName);
 
     std::function<void()> onConnect;

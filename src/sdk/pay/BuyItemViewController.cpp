@@ -212,7 +212,8 @@ void BuyItemViewController::ConsumeOrder()
             if (!self || self->closing_)
                 return;
             if (code == 1) {
-                self->closeAndReport(kPayPaid, {{"order", self->order}});
+                // The extra data names the game's order this purchase pays.
+                self->closeAndReport(kPayPaid, {{"order", self->order}, {"extraData", self->extraData}});
                 return;
             }
             const std::string message = purchaseRefusal(code);

@@ -70,9 +70,6 @@ QXIAPHelper& QXIAPHelper::sharedIAPHelper()
     if (!s) {
         s = std::make_shared<QXIAPHelper>();
         s->productId.clear();
-        // What the store holds before this run pays for anything.
-        for (const auto& t : SKPaymentQueue::defaultQueue().transactions())
-            s->fromEarlierRuns_.insert(t->transactionIdentifier);
         SKPaymentQueue::defaultQueue().addTransactionObserver(s);
     }
     return *s;
@@ -116,7 +113,7 @@ void QXIAPHelper::requestOrderID(const ViewControllerPtr& vc, const std::string&
     std::weak_ptr<ViewController> weakVc = vc;
     myNetWork::sharedManager().networkWithGetParam(
         std::move(fields),
-        [weak, weakVc, product](const std::optional<nlohmann::json>& reply, std::int64_t code) {
+        [weak, weakVc, product, extraData](const std::optional<nlohmann::json>& reply, std::int64_t code) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -137,6 +134,7 @@ void QXIAPHelper::requestOrderID(const ViewControllerPtr& vc, const std::string&
             self->orderId = order;
             self->viewController = weakVc;
             self->productId = product;
+            self->extraData = extraData;
             self->productPrice = 0;
             const VZUserInfo now = pay::currentAccount();
             VZPostLog::sharedLog().setLogData(self->orderId, self->productId, now.accountId);
@@ -221,13 +219,26 @@ void QXIAPHelper::paymentQueueUpdatedTransactions(SKPaymentQueue& queue, const s
     }
 }
 
+bool QXIAPHelper::inProgress(const SKPaymentTransaction& t) const
+{
+    return !orderId.empty() && t.payment.applicationUsername == orderId && t.payment.productIdentifier == productId;
+}
+
+nlohmann::json QXIAPHelper::paidResult(const SKPaymentTransaction& t) const
+{
+    nlohmann::json r{{"order", t.payment.applicationUsername}, {"productid", t.payment.productIdentifier}};
+    if (inProgress(t))
+        r["extraData"] = extraData;
+    return r;
+}
+
 void QXIAPHelper::purchased(SKPaymentQueue& queue, const SKPaymentTransactionPtr& t)
 {
     const std::string order = t->payment.applicationUsername;
     const std::string product = t->payment.productIdentifier;
     PlistValue rec;
     if (!readRecord(rec) || order.empty() || textAt(rec, "OrderID") != order || textAt(rec, "ProductID") != product) {
-        keepUnmatched(*t);
+        settleOther(queue, t);
         return;
     }
     const PlistValue* reported = rec.find("Reported");
@@ -240,22 +251,26 @@ void QXIAPHelper::purchased(SKPaymentQueue& queue, const SKPaymentTransactionPtr
     rec.entries()["TransIdentifier"] = PlistValue::string(t->transactionIdentifier);
     if (!writeRecord(rec))
         return; // open: delivered again at the next start
-    report(kPayPaid, nlohmann::json{{"order", order}, {"productid", product}});
+    report(kPayPaid, paidResult(*t));
     rec.entries()["Reported"] = PlistValue::boolean(true);
     writeRecord(rec);
     queue.finishTransaction(t);
 }
 
-void QXIAPHelper::keepUnmatched(const SKPaymentTransaction& t)
+void QXIAPHelper::settleOther(SKPaymentQueue& queue, const SKPaymentTransactionPtr& t)
 {
-    // Paid for, but no record of ours says for what: it stays open, so
-    // nothing is lost, and is reported once for its own order when a start
-    // finds it, so that it can be settled.
-    sdkLog("a paid transaction of no pending purchase stays open");
-    if (fromEarlierRuns_.erase(t.transactionIdentifier) == 0)
+    if (inProgress(*t)) {
+        // This run's purchase whose record is lost: open, so the next start
+        // settles it rather than nobody.
+        sdkLog("the purchase in progress has no record: its transaction stays open");
         return;
-    report(kPayPaid, nlohmann::json{{"order", t.payment.applicationUsername},
-                                    {"productid", t.payment.productIdentifier}});
+    }
+    // Paid, but for a purchase the record does not describe (one of an
+    // earlier run, or one a newer order replaced): reported once for its own
+    // order, never as the purchase in progress, and finished.
+    sdkLog("a paid transaction of another purchase is settled for its own order");
+    report(kPayPaid, paidResult(*t));
+    queue.finishTransaction(t);
 }
 
 void QXIAPHelper::failed(SKPaymentQueue& queue, const SKPaymentTransactionPtr& t)

@@ -10,13 +10,16 @@
 // login token), then the price and, once the store reports it purchased, the
 // receipt (Base64 of its raw bytes) and the transaction id. A purchased
 // transaction is finished only after it is recorded there and reported for
-// its own order; one whose order and product are not those of the record
-// stays open, and the store delivers it again at the next start, where it is
-// reported once for its own order so that it can be settled. The client
-// credits nothing itself: the report goes to the game, whose server decides.
+// its own order. The report of the purchase in progress carries its extra
+// data (the game's order, as the facade passed it), so the game can tell it
+// from any other; a paid transaction of any other purchase (one of an earlier
+// run, or one the record no longer describes) is reported once for its own
+// order without it, and finished: it is settled, never taken for the purchase
+// in progress. The client credits nothing itself: the report goes to the
+// game, whose server decides.
 //
-// One process-wide object, observing the default payment queue from its
-// creation on. Main thread only.
+// One process-wide object, made when the SDK's initialisation is answered,
+// observing the default payment queue from then on. Main thread only.
 #pragma once
 
 #include "sdk/core/Screens.h"
@@ -80,19 +83,21 @@ public:
     std::map<std::string, storekit::SKProduct> productDict;
     std::string orderId;
     std::string productId;
+    // The extra data of the purchase in progress, as the facade passed it.
+    std::string extraData;
     std::int64_t productPrice = 0;
     std::weak_ptr<ViewController> viewController;
 
 private:
     void purchased(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
     void failed(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
-    void keepUnmatched(const storekit::SKPaymentTransaction& t);
+    void settleOther(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
+    bool inProgress(const storekit::SKPaymentTransaction& t) const;
+    nlohmann::json paidResult(const storekit::SKPaymentTransaction& t) const;
     void report(std::int64_t code, nlohmann::json result);
     void fail(std::int64_t code, const std::string& message, bool alert);
 
     std::shared_ptr<storekit::SKProductsRequest> request_;
-    // The transactions the store held when this run began, not yet reported.
-    std::set<std::string> fromEarlierRuns_;
 };
 
 } // namespace sdk

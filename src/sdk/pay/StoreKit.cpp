@@ -236,6 +236,41 @@ I_StoreBackend::Outcome SandboxStore::pay(const SKPayment& payment, const std::s
         o.error = SKError{n->error, n->name};
     if (o.state == SKPaymentTransactionState::Purchased)
         o.receipt = receiptFor(payment, transactionId);
+    if (o.state == SKPaymentTransactionState::Deferred)
+        waiting_[transactionId] = payment.productIdentifier;
+    return o;
+}
+
+bool SandboxStore::decideDeferred(const std::string& productId, const std::string& outcome)
+{
+    if (!knownOutcome(outcome))
+        return false;
+    for (const auto& [id, product] : waiting_)
+        if (product == productId)
+            decisions_[id] = outcome;
+    for (auto it = waiting_.begin(); it != waiting_.end();)
+        it = decisions_.count(it->first) ? waiting_.erase(it) : std::next(it);
+    const auto watchers = watchers_; // a watcher may add another
+    for (const auto& w : watchers)
+        w();
+    return true;
+}
+
+std::optional<I_StoreBackend::Outcome> SandboxStore::decided(const SKPayment& payment, const std::string& transactionId)
+{
+    auto it = decisions_.find(transactionId);
+    if (it == decisions_.end())
+        return std::nullopt;
+    const OutcomeName* n = outcomeNamed(it->second);
+    decisions_.erase(it);
+    Outcome o;
+    o.state = n->state;
+    if (n->error >= 0)
+        o.error = SKError{n->error, n->name};
+    if (o.state == SKPaymentTransactionState::Purchased)
+        o.receipt = receiptFor(payment, transactionId);
+    if (o.state == SKPaymentTransactionState::Deferred)
+        waiting_[transactionId] = payment.productIdentifier;
     return o;
 }
 
@@ -309,6 +344,11 @@ SKPaymentQueue::SKPaymentQueue(std::string path, std::shared_ptr<I_StoreBackend>
     : path_(std::move(path)), backend_(std::move(backend))
 {
     load();
+    std::weak_ptr<int> alive = alive_;
+    backend_->watchDecisions([this, alive] {
+        if (!alive.expired())
+            askDeferred();
+    });
 }
 
 void SKPaymentQueue::load()
@@ -385,6 +425,26 @@ void SKPaymentQueue::addTransactionObserver(std::weak_ptr<SKPaymentTransactionOb
     pending.swap(toSettle_);
     for (const auto& id : pending)
         settle(id);
+    askDeferred();
+}
+
+void SKPaymentQueue::askDeferred()
+{
+    // Only once someone observes: a decision nobody hears stays with the store.
+    if (std::none_of(observers_.begin(), observers_.end(), [](const auto& w) { return !w.expired(); }))
+        return;
+    for (const auto& t : std::vector<SKPaymentTransactionPtr>(open_)) {
+        if (t->transactionState != SKPaymentTransactionState::Deferred)
+            continue;
+        const auto o = backend_->decided(t->payment, t->transactionIdentifier);
+        if (!o)
+            continue;
+        auto next = std::make_shared<SKPaymentTransaction>(*t);
+        next->transactionState = o->state;
+        next->error = o->error;
+        next->transactionReceipt = o->receipt;
+        update(next);
+    }
 }
 
 void SKPaymentQueue::removeTransactionObserver(const std::shared_ptr<SKPaymentTransactionObserver>& observer)

@@ -88,6 +88,15 @@ public:
         std::string receipt;
     };
     virtual Outcome pay(const SKPayment& payment, const std::string& transactionId) = 0;
+    // A payment it left Deferred: how it ended once someone decided, nothing
+    // while it still waits.
+    virtual std::optional<Outcome> decided(const SKPayment&, const std::string& /*transactionId*/)
+    {
+        return std::nullopt;
+    }
+    // `onDecision` runs (on the main thread) whenever a deferred payment has
+    // been decided; a queue then asks `decided` about those it holds.
+    virtual void watchDecisions(std::function<void()> /*onDecision*/) {}
     virtual ~I_StoreBackend() = default;
 };
 
@@ -95,7 +104,9 @@ public:
 // Outcomes: "purchased", "cancelled", "deferred", "failed" (an unknown
 // error), "invalid" (payment invalid), "notallowed", "notavailable",
 // "clientinvalid". Receipts are binary blobs naming the transaction,
-// the product and the payment's mark.
+// the product and the payment's mark. A payment left "deferred" waits until
+// `decideDeferred` ends it (someone approved or refused it), in this run or,
+// for the same store, a later one.
 class SandboxStore : public I_StoreBackend {
 public:
     struct Product {
@@ -118,10 +129,15 @@ public:
     void setCanMakePayments(bool can) { canMakePayments_ = can; }
     void setProductsRequestFails(bool fails) { productsRequestFails_ = fails; }
     int paymentsTaken() const { return paymentsTaken_; }
+    // Ends every payment of the product that waits (deferred) with `outcome`
+    // and tells the queues; false for an outcome it does not know.
+    bool decideDeferred(const std::string& productId, const std::string& outcome);
 
     bool canMakePayments() override { return canMakePayments_; }
     std::optional<SKProductsResponse> products(const std::set<std::string>& ids, SKError& error) override;
     Outcome pay(const SKPayment& payment, const std::string& transactionId) override;
+    std::optional<Outcome> decided(const SKPayment& payment, const std::string& transactionId) override;
+    void watchDecisions(std::function<void()> onDecision) override { watchers_.push_back(std::move(onDecision)); }
 
     static bool knownOutcome(const std::string& outcome);
     // The sandbox receipt of a transaction (binary: it starts with bytes that are no UTF-8).
@@ -132,6 +148,9 @@ private:
     bool canMakePayments_ = true;
     bool productsRequestFails_ = false;
     int paymentsTaken_ = 0;
+    std::map<std::string, std::string> waiting_;  // deferred transaction id -> its product
+    std::map<std::string, std::string> decisions_; // decided transaction id -> outcome
+    std::vector<std::function<void()>> watchers_;
 };
 
 // The process's backend: the one set, else the sandbox from the resources.
@@ -193,7 +212,8 @@ public:
     static bool canMakePayments();
 
     // Reads the unfinished transactions of the file; those that were still
-    // being paid are handed to the backend again when an observer comes.
+    // being paid are handed to the backend again when an observer comes, and
+    // the store is asked about those that waited for a decision.
     SKPaymentQueue(std::string path, std::shared_ptr<I_StoreBackend> backend);
 
     // The observer gets every unfinished transaction at once (on the main
@@ -211,6 +231,8 @@ public:
 private:
     void update(SKPaymentTransactionPtr t);
     void settle(const std::string& id);
+    // Asks the store about every deferred transaction; those decided change state.
+    void askDeferred();
     void deliver(std::vector<SKPaymentTransactionPtr> list, std::weak_ptr<SKPaymentTransactionObserver> only = {});
     bool save() const;
     void load();

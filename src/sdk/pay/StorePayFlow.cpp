@@ -1,4 +1,8 @@
-// The facade pays through the store purchase flow: registered when the program starts.
+// The facade pays through the store purchase flow: registered when the program
+// starts. The facade makes the flow when its initialisation is answered, and
+// the flow makes the purchase helper then, so that the helper observes the
+// payment queue (and settles what earlier runs left in it) before the player
+// can pay for anything.
 #include "sdk/core/QuenrixPlatform.h"
 #include "sdk/pay/QXIAPHelper.h"
 
@@ -7,6 +11,7 @@ namespace {
 
 class IapPayFlow : public I_StorePayFlow {
 public:
+    IapPayFlow() { QXIAPHelper::sharedIAPHelper(); }
     void requestOrderID(const ViewControllerPtr& view, const std::string& productId,
                         const std::string& extraData) override
     {
