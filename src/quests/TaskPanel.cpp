@@ -72,6 +72,15 @@ bool Task::showTaskText(bool show)
     return true;
 }
 
+int Task::lineRight()
+{
+    int right = 0;
+    for (I_Text* t : {lineText_, hintText_})
+        if (t && t->isVisible())
+            right = std::max(right, t->getRect().x1 + t->getTextWidth());
+    return right;
+}
+
 void Task::openTaskText()
 {
     if (lineText_) {
