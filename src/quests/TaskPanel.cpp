@@ -12,6 +12,8 @@
 #include "widgets/UIButton.h"
 #include "widgets/WidgetSupport.h"
 
+#include <IGUIElement.h>
+
 #include <algorithm>
 
 namespace {
@@ -76,7 +78,7 @@ int Task::lineRight()
 {
     int right = 0;
     for (I_Text* t : {lineText_, hintText_})
-        if (t && t->isVisible())
+        if (t && t->guiElement()->isVisible())
             right = std::max(right, t->getRect().x1 + t->getTextWidth());
     return right;
 }

@@ -18,6 +18,8 @@
 #include "widgets/UIButton.h"
 #include "ui/guide/NewbieGuide.h"
 
+#include <IGUIElement.h>
+
 #include <algorithm>
 
 namespace {
@@ -145,7 +147,7 @@ void UI::placeGuideCard()
     const int gap = static_cast<int>(10 * std::min(w / 1280.0f, h / 720.0f));
     int left = 0;
     if (Avatar* a = avatar())
-        if (I_Text* coords = a->coordsLabel(); coords && coords->isVisible())
+        if (I_Text* coords = a->coordsLabel(); coords && coords->guiElement()->isVisible())
             left = coords->getRect().x1 + coords->getTextWidth();
     if (task_)
         left = std::max(left, task_->lineRight());

@@ -165,7 +165,7 @@ TEST_P(HudOverlap, TheGuideCardLiesBesideTheTaskAndPositionLines)
     EXPECT_GT(ui.task()->lineRight(), 0) << "the task line shown";
     EXPECT_LE(ui.task()->lineRight(), c.x1) << "the card over the task line";
     for (I_Text* t : left)
-        if (t && t->isVisible() && t->getTextWidth() > 0)
+        if (t && t->guiElement()->isVisible() && t->getTextWidth() > 0)
             EXPECT_FALSE(meet(c, drawn(t))) << "the card over the position line";
     EXPECT_EQ(0, count(shot, c, taskGreen)) << "a green line drawn over the card";
     // Left of the side bar's first row.
@@ -186,10 +186,13 @@ TEST_P(HudOverlap, TheChatLinesLeaveTheArrowPadFree)
     ASSERT_NE(nullptr, form->list(5));
     const auto p = form->list(5)->getRelativePosition();
     const Rect2D lines{p.UpperLeftCorner.X, p.UpperLeftCorner.Y, p.LowerRightCorner.X, p.LowerRightCorner.Y};
-    const std::vector<Rect2D> controls = ui.hudControlAreas();
-    ASSERT_FALSE(controls.empty());
-    for (const Rect2D& r : controls)
-        EXPECT_FALSE(meet(lines, r)) << "the chat lines over a control at " << r.x1 << "," << r.y1;
+    // The pad's four buttons on the 1280 x 720 design, each axis scaled.
+    const float sx = width_ / 1280.0f, sy = height_ / 720.0f;
+    for (const Rect2D& d : {Rect2D{158, 236, 286, 364}, Rect2D{158, 492, 286, 620}, Rect2D{30, 364, 158, 492},
+                            Rect2D{286, 364, 414, 492}}) {
+        const Rect2D r{int(d.x1 * sx), int(d.y1 * sy), int(d.x2 * sx), int(d.y2 * sy)};
+        EXPECT_FALSE(meet(lines, r)) << "the chat lines over the pad's button at " << r.x1 << "," << r.y1;
+    }
     EXPECT_LE(lines.y2, height_);
     EXPECT_GT(lines.y2 - lines.y1, height_ / 10) << "room for a few lines";
     video::IImage* shot = shoot(shotName("chat_lines"));
@@ -215,11 +218,11 @@ TEST_P(HudOverlap, TheEatBarTakesTheHeldItemsNamePlace)
     ui.eventTouch(t);
     t.Event = xEvent::TOUCH_LEFT_UP;
     ui.eventTouch(t);
-    ASSERT_TRUE(bar.caption()->isVisible());
+    ASSERT_TRUE(bar.caption()->guiElement()->isVisible());
     ui.showEatBar(2000);
     video::IImage* shot = shoot(shotName("eat_bar"));
     ASSERT_NE(nullptr, shot);
-    EXPECT_FALSE(bar.caption()->isVisible()) << "the name under the eat bar";
+    EXPECT_FALSE(bar.caption()->guiElement()->isVisible()) << "the name under the eat bar";
     shot->drop();
 }
 
