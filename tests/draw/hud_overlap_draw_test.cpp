@@ -6,6 +6,7 @@
 // corner drawn whole. Screenshots go to test-output/.
 #include "PanelDraw.h"
 
+#include "contracts/I_Task.h"
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
 #include "engine/UserEvents.h"
@@ -19,7 +20,10 @@
 #include "ui/chat/ChatForm.h"
 #include "ui/guide/GuideCard.h"
 #include "ui/hud/Avatar.h"
+#include "ui/hud/SettingPanel.h"
 #include "widgets/UIButton.h"
+
+#include <boost/property_tree/ptree.hpp>
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>

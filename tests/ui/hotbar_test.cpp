@@ -126,6 +126,7 @@ TEST_F(HotbarTest, ATapOnAnArrowSlidesTheStripToItsEndAndGoesNoFurther)
     };
     ASSERT_TRUE(shown(bar->rightArrow()));
     ASSERT_FALSE(shown(bar->leftArrow()));
+    const std::size_t heldBefore = held.size();
     const auto [rx, ry] = centre(bar->rightArrow());
     EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_PRESSED_DOWN)));
     EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_LEFT_UP)));
@@ -137,7 +138,7 @@ TEST_F(HotbarTest, ATapOnAnArrowSlidesTheStripToItsEndAndGoesNoFurther)
     EXPECT_EQ(0, bar->strip()->getRect().x1);
     EXPECT_TRUE(shown(bar->rightArrow()));
     EXPECT_TRUE(net_.used.empty());
-    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(heldBefore, held.size()) << "no cell picked";
 }
 
 // The eat and return bars lie where the held item's name shows: the name
