@@ -81,7 +81,9 @@ public:
 
 class HudOverlap : public drawtest::PanelDraw, public ::testing::WithParamInterface<Screen> {
 protected:
-    HudOverlap() : PanelDraw(L"hud overlap")
+    // A returning player's options: the control scheme chosen, so no
+    // first-run choice lies over the HUD.
+    HudOverlap() : PanelDraw(L"hud overlap", "<set><operatorMethod>1</operatorMethod></set>\n")
     {
         width_ = GetParam().width;
         height_ = GetParam().height;
