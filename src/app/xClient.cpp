@@ -228,6 +228,12 @@ void xClient::startSdkLayer()
                     areas.emplace_back(r.x1, r.y1, r.x2, r.y2);
             return areas;
         };
+        // Nor does it lie over the game's windows (the store's tabs, the
+        // activities' buttons at their right edge).
+        sdkToolbar_->standAside = [] {
+            auto* ui = Plug::find(svc::UI);
+            return ui && ui->isWindowOpen();
+        };
     }
     // Requests that wait for answers on the main queue may go out now.
     sdk::mainLoopStarted();

@@ -38,6 +38,9 @@ public:
     virtual bool isOpen() = 0;
     // Shows or removes the task line; false when there is no current task.
     virtual bool showTaskText(bool show) = 0;
+    // The right end, in screen pixels, of the task line and its hint while
+    // they are shown; 0 otherwise. What lies beside them starts right of it.
+    virtual int lineRight() { return 0; }
     // down: press or move, false: lift; screen pixels. True when taken.
     virtual bool eventTouch(bool down, float x, float y) = 0;
 

@@ -108,6 +108,9 @@ public:
     virtual void notifyHome(const void* /*data*/) {}
     // The last touch was taken by a panel.
     virtual bool isTouchOnUI() { return false; }
+    // A window of the game screen is open and holds the keys: the other
+    // windows do not open meanwhile.
+    virtual bool isWindowOpen() { return false; }
     // The eat bar runs for about ms; onUseItem when it runs full.
     virtual void showEatBar(int /*ms*/) {}
     virtual void hideEatBar() {}

@@ -2,6 +2,7 @@
 // routing through side panels, page buttons and the bag grid, and what a tap
 // on a bag cell asks of the server (select, swap, merge, split, drop).
 #include "inventory/PhoneKnapsack.h"
+#include "contracts/I_UI.h"
 
 #include "core/data/ItemInfo.h"
 #include "core/EngineBlock.h"
@@ -63,7 +64,7 @@ bool PhoneKnapsack::onKey(const xEvent::xKeyInput& key)
     } else if (key.Key == irr::KEY_KEY_E && !key.PressedDown) {
         if (shown_)
             closeKnapsack();
-        else
+        else if (I_UI* u = ui(); !u || !u->isWindowOpen()) // one window at a time
             openKnapsack();
     }
     return false;

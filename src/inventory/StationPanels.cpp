@@ -3,6 +3,7 @@
 #include "core/timer/I_TimerFactory.h"
 #include "engine/gui/I_GUIImage.h"
 
+#include <IGUIElement.h>
 #include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
@@ -210,6 +211,12 @@ void CrossKnapsackBase::buildCellImages(BagImageBase& cell, bool isSwitch)
         cell.baseImage->setVisible(true);
     }
     cell.selectFrame = cell.createImage(isSwitch ? base : uiRoot + L"Knapsack/Selkuan.png");
+    // The close switch hangs over the panel's top edge: drawn whole, clipped
+    // by the screen only, not by the panel.
+    if (isSwitch)
+        for (I_GUIImage* image : {cell.baseImage, cell.selectFrame})
+            if (image)
+                image->guiElement()->setNotClipped(true);
     if (isSwitch)
         cell.setRect({o.x1, o.y1}, {o.x2, o.y2});
     else

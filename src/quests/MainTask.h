@@ -44,6 +44,7 @@ public:
     bool showPanel(bool open) override;
     bool isOpen() override { return panelOpen_; }
     bool showTaskText(bool show) override;
+    int lineRight() override;
     bool eventTouch(bool down, float x, float y) override;
 
     // The claim: only while the panel is open and the task is claimable (the

@@ -13,6 +13,8 @@
 #include "widgets/UIButton.h"
 #include "widgets/WidgetSupport.h"
 
+#include <IGUIElement.h>
+
 #include <algorithm>
 
 namespace {
@@ -71,6 +73,15 @@ bool Task::showTaskText(bool show)
     else if (active_) // nothing shows before the game view runs
         openTaskText();
     return true;
+}
+
+int Task::lineRight()
+{
+    int right = 0;
+    for (I_Text* t : {lineText_, hintText_})
+        if (t && t->guiElement()->isVisible())
+            right = std::max(right, t->getRect().x1 + t->getTextWidth());
+    return right;
 }
 
 void Task::openTaskText()

@@ -368,7 +368,8 @@ void Friend::createFriendData()
                              visit(id);
                      });
         createButton(rowButtons_, L"通讯录/好友/关闭.png", L"通讯录/好友/关闭2.png",
-                     {toInt(400 * s_), toInt(s_), toInt(432 * s_), toInt(33 * s_)}, row, [this, id] {
+                     // Inside the card's right edge (429 wide): the card clips its children.
+                     {toInt(392 * s_), toInt(4 * s_), toInt(424 * s_), toInt(36 * s_)}, row, [this, id] {
                          const bool known = std::any_of(friends_.begin(), friends_.end(),
                                                         [&](const FriendInfo& g) { return g.playerId == id; });
                          if (!known)

@@ -118,6 +118,9 @@ void PersonalHome::CreateBg()
     };
     for (const ButtonSetup& b : setups)
         *b.member = addButton(buttons_, homePanel_, homePath(b.normal), homePath(b.pressed), s(b.rect), b.action);
+    // The close button hangs over the panel's corner: drawn whole, not cut by it.
+    if (closeButton_)
+        closeButton_->hangOverEdge();
 }
 
 void PersonalHome::buildHomeLog()

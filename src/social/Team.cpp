@@ -251,6 +251,8 @@ void Team::CreateMainBg()
                                        [this] { sendInt(L"create_team", teamType_); }));
     fixedButtons_.push_back(makeButton(L"phoneUI/开关/未点击.png", L"phoneUI/开关/点击.png", {1088, -15, 1178, 76},
                                        mainFrame_, [this] { closeScreen(); }));
+    // It hangs over the frame's corner: drawn whole, not cut by the frame.
+    fixedButtons_.back()->hangOverEdge();
     requestTeams(-1);
 }
 

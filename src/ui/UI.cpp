@@ -128,6 +128,14 @@ void UI::onPanelShown(bool shown)
     // A dead player's camera stays locked when a dialog closes.
     if (g_ui && !shown && g_ui->isDead())
         return;
+    // The camera stays with the windows still open; the last one's closing
+    // gives it back.
+    if (g_ui && !shown && g_ui->isAnyPanelOpen()) {
+        g_ui->cameraDeferred_ = true;
+        return;
+    }
+    if (g_ui)
+        g_ui->cameraDeferred_ = false;
     if (I_gEngine* eng = engine()) {
         if (I_Camera* camera = eng->getCamera())
             camera->setInputEnabled(!shown);
@@ -294,6 +302,10 @@ void UI::start()
         setPanel(Panel::SettingPanel, side);
         auto exitDialog = std::make_shared<GameExitContinue>();
         exitDialog->shownHook = &UI::onPanelShown;
+        exitDialog->closedHook = [this, life] {
+            if (!life.expired())
+                afterExitDialog();
+        };
         setPanel(Panel::ExitDialog, exitDialog);
         reconnectNotice_ = std::make_unique<GameDisconnectUI>();
         reconnectNotice_->start();
@@ -760,8 +772,14 @@ void UI::setHudVisible(bool visible)
 {
     // A HUD the player hid (F) stays hidden when a window closes.
     visible = visible && hudShown_;
+    // The HUD comes back when the last window closes, not with each one.
+    hudDeferred_ = visible && hidesHud();
+    if (hudDeferred_)
+        return;
     hudOnScreen_ = visible;
-    for (Panel p : {Panel::SettingPanel, Panel::Task, Panel::Chat})
+    // The chat window is a window, not a part of the HUD: another window's
+    // opening or closing neither closes nor shows it.
+    for (Panel p : {Panel::SettingPanel, Panel::Task})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(visible);
     if (controls_)
@@ -773,8 +791,11 @@ void UI::setHudVisible(bool visible)
 
 void UI::setPanelsVisible(bool show)
 {
+    hudDeferred_ = show && hidesHud();
+    if (hudDeferred_)
+        return;
     hudOnScreen_ = show;
-    for (Panel p : {Panel::SettingPanel, Panel::Task, Panel::Chat})
+    for (Panel p : {Panel::SettingPanel, Panel::Task})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(show);
     if (controls_)

@@ -176,6 +176,9 @@ public:
     bool eventTouch(const xEvent::xTouchInput& t);
     bool dispatchPanelTouch(bool down, const xEvent::xTouchInput& t);
     bool isAnyPanelOpen();
+    // A window holds the keys: a window of this screen (not the exit dialog)
+    // or the inventory.
+    bool isWindowOpen() override;
     bool eventKey(const xEvent::xKeyInput& k);
     bool eventUser(int id, int value);
     void toggleHud(bool show);
@@ -270,8 +273,17 @@ public:
 private:
     void onCameraStart();
     void onEscape();
-    // Closes the exit dialog when open, the side bar as it was before it.
+    // The open window that holds the keys (the topmost), or Panel::Count.
+    Panel keyHolder();
+    // Closes the exit dialog as Esc and its continue button both do.
     void closeExitDialog();
+    // The side bar and camera as the exit dialog's closing leaves them.
+    void afterExitDialog();
+    // Gives the HUD and the camera back once no window is left open: a
+    // window may ask for them before its own open flag is down.
+    void settleWindows();
+    // Windows over which the HUD stays hidden (every modal one but the exit dialog).
+    bool hidesHud();
     void startSettingsPanels();
     void startTaskPanel();
     void startGuide();
@@ -323,6 +335,8 @@ private:
     bool escForBag_ = false;          // the Esc held down began over the open inventory
     bool escForBackBar_ = false;      // the Esc held down stopped the way back
     bool sideShownBeforeExit_ = true; // the side bar as the exit dialog found it
+    bool hudDeferred_ = false;        // the HUD was asked back while a window was still open
+    bool cameraDeferred_ = false;     // the camera was asked back while a window was still open
     bool stickMode_ = true;
     int ownPlayerId_ = 0;
     int oxygenStep_ = 240;

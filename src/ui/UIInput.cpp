@@ -34,6 +34,31 @@ EngineBlock* engineBlock()
 
 constexpr int kKeyO = 79, kKeyF = 70, kKeyEsc = 27, kKeyK = 75, kKeyX = 88, kKey222 = 222;
 
+// Each window's own key: while the window is open it is the one key besides
+// Esc that acts (it closes the window). The keys that open a window (and the
+// inventory's E) close the exit dialog first: its side bar posts them too.
+struct WindowKey {
+    UI::Panel panel;
+    int key;
+};
+constexpr WindowKey kWindowKeys[] = {
+    {UI::Panel::Options, 79},       {UI::Panel::Family, 75},  {UI::Panel::Ranking, 88},
+    {UI::Panel::Activity, 72},      {UI::Panel::Store, 80},   {UI::Panel::Promotions, 89},
+    {UI::Panel::OnlineRewards, 82}, {UI::Panel::SignIn, 85},  {UI::Panel::Friend, 73},
+    {UI::Panel::Team, 84},          {UI::Panel::PersonalHome, 74},
+};
+constexpr int kKeyBag = 69, kKeyReturn = 78;
+
+bool opensWindow(int key)
+{
+    if (key == kKeyBag || key == kKeyReturn)
+        return true;
+    for (const WindowKey& w : kWindowKeys)
+        if (w.key == key)
+            return true;
+    return false;
+}
+
 // The panels asked for a touch, first to last; the hotbar's turn is marked by
 // Count. The exit dialog comes first: it lies over everything while open.
 constexpr UI::Panel kTouchOrder[] = {
@@ -68,6 +93,11 @@ bool UI::eventTouch(const xEvent::xTouchInput& t)
 {
     if (!started_)
         return true; // the player is not in the map yet
+    // A close button may have asked for the HUD before its window was down.
+    struct Settle {
+        UI* ui;
+        ~Settle() { ui->settleWindows(); }
+    } settle{this};
     touchOnUI_ = true;
     const bool down = t.Event != xEvent::TOUCH_LEFT_UP;
     // The reconnecting notice lies over everything while it shows.
@@ -129,6 +159,42 @@ bool UI::isAnyPanelOpen()
     return false;
 }
 
+bool UI::hidesHud()
+{
+    for (Panel p : kModal)
+        if (I_HudPanel* panel = this->panel(p); p != Panel::ExitDialog && panel && panel->isOpen())
+            return true;
+    return false;
+}
+
+UI::Panel UI::keyHolder()
+{
+    // The order Esc closes them in: those opened over others first.
+    for (Panel p : kEscCloses)
+        if (I_HudPanel* panel = this->panel(p); panel && panel->isOpen())
+            return p;
+    for (Panel p : kModal)
+        if (I_HudPanel* panel = this->panel(p); p != Panel::ExitDialog && panel && panel->isOpen())
+            return p;
+    return Panel::Count;
+}
+
+bool UI::isWindowOpen()
+{
+    if (keyHolder() != Panel::Count)
+        return true;
+    I_HudPanel* exit = panel(Panel::ExitDialog);
+    return exit && exit->isOpen();
+}
+
+void UI::settleWindows()
+{
+    if (hudDeferred_ && !hidesHud())
+        setHudVisible(true);
+    if (cameraDeferred_ && !isAnyPanelOpen())
+        onPanelShown(false);
+}
+
 bool UI::eventKey(const xEvent::xKeyInput& k)
 {
     if (!started_)
@@ -151,6 +217,32 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
         cancelEatBar(); // any key stops the way back
         // That is all an Esc does then: its lift closes nothing more.
         escForBackBar_ = k.Key == kKeyEsc;
+    }
+    struct Settle {
+        UI* ui;
+        ~Settle() { ui->settleWindows(); }
+    } settle{this};
+    if (k.Key != kKeyEsc) {
+        // A window the exit dialog's side bar (or its key) asks for takes the
+        // dialog's place.
+        I_HudPanel* exit = panel(Panel::ExitDialog);
+        if (exit && exit->isOpen() && opensWindow(k.Key))
+            closeExitDialog();
+        // One window at a time takes the keys: while one is open (or the
+        // inventory) only its own key acts, and no other window opens over it.
+        auto* bag = Plug::find(svc::Knapsack);
+        const Panel holder = keyHolder();
+        if (bag && bag->isOpen())
+            return false;
+        if (exit && exit->isOpen() && k.Key != kKey222)
+            return false;
+        if (holder != Panel::Count) {
+            bool own = false;
+            for (const WindowKey& w : kWindowKeys)
+                own = own || (w.panel == holder && w.key == k.Key);
+            if (!own)
+                return false;
+        }
     }
     if (k.Key == kKeyO && release) {
         I_HudPanel* options = panel(Panel::Options);
@@ -247,6 +339,11 @@ void UI::closeExitDialog()
     if (!exit || !exit->isOpen())
         return;
     exit->close();
+    afterExitDialog();
+}
+
+void UI::afterExitDialog()
+{
     onPanelShown(isAnyPanelOpen());
     // The side bar as it was before the dialog, its second row folded.
     if (SettingPanel* side = sideBar())
@@ -280,6 +377,7 @@ bool UI::eventUser(int id, int value)
             fpsText_->setText(line.c_str());
         }
     } else if (id == userevent::TimeElapsed) {
+        settleWindows();
         placeGuideCard();
         if (tipDeadline_ != 0 && util::steadyMillis() > tipDeadline_) {
             tipDeadline_ = 0;

@@ -11,8 +11,17 @@
 #include "contracts/I_Knapsack.h"
 #include "contracts/I_Task.h"
 #include "net/I_NetClient.h"
+#include "engine/I_gEngine.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
 #include "ui/guide/GuideCard.h"
+#include "ui/hud/SettingPanel.h"
+#include "widgets/UIButton.h"
 #include "ui/guide/NewbieGuide.h"
+
+#include <IGUIElement.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -162,4 +171,24 @@ void UI::placeGuideCard()
     // Under every window: shown only with the whole HUD and nothing open over the world.
     auto* bag = Plug::find(svc::Knapsack);
     guideCard_->setShown(hudOnScreen_ && !isAnyPanelOpen() && !(bag && bag->isOpen()));
+    // Beside the texts of the left column (the position line, the task line
+    // and its hint), whatever their language, and left of the side bar.
+    int w = 1280, h = 720;
+    if (I_gEngine* eng = Plug::find(svc::gEngine))
+        eng->getScreenSize(w, h);
+    const int gap = static_cast<int>(10 * std::min(w / 1280.0f, h / 720.0f));
+    int left = 0;
+    if (Avatar* a = avatar())
+        if (I_Text* coords = a->coordsLabel(); coords && coords->guiElement()->isVisible())
+            left = coords->getRect().x1 + coords->getTextWidth();
+    if (task_)
+        left = std::max(left, task_->lineRight());
+    int right = w * 625 / 1280;
+    if (SettingPanel* side = sideBar()) {
+        for (UIButton* b : side->topButtons())
+            right = std::min(right, b->getImage()->getAbsoluteRect().x1);
+        if (UIButton* back = side->returnButton(); back && back->isVisible())
+            right = std::min(right, back->getImage()->getAbsoluteRect().x1);
+    }
+    guideCard_->fit(left + gap, right - gap);
 }

@@ -144,3 +144,66 @@ TEST_F(SdkToolbarDraw, TheButtonAndItsMenuOverTheGameTakeTheirClicksFirst)
     EXPECT_TRUE(menu->hidden) << "the modal page takes the click";
     EXPECT_EQ(1, gameTouches);
 }
+
+// Over an open game window the button stands aside: not drawn, and a click
+// where it was reaches the game. While the user centre is up no key reaches
+// the game (its Esc would open the exit dialog under the page).
+TEST_F(SdkToolbarDraw, TheButtonStandsAsideOverAGameWindowAndTheUserCentreKeepsTheKeys)
+{
+    auto host = std::make_shared<sdk::GuiScreenHost>(dispatch, engine_.device(), block_.eventReceiver);
+    sdk::setScreenHost(host);
+    sdk::GuiFloatToolbar toolbar(engine_.device(), block_.eventReceiver);
+    bool windowOpen = false;
+    toolbar.standAside = [&] { return windowOpen; };
+    int gameTouches = 0;
+    std::vector<int> gameKeys;
+    block_.eventReceiver->regTouchEvent(
+        [&](const xEvent::xTouchInput& t) {
+            gameTouches += t.Event == xEvent::TOUCH_PRESSED_DOWN;
+            return true;
+        },
+        1);
+    block_.eventReceiver->regKeyEvent([&](const xEvent::xKeyInput& k) {
+        gameKeys.push_back(k.Key);
+        return false;
+    });
+    auto& platform = sdk::QuenrixPlatform::sharedUserData();
+    platform.quenrixShowToolBar(1);
+    ASSERT_TRUE(platform.fbut);
+    const core::recti button = toolbar.pixelRect(*platform.fbut);
+
+    windowOpen = true;
+    video::IImage* shot = shoot("sdk_toolbar_aside.png", 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_LT(count(shot, rectOf(button), orange), area(rectOf(button)) / 20) << "drawn over the window";
+    shot->drop();
+    click(button);
+    EXPECT_EQ(1, gameTouches) << "the window under it gets the click";
+    EXPECT_TRUE(platform.tabmenuview->hidden);
+
+    windowOpen = false;
+    shot = shoot("sdk_toolbar_back.png", 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_GT(count(shot, rectOf(button), orange), area(rectOf(button)) / 3) << "back with the window closed";
+    shot->drop();
+
+    auto key = [this](irr::EKEY_CODE code) {
+        for (bool down : {true, false}) {
+            SEvent e{};
+            e.EventType = EET_KEY_INPUT_EVENT;
+            e.KeyInput.Key = code;
+            e.KeyInput.PressedDown = down;
+            engine_.receiver().OnEvent(e);
+        }
+    };
+    key(KEY_ESCAPE);
+    EXPECT_EQ((std::vector<int>{KEY_ESCAPE, KEY_ESCAPE}), gameKeys) << "no page: the game's keys";
+    gameKeys.clear();
+    click(button);
+    ASSERT_FALSE(platform.tabmenuview->hidden);
+    click(toolbar.pixelRect(*platform.tabmenuview->buthome.lock()));
+    ASSERT_TRUE(host->topScreen());
+    key(KEY_ESCAPE);
+    key(KEY_KEY_O);
+    EXPECT_TRUE(gameKeys.empty()) << "a key went to the game under the user centre";
+}

@@ -8,8 +8,12 @@ the hotbar is eaten with the left button held on the world (the eat bar
 shows, the peer takes the apple and raises hunger). Every panel's key, then
 Esc three times: the first Esc closes the panel alone, the second opens the
 exit dialog, the third closes it, and the HUD (side bar, jump button,
-hotbar) is whole after each; N (the way home) and Esc stop the return bar
-alone. The home screen's id field takes the typed keys (J and O too), Esc
+hotbar) is whole after each; N in the main world runs no return bar and says
+so. One window at a time: H and O open nothing over the chat window, whose
+one Esc closes it alone; Esc closes the options' help page without an exit
+dialog; 继续游戏 leaves the side bar as Esc does; the SDK's floating button
+stands aside over the store; a click on the hotbar's arrow places nothing.
+The home screen's id field takes the typed keys (J and O too), Esc
 leaves it before the next closes the screen, and it opens again empty. The
 SDK's floating button dropped on the hotbar comes to rest beside it. A
 screenshot of each stage is kept in the output folder.
@@ -28,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (EXIT_QUIT, PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
-                      Screen, bounding_box, near, seed_options, served, wait_for, white,
+                      Screen, bounding_box, near, red_text, seed_options, served, wait_for, white,
                       write_sdk_config)
 
 # The peer's bag: planks in the first hotbar cell, apples in the second.
@@ -256,16 +260,144 @@ def esc_walk(screen, alive, full):
         wait_for("the exit dialog to close with the HUD whole after the %s" % name, whole(tag + "_exit_closed"), 60)
         print("stage: %s, Esc, Esc, Esc" % name)
 
-    # N starts the way home's bar; Esc stops it and does nothing else.
+    # N in the main world: no way back to wait for, a word instead (the tip's
+    # red letters), no bar; the next Esc is the exit dialog's.
     key("n")
+
+    def told():
+        alive()
+        shot = screen.shot("5_n_tip")
+        return shot.count(TIP_BAND, red_text) > 30 and shot
+    wait_for("the tip that N leads nowhere from the main world", told, 30, step=0.1)
+    screen.keep()
+    time.sleep(1.0)  # a bar would be well under way
+    shot = screen.shot("5_n_no_bar")
+    if shot.count(EAT_BAR, near(EAT_FILL, 30)) > 300:
+        screen.keep()
+        raise Failure("N ran the return bar in the main world")
     key("Escape")
+    wait_for("the exit dialog after N", lambda: alive() or exit_dialog(screen.shot("5_n_exit")), 60)
+    key("Escape")
+    wait_for("the HUD whole after N and Esc, Esc", whole("n_esc"), 60)
+    print("stage: N in the main world, Esc, Esc")
+
+
+# The tip's band at 1280 x 720 (a quarter down the screen).
+TIP_BAND = (0, 180, 1280, 60)
+# The side bar's chat button, the options' help button and the exit dialog's
+# continue button at 1280 x 720.
+CHAT_BUTTON = (1134, 46)
+HELP_BUTTON = (207, 546)
+CONTINUE_BUTTON = (640, 230)
+# Where the SDK's floating button rests at the right edge.
+FLOAT_BUTTON_AREA = (1150, 200, 130, 300)
+# The hotbar's right arrow, and its first cell (the planks).
+RIGHT_ARROW = (888, 658)
+PLANK_CELL = (446, 660)
+
+
+def one_window_at_a_time(screen, events, alive, full):
+    """One window takes the keys and one Esc closes it; every way of closing
+    leaves the same HUD; the SDK's button stands aside over a window; the
+    hotbar's arrow is a button of the hotbar."""
+    def whole(name):
+        def check():
+            alive()
+            shot = screen.shot(name)
+            return hud_whole(shot, full) and shot
+        return check
+
+    def covered(name):
+        def check():
+            alive()
+            shot = screen.shot(name)
+            return not hud_as(shot, full) and shot
+        return check
+
+    def click(x, y):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+    # The chat window (its field not focused): H and O open nothing over it,
+    # and the one Esc closes it alone, with the HUD whole and no exit dialog.
+    click(*CHAT_BUTTON)
+    wait_for("the chat window", covered("8_chat"), 60)
+    screen.keep()
+    for k in ("h", "o"):
+        key(k)
+    time.sleep(1.0)  # a window would show within a few frames
+    screen.shot("8_chat_after_h_o")
+    screen.keep()
+    key("Escape")
+    wait_for("the chat to close on one Esc with the HUD whole", whole("8_chat_closed"), 60)
     time.sleep(0.5)
-    wait_for("the HUD whole after N and Esc", whole("n_esc"), 60)
-    shot = screen.shot("5_n_esc")
+    shot = screen.shot("8_chat_closed")
+    if exit_dialog(shot) or not hud_whole(shot, full):
+        screen.keep()
+        raise Failure("a window opened over the chat, or its Esc did more than close it")
+    print("stage: H and O with the chat open, Esc")
+
+    # The options' help page is the options': Esc closes it, with no exit dialog.
+    key("o")
+    shot = wait_for("the options", covered("8_options"), 60)
+    middle = (240, 120, 800, 480)
+    before = shot.pixels(*middle)
+    click(*HELP_BUTTON)
+
+    def help_page():
+        alive()
+        shot = screen.shot("8_help")
+        after = shot.pixels(*middle)
+        changed = sum(1 for a, b in zip(before, after) if max(abs(p - q) for p, q in zip(a, b)) > 40)
+        return changed > len(before) // 4 and shot
+    wait_for("the help page", help_page, 60)
+    screen.keep()
+    key("Escape")
+    wait_for("the help page to close on Esc with the HUD whole", whole("8_help_closed"), 60)
+    time.sleep(0.5)
+    shot = screen.shot("8_help_closed")
     if exit_dialog(shot):
         screen.keep()
-        raise Failure("the Esc that stopped the way home opened the exit dialog")
-    print("stage: N, Esc")
+        raise Failure("the Esc on the help page opened the exit dialog")
+    print("stage: O, help, Esc")
+
+    # Continue leaves the side bar as Esc does: its second row folded.
+    key("Escape")
+    wait_for("the exit dialog", lambda: alive() or exit_dialog(screen.shot("8_exit")), 60)
+    click(*CONTINUE_BUTTON)
+    wait_for("continue to close the dialog with the HUD as Esc leaves it", whole("8_continued"), 60)
+    screen.keep()
+    print("stage: Esc, continue")
+
+    # The SDK's floating button stands aside while the store is open.
+    def float_button(shown):
+        def check():
+            alive()
+            box = bounding_box(screen.shot("8_float_button"), FLOAT_BUTTON_AREA, near(QUICK_ORANGE, 30))
+            there = bool(box and box[2] > 20 and box[3] > 20)
+            return there == shown
+        return check
+    wait_for("the floating button at the right edge", float_button(True), 60)
+    key("p")
+    wait_for("the store", covered("8_store"), 60)
+    wait_for("the floating button to stand aside over the store", float_button(False), 30)
+    screen.keep()
+    key("Escape")
+    wait_for("the store to close", whole("8_store_closed"), 60)
+    wait_for("the floating button back", float_button(True), 30)
+    print("stage: the floating button stands aside over the store")
+
+    # The hotbar's right arrow with the planks held: the strip slides, and
+    # nothing is placed in the world through the arrow.
+    click(*PLANK_CELL)
+    time.sleep(1.0)
+    placed = len(events.find(lambda e: e.get("id") == 12 and "fields" in e))
+    click(*RIGHT_ARROW)
+    time.sleep(2.0)  # a placement reaches the peer well within this
+    if len(events.find(lambda e: e.get("id") == 12 and "fields" in e)) != placed:
+        screen.shot("8_arrow")
+        screen.keep()
+        raise Failure("a click on the hotbar's arrow placed a cube")
+    print("stage: the hotbar's arrow")
 
 
 # The home screen's id field at 1280 x 720 (its white box), where the typed
@@ -403,6 +535,7 @@ def main():
         guide_card(screen, events, alive)
         eat(screen, events, alive)
         esc_walk(screen, alive, full)
+        one_window_at_a_time(screen, events, alive, full)
         home_field(screen, alive, full)
         toolbar_drop(screen, alive)
         return 0

@@ -138,6 +138,41 @@ TEST_F(StartScreenE2E, TheSettingsButtonOpensTheReducedOptionsDialog)
     EXPECT_EQ(1u, entered_.size());
 }
 
+// Esc closes the list's settings dialog as its close button does; the list
+// behind it takes clicks again, and a second Esc leaves the list alone.
+TEST_F(StartScreenE2E, EscClosesTheListsSettingsDialog)
+{
+    serve({});
+    StartUI& ui = startScreen();
+    pastSplash();
+    ASSERT_TRUE(pumpUntil([&] { return listShown(); }));
+    ListUi* list = ui.listWindow();
+    const Rect2D gear = list->settingsButton()->getImage()->getAbsoluteRect();
+    click(centreX(gear), centreY(gear));
+    Options* options = ui.settingsDialog();
+    ASSERT_NE(nullptr, options);
+    ASSERT_TRUE(options->isOpen());
+    auto esc = [this](bool down) {
+        irr::SEvent e{};
+        e.EventType = irr::EET_KEY_INPUT_EVENT;
+        e.KeyInput.Key = irr::KEY_ESCAPE;
+        e.KeyInput.PressedDown = down;
+        engine_->receiver().OnEvent(e);
+    };
+    esc(true);
+    esc(false);
+    pumpTicks();
+    EXPECT_FALSE(options->isOpen());
+    EXPECT_EQ(nullptr, options->background());
+    esc(true);
+    esc(false);
+    pumpTicks();
+    EXPECT_TRUE(list->isVisible());
+    const Rect2D ok = list->okScreenRect();
+    click(centreX(ok), centreY(ok));
+    EXPECT_EQ(1u, entered_.size());
+}
+
 TEST_F(StartScreenE2E, TheListShowsStatesHidesHiddenServersAndStartsAtTheDefaultRow)
 {
     struct Case {

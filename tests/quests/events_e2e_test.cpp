@@ -7,6 +7,8 @@
 #include "../ui/WidgetFixture.h"
 
 #include "base/SItem.h"
+#include "core/config/UserOptions.h"
+#include "core/plug/PlugContext.h"
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
 #include "engine/gui/I_GUIImage.h"
@@ -20,6 +22,7 @@
 #include "quests/events/Promotions.h"
 #include "quests/events/QianDaoReward.h"
 #include "support/ManualClock.h"
+#include "support/TestSupport.h"
 #include "support/ModuleDoubles.h"
 #include "ui/UI.h"
 #include "ui/hud/Avatar.h"
@@ -32,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +50,14 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
+        // A returning player's own options folder: the control scheme chosen,
+        // so no first-run choice holds the keys.
+        std::wcsncpy(oldWritable_, Plug::context()->writableDir, 511);
+        const std::string dir = testsupport::makeTempDir() + "/";
+        std::ofstream(dir + "user_option.xml")
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set><operatorMethod>1</operatorMethod></set>\n";
+        std::wcsncpy(Plug::context()->writableDir, std::wstring(dir.begin(), dir.end()).c_str(), 511);
+        useroptions::open();
         peer_ = std::make_unique<testpeer::PeerProcess>(std::vector<std::string>{
             "--serve", "--bag", "--events", "--events-level", "25", "--events-minutes", "25", "--map-type", "0",
             "--place", "700", "7000", "700", "--store", "--coins", "100"});
@@ -84,8 +97,11 @@ protected:
         scopes_.clear();
         delete block_.configCache;
         block_.configCache = nullptr;
+        std::wcsncpy(Plug::context()->writableDir, oldWritable_, 511);
+        useroptions::open();
         WidgetTest::TearDown();
     }
+    wchar_t oldWritable_[512] = {0};
     // Connects, enters the map and starts the game view (which asks for the online rows).
     void enter()
     {

@@ -128,8 +128,14 @@ TEST_F(ToolbarE2E, InitialiseSignInAndTheToolbarMenuOpensTheUserCentre)
     ASSERT_TRUE(centre);
     EXPECT_EQ("NavViewController", centre->identifier());
     EXPECT_EQ(0, *centre->value<int>("selectedIndex"));
-    EXPECT_EQ("主页", centre->title);
+    EXPECT_EQ("首页", centre->title);
     EXPECT_TRUE(platform.tabmenuview->hidden);
+    // The same title after a walk through 更多 and back to the first tab.
+    centre->outlet<Button>("moreTab")->touchUpInside();
+    EXPECT_EQ("MoreViewController", host->topScreen()->identifier());
+    host->topScreen()->outlet<Button>("backButton")->touchUpInside();
+    ASSERT_EQ(centre, host->topScreen());
+    EXPECT_EQ("首页", centre->title);
 
     // Its forum page asks the peer for the address and opens it; back, then close.
     centre->outlet<Button>("bbsTab")->touchUpInside();

@@ -263,6 +263,15 @@ TEST_F(HomeTest, TheWayHomeRunsThroughTheBackBarAndAKeyStopsIt)
     key(kKeyN);
     runFor(4000);
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{L"MainMap", L"(null)"}}), hnet_.entered);
+
+    // In the main world N runs no bar: the player is told there is nowhere to go back to.
+    hnet_.entered.clear();
+    enter(0, 0);
+    key(kKeyN);
+    EXPECT_EQ(L"已在主世界", tipShown());
+    EXPECT_TRUE(!ui_->hotbar().backBar() || !ui_->hotbar().backBar()->isVisible()) << "no bar";
+    runFor(5000);
+    EXPECT_TRUE(hnet_.entered.empty());
 }
 
 TEST_F(HomeTest, ExpansionChecksTheHomeTheTableAndTheBag)

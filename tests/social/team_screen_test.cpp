@@ -179,6 +179,10 @@ TEST_F(TeamScreen, TeamStatesActAndShortRepliesAreIgnored)
     EXPECT_EQ(L"(none)", label());
 
     fnet_.deliver(L"get_one_player_team", teamRecord(42, {{42, L"我"}}));
+    // One window at a time takes the keys: F acts once the team screen is closed (T).
+    if (team().isOpen())
+        ui_->eventKey(release(84));
+    ASSERT_FALSE(team().isOpen());
     ui_->eventKey(release(kKeyF)); // the HUD toggle hides the label with the HUD
     EXPECT_FALSE(uitest::textShown(team().teamLabel()));
     ui_->eventKey(release(kKeyF));

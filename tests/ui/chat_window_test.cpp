@@ -38,7 +38,7 @@ TEST_F(ChatWindowTest, OpeningHidesTheHudAndPutsTheListsOverTheDialogClosingPuts
 {
     startChat();
     const Rect2D home = listRect(3);
-    EXPECT_EQ(box({5, 540, 1280 / 7 * 2 - 5, 715}), box(home));
+    EXPECT_EQ(box({5, 625, 1280 / 7 * 2 - 5, 715}), box(home)) << "under the arrow pad";
     ChatUI& window = *ui_->chatWindow();
     ui_->toggleChat();
     ASSERT_TRUE(window.isOpen());
@@ -98,6 +98,48 @@ TEST_F(ChatWindowTest, EscClosesTheChatWindowBeforeItOpensTheExitDialog)
     EXPECT_EQ(5, chatForm().getChannel()) << "closed, the general channel shows";
     ui_->eventKey(release(27));
     EXPECT_TRUE(exitDialog->isOpen());
+}
+
+// One window at a time takes the keys: with the chat window open, H and O
+// open nothing over it, F leaves the HUD as it is, and one Esc closes the
+// chat alone, giving the HUD back with no exit dialog.
+TEST_F(ChatWindowTest, WithTheChatOpenOtherWindowsKeysOpenNothingAndOneEscClosesItAlone)
+{
+    startChat();
+    ChatUI& window = *ui_->chatWindow();
+    ui_->toggleChat();
+    ASSERT_TRUE(window.isOpen());
+    I_HudPanel* options = ui_->panel(UI::Panel::Options);
+    I_HudPanel* exitDialog = ui_->panel(UI::Panel::ExitDialog);
+    ASSERT_NE(nullptr, options);
+    ASSERT_NE(nullptr, exitDialog);
+    for (int key : {72, 79, 75, 88, 89, 82, 85, 73, 84, 74, 80, 70}) {
+        SCOPED_TRACE(key);
+        xEvent::xKeyInput down = release(key);
+        down.PressedDown = true;
+        ui_->eventKey(down);
+        ui_->eventKey(release(key));
+        EXPECT_TRUE(window.isOpen());
+        EXPECT_NE(nullptr, window.root());
+        EXPECT_FALSE(ui_->hotbar().isVisible());
+        for (int p = 0; p < static_cast<int>(UI::Panel::Count); ++p) {
+            const auto slot = static_cast<UI::Panel>(p);
+            I_HudPanel* other = ui_->panel(slot);
+            if (slot != UI::Panel::Chat && slot != UI::Panel::SettingPanel && other)
+                EXPECT_FALSE(other->isOpen()) << "slot " << p;
+        }
+    }
+    ui_->eventKey(release(27));
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_FALSE(exitDialog->isOpen());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+    // The keys act again once the window is closed.
+    ui_->eventKey(release(79));
+    EXPECT_TRUE(options->isOpen());
+    ui_->eventKey(release(27));
+    EXPECT_FALSE(options->isOpen());
+    EXPECT_FALSE(exitDialog->isOpen());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
 }
 
 TEST_F(ChatWindowTest, ATextFinishedInTheFieldLeavesAsAGbkChatRecordOfTheChosenChannel)

@@ -116,6 +116,51 @@ TEST_F(HotbarTest, DraggedFullyLeftTheStripRestsAtItsLastHalfCellWithOnlyTheLeft
     EXPECT_FALSE(shown(bar->rightArrow()));
 }
 
+// The arrows at the ends are buttons: a tap on one slides the strip to that
+// end and stays with the hotbar (nothing is placed in the world through it).
+TEST_F(HotbarTest, ATapOnAnArrowSlidesTheStripToItsEndAndGoesNoFurther)
+{
+    auto centre = [](I_GUIImage* a) {
+        const Rect2D r = a->getRect();
+        return std::pair{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+    };
+    ASSERT_TRUE(shown(bar->rightArrow()));
+    ASSERT_FALSE(shown(bar->leftArrow()));
+    const std::size_t heldBefore = held.size();
+    const auto [rx, ry] = centre(bar->rightArrow());
+    EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_PRESSED_DOWN)));
+    EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_LEFT_UP)));
+    EXPECT_EQ(-423, bar->strip()->getRect().x1);
+    EXPECT_TRUE(shown(bar->leftArrow()));
+    EXPECT_FALSE(shown(bar->rightArrow()));
+    const auto [lx, ly] = centre(bar->leftArrow());
+    EXPECT_TRUE(tap(lx, ly));
+    EXPECT_EQ(0, bar->strip()->getRect().x1);
+    EXPECT_TRUE(shown(bar->rightArrow()));
+    EXPECT_TRUE(net_.used.empty());
+    EXPECT_EQ(heldBefore, held.size()) << "no cell picked";
+}
+
+// The eat and return bars lie where the held item's name shows: the name
+// gives way to them rather than lying under a bar.
+TEST_F(HotbarTest, TheEatAndReturnBarsTakeTheHeldItemsNamePlace)
+{
+    ui_->setShortcutSlot(1, 6101, 1, 0, L"苹果", L"", false);
+    const auto [x, y] = cellCentre(1);
+    for (int bar : {0, 1}) {
+        SCOPED_TRACE(bar ? "return bar" : "eat bar");
+        ASSERT_TRUE(tap(x, y));
+        ASSERT_TRUE(textShown(this->bar->caption()));
+        if (bar)
+            this->bar->createBackBar(true);
+        else
+            ui_->showEatBar(2000);
+        EXPECT_FALSE(textShown(this->bar->caption()));
+        ui_->cancelEatBar();
+        ui_->hideEatBar();
+    }
+}
+
 TEST(HotbarRules, SnapCountAndDurabilityTables)
 {
     for (auto [from, to] :

@@ -157,5 +157,23 @@ TEST_F(NoticeBoardTest, TheEnginesTouchesReachTheOpenBoardBeforeTheScreen)
     EXPECT_EQ(1, done);
 }
 
+// Esc from the engine closes the open board as its button does, on the lift.
+TEST_F(NoticeBoardTest, EscClosesTheOpenBoard)
+{
+    int done = 0;
+    ui_->showBillboard(L"公告", [&] { ++done; });
+    Billboard* board = ui_->billboard();
+    ASSERT_TRUE(board->isOpen());
+    for (bool down : {true, false}) {
+        irr::SEvent e{};
+        e.EventType = irr::EET_KEY_INPUT_EVENT;
+        e.KeyInput.Key = irr::KEY_ESCAPE;
+        e.KeyInput.PressedDown = down;
+        engine_->receiver().OnEvent(e);
+        EXPECT_EQ(down ? 0 : 1, done);
+    }
+    EXPECT_FALSE(board->isOpen());
+}
+
 } // namespace
 } // namespace uitest

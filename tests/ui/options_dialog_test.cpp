@@ -291,7 +291,7 @@ TEST_F(OptionsTest, TheHelpPageTakesEveryTouchAndItsLiftClosesIt)
 {
     openInGame();
     tap(*options, options->helpButton());
-    EXPECT_FALSE(options->isOpen());
+    EXPECT_TRUE(options->isOpen()) << "the help page is the dialog's";
     EXPECT_EQ(nullptr, options->background());
     ASSERT_NE(nullptr, options->helpPage());
     EXPECT_TRUE(hudCalls.empty()); // the HUD stays hidden under the page
@@ -299,6 +299,7 @@ TEST_F(OptionsTest, TheHelpPageTakesEveryTouchAndItsLiftClosesIt)
     EXPECT_NE(nullptr, options->helpPage());
     EXPECT_TRUE(options->eventTouch(false, 1000, 20));
     EXPECT_EQ(nullptr, options->helpPage());
+    EXPECT_FALSE(options->isOpen());
     EXPECT_EQ(std::vector<bool>{false}, shownCalls);
     EXPECT_EQ(std::vector<bool>{true}, hudCalls);
     EXPECT_FALSE(options->eventTouch(true, 640, 360));

@@ -6,7 +6,10 @@
 #include "engine/camera/I_Camera.h"
 #include "engine/gui/I_Text.h"
 #include "net/NetRecords.h"
+#include "ui/hud/GameExitContinue.h"
 #include "ui/hud/SettingPanel.h"
+#include "ui/options/Options.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
@@ -215,6 +218,80 @@ TEST_F(UiModuleTest, ClosingTheExitDialogGivesBackTheHudAsItWas)
     ui_->eventKey(release(kKeyF));
     EXPECT_TRUE(ui_->hotbar().isVisible());
     EXPECT_TRUE(side->isShown());
+}
+
+// Every way of closing a window leaves the same screen: the options' help
+// page is the options' (Esc closes it, with no exit dialog over it), and the
+// exit dialog's continue button leaves the side bar as Esc does, its second
+// row folded.
+TEST_F(UiModuleTest, EscClosesTheHelpPageAndContinueLeavesTheSideBarAsEscDoes)
+{
+    ui_->start();
+    enterMap();
+    auto tap = [this](UIButton* b) {
+        ASSERT_NE(nullptr, b);
+        const Rect2D r = b->getImage()->getAbsoluteRect();
+        const int x = (r.x1 + r.x2) / 2, y = (r.y1 + r.y2) / 2;
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
+    };
+    Options* options = ui_->options();
+    I_HudPanel* exitDialog = ui_->panel(UI::Panel::ExitDialog);
+    SettingPanel* side = ui_->sideBar();
+    ASSERT_NE(nullptr, side);
+    ui_->eventKey(release(kKeyO));
+    ASSERT_TRUE(options->isOpen());
+    tap(options->helpButton());
+    ASSERT_NE(nullptr, options->helpPage());
+    EXPECT_TRUE(options->isOpen());
+    EXPECT_FALSE(ui_->hotbar().isVisible());
+    // Another window's key opens nothing over the page.
+    constexpr int kKeyH = 72;
+    ui_->eventKey(release(kKeyH));
+    EXPECT_FALSE(ui_->panel(UI::Panel::Activity) && ui_->panel(UI::Panel::Activity)->isOpen());
+    ui_->eventKey(release(kEsc));
+    EXPECT_EQ(nullptr, options->helpPage());
+    EXPECT_FALSE(options->isOpen());
+    EXPECT_FALSE(exitDialog->isOpen());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+    EXPECT_TRUE(side->isShown());
+
+    // The exit dialog closed by Esc, then by continue: the same side bar.
+    auto folded = [side] {
+        for (UIButton* b : side->moreButtons())
+            if (b->isVisible())
+                return false;
+        return true;
+    };
+    ui_->eventKey(release(kEsc));
+    ASSERT_TRUE(exitDialog->isOpen());
+    EXPECT_FALSE(folded());
+    ui_->eventKey(release(kEsc));
+    ASSERT_FALSE(exitDialog->isOpen());
+    EXPECT_TRUE(side->isShown());
+    EXPECT_TRUE(folded());
+    ui_->eventKey(release(kEsc));
+    ASSERT_TRUE(exitDialog->isOpen());
+    auto* dialog = dynamic_cast<GameExitContinue*>(exitDialog);
+    ASSERT_NE(nullptr, dialog);
+    tap(dialog->buttons().at(0)); // continue
+    EXPECT_FALSE(exitDialog->isOpen());
+    EXPECT_TRUE(side->isShown());
+    EXPECT_TRUE(folded()) << "continue left the second row open";
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+
+    // A window's key while the dialog is open (its side bar posts them) takes
+    // the dialog's place.
+    ui_->eventKey(release(kEsc));
+    ASSERT_TRUE(exitDialog->isOpen());
+    ui_->eventKey(release(kKeyO));
+    EXPECT_FALSE(exitDialog->isOpen());
+    EXPECT_TRUE(options->isOpen());
+    ui_->eventKey(release(kEsc));
+    EXPECT_FALSE(options->isOpen());
+    EXPECT_FALSE(exitDialog->isOpen());
+    EXPECT_TRUE(folded());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
 }
 
 TEST_F(UiModuleTest, KeysWhileDeadInTheMainWorldDoNothing)

@@ -482,6 +482,12 @@ void StartUI::retryGame()
 
 bool StartUI::onKey(const xEvent::xKeyInput& key)
 {
+    // Esc closes the list's settings dialog, as its close button does.
+    if (key.Key == 27 && settings_ && settings_->isOpen()) {
+        if (!key.PressedDown)
+            settings_->close();
+        return true;
+    }
     if (!retry_ || key.PressedDown || !active_)
         return false;
     if (key.Key == 27) // Esc: the way out

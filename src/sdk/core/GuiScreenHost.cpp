@@ -132,8 +132,12 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
     layer_ = new Layer(*this, env, recti(0, 0, int(size.Width), int(size.Height)));
     layer_->setVisible(false);
     layer_->setTabGroup(true); // Tab stays among the screen's boxes
-    // Keys typed into a drawn field are the field's, not the game's.
+    // Keys typed into a drawn field are the field's, not the game's; and
+    // while a screen is up (it is modal) no key reaches the game: an Esc
+    // must not open the game's exit dialog under it.
     platform::setOtherTextFocusProbe([this] {
+        if (anythingShown())
+            return true;
         irr::gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
         return focus &&
                std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });

@@ -109,6 +109,8 @@ bool GuiFloatToolbar::touch(int event, int x, int y)
     auto host = screenHost();
     if (host && host->anythingShown())
         return false; // the SDK's screens are modal: theirs first
+    if (standAside && standAside() && held_ == Held::None)
+        return false;
     const float s = scale();
     const Point p{x / s, y / s};
     auto button = platform.fbut;
@@ -237,6 +239,8 @@ void GuiFloatToolbar::raise()
 
 void GuiFloatToolbar::draw()
 {
+    if (standAside && standAside())
+        return;
     for (const auto& sub : game_->view()->subviews)
         if (sub && !sub->hidden)
             drawView(*sub, position2di(0, 0));

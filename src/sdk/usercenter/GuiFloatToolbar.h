@@ -42,6 +42,9 @@ public:
     // The game's controls on the window (pixels): a dragged button comes to
     // rest clear of them.
     std::function<std::vector<irr::core::recti>()> keepClearOf;
+    // While this answers true (a game window is open) the toolbar stands
+    // aside: it is not drawn over the window and takes none of its touches.
+    std::function<bool()> standAside;
 
 private:
     class Layer;

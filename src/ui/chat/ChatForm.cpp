@@ -115,8 +115,10 @@ void ChatForm::defaultRect(int& x1, int& y1, int& x2, int& y2) const
         w = static_cast<int>(size.Width);
         h = static_cast<int>(size.Height);
     }
+    // Under the arrow pad, whose lowest button ends 100 design units above
+    // the screen's bottom edge: the lines never lie over the pad's buttons.
     x1 = 5;
-    y1 = h / 4 * 3;
+    y1 = std::max(h / 4 * 3, h - h * 100 / 720 + 5);
     x2 = w / 7 * 2 - 5;
     y2 = h - 5;
 }

@@ -35,13 +35,13 @@ void ChatUI::toggle()
     if (open_) {
         field_.setVisible(false);
         teardown();
+        open_ = false; // closed before the HUD is asked back
         if (onHudVisible)
             onHudVisible(true);
         if (onPlaceChat)
             onPlaceChat(0, 0, 0, 0, true);
         if (onSelectChannel)
             onSelectChannel(5);
-        open_ = false;
         return;
     }
     PhoneCreate();

@@ -25,19 +25,42 @@ void GuideCard::show(const std::wstring& picture)
     I_gEngine* eng = Plug::find(svc::gEngine);
     if (!eng)
         return;
-    int w = 1280, h = 720;
-    eng->getScreenSize(w, h);
-    // The pictures are drawn at 512 x 384; the card takes 280 x 210 of the
-    // 1280 x 720 design, right of the status panel and its task line (which
-    // end at 180) and left of the side bar (from 625), above the direction pad.
-    const float m = std::min(w / 1280.0f, h / 720.0f);
-    const int cw = static_cast<int>(280 * m), ch = static_cast<int>(210 * m);
-    const int x = static_cast<int>(200 * m), y = static_cast<int>(10 * m);
     image_ = widgets::makeImage(widgets::uiMediaPath() + picture, nullptr);
     image_->setScaleImage(true);
-    image_->setRect({x, y, x + cw, y + ch});
-    image_->setVisible(shown_);
     picture_ = picture;
+    place();
+    image_->setVisible(shown_);
+}
+
+void GuideCard::fit(int left, int right)
+{
+    if (left == left_ && right == right_)
+        return;
+    left_ = left;
+    right_ = right;
+    place();
+}
+
+void GuideCard::place()
+{
+    if (!image_)
+        return;
+    int w = 1280, h = 720;
+    if (I_gEngine* eng = Plug::find(svc::gEngine))
+        eng->getScreenSize(w, h);
+    // The pictures are drawn at 512 x 384; the card takes 280 x 210 of the
+    // 1280 x 720 design, right of the status panel, its position line and
+    // the task line, left of the side bar (from 625), above the direction pad.
+    const float m = std::min(w / 1280.0f, h / 720.0f);
+    int cw = static_cast<int>(280 * m);
+    int x = static_cast<int>(200 * m);
+    const int y = static_cast<int>(10 * m);
+    if (right_ > left_) {
+        x = std::max(x, left_);
+        cw = std::max(0, std::min(cw, right_ - x));
+    }
+    const int ch = cw * 3 / 4;
+    image_->setRect({x, y, x + cw, y + ch});
 }
 
 void GuideCard::hide()

@@ -15,13 +15,20 @@ public:
     void hide();
     // Shown or kept out of sight (under the windows) while a step is up.
     void setShown(bool shown);
+    // Lays the card between x = left and x = right (screen pixels): at its
+    // design place when that is free, else moved right and, when the room is
+    // narrower than the card, made smaller with its picture's proportions.
+    void fit(int left, int right);
     // Whether the card is on screen at (x, y): it takes the touches there.
     bool covers(float x, float y) const;
     I_GUIImage* image() const { return image_; }
     const std::wstring& picture() const { return picture_; }
 
 private:
+    void place();
+
     I_GUIImage* image_ = nullptr;
     std::wstring picture_;
     bool shown_ = true;
+    int left_ = 0, right_ = 0; // the room fit gave; 0, 0: the design place
 };

@@ -125,6 +125,12 @@ void Billboard::start()
     block->eventReceiver->regTouchEvent(
         [this, life](const xEvent::xTouchInput& t) { return !life.expired() && *life.lock() && eventTouch(t); },
         1);
+    // Esc closes the board as its button does (on the lift, as every window).
+    block->eventReceiver->regKeyEvent([this, life](const xEvent::xKeyInput& k) {
+        if (!life.expired() && *life.lock() && k.Key == 27 && !k.PressedDown && backgroundImage_)
+            close();
+        return false;
+    });
 }
 
 bool Billboard::eventTouch(const xEvent::xTouchInput& t)

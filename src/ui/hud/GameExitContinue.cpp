@@ -85,8 +85,11 @@ bool GameExitContinue::eventTouch(bool down, float x, float y)
     bool used = false;
     for (UIButton* b : buttons_)
         used = b->eventTouch(down, x, y) || used;
-    if (closeRequested_)
+    if (closeRequested_) {
         close();
+        if (closedHook)
+            closedHook();
+    }
     return used;
 }
 

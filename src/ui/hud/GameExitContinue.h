@@ -18,6 +18,9 @@ public:
 
     // The UI's shown hook: false when continue closes the dialog.
     std::function<void(bool)> shownHook;
+    // Continue closed the dialog (after it is gone): the UI leaves the screen
+    // as an Esc that closes the dialog does.
+    std::function<void()> closedHook;
 
     // Builds the two buttons (hidden until the first touch offer).
     void create();

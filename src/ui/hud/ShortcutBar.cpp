@@ -435,6 +435,8 @@ bool ShortcutBar::onTouch(bool down, float x, float y)
 {
     if (!visible_ || !window_)
         return false;
+    if (arrowTouch(down, x, y))
+        return true;
     if (slideTouch(down, x, y))
         return true;
     return selectTouch(x, y);
@@ -523,6 +525,23 @@ int ShortcutBar::snapStrip(int x1, int stripW)
     if (x + stripW <= h + 4 * (stripW / 9))
         x += h;
     return x;
+}
+
+bool ShortcutBar::arrowTouch(bool down, float x, float y)
+{
+    // A shown arrow is a button: its lift slides the strip to that end.
+    const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+    for (I_GUIImage* arrow : {arrowL_, arrowR_}) {
+        if (!arrow || !arrow->isVisible() || !strictlyInside(arrow->getRect(), xi, yi))
+            continue;
+        if (!down) {
+            const int nx = arrow == arrowL_ ? 0 : snapStrip(lay_.windowW - lay_.stripW, lay_.stripW);
+            strip_->setRect({nx, 0, lay_.stripW + nx, lay_.cellH});
+            updateArrows(visible_);
+        }
+        return true;
+    }
+    return false;
 }
 
 void ShortcutBar::updateArrows(bool visible)
@@ -621,6 +640,16 @@ void ShortcutBar::Onhunger(int kind)
     }
 }
 
+void ShortcutBar::hideCaption()
+{
+    // The eat and return bars lie in the band of the held item's name: the
+    // name gives way to them.
+    if (caption_)
+        caption_->setVisible(false);
+    if (timers_)
+        timers_->cancelDelayCall(captionHide_);
+}
+
 void ShortcutBar::createBackBar(bool show)
 {
     if (!show || !engine_)
@@ -637,6 +666,7 @@ void ShortcutBar::createBackBar(bool show)
     if (backBg_->isVisible())
         return; // already on its way home
     backBg_->setVisible(true);
+    hideCaption();
     if (!backFill_) {
         backFill_ = widgets::makeImage(dir + L"条.png", backBg_);
         backFill_->setScaleImage(true);
@@ -697,6 +727,7 @@ void ShortcutBar::showEatBar(bool show, int value)
     if (eatTimer_)
         eatTimer_->stop();
     removeEatImages();
+    hideCaption();
     eatStep_ = 1;
     eatDone_ = false;
     const std::wstring dir = widgets::uiMediaPath() + L"家园/回城/";

@@ -119,6 +119,8 @@ public:
 
 private:
     void createImages();
+    void hideCaption();
+    bool arrowTouch(bool down, float x, float y);
     bool slideTouch(bool down, float x, float y);
     bool selectTouch(float x, float y);
     void updateArrows(bool visible);

@@ -401,6 +401,10 @@ void Options::close()
 {
     isOpen_ = false;
     destroy();
+    if (helpPage_) {
+        helpPage_->remove();
+        dead_.push_back(std::move(helpPage_));
+    }
 }
 
 // ---- touches

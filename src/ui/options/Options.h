@@ -80,9 +80,10 @@ public:
     // The player's name as the server reports it.
     void setName(const wchar_t* name);
 
-    // I_HudPanel: open builds the game's full dialog; close calls no hook.
+    // I_HudPanel: open builds the game's full dialog; close (the help page
+    // too) calls no hook. The help page is the dialog's: open while it is up.
     bool eventTouch(bool down, float x, float y) override;
-    bool isOpen() override { return isOpen_; }
+    bool isOpen() override { return isOpen_ || helpPage_ != nullptr; }
     void open() override;
     void close() override;
 

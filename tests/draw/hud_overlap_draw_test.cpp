@@ -1,0 +1,282 @@
+// What the HUD and the windows draw over each other, in a real OpenGL window
+// (under Xvfb) at 1280 x 720 and 1024 x 768, in Chinese and in English: the
+// guide's card beside the position and task lines (neither drawn over the
+// other), the chat lines clear of the arrow pad, the held item's name giving
+// way to the eat bar, and the red close buttons that hang over a window's
+// corner drawn whole. Screenshots go to test-output/.
+#include "PanelDraw.h"
+
+#include "contracts/I_Task.h"
+#include "core/data/DataCenter.h"
+#include "core/msg/LiteMsg.h"
+#include "engine/UserEvents.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
+#include "social/Friend.h"
+#include "social/PersonalHome.h"
+#include "social/Team.h"
+#include "support/NetDoubles.h"
+#include "ui/UI.h"
+#include "ui/chat/ChatForm.h"
+#include "ui/guide/GuideCard.h"
+#include "ui/hud/Avatar.h"
+#include "ui/hud/SettingPanel.h"
+#include "widgets/UIButton.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <cstring>
+#include <map>
+
+using namespace irr;
+
+namespace {
+
+using drawtest::count;
+using drawtest::inkBox;
+
+struct Screen {
+    int width, height, language;
+};
+
+std::string screenName(const ::testing::TestParamInfo<Screen>& info)
+{
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+           (info.param.language ? "_en" : "_cn");
+}
+
+bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 90 && c.getBlue() < 90; }
+bool taskGreen(video::SColor c) { return c.getGreen() > 200 && c.getRed() < 90 && c.getBlue() < 90; }
+
+bool meet(const Rect2D& a, const Rect2D& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
+
+std::string le32(std::int32_t v)
+{
+    std::string s(4, '\0');
+    std::memcpy(&s[0], &v, 4);
+    return s;
+}
+std::string gbk(const std::wstring& text, std::size_t size)
+{
+    std::string s = wideToGbk(text).substr(0, size);
+    s.resize(size, '\0');
+    return s;
+}
+
+class ReplyNet : public testsupport::NullNet {
+public:
+    std::map<std::wstring, std::function<void(void*, int)>> named;
+    void regNetCallback(const wchar_t* name, std::function<void(void*, int)> fn, int) override { named[name] = fn; }
+    bool sendNamedMsg(const wchar_t*, const void*, int) override { return true; }
+    void deliver(const std::wstring& name, std::string bytes)
+    {
+        auto it = named.find(name);
+        if (it != named.end())
+            it->second(&bytes[0], int(bytes.size()));
+    }
+};
+
+class HudOverlap : public drawtest::PanelDraw, public ::testing::WithParamInterface<Screen> {
+protected:
+    // A returning player's options: the control scheme chosen, so no
+    // first-run choice lies over the HUD.
+    HudOverlap() : PanelDraw(L"hud overlap", "<set><operatorMethod>1</operatorMethod></set>\n")
+    {
+        width_ = GetParam().width;
+        height_ = GetParam().height;
+        language_ = GetParam().language;
+    }
+    void SetUp() override
+    {
+        PanelDraw::SetUp();
+        if (HasFatalFailure())
+            return;
+        lang_ = std::make_unique<MultiLanguage>();
+        publish(svc::MultiLanguage, static_cast<I_MultiLanguage*>(lang_.get()));
+        publish(svc::DataCenter, static_cast<I_DataCenter*>(&data_));
+        publish(svc::NetClient, static_cast<I_NetClient*>(&net_));
+        publish(svc::TxtInput, nullptr);
+        bus_.init();
+        publish(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus_));
+        block_.mapReady = true;
+    }
+    void TearDown() override
+    {
+        unpublish();
+        lang_.reset();
+        delete block_.configCache;
+        block_.configCache = nullptr;
+        PanelDraw::TearDown();
+    }
+    bool english() const { return language_ == 1; }
+    std::string shotName(const std::string& what) const
+    {
+        return "overlap_" + what + "_" + std::to_string(width_) + (english() ? "_en.png" : "_cn.png");
+    }
+    // The UI as the player finds it in the map.
+    void enterMap(UI& ui)
+    {
+        ui.start();
+        boost::any none;
+        bus_.sendMsg(bus_.getMsgId(L"_msg_game_camera_start"), none);
+        ui.eventUser(userevent::TimeElapsed, 0);
+    }
+    // The close button's red disc drawn whole and round where the button is.
+    void expectWholeButton(video::IImage* shot, UIButton* button)
+    {
+        ASSERT_NE(nullptr, button);
+        const Rect2D b = button->getImage()->getAbsoluteRect();
+        EXPECT_TRUE(b.x1 >= 0 && b.y1 >= 0 && b.x2 <= width_ && b.y2 <= height_) << "on the screen";
+        const Rect2D disc = inkBox(shot, b, red);
+        EXPECT_TRUE(drawtest::squareInk(disc, (b.x2 - b.x1) * 2 / 3)) << "the close button's disc";
+    }
+    // A text's drawn extent: its rectangle cut to the width of its words.
+    static Rect2D drawn(I_Text* t)
+    {
+        Rect2D r = t->getRect();
+        r.x2 = std::min(r.x2, r.x1 + t->getTextWidth());
+        return r;
+    }
+
+    std::unique_ptr<MultiLanguage> lang_;
+    DataCenter data_;
+    ReplyNet net_;
+    LiteMsg bus_;
+};
+
+// The newbie task's line, its hint and the position line on the left; the
+// guide's card beside them, left of the side bar; no green task letter under
+// the card.
+TEST_P(HudOverlap, TheGuideCardLiesBesideTheTaskAndPositionLines)
+{
+    UI ui;
+    enterMap(ui);
+    ui.taskSetCurrent(102); // follow the newbie guide
+    ui.eventUser(userevent::TimeElapsed, 0);
+    ASSERT_NE(nullptr, ui.guideCard());
+    I_GUIImage* card = ui.guideCard()->image();
+    ASSERT_NE(nullptr, card);
+    ASSERT_TRUE(card->isVisible());
+    video::IImage* shot = shoot(shotName("guide_card"), 2);
+    ASSERT_NE(nullptr, shot);
+    const Rect2D c = card->getAbsoluteRect();
+    EXPECT_GT(c.x2 - c.x1, width_ / 8) << "a card still worth reading";
+    std::vector<I_Text*> left;
+    if (Avatar* a = ui.avatar())
+        left.push_back(a->coordsLabel());
+    ASSERT_NE(nullptr, ui.task());
+    EXPECT_GT(ui.task()->lineRight(), 0) << "the task line shown";
+    EXPECT_LE(ui.task()->lineRight(), c.x1) << "the card over the task line";
+    for (I_Text* t : left)
+        if (t && t->guiElement()->isVisible() && t->getTextWidth() > 0)
+            EXPECT_FALSE(meet(c, drawn(t))) << "the card over the position line";
+    EXPECT_EQ(0, count(shot, c, taskGreen)) << "a green line drawn over the card";
+    // Left of the side bar's first row.
+    for (UIButton* b : ui.sideBar()->topButtons())
+        EXPECT_FALSE(meet(c, b->getImage()->getAbsoluteRect())) << "the card under the side bar";
+    shot->drop();
+}
+
+// The chat lines lie under the arrow pad, not over its buttons.
+TEST_P(HudOverlap, TheChatLinesLeaveTheArrowPadFree)
+{
+    UI ui;
+    enterMap(ui);
+    ui.setControlMethod(false); // the arrow pad
+    auto* form = static_cast<ChatForm*>(ui.chatForm());
+    ASSERT_NE(nullptr, form);
+    form->onUserEvent(userevent::MapFirstLoadDone, 0);
+    ASSERT_NE(nullptr, form->list(5));
+    const auto p = form->list(5)->getRelativePosition();
+    const Rect2D lines{p.UpperLeftCorner.X, p.UpperLeftCorner.Y, p.LowerRightCorner.X, p.LowerRightCorner.Y};
+    // The pad's four buttons on the 1280 x 720 design, each axis scaled.
+    const float sx = width_ / 1280.0f, sy = height_ / 720.0f;
+    for (const Rect2D& d : {Rect2D{158, 236, 286, 364}, Rect2D{158, 492, 286, 620}, Rect2D{30, 364, 158, 492},
+                            Rect2D{286, 364, 414, 492}}) {
+        const Rect2D r{int(d.x1 * sx), int(d.y1 * sy), int(d.x2 * sx), int(d.y2 * sy)};
+        EXPECT_FALSE(meet(lines, r)) << "the chat lines over the pad's button at " << r.x1 << "," << r.y1;
+    }
+    EXPECT_LE(lines.y2, height_);
+    EXPECT_GT(lines.y2 - lines.y1, height_ / 10) << "room for a few lines";
+    video::IImage* shot = shoot(shotName("chat_lines"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+}
+
+// The held item's name gives way to the eat bar that lies in its band.
+TEST_P(HudOverlap, TheEatBarTakesTheHeldItemsNamePlace)
+{
+    UI ui;
+    enterMap(ui);
+    ui.setShortcutSlot(1, 6101, 1, 0, english() ? L"Apple" : L"苹果", L"", false);
+    ShortcutBar& bar = ui.hotbar();
+    const Rect2D win = bar.window()->getRect();
+    const Rect2D icon = bar.currentPage()->slots[1].image->getRect();
+    const int sx = bar.strip()->getRect().x1;
+    const int x = win.x1 + sx + (icon.x1 + icon.x2) / 2, y = win.y1 + (icon.y1 + icon.y2) / 2;
+    xEvent::xTouchInput t;
+    t.X = x;
+    t.Y = y;
+    t.Event = xEvent::TOUCH_PRESSED_DOWN;
+    ui.eventTouch(t);
+    t.Event = xEvent::TOUCH_LEFT_UP;
+    ui.eventTouch(t);
+    ASSERT_TRUE(bar.caption()->guiElement()->isVisible());
+    ui.showEatBar(2000);
+    video::IImage* shot = shoot(shotName("eat_bar"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_FALSE(bar.caption()->guiElement()->isVisible()) << "the name under the eat bar";
+    shot->drop();
+}
+
+TEST_P(HudOverlap, TheTeamAndHomeCloseButtonsAndTheFriendsDeleteAreWhole)
+{
+    Team team;
+    team.start();
+    team.open();
+    video::IImage* shot = shoot(shotName("team"), 2);
+    ASSERT_NE(nullptr, shot);
+    ASSERT_FALSE(team.fixedButtons().empty());
+    UIButton* close = nullptr;
+    for (const auto& b : team.fixedButtons())
+        if (!close || b->getImage()->getAbsoluteRect().y1 < close->getImage()->getAbsoluteRect().y1)
+            close = b.get(); // the one over the top edge
+    expectWholeButton(shot, close);
+    shot->drop();
+    team.close();
+
+    PersonalHome home;
+    home.start();
+    xEvent::xKeyInput j;
+    j.Key = 74;
+    j.PressedDown = false;
+    home.eventKey(j);
+    shot = shoot(shotName("home"), 2);
+    ASSERT_NE(nullptr, shot);
+    expectWholeButton(shot, home.closeButton());
+    shot->drop();
+    home.eventKey(j);
+
+    Friend f;
+    f.start();
+    f.showPanel(true);
+    std::string friends;
+    friends += std::string(1, '\1') + le32(3001) + le32(1) + le32(10) + le32(0) + gbk(L"Lily", 32);
+    net_.deliver(L"好友信息数据", friends);
+    shot = shoot(shotName("friend_card"), 2);
+    ASSERT_NE(nullptr, shot);
+    UIButton* remove = f.button(L"好友/关闭.png");
+    ASSERT_NE(nullptr, remove);
+    expectWholeButton(shot, remove);
+    shot->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HudOverlap,
+                         ::testing::Values(Screen{1280, 720, 0}, Screen{1024, 768, 0}, Screen{1280, 720, 1},
+                                           Screen{1024, 768, 1}),
+                         screenName);
+
+} // namespace
