@@ -85,7 +85,8 @@ struct TouchEdits : Layer {
         t.Y = y;
         gfx->receiver().onTouch(t);
     }
-    // Engine frames and timers together, in 20 ms steps, with the posted tasks.
+    // Engine frames and timers together, in 20 ms steps, with the posted tasks
+    // and the network client's pump that ends every game frame.
     void play(int ms)
     {
         for (int t = 0; t < ms; t += 20) {
@@ -93,6 +94,7 @@ struct TouchEdits : Layer {
             gfx->device()->getSceneManager()->getRootSceneNode()->OnAnimate(frameMs);
             run(20, 20);
             engine.runTasks();
+            client.update();
         }
     }
     std::optional<nlohmann::json> served(const char* what)
@@ -183,7 +185,6 @@ TEST_F(TouchEdits, EditsMadeWhileTheServerReadsNothingForTwoSecondsAllArriveInOr
     // Two seconds of the game going on (the frame loop pumps the client)
     // before the server reads again.
     while (std::chrono::steady_clock::now() - held < std::chrono::seconds(2)) {
-        client.update();
         play(20);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -199,11 +200,7 @@ TEST_F(TouchEdits, EditsMadeWhileTheServerReadsNothingForTwoSecondsAllArriveInOr
                                 "," + std::to_string(e.value("z", -1)));
                 return w == what;
             },
-            30000,
-            [this] {
-                client.update();
-                play(20);
-            });
+            30000, [this] { play(20); });
     };
     ASSERT_TRUE(edit("insert echo"));
     ASSERT_TRUE(edit("dig echo"));

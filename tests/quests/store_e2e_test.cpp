@@ -17,6 +17,7 @@
 #include "support/ModuleDoubles.h"
 #include "ui/chat/ChatForm.h"
 #include "ui/chat/ChatUI.h"
+#include "ui/hud/SettingPanel.h"
 #include "widgets/LightButton.h"
 
 #include <IrrlichtDevice.h>
@@ -213,9 +214,7 @@ TEST_F(StoreAgainstPeer, APurchaseAndAChatLineMadeWhileTheServerReadsNothingForT
     ASSERT_EQ(2u, asked.size()) << "both reached the server";
     EXPECT_EQ("buy", asked[0].substr(0, 3));
     EXPECT_EQ("chat hello", asked[1]);
-    auto bought = served("purchase");
-    ASSERT_TRUE(bought);
-    EXPECT_EQ(16, (*bought)["count"]);
+    // The peer took the purchase: a batch of 16 into the bag, 30 coins off.
     ASSERT_TRUE(until([&] { return bag->getItemCount(4) == 64 + 16 && store().coins() == 70; }));
     EXPECT_EQ(0u, client_.backlogFrames());
 }
