@@ -10,7 +10,9 @@
 #include "net/NetLog.h"
 #include "net/WireReader.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 PLUG_REGISTER_MODULE(NetClient, I_NetClient)
 
@@ -167,6 +169,16 @@ bool NetClient::sendMsg(ClientMsg id, const void* payload, int len)
         transport_->close(); // its loss notice starts the reconnection
         return false;
     }
+    // A burst that outruns the link for a moment leaves within a few
+    // milliseconds: wait that short while once, not again until the link has
+    // taken everything held (a server that stops reading costs one wait).
+    if (!sendStalled_) {
+        for (int waited = 0; !backlog_.empty() && waited < kSendWaitMs; waited += kSendRetryStepMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSendRetryStepMs));
+            flushBacklog();
+        }
+        sendStalled_ = !backlog_.empty();
+    }
     return true;
 }
 
@@ -185,6 +197,7 @@ void NetClient::flushBacklog()
         backlogBytes_ -= front.size() + kBacklogFrameCost;
         backlog_.pop_front();
     }
+    sendStalled_ = false;
 }
 
 void NetClient::dropBacklog(const wchar_t* why)
@@ -194,6 +207,7 @@ void NetClient::dropBacklog(const wchar_t* why)
     netLog(L"game server: " + std::to_wstring(backlog_.size()) + L" held-back messages not sent: " + why);
     backlog_.clear();
     backlogBytes_ = 0;
+    sendStalled_ = false;
 }
 
 void NetClient::showMismatch(const std::wstring& serverText)

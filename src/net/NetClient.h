@@ -28,12 +28,15 @@ public:
     // A frame the link cannot take yet (its queue is full while the server
     // reads slowly) is held back here, in order, and handed over as the link
     // makes room, on every update() and before every later frame: the main
-    // thread never waits for the server, and nothing the player did is lost
+    // thread waits at most kSendWaitMs once per stall, and nothing the player did is lost
     // while the link stands. What is held counts its body and kBacklogFrameCost
     // more; a link that leaves more than kMaxBacklogBytes unread is not being
     // read at all and is closed, and the reconnection takes over.
     static constexpr std::size_t kMaxBacklogBytes = std::size_t(4) << 20;
     static constexpr std::size_t kBacklogFrameCost = 64;
+    // The one short wait a burst gets for the link, in steps.
+    static constexpr int kSendWaitMs = 100;
+    static constexpr int kSendRetryStepMs = 5;
     static constexpr int kReconnectDelayMs = 8000;
     static constexpr int kJsonTextChars = 409600;
     // The protocol-mismatch tip shown to the player: head, the server's text, tail.
@@ -169,6 +172,7 @@ protected:
     std::vector<char> sendBuffer_;
     std::deque<std::vector<char>> backlog_; // whole bodies, oldest first
     std::size_t backlogBytes_ = 0;
+    bool sendStalled_ = false; // the last short wait ran out with frames held
     LinkState state_ = LinkState::Idle;
     int reconnectCallId_ = 0;
     std::wstring jsonText_;
