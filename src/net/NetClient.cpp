@@ -23,8 +23,7 @@ NetClient::NetClient()
               ctx->engineBlock->showTip(text);
       }),
       chunkBuffer_(new char[kChunkBufferSize]), transport_(Plug::createPrivate(mod::TcpLayer)),
-      zlib_(Plug::createPrivate(mod::Zlibs)),
-      retrySleep_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
+      zlib_(Plug::createPrivate(mod::Zlibs))
 {
     jsonText_.reserve(256);
 }
@@ -101,6 +100,7 @@ void NetClient::update()
 {
     if (transport_)
         transport_->update();
+    flushBacklog();
 }
 
 void NetClient::regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn)
@@ -133,12 +133,6 @@ void NetClient::parseMsg(char* data, int total)
     dispatcher_.fire(static_cast<ServerMsg>(id), payload, len);
 }
 
-void NetClient::setSendRetry(std::function<void(int)> sleep, int limitMs)
-{
-    retrySleep_ = std::move(sleep);
-    retryLimitMs_ = limitMs;
-}
-
 bool NetClient::sendMsg(ClientMsg id, const void* payload, int len)
 {
     if (len < 0 || !transport_)
@@ -158,21 +152,62 @@ bool NetClient::sendMsg(ClientMsg id, const void* payload, int len)
     if (payload && len > 0)
         std::memcpy(body.data() + 5, payload, std::size_t(len));
 
-    int waitedMs = 0;
-    while (!transport_->send(body.data(), static_cast<int>(body.size()))) {
-        // The loss notice waits in the transport's queue until the next pump,
-        // so a failed link is asked directly; a stalled one is given up on.
-        if (!running_ || transport_->linkDown() || sendStalled_ || waitedMs >= retryLimitMs_) {
-            sendStalled_ = running_ && !transport_->linkDown();
-            netLog(L"game server: message " + std::to_wstring(msgByte(id)) + L" dropped, the link takes no more");
-            return false;
+    // Frames held back before this one leave first.
+    flushBacklog();
+    if (backlog_.empty() && transport_->send(body.data(), static_cast<int>(body.size())))
+        return true;
+    // The loss notice waits in the transport's queue until the next pump, so
+    // a failed link is asked directly: what it cannot send is not kept.
+    if (transport_->linkDown()) {
+        netLog(L"game server: message " + std::to_wstring(msgByte(id)) + L" not sent, the link has failed");
+        return false;
+    }
+    backlogBytes_ += body.size() + kBacklogFrameCost;
+    backlog_.push_back(std::move(body));
+    if (backlogBytes_ > kMaxBacklogBytes) {
+        dropBacklog(L"the server has read nothing for too long; the link is closed");
+        transport_->close(); // its loss notice starts the reconnection
+        return false;
+    }
+    // A burst that outruns the link for a moment leaves within a few
+    // milliseconds: wait that short while once, not again until the link has
+    // taken everything held (a server that stops reading costs one wait).
+    if (!sendStalled_) {
+        for (int waited = 0; !backlog_.empty() && waited < kSendWaitMs; waited += kSendRetryStepMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSendRetryStepMs));
+            flushBacklog();
         }
-        if (retrySleep_)
-            retrySleep_(kSendRetryStepMs);
-        waitedMs += kSendRetryStepMs;
+        sendStalled_ = !backlog_.empty();
+    }
+    return true;
+}
+
+void NetClient::flushBacklog()
+{
+    if (backlog_.empty() || !transport_)
+        return;
+    if (transport_->linkDown()) {
+        dropBacklog(L"the link has failed");
+        return;
+    }
+    while (!backlog_.empty()) {
+        std::vector<char>& front = backlog_.front();
+        if (!transport_->send(front.data(), static_cast<int>(front.size())))
+            return;
+        backlogBytes_ -= front.size() + kBacklogFrameCost;
+        backlog_.pop_front();
     }
     sendStalled_ = false;
-    return true;
+}
+
+void NetClient::dropBacklog(const wchar_t* why)
+{
+    if (backlog_.empty())
+        return;
+    netLog(L"game server: " + std::to_wstring(backlog_.size()) + L" held-back messages not sent: " + why);
+    backlog_.clear();
+    backlogBytes_ = 0;
+    sendStalled_ = false;
 }
 
 void NetClient::showMismatch(const std::wstring& serverText)

@@ -4,7 +4,9 @@
 #include "net/NetClientBase.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,12 +25,18 @@ public:
     static constexpr int kRecipeMaxEntries = 21; // 268-byte crafting request
     static constexpr int kBoardMaxText = 479;    // 512-byte sign text record
     static constexpr int kPumpIntervalMs = 20;
+    // A frame the link cannot take yet (its queue is full while the server
+    // reads slowly) is held back here, in order, and handed over as the link
+    // makes room, on every update() and before every later frame: the main
+    // thread waits at most kSendWaitMs once per stall, and nothing the player did is lost
+    // while the link stands. What is held counts its body and kBacklogFrameCost
+    // more; a link that leaves more than kMaxBacklogBytes unread is not being
+    // read at all and is closed, and the reconnection takes over.
+    static constexpr std::size_t kMaxBacklogBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kBacklogFrameCost = 64;
+    // The one short wait a burst gets for the link, in steps.
+    static constexpr int kSendWaitMs = 100;
     static constexpr int kSendRetryStepMs = 5;
-    // A refused frame waits this long at most on the main thread for room in
-    // the link; once a wait has run out, later frames give up at once until
-    // the link takes one again (a server that stops reading must not hold the
-    // picture, the input and the heartbeat for seconds per frame sent).
-    static constexpr int kSendRetryLimitMs = 100;
     static constexpr int kReconnectDelayMs = 8000;
     static constexpr int kJsonTextChars = 409600;
     // The protocol-mismatch tip shown to the player: head, the server's text, tail.
@@ -119,12 +127,16 @@ public:
     bool running() const { return running_; }
     I_Timer* pumpTimer() const { return pumpTimer_.get(); }
     I_TimerFactory* timerFactory() const { return timerFactory_; }
-    // How a refused frame waits for room: the sleep used between tries and the
-    // longest total wait before the frame is dropped (tests shorten both).
-    void setSendRetry(std::function<void(int ms)> sleep, int limitMs);
+    // Frames held back until the link takes them, and the bytes they count.
+    std::size_t backlogFrames() const { return backlog_.size(); }
+    std::size_t backlogBytes() const { return backlogBytes_; }
 
 protected:
     bool sendMsg(ClientMsg id, const void* payload, int len);
+    // Hands the held-back frames to the link, oldest first, while it takes
+    // them; drops them when the link has failed.
+    void flushBacklog();
+    void dropBacklog(const wchar_t* why);
     bool sendJson(const std::wstring& name, const std::wstring& context);
     // Adds the client's own decoder of every message it reads itself to the
     // handler table, once, before the link starts.
@@ -163,9 +175,9 @@ protected:
     std::shared_ptr<I_Timer> pumpTimer_;
     MapInitInfor savedMapEntry_{};
     std::vector<char> sendBuffer_;
-    std::function<void(int)> retrySleep_;
-    int retryLimitMs_ = kSendRetryLimitMs;
-    bool sendStalled_ = false; // the last wait for room ran out
+    std::deque<std::vector<char>> backlog_; // whole bodies, oldest first
+    std::size_t backlogBytes_ = 0;
+    bool sendStalled_ = false; // the last short wait ran out with frames held
     LinkState state_ = LinkState::Idle;
     int reconnectCallId_ = 0;
     std::wstring jsonText_;

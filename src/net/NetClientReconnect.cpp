@@ -12,6 +12,8 @@ void NetClient::OnDisconnectDeal()
 {
     running_ = false;
     state_ = LinkState::Lost;
+    // What the lost link had not taken goes with it; the relogin restores the player.
+    dropBacklog(L"the link was lost");
     if (pumpTimer_)
         pumpTimer_->start();
     scheduleReconnect();
@@ -35,7 +37,7 @@ void NetClient::reconnectStep()
 {
     reconnectCallId_ = 0;
     running_ = true;
-    sendStalled_ = false;
+    dropBacklog(L"a new link is made");
     state_ = LinkState::Reconnecting;
     if (pumpTimer_)
         pumpTimer_->start(); // the outcome comes through the pump

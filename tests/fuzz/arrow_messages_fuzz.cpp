@@ -71,7 +71,6 @@ struct Kit {
             camera->setPosition(80000, 7000, 80000);
         root = engine.device()->getSceneManager()->getRootSceneNode();
         client.init();
-        client.setSendRetry(nullptr, 0);
         fight = std::make_unique<FightBase>();
         fight->Start();
         if (!fight->bow())

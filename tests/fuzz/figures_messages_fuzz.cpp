@@ -84,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Kit* kit = new Kit();
     NetClient client;
     client.init();
-    client.setSendRetry(nullptr, 0);
     PlayerMgr players(bareEnv());
     SpiritMgr spirits(bareEnv(), &kit->timers);
     players.init();

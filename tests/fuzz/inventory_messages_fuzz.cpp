@@ -79,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Kit* kit = new Kit();
     NetClient client;
     client.init();
-    client.setSendRetry(nullptr, 0); // nothing is connected: requests are dropped at once
     testsupport::ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&client)};
     PhoneKnapsack::resetShared();
     PhoneKnapsack& bag = kit->makeBag(1);

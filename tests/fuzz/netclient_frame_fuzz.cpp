@@ -27,7 +27,6 @@ public:
         init();
         serverKey_ = L"s127_0_0_1-4000"; // as start() names a server; no link is made
         showTip_ = nullptr;
-        setSendRetry(nullptr, 0); // answers the handlers send are dropped, never waited for
         for (int id = 0; id < 256; ++id)
             dispatcher_.on(static_cast<ServerMsg>(id), [this](void* d, int n) { touch(d, n); });
         regNetCallback(

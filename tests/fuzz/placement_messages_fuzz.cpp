@@ -56,7 +56,6 @@ struct Kit : Clocked {
         engine.block.log = [](const wchar_t*) {};
         engine.block.threadedRender = true;
         client.init();
-        client.setSendRetry(nullptr, 0); // nothing is connected: requests are dropped at once
         layer = std::make_unique<MapLayer>();
         layer->visibility = 3;
         layer->cameraPosition = [this](float& x, float& y, float& z) {

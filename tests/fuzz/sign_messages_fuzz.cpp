@@ -126,7 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Kit* kit = new Kit();
     NetClient client;
     client.init();
-    client.setSendRetry(nullptr, 0); // nothing is connected: what the player writes is dropped
     testsupport::ScopedPublish publishNet{svc::NetClient, static_cast<I_NetClient*>(&client)};
     SignPlayer player(&kit->map);
     std::size_t at = 0;

@@ -84,7 +84,6 @@ struct World : Clocked {
     {
         engine.block.log = [](const wchar_t*) {};
         client.init();
-        client.setSendRetry(nullptr, 0); // nothing is connected: requests are dropped at once
         layer = std::make_unique<MapLayer>();
         layer->visibility = 3;
         layer->cameraPosition = [this](float& x, float& y, float& z) {

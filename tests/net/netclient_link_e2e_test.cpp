@@ -1,5 +1,5 @@
-// The game-server client's receive path, link loss and bounded send retry,
-// against the protocol test peer.
+// The game-server client's receive path, link loss and the frames a slow link
+// cannot take yet, against the protocol test peer.
 #include "core/timer/TimerFactory.h"
 #include "net/I_TcpLayer.h"
 #include "net/NetClient.h"
@@ -135,61 +135,101 @@ TEST(NetClientLink, LinkLossIsDeliveredOnceOnTheMainThread)
     EXPECT_FALSE(s.client.running());
 }
 
-TEST(NetClientLink, TheSendRetryOnAStalledLinkEndsAfterABoundedWait)
+namespace {
+
+// A server that has stopped reading: one large frame fills the socket's
+// buffers, and forty more fill the link's own queue, so the next frame is refused.
+void fillTheLink(Session& s)
 {
-    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
-    int sleeps = 0;
-    s.client.setSendRetry(
-        [&](int ms) {
-            EXPECT_EQ(5, ms);
-            ++sleeps;
-        },
-        100);
-    ASSERT_TRUE(s.connect());
     std::vector<char> big(nettest::stallingFrameSize(), 'q');
     ASSERT_TRUE(s.client.sendNamedMsg(L"big", big.data(), int(big.size())));
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(s.client.sendCmd(L"心跳", nullptr)) << i;
-    EXPECT_EQ(0, sleeps);
-    // The 42nd pending frame: tried every 5 ms for 100 ms, then dropped.
-    EXPECT_FALSE(s.client.hitPlayer(42));
-    EXPECT_EQ(20, sleeps);
-    // Later frames give up at once while the link still takes nothing: a
-    // server that stops reading costs the main thread one wait, not one a frame.
-    EXPECT_FALSE(s.client.sendCmd(L"心跳", nullptr));
-    EXPECT_EQ(20, sleeps);
+    ASSERT_EQ(0u, s.client.backlogFrames());
+}
+
+} // namespace
+
+TEST(NetClientLink, WhatAStalledLinkCannotTakeWaitsInOrderAndArrivesOnceTheServerReads)
+{
+    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
+    ASSERT_TRUE(s.connect());
+    fillTheLink(s);
+    // Refused by the link, held back at once (the main thread waits for
+    // nothing), in the order sent; the frames of the pump find no room either.
+    for (int i = 1; i <= 30; ++i)
+        ASSERT_TRUE(s.client.hitPlayer(i)) << i;
+    for (int i = 0; i < 5; ++i)
+        s.client.update();
+    EXPECT_EQ(30u, s.client.backlogFrames());
+    EXPECT_EQ(30 * (9 + NetClient::kBacklogFrameCost), s.client.backlogBytes());
 
     s.peer.command("resume");
-    // Everything queued arrives, then the next frame; the dropped one never does.
+    // The pump hands them over as the link makes room.
     std::size_t seen = 0;
-    auto frames = s.peer.framesUntil([&](const nlohmann::json&) { return ++seen == 41; }, nettest::kWaitMs);
-    ASSERT_EQ(41u, frames.size());
+    auto frames = s.peer.framesUntil([&](const nlohmann::json&) { return ++seen == 71; }, nettest::kWaitMs,
+                                     [&] { s.client.update(); });
+    ASSERT_EQ(71u, frames.size());
     EXPECT_EQ(38, frames[0]["id"]);
     for (std::size_t i = 1; i <= 40; ++i)
-        EXPECT_EQ(11, frames[i]["id"]);
-    // The peer has read them all, so the queue is empty again.
+        EXPECT_EQ(11, frames[i]["id"]) << i;
+    for (int i = 1; i <= 30; ++i)
+        EXPECT_EQ(testpeer::hex(nettest::body(20, le32(i))), frames[std::size_t(40 + i)]["hex"]) << "frame " << i;
+    EXPECT_EQ(0u, s.client.backlogFrames());
+    EXPECT_EQ(0u, s.client.backlogBytes());
+    // With room again a frame goes straight to the link.
     ASSERT_TRUE(s.client.hitPlayer(43));
+    EXPECT_EQ(0u, s.client.backlogFrames());
     auto next = s.peer.waitEvent("frame");
     ASSERT_TRUE(next);
     EXPECT_EQ("14040000002b000000", (*next)["hex"]);
 }
 
-TEST(NetClientLink, TheSendRetryEndsAtOnceWhenTheLinkHasFailed)
+TEST(NetClientLink, AFailedLinkKeepsNothingBackAndTheLossStartsTheReconnection)
 {
+    TimerFactory timers;
     Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
-    int sleeps = 0;
-    s.client.setSendRetry([&](int) { ++sleeps; }, 1000000);
+    s.client.setTimerFactory(&timers);
+    s.client.init();
     ASSERT_TRUE(s.connect());
-    std::vector<char> big(nettest::stallingFrameSize(), 'q');
-    ASSERT_TRUE(s.client.sendNamedMsg(L"big", big.data(), int(big.size())));
-    for (int i = 0; i < 40; ++i)
-        ASSERT_TRUE(s.client.hitCreature(i));
+    int lost = 0;
+    s.client.onDisconnect = [&] { ++lost; };
+    fillTheLink(s);
+    ASSERT_TRUE(s.client.hitCreature(1));
+    ASSERT_TRUE(s.client.hitCreature(2));
+    EXPECT_EQ(2u, s.client.backlogFrames());
     // The peer goes away; its loss notice waits in the transport unpumped.
     s.peer.command("close");
     ASSERT_TRUE(pumpUntil([&] { return s.client.transport_->linkDown(); }));
-    EXPECT_TRUE(s.client.running());
-    EXPECT_FALSE(s.client.hitCreature(99));
-    EXPECT_EQ(0, sleeps);
+    EXPECT_FALSE(s.client.hitCreature(99)) << "a failed link takes nothing more";
+    s.client.update();
+    EXPECT_EQ(1, lost);
+    EXPECT_EQ(0u, s.client.backlogFrames());
+    EXPECT_EQ(NetClient::LinkState::Lost, s.client.linkState());
+}
+
+TEST(NetClientLink, ALinkThatLeavesTooMuchUnreadIsClosedAndItsLossReported)
+{
+    TimerFactory timers;
+    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
+    s.client.setTimerFactory(&timers);
+    s.client.init();
+    ASSERT_TRUE(s.connect());
+    int lost = 0;
+    s.client.onDisconnect = [&] { ++lost; };
+    fillTheLink(s);
+    const std::vector<char> mib(std::size_t(1) << 20, 'm');
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(s.client.sendNamedMsg(L"mib", mib.data(), int(mib.size()))) << i;
+    EXPECT_EQ(3u, s.client.backlogFrames());
+    // The fourth would pass the bound: the link is closed instead of holding more.
+    EXPECT_FALSE(s.client.sendNamedMsg(L"mib", mib.data(), int(mib.size())));
+    EXPECT_EQ(0u, s.client.backlogFrames());
+    EXPECT_EQ(0u, s.client.backlogBytes());
+    EXPECT_TRUE(s.client.transport_->linkDown());
+    s.client.update();
+    EXPECT_EQ(1, lost);
+    EXPECT_EQ(NetClient::LinkState::Lost, s.client.linkState());
 }
 
 TEST(NetClientLink, TheHeartbeatGoesOutEveryFiveSecondsAfterLogin)

@@ -5,26 +5,31 @@ of title, time and description, the row count, then 48-byte rows judged from
 the player's level, --events-level) and the sign-in days (named "每日签到数据",
 34-byte records, each item named as its row of the game's item table). Requests
 and answers:
-  JSON "全民冲级_领取" ROW -> JSON "全民冲级_领取结果": "成功" (the items
-      go into the bag, the gold to the coins, told as "钱币数量同步"), "已领取"
-      for a row taken before, "未完成" for a level not reached, "失败" for no
-      such row
+  JSON "全民冲级_领取" ROW -> JSON "全民冲级_领取结果": "成功" (every reward
+      of the row paid, see below), "已领取" for a row taken before, "未完成"
+      for a level not reached, "失败" for no such row
   JSON "select_open_activity" -> named "获取所有活动" (56-byte records)
   JSON "add_to_activity_copy" {"key", "val": AID} -> event only (no copies here)
   JSON "select_online_reward" -> message 230 (65-byte rows with the minutes)
-  JSON "get_online_reward" {"key", "val": ID} -> message 231 ID and the items
-      into the bag when the peer's own count of minutes online has reached the
-      row and it was not taken; otherwise no answer
+  JSON "get_online_reward" {"key", "val": ID} -> message 231 ID and every
+      reward of the row paid when the peer's own count of minutes online has
+      reached the row and it was not taken; otherwise no answer
   named "select_all_day_checkIn_data" -> named "每日签到数据"
   named "get_day_checkIn_reward" DAY -> named "day_checkin_state" 0 and the
       reward (an item into the bag, money to the coins, told as "钱币数量同步")
       for an available, unclaimed day; 1 otherwise
+Each reward reaches the client the way the game's messages carry it: items
+into the bag (message 161 per slot), gold and dollars (美刀) onto the coins
+("钱币数量同步" with the new balance: the client has one money counter),
+experience as message 210 (the amount gained) and "synproperty" "exp" (the
+new total), points as JSON "totalScore" (the new total).
 Minutes online are counted by the peer from the map entry, starting at
 --events-minutes. Commands: "events minutes N" (the count is N now, and the
 client is told with JSON "onlineTime"), "events day N" (day N becomes
 available), "events race" (the race is sent again).
 Events: served {what: "race claim" | "online reward" | "sign-in", ...},
-refused {what: ..., why}, served {what: "activity copy", aid}.
+refused {what: ..., why}, served {what: "activity copy", aid},
+served {what: "experience", amount, exp}, served {what: "points", amount, points}.
 Needs the bag (--bag) for the rewards.
 """
 
@@ -102,6 +107,8 @@ class Events:
         self.minutes_at = minutes
         self.entered = None
         self.online_taken = set()
+        self.exp = 0
+        self.points = 0
         self.days = [list(d) for d in sign_in_days(item_names())]
 
     # ---- what the peer counts
@@ -143,6 +150,24 @@ class Events:
             self.bag.send_slot(0, 0, s, slots)
         return True
 
+    # ---- what the player holds besides the bag
+    def grant_exp(self, amount):
+        """Experience: the gain (message 210), then the new total ("synproperty" "exp")."""
+        if amount <= 0:
+            return
+        self.exp += amount
+        self.peer.send_msg(210, struct.pack("<i", amount))
+        self.peer.send_json("synproperty", json.dumps({"key": "exp", "val": str(self.exp)}))
+        self.peer.emit({"ev": "served", "what": "experience", "amount": amount, "exp": self.exp})
+
+    def grant_points(self, amount):
+        """Points: the new total (JSON "totalScore")."""
+        if amount <= 0:
+            return
+        self.points += amount
+        self.peer.send_json("totalScore", str(self.points))
+        self.peer.emit({"ev": "served", "what": "points", "amount": amount, "points": self.points})
+
     def refuse(self, what, why, **more):
         ev = {"ev": "refused", "what": what, "why": why}
         ev.update(more)
@@ -177,8 +202,10 @@ class Events:
             if result == "成功":
                 self.race_taken.add(index)
                 for kind, _, n in RACE_ROWS[index][1]:
-                    if kind == 0 and n > 0:
-                        self.peer.grant_coins(n)
+                    if kind in (0, 1) and n > 0:
+                        self.peer.grant_coins(n)  # gold and dollars alike: the coins
+                    elif kind == 3:
+                        self.grant_exp(n)
         self.peer.send_json("全民冲级_领取结果", result)
         if result == "成功":
             self.peer.emit({"ev": "served", "what": "race claim", "row": index})
@@ -220,6 +247,11 @@ class Events:
             return self.refuse("online reward", "bag full", id=rid)
         self.online_taken.add(rid)
         self.peer.send_msg(231, struct.pack("<i", rid))
+        _, _, exp, money, points, _ = row
+        self.grant_exp(exp)
+        if money > 0:
+            self.peer.grant_coins(money)
+        self.grant_points(points)
         self.peer.emit({"ev": "served", "what": "online reward", "id": rid, "items": row[5]})
 
     # ---- daily sign-in

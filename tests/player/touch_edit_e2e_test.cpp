@@ -85,7 +85,8 @@ struct TouchEdits : Layer {
         t.Y = y;
         gfx->receiver().onTouch(t);
     }
-    // Engine frames and timers together, in 20 ms steps, with the posted tasks.
+    // Engine frames and timers together, in 20 ms steps, with the posted tasks
+    // and the network client's pump that ends every game frame.
     void play(int ms)
     {
         for (int t = 0; t < ms; t += 20) {
@@ -93,6 +94,7 @@ struct TouchEdits : Layer {
             gfx->device()->getSceneManager()->getRootSceneNode()->OnAnimate(frameMs);
             run(20, 20);
             engine.runTasks();
+            client.update();
         }
     }
     std::optional<nlohmann::json> served(const char* what)
@@ -147,6 +149,65 @@ TEST_F(TouchEdits, ATapPlacesAndALongPressDigsAndThePeerEchoesBoth)
     EXPECT_EQ(63, dug->value("y", -1));
     EXPECT_EQ(172, dug->value("z", -1));
     EXPECT_EQ(172, LieWen::finishedCube.z);
+}
+
+TEST_F(TouchEdits, EditsMadeWhileTheServerReadsNothingForTwoSecondsAllArriveInOrder)
+{
+    player->setCurItem(1);
+    // The server stops reading while the link is busy: a large frame fills
+    // the socket's buffers and forty more the link's queue.
+    peer.command("stall");
+    const auto held = std::chrono::steady_clock::now();
+    std::vector<char> big(nettest::stallingFrameSize(), 'q');
+    ASSERT_TRUE(client.sendNamedMsg(L"big", big.data(), int(big.size())));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(client.sendCmd(L"心跳", nullptr));
+
+    // A tap places, a long press digs, another tap places: each shows at once.
+    touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+    play(60);
+    touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+    ASSERT_TRUE(layer->getCube(168, 64, 170)->present());
+    aimedAt = {16800, 6300, 17200};
+    touch(xEvent::TOUCH_PRESSED_DOWN, 700, 300);
+    for (int t = 0; t < 8000 && layer->getCube(168, 63, 172)->present(); t += 200)
+        play(200);
+    touch(xEvent::TOUCH_LEFT_UP, 700, 300);
+    ASSERT_FALSE(layer->getCube(168, 63, 172)->present());
+    aimedAt = {16800, 6300, 17400};
+    play(300); // a while after the dig, so the tap is no dig step
+    touch(xEvent::TOUCH_PRESSED_DOWN, 800, 300);
+    play(60);
+    touch(xEvent::TOUCH_LEFT_UP, 801, 300);
+    ASSERT_TRUE(layer->getCube(168, 64, 174)->present());
+    EXPECT_GE(client.backlogFrames(), 3u) << "the full link took the edits";
+
+    // Two seconds of the game going on (the frame loop pumps the client)
+    // before the server reads again.
+    while (std::chrono::steady_clock::now() - held < std::chrono::seconds(2)) {
+        play(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    peer.command("resume");
+    std::vector<std::string> edits;
+    auto edit = [&](const char* what) {
+        return peer.waitFor(
+            [&](const nlohmann::json& e) {
+                const std::string ev = e.value("ev", ""), w = e.value("what", "");
+                if (ev != "served" || (w != "insert echo" && w != "dig echo"))
+                    return false;
+                edits.push_back(w + " " + std::to_string(e.value("x", -1)) + "," + std::to_string(e.value("y", -1)) +
+                                "," + std::to_string(e.value("z", -1)));
+                return w == what;
+            },
+            30000, [this] { play(20); });
+    };
+    ASSERT_TRUE(edit("insert echo"));
+    ASSERT_TRUE(edit("dig echo"));
+    ASSERT_TRUE(edit("insert echo"));
+    EXPECT_EQ((std::vector<std::string>{"insert echo 168,64,170", "dig echo 168,63,172", "insert echo 168,64,174"}),
+              edits);
+    EXPECT_EQ(0u, client.backlogFrames());
 }
 
 TEST_F(TouchEdits, APlacedSignTakesTheWrittenTextAndThePeerEchoesIt)

@@ -21,6 +21,7 @@
 #include "quests/events/OnlineRewards.h"
 #include "quests/events/Promotions.h"
 #include "quests/events/QianDaoReward.h"
+#include "quests/store/StoreUI.h"
 #include "support/ManualClock.h"
 #include "support/TestSupport.h"
 #include "support/ModuleDoubles.h"
@@ -186,6 +187,10 @@ TEST_F(EventsAgainstPeer, TheLevelRaceIsClaimedOnceAndItsItemsReachTheBag)
     ASSERT_NE(nullptr, avatar);
     ASSERT_TRUE(until([avatar] { return std::wstring(avatar->moneyText()->getText()) == L"200"; }))
         << "the race's gold never reached the coin counter";
+    // Its 50 experience: the gain shown over the hotbar, the total on the bar.
+    ASSERT_TRUE(until([this] { return ui_->levels().getExp() == 50; })) << "the race's experience never arrived";
+    EXPECT_EQ(L"获得经验 50", std::wstring(ui_->hotbar().expText()->getText()));
+    EXPECT_TRUE(ui_->hotbar().expText()->guiElement()->isVisible());
 
     // The same row again, straight to the server: refused, nothing more in the bag.
     client_.sendCmd(L"全民冲级_领取", L"0");
@@ -200,6 +205,77 @@ TEST_F(EventsAgainstPeer, TheLevelRaceIsClaimedOnceAndItsItemsReachTheBag)
     EXPECT_EQ(before + 3, held(6101));
     press(27); // Esc
     EXPECT_FALSE(p->isOpen());
+}
+
+TEST_F(EventsAgainstPeer, RewardsInDollarsExperienceAndPointsReachTheirCounters)
+{
+    auto* p = dynamic_cast<Promotions*>(ui_->promotions());
+    auto* o = dynamic_cast<OnlineRewards*>(ui_->onlineRewards());
+    ASSERT_TRUE(p && o);
+    enter();
+    Avatar* avatar = ui_->avatar();
+    ASSERT_NE(nullptr, avatar);
+    auto coins = [avatar] { return std::wstring(avatar->moneyText()->getText()); };
+    ASSERT_TRUE(until([&] { return p->race().rows.size() == 3 && o->rows().size() == 3; }));
+    ASSERT_TRUE(until([&] { return coins() == L"100"; })) << "the starting coins never showed";
+
+    // The race's row of level 20: five planks and $ 20.
+    press(89); // Y
+    ASSERT_EQ(2u, p->claimButtons().size());
+    const int planks = held(4);
+    ASSERT_TRUE(tap(p->claimButtons()[1]));
+    auto raced = event("served", "race claim");
+    ASSERT_TRUE(raced);
+    EXPECT_EQ(1, (*raced)["row"]);
+    ASSERT_TRUE(until([&] { return coins() == L"120"; })) << "the race's dollars never reached the coin counter";
+    ASSERT_TRUE(until([&] { return held(4) == planks + 5; }));
+    press(89);
+
+    // Thirty minutes online: the 10-minute row (20 experience, two apples)
+    // and the 30-minute row (美刀x50, eight planks, two logs) are both due.
+    peer_->command("events minutes 30");
+    ASSERT_TRUE(until([o] { return o->minutes() == 30; }));
+    press(82); // R
+    ASSERT_TRUE(o->isOpen());
+    ASSERT_EQ(3u, o->rowButtons().size());
+    ASSERT_TRUE(tap(o->rowButtons()[0]));
+    ASSERT_TRUE(event("served", "online reward"));
+    ASSERT_TRUE(until([this] { return ui_->levels().getExp() == 20; })) << "the online experience never arrived";
+    EXPECT_EQ(L"获得经验 20", std::wstring(ui_->hotbar().expText()->getText()));
+
+    ASSERT_TRUE(tap(o->rowButtons()[1]));
+    auto paid = event("served", "online reward");
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(2, (*paid)["id"]);
+    ASSERT_TRUE(until([&] { return coins() == L"170"; })) << "美刀x50 never reached the coin counter";
+    ASSERT_NE(nullptr, ui_->tipText());
+    const std::wstring told = ui_->tipText()->getText();
+    EXPECT_NE(std::wstring::npos, told.find(L"美刀x50")) << "the 获得 line names what came";
+    ASSERT_TRUE(until([&] { return held(4) == planks + 5 + 8; }));
+
+    // The hour's row: its 50 points, told as the server's new total, show
+    // on the store's points page (the activities window's points button).
+    press(82);
+    peer_->command("events minutes 60");
+    ASSERT_TRUE(until([o] { return o->minutes() == 60; }));
+    press(82);
+    ASSERT_TRUE(tap(o->rowButtons()[2]));
+    auto points = event("served", "points");
+    ASSERT_TRUE(points);
+    EXPECT_EQ(50, (*points)["points"]);
+    auto* store = static_cast<storeUI*>(ui_->store());
+    ASSERT_NE(nullptr, store);
+    ASSERT_TRUE(until([store] { return store->points() == 50; })) << "the points never arrived";
+    press(82);
+    auto* a = dynamic_cast<CActivity*>(ui_->activity());
+    ASSERT_NE(nullptr, a);
+    press(72); // H
+    ASSERT_TRUE(a->isOpen());
+    ASSERT_TRUE(tap(a->pointsButton()));
+    ASSERT_TRUE(store->isOpen());
+    EXPECT_EQ(kStorePagePoints, store->pageType());
+    EXPECT_EQ(L"50", std::wstring(store->pointsText()->getText()));
+    EXPECT_TRUE(store->pointsText()->guiElement()->isVisible());
 }
 
 TEST_F(EventsAgainstPeer, TheActivitiesShowTheReportedCardsAndEnterAsksForTheCopy)

@@ -2,8 +2,9 @@
 // player opens the store with P, buys three batches of a block (the peer
 // checks its balance and the bag, puts the items into the bag and sends the
 // new balance), types a wrong gift code (the peer's answer shows on the
-// exchange page), and writes on the world channel without a horn (the store
-// opens at the horn).
+// exchange page), writes on the world channel without a horn (the store
+// opens at the horn), and buys and chats while the server reads nothing for
+// two seconds (both arrive, in order, once it reads again).
 #include "ui/UiFixture.h"
 
 #include "core/data/DataCenter.h"
@@ -16,10 +17,14 @@
 #include "support/ModuleDoubles.h"
 #include "ui/chat/ChatForm.h"
 #include "ui/chat/ChatUI.h"
+#include "ui/hud/SettingPanel.h"
 #include "widgets/LightButton.h"
 
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -148,6 +153,70 @@ TEST_F(StoreAgainstPeer, BuyThreeBatchesTheBagGainsThemAndTheCoinsFallByThePeers
     EXPECT_EQ(64 + 48, bag->getItemCount(4));
     ui_->eventKey(release(27));
     EXPECT_FALSE(store().isOpen());
+}
+
+TEST_F(StoreAgainstPeer, APurchaseAndAChatLineMadeWhileTheServerReadsNothingForTwoSecondsBothArrive)
+{
+    ASSERT_TRUE(client_.start("127.0.0.1", peer_.port()));
+    ASSERT_TRUE(served("store"));
+    ASSERT_TRUE(until([&] { return store().coins() == 100 && store().goods().size(0) == 6; }));
+    ASSERT_TRUE(until([&] { return bag->getItemCount(4) == 64; }));
+    static_cast<ChatForm*>(ui_->chatForm())->onUserEvent(10, 0); // the game start (engine event 10)
+
+    // The server stops reading while the link is busy: a large frame fills
+    // the socket's buffers and forty more the link's queue.
+    peer_.command("stall");
+    const auto held = std::chrono::steady_clock::now();
+    std::vector<char> big(nettest::stallingFrameSize(), 'q');
+    ASSERT_TRUE(client_.sendNamedMsg(L"big", big.data(), int(big.size())));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(client_.sendCmd(L"心跳", nullptr));
+
+    // P, a batch of block 4 and 确定; then the side bar's chat button and a line.
+    ui_->eventKey(release(80));
+    ASSERT_TRUE(store().isOpen());
+    tap(store().buyButton(0));
+    auto& popup = *static_cast<PropsPurchase*>(store().popup());
+    ASSERT_TRUE(popup.isOpen());
+    tap(popup.button(0));
+    ui_->eventKey(release(80));
+    ASSERT_FALSE(store().isOpen());
+    ASSERT_NE(nullptr, ui_->sideBar());
+    ASSERT_FALSE(ui_->sideBar()->topButtons().empty());
+    tap(ui_->sideBar()->topButtons()[0]);
+    ChatUI& window = *ui_->chatWindow();
+    ASSERT_TRUE(window.isOpen()) << "the side bar's chat button";
+    const Rect2D root = window.root()->getRect();
+    const Rect2D frame = window.inputFrame().getImage()->getRect();
+    const int fx = root.x1 + (frame.x1 + frame.x2) / 2, fy = root.y1 + (frame.y1 + frame.y2) / 2;
+    ui_->eventTouch(touch(fx, fy, xEvent::TOUCH_PRESSED_DOWN));
+    ui_->eventTouch(touch(fx, fy, xEvent::TOUCH_LEFT_UP));
+    type("hello");
+    press(irr::KEY_RETURN, L'\r');
+    EXPECT_GE(client_.backlogFrames(), 2u) << "the full link took the purchase and the line";
+
+    // Two seconds of the game going on before the server reads again.
+    while (std::chrono::steady_clock::now() - held < std::chrono::seconds(2)) {
+        client_.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    peer_.command("resume");
+    auto frames = peer_.framesUntil([](const nlohmann::json& f) { return f.value("id", 0) == 30; },
+                                    nettest::kWaitMs, [this] { client_.update(); });
+    std::vector<std::string> asked;
+    for (const auto& f : frames) {
+        const auto fields = f.value("fields", nlohmann::json::object());
+        if (f.value("id", 0) == 21 && fields.value("cmdType", "") == "buymallprop")
+            asked.push_back("buy " + fields.value("context", ""));
+        else if (f.value("id", 0) == 30)
+            asked.push_back("chat " + fields.value("text", ""));
+    }
+    ASSERT_EQ(2u, asked.size()) << "both reached the server";
+    EXPECT_EQ("buy", asked[0].substr(0, 3));
+    EXPECT_EQ("chat hello", asked[1]);
+    // The peer took the purchase: a batch of 16 into the bag, 30 coins off.
+    ASSERT_TRUE(until([&] { return bag->getItemCount(4) == 64 + 16 && store().coins() == 70; }));
+    EXPECT_EQ(0u, client_.backlogFrames());
 }
 
 TEST_F(StoreAgainstPeer, AWrongGiftCodeShowsThePeersTipOnTheExchangePage)

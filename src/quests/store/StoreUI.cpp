@@ -14,6 +14,7 @@
 #include "core/timer/I_TimerFactory.h"
 #include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
+#include "net/NetClientBase.h"
 #include "net/NetSubInterfaces.h"
 #include "contracts/I_StoreGoodsItem.h"
 #include "widgets/LightButton.h"
@@ -177,6 +178,20 @@ void storeUI::registerServer()
         if (!life.expired())
             tip(text(L"set.购买成功"));
     });
+    // The player's points: the server's total, a whole decimal number.
+    net->regJsonCallback(L"totalScore", [this, life](const wchar_t* value) {
+        if (!life.expired())
+            onPoints(value);
+    });
+}
+
+void storeUI::onPoints(const wchar_t* value)
+{
+    int v = 0;
+    if (!parseDecimal(value, v))
+        return; // not a points count
+    points_ = v;
+    refreshMoneyTexts();
 }
 
 void storeUI::onGoodsList(const void* data, int len, bool replace)

@@ -63,6 +63,7 @@ public:
     int pageType() const { return pageType_; }
     bool exchangeEnabled() const { return exchangeEnabled_; }
     int coins() const { return coins_; }
+    int points() const { return points_; }
     int page() const { return page_; }
     int shownCategory() const { return category_; }
     float scale() const { return scale_; }
@@ -118,6 +119,7 @@ private:
     void rebuildCells();
     void clearCells();
     void refreshMoneyTexts();
+    void onPoints(const wchar_t* value);
     void dragRecharge(bool down, float x, float y);
     void moveCards(int dx);
 
@@ -130,7 +132,7 @@ private:
     float scaleX_ = 1.0f, scaleY_ = 1.0f, scale_ = 1.0f;
     int panelX_ = 0, panelY_ = 0;
     int coins_ = 0;
-    int points_ = 0; // no message carries it: the points page shows 0
+    int points_ = 0; // the server's "totalScore"
     std::string payLink_;
 
     store::GoodsLists lists_;
