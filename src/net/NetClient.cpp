@@ -98,8 +98,11 @@ bool NetClient::start(const char* host, int port)
 
 void NetClient::update()
 {
-    if (transport_)
-        transport_->update();
+    // A handler run from the pump may replace the transport (a reconnection
+    // started from a nested pump): the one being pumped lives until its pump
+    // returns.
+    if (std::shared_ptr<I_TcpLayer> pumped = transport_)
+        pumped->update();
     flushBacklog();
 }
 

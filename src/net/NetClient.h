@@ -156,6 +156,8 @@ protected:
     void reconnectStep();
     void onReconnectOutcome(bool connected);
     void installConnectCallback();
+    // Lets go of the transport, its callbacks cleared first.
+    void dropTransport();
 
     // Shows a tip to the player (the engine block's tip by default).
     std::function<void(const wchar_t*)> showTip_;

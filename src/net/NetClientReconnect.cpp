@@ -33,6 +33,18 @@ void NetClient::scheduleReconnect()
     reconnectCallId_ = timerFactory_->addDelayCall([this] { reconnectStep(); }, kReconnectDelayMs);
 }
 
+void NetClient::dropTransport()
+{
+    if (!transport_)
+        return;
+    // It may be in the middle of its pump: what it still holds reaches
+    // nobody, and it goes when that pump lets go of it.
+    transport_->connectCallback = nullptr;
+    transport_->disconnectCallback = nullptr;
+    transport_->receiveCallback = nullptr;
+    transport_.reset();
+}
+
 void NetClient::reconnectStep()
 {
     reconnectCallId_ = 0;
@@ -42,7 +54,7 @@ void NetClient::reconnectStep()
     if (pumpTimer_)
         pumpTimer_->start(); // the outcome comes through the pump
     // Dropping the old transport closes its link; what it still queued goes with it.
-    transport_.reset();
+    dropTransport();
     transport_ = Plug::createPrivate(mod::TcpLayer);
     if (!transport_) {
         onReconnectOutcome(false);
@@ -96,7 +108,7 @@ bool NetClient::connectAgain()
     state_ = LinkState::Idle;
     // A first connection again: the new transport gets onConnect, so the
     // world logs in on it as it did at the start.
-    transport_.reset();
+    dropTransport();
     transport_ = Plug::createPrivate(mod::TcpLayer);
     return start(host_.c_str(), port_);
 }

@@ -76,8 +76,9 @@ void TcpLayer::update()
         }
         if (resume && link_)
             link_->resumeReceive();
-        if (receiveCallback)
-            receiveCallback(frame.data.get(), frame.len);
+        // A copy: the handler may clear the layer's own (its owner letting go of it).
+        if (auto deliver = receiveCallback)
+            deliver(frame.data.get(), frame.len);
     }
 }
 
