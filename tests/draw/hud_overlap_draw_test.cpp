@@ -130,7 +130,9 @@ protected:
         ASSERT_NE(nullptr, button);
         const Rect2D b = button->getImage()->getAbsoluteRect();
         EXPECT_TRUE(b.x1 >= 0 && b.y1 >= 0 && b.x2 <= width_ && b.y2 <= height_) << "on the screen";
-        const Rect2D disc = inkBox(shot, b, red);
+        // The discs' reds: the panels' close buttons and the friend card's darker delete (176, 58, 46).
+        auto discRed = [](video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; };
+        const Rect2D disc = inkBox(shot, b, discRed);
         EXPECT_TRUE(drawtest::squareInk(disc, (b.x2 - b.x1) * 2 / 3)) << "the close button's disc";
     }
     // A text's drawn extent: its rectangle cut to the width of its words.
