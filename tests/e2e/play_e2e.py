@@ -68,7 +68,7 @@ CHAT_BUTTON = (1134, 46)
 CHAT_FIELD = (405, 119, 401, 44)
 CHAT_FIRST_LINE = (400, 188, 585, 20)
 # The lower left box of the HUD that shows the chat lines while the window is closed.
-CHAT_HUD_FIRST_LINE = (8, 541, 150, 20)
+CHAT_HUD_FIRST_LINE = (8, 626, 150, 20)
 CHAT_LINE = "hello world 42"
 
 
