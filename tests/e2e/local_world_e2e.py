@@ -228,8 +228,10 @@ def furnace(screen, events, alive):
     print("stage: the furnace")
 
 
-# The inside of the newbie guide's card at 1280 x 720 (no world around it).
-GUIDE_CARD = (215, 22, 250, 185)
+# The inside of the newbie guide's card at 1280 x 720 (no world around it):
+# the card stands right of the task line, which grows when the guide is done,
+# so this is the part inside the card at either width of that line.
+GUIDE_CARD = (290, 30, 180, 160)
 
 
 def distance(a, b):
