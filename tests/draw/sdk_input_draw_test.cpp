@@ -123,7 +123,7 @@ TEST_F(SdkInputDraw, TheEyeMasksAndUnmasksWhatWasTyped)
     EXPECT_EQ("wmwmwm1", pwd->text);
     EXPECT_EQ(nullptr, screen->firstResponder());
     xType("w");
-    EXPECT_EQ(2, *gameKeys) << "with no field taking them, the game has the keys again";
+    EXPECT_EQ(0, *gameKeys) << "with no field taking them, the keys are still the screen's while it is up";
 
     auto shotInk = [&](const char* name) {
         video::IImage* shot = shoot(name, 2);

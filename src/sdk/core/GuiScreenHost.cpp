@@ -135,12 +135,12 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
     // Keys typed into a drawn field are the field's, not the game's; and
     // while a screen is up (it is modal) no key reaches the game: an Esc
     // must not open the game's exit dialog under it.
-    platform::setOtherTextFocusProbe([this] {
-        if (anythingShown())
-            return true;
-        irr::gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
-        return focus &&
-               std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });
+    // One probe asks every live host: a host that goes must not take the
+    // keys away from one still up.
+    liveHosts().push_back(this);
+    platform::setOtherTextFocusProbe([] {
+        return std::any_of(liveHosts().begin(), liveHosts().end(),
+                           [](const GuiScreenHost* host) { return host->holdsKeys(); });
     });
     if (events) {
         std::weak_ptr<int> alive = alive_;
@@ -154,9 +154,26 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
     }
 }
 
+std::vector<GuiScreenHost*>& GuiScreenHost::liveHosts()
+{
+    static std::vector<GuiScreenHost*> hosts;
+    return hosts;
+}
+
+bool GuiScreenHost::holdsKeys() const
+{
+    if (anythingShown())
+        return true;
+    irr::gui::IGUIElement* focus = device_->getGUIEnvironment()->getFocus();
+    return focus && std::any_of(boxes_.begin(), boxes_.end(), [focus](const auto& b) { return b.second == focus; });
+}
+
 GuiScreenHost::~GuiScreenHost()
 {
-    platform::setOtherTextFocusProbe({});
+    auto& hosts = liveHosts();
+    hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
+    if (hosts.empty())
+        platform::setOtherTextFocusProbe({});
     for (auto& b : boxes_)
         b.second->remove();
     layer_->remove();

@@ -73,6 +73,10 @@ protected:
     void changed() override;
 
 private:
+    // Every host alive; the game's keys stay away while any of them holds them.
+    static std::vector<GuiScreenHost*>& liveHosts();
+    // A screen is up, or one of this host's boxes has the focus.
+    bool holdsKeys() const;
     class Layer;
     // The control a touch at that point reaches, and the table it lies in.
     struct Hit {
