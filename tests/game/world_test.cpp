@@ -733,11 +733,12 @@ TEST_F(WorldTest, TheUiHooksAnswerFromThePlayerAndTheManagers)
     EXPECT_EQ(wideToGbk(L"小明"), gbkName(dataCenter()->getLocPlayerInfo()));
     EXPECT_EQ(std::wstring(L"大明"), d.ui.localPlayerHook(id));
 
-    int closes = 0;
+    // The count outlives the test's body: the world sends the message again as it goes.
+    auto closes = std::make_shared<int>(0);
     bus.regMsg(
-        L"_msg_client_close", [&](boost::any&) { ++closes; }, 0, false, nullptr);
+        L"_msg_client_close", [closes](boost::any&) { ++*closes; }, 0, false, nullptr);
     d.ui.closeHook();
-    EXPECT_EQ(1, closes);
+    EXPECT_EQ(1, *closes);
     EXPECT_TRUE(d.journal.has("LocPlayer::stop"));
 }
 

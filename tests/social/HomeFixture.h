@@ -61,8 +61,10 @@ inline MapInitInfor mapRecord(int type, int owner, int size = 20, Rect2D region 
 {
     MapInitInfor m{};
     m.mapType = type;
-    unsigned char* r = m.rest - 4;
-    auto put32 = [r](int at, std::int32_t v) { std::memcpy(r + at, &v, 4); };
+    // Offsets from the record's own start, written into a copy of it.
+    unsigned char r[sizeof(MapInitInfor)];
+    std::memcpy(r, &m, sizeof r);
+    auto put32 = [&r](int at, std::int32_t v) { std::memcpy(r + at, &v, 4); };
     put32(4, owner);
     put32(8, region.x1);
     put32(16, region.y1);
@@ -71,6 +73,7 @@ inline MapInitInfor mapRecord(int type, int owner, int size = 20, Rect2D region 
     const std::int16_t s = static_cast<std::int16_t>(size), g = static_cast<std::int16_t>(ground);
     std::memcpy(r + 48, &s, 2);
     std::memcpy(r + 50, &g, 2);
+    std::memcpy(&m, r, sizeof r);
     return m;
 }
 
