@@ -24,6 +24,24 @@ namespace {
 
 class SignInE2E : public sdktest::PublisherPeerTest {
 protected:
+    // The provider's page opened by its button on the sign-in screen, its
+    // landing listener open and known to the peer's provider.
+    std::shared_ptr<ThirdLoginViewController> openProviderPage(const char* button)
+    {
+        *login = sdktest::LoginRecorder();
+        opener->opened.clear();
+        presentContainer();
+        press(top<LoginViewController>(), button);
+        EXPECT_TRUE(until([&] { return top<ThirdLoginViewController>() != nullptr && !opener->opened.empty(); }));
+        auto page = top<ThirdLoginViewController>();
+        if (!page || !page->landingOpen())
+            return page;
+        peer.command("publisher landing " + page->landingBase());
+        peer.command("ping landing");
+        EXPECT_TRUE(
+            peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, nettest::kWaitMs));
+        return page;
+    }
 };
 
 } // namespace
@@ -87,17 +105,8 @@ TEST_F(SignInE2E, AThirdPartySignInRunsThroughTheAuthorisationPageAndTheLoopback
     } cases[] = {{"QQbuttonLogin", 5}, {"sinaButtonLogin", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        *login = sdktest::LoginRecorder();
-        opener->opened.clear();
-        presentContainer();
-        press(top<LoginViewController>(), c.button);
-        ASSERT_TRUE(until([&] { return top<ThirdLoginViewController>() != nullptr && !opener->opened.empty(); }));
-        auto page = top<ThirdLoginViewController>();
-        ASSERT_TRUE(page->landingOpen());
-        peer.command("publisher landing " + page->landingBase());
-        peer.command("ping landing");
-        ASSERT_TRUE(
-            peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, nettest::kWaitMs));
+        auto page = openProviderPage(c.button);
+        ASSERT_TRUE(page && page->landingOpen()) << "no provider page with its landing open";
 
         const std::string landed = sdktest::browse(opener->opened[0]);
         EXPECT_NE(std::string::npos, landed.find("请返回游戏")) << landed;
@@ -163,17 +172,8 @@ TEST_F(SignInE2E, ForgedLandingsAreRefusedAndThePlayersOwnThenSignsIn)
                  {"sinaButtonLogin", "1", ThirdLoginViewController::kWeiboPath}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        *login = sdktest::LoginRecorder();
-        opener->opened.clear();
-        presentContainer();
-        press(top<LoginViewController>(), c.button);
-        ASSERT_TRUE(until([&] { return top<ThirdLoginViewController>() != nullptr && !opener->opened.empty(); }));
-        auto page = top<ThirdLoginViewController>();
-        ASSERT_TRUE(page->landingOpen());
-        peer.command("publisher landing " + page->landingBase());
-        peer.command("ping landing");
-        ASSERT_TRUE(
-            peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, nettest::kWaitMs));
+        auto page = openProviderPage(c.button);
+        ASSERT_TRUE(page && page->landingOpen()) << "no provider page with its landing open";
         const std::string landing = page->landingBase() + c.path;
         const std::string forged[] = {
             landing + "?code=G0123456789abcdef&state=ATTACKERSTATE", // wrong state
