@@ -687,8 +687,13 @@ TEST_F(SignInTest, DayNamesAreTheShippedTablesInEnglishAndTheServersInChinese)
         q.showPanel(true);
         ASSERT_EQ(list.size(), q.cells().size());
         std::vector<std::wstring> shown;
-        for (const auto& cell : q.cells())
-            shown.push_back(cell.name && cell.name->getText() ? cell.name->getText() : L"");
+        for (const auto& cell : q.cells()) {
+            ASSERT_TRUE(cell.name && cell.name->getText());
+            shown.push_back(cell.name->getText());
+            const Rect2D box = cell.name->getRect();
+            EXPECT_TRUE(cell.name->getTextWidth() <= box.x2 - box.x1 && cell.name->getTextHeight() <= box.y2 - box.y1)
+                << "\"" << wideToUtf8(shown.back()) << "\" does not fit its place";
+        }
         EXPECT_EQ(c.names, shown) << "language " << c.language;
         q.showPanel(false);
     }
