@@ -120,5 +120,10 @@ int main(int argc, char** argv)
 
     platform::mainLoop();
     platform::shutDown();
+    if (platform::restartRequested()) {
+        // Every module has closed its links and files: a fresh run begins.
+        platform::startAgain(argv);
+        return 1;
+    }
     return platform::exitStatus();
 }

@@ -18,6 +18,11 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -27,6 +32,7 @@ std::atomic<bool> g_active{true};
 std::atomic<bool> g_memoryWarning{false};
 std::atomic<bool> g_quit{false};
 std::atomic<int> g_exitStatus{0};
+std::atomic<bool> g_restart{false};
 
 std::mutex g_eventMutex;
 std::condition_variable g_eventCv;
@@ -209,6 +215,7 @@ void resetQuit()
 {
     g_quit = false;
     g_exitStatus = 0;
+    g_restart = false;
 }
 
 void requestExit(int status)
@@ -218,5 +225,33 @@ void requestExit(int status)
 }
 
 int exitStatus() { return g_exitStatus; }
+
+void requestRestart()
+{
+    g_exitStatus = 0;
+    g_restart = true;
+    g_quit = true;
+}
+
+bool restartRequested() { return g_restart; }
+
+void startAgain(char** argv)
+{
+    // Nothing of this run goes over but the terminal: every other descriptor
+    // closes with the exec.
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        const int own = dirfd(fds);
+        while (const dirent* entry = readdir(fds)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0' && fd > 2 && fd != own)
+                fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        }
+        closedir(fds);
+    }
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "cubeclient: could not start again (%s); start the game again to go on\n",
+                 std::strerror(errno));
+}
 
 } // namespace platform

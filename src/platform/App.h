@@ -59,6 +59,13 @@ void resetQuit();
 // Ends the loop like requestQuit; the program then exits with this status.
 void requestExit(int status);
 int exitStatus();
+// Ends the loop like requestQuit; the program then starts again from its
+// start screen (startAgain) instead of ending.
+void requestRestart();
+bool restartRequested();
+// Replaces this process with a new run of the program with the same command
+// line and environment; returns only when that failed (said on the terminal).
+void startAgain(char** argv);
 
 // Where the first-start copy of the user options goes, and from where.
 bool copyDefaultUserOptions(const std::string& bundleFile, const std::string& documentsFile);

@@ -22,7 +22,9 @@ Each reward reaches the client the way the game's messages carry it: items
 into the bag (message 161 per slot), gold and dollars (美刀) onto the coins
 ("钱币数量同步" with the new balance: the client has one money counter),
 experience as message 210 (the amount gained) and "synproperty" "exp" (the
-new total), points as JSON "totalScore" (the new total).
+new total), points as JSON "totalScore" (the new total). The map entry tells
+the player's level and experience ("synproperty" "lv" and "exp") and points
+("totalScore").
 Minutes online are counted by the peer from the map entry, starting at
 --events-minutes. Commands: "events minutes N" (the count is N now, and the
 client is told with JSON "onlineTime"), "events day N" (day N becomes
@@ -119,6 +121,10 @@ class Events:
 
     def enter(self):
         self.entered = time.monotonic()
+        # What the player has earned, as a server tells it at every entry.
+        for key, value in (("lv", self.level), ("exp", self.exp)):
+            self.peer.send_json("synproperty", json.dumps({"key": key, "val": str(value)}))
+        self.peer.send_json("totalScore", str(self.points))
         self.send_race()
         self.send_days()
 

@@ -3,12 +3,17 @@ a server keeps of its players in one JSON file.
 
 Kept: the publisher's accounts (with their balances), the newest login tokens
 of each account, the devices that signed in by quick login and the QQ and
-Weibo identities bound to accounts; the game server's player: the bag, the
-worn equipment, the coins, hit points, hunger and thirst, the current main
-task with what was counted of it and the newbie guide's step (the
-"newbie_guide" property), the claimed
-level-race rows, online rewards and sign-in days, the used gift codes, what
-lies in the cooking pots and furnaces, and the cubes placed and dug in the world.
+Weibo identities bound to accounts; the game server's players, one for each
+account that signs in to the game server (its "login"), each with its bag,
+worn equipment, coins, hit points, hunger and thirst, level, experience and
+points, the current main task with what was counted of it and the newbie
+guide's step (the "newbie_guide" property), the claimed level-race rows,
+online rewards and sign-in days and the used gift codes; and the world's:
+what lies in the cooking pots and furnaces, and the cubes placed and dug.
+
+An account that signs in for the first time gets a new player (as the peer's
+arguments make it), except on a world whose players were all one (a file of
+before): the first account to sign in takes that player over.
 
 The file is read once at the start; a missing file is a new world, and a file
 that cannot be read is left as it is and never overwritten (the peer then
@@ -26,6 +31,123 @@ import time
 
 VERSION = 1
 TOKENS_PER_ACCOUNT = 8  # the newest tokens of an account stay valid across runs
+
+
+class Players:
+    """Each account's own player. The peer's roles hold the player of the
+    account signed in now; a "login" of another account puts that player
+    aside and gives the roles the new account's (a new one the first time).
+    Records are plain JSON values, as the world file keeps them."""
+
+    def __init__(self, peer):
+        self.peer = peer
+        self.lock = threading.RLock()
+        self.account = None  # whose player the roles hold; None: nobody's yet
+        self.others = {}     # account -> record, of the accounts not signed in now
+        self.fresh = None    # the record of a new player
+
+    def begin(self):
+        """Notes the roles' state as a new player's (before any file is read)."""
+        self.fresh = self.capture()
+
+    def capture(self):
+        p = self.peer
+        player = {}
+        if p.bag:
+            player["bag"] = [[slot] + list(v) for slot, v in sorted(list(p.bag.slots.items()))]
+        if p.crafting:
+            player["worn"] = [[part] + list(v) for part, v in sorted(list(p.crafting.worn.items()))]
+        if p.store:
+            player["coins"] = p.store.coins
+            player["used_codes"] = sorted(p.store.used)
+        player["hp"] = p.life.hp
+        player["body"] = dict(p.life.body)
+        if p.quests:
+            player["task"] = p.quests.current
+            player["guide"] = p.quests.guide
+            player["counts"] = [[k, i, n] for (k, i), n in sorted(list(p.quests.counts.items()))]
+        if p.events:
+            player["race"] = sorted(p.events.race_taken)
+            player["online"] = sorted(p.events.online_taken)
+            player["days"] = [d[0] for d in list(p.events.days) if d[5]]
+            player["level"] = p.events.level
+            player["exp"] = p.events.exp
+            player["points"] = p.events.points
+        return player
+
+    def setter(self, player):
+        """A function that gives the roles this record; every value is read
+        first, so a record that fails to read raises here and changes nothing."""
+        p = self.peer
+        sets = []
+        if p.bag and "bag" in player:
+            bag = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["bag"]}
+            sets.append(lambda: setattr(p.bag, "slots", bag))
+        if p.crafting and "worn" in player:
+            worn = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["worn"]}
+            sets.append(lambda: setattr(p.crafting, "worn", worn))
+        if p.store and "coins" in player:
+            coins, used = int(player["coins"]), set(str(c) for c in player.get("used_codes", []))
+            sets.append(lambda: (setattr(p.store, "coins", coins), setattr(p.store, "used", used)))
+        if "hp" in player:
+            hp = int(player["hp"])
+            body = {k: int(v) for k, v in player["body"].items() if k in p.life.body}
+            sets.append(lambda: (setattr(p.life, "hp", hp), p.life.body.update(body)))
+        if p.quests and "task" in player:
+            task, guide = int(player["task"]), int(player.get("guide", 0))
+            counts = {(str(k), int(i)): int(n) for k, i, n in player.get("counts", [])}
+            sets.append(lambda: (setattr(p.quests, "current", task), setattr(p.quests, "guide", guide),
+                                 setattr(p.quests, "counts", counts)))
+        if p.events and "race" in player:
+            race = set(int(r) for r in player["race"])
+            online = set(int(r) for r in player["online"])
+            claimed = set(int(d) for d in player["days"])
+            level = int(player.get("level", p.events.level))
+            exp, points = int(player.get("exp", 0)), int(player.get("points", 0))
+
+            def events():
+                p.events.race_taken, p.events.online_taken = race, online
+                p.events.level, p.events.exp, p.events.points = level, exp, points
+                for d in p.events.days:
+                    d[5] = d[0] in claimed
+            sets.append(events)
+
+        def apply():
+            for s in sets:
+                s()
+        return apply
+
+    def restore(self, account, others):
+        """From the world file, once the roles hold the player of `account`
+        (None: nobody's yet, the first account to sign in takes it over)."""
+        with self.lock:
+            self.account, self.others = account, others
+
+    def login(self, account):
+        """The game server's "login" (or "relogin") of `account`."""
+        account = str(account or "")
+        with self.lock:
+            if account == self.account:
+                return
+            if self.account is None:
+                self.account = account  # the player the roles hold becomes this account's
+                self.peer.emit({"ev": "served", "what": "player", "account": account, "new": False})
+                return
+            self.others[self.account] = self.capture()
+            record = self.others.pop(account, None)
+            self.setter(record if record is not None else self.fresh)()
+            self.account = account
+        self.peer.emit({"ev": "served", "what": "player", "account": account, "new": record is None})
+
+    def records(self):
+        """(account signed in last, {account: record} of every account's
+        player, the record of the player nobody has taken yet or None)."""
+        with self.lock:
+            players = dict(self.others)
+            if self.account is None:
+                return None, players, self.capture()
+            players[self.account] = self.capture()
+            return self.account, players, None
 
 
 class Keeper:
@@ -78,35 +200,19 @@ class Keeper:
                     p.publisher.accounts, p.publisher.tokens, p.publisher.devices = accounts, tokens, devices
                     p.publisher.third, p.publisher.next_id = third, next_id
             sets.append(publisher)
-        player = s.get("player") or {}
-        if p.bag and "bag" in player:
-            bag = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["bag"]}
-            sets.append(lambda: setattr(p.bag, "slots", bag))
-        if p.crafting and "worn" in player:
-            worn = {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in player["worn"]}
-            sets.append(lambda: setattr(p.crafting, "worn", worn))
-        if p.store and "coins" in player:
-            coins, used = int(player["coins"]), set(str(c) for c in player.get("used_codes", []))
-            sets.append(lambda: (setattr(p.store, "coins", coins), p.store.used.update(used)))
-        if "hp" in player:
-            hp = int(player["hp"])
-            body = {k: int(v) for k, v in player["body"].items() if k in p.life.body}
-            sets.append(lambda: (setattr(p.life, "hp", hp), p.life.body.update(body)))
-        if p.quests and "task" in player:
-            task, guide = int(player["task"]), int(player.get("guide", 0))
-            counts = {(str(k), int(i)): int(n) for k, i, n in player.get("counts", [])}
-            sets.append(lambda: (setattr(p.quests, "current", task), setattr(p.quests, "guide", guide),
-                                 setattr(p.quests, "counts", counts)))
-        if p.events and "race" in player:
-            race = set(int(r) for r in player["race"])
-            online = set(int(r) for r in player["online"])
-            claimed = set(int(d) for d in player["days"])
-
-            def events():
-                p.events.race_taken, p.events.online_taken = race, online
-                for d in p.events.days:
-                    d[5] = d[5] or d[0] in claimed
-            sets.append(events)
+        # The players: each account's, the last one signed in held by the roles
+        # (a file of before has one player, nobody's yet).
+        if "players" in s:
+            records = {str(k): dict(v) for k, v in s["players"].items()}
+            account = s.get("account")
+            account = None if account is None else str(account)
+            current = records.pop(account, None) if account is not None else s.get("player")
+        else:
+            records, account, current = {}, None, s.get("player") or {}
+        for record in records.values():
+            p.players.setter(record)  # each read now: a damaged one fails the whole file
+        take = p.players.setter(current) if current is not None else (lambda: None)
+        sets.append(lambda: (take(), p.players.restore(account, records)))
         if p.cooking and "stations" in s:
             stations = {int(cid): {"kind": int(kind), "burn": 0,
                                    "slots": {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in slots}}
@@ -137,25 +243,11 @@ class Keeper:
                     "third": [[t, o, n] for (t, o), n in p.publisher.third.items()],
                     "next_id": p.publisher.next_id,
                 }
-        player = dict(self.loaded.get("player") or {})
-        if p.bag:
-            player["bag"] = [[slot] + list(v) for slot, v in sorted(list(p.bag.slots.items()))]
-        if p.crafting:
-            player["worn"] = [[part] + list(v) for part, v in sorted(list(p.crafting.worn.items()))]
-        if p.store:
-            player["coins"] = p.store.coins
-            player["used_codes"] = sorted(p.store.used)
-        player["hp"] = p.life.hp
-        player["body"] = dict(p.life.body)
-        if p.quests:
-            player["task"] = p.quests.current
-            player["guide"] = p.quests.guide
-            player["counts"] = [[k, i, n] for (k, i), n in sorted(list(p.quests.counts.items()))]
-        if p.events:
-            player["race"] = sorted(p.events.race_taken)
-            player["online"] = sorted(p.events.online_taken)
-            player["days"] = [d[0] for d in list(p.events.days) if d[5]]
-        s["player"] = player
+        account, players, nobodys = p.players.records()
+        s["account"] = account
+        s["players"] = players
+        if nobodys is not None:
+            s["player"] = nobodys
         if p.cooking:
             s["stations"] = [[cid, st["kind"], [[slot] + list(v) for slot, v in sorted(list(st["slots"].items()))]]
                              for cid, st in sorted(list(p.cooking.open.items()))]

@@ -44,8 +44,9 @@ answers, and the game server credits JSON
 (served silver {amount, order, silver} / refused silver); "totalSilver" is
 answered with the balance as "钱币数量同步" (served total silver {silver}). With
 --no-stdin it ignores standard input and runs until it is ended. With --keep
-FILE it keeps its accounts and the player (bag, coins, values, tasks, claims)
-and the world's edits in FILE across runs (keep.py).
+FILE it keeps its accounts, each account's player (bag, coins, values, level,
+experience, points, tasks, claims) and the world's edits in FILE across runs
+(keep.py); without it each account still has its own player for the run.
 
 Commands:
   frame HEX        send one frame: length field + the body given in hex
@@ -847,6 +848,9 @@ class Peer:
         self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
                        if args.events else None)
         self.eating = eating.Eating(self, self.bag, self.life) if self.bag else None
+        # Each account's own player; the roles as made above are a new player's.
+        self.players = keep.Players(self)
+        self.players.begin()
         self.keeper = keep.Keeper(self, args.keep) if args.keep else None
 
     def emit(self, ev):
@@ -981,6 +985,7 @@ class Peer:
         elif msg_id == 21:
             cmd = fields.get("cmdType")
             if cmd in ("login", "relogin"):
+                self.players.login(fields.get("context"))
                 if self.homes:
                     self.homes.login_entry = True
                 self.send_json("isLogined", "")
@@ -1357,8 +1362,8 @@ def arg_parser():
                     help="with --publisher: the game's middleware (login verification, pay orders) on a fifth port")
     ap.add_argument("--no-stdin", action="store_true", help="ignore standard input; run until ended")
     ap.add_argument("--keep", metavar="FILE",
-                    help="keep the accounts and the player's bag, coins, values, tasks, claims and the world's "
-                         "edits in FILE across runs (tests/peer/keep.py)")
+                    help="keep the accounts, each account's player (bag, coins, values, experience, points, tasks, "
+                         "claims) and the world's edits in FILE across runs (tests/peer/keep.py)")
     return ap
 
 

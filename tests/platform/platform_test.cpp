@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <cstdio>
+#include <vector>
+#include <sstream>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sys/stat.h>
@@ -14,6 +19,8 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -168,6 +175,75 @@ TEST(Lifecycle, EventsPostedFromOtherThreadsRunInThePump)
     EXPECT_TRUE(platform::quitRequested());
     EXPECT_LT(turns, 5);
     platform::resetQuit();
+}
+
+// The restart's end of the loop: quit with status 0, the restart asked; a
+// reset clears both.
+TEST(Lifecycle, ARestartEndsTheLoopAndAResetForgetsIt)
+{
+    int turns = 0;
+    platform::postPlatformEvent([] { platform::requestRestart(); });
+    platform::mainLoop([&] { return ++turns < 100; });
+    EXPECT_TRUE(platform::quitRequested());
+    EXPECT_TRUE(platform::restartRequested());
+    EXPECT_EQ(0, platform::exitStatus());
+    EXPECT_LT(turns, 5);
+    platform::resetQuit();
+    EXPECT_FALSE(platform::restartRequested());
+}
+
+// Run by the test below as the new program: names the descriptors it holds.
+TEST(Lifecycle, DISABLED_NamesItsOpenDescriptors)
+{
+    std::string line = "open descriptors:";
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(fds))
+            if (e->d_name[0] != '.')
+                line += std::string(" ") + e->d_name;
+        ::closedir(fds);
+    }
+    std::printf("%s\n", line.c_str());
+}
+
+// A new run in the process's place is this same program with the command
+// line given, and it holds nothing of the old run but the terminal: a link
+// left open would keep the old run's game session alive at its server.
+TEST(Lifecycle, StartingAgainRunsTheProgramAnewWithNothingOfTheOldRunOpen)
+{
+    constexpr int kPlanted = 77;
+    int out[2], planted[2];
+    ASSERT_EQ(0, ::pipe(out));
+    ASSERT_EQ(0, ::pipe(planted));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(planted[1], kPlanted); // as a socket of the old run: no close-on-exec
+        char a0[] = "unit_tests", a1[] = "--gtest_filter=Lifecycle.DISABLED_NamesItsOpenDescriptors",
+             a2[] = "--gtest_also_run_disabled_tests";
+        char* argv[] = {a0, a1, a2, nullptr};
+        platform::startAgain(argv);
+        ::_exit(3);
+    }
+    ::close(out[1]);
+    ::close(planted[0]);
+    ::close(planted[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, std::size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << text;
+    const std::size_t at = text.find("open descriptors:");
+    ASSERT_NE(std::string::npos, at) << "the new run is not this program with the command line given:\n" << text;
+    std::vector<std::string> open;
+    std::istringstream list(text.substr(at + 17, text.find('\n', at) - at - 17));
+    for (std::string fd; list >> fd;)
+        open.push_back(fd);
+    EXPECT_EQ(open.end(), std::find(open.begin(), open.end(), std::to_string(kPlanted))) << text.substr(at, 200);
 }
 
 TEST(PlatformQueries, MemoryAndIdentity)

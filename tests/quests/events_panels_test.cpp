@@ -5,6 +5,8 @@
 #include "EventsFixture.h"
 
 #include "core/EngineBlock.h"
+#include "core/lang/MultiLanguage.h"
+#include "core/text/TextConv.h"
 #include "engine/gui/I_Text.h"
 #include "quests/events/Activity.h"
 #include "quests/events/OnlineRewards.h"
@@ -653,6 +655,50 @@ TEST_F(SignInTest, ASuccessAfterClosingOrForADayOutsideTheGridMarksNothing)
     state(0);
     EXPECT_TRUE(q.cells().empty());
     EXPECT_EQ(2u, tips.size());
+}
+
+// The server names the days' rewards in Chinese; in English each cell names
+// them from the shipped tables: the money by the texts, an item by its row of
+// the item texts. An item the tables lack, and every name in Chinese, stay
+// as the server sent them.
+TEST_F(SignInTest, DayNamesAreTheShippedTablesInEnglishAndTheServersInChinese)
+{
+    const std::string gold = wideToGbk(L"金币"), apple = wideToGbk(L"苹果"), stone = wideToGbk(L"圆石"),
+                      log = wideToGbk(L"原木"), hoe = wideToGbk(L"木锄"), odd = wideToGbk(L"怪物");
+    const std::vector<Day> list = {{1, 2, 0, 100, gold.c_str(), false, true},  {2, 1, 6101, 2, apple.c_str(), false, false},
+                                   {3, 1, 4, 10, stone.c_str(), false, false}, {4, 1, 14, 3, log.c_str(), false, false},
+                                   {5, 1, 5002, 1, hoe.c_str(), false, false}, {6, 1, 987654, 1, odd.c_str(), false, false}};
+    struct Case {
+        int language;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {1, {L"Coins", L"Apple", L"Cobblestone", L"Log", L"Wooden hoe", L"怪物"}},
+        {0, {L"金币", L"苹果", L"圆石", L"原木", L"木锄", L"怪物"}},
+    };
+    for (const Case& c : cases) {
+        block_.language = c.language;
+        MultiLanguage::resetTable();
+        MultiLanguage texts;
+        auto items = Plug::createPrivate(mod::DataCenter);
+        ASSERT_TRUE(items);
+        testsupport::ScopedPublish textScope(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&texts));
+        testsupport::ScopedPublish itemScope(svc::DataCenter, items.get());
+        feed(list);
+        q.showPanel(true);
+        ASSERT_EQ(list.size(), q.cells().size());
+        std::vector<std::wstring> shown;
+        for (const auto& cell : q.cells()) {
+            ASSERT_TRUE(cell.name && cell.name->getText());
+            shown.push_back(cell.name->getText());
+            const Rect2D box = cell.name->getRect();
+            EXPECT_TRUE(cell.name->getTextWidth() <= box.x2 - box.x1 && cell.name->getTextHeight() <= box.y2 - box.y1)
+                << "\"" << wideToUtf8(shown.back()) << "\" does not fit its place";
+        }
+        EXPECT_EQ(c.names, shown) << "language " << c.language;
+        q.showPanel(false);
+    }
+    block_.language = 0;
+    MultiLanguage::resetTable();
 }
 
 // ---------------------------------------------------------------- all four

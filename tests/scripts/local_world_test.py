@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The local world as scripts/play starts it (the test peer with the roles and
-arguments of scripts/play's own command line): it keeps its accounts and its
-player across runs, sells goods the game's tables know, tells every coin it
+arguments of scripts/play's own command line): it keeps its accounts and each
+account's own player (with its experience and points) across runs, sells goods the game's tables know, tells every coin it
 gives, names the player with one id everywhere, and names each item as the
 item table's row does."""
 
@@ -118,8 +118,8 @@ class LocalWorld(unittest.TestCase):
     def named(p, name, data=b""):
         p.answer(peer.decode_body(peer.message_body(38, peer.named_payload(name, data))))
 
-    def enter(self, p):
-        self.json(p, "login", "acct")
+    def enter(self, p, account="acct"):
+        self.json(p, "login", account)
         self.json(p, "EnterMap", "")
         self.json(p, "进入游戏场景", "手机")
 
@@ -145,6 +145,72 @@ class LocalWorld(unittest.TestCase):
         self.assertEqual({540}, set(coin_syncs(again.sent)), "the entry tells the kept coins")
         self.json(again, "全民冲级_领取", "0")
         self.assertEqual(["已领取"], json_commands(again.sent, "全民冲级_领取结果"), "a claim is taken once, for good")
+
+    @staticmethod
+    def told(p):
+        """What the last entry told of the player: (level, experience, points, coins, bag)."""
+        props = {}
+        for c in json_commands(p.sent, "synproperty"):
+            props[json.loads(c)["key"]] = json.loads(c)["val"]
+        return (props.get("lv"), props.get("exp"), json_commands(p.sent, "totalScore")[-1], coin_syncs(p.sent)[-1],
+                {s: list(v) for s, v in p.bag.slots.items()})
+
+    def test_each_account_keeps_its_own_player_with_its_experience_and_points(self):
+        first = self.world()
+        fresh_bag = {s: list(v) for s, v in first.bag.slots.items()}
+        self.enter(first, "101")
+        self.assertEqual(("25", "0", "0", 500, fresh_bag), self.told(first), "a new player")
+        self.json(first, "全民冲级_领取", "0")                 # 50 experience, 100 gold, apples
+        first.command("events minutes 60")
+        for row in ("1", "3"):                              # 20 experience; 50 points
+            self.json(first, "get_online_reward", json.dumps({"key": "get_online_reward", "val": row}))
+        self.json(first, "buymallprop", "0,1")              # the hoe, 60 coins
+        first.sent.clear()
+        self.enter(first, "101")
+        earned = self.told(first)
+        self.assertEqual(("25", "70", "50", 540), earned[:4])
+        self.assertNotEqual(fresh_bag, earned[4])
+
+        # Another account in the same run: a player of its own, as new.
+        first.sent.clear()
+        self.enter(first, "202")
+        self.assertEqual(("25", "0", "0", 500, fresh_bag), self.told(first))
+        self.json(first, "buymallprop", "0,1")
+        self.json(first, "全民冲级_领取", "0")
+        self.assertEqual(["成功"], json_commands(first.sent, "全民冲级_领取结果"), "the claims are each player's")
+        self.assertTrue(first.keeper.save())
+
+        # Across a restart, each account signs in to its own player again,
+        # whichever signed in last.
+        again = self.world()
+        for account, (exp, points, coins) in (("101", ("70", "50", 540)), ("202", ("50", "0", 540)),
+                                              ("101", ("70", "50", 540))):
+            again.sent.clear()
+            self.enter(again, account)
+            level, told_exp, told_points, told_coins, bag = self.told(again)
+            self.assertEqual(("25", exp, points, coins), (level, told_exp, told_points, told_coins), account)
+            if account == "101":
+                self.assertEqual(earned[4], bag, "the bag of 101")
+        again.sent.clear()
+        self.json(again, "全民冲级_领取", "0")
+        self.assertEqual(["已领取"], json_commands(again.sent, "全民冲级_领取结果"))
+
+    def test_a_world_of_one_player_goes_to_the_first_account_that_signs_in(self):
+        os.makedirs(self.data)
+        path = os.path.join(self.data, "local_world.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump({"version": 1, "player": {"bag": [[0, 5, 7, 0]], "coins": 321, "hp": 90,
+                                                "body": {"hunger": 50, "thirst": 40}}}, f)
+        p = self.world()
+        self.enter(p, "101")
+        self.assertEqual(321, self.told(p)[3])
+        self.assertEqual({0: [5, 7, 0]}, p.bag.slots)
+        self.enter(p, "202")
+        self.assertEqual(500, self.told(p)[3], "the next account is a new player")
+        self.assertTrue(p.keeper.save())
+        again = self.world()
+        self.enter(again, "101")
+        self.assertEqual({0: [5, 7, 0]}, again.bag.slots)
 
     def test_a_placed_furnace_smelts_with_the_games_tables_and_keeps_its_items(self):
         first = self.world()

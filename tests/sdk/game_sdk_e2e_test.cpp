@@ -4,7 +4,7 @@
 // middleware verifies it, and the central server, which checks the session's
 // middleware sign, answers and lists its servers; a record with a forged
 // session is refused. The switch in the user centre reaches the server list
-// with the new account;
+// with the new account; made in the world, it starts the program again;
 // a publisher that is away, a middleware answering no JSON and a list without
 // servers each say so and offer a retry that works once the server answers.
 #include "net/CenSvrRecords.h"
@@ -24,6 +24,7 @@
 #include "sdk/login/LoginViewController.h"
 #include "sdk/login/TokenViewController.h"
 #include "net/I_CenSvrClient.h"
+#include "engine/UserEvents.h"
 #include "engine/gui/I_Text.h"
 #include "sdk/login/PermitViewController.h"
 #include "sdk/login/PhoneRegViewController.h"
@@ -282,6 +283,60 @@ TEST_F(GameSdkE2E, SwitchingAccountReachesTheServerListSignedInWithTheNewAccount
     announcements[0]();
     EXPECT_TRUE(listShown());
     EXPECT_EQ(nullptr, ui.retryButton());
+}
+
+// In the world (a server chosen, the map loaded) the player switches account
+// in the user centre: a cancelled question changes nothing; a confirmed one
+// ends this run of the program for a new one, whose start screen signs the
+// account in up to its own server list. Nothing is sent to the central
+// server meanwhile: no world is played under the account that left.
+TEST_F(GameSdkE2E, SwitchingAccountInTheWorldStartsTheProgramAgain)
+{
+    StartUI& ui = startScreen(&game);
+    ui.onShowNotice = [](std::function<void()> done) { done(); };
+    pastSplash();
+    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+    press(top<sdk::LoginViewController>(), "quickButton");
+    ASSERT_TRUE(until([&] { return listShown(); }));
+    const Rect2D ok = ui.listWindow()->okScreenRect();
+    click(centreX(ok), centreY(ok));
+    ASSERT_EQ(1u, entered_.size());
+    engine_->postUserEvent(userevent::MapFirstLoadDone, 0);
+    ASSERT_FALSE(ui.active()) << "the map is loaded: the game runs";
+    peer.command("ping world");
+    ASSERT_TRUE(peer.waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "pong"; }, nettest::kWaitMs,
+                             [this] { idle(); }));
+
+    auto& platform = sdk::QuenrixPlatform::sharedUserData();
+    ASSERT_TRUE(platform.fbut);
+    for (int answer : {0, 1}) { // 取消, then 确定
+        platform.fbut->touchUpInside();
+        platform.tabmenuview->buthome.lock()->touchUpInside();
+        press(host->topScreen(), "switchButton");
+        ASSERT_TRUE(alertShown());
+        ASSERT_TRUE(host->answerAlert(answer));
+        for (int i = 0; i < 20; ++i)
+            idle();
+        EXPECT_EQ(answer == 1, platform::quitRequested()) << "answer " << answer;
+        EXPECT_EQ(answer == 1, platform::restartRequested()) << "answer " << answer;
+        EXPECT_EQ(0, platform::exitStatus());
+        if (answer == 0) { // the user centre stays until its back button
+            press(host->topScreen(), "backButton");
+            ASSERT_TRUE(until([&] { return host->topScreen() == nullptr; }));
+        }
+    }
+
+    peer.command("ping end");
+    std::vector<std::string> central;
+    ASSERT_TRUE(peer.waitFor(
+        [&](const nlohmann::json& e) {
+            const std::string ev = e.value("ev", "");
+            if (ev.rfind("central", 0) == 0 && ev != "central closed")
+                central.push_back(ev);
+            return ev == "pong";
+        },
+        nettest::kWaitMs, [this] { idle(); }));
+    EXPECT_TRUE(central.empty()) << central.front();
 }
 
 // A list that names no server (count 0, a count of -1, or hidden servers

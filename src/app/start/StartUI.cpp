@@ -428,8 +428,18 @@ void StartUI::restartCentral()
 
 void StartUI::onSignedOut()
 {
-    // In the game the world keeps the account it entered with.
-    if (!active_ || entering_ || !centralStarted_)
+    if (!active_ || entering_) {
+        // The world was entered with the account that signed out, and the
+        // game runs its frames for the rest of the process: the new account
+        // goes the way of a start, from the start screen's sign-in to its
+        // own server list, in a new run of the program.
+        const std::string why = "the account was switched in the game: starting again";
+        std::fprintf(stderr, "cubeclient: %s\n", why.c_str());
+        netLog(utf8ToWide(why));
+        platform::requestRestart();
+        return;
+    }
+    if (!centralStarted_)
         return;
     // The list and the sign-in number were the account's that left: the new
     // one signs in at the central server on a link of its own, which carries

@@ -112,7 +112,9 @@ private:
     // A new central sign-in: a new link, then the SDK's sign-in once it connects.
     void restartCentral();
     void hideChoices();
-    // The player signed out in the SDK's user centre to switch account.
+    // The player signed out in the SDK's user centre to switch account: on
+    // the start screen a new central sign-in; once a server was chosen, the
+    // program starts again.
     void onSignedOut();
     void showListNow();
     // The game server has said nothing for kGameSilenceMs since the choice (or

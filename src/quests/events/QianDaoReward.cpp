@@ -2,6 +2,8 @@
 
 #include "base/SItem.h"
 #include "core/plug/ModuleRegistrar.h"
+#include "core/data/I_DataCenter.h"
+#include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "engine/I_gEngine.h"
@@ -20,6 +22,32 @@
 namespace {
 
 constexpr int kKeyU = 85;
+
+bool english()
+{
+    auto* ctx = Plug::context();
+    return ctx && ctx->engineBlock && ctx->engineBlock->language != 0;
+}
+
+// The server names a day's reward in Chinese: in English the money is named
+// by our texts and an item by its row of the item texts, as the store and
+// the online rewards name them; what neither knows keeps the server's name.
+std::wstring rewardName(const events::CheckInDay& d)
+{
+    const std::wstring sent = gbkToWide(d.name);
+    if (!english())
+        return sent;
+    if (d.kind == 2) {
+        const std::wstring money = events::localText(L"set.金币");
+        return money.empty() ? sent : money;
+    }
+    if (auto* data = Plug::find(svc::DataCenter)) {
+        const ItemText t = data->getItemText(d.itemId);
+        if (t.name && *t.name)
+            return t.name;
+    }
+    return sent;
+}
 
 } // namespace
 
@@ -272,7 +300,9 @@ void QianDaoReward::buildDayCell(int i, int x, int y)
         cell.icon = parts_.picture(icon, cell.background, {s(45), s(60), s(115), s(130)});
     const std::wstring label = events::withNumber(events::localText(L"set.签到第N天"), i + 1);
     cell.label = parts_.text(label, {s(45), s(20), s(260), s(70)}, cell.background, font_);
-    cell.name = parts_.text(gbkToWide(d.name), {s(40), s(140), s(160), s(190)}, cell.background, font_);
+    cell.name = parts_.text(rewardName(d), {s(40), s(140), s(160), s(190)}, cell.background, font_);
+    if (cell.name) // a longer English name in a smaller letter, within its place
+        widgets::fitFontSize(cell.name, font_);
     cell.count = parts_.text(std::to_wstring(d.count), {s(100), s(112), s(480), s(162)}, cell.background, font_);
     for (I_Text* t : {cell.label, cell.name, cell.count})
         if (t)
