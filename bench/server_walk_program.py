@@ -2,14 +2,18 @@
 """The whole program on a walk the server drives: the real cubeclient against
 the local test peer in the X display of $DISPLAY (1280 x 720), signed in and
 brought into the world as tests/e2e/play_e2e.py does, then moved by the peer
-one cube every 250 ms (4 cubes a second) with the position message (133) for
-the given minutes, its resident size read every 30 s; then quit through the
-exit dialog (Esc, 退出游戏). Built with the address sanitizer, the program
+for the given minutes, its resident size read every 30 s; then quit through
+the exit dialog (Esc, 退出游戏). With --message 133 (the default) the peer
+moves the player one cube every 250 ms (4 cubes a second) with the position
+message; with --message 132 it places the player every second, 400 units
+further each time, with the local player's place. Built with the address sanitizer, the program
 runs with the leak checker on and what it reports at its exit is summed up by
 where it was allocated.
 
     xvfb-run -a -s "-screen 0 1280x800x24" bench/server_walk_program.py \\
         --program build/test/cubeclient --resources build/test/Bin --minutes 5
+    xvfb-run -a -s "-screen 0 1280x800x24" bench/server_walk_program.py \\
+        --program build/release/cubeclient --resources build/release/Bin --minutes 8 --message 132
 
 Exit status 0 when the program quit with status 0 and no leak was reported."""
 
@@ -55,6 +59,8 @@ def main():
     ap.add_argument("--program", required=True)
     ap.add_argument("--resources", required=True)
     ap.add_argument("--minutes", type=float, default=5)
+    ap.add_argument("--message", type=int, choices=(132, 133), default=133,
+                    help="133: a cube every 250 ms; 132: 400 units every second")
     ap.add_argument("--out", default=None)
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
@@ -96,8 +102,9 @@ def main():
             if client.poll() is not None:
                 raise e2e.Failure("the client ended with status %s" % client.returncode)
             steps += 1
-            body = struct.pack("<ii3i", PLAYER_ID, 0, x + steps * 100, y, z).hex()
-            peer.stdin.write(("msg 133 %s\n" % body).encode())
+            step, pause = (400, 1.0) if args.message == 132 else (100, 0.25)
+            body = struct.pack("<ii3i", PLAYER_ID, 0, x + steps * step, y, z).hex()
+            peer.stdin.write(("msg %d %s\n" % (args.message, body)).encode())
             peer.stdin.flush()
             now = time.monotonic() - start
             if now >= next_sample:
@@ -106,11 +113,11 @@ def main():
                 samples.append((now, mb))
                 print("  %4.0f s: resident %.0f MB, %d chunks served" % (now, mb, chunks), flush=True)
                 next_sample += 30
-            time.sleep(0.25)
+            time.sleep(pause)
         late = [mb for s, mb in samples if s >= args.minutes * 30]
         if late:
-            print("walked %d cubes; resident over the last half %.0f .. %.0f MB (%.1f %%)"
-                  % (steps, min(late), max(late), (max(late) - min(late)) / min(late) * 100))
+            print("%d placements by %d; resident over the last half %.0f .. %.0f MB (%.1f %%)"
+                  % (steps, args.message, min(late), max(late), (max(late) - min(late)) / min(late) * 100))
 
         subprocess.run(["xdotool", "key", "Escape"], check=True)
 

@@ -13,6 +13,8 @@
 #include "world/MapInfo.h"
 #include "base/Pos.h"
 
+#include <vector>
+
 class I_Chunk;
 struct oCube;
 
@@ -34,5 +36,7 @@ public:
     // Empties the cell without releasing anything: the caller owns the reference.
     virtual void resetChunk(pos_t<short> chunk) = 0;
     virtual bool isChunkMissing(int cx, int cy, int cz) = 0;
+    // Every cell that holds a chunk, wherever it lies (main thread).
+    virtual void loadedCells(std::vector<pos_t<short>>& out) = 0;
     virtual ~I_Map() = default;
 };

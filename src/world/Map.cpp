@@ -338,6 +338,14 @@ void Map::resetChunk(pos_t<short> p)
 
 bool Map::isChunkMissing(int cx, int cy, int cz) { return getChunk(cx, cy, cz) == nullptr; }
 
+void Map::loadedCells(std::vector<pos_t<short>>& out)
+{
+    out.clear();
+    out.reserve(loaded_.size());
+    for (std::uint32_t i : loaded_)
+        out.push_back({short(i / GridSide), 0, short(i % GridSide)});
+}
+
 void Map::clearChunks()
 {
     // Records of the map being left that wait for a tick go with it: stored

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
+#include <vector>
 
 class I_BaseData;
 class I_BrightCalc;
@@ -40,6 +42,7 @@ public:
     void getRequestArea(MapInfo* out) override;
     void resetChunk(pos_t<short> chunk) override;
     bool isChunkMissing(int cx, int cy, int cz) override;
+    void loadedCells(std::vector<pos_t<short>>& out) override;
 
     // Stores a chunk made elsewhere (takes over its reference), as a parsed
     // record is stored: a chunk for an occupied, marked or foreign cell is released.
@@ -86,8 +89,15 @@ private:
     // does not see it.
     void setCell(int cx, int cz, std::uintptr_t v)
     {
-        std::lock_guard<std::mutex> g(cellLock_);
-        grid_[std::size_t(cx) * GridSide + std::size_t(cz)].store(v, std::memory_order_release);
+        const std::size_t i = std::size_t(cx) * GridSide + std::size_t(cz);
+        {
+            std::lock_guard<std::mutex> g(cellLock_);
+            grid_[i].store(v, std::memory_order_release);
+        }
+        if (v != 0 && v != NoChunk)
+            loaded_.insert(std::uint32_t(i));
+        else
+            loaded_.erase(std::uint32_t(i));
     }
     void log(const wchar_t* text);
 
@@ -100,6 +110,9 @@ private:
     // chunks, so cells are atomic words (a plain load on x86).
     std::unique_ptr<std::atomic<std::uintptr_t>[]> grid_;
     std::mutex cellLock_; // cell writes and acquireChunk
+    // The cells that hold a chunk (main thread): chunks that landed far from
+    // the camera are found here, not by a search of the grid.
+    std::unordered_set<std::uint32_t> loaded_;
     MapInfo window_;
     std::map<std::int64_t, pos_t<short>> pending_;
     std::shared_ptr<I_BrightCalc> bright_;

@@ -207,18 +207,25 @@ void MapLayer::FirstLeapToPos(pos_t<int> position, int)
     feed_->setExpected(updater_->initialChunkCount);
     if (!timers_)
         return;
-    renderPassTimer_ = timers_->createTimer();
+    // The server may place the player again and again: there is one pass
+    // timer, and a later placement neither adds one nor starts it anew (its
+    // period would start over at each placement, and placements closer than
+    // that would hold the pass back for good). The pass lets go of the square
+    // left behind as it does on a walk.
+    if (!renderPassTimer_) {
+        renderPassTimer_ = timers_->createTimer();
+        std::weak_ptr<MapLayer*> weak = self_;
+        renderPassTimer_->setCallback(
+            [weak] {
+                if (auto s = weak.lock())
+                    (*s)->updater_->renderPass();
+            },
+            "");
+        renderPassTimer_->start();
+    }
     // While a load waits for it the pass runs often: the load ends only at a
     // pass that finds every chunk of the square handed over.
-    renderPassTimer_->setInterval(LoadPassMs);
-    std::weak_ptr<MapLayer*> weak = self_;
-    renderPassTimer_->setCallback(
-        [weak] {
-            if (auto s = weak.lock())
-                (*s)->updater_->renderPass();
-        },
-        "");
-    renderPassTimer_->start();
+    renderPassTimer_->setInterval(updater_->initialLoad ? LoadPassMs : PassMs);
 }
 
 void MapLayer::onMapLoaded()

@@ -143,9 +143,12 @@ void MapUpdate::init(int range, pos_t<int> position)
                 "");
         }
     }
-    if (selectorTimer_) {
+    // Started once: a later placement must not put its period off again
+    // (placements closer together than that would stop it for good).
+    if (selectorTimer_ && !selectorStarted_) {
         selectorTimer_->setInterval(600);
         selectorTimer_->start();
+        selectorStarted_ = true;
     }
 }
 
@@ -415,15 +418,23 @@ void MapUpdate::renderPass()
             }
     }
 
-    const int side = k + 9;
-    const int x1 = std::max(0, ccx - (side - 1) / 2), z1 = std::max(0, ccz - (side - 1) / 2);
-    for (int x = x1; x < x1 + side; ++x)
-        for (int z = z1; z < z1 + side; ++z) {
-            if (!Map::inGrid(x, z) || (!far(x, ccx, r) && !far(z, ccz, r)) || handed(x, z))
-                continue;
-            if (map->getChunk(x, 0, z))
-                unloadCandidates_.emplace(chunkKey(x, z), pos_t<short>{short(x), 0, short(z)});
-        }
+    // Every loaded chunk out of the kept square that was never handed over,
+    // however far: one that landed after the camera had gone on (a placement
+    // or a leap far away while it was asked for) lies beyond any square
+    // around the camera, and only a sweep of what is loaded lets it go.
+    bool beyond = false;
+    map->loadedCells(loadedScratch_);
+    for (const pos_t<short>& p : loadedScratch_) {
+        if (far(p.x, ccx, r + 2) || far(p.z, ccz, r + 2))
+            beyond = true;
+        if ((!far(p.x, ccx, r) && !far(p.z, ccz, r)) || handed(p.x, p.z))
+            continue;
+        unloadCandidates_.emplace(chunkKey(p.x, p.z), p);
+    }
+    // What is loaded beyond the unloading distance goes now, not at the next
+    // move of the camera: after a placement it may stand there for good.
+    if (beyond)
+        map_update2();
 
     if (candidates.empty() && initialLoad) {
         initialLoad = false;

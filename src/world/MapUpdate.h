@@ -127,6 +127,8 @@ private:
     std::set<pos_t<short>, ChunkPosLess> handedCells_; // the cells of handed_ that are set
     std::map<I_Chunk*, Released> releaseQueue_;
     std::shared_ptr<I_Timer> selectorTimer_;
+    bool selectorStarted_ = false;
+    std::vector<pos_t<short>> loadedScratch_; // the map's loaded cells, for renderPass
     // Posted tasks and timer callbacks hold this weakly.
     std::shared_ptr<MapUpdate*> self_;
     bool alive_ = false;

@@ -309,6 +309,15 @@ public:
             load = LoadFigures(); // the figures count from the first request
             layer->FirstLeapToPos(at, 0);
         };
+        // The local player's place (132), taken as the world module takes it:
+        // the camera goes there and the map layer places the map around it.
+        client.getScene()->regOnLocPlayerPos([this](pos_t<int> at, int id) {
+            ++placements;
+            cam->setPosition(irr::core::vector3df(float(at.x), float(at.y), float(at.z)));
+            cam->setTarget(irr::core::vector3df(float(at.x) + 1500, float(at.y) - 900, float(at.z) + 300));
+            cam->updateAbsolutePosition();
+            layer->FirstLeapToPos(at, id);
+        });
         return true;
     }
 
@@ -420,6 +429,7 @@ public:
     Render* render = nullptr;
 
     bool loaded = false;
+    int placements = 0;     // the local player's places (132) taken
     int chunksReceived = 0; // every chunk record, the first load's and the walks'
     Clock::time_point requested, loadedAt;
     LoadFigures load;

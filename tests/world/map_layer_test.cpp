@@ -39,6 +39,9 @@ struct Edits : Layer {
     }
 };
 
+// The layer with no chunk loaded and no placement yet.
+struct Placed : Layer {};
+
 } // namespace
 
 TEST_F(Edits, TheFilterIsAskedForEveryEditAndAnEmptyFilterRefusesThemAll)
@@ -508,4 +511,37 @@ TEST_F(Edits, ClearingTheMapWaitsForThePausedRendererAndRunsOnce)
     EXPECT_FALSE(layer->updater()->stopped);
     EXPECT_TRUE(layer->vice().removalEchoes().empty());
     EXPECT_TRUE(layer->vice().renderTick().entries().empty());
+}
+
+// The server places the player again and again (the local player's place):
+// every placement re-centres the map, there is still one pass timer and it
+// keeps its pace though placements come more often than it runs, and the
+// square left behind is let go, chunks that land there late included.
+TEST_F(Placed, PlacementsAgainAndAgainKeepOnePassThatLetsGoOfTheSquareLeftBehind)
+{
+    engine.block.threadedRender = true; // stored chunks are lit by the (recording) renderer
+    loadAround(10, 10, 5);
+    layer->FirstLeapToPos({int(camX), int(camY), int(camZ)}, 1);
+    const std::size_t timersPlaced = timers.timerCount();
+    for (int i = 0; i < 2000 && firstLoads == 0; ++i)
+        run(10);
+    ASSERT_EQ(1, firstLoads) << "the first load never ended";
+
+    camX = 40 * 1600 + 800; // 30 chunks further
+    loadAround(40, 10, 5);
+    for (int i = 0; i < 4; ++i) {
+        layer->FirstLeapToPos({int(camX), int(camY), int(camZ)}, 1);
+        EXPECT_EQ(timersPlaced, timers.timerCount()) << "placement " << i << " added a timer";
+        run(1000);
+        if (i == 1)
+            load(10, 10); // asked for at the earlier place, it lands late
+    }
+    EXPECT_TRUE(has(render.rendered, {40, 0, 10})) << "the pass never ran at the new place";
+    EXPECT_EQ(1, firstLoads);
+    for (int x = 5; x <= 15; ++x)
+        for (int z = 5; z <= 15; ++z)
+            EXPECT_EQ(nullptr, layer->map()->getChunk(x, 0, z)) << x << "," << z << " is kept";
+    for (int x = 35; x <= 45; ++x)
+        for (int z = 5; z <= 15; ++z)
+            EXPECT_NE(nullptr, layer->map()->getChunk(x, 0, z)) << x << "," << z << " is let go";
 }

@@ -337,15 +337,47 @@ TEST_F(Updater, NothingIsReleasedWhileTheWorldLoads)
 TEST_F(Updater, FarChunksNeverHandedOverAreUnloadedAtOnce)
 {
     start(20, 20);
-    load(27, 20); // beyond radius (3) in the scanned square (15 x 15): a candidate for unloading
+    load(24, 20); // beyond radius (3): a candidate for unloading
     load(25, 20); // 5 away: a candidate, but within radius + 2
     up.renderPass();
     EXPECT_EQ(2u, up.unloadCandidateCount());
     const int live = Chunk::liveCount();
-    cameraAtChunk(19, 20); // now 8 and 6 away
+    cameraAtChunk(19, 20); // now 5 and 6 away
+    up.map_update2();
+    EXPECT_EQ(live - 1, Chunk::liveCount());
+    EXPECT_EQ(nullptr, map.getChunk(25, 0, 20));
+    EXPECT_NE(nullptr, map.getChunk(24, 0, 20));
+    EXPECT_EQ(1u, up.unloadCandidateCount());
+    cameraAtChunk(18, 20);
     up.map_update2();
     EXPECT_EQ(live - 2, Chunk::liveCount());
-    EXPECT_EQ(nullptr, map.getChunk(27, 0, 20));
+    EXPECT_EQ(0u, up.unloadCandidateCount());
+}
+
+// A chunk that arrives after the camera has gone on (it was asked for at an
+// earlier place) lands wherever it was asked for: however far that is, the
+// next rendering pass lets it go; one within radius + 2 stays as a candidate.
+TEST_F(Updater, ChunksThatLandFarFromTheCameraAreLetGoAtTheNextPass)
+{
+    struct Landing {
+        int dx, dz;
+        bool letGo;
+    };
+    const Landing table[] = {{6, 0, true},     {9, 0, true},     {0, -12, true}, {40, 3, true},
+                             {-19, -19, true}, {300, 500, true}, {5, 5, false}};
+    start(20, 20);
+    for (const Landing& l : table) {
+        load(20 + l.dx, 20 + l.dz);
+        const int live = Chunk::liveCount();
+        up.renderPass();
+        const bool gone = map.getChunk(20 + l.dx, 0, 20 + l.dz) == nullptr;
+        EXPECT_EQ(l.letGo, gone) << l.dx << "," << l.dz;
+        EXPECT_EQ(l.letGo ? live - 1 : live, Chunk::liveCount()) << l.dx << "," << l.dz;
+    }
+    EXPECT_EQ(1u, up.unloadCandidateCount()) << "the near one waits as a candidate";
+    cameraAtChunk(19, 20); // now beyond radius + 2 of it
+    up.renderPass();
+    EXPECT_EQ(nullptr, map.getChunk(25, 0, 25));
     EXPECT_EQ(0u, up.unloadCandidateCount());
 }
 
@@ -400,6 +432,22 @@ TEST_F(Updater, CollisionDataFollowsTheCameraEvery600Ms)
 
     EXPECT_TRUE(up.showChunk({20, 0, 20}));
     EXPECT_FALSE(up.showChunk({21, 0, 20}));
+}
+
+// The server may place the player more often than the collision update
+// runs: a placement does not put the update off again.
+TEST_F(Updater, PlacementsCloserThanTheCollisionPeriodDoNotHoldItBack)
+{
+    start(20, 20);
+    load(20, 20);
+    up.markShown({20, 0, 20});
+    for (int i = 0; i < 6 && render.selectorsAdded.empty(); ++i) {
+        up.init(4, {20 * 1600 + 800, 0, 20 * 1600 + 800});
+        clock.advanceMs(300);
+        timers.update();
+    }
+    ASSERT_FALSE(render.selectorsAdded.empty()) << "the collision data never came";
+    EXPECT_EQ(map.getChunk(20, 0, 20), render.selectorsAdded[0]);
 }
 
 TEST_F(Updater, LowMemoryNarrowsTheKeptSquareAndAFailedQueryIsNotPressure)

@@ -9,6 +9,7 @@
 // checker on).
 #include "engine/render/BigSceneNode.h"
 #include "support/ChildRun.h"
+#include "net/PeerProcess.h"
 #include "support/StreamedWorld.h"
 #include "world/Chunk.h"
 #include "world/Map.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 using namespace streamtest;
 
@@ -117,6 +120,99 @@ TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
     std::printf("walking back 6 chunks asked for %d chunks\n", w.chunksReceived - before);
     EXPECT_GE(w.chunksReceived - before, 3 * (range + 2)) << "the chunks behind were never unloaded";
 }
+
+namespace {
+
+// The body of a placement (132, the local player's place, or 133, a place
+// set for a player): the player id, 4 unread bytes, the position in units.
+std::string placeBody(int x, int y, int z)
+{
+    const std::int32_t v[5] = {1, 0, x, y, z};
+    return testpeer::hex(v, sizeof v);
+}
+
+struct Placements {
+    const char* name;
+    int step;     // units along x from one placement to the next
+    int span;     // when not 0: the places alternate between the start and this far along x
+    double every; // ms of frames between placements
+    int count;
+    float walk;  // units a second the player walks between placements (0: stands)
+    int squares; // live chunks allowed, in request windows: what is kept, what waits and what is in flight
+};
+
+} // namespace
+
+// The server places the player again and again (the local player's place,
+// 132): a chunk further each time, a few cubes further while the player walks
+// on between placements, or back and forth between two places far apart. Each placement sets the map around the
+// new place anew; the square left behind is let go like the one a walk leaves: the live chunks stay within the
+// request window and what waits for release, their extra records with them, one rendering pass timer runs however
+// many placements came, and once the placements stop the map holds no more than the square around the last place.
+class WorldPlacementE2e : public ::testing::TestWithParam<Placements> {};
+
+TEST_P(WorldPlacementE2e, TheSquaresLeftBehindAreLetGo)
+{
+    const Placements c = GetParam();
+    StreamedWorld w;
+    ASSERT_TRUE(w.startEngine(irr::video::EDT_NULL));
+    ASSERT_TRUE(w.connect(140, 19250));
+    ASSERT_TRUE(w.firstLoad()) << "the first load never ended";
+    ASSERT_TRUE(w.settle());
+
+    const int window = (7 + 6) * (7 + 6);
+    const int startLive = Chunk::liveCount();
+    const long startExtras = Chunk::liveExtras();
+    const std::size_t startTimers = w.timers.timerCount();
+    const irr::core::vector3df start = w.cam->getPosition();
+    const int y = int(start.Y), z = int(start.Z);
+    int maxLiveLate = 0;
+    long maxExtrasLate = 0;
+    std::size_t maxTimers = 0;
+    for (int i = 1; i <= c.count; ++i) {
+        const int x = int(start.X) + (c.span ? (i % 2) * c.span : i * c.step);
+        w.peer->command("msg 132 " + placeBody(x, y, z));
+        // The placement has been taken once the camera stands there.
+        for (auto t0 = Clock::now(); w.placements < i && msSince(t0) < kShortMs;)
+            w.frame();
+        ASSERT_EQ(i, w.placements) << "placement " << i << " never arrived";
+        w.walk(c.every, c.walk);
+        maxTimers = std::max(maxTimers, w.timers.timerCount());
+        if (i > c.count / 3) {
+            maxLiveLate = std::max(maxLiveLate, Chunk::liveCount());
+            maxExtrasLate = std::max(maxExtrasLate, Chunk::liveExtras());
+        }
+        if (i % 10 == 0) {
+            std::printf("  %d placements: %d live chunks, %ld extras, %zu timers, %zu waiting for release, %d "
+                        "received, resident %.0f MB\n",
+                        i, Chunk::liveCount(), Chunk::liveExtras(), w.timers.timerCount(),
+                        w.layer->updater()->releaseQueueSize(), w.chunksReceived,
+                        platform::getResidentMemoryMB().value_or(0));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("%s: %d placements, %d chunks received: at most %d live chunks (a window of %d), %ld extras, %zu "
+                "timers (%zu after the first load)\n",
+                c.name, c.count, w.chunksReceived, maxLiveLate, window, maxExtrasLate, maxTimers, startTimers);
+    EXPECT_LE(maxLiveLate, c.squares * window) << "the squares of earlier placements are kept";
+    const long extrasPerChunk = startLive > 0 ? (startExtras + startLive - 1) / startLive : 0;
+    EXPECT_LE(maxExtrasLate, c.squares * window * extrasPerChunk) << "the extra records of earlier squares stay";
+    EXPECT_EQ(startTimers, maxTimers) << "a placement leaves a timer behind";
+
+    // Standing at the last place, the chunks of the earlier squares that
+    // waited for the render thread go too.
+    for (auto t0 = Clock::now(); Chunk::liveCount() > window && msSince(t0) < kLongMs;)
+        w.frame();
+    EXPECT_LE(Chunk::liveCount(), window) << "the map holds more than the square around the last place";
+}
+
+INSTANTIATE_TEST_SUITE_P(Placed, WorldPlacementE2e,
+                         // Back and forth, the square left behind is still loaded, waiting for
+                         // the render thread or on its way when the next placement comes.
+                         ::testing::Values(Placements{"ChunkStepsStanding", 1600, 0, 400, 60, 0, 2},
+                                           Placements{"ShortStepsWalking", 400, 0, 250, 200, 1200, 2},
+                                           Placements{"BackAndForth", 0, 20 * 1600, 800, 24, 0, 3}),
+                         [](const ::testing::TestParamInfo<Placements>& i) { return std::string(i.param.name); });
 
 // A walk on a machine short of memory that ends against a wall: the player
 // keeps pushing forward and is pushed back, but does not move. No chunk is

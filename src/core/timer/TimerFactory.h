@@ -23,6 +23,8 @@ public:
     void cancelDelayCall(int id) override;
 
     std::size_t pendingDelayCalls() const { return delayed_.size(); }
+    // Repeating timers made and not removed, of both groups.
+    std::size_t timerCount() const { return groupA_->size() + groupB_->size(); }
 
     // The delayed-call pass counter is the whole process's: tests start from
     // it at 0, so the next six busy updates scan and the seventh skips.
