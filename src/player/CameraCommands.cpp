@@ -407,7 +407,18 @@ void CameraEx::placeAt(pos_t<int> pos)
         arrival_->area = pos; // the end of a leap now waits for the placed area
     setEye(at);
     savedPos_ = at;
-    if (!arrival_ && started_ && block_ && block_->mapReady && map_ &&
-        !map_->isChunkShown({pos.x / 100, pos.y / 100, pos.z / 100}))
+    if (arrival_ || !started_)
+        return;
+    if (block_ && block_->mapReady && map_ && !map_->isChunkShown({pos.x / 100, pos.y / 100, pos.z / 100})) {
         hold();
+        return;
+    }
+    // A placement is no walk: the body starts afresh at the new place instead
+    // of being swept there from the last one, where any ground in between
+    // would stop it short.
+    if (!holding_ && !bodyOff_)
+        if (I_Camera* cam = camera()) {
+            cam->disableCollision();
+            cam->refreshCollision();
+        }
 }

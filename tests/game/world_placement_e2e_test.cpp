@@ -3,9 +3,9 @@
 // local player, key commands, position updates and map layer, whose renderer
 // meshes the chunks on the null driver (the collision body stands on those
 // meshes), in frames drawn as the game loop draws them. Revivals (message
-// 133) come faster than any area can load and end at the last place; places
-// (message 132) onto ground that arrives late leave the player waiting there,
-// never falling below the ground.
+// 133) to places whose area never loads come 50 a second and end at the last
+// place; places (message 132) onto ground that arrives late leave the player
+// waiting there, never falling below the ground.
 #include "game/PeerWorld.h"
 #include "game/WorldFixture.h"
 #include "engine/input/KeyState.h"
@@ -65,9 +65,9 @@ protected:
             }
             return false;
         };
-        // A world of 48 x 48 chunks; the player is placed over chunk (4, 4).
+        // A world of 48 x 48 chunks, its edges the map's box; the player is placed over chunk (4, 4).
         peer = std::make_unique<testpeer::PeerProcess>(std::vector<std::string>{
-            "--serve", "--world", "48", "--map-type", "0", "--locate", "7250", "7000", "7250"});
+            "--serve", "--world", "48", "--bounds", "--map-type", "0", "--locate", "7250", "7000", "7250"});
         ASSERT_TRUE(peer->ok());
     }
     void TearDown() override
@@ -158,18 +158,16 @@ protected:
 TEST_F(PlacedAgainAndAgain, RevivalsFasterThanAnyLoadEndAtTheLastPlace)
 {
     enterTheWorld();
-    // The server reads nothing meanwhile: no chunk is answered, so every
-    // revival's move still waits when the next one comes, 50 a second.
-    peer->command("stall");
-    const int revivals = 500;
-    int x = 0;
+    // Revivals 50 a second to places past the edge of the world, where the
+    // server answers "no chunk": each revival's move still waits for its
+    // area when the next one comes. The last one is back on the ground.
+    const int revivals = 700;
     for (int i = 0; i < revivals; ++i) {
-        x = 7250 + (i + 1) * 100; // a cube further each time: new ground every 16
-        peer->command("msg 133 " + record(x, 7000, 7250));
+        peer->command("msg 133 " + record(81050 + i * 100, 7000, 7250));
         framesFor(20);
     }
-    peer->command("resume");
-    const int cx = x / 100, cz = 72;
+    const int cx = 78, cz = 72;
+    peer->command("msg 133 " + record(cx * 100 + 50, 7000, cz * 100 + 50));
 
     // The last place's ground arrives and the move ends there, on the ground.
     CameraEx* cam = controller();

@@ -226,6 +226,21 @@ TEST_F(CameraCommands, ALaterGotoTakesThePlaceOfOneThatWaits)
 
 // ---- placed by the server
 
+TEST_F(CameraCommands, APlacementIsNoWalkThroughWhatLiesBetween)
+{
+    startOnGround(false);
+    block_.mapReady = true;
+    // The pillar at (3, 4) stands between the player and the place.
+    camera->placeAt({250, 275, 450});
+    run(500);
+    EXPECT_FLOAT_EQ(eye().X, 250.f);
+    EXPECT_FLOAT_EQ(eye().Z, 450.f);
+    EXPECT_GE(eye().Y, 275.f);
+    EXPECT_LT(eye().Y, 279.f);
+    EXPECT_TRUE(bodyAttached());
+    EXPECT_FALSE(camera->holding());
+}
+
 TEST_F(CameraCommands, APlacedPlayerWaitsWithoutFallingUntilItsGroundIsShown)
 {
     startOnGround(false);
