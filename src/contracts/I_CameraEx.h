@@ -47,5 +47,10 @@ public:
     // The map layer's load after a leap has finished: restores the mode,
     // puts the player on the ground and shows the game again.
     virtual void onLeapMapDone() = 0;
+    // The server has put the player at `pos` (world units; the world has
+    // moved the camera there). The player waits there, without falling, until
+    // the ground under it is shown; a move still waiting for its area gives
+    // way to this later place.
+    virtual void placeAt(pos_t<int> pos) = 0;
     virtual ~I_CameraEx() = default;
 };

@@ -31,15 +31,12 @@
 #include <IrrlichtDevice.h>
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
-#include <thread>
 
 PLUG_REGISTER_MODULE(World, I_World)
 
 World::World()
-    : sleepMs([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
-      self_(std::make_shared<World*>(this))
+    : self_(std::make_shared<World*>(this))
 {}
 
 World::~World()
@@ -313,6 +310,8 @@ void World::onLocPlayerPos(pos_t<int> pos, int id)
     if (!inWorld(pos, L"placement"))
         return;
     moveCamera(pos);
+    if (camera_)
+        camera_->placeAt(pos); // the player waits there until its ground is shown
     setStartPos(nullptr);
 
     LocPlayerInfo info{};

@@ -40,7 +40,7 @@ class NetHeartbeat;
 
 class World : public I_World {
 public:
-    // The revival wait inside a dungeon copy ends after this many passes.
+    // The revival wait inside a dungeon copy ends after this many frames.
     static constexpr int kRevivalPasses = 20000;
     static constexpr int kSafeZoneCheckMs = 1000;
     static constexpr int kEnterSceneDelayMs = 3000;
@@ -61,9 +61,6 @@ public:
     pos_t<int> getStartPos() override;
     void setStartPos(const pos_t<int>* pos) override;
 
-    // The pause between two passes of the revival wait (1 ms); tests replace it.
-    std::function<void(int ms)> sleepMs;
-
     // What the world holds, for the tests.
     const LocPlayerInfo& localPlayerInfo() const { return localPlayerInfo_; }
     const std::wstring& roleName() const { return roleName_; }
@@ -71,8 +68,12 @@ public:
     bool revivalWaiting() const { return revival_ != nullptr; }
 
 private:
+    // A revival inside a dungeon copy waiting, frame by frame, for the map
+    // around its place.
     struct CopyRevival {
         pos_t<int> target;
+        int mode = 0; // the move mode to go back to
+        int passes = 0;
     };
 
     // Game start (World.cpp).
@@ -97,6 +98,8 @@ private:
     void onPlayerDie(const Msg_player_die* record);
     void onRevive(pos_t<int> pos, int id);
     void reviveInCopy(pos_t<int> pos);
+    // One frame of a copy revival's wait: ends it once the area is ready.
+    void revivalFrame();
     void onServerTime(const wchar_t* text);
     void moveCamera(pos_t<int> pos);
 

@@ -317,6 +317,7 @@ bool World::onAppEvent(int kind, int)
     case userevent::FrameDrawn:
         if (timers_)
             timers_->update();
+        revivalFrame();
         break;
     default:
         break;

@@ -298,51 +298,43 @@ void World::onRevive(pos_t<int> pos, int id)
 
 void World::reviveInCopy(pos_t<int> pos)
 {
+    // The server may revive the player again while an earlier revival still
+    // waits: the later place wins, and nothing waits inside anything else.
+    // The wait runs in the frames of the game loop (revivalFrame), never in
+    // this handler, which the network client is still delivering.
+    moveCamera(pos);
+    if (camera_)
+        camera_->placeAt(pos);
     if (revival_) {
-        // A revival arrived while an earlier one waits (the wait pumps the
-        // network): the wait under way takes the newer place instead of a
-        // second wait starting inside the first.
         revival_->target = pos;
-        moveCamera(pos);
         return;
     }
-    // The wait draws frames and runs user event 9 (the map update, the network
-    // pump, the timers) and the task queue, all of which may call back into the
-    // world. What it uses is held here, so nothing it runs can take it away.
     auto wait = std::make_shared<CopyRevival>();
     wait->target = pos;
-    revival_ = wait;
-    std::shared_ptr<I_CameraEx> camera = camera_;
-    std::shared_ptr<I_MapLayer> map = mapLayer_;
-    I_gEngine* engine = block_ ? block_->engine : nullptr;
-    std::function<bool()> runTasks = block_ ? block_->runTasks : nullptr;
-    std::function<void(int)> pause = sleepMs;
-    auto* startScreen = Plug::find(svc::StartUI);
-
-    if (startScreen)
+    if (auto* startScreen = Plug::find(svc::StartUI))
         startScreen->showWelcome(true);
-    moveCamera(pos);
-    const int mode = camera ? camera->getMoveMode() : 0;
-    if (camera)
-        camera->setMoveMode(MoveFly);
-    for (int pass = 0; pass < kRevivalPasses; ++pass) {
-        if (engine) {
-            engine->drawFrame();
-            engine->postUserEvent(userevent::FrameDrawn, 0);
-        }
-        if (pause)
-            pause(1);
-        if (runTasks)
-            runTasks();
-        if (map && map->isAreaReady(wait->target.x, wait->target.z))
-            break;
-    }
-    if (startScreen)
-        startScreen->showWelcome(false);
-    if (camera)
-        camera->setMoveMode(mode);
+    wait->mode = camera_ ? camera_->getMoveMode() : 0;
+    if (camera_)
+        camera_->setMoveMode(MoveFly);
+    revival_ = wait;
+    revivalFrame(); // an area already there ends it at once
+}
+
+void World::revivalFrame()
+{
+    if (!revival_)
+        return;
+    const std::shared_ptr<CopyRevival> wait = revival_;
+    ++wait->passes;
+    const bool ready = mapLayer_ && mapLayer_->isAreaReady(wait->target.x, wait->target.z);
+    if (!ready && wait->passes < kRevivalPasses)
+        return;
     if (revival_ == wait)
         revival_.reset();
+    if (auto* startScreen = Plug::find(svc::StartUI))
+        startScreen->showWelcome(false);
+    if (camera_)
+        camera_->setMoveMode(wait->mode);
 }
 
 void World::onServerTime(const wchar_t* value)

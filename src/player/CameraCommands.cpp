@@ -116,6 +116,8 @@ void CameraEx::cmdNoClip()
 {
     if (I_Camera* cam = camera())
         cam->disableCollision();
+    bodyOff_ = true;
+    holding_ = false; // the body is off for good, until goto or the movement test puts it back
 }
 
 void CameraEx::cmdCopyMap(int message, bool leaving)
@@ -141,6 +143,8 @@ void CameraEx::cmdMoveTest()
         moveTesting_ = true;
         if (cam)
             cam->disableCollision();
+        bodyOff_ = true;
+        holding_ = false;
         Vec p = eye();
         p.y += 500;
         setEye(p);
@@ -155,6 +159,7 @@ void CameraEx::cmdMoveTest()
     }
     if (cam)
         cam->refreshCollision();
+    bodyOff_ = false;
     moveTesting_ = false;
     if (moveTestTimer_)
         moveTestTimer_->stop();
@@ -187,45 +192,45 @@ int CameraEx::groundLayer(int cx, int cz)
     return -1;
 }
 
-CameraEx::WaitEnd CameraEx::waitForArea(int x, int z, int pauseMs)
+void CameraEx::arrivalPass()
 {
-    // Every frame run here may re-enter any handler, this controller's own
-    // included: one may free the controller (checked through `life`) or start
-    // a newer wait (checked through the generation), and then this one stops
-    // without touching anything. What the caller needs afterwards it keeps in
-    // locals.
-    const std::weak_ptr<char> life = life_;
-    const int generation = ++waitGeneration_;
-    const auto over = [&]() -> bool { return life.expired() || waitGeneration_ != generation; };
-    const auto ending = [&]() { return life.expired() ? WaitEnd::Gone : WaitEnd::Superseded; };
-    EngineBlock* block = block_;
-    I_gEngine* engine = engine_;
+    if (!arrival_)
+        return;
+    const int passes = ++arrival_->passes;
+    const pos_t<int> area = arrival_->area;
+    if (map_ && !map_->isAreaReady(area.x, area.z) && passes < kMaxWaitPasses)
+        return;
+    arrive();
+}
 
-    for (int pass = 0; pass < kMaxWaitPasses; ++pass) {
-        const bool running = engine ? engine->drawFrame() : true;
-        if (over())
-            return ending();
-        if (engine)
-            engine->postUserEvent(userevent::FrameDrawn, 0);
-        if (over())
-            return ending();
-        if (pauseBetweenPasses)
-            pauseBetweenPasses(pauseMs);
-        if (block && block->runTasks)
-            block->runTasks();
-        if (over())
-            return ending();
-        if (!running)
-            return WaitEnd::GaveUp; // the window has closed: nothing more will load
-        if (!map_)
-            return WaitEnd::GaveUp;
-        const bool ready = map_->isAreaReady(x, z);
-        if (over())
-            return ending();
-        if (ready)
-            return WaitEnd::Ready;
+void CameraEx::arrive()
+{
+    const Arrival a = *arrival_;
+    arrival_.reset();
+    if (a.viaGoto) {
+        const float cx = a.gotoCube.x * 100.f + 50.f, cz = a.gotoCube.z * 100.f + 50.f;
+        const int layer = groundLayer(a.gotoCube.x, a.gotoCube.z);
+        if (layer >= 0)
+            setEye({cx, layer * 100.f + 600.f, cz});
+        if (!a.leap && startUI_)
+            startUI_->showWelcome(false);
+        endGoto();
     }
-    return WaitEnd::GaveUp;
+    // Where the move ended is the place to wait at should its ground go.
+    savedPos_ = eye();
+    if (a.leap)
+        finishLeap(a.viaGoto);
+}
+
+void CameraEx::endGoto()
+{
+    I_Camera* cam = camera();
+    if (cam)
+        cam->clearMoveDir();
+    setMoveMode(restoreMode_);
+    if (cam)
+        cam->refreshCollision();
+    bodyOff_ = false;
 }
 
 void CameraEx::LeapNewMap(pos_t<int> target)
@@ -234,6 +239,20 @@ void CameraEx::LeapNewMap(pos_t<int> target)
         return; // the first target wins while the old map is being cleared
     leapInProgress_ = true;
     leapTarget_ = target;
+    // The leap takes the place of a move still waiting: its body comes back
+    // (the leap hangs in flight without gravity), and the map layer's next
+    // completion is the leap's own.
+    if (arrival_) {
+        const bool viaGoto = arrival_->viaGoto;
+        arrival_.reset();
+        if (viaGoto) {
+            if (I_Camera* cam = camera())
+                cam->refreshCollision();
+            bodyOff_ = false;
+        }
+    }
+    skipNextLeapDone_ = false;
+    releaseHold();
     if (startUI_)
         startUI_->showWelcome(true);
     if (net_)
@@ -267,17 +286,32 @@ void CameraEx::onLeapMapDone()
         skipNextLeapDone_ = false; // the completion of goto's own load
         return;
     }
-    setMoveMode(restoreMode_);
-    const pos_t<int> target = leapTarget_;
-    const WaitEnd end = waitForArea(target.x, target.z, 1);
-    if (end == WaitEnd::Gone || end == WaitEnd::Superseded)
-        return;
+    // The rest waits for the area around the target in the frames to come;
+    // a goto still waiting keeps its own target and drop.
+    if (arrival_) {
+        arrival_->leap = true;
+    } else {
+        Arrival a;
+        a.area = leapTarget_;
+        a.leap = true;
+        arrival_ = a;
+    }
+    arrivalPass();
+}
 
-    const int layer = groundLayer(target.x / 100, target.z / 100);
-    if (layer >= 0) {
-        Vec p = eye();
-        p.y = static_cast<float>(layer * 100 + 600);
-        setEye(p);
+void CameraEx::finishLeap(bool dropped)
+{
+    // The player hangs in flight until the ground is there; only then does
+    // the walking mode (and its gravity) come back.
+    setMoveMode(restoreMode_);
+    if (!dropped) {
+        const int layer = groundLayer(leapTarget_.x / 100, leapTarget_.z / 100);
+        if (layer >= 0) {
+            Vec p = eye();
+            p.y = static_cast<float>(layer * 100 + 600);
+            setEye(p);
+            savedPos_ = p;
+        }
     }
     if (startUI_) {
         startUI_->showWelcome(false);
@@ -332,6 +366,7 @@ void CameraEx::cmdGoto(const wchar_t* text)
     setMoveMode(MoveFly);
     if (I_Camera* cam = camera())
         cam->disableCollision();
+    holding_ = false; // the body is off for the move; its end puts it back
     const float cx = x * 100.f + 50.f, cz = z * 100.f + 50.f;
     setEye({cx, y * 100.f, cz});
 
@@ -341,19 +376,49 @@ void CameraEx::cmdGoto(const wchar_t* text)
         map_->leapToPos(x * 100, z * 100);
     if (startUI_)
         startUI_->showWelcome(true);
-    const WaitEnd end = waitForArea(x * 100, z * 100, 10);
-    if (end == WaitEnd::Gone || end == WaitEnd::Superseded)
-        return;
 
-    const int layer = groundLayer(x, z);
-    if (layer >= 0)
-        setEye({cx, layer * 100.f + 600.f, cz});
-    if (startUI_)
-        startUI_->showWelcome(false);
-    I_Camera* cam = camera();
-    if (cam)
-        cam->clearMoveDir();
-    setMoveMode(restoreMode_);
-    if (cam)
-        cam->refreshCollision();
+    // Nothing waits here: the frames of the game loop end the move once the
+    // area is there. A goto that comes while an earlier move waits (the
+    // server may revive the player again and again) takes its place; the end
+    // of a leap still waiting stays due.
+    Arrival a;
+    a.area = {x * 100, y * 100, z * 100};
+    a.viaGoto = true;
+    a.gotoCube = {x, y, z};
+    a.leap = arrival_ && arrival_->leap;
+    arrival_ = a;
+    arrivalPass();
+}
+
+void CameraEx::placeAt(pos_t<int> pos)
+{
+    const Vec at{static_cast<float>(pos.x), static_cast<float>(pos.y), static_cast<float>(pos.z)};
+    if (arrival_ && arrival_->viaGoto) {
+        // A goto still waiting gives way to the server's later place.
+        arrival_->viaGoto = false;
+        if (!arrival_->leap) {
+            arrival_.reset();
+            if (startUI_)
+                startUI_->showWelcome(false);
+        }
+        endGoto();
+    }
+    if (arrival_)
+        arrival_->area = pos; // the end of a leap now waits for the placed area
+    setEye(at);
+    savedPos_ = at;
+    if (arrival_ || !started_)
+        return;
+    if (block_ && block_->mapReady && map_ && !map_->isChunkShown({pos.x / 100, pos.y / 100, pos.z / 100})) {
+        hold();
+        return;
+    }
+    // A placement is no walk: the body starts afresh at the new place instead
+    // of being swept there from the last one, where any ground in between
+    // would stop it short.
+    if (!holding_ && !bodyOff_)
+        if (I_Camera* cam = camera()) {
+            cam->disableCollision();
+            cam->refreshCollision();
+        }
 }

@@ -19,9 +19,7 @@
 #include "contracts/I_UI.h"
 #include "world/I_MapLayer.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 PLUG_REGISTER_MODULE(CameraEx, I_CameraEx)
 
@@ -59,9 +57,7 @@ std::int32_t recordInt(const MapInitInfor& record, int offset)
 
 } // namespace
 
-CameraEx::CameraEx()
-    : pauseBetweenPasses([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
-{}
+CameraEx::CameraEx() = default;
 
 CameraEx::~CameraEx()
 {
@@ -127,6 +123,8 @@ bool CameraEx::eventUser(int id, int)
         startCamera();
     else if (id == userevent::TimeElapsed)
         tick();
+    else if (id == userevent::FrameDrawn)
+        arrivalPass();
     return true;
 }
 
@@ -140,6 +138,8 @@ void CameraEx::startCamera()
     cam->setNearValue(10);
     cam->setVisible(true);
     cam->enableCollision();
+    if (holding_)
+        cam->disableCollision(); // still waiting for the ground: no fall yet
     started_ = true;
     setMoveMode(moveMode_);
 }
@@ -209,6 +209,9 @@ void CameraEx::tick()
 {
     if (!started_ || dead())
         return;
+    // A move waiting for its area keeps the player where it put it.
+    if (arrival_)
+        return;
     I_Camera* cam = camera();
     if (!cam)
         return;
@@ -233,11 +236,15 @@ void CameraEx::tick()
     const MapBox box = mapBox();
     const Vec s = savedPos_;
 
-    // The chunk under the eye is not shown yet: wait at the last good place.
+    // The chunk under the eye is not shown yet: wait at the last good place
+    // (or where the server put the player), held there without gravity, so
+    // that no fall builds up into ground that has not arrived.
     if (s.x != 0 && s.y != 0 && s.z != 0 && !shown) {
+        hold();
         setEye(s);
         return;
     }
+    releaseHold();
     if (box.minX < s.x && s.x < box.maxX && box.minZ < s.z && s.z < box.maxZ && shown) {
         if (p == s)
             return; // standing still
@@ -264,6 +271,27 @@ void CameraEx::tick()
         setEye(savedPos_);
         tip(L"地图边界无法通行！", 1000);
     }
+}
+
+void CameraEx::hold()
+{
+    if (holding_ || bodyOff_)
+        return;
+    if (I_Camera* cam = camera()) {
+        cam->disableCollision();
+        holding_ = true;
+    }
+}
+
+void CameraEx::releaseHold()
+{
+    if (!holding_)
+        return;
+    holding_ = false;
+    // A new body: it starts at rest where the player is held, with the
+    // gravity of the mode.
+    if (I_Camera* cam = camera())
+        cam->refreshCollision();
 }
 
 bool CameraEx::pushOutOfCubes()

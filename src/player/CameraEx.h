@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class I_Camera;
 class I_gEngine;
@@ -37,14 +38,19 @@ public:
     void LeapNewMap(pos_t<int> target) override;
     void onLeapMapDone() override;
 
-    // The pause between two passes of a wait for the map (1 ms after a leap,
-    // 10 ms in goto); tests replace it.
-    std::function<void(int ms)> pauseBetweenPasses;
+    void placeAt(pos_t<int> pos) override;
 
-    // The most passes a wait for the map runs before it goes on without it.
+    // The most frames a move (goto, the end of a leap) waits for the map
+    // around its target before it goes on without it.
     static constexpr int kMaxWaitPasses = 20000;
 
-    // The user events the controller handles: 10 shows the camera, 2 ticks.
+    // Whether a move is waiting for the map around its target.
+    bool arriving() const { return arrival_.has_value(); }
+    // Whether the player is held in the air because its ground is not shown.
+    bool holding() const { return holding_; }
+
+    // The user events the controller handles: 10 shows the camera, 2 ticks,
+    // 9 (a frame drawn) moves a waiting move on.
     bool eventUser(int id, int value);
     // Keeps the body out of solid cubes by 3 units a tick; true when it moved.
     bool pushOutOfCubes();
@@ -59,7 +65,16 @@ private:
     struct MapBox {
         int minX = 0, minZ = 0, maxX = 0, maxZ = 0;
     };
-    enum class WaitEnd { Ready, GaveUp, Superseded, Gone };
+    // A move that waits, frame by frame, for the map around its target: the
+    // frames are the game loop's own, so no handler ever waits inside
+    // another, and a later move takes the place of one still waiting.
+    struct Arrival {
+        pos_t<int> area;        // world units: the point whose area must be ready
+        bool viaGoto = false;   // goto's end: the drop into its column, the body back
+        pos_t<int> gotoCube;    // goto's cube
+        bool leap = false;      // the end of a server leap
+        int passes = 0;
+    };
 
     void startCamera();
     void tick();
@@ -73,8 +88,17 @@ private:
     void cmdMoveTest();
     void cmdGoto(const wchar_t* text);
     void cmdCopyMap(int message, bool leaving);
-    // Runs frames until the map around (x, z) is ready, at most kMaxWaitPasses.
-    WaitEnd waitForArea(int x, int z, int pauseMs);
+    // One look at the waiting move's area; ends the move once it is ready
+    // or the wait has run out.
+    void arrivalPass();
+    void arrive();
+    // goto's end without its drop: the mode and the body as they were.
+    void endGoto();
+    void finishLeap(bool dropped);
+    // The body comes off while the ground under the player is not shown (no
+    // gravity, no fall building up), and back on when it is.
+    void hold();
+    void releaseHold();
     // Highest occupied cube layer of the column, from 159 down to 3; -1 when none.
     int groundLayer(int cx, int cz);
 
@@ -122,9 +146,11 @@ private:
     int moveTestSteps_ = 0;
     std::shared_ptr<I_Timer> moveTestTimer_;
 
-    // Each wait for the map takes the next number; a wait that finds a newer
-    // one running was overtaken by a nested leap or goto and stops.
-    int waitGeneration_ = 0;
+    std::optional<Arrival> arrival_;
+    bool holding_ = false;
+    // The body was taken off by a command (no-clip, the movement test): no
+    // hold puts it back.
+    bool bodyOff_ = false;
     // Expires with the controller: callbacks and waits check it first.
     std::shared_ptr<char> life_ = std::make_shared<char>(0);
 };

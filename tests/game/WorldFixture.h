@@ -159,6 +159,10 @@ public:
         j_.add("CameraEx::LeapNewMap " + n(p.x) + " " + n(p.y) + " " + n(p.z));
     }
     void onLeapMapDone() override { j_.add("CameraEx::onLeapMapDone"); }
+    void placeAt(pos_t<int> p) override
+    {
+        j_.add("CameraEx::placeAt " + n(p.x) + " " + n(p.y) + " " + n(p.z));
+    }
 
 private:
     Journal& j_;
@@ -660,7 +664,6 @@ public:
         empty(svc::DataCenter, svc::MapLayer, svc::UpdateInfo, svc::CameraEx, svc::OptCube, svc::LocPlayer,
               svc::CBUI);
         world = std::make_unique<World>();
-        world->sleepMs = [](int) {};
     }
 
     ~Game()

@@ -231,6 +231,8 @@ TEST_F(WorldTest, PlacementMovesTheCameraRecordsThePlayerAndStartsTheFirstLoad)
     EXPECT_EQ(wideToGbk(L"小明"), gbkName(shared));
     EXPECT_TRUE(d.journal.has("MapLayer::FirstLeapToPos 12050 8070 330 77"));
     EXPECT_EQ(77, announced);
+    // The camera controller holds the player there until its ground is shown.
+    EXPECT_TRUE(d.journal.has("CameraEx::placeAt 12050 8070 330"));
 }
 
 TEST_F(WorldTest, AnEmptyRoleNameStillStartsTheFirstLoad)
@@ -597,16 +599,28 @@ TEST_F(WorldTest, ARevivalInACopyWaitsFlyingUntilTheAreaIsReady)
 
     client.revive(77, 4000, 7000, 5000);
 
-    EXPECT_EQ((std::vector<std::string>{"UI::onRevive", "StartUI::showWelcome 1", "CameraEx::setMoveMode 1",
-                                        "StartUI::showWelcome 0", "CameraEx::setMoveMode 2"}),
+    // The handler draws no frame and pumps nothing: the game's frames end the wait.
+    EXPECT_EQ(0, frameEvents);
+    EXPECT_EQ(0, taskRuns);
+    EXPECT_TRUE(world->revivalWaiting());
+    EXPECT_EQ((std::vector<std::string>{"UI::onRevive", "CameraEx::placeAt 4000 7000 5000", "StartUI::showWelcome 1",
+                                        "CameraEx::setMoveMode 1"}),
               d.journal.calls);
-    EXPECT_EQ(5, asked);
-    EXPECT_EQ(5, frameEvents);
-    EXPECT_EQ(5, taskRuns);
     const irr::core::vector3df cam = engine->getCamera()->getPosition();
     EXPECT_FLOAT_EQ(4000.f, cam.X);
     EXPECT_FLOAT_EQ(5000.f, cam.Z);
+
+    frames(30); // three frames
+    EXPECT_EQ(4, asked);
+    EXPECT_TRUE(world->revivalWaiting());
+    frames(10);
+    EXPECT_EQ(5, asked);
     EXPECT_FALSE(world->revivalWaiting());
+    ASSERT_GE(d.journal.calls.size(), 2u);
+    EXPECT_EQ((std::vector<std::string>{"StartUI::showWelcome 0", "CameraEx::setMoveMode 2"}),
+              std::vector<std::string>(d.journal.calls.end() - 2, d.journal.calls.end()));
+    frames(100);
+    EXPECT_EQ(5, asked) << "nothing waits any more";
 }
 
 TEST_F(WorldTest, ARevivalWaitThatNeverEndsStopsAfterItsLimit)
@@ -618,38 +632,44 @@ TEST_F(WorldTest, ARevivalWaitThatNeverEndsStopsAfterItsLimit)
         return false;
     };
     client.revive(77, 4000, 7000, 5000);
+    frames(10 * (World::kRevivalPasses - 2));
+    EXPECT_TRUE(world->revivalWaiting());
+    EXPECT_EQ(MoveFly, d.camera.mode);
+    frames(10);
     EXPECT_EQ(World::kRevivalPasses, asked);
+    EXPECT_FALSE(world->revivalWaiting());
     EXPECT_EQ(MoveWalk, d.camera.mode);
     EXPECT_TRUE(d.journal.has("StartUI::showWelcome 0"));
 }
 
-TEST_F(WorldTest, WhatTheRevivalWaitReentersCannotTakeItsStateAway)
+TEST_F(WorldTest, ARevivalWhileOneWaitsTakesItsPlace)
 {
     placed(2);
     d.camera.mode = MoveSwim;
-    int passes = 0;
     d.map.areaReady = [&](int x, int z) { return x == 9000 && z == 9100; };
-    // Inside the wait the network is pumped again: the revival slot is
-    // replaced, a second revival and a link loss arrive.
-    d.map.onAreaAsked = [&] {
-        if (++passes != 3)
-            return;
-        client.revive(77, 9000, 7000, 9100);
-        client.onPlayerPosSet = nullptr; // the slot that is running the first revival
-        client.json(L"断线", L"");
-    };
     d.journal.calls.clear();
-    client.revive(77, 4000, 7000, 5000);
+    int frameEvents = 0;
+    block.eventReceiver->regUserEvent([&](int id, int) {
+        frameEvents += id == 9;
+        return false;
+    });
 
-    // One wait, ended at the newer place, the mode from before the first revival restored.
+    // Revivals as fast as the server sends them: each replaces the last.
+    for (int i = 0; i < 50; ++i)
+        client.revive(77, 4000 + i, 7000, 5000);
+    EXPECT_EQ(0, frameEvents) << "a revival drew frames inside the handler";
+    client.revive(77, 9000, 7000, 9100);
+    frames(10);
+
+    // One wait, ended at the latest place, the mode from before the first revival restored.
     EXPECT_EQ(1, d.journal.count("StartUI::showWelcome 1"));
     EXPECT_EQ(1, d.journal.count("StartUI::showWelcome 0"));
     EXPECT_EQ(1, d.journal.count("CameraEx::setMoveMode 1"));
     EXPECT_EQ(MoveSwim, d.camera.mode);
-    EXPECT_TRUE(d.journal.has("SpiritMgr::clearSpirits"));
-    EXPECT_EQ(4, passes);
     const irr::core::vector3df cam = engine->getCamera()->getPosition();
     EXPECT_FLOAT_EQ(9000.f, cam.X);
+    EXPECT_FLOAT_EQ(9100.f, cam.Z);
+    EXPECT_EQ("CameraEx::placeAt 9000 7000 9100", d.journal.starting("CameraEx::placeAt").back());
     EXPECT_FALSE(world->revivalWaiting());
 }
 

@@ -248,7 +248,6 @@ protected:
     CameraEx& startController(irr::core::vector3df eye = {450, 275, 450})
     {
         camera = std::make_unique<CameraEx>();
-        camera->pauseBetweenPasses = [this](int ms) { pauses.push_back(ms); };
         camera->start();
         engine_->cameraNode()->setInputReceiverEnabled(false); // the tests walk it
         cam()->setPosition(eye.X, eye.Y, eye.Z);
@@ -295,6 +294,12 @@ protected:
             timers.update();
         }
     }
+    // The game loop's frames (user event 9), without time passing.
+    void frames(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            engine_->postUserEvent(9, 0);
+    }
     // One tick of the controller, without time passing.
     void tick() { engine_->postUserEvent(2, 50); }
     void command(const wchar_t* text) { keys.sendKeyCmd(text); }
@@ -317,7 +322,6 @@ protected:
     ScopedPublish publishConfig{svc::Config, static_cast<I_Config*>(&config)};
 
     std::unique_ptr<CameraEx> camera;
-    std::vector<int> pauses;
     int taskRuns = 0;
     irr::u32 now = 1000;
     irr::u32 tickBase = 1000;

@@ -168,6 +168,7 @@ public:
     int toggleFly() override { return onToggleFly ? onToggleFly() : 0; }
     void LeapNewMap(pos_t<int>) override {}
     void onLeapMapDone() override {}
+    void placeAt(pos_t<int>) override {}
 };
 
 // What the scripts were told, one line per notification.

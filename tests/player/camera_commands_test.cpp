@@ -4,6 +4,7 @@
 // test walk.
 #include "player/CameraRig.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,18 +131,35 @@ TEST_F(CameraCommands, GotoStandsOnTheHighestCubeOfTheColumn)
         EXPECT_EQ(z, 400);
         return ++queries == 3;
     };
+    int frameEvents = 0;
+    block_.eventReceiver->regUserEvent([&](int id, int) {
+        frameEvents += id == 9;
+        return false;
+    });
     command(L"goto, 3 | 50 | 4");
     ASSERT_EQ(map.leaps.size(), 1u);
     EXPECT_EQ(map.leaps[0], (pos_t<int>{300, 0, 400}));
+    // The command returns at once: the game's own frames finish the move.
+    EXPECT_EQ(frameEvents, 0);
+    EXPECT_EQ(taskRuns, 0);
+    EXPECT_TRUE(camera->arriving());
+    EXPECT_EQ(eye(), vector3df(350, 5000, 450)) << "in the air over the target, flying";
+    EXPECT_EQ(camera->getMoveMode(), MoveFly);
+    EXPECT_FALSE(bodyAttached());
+    run(500);
+    EXPECT_EQ(eye(), vector3df(350, 5000, 450)) << "no tick moves a player whose move waits";
+
+    frames(2);
     EXPECT_EQ(queries, 3);
-    EXPECT_EQ(pauses, std::vector<int>(3, 10));
-    EXPECT_EQ(taskRuns, 3);
+    EXPECT_FALSE(camera->arriving());
     EXPECT_EQ(eye(), vector3df(350, 1300, 450)) << "on the pillar, whatever y was asked";
     EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on", "welcome off"}));
     EXPECT_EQ(camera->getMoveMode(), MoveWalk);
     ASSERT_TRUE(bodyAttached());
     EXPECT_EQ(cam()->playerCollision()->getGravity(), vector3df(0, -100, 0));
     EXPECT_FALSE(block_.mapReady) << "goto leaves the map flag alone";
+    frames(5);
+    EXPECT_EQ(queries, 3) << "nothing waits any more";
 
     // The map layer's completion of goto's own load is ignored once.
     map.areaReady = [](int, int) { return true; };
@@ -155,73 +173,129 @@ TEST_F(CameraCommands, GotoStandsOnTheHighestCubeOfTheColumn)
 
 TEST_F(CameraCommands, GotoWaitGivesUpAfterItsLimit)
 {
-    // A bare scene: the wait draws its 20000 frames.
     addCube(8, 2, 8);
     startController();
     firstLoadDone();
     map.areaReady = [](int, int) { return false; };
-    int frames = 0;
-    block_.eventReceiver->regUserEvent([&](int id, int) {
-        frames += id == 9;
-        return false;
-    });
     command(L"goto,8|20|8"); // an unloaded column: no cube to stand on
+    frames(CameraEx::kMaxWaitPasses - 2);
+    EXPECT_TRUE(camera->arriving());
+    frames(1);
     EXPECT_EQ(map.areaQueries, CameraEx::kMaxWaitPasses);
-    EXPECT_EQ(frames, CameraEx::kMaxWaitPasses);
-    EXPECT_EQ(pauses.size(), size_t(CameraEx::kMaxWaitPasses));
+    EXPECT_FALSE(camera->arriving());
     // The column (8, 8) holds a cube only below layer 3: the height stays.
     EXPECT_EQ(eye(), vector3df(850, 2000, 850));
     EXPECT_EQ(startUI.calls.back(), "welcome off");
+    frames(3);
+    EXPECT_EQ(map.areaQueries, CameraEx::kMaxWaitPasses);
 }
 
-TEST_F(CameraCommands, GotoWaitEndsWhenTheWindowCloses)
+TEST_F(CameraCommands, ControllerFreedWhileAMoveWaitsIsNotTouchedAgain)
 {
     startOnGround(true);
     map.areaReady = [](int, int) { return false; };
-    int passes = 0;
-    map.areaReady = [&](int, int) {
-        if (++passes == 5)
-            engine_->device()->closeDevice();
-        return false;
-    };
     command(L"goto,3|5|4");
-    EXPECT_EQ(passes, 5);
-    EXPECT_EQ(eye().Y, 1300.f) << "and goes on to the drop";
-}
-
-TEST_F(CameraCommands, ControllerFreedDuringTheWaitIsNotTouchedAgain)
-{
-    startOnGround(true);
-    int passes = 0;
-    map.areaReady = [&](int, int) { return ++passes > 100; };
-    block_.eventReceiver->regUserEvent([&](int id, int) {
-        if (id == 9 && passes == 2)
-            camera.reset(); // as if the module were freed by something the frame ran
-        return false;
-    });
-    command(L"goto,3|5|4");
-    EXPECT_EQ(camera, nullptr);
-    EXPECT_EQ(passes, 2) << "the wait stopped with its controller";
+    camera.reset();
+    frames(3);
+    run(200);
+    EXPECT_EQ(map.areaQueries, 1);
     EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on"}));
 }
 
-TEST_F(CameraCommands, NestedGotoTakesOverTheWait)
+TEST_F(CameraCommands, ALaterGotoTakesThePlaceOfOneThatWaits)
 {
     startOnGround(true);
     map.set(6, 9, 6, 1);
-    int passes = 0;
-    map.areaReady = [&](int, int) {
-        ++passes;
-        if (passes == 2)
-            command(L"goto,6|1|6"); // typed while the first one waits
-        return passes >= 4;
-    };
+    map.areaReady = [&](int x, int z) { return x == 600 && z == 600; };
     command(L"goto,3|5|4");
-    EXPECT_EQ(eye(), vector3df(650, 1500, 650)) << "the later goto wins";
-    EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on", "welcome on", "welcome off"}))
-        << "the overtaken goto stops where it was";
+    frames(2);
+    // Typed, or sent by the server's revivals, while the first one waits.
+    for (int i = 0; i < 100; ++i)
+        command(L"goto,5|5|5");
+    command(L"goto,6|1|6");
+    EXPECT_FALSE(camera->arriving()) << "its area is there: the later goto ends at once";
+    EXPECT_EQ(eye(), vector3df(650, 1500, 650)) << "the latest goto wins";
+    EXPECT_EQ(startUI.calls.back(), "welcome off");
+    EXPECT_EQ(std::count(startUI.calls.begin(), startUI.calls.end(), "welcome off"), 1);
     EXPECT_TRUE(bodyAttached());
-    EXPECT_EQ(map.leaps.size(), 2u);
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
+    EXPECT_EQ(map.leaps.size(), 102u);
+    frames(3);
+    EXPECT_EQ(eye(), vector3df(650, 1500, 650)) << "nothing of the earlier gotos is left to end";
+}
+
+// ---- placed by the server
+
+TEST_F(CameraCommands, APlacementIsNoWalkThroughWhatLiesBetween)
+{
+    startOnGround(false);
+    block_.mapReady = true;
+    // The pillar at (3, 4) stands between the player and the place.
+    camera->placeAt({250, 275, 450});
+    run(500);
+    EXPECT_FLOAT_EQ(eye().X, 250.f);
+    EXPECT_FLOAT_EQ(eye().Z, 450.f);
+    EXPECT_GE(eye().Y, 275.f);
+    EXPECT_LT(eye().Y, 279.f);
+    EXPECT_TRUE(bodyAttached());
+    EXPECT_FALSE(camera->holding());
+}
+
+TEST_F(CameraCommands, APlacedPlayerWaitsWithoutFallingUntilItsGroundIsShown)
+{
+    startOnGround(false);
+    block_.mapReady = true;
+    bool arrived = false; // the chunks from x 16 on
+    map.shown = [&](pos_t<int> cube) { return cube.x < 16 || arrived; };
+
+    camera->placeAt({2050, 900, 2050});
+    EXPECT_TRUE(camera->holding());
+    run(5000);
+    EXPECT_EQ(eye(), vector3df(2050, 900, 2050))
+        << "held where the server put it: neither back at the last good place nor falling";
+
+    // The ground arrives: the player drops onto it from rest.
+    addFloor(0, 18, 22, 18, 22);
+    arrived = true;
+    run(1500);
+    EXPECT_FALSE(camera->holding());
+    EXPECT_TRUE(bodyAttached());
+    EXPECT_FLOAT_EQ(eye().X, 2050.f);
+    EXPECT_FLOAT_EQ(eye().Z, 2050.f);
+    EXPECT_GE(eye().Y, 275.f);
+    EXPECT_LT(eye().Y, 279.f);
+}
+
+TEST_F(CameraCommands, APlacementWinsOverAMoveThatWaits)
+{
+    startOnGround(true);
+    block_.mapReady = true;
+    map.areaReady = [](int, int) { return false; };
+    command(L"goto,3|5|4");
+    ASSERT_TRUE(camera->arriving());
+    camera->placeAt({650, 500, 650});
+    EXPECT_FALSE(camera->arriving());
+    EXPECT_EQ(startUI.calls, std::vector<std::string>({"welcome on", "welcome off"}));
+    EXPECT_TRUE(bodyAttached());
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
+    frames(3);
+    run(1000);
+    EXPECT_FLOAT_EQ(eye().X, 650.f) << "not dropped into the goto's column";
+    EXPECT_FLOAT_EQ(eye().Z, 650.f);
+    EXPECT_GE(eye().Y, 275.f);
+    EXPECT_LT(eye().Y, 279.f);
+
+    // The end of a leap that waits goes on, at the placed area.
+    camera->LeapNewMap({340, 0, 460});
+    camera->onLeapMapDone();
+    ASSERT_TRUE(camera->arriving());
+    map.areaReady = [](int x, int z) { return x == 750 && z == 750; };
+    camera->placeAt({750, 3000, 750});
+    frames(1);
+    EXPECT_FALSE(camera->arriving());
+    EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
+    EXPECT_FLOAT_EQ(eye().X, 750.f);
 }
 
 TEST_F(CameraCommands, ServerLeapFromClearingToTheGround)
@@ -315,10 +389,12 @@ TEST_F(CameraCommands, LeapWaitGivesUpAfterItsLimitAndKeepsTheHeight)
     map.areaReady = [](int, int) { return false; };
     camera->LeapNewMap({1840, 0, 1840}); // nothing loaded there
     camera->onLeapMapDone();
+    EXPECT_EQ(camera->getMoveMode(), MoveFly) << "no gravity until the ground is there";
+    frames(CameraEx::kMaxWaitPasses - 1);
     EXPECT_EQ(map.areaQueries, CameraEx::kMaxWaitPasses);
-    EXPECT_EQ(pauses, std::vector<int>(CameraEx::kMaxWaitPasses, 1));
     EXPECT_NEAR(eye().Y, 15000.f, 1.f);
     EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
 }
 
 TEST_F(CameraCommands, MoveTestWalksASquareAndResumesWhereItStopped)

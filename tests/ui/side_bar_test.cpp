@@ -30,6 +30,7 @@ public:
     int toggleFly() override { return 0; }
     void LeapNewMap(pos_t<int>) override {}
     void onLeapMapDone() override {}
+    void placeAt(pos_t<int>) override {}
 };
 
 Rect2D rectOf(UIButton* b) { return b ? b->getRect() : Rect2D{}; }

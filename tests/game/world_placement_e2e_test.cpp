@@ -1,0 +1,221 @@
+// The server puts the player somewhere again and again, end to end against the
+// protocol test peer: the world with the program's own camera controller,
+// local player, key commands, position updates and map layer, whose renderer
+// meshes the chunks on the null driver (the collision body stands on those
+// meshes), in frames drawn as the game loop draws them. Revivals (message
+// 133) to places whose area never loads come 50 a second and end at the last
+// place; places (message 132) onto ground that arrives late leave the player
+// waiting there, never falling below the ground.
+#include "game/PeerWorld.h"
+#include "game/WorldFixture.h"
+#include "engine/input/KeyState.h"
+#include "net/PeerProcess.h"
+#include "player/CameraEx.h"
+#include "player/LocPlayer.h"
+#include "world/I_Map.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace worldgame;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The peer's ground lies between 60 and 67 cubes high: no eye over it is
+// ever lower than the top of layer 60.
+constexpr int kLowestGround = 6100;
+constexpr int kPlayer = 1; // the peer's player
+
+class PlacedAgainAndAgain : public ::testing::Test {
+protected:
+    std::unique_ptr<testpeer::PeerProcess> peer;
+    RealModule realUpdates{"UpdateInfo"}, realCubes{"OptCube"}, realCamera{"CameraEx"}, realPlayer{"LocPlayer"},
+        realMap{"MapLayer"};
+    Game g;
+    testsupport::ScopedModule updates{"UpdateInfo", realUpdates.create, realUpdates.free};
+    testsupport::ScopedModule cubes{"OptCube", realCubes.create, realCubes.free};
+    testsupport::ScopedModule camera{"CameraEx", realCamera.create, realCamera.free};
+    testsupport::ScopedModule player{"LocPlayer", realPlayer.create, realPlayer.free};
+    testsupport::ScopedModule map{"MapLayer", realMap.create, realMap.free};
+    KeyState keys; // the program's key commands: a revival's goto reaches the camera controller
+    ScopedPublish publishKeys{svc::KeyState, static_cast<I_KeyState*>(&keys)};
+
+    // The client driver's main-thread queue: the renderer attaches its meshes through it.
+    std::mutex taskLock;
+    std::deque<std::function<void()>> tasks;
+    int frameCount = 0;
+
+    void SetUp() override
+    {
+        g.client.live = true;
+        g.userOptions("<角色名>小明</角色名><main_account>player1</main_account><visibility>4</visibility>"
+                      "<is_local_map>0</is_local_map>");
+        g.block.postTask = [this](std::function<void()> t) {
+            std::lock_guard<std::mutex> lock(taskLock);
+            tasks.push_back(std::move(t));
+        };
+        g.block.runTasks = [this] {
+            while (runOneTask()) {
+            }
+            return false;
+        };
+        // A world of 48 x 48 chunks, its edges the map's box; the player is placed over chunk (4, 4).
+        peer = std::make_unique<testpeer::PeerProcess>(std::vector<std::string>{
+            "--serve", "--world", "48", "--bounds", "--map-type", "0", "--locate", "7250", "7000", "7250"});
+        ASSERT_TRUE(peer->ok());
+    }
+    void TearDown() override
+    {
+        if (auto* chunks = Plug::find(svc::Map))
+            chunks->clearChunks();
+    }
+    bool runOneTask()
+    {
+        std::function<void()> t;
+        {
+            std::lock_guard<std::mutex> lock(taskLock);
+            if (tasks.empty())
+                return false;
+            t = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        t();
+        return true;
+    }
+
+    // One frame of the game loop: the scene (the collision body moves in it),
+    // user event 9 with the timers, the tick every 50 ms, one main-thread task.
+    void frame()
+    {
+        g.engine->drawFrame();
+        g.frames(10);
+        if (++frameCount % 5 == 0)
+            g.engine->postUserEvent(2, 50);
+        runOneTask();
+        peer->drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void framesFor(int realMs)
+    {
+        for (auto t0 = Clock::now(); Clock::now() - t0 < std::chrono::milliseconds(realMs);)
+            frame();
+    }
+    bool until(const std::function<bool()>& done, int realMs = 120000)
+    {
+        return nettest::pumpUntil(
+            done, [this] { frame(); }, realMs);
+    }
+    I_MapLayer* layer() { return Plug::find(svc::MapLayer); }
+    CameraEx* controller() { return dynamic_cast<CameraEx*>(Plug::find(svc::CameraEx)); }
+    irr::core::vector3df eye() { return g.engine->getCamera()->getPosition(); }
+    static std::string record(int x, int y, int z)
+    {
+        return testpeer::hex(nettest::le32(kPlayer) + nettest::le32(0) + nettest::le32(x) + nettest::le32(y) +
+                             nettest::le32(z));
+    }
+
+    // Started, placed by the peer, the first load done and the player standing.
+    void enterTheWorld()
+    {
+        g.start("127.0.0.1", peer->port());
+        ASSERT_TRUE(until([&] { return g.world->localPlayerInfo().playerId == kPlayer; })) << "never placed";
+        ASSERT_TRUE(until([&] { return g.block.mapReady && layer()->isAreaReady(7250, 7250); }))
+            << "the first load never ended";
+        ASSERT_NE(nullptr, controller());
+        ASSERT_TRUE(until([&] {
+            const float y = eye().Y;
+            framesFor(200);
+            return std::fabs(eye().Y - y) < 1.f;
+        })) << "the player never came to stand";
+    }
+
+    // The positions (x, y, z) of every message 7 the peer has received up to now.
+    std::vector<std::array<int, 3>> reported()
+    {
+        static int tag = 900;
+        const int marker = ++tag;
+        g.client.hitPlayer(marker);
+        const std::string hex = testpeer::hex(nettest::body(20, nettest::le32(marker)));
+        std::vector<std::array<int, 3>> out;
+        for (const auto& f : peer->framesUntil([&](const nlohmann::json& e) { return e.value("hex", "") == hex; },
+                                               nettest::kWaitMs, [this] { frame(); }))
+            if (f.value("id", 0) == 7 && f.contains("fields") && f["fields"].contains("ints")) {
+                const auto& v = f["fields"]["ints"];
+                out.push_back({v[2].get<int>(), v[3].get<int>(), v[4].get<int>()});
+            }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(PlacedAgainAndAgain, RevivalsFasterThanAnyLoadEndAtTheLastPlace)
+{
+    enterTheWorld();
+    // Revivals 50 a second to places past the edge of the world, where the
+    // server answers "no chunk": each revival's move still waits for its
+    // area when the next one comes. The last one is back on the ground.
+    const int revivals = 700;
+    for (int i = 0; i < revivals; ++i) {
+        peer->command("msg 133 " + record(81050 + i * 100, 7000, 7250));
+        framesFor(20);
+    }
+    const int cx = 78, cz = 72;
+    peer->command("msg 133 " + record(cx * 100 + 50, 7000, cz * 100 + 50));
+
+    // The last place's ground arrives and the move ends there, on the ground.
+    CameraEx* cam = controller();
+    ASSERT_NE(nullptr, cam);
+    ASSERT_TRUE(until([&] { return !cam->arriving(); })) << "the last revival's move never ended";
+    // Dropped onto the ground of the goto's cube (landing on a slope may slide it a little).
+    EXPECT_NEAR(cx * 100 + 50.f, eye().X, 50.f);
+    EXPECT_NEAR(cz * 100 + 50.f, eye().Z, 50.f);
+    EXPECT_EQ("StartUI::showWelcome 0", g.d.journal.starting("StartUI::showWelcome").back());
+    EXPECT_EQ(MoveWalk, cam->getMoveMode());
+    ASSERT_TRUE(until([&] {
+        const std::vector<std::array<int, 3>> r = reported();
+        return !r.empty() && std::abs(r.back()[0] - (cx * 100 + 50)) <= 50 &&
+               std::abs(r.back()[2] - (cz * 100 + 50)) <= 50;
+    })) << "the server never heard of the last place";
+    const std::vector<std::array<int, 3>> r = reported();
+    for (const auto& p : r)
+        EXPECT_GE(p[1], kLowestGround) << "reported below the ground at " << p[0] << "," << p[2];
+}
+
+TEST_F(PlacedAgainAndAgain, PlacedOntoGroundThatComesLateThePlayerWaitsAndNeverFallsBelowIt)
+{
+    enterTheWorld();
+    // Near (a few cubes on, in loaded ground) and far (new ground, none of it
+    // loaded): each place's chunks are answered only a while later.
+    const int steps[] = {400, 400, 3200, 400, 9600, 400, 12800};
+    int x = 7250;
+    for (int dx : steps) {
+        x += dx;
+        peer->command("stall");
+        peer->command("msg 132 " + record(x, 7000, 7250));
+        framesFor(1500);
+        peer->command("resume");
+        ASSERT_TRUE(until([&] { return layer()->isAreaReady(x, 7250); })) << "the ground at " << x << " never came";
+        ASSERT_TRUE(until([&] {
+            const float y = eye().Y;
+            framesFor(200);
+            return std::fabs(eye().Y - y) < 1.f;
+        })) << "the player never came to stand at " << x;
+        // Where the server said, standing on its ground.
+        EXPECT_NEAR(float(x), eye().X, 50.f);
+        EXPECT_NEAR(7250.f, eye().Z, 50.f);
+        EXPECT_GE(eye().Y, float(kLowestGround)) << "at " << x;
+        EXPECT_LT(eye().Y, 7000.f) << "never came down onto the ground at " << x;
+    }
+    const std::vector<std::array<int, 3>> r = reported();
+    ASSERT_FALSE(r.empty());
+    for (const auto& p : r)
+        EXPECT_GE(p[1], kLowestGround) << "reported below the ground at " << p[0] << "," << p[2];
+    EXPECT_NEAR(x, r.back()[0], 50);
+}
