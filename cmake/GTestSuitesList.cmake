@@ -18,10 +18,17 @@ endif()
 # "  # TypeParam = ..."); test lines are indented.
 string(REPLACE ";" "," listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
+# Each suite's count of test cases is its cost: with several jobs ctest starts
+# the larger suites first, so that none of them is left running alone at the end.
 set(suites "")
+set(suite "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ ]+)\\.(  #.*)?$")
-    list(APPEND suites "${CMAKE_MATCH_1}")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+    set(cases_${suite} 0)
+  elseif(suite AND line MATCHES "^  [^ ]")
+    math(EXPR cases_${suite} "${cases_${suite}} + 1")
   endif()
 endforeach()
 if(NOT suites)
@@ -41,6 +48,7 @@ foreach(suite IN LISTS suites)
   endif()
   string(APPEND out
     "add_test([==[${suite}.*]==]${launcher} [==[${TEST_EXECUTABLE}]==] ${args})\n"
-    "set_tests_properties([==[${suite}.*]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==])\n")
+    "set_tests_properties([==[${suite}.*]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
+    " COST ${cases_${suite}})\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${out}")

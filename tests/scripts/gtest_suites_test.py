@@ -54,6 +54,12 @@ class Lister(unittest.TestCase):
         self.assertIn("[==[--gtest_output=xml:/x/Plain.xml]==]", plain)
         self.assertIn("--gtest_output=xml:/x/Inst_Param.xml", text)
 
+    def test_each_entry_costs_its_count_of_cases(self):
+        code, text = list_suites(LISTING)
+        self.assertEqual(0, code)
+        costs = dict(re.findall(r"^set_tests_properties\(\[==\[(.*?)\]==\].* COST (\d+)\)$", text, re.M))
+        self.assertEqual({"Plain.*": "2", "Typed/0.*": "1", "Inst/Param.*": "2"}, costs)
+
     def test_a_binary_that_cannot_list_fails_the_build_step(self):
         code, text = list_suites("", fails=True)
         self.assertNotEqual(0, code)
