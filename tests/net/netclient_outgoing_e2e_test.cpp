@@ -39,12 +39,15 @@ struct Session {
                pumpUntil([&] { return connected; }, [&] { client.update(); }) &&
                peer.waitEvent("accepted").has_value();
     }
-    // Frames up to a marker message 20 carrying `tag`.
+    // Frames up to a marker message 20 carrying `tag`. The client is pumped
+    // meanwhile, as the game's frame loop pumps it: frames the link could not
+    // take at once are held back in the client and leave from its pump.
     std::vector<nlohmann::json> framesThroughMarker(int tag)
     {
         client.hitPlayer(tag);
         const std::string marker = testpeer::hex(body(20, le32(tag)));
-        auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == marker; });
+        auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == marker; },
+                                       nettest::kWaitMs, [&] { client.update(); });
         if (!frames.empty())
             frames.pop_back();
         return frames;

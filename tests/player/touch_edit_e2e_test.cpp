@@ -97,11 +97,13 @@ struct TouchEdits : Layer {
             client.update();
         }
     }
+    // The peer's answer to what the client sent, the client pumped meanwhile
+    // (frames held back behind a burst leave from its pump).
     std::optional<nlohmann::json> served(const char* what)
     {
-        return peer.waitFor([what](const nlohmann::json& e) {
-            return e.value("ev", "") == "served" && e.value("what", "") == what;
-        });
+        return peer.waitFor(
+            [what](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == what; },
+            nettest::kWaitMs, [this] { client.update(); });
     }
 
     ScopedPublish publishLayer{svc::MapLayer, static_cast<I_MapLayer*>(nullptr)};

@@ -95,7 +95,7 @@ TEST_F(PlayerAgainstPeer, ADroppedItemAppearsAndIsPickedUpWhenThePlayerStopsBesi
     releaseKey(irr::KEY_KEY_W);
     auto asked = peer.waitFor(
         [](const nlohmann::json& e) { return e.value("ev", "") == "served" && e.value("what", "") == "pickup"; },
-        nettest::kWaitMs);
+        nettest::kWaitMs, [&] { client.update(); });
     ASSERT_TRUE(asked.has_value()) << "the client asked for the drop";
     EXPECT_EQ(41, asked->value("drop", 0));
     EXPECT_TRUE(pumpUntil([&] { return drops.drops().empty(); })) << "the confirmed drop is collected";

@@ -47,7 +47,6 @@ protected:
         ASSERT_TRUE(platform::setCenterServerOverride("127.0.0.1:" + std::to_string(peer.centralPort())));
         sdktest::enterPeerSdk(dispatch, host, sdktest::peerSdkConfig(peer));
         PlatformSDK::resetShared();
-        game.initSDK();
     }
     void TearDown() override
     {
@@ -58,6 +57,18 @@ protected:
         sdktest::clearSdkGlobals();
         StartScreenFixture::TearDown();
     }
+    // The program's start: the SDK initialises once a run (its first request
+    // to the publisher leaves at once), then the start screen opens. What a
+    // test makes of the peer before it is in place for that first request.
+    StartUI& launch()
+    {
+        if (!sdkStarted_) {
+            sdkStarted_ = true;
+            game.initSDK();
+        }
+        return startScreen(&game);
+    }
+    bool sdkStarted_ = false;
     // The start screen's ticks with the SDK's main-thread work between them.
     bool until(const std::function<bool()>& done)
     {
@@ -128,7 +139,7 @@ protected:
 
 TEST_F(GameSdkE2E, QuickLoginLeadsToTheServerListAndAForgedSessionIsRefused)
 {
-    startScreen(&game);
+    launch();
     pastSplash();
     // The central server connected: the start screen's sign-in opened the
     // quick-login screen once the SDK had initialised.
@@ -178,7 +189,7 @@ TEST_F(GameSdkE2E, SigningInUsesOneCentralLinkAndItsLossStartsNoOther)
     net.setTimerFactory(&timers_);
     ASSERT_TRUE(net.init());
     testsupport::ScopedPublish publishedNet(svc::NetClient, &net);
-    startScreen(&game);
+    launch();
     pastSplash();
     ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
     press(top<sdk::LoginViewController>(), "quickButton");
@@ -224,7 +235,7 @@ TEST_F(GameSdkE2E, SigningInUsesOneCentralLinkAndItsLossStartsNoOther)
 // announcement is closed, with nothing of the start screen drawn over it.
 TEST_F(GameSdkE2E, SwitchingAccountReachesTheServerListSignedInWithTheNewAccount)
 {
-    StartUI& ui = startScreen(&game);
+    StartUI& ui = launch();
     std::vector<std::function<void()>> announcements; // each open until its button
     ui.onShowNotice = [&](std::function<void()> done) { announcements.push_back(std::move(done)); };
     pastSplash();
@@ -346,7 +357,7 @@ TEST_F(GameSdkE2E, AServerListWithoutServersSaysSoAndItsRetryAsksAgain)
     for (const char* empty : {"central servers []", "central count -1", R"(central servers [["戊",6],["己",6]])"}) {
         SCOPED_TRACE(empty);
         peerDoes(empty);
-        StartUI& ui = startScreen(&game);
+        StartUI& ui = launch();
         pastSplash();
         ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() || top<sdk::TokenViewController>(); }));
         if (auto login = top<sdk::LoginViewController>())
@@ -375,7 +386,7 @@ TEST_F(GameSdkE2E, AServerListWithoutServersSaysSoAndItsRetryAsksAgain)
 TEST_F(GameSdkE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAnswers)
 {
     peerDoes("publisher down");
-    startScreen(&game);
+    launch();
     pastSplash();
     auto alert = alertShown();
     ASSERT_TRUE(alert);
@@ -402,7 +413,7 @@ TEST_F(GameSdkE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAn
 TEST_F(GameSdkE2E, AMiddlewareAnswerThatIsNoJsonIsToldAndItsRetryVerifiesAgain)
 {
     peerDoes("middleware garbage on");
-    startScreen(&game);
+    launch();
     pastSplash();
     ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
     press(top<sdk::LoginViewController>(), "quickButton");

@@ -166,12 +166,17 @@ struct Layer : ::testing::Test, Clocked {
                 load(short(x), short(z));
     }
     // Frames the client sent since the last call (a marker frame ends them).
+    // The client is pumped meanwhile, as the game's frame loop pumps it: what
+    // the link could not take at once (a burst of chunk requests while its
+    // I/O thread waits for the processor) is held back in the client and
+    // leaves from its pump, the marker after it.
     std::vector<Sent> sent()
     {
         const int marker = ++tag;
         client.hitPlayer(marker);
         const std::string hex = testpeer::hex(nettest::body(20, nettest::le32(marker)));
-        auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == hex; });
+        auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == hex; },
+                                       nettest::kWaitMs, [&] { client.update(); });
         std::vector<Sent> out;
         for (const auto& f : frames)
             if (f.value("hex", "") != hex && f.value("id", 0) != 2 && f.value("id", 0) != 11)

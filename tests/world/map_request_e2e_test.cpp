@@ -54,12 +54,16 @@ struct Requests : ::testing::Test, Clocked {
         camZ = float(cz * 1600 + 800);
     }
     // The chunk requests the peer received since the last call, in order.
+    // The client is pumped meanwhile, as the game's frame loop pumps it: a
+    // burst the link could not take at once is held back in the client and
+    // leaves from its pump, the marker after it.
     std::vector<Cell> requests()
     {
         const int marker = ++tag;
         client.hitPlayer(marker);
         const std::string hex = testpeer::hex(body(20, le32(marker)));
-        auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == hex; });
+        auto frames = peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == hex; },
+                                       nettest::kWaitMs, [&] { client.update(); });
         std::vector<Cell> out;
         for (const auto& f : frames)
             if (f.value("id", 0) == 2)
