@@ -13,6 +13,7 @@
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
 #include "net/PeerProcess.h"
+#include "quests/events/Activity.h"
 #include "quests/store/PropsPurchase.h"
 #include "quests/store/StoreUI.h"
 #include "support/ModuleDoubles.h"
@@ -288,15 +289,20 @@ TEST_F(StoreAgainstPeer, EachEscClosesOnlyWhatIsOnTopThePurchasePopupFirstThenTh
     I_HudPanel* exitDialog = ui_->panel(UI::Panel::ExitDialog);
     ASSERT_NE(nullptr, exitDialog);
 
-    // The goods page, then the points page (the store's own points button).
+    // The goods page (P), then the points page (H, the activities' points button).
+    auto* activities = dynamic_cast<CActivity*>(ui_->activity());
+    ASSERT_NE(nullptr, activities);
     for (bool points : {false, true}) {
         SCOPED_TRACE(points ? "points page" : "goods page");
-        stroke(irr::KEY_KEY_P);
-        ASSERT_TRUE(store().isOpen());
         if (points) {
-            tap(store().pointsButton());
+            stroke(irr::KEY_KEY_H);
+            ASSERT_TRUE(activities->isOpen());
+            tap(activities->pointsButton());
             ASSERT_EQ(kStorePagePoints, store().pageType());
+        } else {
+            stroke(irr::KEY_KEY_P);
         }
+        ASSERT_TRUE(store().isOpen());
         tap(store().buyButton(0));
         ASSERT_TRUE(popup.isOpen());
         stroke(irr::KEY_ESCAPE);
@@ -306,6 +312,7 @@ TEST_F(StoreAgainstPeer, EachEscClosesOnlyWhatIsOnTopThePurchasePopupFirstThenTh
         EXPECT_FALSE(exitDialog->isOpen());
         stroke(irr::KEY_ESCAPE);
         EXPECT_FALSE(store().isOpen());
+        EXPECT_FALSE(activities->isOpen());
         EXPECT_FALSE(exitDialog->isOpen()) << "that Esc closed the store, nothing more";
     }
 }

@@ -157,10 +157,10 @@ TEST_F(SdkScreenKeys, EscPressesTheTopAlertsCancelOnePerPressAndAnAlertWithoutOn
         gameKeys.clear();
     }
 
-    // Two notices, one over the other: each Esc takes one, and only the
-    // Esc after them reaches the game.
-    QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("网络连接失败!", nullptr);
-    QXWidgetLayerDesigner::GetInstance().showAlertViewMessage("绑定成功", nullptr);
+    // Two of the SDK's own 温馨提示 alerts, one over the other: each Esc
+    // takes one (its 确定), and only the Esc after them reaches the game.
+    QXWidgetLayerDesigner::GetInstance().SimpleDialog("网络连接失败!");
+    QXWidgetLayerDesigner::GetInstance().SimpleDialog("绑定成功");
     dispatch->runMain();
     ASSERT_EQ(2u, host->alerts().size());
     esc();
