@@ -164,7 +164,12 @@ TEST_F(StoreAgainstPeer, BuyThreeBatchesTheBagGainsThemAndTheCoinsFallByThePeers
         nettest::kWaitMs, [this] { client_.update(); }));
     EXPECT_EQ(10, store().coins());
     EXPECT_EQ(64 + 48, bag->getItemCount(4));
-    ui_->eventKey(release(27));
+    // The popup stays up after the refusal: one Esc closes it, the next the store.
+    ASSERT_TRUE(popup.isOpen());
+    stroke(irr::KEY_ESCAPE);
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_TRUE(store().isOpen());
+    stroke(irr::KEY_ESCAPE);
     EXPECT_FALSE(store().isOpen());
 }
 
