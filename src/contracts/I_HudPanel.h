@@ -15,6 +15,9 @@ public:
     virtual void close() {}
     // Open with nothing Esc may close: a question that waits for its answer.
     virtual bool waitsForAnswer() { return false; }
+    // Esc: closes a popup lying over the window's page, the window staying
+    // open; false when there is none.
+    virtual bool closeTopPopup() { return false; }
     virtual void setVisible(bool /*visible*/) {}
     virtual void eventKey(const xEvent::xKeyInput& /*key*/) {}
     // The periodic relayout with the current screen size.

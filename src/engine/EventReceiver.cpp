@@ -50,6 +50,10 @@ bool EventReceiver::OnEvent(const irr::SEvent& event)
         onMouse(event.MouseInput);
         break;
     case irr::EET_KEY_INPUT_EVENT:
+        // An Esc that closes a layer over the game (or that a modal one holds)
+        // reaches neither the game's keys nor the GUI.
+        if (event.KeyInput.Key == irr::KEY_ESCAPE && platform::layerTakesEscape(event.KeyInput.PressedDown))
+            return true;
         // Keys typed into a text field are the field's, not the game's.
         if (keyEnabled_ && !keySignal_.empty() &&
             !platform::textFieldTakesKey(event.KeyInput.Key == irr::KEY_ESCAPE, event.KeyInput.PressedDown)) {

@@ -183,6 +183,9 @@ bool UI::isWindowOpen()
 {
     if (keyHolder() != Panel::Count)
         return true;
+    // The reconnecting notice lies over everything: no window opens over it.
+    if (reconnectNotice_ && reconnectNotice_->isShown())
+        return true;
     I_HudPanel* exit = panel(Panel::ExitDialog);
     return exit && exit->isOpen();
 }
@@ -201,6 +204,10 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
         return true;
     EngineBlock* block = engineBlock();
     if (!block || !block->mapReady)
+        return false;
+    // The reconnecting notice takes every key while it shows: it has its own
+    // way out, and nothing opens over it.
+    if (reconnectNotice_ && reconnectNotice_->isShown())
         return false;
     if (isDead()) {
         int type = 0;
@@ -312,6 +319,9 @@ void UI::onEscape()
         // Esc goes on to the next window, or to the exit dialog.
         if (!panel || !panel->isOpen() || panel->waitsForAnswer())
             continue;
+        // A popup over the window's page goes first, the window stays.
+        if (panel->closeTopPopup())
+            return;
         panel->close();
         onPanelShown(isAnyPanelOpen());
         if (!isAnyPanelOpen())

@@ -203,7 +203,8 @@ TEST_F(SdkToolbarDraw, TheButtonStandsAsideOverAGameWindowAndTheUserCentreKeepsT
     ASSERT_FALSE(platform.tabmenuview->hidden);
     click(toolbar.pixelRect(*platform.tabmenuview->buthome.lock()));
     ASSERT_TRUE(host->topScreen());
-    key(KEY_ESCAPE);
     key(KEY_KEY_O);
+    key(KEY_ESCAPE);
     EXPECT_TRUE(gameKeys.empty()) << "a key went to the game under the user centre";
+    EXPECT_FALSE(host->topScreen()) << "Esc closes the user centre as its 返回 does";
 }

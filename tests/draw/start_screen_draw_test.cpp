@@ -1,7 +1,8 @@
 // The start screen in a real OpenGL window against the test peer: the splash,
 // the welcome picture with its status line, the server list with Chinese
 // server names, a selected row and the red "server full" message, each kept
-// as a screenshot and checked for its ink. Then the real program without its
+// as a screenshot and checked for its ink; the load with its tip, and the
+// game server's silence told with 重试 and 退出 clear of the tip. Then the real program without its
 // central-server file: it says why and ends with a failure status.
 #include "core/EngineBlock.h"
 #include "core/lang/MultiLanguage.h"
@@ -249,6 +250,34 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
             lineIsWhole(relaid);
             relaid->drop();
             EXPECT_TRUE(ui.loadingTextVisible());
+
+            // The game server goes silent during the load: after its silence
+            // the screen says so with 重试 and 退出, above the tip line, which
+            // stays whole.
+            ASSERT_TRUE(waitUntil([&] { return ui.retryButton() != nullptr; },
+                                  [&] {
+                                      timers.update();
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                  },
+                                  StartUI::kGameSilenceMs + nettest::kWaitMs));
+            ASSERT_NE(nullptr, ui.quitButton());
+            ASSERT_TRUE(ui.tipVisible());
+            ASSERT_TRUE(engine.drawFrame());
+            video::IImage* silent = shoot("start_silent_server.png");
+            ASSERT_NE(nullptr, silent);
+            const Rect2D tip = ui.tipLine()->getRect();
+            for (I_Text* choice : {ui.retryButton(), ui.quitButton()}) {
+                const Rect2D c = choice->getRect();
+                EXPECT_TRUE(c.y2 <= tip.y1 || c.y1 >= tip.y2 || c.x2 <= tip.x1 || c.x1 >= tip.x2)
+                    << "a choice over the tip";
+                EXPECT_GT(count(silent, c, white), 40) << "the choice's title";
+            }
+            // The tip's letters all along its line: white in each quarter of it.
+            for (int q = 0; q < 4; ++q) {
+                const int x1 = tip.x1 + (tip.x2 - tip.x1) * q / 4, x2 = tip.x1 + (tip.x2 - tip.x1) * (q + 1) / 4;
+                EXPECT_GT(count(silent, {x1, tip.y1, x2, tip.y2}, white), 20) << "quarter " << q;
+            }
+            silent->drop();
 
             // A status line during the load (the link lost) takes the place of
             // the "please wait" line in the bar's band, not a place over it.

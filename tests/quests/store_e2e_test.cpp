@@ -3,8 +3,9 @@
 // checks its balance and the bag, puts the items into the bag and sends the
 // new balance), types a wrong gift code (the peer's answer shows on the
 // exchange page), writes on the world channel without a horn (the store
-// opens at the horn), and buys and chats while the server reads nothing for
-// two seconds (both arrive, in order, once it reads again).
+// opens at the horn), buys and chats while the server reads nothing for
+// two seconds (both arrive, in order, once it reads again), and closes the
+// purchase popup and then the store with one Esc each.
 #include "ui/UiFixture.h"
 
 #include "core/data/DataCenter.h"
@@ -12,6 +13,7 @@
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
 #include "net/PeerProcess.h"
+#include "quests/events/Activity.h"
 #include "quests/store/PropsPurchase.h"
 #include "quests/store/StoreUI.h"
 #include "support/ModuleDoubles.h"
@@ -88,6 +90,17 @@ protected:
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
     }
+    // A key pressed and released, as the window delivers it.
+    void stroke(irr::EKEY_CODE key)
+    {
+        for (bool down : {true, false}) {
+            irr::SEvent e{};
+            e.EventType = irr::EET_KEY_INPUT_EVENT;
+            e.KeyInput.Key = key;
+            e.KeyInput.PressedDown = down;
+            engine_->device()->postEventFromUser(e);
+        }
+    }
     // A key pressed into whatever has the GUI's focus.
     void press(irr::EKEY_CODE key, wchar_t ch)
     {
@@ -151,7 +164,12 @@ TEST_F(StoreAgainstPeer, BuyThreeBatchesTheBagGainsThemAndTheCoinsFallByThePeers
         nettest::kWaitMs, [this] { client_.update(); }));
     EXPECT_EQ(10, store().coins());
     EXPECT_EQ(64 + 48, bag->getItemCount(4));
-    ui_->eventKey(release(27));
+    // The popup stays up after the refusal: one Esc closes it, the next the store.
+    ASSERT_TRUE(popup.isOpen());
+    stroke(irr::KEY_ESCAPE);
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_TRUE(store().isOpen());
+    stroke(irr::KEY_ESCAPE);
     EXPECT_FALSE(store().isOpen());
 }
 
@@ -265,3 +283,41 @@ TEST_F(StoreAgainstPeer, AWorldLineWithoutAHornOpensTheStoreAtTheHorn)
 }
 
 } // namespace
+
+TEST_F(StoreAgainstPeer, EachEscClosesOnlyWhatIsOnTopThePurchasePopupFirstThenTheStore)
+{
+    ASSERT_TRUE(client_.start("127.0.0.1", peer_.port()));
+    ASSERT_TRUE(served("store"));
+    ASSERT_TRUE(until([&] { return store().coins() == 100 && store().goods().size(0) == 6; }));
+    ASSERT_TRUE(until([&] { return bag->getItemCount(4) == 64; }));
+    auto& popup = *static_cast<PropsPurchase*>(store().popup());
+    I_HudPanel* exitDialog = ui_->panel(UI::Panel::ExitDialog);
+    ASSERT_NE(nullptr, exitDialog);
+
+    // The goods page (P), then the points page (H, the activities' points button).
+    auto* activities = dynamic_cast<CActivity*>(ui_->activity());
+    ASSERT_NE(nullptr, activities);
+    for (bool points : {false, true}) {
+        SCOPED_TRACE(points ? "points page" : "goods page");
+        if (points) {
+            stroke(irr::KEY_KEY_H);
+            ASSERT_TRUE(activities->isOpen());
+            tap(activities->pointsButton());
+            ASSERT_EQ(kStorePagePoints, store().pageType());
+        } else {
+            stroke(irr::KEY_KEY_P);
+        }
+        ASSERT_TRUE(store().isOpen());
+        tap(store().buyButton(0));
+        ASSERT_TRUE(popup.isOpen());
+        stroke(irr::KEY_ESCAPE);
+        EXPECT_FALSE(popup.isOpen());
+        EXPECT_TRUE(store().isOpen()) << "the store under the popup stays";
+        EXPECT_EQ(points ? kStorePagePoints : kStorePageGoods, store().pageType());
+        EXPECT_FALSE(exitDialog->isOpen());
+        stroke(irr::KEY_ESCAPE);
+        EXPECT_FALSE(store().isOpen());
+        EXPECT_FALSE(activities->isOpen());
+        EXPECT_FALSE(exitDialog->isOpen()) << "that Esc closed the store, nothing more";
+    }
+}

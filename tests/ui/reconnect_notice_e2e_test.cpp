@@ -3,13 +3,17 @@
 // driver. The peer drops the link, the notice shows with its board and
 // loading bar, the client reconnects after its delay and the notice goes. A
 // server away for a minute: the client tries again every 8 s, sends nothing
-// meanwhile, and the notice goes once the server is back.
+// meanwhile, and the notice goes once the server is back. While it shows it
+// takes every key: neither the bag nor the store opens over it.
 #include "UiFixture.h"
 
+#include "contracts/I_Store.h"
+#include "inventory/BagKit.h"
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
 #include "net/PeerProcess.h"
 #include "ui/hud/GameDisconnectUI.h"
+#include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +51,18 @@ protected:
         for (int i = 0; i < 4; ++i)
             timers_.update();
         net_.update();
+    }
+
+    // A key pressed and released, as the window delivers it.
+    void stroke(irr::EKEY_CODE key)
+    {
+        for (bool down : {true, false}) {
+            irr::SEvent e{};
+            e.EventType = irr::EET_KEY_INPUT_EVENT;
+            e.KeyInput.Key = key;
+            e.KeyInput.PressedDown = down;
+            engine_->device()->postEventFromUser(e);
+        }
     }
 
     PeerProcess peer_{{"--serve"}};
@@ -132,6 +148,48 @@ TEST_F(ReconnectNoticeE2eTest, AMinuteLongOutageIsRiddenOutWithAnAttemptEveryEig
     ASSERT_TRUE(peer_.waitFor([](const nlohmann::json& e) { return e.value("id", 0) == 29; }, nettest::kWaitMs,
                               [&] { net_.update(); }));
     EXPECT_EQ(NetClient::LinkState::Connected, net_.linkState());
+}
+
+TEST_F(ReconnectNoticeE2eTest, WhileTheNoticeShowsNoKeyOpensTheBagOrTheStoreOverIt)
+{
+    ASSERT_TRUE(peer_.ok());
+    ScopedPublish publishedUi(svc::UI, static_cast<I_UI*>(ui_.get()));
+    bagtest::BagKit kit;
+    kit.defineItem(4, 0, L"item4");
+    PhoneKnapsack& bag = kit.makeBag(4);
+    bag.RegisterEvent(); // as the player's module does when the world starts
+    ui_->start();
+    enterMap();
+    ASSERT_TRUE(net_.start("127.0.0.1", peer_.port()));
+    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, nettest::kWaitMs));
+    ASSERT_TRUE(peer_.waitEvent("accepted", nettest::kWaitMs));
+    GameDisconnectUI* notice = ui_->reconnectNotice();
+    ASSERT_NE(nullptr, notice);
+    I_HudPanel* store = ui_->store();
+    ASSERT_NE(nullptr, store);
+
+    peer_.command("link down");
+    ASSERT_TRUE(pumpUntil([&] { return notice->isShown(); }, [&] { advance(10); }, nettest::kWaitMs));
+    for (irr::EKEY_CODE key : {irr::KEY_KEY_E, irr::KEY_KEY_P, irr::KEY_KEY_O, irr::KEY_ESCAPE}) {
+        SCOPED_TRACE(int(key));
+        stroke(key);
+        EXPECT_FALSE(bag.isOpen());
+        EXPECT_FALSE(store->isOpen());
+        EXPECT_FALSE(ui_->isAnyPanelOpen());
+        EXPECT_TRUE(notice->isShown());
+        ASSERT_NE(nullptr, notice->quitButton());
+        EXPECT_TRUE(notice->quitButton()->isVisible()) << "its way out stays in sight";
+    }
+
+    // The server is back: the notice goes and the keys are the game's again.
+    peer_.command("link up");
+    ASSERT_TRUE(pumpUntil([&] { return !notice->isShown(); }, [&] { advance(50); }, nettest::kWaitMs));
+    stroke(irr::KEY_KEY_E);
+    EXPECT_TRUE(bag.isOpen());
+    stroke(irr::KEY_KEY_E);
+    EXPECT_FALSE(bag.isOpen());
+    stroke(irr::KEY_KEY_P);
+    EXPECT_TRUE(store->isOpen());
 }
 
 } // namespace

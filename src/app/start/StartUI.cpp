@@ -378,8 +378,12 @@ void StartUI::showFailure(const wchar_t* key, std::function<void()> again)
     setLabel(text(key));
     if (retry_ || !label_)
         return;
-    // Two choices in the label's dark band, above it: try again, or quit.
+    // Two choices above the label's dark band (and above the tip when it
+    // shows, which they must not hide): try again, or quit.
     const Rect2D line = label_->getRect();
+    int above = line.y1;
+    if (tipVisible())
+        above = std::min(above, tip_->getRect().y1);
     const int h = std::max(30, line.y2 - line.y1) + 8, gap = static_cast<int>(24 * scaleX_);
     int x = width_ / 2 - gap / 2;
     for (I_Text** choice : {&retry_, &quit_}) {
@@ -393,7 +397,7 @@ void StartUI::showFailure(const wchar_t* key, std::function<void()> again)
         t->setTextAlignment(kAlignCenter, kAlignCenter);
         const int w = t->getTextWidth() + static_cast<int>(48 * scaleX_);
         const int x1 = choice == &retry_ ? x - w : x + gap;
-        t->setRect({x1, line.y1 - h - 12, x1 + w, line.y1 - 12});
+        t->setRect({x1, above - h - 12, x1 + w, above - 12});
         t->setVisible(true);
     }
 }

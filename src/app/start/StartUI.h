@@ -82,6 +82,7 @@ public:
     bool tipVisible() const;
     bool loadingTextVisible() const;
     std::wstring tipText() const;
+    I_Text* tipLine() const { return tip_; }
     const std::vector<GSinfo>& servers() const { return servers_; }
     // The way out of a central server that cannot be reached: try again, or quit.
     I_Text* retryButton() const { return retry_; }

@@ -4,6 +4,7 @@
 #include "platform/text/TextView.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 using namespace irr;
@@ -16,7 +17,38 @@ std::function<bool()>& otherProbe()
     return probe;
 }
 bool g_escapeHeld = false; // an Esc press left a field: its lift is the field's too
+std::map<int, std::function<bool()>>& escapeTakers()
+{
+    static std::map<int, std::function<bool()>> takers;
+    return takers;
+}
+bool g_layerEscapeHeld = false; // a layer took an Esc press: its lift is the layer's too
 } // namespace
+
+void platform::setEscapeTaker(int level, std::function<bool()> taker)
+{
+    if (taker)
+        escapeTakers()[level] = std::move(taker);
+    else
+        escapeTakers().erase(level);
+}
+
+bool platform::layerTakesEscape(bool pressedDown)
+{
+    if (!pressedDown) {
+        const bool held = g_layerEscapeHeld;
+        g_layerEscapeHeld = false;
+        return held;
+    }
+    // A copy: a taker may close the layer that registered it.
+    const auto takers = escapeTakers();
+    for (auto it = takers.rbegin(); it != takers.rend(); ++it)
+        if (it->second && it->second()) {
+            g_layerEscapeHeld = true;
+            return true;
+        }
+    return false;
+}
 
 bool platform::textFieldHasFocus() { return g_focused != nullptr || (otherProbe() && otherProbe()()); }
 

@@ -75,4 +75,15 @@ void setOtherTextFocusProbe(std::function<bool()> probe);
 // took the keyboard away from a field (that Esc does nothing else).
 bool textFieldTakesKey(bool escape, bool pressedDown);
 
+// Layers over the game that Esc closes before any of the game's keys hear it
+// (the publisher SDK's screens, above them its floating menu). On an Esc
+// press the takers are asked from the highest `level` down; a taker closes
+// its topmost and answers true, or answers true for a modal layer with
+// nothing Esc may close, or false when it shows nothing. An empty taker
+// leaves its level.
+void setEscapeTaker(int level, std::function<bool()> taker);
+// Whether this Esc event is such a layer's: a press a taker took, or the lift
+// of one. It then goes nowhere else.
+bool layerTakesEscape(bool pressedDown);
+
 } // namespace platform

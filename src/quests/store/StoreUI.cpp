@@ -774,11 +774,19 @@ UIButton* storeUI::rechargeButton(int k) const
 
 // ---- input
 
+bool storeUI::closeTopPopup()
+{
+    if (!open_ || !popup_ || !popup_->isOpen())
+        return false;
+    popup_->closePopup();
+    return true;
+}
+
 void storeUI::eventKey(const xEvent::xKeyInput& key)
 {
     if (key.PressedDown || !mainPanel_)
         return;
-    if (key.Key == kKeyEsc && open_)
+    if (key.Key == kKeyEsc && open_ && !closeTopPopup()) // the popup on top first
         close();
     else if (key.Key == kKeyP)
         open_ ? close() : openPage(static_cast<storePageType>(pageType_));

@@ -32,6 +32,7 @@ public:
     bool isOpen() override { return open_; }
     void open() override { openPage(static_cast<storePageType>(pageType_)); }
     void close() override;
+    bool closeTopPopup() override;
     void eventKey(const xEvent::xKeyInput& key) override;
 
     // I_Store

@@ -55,6 +55,8 @@ void TextField::typed(const std::string& newText)
 {
     if (newText == text)
         return;
+    if (maxLength > 0 && utf16Units(newText, 0, newText.size()) > maxLength)
+        return;
     if (!shouldChangeCharacters) {
         text = newText;
         return;

@@ -157,7 +157,10 @@ public:
     // Asked before a typed change replaces a range of the text (UTF-16
     // units); false refuses it (the screen may then set the text itself).
     std::function<bool(TextRange range, const std::string& replacement)> shouldChangeCharacters;
-    // Typing: the text becomes `newText` unless the screen refuses the change.
+    // The most characters (UTF-16 units) typing leaves in the field; 0: no limit.
+    std::size_t maxLength = 0;
+    // Typing: the text becomes `newText` unless the screen refuses the change
+    // or it is longer than maxLength.
     void typed(const std::string& newText);
 };
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,48 @@ void walk(const View& v, const position2di& origin, const std::function<void(con
             walk(*s, inner, fn, scale);
 }
 
+// A last line far shorter than the one above it (a word or two left over)
+// reads badly: the text is laid out narrower while it keeps its number of
+// lines, and the layout whose lines end at a clause mark most often, then
+// the one with the longest shortest line, is kept.
+std::vector<std::wstring> evenLines(const std::wstring& text, std::vector<std::wstring> lines, int width,
+                                    const textwrap::Measure& measure)
+{
+    const std::size_t n = lines.size();
+    if (n < 2 || text.find(L'\n') != std::wstring::npos || measure(lines[n - 1]) * 3 > measure(lines[n - 2]))
+        return lines;
+    auto clauseEnds = [](const std::vector<std::wstring>& ls) {
+        int ends = 0;
+        for (std::size_t i = 0; i + 1 < ls.size(); ++i)
+            ends += !ls[i].empty() && std::wcschr(L"，。；：！？,.;:!?", ls[i].back()) ? 1 : 0;
+        return ends;
+    };
+    auto shortest = [&](const std::vector<std::wstring>& ls) {
+        int least = width;
+        for (const auto& l : ls)
+            least = std::min(least, measure(l));
+        return least;
+    };
+    std::vector<std::wstring> best = lines;
+    int bestEnds = clauseEnds(best), bestShortest = shortest(best);
+    const int step = std::max(1, width / 40);
+    for (int w = width - step; w >= width / 2; w -= step) {
+        bool brokeWord = false;
+        auto tried = textwrap::wrapLines(text, w, measure, &brokeWord);
+        if (brokeWord || tried.size() > n)
+            break;
+        if (tried.size() < n)
+            continue;
+        const int ends = clauseEnds(tried), least = shortest(tried);
+        if (ends > bestEnds || (ends == bestEnds && least > bestShortest)) {
+            best = std::move(tried);
+            bestEnds = ends;
+            bestShortest = least;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 BoxText layOutText(irr::IrrlichtDevice* device, const std::string& text, const recti& box, int pixels)
@@ -56,8 +99,10 @@ BoxText layOutText(irr::IrrlichtDevice* device, const std::string& text, const r
         laid = {std::move(lines), size, int(font->getDimension(L"Ag").Height)};
         const bool fits =
             !brokeWord && (laid.lines.size() == 1 || int(laid.lines.size()) * laid.lineHeight <= box.getHeight());
-        if (fits)
+        if (fits) {
+            laid.lines = evenLines(all, std::move(laid.lines), box.getWidth(), textwrap::fontMeasure(device, size));
             return laid;
+        }
     }
     return laid;
 }
@@ -142,6 +187,15 @@ GuiScreenHost::GuiScreenHost(std::shared_ptr<I_Dispatch> dispatch, irr::Irrlicht
         return std::any_of(liveHosts().begin(), liveHosts().end(),
                            [](const GuiScreenHost* host) { return host->holdsKeys(); });
     });
+    // Esc closes the topmost of what the newest host showing anything shows,
+    // as that thing's own cancel, back or close button does.
+    platform::setEscapeTaker(kEscapeLevel, [] {
+        const auto hosts = liveHosts();
+        for (auto it = hosts.rbegin(); it != hosts.rend(); ++it)
+            if ((*it)->anythingShown())
+                return (*it)->escape();
+        return false;
+    });
     if (events) {
         std::weak_ptr<int> alive = alive_;
         events->regTouchEvent(
@@ -172,8 +226,10 @@ GuiScreenHost::~GuiScreenHost()
 {
     auto& hosts = liveHosts();
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
-    if (hosts.empty())
+    if (hosts.empty()) {
         platform::setOtherTextFocusProbe({});
+        platform::setEscapeTaker(kEscapeLevel, {});
+    }
     for (auto& b : boxes_)
         b.second->remove();
     layer_->remove();
@@ -334,6 +390,15 @@ void GuiScreenHost::drawView(const View& v, const position2di& o, const recti& c
         const recti inset(r.UpperLeftCorner.X + int(4 * s), r.UpperLeftCorner.Y, r.LowerRightCorner.X,
                           r.LowerRightCorner.Y);
         drawText(t->placeholder, inset, SColor(255, 170, 170, 170), t->font.size, false, &clip);
+    } else if (auto* t = dynamic_cast<const TextField*>(&v);
+               t && boxes_.find(const_cast<TextField*>(t)) == boxes_.end()) {
+        // No box draws the text (an alert is up): the form keeps showing
+        // what was typed, under the alert's dim as the rest of it.
+        const recti inset(r.UpperLeftCorner.X + int(4 * s), r.UpperLeftCorner.Y, r.LowerRightCorner.X,
+                          r.LowerRightCorner.Y);
+        const std::string shown =
+            t->secureTextEntry ? std::string(utf8ToWide(t->text).size(), '*') : t->text;
+        drawText(shown, inset, toIrrColor(t->textColor), t->font.size, false, &clip);
     } else if (auto* i = dynamic_cast<const ImageView*>(&v)) {
         drawPicture(*i, r, clip);
     } else if (auto* t = dynamic_cast<const TableView*>(&v)) {
@@ -478,7 +543,7 @@ void GuiScreenHost::rebuildFields()
         box->setDrawBackground(false);
         if (field->secureTextEntry)
             box->setPasswordBox(true, L'*');
-        box->setMax(64);
+        box->setMax(field->maxLength > 0 ? irr::u32(field->maxLength) : 64);
         boxes_[field.get()] = box;
         synced_[field.get()] = field->text;
     }

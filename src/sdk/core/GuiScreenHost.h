@@ -1,10 +1,12 @@
 // The screen host of the game window: the SDK's screens, alerts, notices and
 // overlays drawn over the game as a modal layer (the game dimmed beneath) in
 // the game's font, one scale factor from points to pixels, the screen's panel
-// centred. While anything is shown it takes every touch ahead of the game's:
-// buttons, table rows (and the buttons they carry) and alert buttons answer on release; a touch on a text
-// field focuses its edit box (password fields show stars) and tells the
-// screen the keyboard came up. Main thread only.
+// centred. While anything is shown it takes every key and every touch ahead
+// of the game's: buttons, table rows (and the buttons they carry) and alert
+// buttons answer on release; a touch on a text field focuses its edit box
+// (password fields show stars) and tells the screen the keyboard came up;
+// Esc closes the topmost alert or screen as its own cancel, back or close
+// button does. Main thread only.
 #pragma once
 
 #include "sdk/core/Screens.h"
@@ -28,7 +30,9 @@ irr::video::SColor toIrrColor(const Color& c);
 // the font's pixel size. Lines break at "\n", at spaces and between Chinese
 // letters (never before Chinese punctuation), a word only when it alone is
 // wider than the box at the smallest size. A text that does not fit the box
-// at `pixels` is set smaller, down to three quarters of it.
+// at `pixels` is set smaller, down to three quarters of it. A last line left
+// with a word or two is evened out with the lines above it, at a clause mark
+// where one allows.
 struct BoxText {
     std::vector<std::wstring> lines;
     int pixels = 0;
@@ -66,6 +70,9 @@ public:
     void raise();
 
     static constexpr double kKeyboardHeight = 216;
+    // The level of the screens among the layers Esc closes (platform::setEscapeTaker):
+    // over the floating toolbar's.
+    static constexpr int kEscapeLevel = 2;
     // Points a press must move before it drags a table instead of clicking.
     static constexpr double kDragSlop = 6;
 

@@ -118,6 +118,8 @@ std::shared_ptr<View> makeOutlet(const nlohmann::json& o)
             t->keyboard = TextField::Keyboard::Phone;
         else if (kb == "email")
             t->keyboard = TextField::Keyboard::Email;
+        if (const auto max = o.find("maxLength"); max != o.end() && max->is_number_unsigned())
+            t->maxLength = static_cast<std::size_t>(std::min<std::uint64_t>(max->get<std::uint64_t>(), 4096));
         v = t;
     } else if (kind == "table") {
         v = std::make_shared<TableView>();
@@ -158,6 +160,24 @@ void ViewController::becomeFirstResponder(const std::shared_ptr<TextField>& fiel
 }
 
 void ViewController::endEditing() { becomeFirstResponder(nullptr); }
+
+std::shared_ptr<Button> ViewController::escapeButton() const
+{
+    // Only a button the player sees: none of the views it lies in is hidden.
+    std::function<bool(const std::shared_ptr<View>&, const View*)> shown = [&](const std::shared_ptr<View>& v,
+                                                                               const View* target) {
+        if (!v || v->hidden)
+            return false;
+        if (v.get() == target)
+            return true;
+        return std::any_of(v->subviews.begin(), v->subviews.end(),
+                           [&](const std::shared_ptr<View>& sub) { return shown(sub, target); });
+    };
+    for (const char* name : {"backButton", "closeButton", "navigationBarClose"})
+        if (auto b = outlet<Button>(name); b && b->userInteractionEnabled && shown(view_, b.get()))
+            return b;
+    return nullptr;
+}
 
 std::vector<std::shared_ptr<TextField>> ViewController::fieldsInDrawnOrder() const
 {
@@ -363,6 +383,20 @@ void ScreenHost::showAlert(AlertSpec alert)
         alert.buttons.push_back("OK");
     alerts_.push_back(std::move(alert));
     changed();
+}
+
+bool ScreenHost::escape()
+{
+    if (!alerts_.empty()) {
+        answerAlert(alerts_.back().escapeButton());
+        return true;
+    }
+    if (auto top = topScreen())
+        if (auto b = top->escapeButton()) {
+            b->touchUpInside();
+            return true;
+        }
+    return anythingShown();
 }
 
 bool ScreenHost::answerAlert(int button)

@@ -109,6 +109,9 @@ public:
     // reading order: top to bottom, then left to right. Tab, Shift+Tab and
     // Return walk them in this order.
     std::vector<std::shared_ptr<TextField>> fieldsInDrawnOrder() const;
+    // The screen's own way back or out, as Esc presses it: its shown back
+    // button, else its close button; null when it has none.
+    std::shared_ptr<Button> escapeButton() const;
     // The drawn field after this one (before it, backwards); null past the end.
     std::shared_ptr<TextField> fieldAfter(const TextField& field, bool backwards = false) const;
     // Return in a form: the next drawn field takes the keys; Return in the
@@ -155,6 +158,16 @@ struct AlertSpec {
     std::vector<std::string> buttons;
     // The index of the button pressed; may be empty.
     std::function<void(int)> delegate;
+    // The button that cancels (Esc presses it); -1: the alert has none, and
+    // an alert of one button has that one.
+    int cancelButton = -1;
+    // The button Esc presses, -1 when Esc leaves the alert up.
+    int escapeButton() const
+    {
+        if (cancelButton >= 0 && cancelButton < static_cast<int>(buttons.size()))
+            return cancelButton;
+        return buttons.size() == 1 ? 0 : -1;
+    }
 };
 
 // A notice or progress overlay laid over a view.
@@ -210,6 +223,10 @@ public:
     // Presses a button of the top alert: it goes, then its delegate runs.
     bool answerAlert(int button);
     bool anythingShown() const { return !stacks_.empty() || !alerts_.empty() || !visibleOverlays().empty(); }
+    // Esc: the top alert's cancel, else the top screen's back or close
+    // button, is pressed; an alert without a cancel and a screen without a
+    // way back stay. True while anything is shown (the key was the layer's).
+    bool escape();
     // What happened, in order: "push X", "pop X", "present X", "dismiss X",
     // "alert TITLE|MESSAGE", "overlay TEXT", "hide TEXT" (X: the identifier).
     const std::vector<std::string>& history() const { return history_; }

@@ -139,8 +139,14 @@ void ThirdLoginViewController::openPage()
     const bool shown = listening && opener && opener->open(page);
     // Never the address itself: it carries the state.
     sdkLog(shown ? "third-party sign-in page opened in the browser" : "third-party sign-in page could not be opened");
-    if (auto l = outlet<Label>("statusLabel"); l && !shown)
+    if (shown)
+        return;
+    if (auto l = outlet<Label>("statusLabel"))
         l->text = listening ? tr("无法打开浏览器") : tr("无法接收授权结果");
+    // Nothing brings the player back from a page never opened: the line
+    // promising it goes, and the failure line stands alone.
+    if (auto hint = outlet<Label>("hintLabel"))
+        hint->hidden = true;
 }
 
 void ThirdLoginViewController::closeLanding()

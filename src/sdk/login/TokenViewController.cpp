@@ -309,7 +309,8 @@ void TokenViewController::deleAccount(int row)
     h->showAlert({tr("温馨提示"), tr("确定要删除该账号"), {tr("取消"), tr("确定")}, [weak, row](int button) {
                       if (auto me = std::dynamic_pointer_cast<TokenViewController>(weak.lock()); me && button == 1)
                           me->confirmDelete(row);
-                  }});
+                  },
+                  0});
 }
 
 void TokenViewController::confirmDelete(int row)

@@ -234,7 +234,8 @@ void BuyItemViewController::clickBackgroudView()
     host()->showAlert({tr("是否取消购买"), "", {tr("是"), tr("否")}, [weak](int index) {
                            if (auto self = std::static_pointer_cast<BuyItemViewController>(weak.lock()))
                                self->alertViewClickedButtonAtIndex(index);
-                       }});
+                       },
+                       1});
 }
 
 void BuyItemViewController::alertViewClickedButtonAtIndex(int index)

@@ -8,6 +8,7 @@
 #include "engine/I_EventReceiver.h"
 #include "engine/font/FontCache.h"
 #include "engine/font/GuiFreetypeFont.h"
+#include "platform/text/TextView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,10 +68,37 @@ GuiFloatToolbar::GuiFloatToolbar(irr::IrrlichtDevice* device, I_EventReceiver* e
         events->regTouchEvent(
             [this, alive](const xEvent::xTouchInput& t) { return !alive.expired() && touch(t.Event, t.X, t.Y); }, 0);
     }
+    // Esc closes the open menu (under the SDK's screens, which come first);
+    // the newest toolbar's.
+    escapeOwner() = this;
+    platform::setEscapeTaker(kEscapeLevel, [this] { return escape(); });
+}
+
+GuiFloatToolbar*& GuiFloatToolbar::escapeOwner()
+{
+    static GuiFloatToolbar* owner = nullptr;
+    return owner;
+}
+
+bool GuiFloatToolbar::escape()
+{
+    auto& platform = QuenrixPlatform::sharedUserData();
+    auto menu = platform.tabmenuview;
+    auto button = platform.fbut;
+    if (!menu || menu->hidden || !button || button->hidden || button->superview.lock() != game_->view())
+        return false;
+    if (standAside && standAside())
+        return false; // not drawn: the Esc is the game window's
+    platform.tapBackGround();
+    return true;
 }
 
 GuiFloatToolbar::~GuiFloatToolbar()
 {
+    if (escapeOwner() == this) {
+        escapeOwner() = nullptr;
+        platform::setEscapeTaker(kEscapeLevel, {});
+    }
     auto& platform = QuenrixPlatform::sharedUserData();
     if (platform.current_active_viewcontroller() == game_)
         platform.setGameViewController(nullptr);

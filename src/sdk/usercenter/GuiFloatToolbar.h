@@ -4,7 +4,8 @@
 // the SDK's screens. While the button shows, its touches and the menu's come
 // ahead of the game's: a press on the button drags it (past a few points of
 // movement) or taps it, a press on the menu taps its entries, and a press
-// anywhere else closes the menu and goes on to the game. Main thread only.
+// anywhere else closes the menu and goes on to the game; Esc closes the menu
+// and goes no further. Main thread only.
 #pragma once
 
 #include "sdk/core/Screens.h"
@@ -36,6 +37,11 @@ public:
     void draw();
     // Puts the toolbar above the game's GUI elements made after it.
     void raise();
+    // Esc: the open menu closes, as a press beside it does; false when no
+    // menu is drawn (the key goes on to the game).
+    bool escape();
+    // The toolbar's level among the layers Esc closes: under the SDK's screens.
+    static constexpr int kEscapeLevel = 1;
 
     // Movement in points before a press on the button becomes a drag.
     static constexpr double kDragSlop = 8;
@@ -47,6 +53,8 @@ public:
     std::function<bool()> standAside;
 
 private:
+    // The toolbar whose menu Esc closes.
+    static GuiFloatToolbar*& escapeOwner();
     class Layer;
     void drawView(const View& v, const irr::core::position2di& origin);
 

@@ -90,7 +90,8 @@ void TabbarMenuView::clickCenter()
     host->showAlert({tr("温馨提示"), tr(kCloseMessage), {tr("关闭"), tr("取消")}, [self](int index) {
                          if (auto m = self.lock())
                              m->alertViewClickedButtonAtIndex(index);
-                     }});
+                     },
+                     1});
 }
 
 void TabbarMenuView::alertViewClickedButtonAtIndex(int index)

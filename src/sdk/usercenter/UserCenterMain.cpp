@@ -101,7 +101,8 @@ void TabbarViewController::switchAcccountClick()
     h->showAlert({tr("温馨提示"), tr(kSwitchQuestion), {tr("取消"), tr("确定 ")}, [self](int index) {
                       if (auto p = std::static_pointer_cast<TabbarViewController>(self.lock()))
                           p->alertViewDidDismissWithButtonIndex(index);
-                  }});
+                  },
+                  0});
 }
 
 void TabbarViewController::alertViewDidDismissWithButtonIndex(int index)
