@@ -303,7 +303,7 @@ TEST_F(GameSdkE2E, SwitchingAccountReachesTheServerListSignedInWithTheNewAccount
 // server meanwhile: no world is played under the account that left.
 TEST_F(GameSdkE2E, SwitchingAccountInTheWorldStartsTheProgramAgain)
 {
-    StartUI& ui = startScreen(&game);
+    StartUI& ui = launch();
     ui.onShowNotice = [](std::function<void()> done) { done(); };
     pastSplash();
     ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
