@@ -1,0 +1,65 @@
+// Cubes a player placed in an earlier run come back inside the chunks the
+// server sends, with the server's flags as it kept them. The map lights such
+// a chunk like any other: the faces of a kept tower that open to the sky get
+// the light of the open sky over the ground around it, not a shade of their
+// own until something next to them changes. The real network client, map
+// layer and renderer against the protocol test peer, on the null driver.
+#include "support/StreamedWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+
+using namespace streamtest;
+
+namespace {
+
+// The peer's plain ground: columns of cubes 0 .. height - 1.
+int groundHeight(int x, int z) { return 60 + (x * 7 + z * 3) % 5 + (x / 5 + z / 7) % 3; }
+
+} // namespace
+
+TEST(KeptEditsLight, AKeptTowerOpensToTheSkyLikeTheGroundAroundIt)
+{
+    // Five planks stacked on the ground at (200, 200), near where the player
+    // arrives, kept by the peer from an earlier run.
+    const int x = 200, z = 200, base = groundHeight(x, z), top = base + 4;
+    const std::string world = testsupport::makeTempDir() + "/world.json";
+    {
+        std::ofstream f(world);
+        f << "{\"version\": 1, \"edits\": [";
+        for (int y = base; y <= top; ++y)
+            f << (y > base ? ", " : "") << "[" << x << ", " << y << ", " << z << ", 5]";
+        f << "]}";
+    }
+    StreamedWorld w;
+    ASSERT_TRUE(w.startEngine(irr::video::EDT_NULL));
+    ASSERT_TRUE(w.connect(24, 19250, {"--keep", world}));
+    ASSERT_TRUE(w.firstLoad()) << "the first load never ended";
+    ASSERT_TRUE(w.settle());
+    for (int y = base; y <= top; ++y)
+        ASSERT_TRUE(w.layer->getCube(x, y, z)->present()) << "the kept plank at height " << y;
+
+    // The open sky's light over the ground nearby: the air on the top of a few columns.
+    const std::pair<int, int> columns[] = {{203, 203}, {196, 204}, {205, 197}};
+    for (const auto& [cx, cz] : columns) {
+        const oCube* air = w.layer->getCube(cx, groundHeight(cx, cz), cz);
+        ASSERT_FALSE(air->present());
+        EXPECT_EQ(0, air->skyLight()) << "the sky over the ground at " << cx << ", " << cz;
+    }
+    // The top plank's five open faces: the air across each.
+    const struct {
+        int dx, dy, dz;
+        const char* face;
+    } faces[] = {{0, 1, 0, "top"}, {1, 0, 0, "east"}, {-1, 0, 0, "west"}, {0, 0, 1, "south"}, {0, 0, -1, "north"}};
+    for (const auto& f : faces) {
+        const oCube* air = w.layer->getCube(x + f.dx, top + f.dy, z + f.dz);
+        ASSERT_FALSE(air->present()) << f.face;
+        EXPECT_EQ(0, air->skyLight()) << "the light on the kept plank's " << f.face << " face";
+    }
+    // The plank under the tower's top is shut off from the sky like the ground under the grass.
+    EXPECT_FALSE(w.layer->getCube(x, top, z)->directBeam());
+    EXPECT_TRUE(w.layer->getCube(x, top + 1, z)->directBeam());
+}
