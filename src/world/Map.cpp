@@ -11,7 +11,6 @@
 #include "engine/render/I_Render.h"
 #include "net/I_NetClient.h"
 #include "world/I_BaseData.h"
-#include "world/xOptCube.h"
 #include "base/ChunkRef.h"
 #include "base/I_Chunk.h"
 
@@ -239,12 +238,6 @@ I_Chunk* Map::parseRecord(const char* data, int length)
         chunk->release();
         return nullptr;
     }
-    // Open to the sky is a matter of the cubes, the same rule every cube
-    // operation keeps: a chunk that comes with edits already in it (or with
-    // the server's own bookkeeping of the flag) is lit like any other.
-    for (int lx = 0; lx < 16; ++lx)
-        for (int lz = 0; lz < 16; ++lz)
-            xOptCube::skyColumn(chunk, lx, lz);
     return chunk;
 }
 

@@ -41,17 +41,9 @@ const pos_t<int> kSides[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 
 
 pos_t<int> plus(pos_t<int> p, pos_t<int> d) { return {p.x + d.x, p.y + d.y, p.z + d.z}; }
 
-bool blocksAll(const oCube& c)
-{
-    const int t = c.type();
-    return c.present() && c.opaque() && t != cubetype::Empty && t != cubetype::Water && !cubetype::isModel(t);
-}
-
-} // namespace
-
 // directBeam for every height of a column: open above the highest present
-// cube that is not of the sky-passing type.
-void xOptCube::skyColumn(I_Chunk* chunk, int lx, int lz)
+// cube that is not of the sky-passing type. Caller holds the chunk's lock.
+void skyColumn(I_Chunk* chunk, int lx, int lz)
 {
     int top = 0;
     for (int h = TopHeight; h >= 0; --h) {
@@ -64,6 +56,14 @@ void xOptCube::skyColumn(I_Chunk* chunk, int lx, int lz)
     for (int h = 0; h <= TopHeight; ++h)
         chunk->getCube(lx, h, lz)->setFlag(oCube::DirectBeam, h > top);
 }
+
+bool blocksAll(const oCube& c)
+{
+    const int t = c.type();
+    return c.present() && c.opaque() && t != cubetype::Empty && t != cubetype::Water && !cubetype::isModel(t);
+}
+
+} // namespace
 
 void xOptCube::EditSet::report()
 {

@@ -20,10 +20,6 @@ public:
     // east/west and north/south neighbours (and the corner between them) when
     // the cube lies within 5 cubes of that border. The cube's own chunk is not added.
     static void markNeighbours(ChunkSet& set, int x, int y, int z);
-    // Which cubes of a column are open to the sky (directBeam): those above
-    // its highest cube that stops the sky. Every cube operation keeps it so;
-    // the caller holds the chunk's lock, or the chunk is not shared yet.
-    static void skyColumn(I_Chunk* chunk, int lx, int lz);
 
 private:
     struct EditSet {

@@ -42,24 +42,29 @@ TEST(KeptEditsLight, AKeptTowerOpensToTheSkyLikeTheGroundAroundIt)
     for (int y = base; y <= top; ++y)
         ASSERT_TRUE(w.layer->getCube(x, y, z)->present()) << "the kept plank at height " << y;
 
-    // The open sky's light over the ground nearby: the air on the top of a few columns.
+    // The server marks the highest cube of each column as the one the sky
+    // falls on: the ground's grass nearby, and the kept tower's top plank,
+    // not the grass the tower stands on.
     const std::pair<int, int> columns[] = {{203, 203}, {196, 204}, {205, 197}};
     for (const auto& [cx, cz] : columns) {
-        const oCube* air = w.layer->getCube(cx, groundHeight(cx, cz), cz);
-        ASSERT_FALSE(air->present());
-        EXPECT_EQ(0, air->skyLight()) << "the sky over the ground at " << cx << ", " << cz;
+        const int h = groundHeight(cx, cz);
+        EXPECT_TRUE(w.layer->getCube(cx, h - 1, cz)->directBeam()) << "the ground's top at " << cx << ", " << cz;
+        EXPECT_FALSE(w.layer->getCube(cx, h, cz)->present());
     }
-    // The top plank's five open faces: the air across each.
+    EXPECT_TRUE(w.layer->getCube(x, top, z)->directBeam()) << "the kept tower's top plank";
+    EXPECT_FALSE(w.layer->getCube(x, base - 1, z)->directBeam()) << "the grass under the kept tower";
+
+    // So the air across the top plank's four sides lies next to the open sky,
+    // and the air over it one step further, as over a step of the ground.
     const struct {
         int dx, dy, dz;
         const char* face;
-    } faces[] = {{0, 1, 0, "top"}, {1, 0, 0, "east"}, {-1, 0, 0, "west"}, {0, 0, 1, "south"}, {0, 0, -1, "north"}};
+        int level;
+    } faces[] = {{1, 0, 0, "east", 1}, {-1, 0, 0, "west", 1}, {0, 0, 1, "south", 1}, {0, 0, -1, "north", 1},
+                 {0, 1, 0, "top", 2}};
     for (const auto& f : faces) {
         const oCube* air = w.layer->getCube(x + f.dx, top + f.dy, z + f.dz);
         ASSERT_FALSE(air->present()) << f.face;
-        EXPECT_EQ(0, air->skyLight()) << "the light on the kept plank's " << f.face << " face";
+        EXPECT_EQ(f.level, air->skyLight()) << "the light on the kept plank's " << f.face << " face";
     }
-    // The plank under the tower's top is shut off from the sky like the ground under the grass.
-    EXPECT_FALSE(w.layer->getCube(x, top, z)->directBeam());
-    EXPECT_TRUE(w.layer->getCube(x, top + 1, z)->directBeam());
 }
