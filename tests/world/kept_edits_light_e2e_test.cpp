@@ -55,13 +55,14 @@ TEST(KeptEditsLight, AKeptTowerOpensToTheSkyLikeTheGroundAroundIt)
     EXPECT_FALSE(w.layer->getCube(x, base - 1, z)->directBeam()) << "the grass under the kept tower";
 
     // So the air across the top plank's four sides lies next to the open sky,
-    // and the air over it one step further, as over a step of the ground.
+    // and the air over it three steps round the plank's edge (the light of
+    // open sky does not fall through air the server left unmarked).
     const struct {
         int dx, dy, dz;
         const char* face;
         int level;
     } faces[] = {{1, 0, 0, "east", 1}, {-1, 0, 0, "west", 1}, {0, 0, 1, "south", 1}, {0, 0, -1, "north", 1},
-                 {0, 1, 0, "top", 2}};
+                 {0, 1, 0, "top", 3}};
     for (const auto& f : faces) {
         const oCube* air = w.layer->getCube(x + f.dx, top + f.dy, z + f.dz);
         ASSERT_FALSE(air->present()) << f.face;
