@@ -132,8 +132,15 @@ void Furnace::onListItem(const BagItem& e, int)
             return;
         }
     }
-    if (isFuel(d) && (!f || f->itemId == d))
+    if (!isFuel(d))
+        return;
+    if (!f || f->itemId == d) {
         moveItemLoose(from, {1, FuelSlot, box.containerId}, 1);
+        return;
+    }
+    // One fuel at a time: the other one has to come out first.
+    if (tell)
+        tell(L"set.燃料格已有别的燃料");
 }
 
 BagImage* Furnace::cellOf(int slot)

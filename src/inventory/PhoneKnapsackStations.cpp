@@ -5,6 +5,7 @@
 #include "inventory/StationPanels.h"
 #include "core/EngineBlock.h"
 #include "core/plug/Plug.h"
+#include "core/lang/I_MultiLanguage.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "net/I_NetClient.h"
@@ -50,6 +51,12 @@ void PhoneKnapsack::startStations()
         };
         b->getItemCount = [this](int id) { return getItemCount(id); };
         b->closeKnapsack = [this] { closeKnapsack(); };
+        b->tell = [this](const wchar_t* key) {
+            I_MultiLanguage* lang = Plug::find(svc::MultiLanguage);
+            const wchar_t* t = lang ? lang->getText(key) : nullptr;
+            if (t && showTip)
+                showTip(t, 3000, nullptr);
+        };
     }
     int width = 1280, height = 720;
     if (I_gEngine* engine = Plug::find(svc::gEngine))

@@ -248,7 +248,10 @@ void CrossKnapsackBase::createPanelBackground(const std::wstring& picture)
 
 void CrossKnapsackBase::layoutSwitch(int panelCode, float sx, float sy)
 {
-    const Pos2d a{int(1091 * sx), -15}, b{int(1091 * sx + 90 * sx), int(90 * sy - 15)};
+    // Inside the panel's upper right corner (the panel clips what hangs over
+    // its edge), round at every screen shape.
+    const int side = int(90 * std::min(sx, sy)), right = int(1181 * sx), top = int(12 * sy);
+    const Pos2d a{right - side, top}, b{right, top + side};
     switchButton.panelCode = panelCode;
     switchButton.getPanelImage = getPanelImage;
     switchButton.setLayout(a, b, a, b, a, b);

@@ -70,6 +70,8 @@ public:
     std::function<bool(ItemPos, ItemPos, int)> moveItemLoose;
     std::function<bool(int, int)> compoundItem;
     std::function<int(int)> getItemCount;
+    // A word to the player by its language key (why a tap did nothing).
+    std::function<void(const wchar_t* key)> tell;
 
     std::shared_ptr<I_Timer> fireTimer;
     BoxInfo box;

@@ -129,9 +129,13 @@ void Task::layoutTaskText()
     // The texts' widths are screen pixels already: only the left margin scales.
     const int left = toInt(10 * scaleX_);
     const int right = left + std::max(lineText_->getTextWidth(), hintText_->getTextWidth()) + 10;
-    lineText_->setRect({left, toInt(160 * scaleY_), right, toInt(180 * scaleY_)});
-    hintText_->setRect({left, toInt(180 * scaleY_), right, toInt(200 * scaleY_)});
-    lineButton_->setRect({left, toInt(140 * scaleY_), right, toInt(220 * scaleY_)});
+    // Each line as high as its font draws it, descenders included.
+    const int lineTop = toInt(160 * scaleY_);
+    const int hintTop = std::max(toInt(180 * scaleY_), lineTop + lineText_->getTextHeight());
+    const int hintBottom = std::max(toInt(200 * scaleY_), hintTop + hintText_->getTextHeight());
+    lineText_->setRect({left, lineTop, right, hintTop});
+    hintText_->setRect({left, hintTop, right, hintBottom});
+    lineButton_->setRect({left, toInt(140 * scaleY_), right, std::max(toInt(220 * scaleY_), hintBottom)});
     lineText_->setVisible(true);
     hintText_->setVisible(true);
     lineButton_->setVisible(true);

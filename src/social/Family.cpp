@@ -797,6 +797,19 @@ UIButton* Family::addButton(I_GUIImage* parent, const std::wstring& normal, cons
     return pageButtons_.back().get();
 }
 
+UIButton* Family::addCloseButton(I_GUIImage* parent, const Rect2D& design, std::function<void()> action)
+{
+    const Rect2D r = scaledXY(design);
+    const int side = int(float(design.x2 - design.x1) * scale_);
+    UIButton* b = addButton(parent, L"../phoneUI/开关/未点击.png", L"../phoneUI/开关/点击.png", {0, 0, 1, 1},
+                            std::move(action));
+    if (!b)
+        return nullptr;
+    b->setRect({r.x2 - side, r.y1, r.x2, r.y1 + side});
+    b->hangOverEdge();
+    return b;
+}
+
 LightButton* Family::addLightButton(std::vector<std::unique_ptr<LightButton>>& group, I_GUIImage* parent,
                                     const std::wstring& normal, const std::wstring& pressed, const Rect2D& design,
                                     int id, std::function<void()> action)

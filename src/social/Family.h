@@ -237,6 +237,10 @@ private:
     Rect2D scaledXY(const Rect2D& design) const;
     Rect2D scaledMin(const Rect2D& design) const;
     I_GUIImage* addImage(I_GUIImage* parent, const std::wstring& file, const Rect2D& screenRect);
+    // A page's round close button at its design place: round at every
+    // screen shape (its right and top edges kept), drawn whole where it
+    // hangs over the page's edge.
+    UIButton* addCloseButton(I_GUIImage* parent, const Rect2D& design, std::function<void()> action);
     UIButton* addButton(I_GUIImage* parent, const std::wstring& normal, const std::wstring& pressed,
                         const Rect2D& design, std::function<void()> action);
     LightButton* addLightButton(std::vector<std::unique_ptr<LightButton>>& group, I_GUIImage* parent,

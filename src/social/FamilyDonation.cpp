@@ -87,8 +87,7 @@ void Family::createDouatePage()
     }
     const std::wstring dir = L"家族信息/家族捐献/";
     donatePage_ = addImage(nullptr, dir + L"家族捐献.png", centeredRect(1218, 623));
-    addButton(donatePage_, L"../phoneUI/开关/未点击.png", L"../phoneUI/开关/点击.png", {1087, -15, 1177, 76},
-              [this] { closePanel(); });
+    addCloseButton(donatePage_, {1087, -15, 1177, 76}, [this] { closePanel(); });
     for (std::size_t i = 0; i < donations_.size() && donatePage_; ++i) {
         const DonateRow& row = donations_[i];
         const int card = static_cast<int>(i);

@@ -116,7 +116,7 @@ void Family::onTextDone(const wchar_t* text)
 void Family::createChangeButton(I_GUIImage* page)
 {
     opened();
-    addButton(page, L"../phoneUI/开关/未点击.png", L"../phoneUI/开关/点击.png", {1087, -15, 1177, 76}, [this] {
+    addCloseButton(page, {1087, -15, 1177, 76}, [this] {
         noticeField_.endEdit();
         closePanel();
     });

@@ -32,8 +32,7 @@ void Family::createListBackground()
         noticeText_->setWordWrap(true);
         texts_.push_back(noticeText_);
     }
-    addButton(listPage_, L"../phoneUI/开关/未点击.png", L"../phoneUI/开关/点击.png", {1126, -15, 1216, 76},
-              [this] { closePanel(); });
+    addCloseButton(listPage_, {1126, -15, 1216, 76}, [this] { closePanel(); });
 }
 
 void Family::DisplayInterface_n()

@@ -38,8 +38,7 @@ void Family::createBillboardPage()
     opened();
     const std::wstring dir = L"家族信息/家族排行/";
     rankPage_ = addImage(nullptr, dir + L"家族排行.png", centeredRect(708, 677));
-    addButton(rankPage_, L"../phoneUI/开关/未点击.png", L"../phoneUI/开关/点击.png", {630, -10, 721, 80},
-              [this] { showPage(0); });
+    addCloseButton(rankPage_, {630, -10, 721, 80}, [this] { showPage(0); });
     addButton(rankPage_, dir + L"昵称1.png", dir + L"昵称2.png", {26, 94, 199, 136}, [] {});
     addButton(rankPage_, dir + L"玩家ID1.png", dir + L"玩家ID2.png", {199, 94, 358, 136}, [] {});
     struct Header {

@@ -34,7 +34,7 @@ void Family::createStorePage()
     I_GUIImage* page = storePage_;
     meritText_ = addText(std::to_wstring(merit_), {58, 40, 116, 77}, page, 0, 20);
     addText(localText(L"set.每个整点家族维护后刷新物资"), {218, 590, 413, 625}, page, 6, 18);
-    addButton(page, L"../phoneUI/开关/未点击.png", L"../phoneUI/开关/点击.png", {574, 0, 664, 90}, [this] {
+    addCloseButton(page, {574, 0, 664, 90}, [this] {
         if (purchase_ && purchase_->isOpen())
             purchase_->closePopup();
         showPage(2);

@@ -116,8 +116,7 @@ void Family::createTaskPage()
             sendNamed(L"申请完成家族任务", data);
         });
     }
-    addButton(page, L"../phoneUI/开关/未点击.png", L"../phoneUI/开关/点击.png", {380, -16, 470, 74},
-              [this] { showPage(2); });
+    addCloseButton(page, {380, -16, 470, 74}, [this] { showPage(2); });
 }
 
 void Family::createRefreshPage()

@@ -7,7 +7,6 @@
 #include "base/SItem.h"
 #include "core/EngineBlock.h"
 #include "core/data/I_DataCenter.h"
-#include "core/lang/I_MultiLanguage.h"
 #include "core/msg/I_LiteMsg.h"
 #include "core/plug/ModuleRegistrar.h"
 #include "core/plug/Plug.h"
@@ -61,14 +60,6 @@ EngineBlock* engineBlock()
 }
 
 I_gEngine* engine() { return Plug::find(svc::gEngine); }
-
-std::wstring text(const wchar_t* key)
-{
-    if (auto* lang = Plug::find(svc::MultiLanguage))
-        if (const wchar_t* t = lang->getText(key))
-            return t;
-    return std::wstring();
-}
 
 } // namespace
 
@@ -447,7 +438,7 @@ void UI::createTipText()
         return;
     int w = 0, h = 0;
     eng->getScreenSize(w, h);
-    tipText_ = eng->createText(L"", {0, h / 4, w, h / 4 + 60}, nullptr);
+    tipText_ = eng->createText(L"", {0, h * 3 / 5, w, h * 3 / 5 + 60}, nullptr);
     tipText_->setColorStyle(1);
     tipText_->setTextAlignment(2, 2);
     tipText_->setFontSize(30);
@@ -542,7 +533,9 @@ void UI::showTip(const wchar_t* t, int ms, const std::uint32_t* argb)
         at = end + 1;
     }
     const int padX = size / 2, padY = size / 4, lineH = size + size / 4;
-    const int x1 = std::max(0, (w - tw) / 2 - padX), y1 = h / 4;
+    // Below the middle: clear of the windows' headings and of the guide's
+    // card up left, above the eat bar.
+    const int x1 = std::max(0, (w - tw) / 2 - padX), y1 = h * 3 / 5;
     tipText_->setRect({x1, y1, std::min(w, w - x1), y1 + lines * lineH + 2 * padY});
     tipText_->setBackgroundColor(220, 20, 16, 12);
     tipText_->bringToFront();
@@ -772,13 +765,14 @@ void UI::setHudVisible(bool visible)
 {
     // A HUD the player hid (F) stays hidden when a window closes.
     visible = visible && hudShown_;
+    // The chat window goes with the HUD and comes back with it, over a HUD it
+    // keeps hidden while it is up.
+    showChatWithHud(visible);
     // The HUD comes back when the last window closes, not with each one.
     hudDeferred_ = visible && hidesHud();
     if (hudDeferred_)
         return;
     hudOnScreen_ = visible;
-    // The chat window is a window, not a part of the HUD: another window's
-    // opening or closing neither closes nor shows it.
     for (Panel p : {Panel::SettingPanel, Panel::Task})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(visible);
@@ -791,6 +785,7 @@ void UI::setHudVisible(bool visible)
 
 void UI::setPanelsVisible(bool show)
 {
+    showChatWithHud(show);
     hudDeferred_ = show && hidesHud();
     if (hudDeferred_)
         return;

@@ -195,6 +195,8 @@ public:
     void showFamilyPraise(int id) override;
     // The side bar's chat button.
     void toggleChat();
+    // Hides an open chat window with the HUD, or shows one the HUD hid.
+    void showChatWithHud(bool shown);
     I_ChatForm* chatForm() const { return chatForm_.get(); }
     ChatUI* chatWindow() const { return chatUI_.get(); }
     ShowChat& ticker() { return ticker_; }

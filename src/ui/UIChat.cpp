@@ -127,6 +127,12 @@ void UI::toggleChat()
         chatUI_->toggle();
 }
 
+void UI::showChatWithHud(bool shown)
+{
+    if (chatUI_)
+        chatUI_->setShown(shown);
+}
+
 void UI::chatSend(const wchar_t* text)
 {
     if (!text)

@@ -36,9 +36,14 @@ void UI::startPersonalHome()
     home_->showBackBar = [this, life, home](bool show) {
         if (!show || life.expired())
             return;
-        runBackBar([home] {
+        runBackBar([this, life, home] {
             if (auto h = home.lock())
                 h->runPendingAction();
+            // The bar took the HUD's panels for the way; whether the way
+            // leads to another map or the server turns it down, the HUD is
+            // the player's again (as the F key and the open windows leave it).
+            if (!life.expired())
+                setHudVisible(true);
         });
     };
     home_->cancelBackBar = [this, life] { return !life.expired() && cancelEatBar(); };

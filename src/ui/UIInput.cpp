@@ -247,6 +247,8 @@ bool UI::eventKey(const xEvent::xKeyInput& k)
             bool own = false;
             for (const WindowKey& w : kWindowKeys)
                 own = own || (w.panel == holder && w.key == k.Key);
+            // The chat window goes with the HUD: the HUD's key reaches over it.
+            own = own || (holder == Panel::Chat && k.Key == kKeyF);
             if (!own)
                 return false;
         }

@@ -157,3 +157,53 @@ TEST_F(FamilyDraw, TheListTheInformationPageAndTheMembersTab)
               drawtest::area(kick) / 4);
     shot->drop();
 }
+
+namespace {
+
+struct Screen {
+    int width, height, language;
+};
+
+std::string screenName(const ::testing::TestParamInfo<Screen>& info)
+{
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+           (info.param.language ? "_en" : "_cn");
+}
+
+bool discRed(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
+
+class FamilyScreens : public FamilyDraw, public ::testing::WithParamInterface<Screen> {
+protected:
+    FamilyScreens()
+    {
+        width_ = GetParam().width;
+        height_ = GetParam().height;
+        language_ = GetParam().language;
+    }
+};
+
+} // namespace
+
+// The list page's close button hangs over the page's corner: drawn whole and
+// round at every screen shape.
+TEST_P(FamilyScreens, TheListPagesCloseButtonIsWholeAndRound)
+{
+    family_->start();
+    family_->setPlayerId(42);
+    net_.deliver(L"get_all_family", le32(10) + gbk(L"青山会", 32) + le32(3) + le32(50) + gbk(L"欢迎", 128));
+    ASSERT_NE(nullptr, family_->listPage());
+    video::IImage* shot = shoot("family_close_" + std::to_string(width_) + (language_ ? "_en.png" : "_cn.png"), 2);
+    ASSERT_NE(nullptr, shot);
+    const Rect2D p = page(family_->listPage());
+    const int w = p.x2 - p.x1, h = p.y2 - p.y1;
+    const Rect2D corner{p.x2 - w / 4, std::max(0, p.y1 - h / 8), std::min(width_, p.x2 + w / 20), p.y1 + h / 4};
+    const Rect2D disc = drawtest::inkBox(shot, corner, discRed);
+    EXPECT_TRUE(drawtest::squareInk(disc, w / 20)) << "the close button's disc";
+    EXPECT_TRUE(disc.y1 > corner.y1 && disc.x2 < corner.x2) << "the disc runs off its corner";
+    shot->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FamilyScreens,
+                         ::testing::Values(Screen{1280, 720, 0}, Screen{1024, 768, 0}, Screen{1280, 720, 1},
+                                           Screen{1024, 768, 1}),
+                         screenName);

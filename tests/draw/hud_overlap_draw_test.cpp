@@ -19,6 +19,7 @@
 #include "ui/UI.h"
 #include "ui/chat/ChatForm.h"
 #include "ui/guide/GuideCard.h"
+#include "quests/MainTask.h"
 #include "ui/hud/Avatar.h"
 #include "ui/hud/SettingPanel.h"
 #include "widgets/UIButton.h"
@@ -274,6 +275,71 @@ TEST_P(HudOverlap, TheTeamAndHomeCloseButtonsAndTheFriendsDeleteAreWhole)
     ASSERT_NE(nullptr, remove);
     expectWholeButton(shot, remove);
     shot->drop();
+}
+
+// The task line and its hint as high as their letters draw; the status
+// panel's three numbers each in its own row; the tip clear of the guide's
+// card and of a window's heading; the card's words drawn large enough to
+// keep the dots of their letters.
+TEST_P(HudOverlap, LinesKeepTheirLettersAndTheTipKeepsClear)
+{
+    UI ui;
+    enterMap(ui);
+    ui.taskSetCurrent(102);
+    ui.eventUser(userevent::TimeElapsed, 0);
+    auto* task = dynamic_cast<Task*>(ui.task());
+    ASSERT_NE(nullptr, task);
+    for (I_Text* t : {task->lineText(), task->hintText()}) {
+        ASSERT_NE(nullptr, t);
+        const Rect2D r = t->getRect();
+        EXPECT_GE(r.y2 - r.y1, t->getTextHeight()) << "a task line cut below its letters";
+    }
+    EXPECT_LE(task->lineText()->getRect().y2, task->hintText()->getRect().y1);
+
+    Avatar* avatar = ui.avatar();
+    ASSERT_NE(nullptr, avatar);
+    avatar->setHp(100);
+    avatar->setHunger(100);
+    avatar->setThirst(100);
+    std::vector<Rect2D> rows;
+    for (I_Text* t : {avatar->hpText(), avatar->hungerText(), avatar->thirstText()}) {
+        ASSERT_NE(nullptr, t);
+        const Rect2D r = t->getRect();
+        EXPECT_LE(t->getTextHeight(), r.y2 - r.y1) << "a number higher than its row";
+        EXPECT_LE(t->getTextWidth(), r.x2 - r.x1) << "a number wider than its row";
+        rows.push_back(r);
+    }
+    EXPECT_LE(rows[0].y2, rows[1].y1);
+    EXPECT_LE(rows[1].y2, rows[2].y1);
+
+    ASSERT_NE(nullptr, ui.guideCard());
+    I_GUIImage* card = ui.guideCard()->image();
+    ASSERT_NE(nullptr, card);
+    ui.showTip(english() ? L"You are already in the main world" : L"已在主世界", 3000, nullptr);
+    const Rect2D tip = ui.tipText()->getRect();
+    EXPECT_FALSE(meet(tip, card->getAbsoluteRect())) << "the tip over the guide's card";
+    video::IImage* shot = shoot(shotName("tip_and_card"), 2);
+    ASSERT_NE(nullptr, shot);
+    // The card's words: white ink in its lower band, at least 12 pixels high.
+    const Rect2D c = card->getAbsoluteRect();
+    const Rect2D band{c.x1, c.y1 + (c.y2 - c.y1) * 2 / 3, c.x2, c.y2};
+    auto white = [](video::SColor p) { return p.getRed() > 200 && p.getGreen() > 200 && p.getBlue() > 200; };
+    const Rect2D words = drawtest::inkBox(shot, band, white);
+    EXPECT_GE(words.y2 - words.y1, 12) << "the card's words drawn too small to keep their dots";
+    shot->drop();
+
+    // A window's heading: the home screen's first line stays clear of the tip.
+    auto* home = static_cast<PersonalHome*>(ui.personalHome());
+    ASSERT_NE(nullptr, home);
+    xEvent::xKeyInput j;
+    j.Key = 74;
+    j.PressedDown = false;
+    home->eventKey(j);
+    ASSERT_TRUE(home->isHomePanelOpen());
+    ui.showTip(english() ? L"You are already in the main world" : L"已在主世界", 3000, nullptr);
+    const Rect2D panel = home->homePanel()->getAbsoluteRect();
+    EXPECT_GT(ui.tipText()->getRect().y1, panel.y1 + (panel.y2 - panel.y1) / 4) << "the tip over the heading";
+    home->eventKey(j);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudOverlap,

@@ -175,3 +175,66 @@ TEST_F(StationDraw, TheFurnaceListFollowsTheFingerAndADragMovesNothing)
     f.onTouch(false, x, y - 30);
     EXPECT_EQ(std::vector<int>{1}, movedFrom) << "a tap takes the first entry, the logs of bag slot 1";
 }
+
+namespace {
+
+struct Screen {
+    int width, height, language;
+};
+
+std::string screenName(const ::testing::TestParamInfo<Screen>& info)
+{
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+           (info.param.language ? "_en" : "_cn");
+}
+
+class StationScreens : public StationDraw, public ::testing::WithParamInterface<Screen> {
+protected:
+    StationScreens()
+    {
+        width_ = GetParam().width;
+        height_ = GetParam().height;
+        language_ = GetParam().language;
+    }
+    std::string shotName(const std::string& what) const
+    {
+        return what + "_" + std::to_string(width_) + (language_ ? "_en.png" : "_cn.png");
+    }
+};
+
+} // namespace
+
+// The progress runs round the result cell, never over what lies in it, and
+// the close switch is drawn whole and round inside the panel.
+TEST_P(StationScreens, TheFurnaceProgressLeavesTheResultFreeAndItsSwitchIsWhole)
+{
+    PhoneKnapsack& k = make();
+    ASSERT_TRUE(k.openContainer({4, 5, 6}, 4002));
+    Furnace& f = *k.furnacePanel();
+    const BoxInfo info = burning(55, 1);
+    k.onBoxInit(&info);
+    for (const Prop& p : {prop(1, 0, 55, 11, 2), prop(1, 1, 55, 6201, 1)})
+        k.onKnapsackProp(&p);
+    f.onFireTick();
+    video::IImage* shot = shoot(shotName("furnace"), 3);
+    ASSERT_NE(nullptr, shot);
+    const Rect2D panel = f.panelImage()->getAbsoluteRect();
+    const Rect2D row = f.pictureRow(true);
+    const Rect2D progress{panel.x1 + row.x1, panel.y1 + row.y1, panel.x1 + row.x2, panel.y1 + row.y2};
+    EXPECT_GT(count(shot, progress, green), 300) << "the progress is shown";
+    const Rect2D cell = f.output().getOuterRect();
+    const Rect2D result{panel.x1 + cell.x1, panel.y1 + cell.y1, panel.x1 + cell.x2, panel.y1 + cell.y2};
+    EXPECT_EQ(0, count(shot, result, green)) << "the progress drawn over the result cell";
+
+    const Rect2D corner{panel.x1 + (panel.x2 - panel.x1) * 3 / 4, panel.y1, panel.x2,
+                        panel.y1 + (panel.y2 - panel.y1) / 4};
+    const Rect2D disc = drawtest::inkBox(shot, corner, switchRed);
+    EXPECT_TRUE(drawtest::squareInk(disc, (panel.x2 - panel.x1) / 20)) << "the close switch's disc";
+    EXPECT_GT(disc.y1, panel.y1) << "the switch cut at the panel's top";
+    shot->drop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StationScreens,
+                         ::testing::Values(Screen{1280, 720, 0}, Screen{1024, 768, 0}, Screen{1280, 720, 1},
+                                           Screen{1024, 768, 1}),
+                         screenName);

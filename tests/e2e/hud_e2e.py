@@ -14,7 +14,9 @@ one Esc closes it alone; Esc closes the options' help page without an exit
 dialog; 继续游戏 leaves the side bar as Esc does; the SDK's floating button
 stands aside over the store; a click on the hotbar's arrow places nothing.
 The home screen's id field takes the typed keys (J and O too), Esc
-leaves it before the next closes the screen, and it opens again empty. The
+leaves it before the next closes the screen, and it opens again empty. F
+hides the open chat window with the HUD and F brings it back. The way home
+(J, 返回家园) and N back to the main world each end with the HUD whole. The
 SDK's floating button dropped on the hotbar comes to rest beside it. A
 screenshot of each stage is kept in the output folder.
 
@@ -282,8 +284,8 @@ def esc_walk(screen, alive, full):
     print("stage: N in the main world, Esc, Esc")
 
 
-# The tip's band at 1280 x 720 (a quarter down the screen).
-TIP_BAND = (0, 180, 1280, 60)
+# The tip's band at 1280 x 720 (three fifths down the screen).
+TIP_BAND = (0, 432, 1280, 60)
 # The side bar's chat button, the options' help button and the exit dialog's
 # continue button at 1280 x 720.
 CHAT_BUTTON = (1134, 46)
@@ -398,6 +400,100 @@ def one_window_at_a_time(screen, events, alive, full):
         screen.keep()
         raise Failure("a click on the hotbar's arrow placed a cube")
     print("stage: the hotbar's arrow")
+
+
+# The chat window's middle at 1280 x 720 (the window is 776 x 601, centred).
+CHAT_MIDDLE = (300, 120, 680, 480)
+
+
+def chat_with_hud(screen, alive, full):
+    """F hides the HUD and the open chat window with it; F again brings the
+    window back as it was, and its one Esc closes it with the HUD whole."""
+    def whole(name):
+        def check():
+            alive()
+            shot = screen.shot(name)
+            return hud_whole(shot, full) and shot
+        return check
+
+    def changed(a, b):
+        return sum(1 for p, q in zip(a, b) if max(abs(x - y) for x, y in zip(p, q)) > 40)
+
+    world = wait_for("the HUD whole before the chat", whole("9_before_chat"), 60).pixels(*CHAT_MIDDLE)
+    subprocess.run(["xdotool", "mousemove", str(CHAT_BUTTON[0]), str(CHAT_BUTTON[1]), "click", "1"], check=True)
+
+    def chat_shown():
+        alive()
+        shot = screen.shot("9_chat")
+        return not hud_as(shot, full) and changed(world, shot.pixels(*CHAT_MIDDLE)) > len(world) // 4 and shot
+    window = wait_for("the chat window", chat_shown, 60).pixels(*CHAT_MIDDLE)
+    screen.keep()
+    key("f")
+
+    def all_hidden():
+        alive()
+        shot = screen.shot("9_chat_f")
+        middle = shot.pixels(*CHAT_MIDDLE)
+        return (side_first_row(shot) < 500 and hotbar(shot) < 1000 and
+                changed(window, middle) > len(window) // 4 and changed(world, middle) < len(world) // 10 and shot)
+    wait_for("F to hide the chat window with the HUD", all_hidden, 60)
+    screen.keep()
+    key("f")
+
+    def back():
+        alive()
+        shot = screen.shot("9_chat_f_f")
+        return changed(window, shot.pixels(*CHAT_MIDDLE)) < len(window) // 10 and not hud_as(shot, full) and shot
+    wait_for("F again to bring the chat window back over a hidden HUD", back, 60)
+    screen.keep()
+    key("Escape")
+    wait_for("the chat to close on Esc with the HUD whole", whole("9_chat_closed"), 60)
+    print("stage: F with the chat open, F, Esc")
+
+
+# The home screen's way home at 1280 x 720 (its 返回家园 button).
+HOME_RETURN_BUTTON = (886, 583)
+
+
+def guide_card_shown(shot):
+    return shot.count(GUIDE_CARD, near(CARD_SLATE, 14)) > 20000
+
+
+def map_change(screen, events, alive, full):
+    """J and the home screen's way home, then N: each way runs the back bar,
+    the peer moves the player into the own home and back to the main world,
+    and each map is entered with the HUD as it was (side bar, jump button,
+    hotbar, the guide's card)."""
+    def whole(name):
+        def check():
+            alive()
+            shot = screen.shot(name)
+            return hud_whole(shot, full) and guide_card_shown(shot) and shot
+        return check
+
+    homes = len(events.find(lambda e: served("home")(e) and e.get("request") == "enter" and e.get("home") != 0))
+    key("j")
+
+    def home_screen():
+        alive()
+        shot = screen.shot("10_home_screen")
+        return not hud_as(shot, full) and shot
+    wait_for("the home screen", home_screen, 60)
+    subprocess.run(["xdotool", "mousemove", str(HOME_RETURN_BUTTON[0]), str(HOME_RETURN_BUTTON[1]), "click", "1"],
+                   check=True)
+    wait_for("the way home to reach the own home", lambda: alive() or len(events.find(
+        lambda e: served("home")(e) and e.get("request") == "enter" and e.get("home") != 0)) > homes, 60)
+    wait_for("the HUD whole in the home", whole("10_in_home"), 60)
+    screen.keep()
+    print("stage: J, the way home, the HUD whole in the home")
+
+    mains = len(events.find(lambda e: served("home")(e) and e.get("request") == "enter" and e.get("home") == 0))
+    key("n")
+    wait_for("N to lead back to the main world", lambda: alive() or len(events.find(
+        lambda e: served("home")(e) and e.get("request") == "enter" and e.get("home") == 0)) > mains, 60)
+    wait_for("the HUD whole in the main world", whole("10_back_in_world"), 60)
+    screen.keep()
+    print("stage: N, the HUD whole in the main world")
 
 
 # The home screen's id field at 1280 x 720 (its white box), where the typed
@@ -537,6 +633,8 @@ def main():
         esc_walk(screen, alive, full)
         one_window_at_a_time(screen, events, alive, full)
         home_field(screen, alive, full)
+        chat_with_hud(screen, alive, full)
+        map_change(screen, events, alive, full)
         toolbar_drop(screen, alive)
         return 0
     except Failure as e:

@@ -43,8 +43,8 @@ def cell_x(i):
 
 
 HOTBAR_Y = 660
-# The tip strip: a quarter down the window, in the middle, red words on dark.
-TIP = (340, 170, 600, 60)
+# The tip strip: three fifths down the window, in the middle, red words on dark.
+TIP = (340, 422, 600, 60)
 
 
 def reddish(p):

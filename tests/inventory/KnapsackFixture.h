@@ -54,6 +54,11 @@ public:
     int getShortcutIndex() override { return selected; }
     bool isDead() override { return dead; }
     void setHudVisible(bool v) override { hud.push_back(v); }
+    std::vector<std::wstring> tips;
+    void showTip(const wchar_t* text, int, const std::uint32_t*) override
+    {
+        tips.push_back(text ? text : L"(hide)");
+    }
 };
 
 // Item attribute rows of the ids the tests use: 3 dirt, 5001 a tool of

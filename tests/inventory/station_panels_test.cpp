@@ -272,8 +272,12 @@ TEST_F(Stations, FurnaceKeepsABurnableOreFromGettingAheadOfItsFuel)
     EXPECT_EQ("0:0:-1>1:1:55x1", moves.back()) << "material 2 is above fuel 1";
 
     moves.clear();
+    testsupport::KeyTexts lang;
+    testsupport::ScopedPublish publishLang{svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang)};
+    ui.tips.clear();
     f.onListItem(*f.list().getItem(2), 2); // coal while wood lies in the fuel slot
     EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(std::vector<std::wstring>{L"燃料格已有别的燃料"}, ui.tips) << "the player is told why";
     send(prop(1, 7, 1, 1, 55));
     f.onListItem(wood, 0);
     EXPECT_EQ(std::vector<std::string>{"0:0:-1>1:0:55x1"}, moves) << "wood does not go onto coal";
@@ -396,4 +400,3 @@ TEST_F(Stations, TheShippedLayoutKeepsEachListClearOfItsPanelsSlotsAndPictures)
                     << p.cells[i].first << " and " << p.cells[j].first;
     }
 }
-

@@ -288,6 +288,7 @@ def encode_chunk(cx, cy, cz, edits=None):
             below = at - CHUNK_W * CUBE_BYTES
             if body[below] & PRESENT:
                 body[below] |= LISTED
+    terrain.mark_sky(body, terrain.edited_columns(edits, cx, cz), CUBE_BYTES)
     return struct.pack("<Bhhh", 7, cx, cy, cz) + bytes(body)
 
 

@@ -290,7 +290,38 @@ def encode_chunk(terrain, cx, cy, cz, edits=None):
             below = at - CHUNK_W * cube
             if body[below] & PRESENT:
                 body[below] |= LISTED
+    mark_sky(body, edited_columns(edits, cx, cz))
     return struct.pack("<Bhhh", 7, cx, cy, cz) + bytes(body)
+
+
+NO_SKY_STOP = 20  # a type that never shuts out the sky
+
+
+def edited_columns(edits, cx, cz):
+    """The (x, z) inside chunk (cx, cz) of the columns that hold an edit."""
+    return {(x % CHUNK_W, z % CHUNK_W) for (x, y, z) in (edits or {})
+            if x // CHUNK_W == cx and z // CHUNK_W == cz and 0 <= y < CHUNK_H}
+
+
+def mark_sky(body, columns, cube=5):
+    """Open-to-sky marks of the given columns of a format-7 body (without its
+    7-byte head), as the ground's columns carry them: the highest cube that
+    shuts out the sky takes the direct beam, it and everything above it sky
+    light 15, everything below it neither. A column whose cubes were placed
+    or dug is served as its edited cubes stand, not as the ground stood."""
+    step = CHUNK_W * cube
+    for lx, lz in columns:
+        first = lx * CHUNK_H * step + lz * cube
+        top = -1
+        for y in range(CHUNK_H - 1, -1, -1):
+            at = first + y * step
+            if body[at] & PRESENT and (body[at + 1] | body[at + 2] << 8) != NO_SKY_STOP:
+                top = y
+                break
+        for y in range(CHUNK_H):
+            at = first + y * step
+            body[at] = (body[at] & ~DIRECT_BEAM & 0xFF) | (DIRECT_BEAM if y == top else 0)
+            body[at + 4] = (body[at + 4] & 0xF0) | (15 if y >= top else 0)
 
 
 def kind_at(terrain, x, y, z, edits=None):

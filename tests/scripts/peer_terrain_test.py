@@ -52,5 +52,54 @@ class NaturalGround(unittest.TestCase):
         self.assertEqual(0, terrain.kind_at(self.t, 8000, h, 8000, {(8000, h, 8000): 0}))
 
 
+class KeptEditsOpenToTheSky(unittest.TestCase):
+    """A chunk served with placed or dug cubes in it carries the open-to-sky
+    marks of its columns as they now stand, the way the ground's own columns
+    carry them: the beam on the highest cube that shuts out the sky, sky
+    light 15 from it up, neither below."""
+
+    def setUp(self):
+        self.t = terrain.Terrain(8000, 8000)
+        # (name, encode(cx, cz, edits), height of the ground's top cube at (x, z))
+        self.grounds = [
+            ("plain", lambda cx, cz, e: peer.encode_chunk(cx, 0, cz, e), lambda x, z: peer.ground_height(x, z) - 1),
+            ("natural", lambda cx, cz, e: terrain.encode_chunk(self.t, cx, 0, cz, e), self.t.height),
+        ]
+
+    @staticmethod
+    def column(chunk, x, z):
+        """(flags, sky light) of each height of the column (x, z) of a served chunk."""
+        first = 7 + (x % 16) * 160 * 80 + (z % 16) * 5
+        return [(chunk[first + y * 80], chunk[first + y * 80 + 4] & 0xF) for y in range(160)]
+
+    def assertMarkedFrom(self, col, top, what):
+        for y, (flags, sky) in enumerate(col):
+            self.assertEqual(y == top, bool(flags & terrain.DIRECT_BEAM), (what, y))
+            self.assertEqual(15 if y >= top else 0, sky, (what, y))
+
+    def test_the_ground_is_marked_by_the_same_rule(self):
+        for name, encode, _ in self.grounds:
+            chunk = encode(500, 500, None)
+            body = bytearray(chunk[7:])
+            terrain.mark_sky(body, [(x, z) for x in range(16) for z in range(16)])
+            self.assertEqual(chunk[7:], bytes(body), name)
+
+    def test_edited_columns_are_marked_as_they_stand(self):
+        x, z = 8003, 8005
+        for name, encode, top_at in self.grounds:
+            top = top_at(x, z)
+            cases = [
+                ("a tower of five planks", {(x, y, z): 5 for y in range(top + 1, top + 6)}, top + 5),
+                ("the top cube dug", {(x, top, z): 0}, top - 1),
+                ("a plank over a hole dug under it", {(x, top + 3, z): 5, (x, top, z): 0}, top + 3),
+                ("a type that lets the sky through on top", {(x, top + 1, z): 20}, top),
+            ]
+            for what, edits, want in cases:
+                self.assertMarkedFrom(self.column(encode(x // 16, z // 16, edits), x, z), want, (name, what))
+            # The column beside keeps the ground's marks.
+            beside = self.column(encode(x // 16, z // 16, cases[0][1]), x + 1, z)
+            self.assertMarkedFrom(beside, top_at(x + 1, z), (name, "the column beside"))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -237,11 +237,13 @@ public:
 
     // The peer, the connection and the map layer with its counters.
     // The world is worldChunks chunks on a side; the player is placed at x (units) over chunk row 12.
-    bool connect(int worldChunks = 24, int placeX = 19250)
+    // `peerArgs` go to the peer besides (a kept world file, say).
+    bool connect(int worldChunks = 24, int placeX = 19250, const std::vector<std::string>& peerArgs = {})
     {
-        peer = std::make_unique<testpeer::PeerProcess>(
-            std::vector<std::string>{"--serve", "--world", std::to_string(worldChunks), "--place",
-                                     std::to_string(placeX), "7300", "19250"});
+        std::vector<std::string> args{"--serve", "--world", std::to_string(worldChunks), "--place",
+                                      std::to_string(placeX), "7300", "19250"};
+        args.insert(args.end(), peerArgs.begin(), peerArgs.end());
+        peer = std::make_unique<testpeer::PeerProcess>(args);
         if (!peer->ok())
             return false;
         publishNet = std::make_unique<testsupport::ScopedPublish>(svc::NetClient, &client);

@@ -4,6 +4,7 @@
 
 #include "engine/gui/I_GUIImage.h"
 #include "engine/input/I_TxtFrame.h"
+#include "ui/hud/SettingPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +102,8 @@ TEST_F(ChatWindowTest, EscClosesTheChatWindowBeforeItOpensTheExitDialog)
 }
 
 // One window at a time takes the keys: with the chat window open, H and O
-// open nothing over it, F leaves the HUD as it is, and one Esc closes the
-// chat alone, giving the HUD back with no exit dialog.
+// open nothing over it, and one Esc closes the chat alone, giving the HUD
+// back with no exit dialog.
 TEST_F(ChatWindowTest, WithTheChatOpenOtherWindowsKeysOpenNothingAndOneEscClosesItAlone)
 {
     startChat();
@@ -113,7 +114,7 @@ TEST_F(ChatWindowTest, WithTheChatOpenOtherWindowsKeysOpenNothingAndOneEscCloses
     I_HudPanel* exitDialog = ui_->panel(UI::Panel::ExitDialog);
     ASSERT_NE(nullptr, options);
     ASSERT_NE(nullptr, exitDialog);
-    for (int key : {72, 79, 75, 88, 89, 82, 85, 73, 84, 74, 80, 70}) {
+    for (int key : {72, 79, 75, 88, 89, 82, 85, 73, 84, 74, 80}) {
         SCOPED_TRACE(key);
         xEvent::xKeyInput down = release(key);
         down.PressedDown = true;
@@ -140,6 +141,40 @@ TEST_F(ChatWindowTest, WithTheChatOpenOtherWindowsKeysOpenNothingAndOneEscCloses
     EXPECT_FALSE(options->isOpen());
     EXPECT_FALSE(exitDialog->isOpen());
     EXPECT_TRUE(ui_->hotbar().isVisible());
+}
+
+// The HUD's visibility carries the chat window: F hides the open window
+// with the HUD, F again brings it back as it was (over a HUD it keeps
+// hidden), and its Esc then closes it and gives the HUD back.
+TEST_F(ChatWindowTest, FHidesTheOpenChatWithTheHudAndBringsItBack)
+{
+    startChat();
+    ChatUI& window = *ui_->chatWindow();
+    ui_->toggleChat();
+    ASSERT_TRUE(window.isOpen());
+    auto key = [this](int k) {
+        xEvent::xKeyInput down = release(k);
+        down.PressedDown = true;
+        ui_->eventKey(down);
+        ui_->eventKey(release(k));
+    };
+    key(70);
+    EXPECT_FALSE(window.isOpen());
+    ASSERT_NE(nullptr, window.root());
+    EXPECT_FALSE(window.root()->isVisible()) << "the chat window left on the screen";
+    EXPECT_FALSE(ui_->hotbar().isVisible());
+    EXPECT_FALSE(ui_->sideBar()->isShown());
+    key(70);
+    EXPECT_TRUE(window.isOpen());
+    ASSERT_NE(nullptr, window.root());
+    EXPECT_TRUE(window.root()->isVisible());
+    EXPECT_FALSE(ui_->hotbar().isVisible()) << "the HUD over the chat window";
+    EXPECT_FALSE(ui_->sideBar()->isShown());
+    key(27);
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_FALSE(ui_->panel(UI::Panel::ExitDialog)->isOpen());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+    EXPECT_TRUE(ui_->sideBar()->isShown());
 }
 
 TEST_F(ChatWindowTest, ATextFinishedInTheFieldLeavesAsAGbkChatRecordOfTheChosenChannel)

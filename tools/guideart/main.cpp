@@ -5,6 +5,7 @@
 #include "common/Canvas.h"
 #include "common/PictureTool.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace uiart;
@@ -56,11 +57,42 @@ void card(Canvas& c, Fonts& f, int number, const std::string& line)
     c.roundFrame(8, 8, W - 8, H - 8, 18, 3, kEdge);
     c.circle(52, 52, 26, kAmber);
     c.text(f, std::to_string(number), 30, 52, 52, kSlateDark, Align::Centre, true);
-    c.rect(24, H - 76, W - 24, H - 26, hex(0x000000, 0.25f));
-    float px = 24;
-    while (px > 12 && c.textWidth(f, line, px) > W - 72)
+    // The card is drawn at well under half its size on a small screen: its
+    // line stays large enough there for the dots of its letters, on two rows
+    // where one would have to shrink.
+    const float room = W - 72, largest = 34, smallest = 26;
+    float px = largest;
+    while (px > smallest && c.textWidth(f, line, px) > room)
         px -= 1;
-    c.text(f, line, px, W / 2.f, H - 51, kWhite, Align::Centre, false);
+    if (c.textWidth(f, line, px) <= room) {
+        c.rect(24, H - 82, W - 24, H - 22, hex(0x000000, 0.25f));
+        c.text(f, line, px, W / 2.f, H - 52, kWhite, Align::Centre, false);
+        return;
+    }
+    // Two rows, broken at the space nearest the middle (or in the middle).
+    const std::size_t middle = line.size() / 2;
+    const auto apart = [middle](std::size_t i) { return i > middle ? i - middle : middle - i; };
+    std::size_t cut = std::string::npos;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == ' ' && (cut == std::string::npos || apart(i) < apart(cut)))
+            cut = i;
+    std::string first, second;
+    if (cut != std::string::npos) {
+        first = line.substr(0, cut);
+        second = line.substr(cut + 1);
+    } else {
+        cut = line.size() / 2;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a character
+        first = line.substr(0, cut);
+        second = line.substr(cut);
+    }
+    px = largest;
+    while (px > 12 && std::max(c.textWidth(f, first, px), c.textWidth(f, second, px)) > room)
+        px -= 1;
+    c.rect(24, H - 116, W - 24, H - 18, hex(0x000000, 0.25f));
+    c.text(f, first, px, W / 2.f, H - 88, kWhite, Align::Centre, false);
+    c.text(f, second, px, W / 2.f, H - 46, kWhite, Align::Centre, false);
 }
 
 // Step 1: a sapling on the left, an arrow, the tree it grows into on the right.

@@ -67,6 +67,36 @@ Canvas level(int step, int w, int h)
     return c;
 }
 
+// The furnace's progress picture `step` of 0..10: its square lies around the
+// result cell, so the progress runs as a band round the cell's edge (from the
+// top left corner, clockwise) and leaves the cell itself clear.
+Canvas ring(int step, int size)
+{
+    Canvas c(size, size);
+    const float out = 6, band = 16, s = float(size);
+    const float in = out + band; // the cell's well begins further in
+    c.rect(out, out, s - out, out + band, hex(0x2A3642));
+    c.rect(out, s - out - band, s - out, s - out, hex(0x2A3642));
+    c.rect(out, in, out + band, s - in, hex(0x2A3642));
+    c.rect(s - out - band, in, s - out, s - in, hex(0x2A3642));
+    // The band's length along its middle line, filled in proportion.
+    const float a = out + band / 2, b = s - a, side = b - a;
+    float left = 4 * side * float(step) / 10.0f;
+    const float t = band / 2 - 2; // half the fill's thickness
+    const Rgba fill = hex(0x8FD16A);
+    auto run = [&](float len, auto draw) {
+        const float n = std::min(left, len);
+        if (n > 0)
+            draw(n);
+        left -= n;
+    };
+    run(side, [&](float n) { c.rect(a - t, a - t, a + n + t, a + t, fill); }); // top, rightwards
+    run(side, [&](float n) { c.rect(b - t, a - t, b + t, a + n + t, fill); }); // right, downwards
+    run(side, [&](float n) { c.rect(b - n - t, b - t, b + t, b + t, fill); }); // bottom, leftwards
+    run(side, [&](float n) { c.rect(a - t, b - n - t, a + t, b + t, fill); }); // left, upwards
+    return c;
+}
+
 } // namespace
 
 bool drawStations(const std::string& bin, const std::string& folder)
@@ -91,7 +121,7 @@ bool drawStations(const std::string& bin, const std::string& folder)
         ok &= save(f, bin, ui + "cooking/fire/" + std::to_string(i + 1) + ".png");
         ok &= save(f, bin, ui + "Furnace/fire/" + std::to_string(i + 1) + ".png");
         ok &= save(level(i, 130, 97), bin, ui + "cooking/level/" + std::to_string(i) + ".png");
-        ok &= save(level(i, 174, 174), bin, ui + "Furnace/level/" + std::to_string(i) + ".png");
+        ok &= save(ring(i, 174), bin, ui + "Furnace/level/" + std::to_string(i) + ".png");
     }
     // The close switch: a round red button with a cross.
     Canvas sw(90, 90);

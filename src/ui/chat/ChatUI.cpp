@@ -186,6 +186,11 @@ void ChatUI::setShown(bool show)
 {
     if (!root_)
         return;
+    if (!show) {
+        // The native field lies over the window: it goes with it.
+        field_.endEdit();
+        field_.setVisible(false);
+    }
     root_->setVisible(show);
     open_ = show;
 }

@@ -353,6 +353,8 @@ void Avatar::setBar(int which, int value, int max)
         barTexts_[which]->setTextAlignment(2, 2);
     }
     barTexts_[which]->setText(barText(value, max).c_str());
+    // The three rows lie close together: each number stays in its own row.
+    widgets::fitFontSize(barTexts_[which], 13, 8);
     barTexts_[which]->setVisible(visible_);
     placeBar(which);
     // The engine keeps an element at least a pixel wide: an empty bar is hidden.
