@@ -5,8 +5,10 @@
 // middleware sign, answers and lists its servers; a record with a forged
 // session is refused. The switch in the user centre reaches the server list
 // with the new account;
-// a publisher that is away, a middleware answering no JSON and a list without
-// servers each say so and offer a retry that works once the server answers.
+// a publisher that is away or answers "Initialize" with nothing usable, a
+// middleware whose verification answer cannot be used (no JSON, a session too
+// long to send) and a list without servers each say so and offer a retry that
+// works once the server answers.
 #include "net/CenSvrRecords.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
@@ -342,6 +344,122 @@ TEST_F(GameSdkE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAn
     ASSERT_TRUE(until([&] { return listShown(); }));
 }
 
+namespace {
+
+// Bytes as hexadecimal digits: how a peer command carries a body as it is.
+std::string hexOf(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+struct AnswerCase {
+    const char* name;
+    std::string body;
+};
+
+std::ostream& operator<<(std::ostream& out, const AnswerCase& c) { return out << c.name; }
+
+// An object whose every member named holds the same text.
+std::string everyKeyText(std::initializer_list<const char*> keys, const std::string& text)
+{
+    nlohmann::json reply = nlohmann::json::object();
+    for (const char* key : keys)
+        reply[key] = text;
+    return reply.dump();
+}
+
+const char* const kInitKeys[] = {"code", "message", "regverifylevel", "quickloginverifylevel", "loginverifylevel"};
+
+std::string initWithCode(const std::string& code) { return R"({"code":)" + code + R"(,"message":"ok"})"; }
+
+// Answers to "Initialize" that are no initialisation the SDK can use.
+std::vector<AnswerCase> unusableInitAnswers()
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    return {
+        {"NoJson", "<html>busy</html>"},
+        {"EmptyBody", ""},
+        {"JsonArray", R"([{"code":1}])"},
+        {"JsonString", R"("ok")"},
+        {"BadUtf8", "{\"code\":1,\"message\":\"\xff\xfe\"}"},
+        {"CutShort", R"({"code":1,"message":"o)"},
+        {"MissingKeys", R"({"message":"ok"})"},
+        {"NestedDeep", R"({"code":1,"x":)" + deep + "}"},
+        {"CodeNull", initWithCode("null")},
+        {"CodeHuge", initWithCode("1e300")},
+        {"CodeHugeNegative", initWithCode("-1e300")},
+        {"CodePastUnsigned64", initWithCode("184467440737095516160")},
+        {"CodeSmallestInt64", initWithCode("-9223372036854775808")},
+        {"CodeMinusOne", initWithCode("-1")},
+        {"CodeText", initWithCode(R"("ok")")},
+        {"CodeTextWithNul", initWithCode(R"("\u00001")")},
+        {"CodeArray", initWithCode("[1]")},
+        {"CodeObject", initWithCode(R"({"code":1})")},
+        {"CodeEmptyText", initWithCode(R"("")")},
+        {"EveryKeyTextWithNul", everyKeyText({kInitKeys[0], kInitKeys[1], kInitKeys[2], kInitKeys[3], kInitKeys[4]},
+                                             std::string("\0", 1) + "1")},
+    };
+}
+
+class InitializeAnswerE2E : public GameSdkE2E, public ::testing::WithParamInterface<AnswerCase> {
+protected:
+    // The peer's "Initialize" requests told since the last wait.
+    int initializeRequests()
+    {
+        int seen = 0;
+        peer.command("ping count");
+        EXPECT_TRUE(peer.waitFor(
+            [&](const nlohmann::json& e) {
+                if (e.value("ev", "") == "publisher request" && e.value("path", "") == "api/v1/Initialize.ashx")
+                    ++seen;
+                return e.value("ev", "") == "pong" && e.value("tag", "") == "count";
+            },
+            nettest::kWaitMs, [this] { idle(); }));
+        return seen;
+    }
+};
+
+} // namespace
+
+// A publisher whose "Initialize" answer cannot be used is told as one that
+// cannot be reached: 重试 and 退出, and no request behind the player's back;
+// 重试 once the answer is good opens the sign-in.
+TEST_P(InitializeAnswerE2E, IsToldWithRetryAndQuitAndItsRetryOpensTheSignInOnceItAnswers)
+{
+    peerDoes("publisher init " + hexOf(GetParam().body));
+    startScreen(&game);
+    pastSplash();
+    auto alert = alertShown();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ("温馨提示", alert->title);
+    EXPECT_EQ("无法连接到账号服务器，请检查网络后重试", alert->message);
+    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
+    EXPECT_EQ(nullptr, top<sdk::LoginViewController>());
+
+    dispatch->advanceMs(70000);
+    for (int i = 0; i < 10; ++i)
+        idle();
+    EXPECT_EQ(1, initializeRequests());
+    EXPECT_EQ(1u, host->alerts().size());
+
+    peerDoes("publisher init ok");
+    ASSERT_TRUE(host->answerAlert(0));
+    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+    EXPECT_EQ(1, initializeRequests());
+    press(top<sdk::LoginViewController>(), "quickButton");
+    ASSERT_TRUE(until([&] { return listShown(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Unusable, InitializeAnswerE2E, ::testing::ValuesIn(unusableInitAnswers()),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
 // The middleware answers the verification with a web page: the SDK says the
 // sign-in was not confirmed; 重试 once it answers again goes on to the list.
 TEST_F(GameSdkE2E, AMiddlewareAnswerThatIsNoJsonIsToldAndItsRetryVerifiesAgain)
@@ -363,3 +481,51 @@ TEST_F(GameSdkE2E, AMiddlewareAnswerThatIsNoJsonIsToldAndItsRetryVerifiesAgain)
     auto session = centralSession();
     ASSERT_TRUE(session && session->value("valid", false));
 }
+
+namespace {
+
+// Verification answers the game cannot go on with, however long: each a
+// failed verification to the player.
+std::vector<AnswerCase> unusableVerifyAnswers()
+{
+    const char* keys[] = {"code", "platformid", "logintime", "sign", "message"};
+    auto every = [&](const std::string& text) { return everyKeyText({keys[0], keys[1], keys[2], keys[3], keys[4]}, text); };
+    nlohmann::json longId = {{"code", 1}, {"platformid", std::string(70000, '7')}, {"logintime", "1700000000"},
+                             {"sign", "0123456789abcdef0123456789abcdef"}};
+    return {
+        {"EveryKeyLongTextReadAsCodeOne", every("1" + std::string(69999, 'x'))},
+        {"EveryKeyLongDigits", every(std::string(70000, '1'))},
+        {"EveryKeyLongLetters", every(std::string(70000, 'x'))},
+        {"CodeOneWithALongPlatformId", longId.dump()},
+    };
+}
+
+class VerifyAnswerE2E : public GameSdkE2E, public ::testing::WithParamInterface<AnswerCase> {};
+
+} // namespace
+
+// The middleware's answer to the verification, whatever its size, either signs
+// in or is told: 登录验证失败 with 重试, which verifies again once it answers well.
+TEST_P(VerifyAnswerE2E, IsToldWithRetryAndItsRetrySignsInOnceItAnswers)
+{
+    peerDoes("middleware login " + hexOf(GetParam().body));
+    startScreen(&game);
+    pastSplash();
+    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+    press(top<sdk::LoginViewController>(), "quickButton");
+    auto alert = alertShown();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ("登录验证失败，请稍后重试", alert->message);
+    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
+    EXPECT_FALSE(listShown());
+
+    peerDoes("middleware login ok");
+    ASSERT_TRUE(host->answerAlert(0));
+    ASSERT_TRUE(until([&] { return listShown(); }));
+    auto session = centralSession();
+    ASSERT_TRUE(session && session->value("valid", false));
+    EXPECT_TRUE(host->alerts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Unusable, VerifyAnswerE2E, ::testing::ValuesIn(unusableVerifyAnswers()),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
