@@ -16,7 +16,7 @@ id one it verified. It answers {"order": id}, else {"order": "", "message"}.
 Each answer is told as {"ev": "middleware login" | "middleware order", ...}.
 "middleware garbage on|off" answers every request with a web page instead;
 "middleware login HEX" answers every login verification with these bytes, as
-they are, until "middleware login ok".
+they are ("middleware login empty": an empty body), until "middleware login ok".
 
 An order is confirmed when the publisher took the player's store order for it
 (the publisher's "IOSCreateOrder" carrying the middleware's order as "self",
@@ -90,7 +90,7 @@ class Middleware:
             if args[0] == "garbage" and len(args) > 1 and args[1] in ("on", "off"):
                 self.garbage = args[1] == "on"
             elif args[0] == "login" and len(args) > 1:
-                self.login_body = None if args[1] == "ok" else bytes.fromhex(args[1])
+                self.login_body = None if args[1] == "ok" else b"" if args[1] == "empty" else bytes.fromhex(args[1])
             else:
                 raise ValueError("middleware " + " ".join(args))
 

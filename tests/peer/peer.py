@@ -32,7 +32,7 @@ unless they name a host and port (commands "central servers JSON" and
 "central count N|list" change the list and the count it announces). The
 commands "serve off|on" silence the game server and bring it back;
 "publisher down|up" makes the publisher's web API hang up on every request,
-"publisher init HEX|ok" answers its "Initialize" with those bytes (or again as
+"publisher init HEX|empty|ok" answers its "Initialize" with those bytes (or again as
 it should); "middleware garbage on|off" makes the middleware answer with no
 JSON, "middleware login HEX|ok" its verifications with those bytes. With --web it serves the announcement text
 (--announcement, UTF-8) at /download/Announcement.txt on a third port, or

@@ -24,8 +24,8 @@ and answers its real name; "SendResetPwdSMS" and "ResetPassword" want the
 real name with its bound number. Commands: "publisher landing
 URL", "publisher levels REG QUICK LOGIN" (the verification levels that
 "Initialize" announces), "publisher init HEX" (every "Initialize" that passes
-the checks is answered with these bytes, as they are, until "publisher init
-ok").
+the checks is answered with these bytes, as they are, or with an empty body
+for "publisher init empty", until "publisher init ok").
 """
 
 import base64
@@ -127,7 +127,7 @@ class PublisherApi:
             elif args[0] in ("down", "up"):
                 self.down = args[0] == "down"
             elif args[0] == "init" and len(args) > 1:
-                self.init_body = None if args[1] == "ok" else bytes.fromhex(args[1])
+                self.init_body = None if args[1] == "ok" else b"" if args[1] == "empty" else bytes.fromhex(args[1])
             else:
                 raise ValueError("publisher " + " ".join(args))
 
@@ -167,12 +167,13 @@ class PublisherApi:
             raw = self.init_body if path == "api/v1/Initialize.ashx" and reply.get("code") == 1 else None
         if raw is not None:
             body, reply = raw, {"code": "raw"}
+        # Told before the answer leaves: whatever the client does on it comes after.
+        self.peer.emit({"ev": "publisher request", "path": path, "code": reply.get("code")})
         handler.send_response(200)
         handler.send_header("Content-Type", "application/json; charset=utf-8")
         handler.send_header("Content-Length", str(len(body)))
         handler.end_headers()
         handler.wfile.write(body)
-        self.peer.emit({"ev": "publisher request", "path": path, "code": reply.get("code")})
 
     def check(self, path, appid, escaped, data, sign):
         if appid != self.app_id:

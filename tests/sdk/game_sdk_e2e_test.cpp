@@ -48,8 +48,12 @@ protected:
         ASSERT_TRUE(platform::setCenterServerOverride("127.0.0.1:" + std::to_string(peer.centralPort())));
         sdktest::enterPeerSdk(dispatch, host, sdktest::peerSdkConfig(peer));
         PlatformSDK::resetShared();
+        beforeSdkStarts();
         game.initSDK();
     }
+    // What the peer is to do before the SDK's first request ("Initialize"
+    // leaves as the SDK starts).
+    virtual void beforeSdkStarts() {}
     void TearDown() override
     {
         ui_.reset();
@@ -92,10 +96,18 @@ protected:
         peer.command(command);
         peer.command("ping " + std::to_string(++pings_));
         ASSERT_TRUE(peer.waitFor([&](const nlohmann::json& e) {
+            noteRequest(e);
             return e.value("ev", "") == "pong" && e.value("tag", "") == std::to_string(pings_);
         }));
     }
     int pings_ = 0;
+    // The "Initialize" requests among the events the waits above went past.
+    void noteRequest(const nlohmann::json& e)
+    {
+        if (e.value("ev", "") == "publisher request" && e.value("path", "") == "api/v1/Initialize.ashx")
+            ++initializeSeen_;
+    }
+    int initializeSeen_ = 0;
     // The code the peer's publisher would text to the number.
     std::string smsCode(const std::string& mobile)
     {
@@ -319,9 +331,17 @@ TEST_F(GameSdkE2E, AServerListWithoutServersSaysSoAndItsRetryAsksAgain)
 // The publisher's web API away at start: the sign-in that waits on the SDK's
 // initialisation says why, with 重试 and 退出; 重试 once it is back opens the
 // sign-in.
-TEST_F(GameSdkE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAnswers)
+namespace {
+
+class PublisherAwayE2E : public GameSdkE2E {
+protected:
+    void beforeSdkStarts() override { peerDoes("publisher down"); }
+};
+
+} // namespace
+
+TEST_F(PublisherAwayE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAnswers)
 {
-    peerDoes("publisher down");
     startScreen(&game);
     pastSplash();
     auto alert = alertShown();
@@ -346,17 +366,10 @@ TEST_F(GameSdkE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAn
 
 namespace {
 
-// Bytes as hexadecimal digits: how a peer command carries a body as it is.
-std::string hexOf(const std::string& bytes)
+// The peer command that has it answer with these bytes as they are.
+std::string answerWith(const std::string& command, const std::string& bytes)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    return command + " " + (bytes.empty() ? std::string("empty") : testpeer::hex(bytes));
 }
 
 struct AnswerCase {
@@ -408,53 +421,84 @@ std::vector<AnswerCase> unusableInitAnswers()
     };
 }
 
-class InitializeAnswerE2E : public GameSdkE2E, public ::testing::WithParamInterface<AnswerCase> {
+// The publisher answers every "Initialize" with body() until the test mends it.
+class UnusableInitializeE2E : public GameSdkE2E {
 protected:
-    // The peer's "Initialize" requests told since the last wait.
+    virtual std::string body() const = 0;
+    void beforeSdkStarts() override { peerDoes(answerWith("publisher init", body())); }
+    // The peer tells a request before it answers, and the SDK's requests
+    // leave one after the other: once an answer has had its effect, every
+    // request before it is counted. The peer's "Initialize" requests since
+    // the test began.
     int initializeRequests()
     {
-        int seen = 0;
         peer.command("ping count");
         EXPECT_TRUE(peer.waitFor(
             [&](const nlohmann::json& e) {
-                if (e.value("ev", "") == "publisher request" && e.value("path", "") == "api/v1/Initialize.ashx")
-                    ++seen;
+                noteRequest(e);
                 return e.value("ev", "") == "pong" && e.value("tag", "") == "count";
             },
             nettest::kWaitMs, [this] { idle(); }));
-        return seen;
+        return initializeSeen_;
     }
+    // The start's sign-in waits on the initialisation and tells it as a
+    // publisher that cannot be reached, with 重试 and 退出.
+    void toldAsUnreachable()
+    {
+        startScreen(&game);
+        pastSplash();
+        auto alert = alertShown();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ("温馨提示", alert->title);
+        EXPECT_EQ("无法连接到账号服务器，请检查网络后重试", alert->message);
+        EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
+        EXPECT_EQ(nullptr, top<sdk::LoginViewController>());
+    }
+    // 重试 once the publisher answers well opens the sign-in, after exactly
+    // `before` requests that came to nothing, and signs in.
+    void retrySignsIn(int before)
+    {
+        peerDoes("publisher init ok");
+        ASSERT_TRUE(host->answerAlert(0));
+        ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+        EXPECT_EQ(before + 1, initializeRequests());
+        EXPECT_TRUE(host->alerts().empty());
+        press(top<sdk::LoginViewController>(), "quickButton");
+        ASSERT_TRUE(until([&] { return listShown(); }));
+    }
+};
+
+class InitializeAnswerE2E : public UnusableInitializeE2E, public ::testing::WithParamInterface<AnswerCase> {
+protected:
+    std::string body() const override { return GetParam().body; }
+};
+
+class InitializeAnswerNoJsonE2E : public UnusableInitializeE2E {
+protected:
+    std::string body() const override { return "<html>busy</html>"; }
 };
 
 } // namespace
 
 // A publisher whose "Initialize" answer cannot be used is told as one that
-// cannot be reached: 重试 and 退出, and no request behind the player's back;
-// 重试 once the answer is good opens the sign-in.
+// cannot be reached: 重试 and 退出; 重试 once the answer is good opens the
+// sign-in.
 TEST_P(InitializeAnswerE2E, IsToldWithRetryAndQuitAndItsRetryOpensTheSignInOnceItAnswers)
 {
-    peerDoes("publisher init " + hexOf(GetParam().body));
-    startScreen(&game);
-    pastSplash();
-    auto alert = alertShown();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ("温馨提示", alert->title);
-    EXPECT_EQ("无法连接到账号服务器，请检查网络后重试", alert->message);
-    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
-    EXPECT_EQ(nullptr, top<sdk::LoginViewController>());
+    toldAsUnreachable();
+    retrySignsIn(1);
+}
 
-    dispatch->advanceMs(70000);
-    for (int i = 0; i < 10; ++i)
-        idle();
-    EXPECT_EQ(1, initializeRequests());
+// While the alert is up nothing is asked again behind the player's back: the
+// SDK's clock runs past the longest pause between its own attempts, and the
+// request of 重试 is only the second one.
+TEST_F(InitializeAnswerNoJsonE2E, NothingIsAskedAgainWhileItsAlertWaitsForThePlayer)
+{
+    toldAsUnreachable();
+    dispatch->advanceMs(2 * sdk::QuenrixPlatform::kInitRetryMostMs);
+    dispatch->runMain();
     EXPECT_EQ(1u, host->alerts().size());
-
-    peerDoes("publisher init ok");
-    ASSERT_TRUE(host->answerAlert(0));
-    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
-    EXPECT_EQ(1, initializeRequests());
-    press(top<sdk::LoginViewController>(), "quickButton");
-    ASSERT_TRUE(until([&] { return listShown(); }));
+    retrySignsIn(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Unusable, InitializeAnswerE2E, ::testing::ValuesIn(unusableInitAnswers()),
@@ -508,7 +552,7 @@ class VerifyAnswerE2E : public GameSdkE2E, public ::testing::WithParamInterface<
 // in or is told: 登录验证失败 with 重试, which verifies again once it answers well.
 TEST_P(VerifyAnswerE2E, IsToldWithRetryAndItsRetrySignsInOnceItAnswers)
 {
-    peerDoes("middleware login " + hexOf(GetParam().body));
+    peerDoes(answerWith("middleware login", GetParam().body));
     startScreen(&game);
     pastSplash();
     ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
