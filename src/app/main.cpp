@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // Nothing is written anywhere (the install id included) before both
+    // Nothing is written anywhere (the install id included) before the
     // folders are known to be usable.
     std::string why;
     if (platform::prepareFolders(&why) != platform::StartResult::Ok) {
@@ -108,6 +108,7 @@ int main(int argc, char** argv)
         break;
     case platform::StartResult::BadResourceDir:
     case platform::StartResult::BadDocumentsDir:
+    case platform::StartResult::BadKeychainDir:
         std::fprintf(stderr, "cubeclient: %s\n", why.c_str());
         return 1;
     case platform::StartResult::NoGameMain:

@@ -1,5 +1,6 @@
 #include "platform/App.h"
 
+#include "core/config/DataFiles.h"
 #include "core/config/UserOptions.h"
 #include "core/I_GameMain.h"
 #include "core/I_xClient.h"
@@ -7,6 +8,8 @@
 #include "core/text/TextConv.h"
 #include "base/Platform.h"
 #include "platform/MemoryWatch.h"
+#include "platform/PrivateFile.h"
+#include "platform/SecureStore.h"
 
 #include <atomic>
 #include <chrono>
@@ -129,7 +132,15 @@ bool copyDefaultUserOptions(const std::string& bundleFile, const std::string& do
     std::string bytes;
     if (!readWholeFile(bundleFile, bytes))
         return false;
-    return writeFileAtomically(documentsFile, bytes);
+    std::string target;
+    const bool dangling = datafiles::danglingLink(documentsFile, target);
+    if (!writeFileAtomically(documentsFile, bytes))
+        return false;
+    // The copy takes the link's place (its target stays missing): said, once.
+    if (dangling)
+        datafiles::report(utf8ToWide("option file " + documentsFile + " was a link to " + target +
+                                     ", which does not exist; the default options now stand in its place"));
+    return true;
 }
 
 StartResult prepareFolders(std::string* why)
@@ -137,10 +148,9 @@ StartResult prepareFolders(std::string* why)
     if (!std::setlocale(LC_ALL, "zh_CN.UTF-8"))
         std::setlocale(LC_ALL, "C.UTF-8");
     auto refuse = [why](StartResult result, const char* what, const std::string& dir, const std::string& problem,
-                        const char* option) {
+                        const char* remedy) {
         if (why)
-            *why = std::string("the ") + what + " folder '" + dir + "' cannot be used: " + problem +
-                   "; choose another with " + option + " DIR";
+            *why = std::string("the ") + what + " folder '" + dir + "' cannot be used: " + problem + "; " + remedy;
         return result;
     };
 
@@ -148,7 +158,8 @@ StartResult prepareFolders(std::string* why)
     const std::string resources = getResourceDir();
     std::string problem = resourceDirProblem(resources);
     if (!problem.empty())
-        return refuse(StartResult::BadResourceDir, "resource", resources, problem, "--resources");
+        return refuse(StartResult::BadResourceDir, "resource", resources, problem,
+                      "choose another with --resources DIR");
     setResourceRoot(resources + "/");
 
     const std::string docs = chosenDocumentsDir();
@@ -161,7 +172,14 @@ StartResult prepareFolders(std::string* why)
     else
         problem = dataDirProblem(docs);
     if (!problem.empty())
-        return refuse(StartResult::BadDocumentsDir, "data", docs, problem, "--data");
+        return refuse(StartResult::BadDocumentsDir, "data", docs, problem, "choose another with --data DIR");
+    // The device's identifiers and the signed-in accounts live there: without
+    // it every sign-in would be lost at once.
+    const std::string keychain = secureStoreDir();
+    problem = privateDirProblem(keychain);
+    if (!problem.empty())
+        return refuse(StartResult::BadKeychainDir, "keychain", keychain, problem,
+                      "it is named after the data folder: choose another with --data DIR");
     std::wcsncpy(ctx->writableDir, writable.c_str(), 511);
     ctx->writableDir[511] = L'\0';
     return StartResult::Ok;

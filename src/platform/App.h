@@ -38,10 +38,11 @@ void pumpRunLoop();
 
 // Outcome of start-up; anything but Ok means no game runs. InitFailed: the game
 // could not start (no window, say) and has already told the player why.
-enum class StartResult { Ok, BadResourceDir, BadDocumentsDir, NoGameMain, InitFailed };
-// Checks the resource and data folders and installs them as the resource root
-// and the writable folder; writes nothing but the data folder itself when it is
-// missing. For an unusable folder `why` (when given) says which and why.
+enum class StartResult { Ok, BadResourceDir, BadDocumentsDir, BadKeychainDir, NoGameMain, InitFailed };
+// Checks the resource, data and keychain folders and installs the first two as
+// the resource root and the writable folder; writes nothing but the data and
+// keychain folders themselves when they are missing. For an unusable folder
+// `why` (when given) says which and why.
 StartResult prepareFolders(std::string* why = nullptr);
 // prepareFolders, the first-start copy of the user options, then the game.
 StartResult startUp(std::string* why = nullptr);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +104,24 @@ bool ensurePrivateDir(const std::string& dir)
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
         return false;
     return true;
+}
+
+std::string privateDirProblem(const std::string& dir)
+{
+    struct stat st {};
+    // A link is never taken for the folder: the store would not use it.
+    if (!dir.empty() && ::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return "it is a symbolic link, not a folder of its own";
+    std::string problem = dataDirProblem(dir); // made when missing; a folder files can be written in
+    if (!problem.empty())
+        return problem;
+    if (::lstat(dir.c_str(), &st) != 0)
+        return std::string("it cannot be reached (") + std::strerror(errno) + ")";
+    if (st.st_uid != ::getuid())
+        return "it belongs to another user";
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
+        return std::string("others may enter it and its rights cannot be narrowed (") + std::strerror(errno) + ")";
+    return "";
 }
 
 } // namespace platform

@@ -25,6 +25,11 @@ bool writePrivateFile(const std::string& path, const std::string& bytes);
 // rights is narrowed to 0700. False when it cannot be made private.
 bool ensurePrivateDir(const std::string& dir);
 
+// What keeps ensurePrivateDir from making the folder private, in words for
+// the player ("" when nothing does): it also writes a file in it and takes
+// it away again.
+std::string privateDirProblem(const std::string& dir);
+
 // Creates the folder and missing parents (0700) without changing the rights
 // of one that is there; true when it is a folder.
 bool ensureDir(const std::string& dir);

@@ -89,6 +89,13 @@ TEST(Program, UnusableFoldersAreNamedWithTheReasonAndNothingIsWritten)
     std::string longData = tmp;
     for (int i = 0; i < 6; ++i)
         longData += "/" + std::string(100, 'd'); // more than the game keeps; never made
+    // The keychain folder beside a fresh data folder: a file, and a link to a folder.
+    const std::string fileKeychainData = testsupport::makeTempDir() + "/game";
+    {
+        std::ofstream(fileKeychainData + "-keychain") << "not a folder";
+    }
+    const std::string linkKeychainData = testsupport::makeTempDir() + "/game";
+    ASSERT_EQ(0, ::symlink(testsupport::makeTempDir().c_str(), (linkKeychainData + "-keychain").c_str()));
 
     struct Case {
         std::string resources;
@@ -105,6 +112,8 @@ TEST(Program, UnusableFoldersAreNamedWithTheReasonAndNothingIsWritten)
         {res, "/proc/x", {"data folder '/proc/x'", "cannot be created"}},
         {res, "/proc", {"data folder '/proc'", "cannot be written"}},
         {res, longData, {"data folder '" + longData + "'", "too long"}},
+        {res, fileKeychainData, {"keychain folder '" + fileKeychainData + "-keychain'", "not a folder", "--data"}},
+        {res, linkKeychainData, {"keychain folder '" + linkKeychainData + "-keychain'", "symbolic link", "--data"}},
     };
     if (::geteuid() != 0) { // root writes in a read-only folder all the same
         const std::string readOnly = testsupport::makeTempDir();
@@ -122,11 +131,12 @@ TEST(Program, UnusableFoldersAreNamedWithTheReasonAndNothingIsWritten)
         if (c.data.empty() || c.data == longData)
             EXPECT_FALSE(exists(data)) << "the data folder was made for " << c.resources;
     }
-    EXPECT_EQ("not a folder", [&] {
-        std::string s;
-        std::getline(std::ifstream(file), s);
-        return s;
-    }());
+    for (const std::string& kept : {file, fileKeychainData + "-keychain"})
+        EXPECT_EQ("not a folder", [&] {
+            std::string s;
+            std::getline(std::ifstream(kept), s);
+            return s;
+        }()) << kept;
 }
 
 // Language tables without the texts of the start (damaged, or from another

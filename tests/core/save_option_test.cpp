@@ -362,8 +362,9 @@ TEST(SaveOption, ACharacterReferenceNoFileCanHoldMakesTheFileDamaged)
 }
 
 // A file that is there but cannot be read still holds the player's options:
-// saving the keys set since would lose every other one.
-TEST(SaveOption, AFileThatCannotBeReadIsNeverOverwritten)
+// saving the keys set since would lose every other one. The load says so
+// once, saves included; a session saves many times.
+TEST(SaveOption, AFileThatCannotBeReadIsNeverOverwrittenAndSaidOnce)
 {
     ScopedEngineBlock eb;
     std::vector<std::string> logged;
@@ -376,21 +377,26 @@ TEST(SaveOption, AFileThatCannotBeReadIsNeverOverwritten)
     const std::string folder = dir + "/folder.xml"; // a folder in its place
     ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
     writeFile(folder + "/inside", "kept");
+    const std::string endless = dir + "/endless.xml"; // a link to a device that never ends
+    ASSERT_EQ(0, ::symlink("/dev/zero", endless.c_str()));
 
-    for (const std::string& path : {big, folder}) {
+    for (const std::string& path : {big, folder, endless}) {
         struct stat before {};
-        ASSERT_EQ(0, ::stat(path.c_str(), &before));
+        ASSERT_EQ(0, ::lstat(path.c_str(), &before));
+        logged.clear();
         SaveOption o;
         EXPECT_FALSE(o.load(wide(path).c_str())) << path;
-        o.setString(L"set.language", L"en");
-        logged.clear();
-        EXPECT_EQ(0, o.save()) << path;
+        for (int change = 0; change < 10; ++change) {
+            o.setInt(L"set.visibility", change);
+            EXPECT_EQ(0, o.save()) << path;
+        }
         struct stat after {};
-        ASSERT_EQ(0, ::stat(path.c_str(), &after));
+        ASSERT_EQ(0, ::lstat(path.c_str(), &after));
         EXPECT_EQ(before.st_ino, after.st_ino) << path;
         EXPECT_EQ(before.st_size, after.st_size) << path;
-        ASSERT_FALSE(logged.empty()) << path;
-        EXPECT_NE(std::string::npos, logged.back().find(path)) << logged.back();
+        ASSERT_EQ(1u, logged.size()) << path << (logged.empty() ? "" : "; last: " + logged.back());
+        EXPECT_NE(std::string::npos, logged[0].find(path)) << logged[0];
+        EXPECT_NE(std::string::npos, logged[0].find("not saved")) << logged[0];
     }
     EXPECT_EQ(std::string(kOptions), readFile(big).substr(0, std::strlen(kOptions)));
     EXPECT_EQ("kept", readFile(folder + "/inside"));
@@ -402,6 +408,40 @@ TEST(SaveOption, AFileThatCannotBeReadIsNeverOverwritten)
     writeFile(fine, kOptions);
     ASSERT_TRUE(o.load(wide(fine).c_str()));
     EXPECT_EQ(1, o.save());
+}
+
+// A link to a file that is not there reads as a first start; the save then
+// puts a file of its own in the link's place (the link's target is never
+// made), and the load says so, once.
+TEST(SaveOption, ALinkToAMissingFileIsToldOnceAndTheSaveReplacesIt)
+{
+    ScopedEngineBlock eb;
+    std::vector<std::string> logged;
+    eb.block.log = [&](const wchar_t* text) { logged.push_back(wideToUtf8(text)); };
+
+    const std::string dir = testsupport::makeTempDir();
+    const std::string path = dir + "/user_option.xml", target = dir + "/gone/options.xml";
+    ASSERT_EQ(0, ::symlink(target.c_str(), path.c_str()));
+    SaveOption o;
+    EXPECT_FALSE(o.load(wide(path).c_str()));
+    ASSERT_EQ(1u, logged.size());
+    EXPECT_NE(std::string::npos, logged[0].find(path + " is a link to " + target)) << logged[0];
+    for (int change = 0; change < 3; ++change) {
+        o.setInt(L"set.visibility", change);
+        EXPECT_EQ(1, o.save());
+    }
+    EXPECT_EQ(1u, logged.size()) << logged.back();
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(path.c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(std::string::npos, readFile(path).find("<visibility>2</visibility>"));
+    EXPECT_FALSE(exists(target));
+
+    // A file that is simply missing is a first start: nothing to say.
+    logged.clear();
+    SaveOption fresh;
+    EXPECT_FALSE(fresh.load(wide(dir + "/new.xml").c_str()));
+    EXPECT_EQ(std::vector<std::string>{}, logged);
 }
 
 // A save replaces the file; the new one used to get 0666 & ~umask, so a

@@ -14,6 +14,9 @@ channel + appid + gameid + platformid + productid + game key and the platform
 id one it verified. It answers {"order": id}, else {"order": "", "message"}.
 
 Each answer is told as {"ev": "middleware login" | "middleware order", ...}.
+"middleware garbage on|off" answers every request with a web page instead;
+"middleware login HEX" answers every login verification with these bytes, as
+they are ("middleware login empty": an empty body), until "middleware login ok".
 
 An order is confirmed when the publisher took the player's store order for it
 (the publisher's "IOSCreateOrder" carrying the middleware's order as "self",
@@ -49,6 +52,7 @@ class Middleware:
         self.orders = {}    # order -> {"platformid", "productid", "count", "money", "cp", "confirmed"}
         self.next_order = 1
         self.garbage = False  # "middleware garbage on": answers that are no JSON
+        self.login_body = None  # "middleware login HEX": the bytes that answer a verification
         mw = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -57,10 +61,16 @@ class Middleware:
                 q = {k: v[0] for k, v in urllib.parse.parse_qs(query, keep_blank_values=True).items()}
                 with mw.lock:
                     garbage = mw.garbage
-                    reply = None if garbage else mw.answer(path.strip("/"), q)
+                    raw = mw.login_body if path.strip("/") == "login" else None
+                    reply = None if garbage or raw is not None else mw.answer(path.strip("/"), q)
                 if garbage:
                     mw.peer.emit({"ev": "middleware garbage", "path": path})
-                body = b"<html>busy</html>" if garbage else json.dumps(reply, ensure_ascii=False).encode("utf-8")
+                    body = b"<html>busy</html>"
+                elif raw is not None:
+                    mw.peer.emit({"ev": "middleware login", "code": "raw", "size": len(raw)})
+                    body = raw
+                else:
+                    body = json.dumps(reply, ensure_ascii=False).encode("utf-8")
                 self.send_response(200)
                 self.send_header("Content-Type", "application/json; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
@@ -79,6 +89,8 @@ class Middleware:
         with self.lock:
             if args[0] == "garbage" and len(args) > 1 and args[1] in ("on", "off"):
                 self.garbage = args[1] == "on"
+            elif args[0] == "login" and len(args) > 1:
+                self.login_body = None if args[1] == "ok" else b"" if args[1] == "empty" else bytes.fromhex(args[1])
             else:
                 raise ValueError("middleware " + " ".join(args))
 

@@ -31,8 +31,10 @@ with the list (65) of --servers, whose entries point at its own game server
 unless they name a host and port (commands "central servers JSON" and
 "central count N|list" change the list and the count it announces). The
 commands "serve off|on" silence the game server and bring it back;
-"publisher down|up" makes the publisher's web API hang up on every request;
-"middleware garbage on|off" makes the middleware answer with no JSON. With --web it serves the announcement text
+"publisher down|up" makes the publisher's web API hang up on every request,
+"publisher init HEX|empty|ok" answers its "Initialize" with those bytes (or again as
+it should); "middleware garbage on|off" makes the middleware answer with no
+JSON, "middleware login HEX|ok" its verifications with those bytes. With --web it serves the announcement text
 (--announcement, UTF-8) at /download/Announcement.txt on a third port, or
 answers with --web-status, or never answers with --web-stall. With
 --publisher it serves the publisher's web API on a fourth port (publisher.py), and with

@@ -23,7 +23,9 @@ Password recovery: "IsBindMobile" finds the account by name or bound number
 and answers its real name; "SendResetPwdSMS" and "ResetPassword" want the
 real name with its bound number. Commands: "publisher landing
 URL", "publisher levels REG QUICK LOGIN" (the verification levels that
-"Initialize" announces).
+"Initialize" announces), "publisher init HEX" (every "Initialize" that passes
+the checks is answered with these bytes, as they are, or with an empty body
+for "publisher init empty", until "publisher init ok").
 """
 
 import base64
@@ -76,6 +78,7 @@ class PublisherApi:
         self.third = {}      # (type, open id) -> name
         self.change_proven = set()  # accounts whose old mobile passed step 2
         self.down = False  # "publisher down": every request's connection closed unanswered
+        self.init_body = None  # "publisher init HEX": the bytes that answer "Initialize"
         api = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -123,6 +126,8 @@ class PublisherApi:
                 self.levels = tuple(int(a) for a in args[1:4])
             elif args[0] in ("down", "up"):
                 self.down = args[0] == "down"
+            elif args[0] == "init" and len(args) > 1:
+                self.init_body = None if args[1] == "ok" else b"" if args[1] == "empty" else bytes.fromhex(args[1])
             else:
                 raise ValueError("publisher " + " ".join(args))
 
@@ -158,12 +163,17 @@ class PublisherApi:
         path = path.strip("/")
         reply = self.check(path, appid, escaped, data, sign)
         body = json.dumps(reply, ensure_ascii=False).encode("utf-8")
+        with self.lock:
+            raw = self.init_body if path == "api/v1/Initialize.ashx" and reply.get("code") == 1 else None
+        if raw is not None:
+            body, reply = raw, {"code": "raw"}
+        # Told before the answer leaves: whatever the client does on it comes after.
+        self.peer.emit({"ev": "publisher request", "path": path, "code": reply.get("code")})
         handler.send_response(200)
         handler.send_header("Content-Type", "application/json; charset=utf-8")
         handler.send_header("Content-Length", str(len(body)))
         handler.end_headers()
         handler.wfile.write(body)
-        self.peer.emit({"ev": "publisher request", "path": path, "code": reply.get("code")})
 
     def check(self, path, appid, escaped, data, sign):
         if appid != self.app_id:

@@ -66,6 +66,26 @@ TEST(FirstStart, CopiesTheWholeDefaultOnceAndLeavesItAfterwards)
     std::string other = dir + "/other.xml";
     EXPECT_FALSE(platform::copyDefaultUserOptions(dir + "/missing.xml", other));
     EXPECT_NE(0, ::access(other.c_str(), F_OK));
+
+    // A link to a missing file in its place: the copy takes the link's place
+    // and says so once, naming the link's target (which is not made).
+    const std::string linked = dir + "/linked.xml", target = dir + "/elsewhere/user_option.xml";
+    ASSERT_EQ(0, ::symlink(target.c_str(), linked.c_str()));
+    testing::internal::CaptureStderr();
+    const bool copied = platform::copyDefaultUserOptions(bundle, linked);
+    const bool again = platform::copyDefaultUserOptions(bundle, linked);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(big, readFile(linked));
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(linked.c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(0, ::access(target.c_str(), F_OK));
+    const std::string words = linked + " was a link to " + target;
+    const std::size_t at = said.find(words);
+    EXPECT_NE(std::string::npos, at) << said;
+    EXPECT_EQ(std::string::npos, said.find(words, at + 1)) << "said twice: " << said;
 }
 
 TEST(StartUp, PreparesDirectoriesFromOverrides)

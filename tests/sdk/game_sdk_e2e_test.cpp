@@ -5,8 +5,10 @@
 // middleware sign, answers and lists its servers; a record with a forged
 // session is refused. The switch in the user centre reaches the server list
 // with the new account; made in the world, it starts the program again;
-// a publisher that is away, a middleware answering no JSON and a list without
-// servers each say so and offer a retry that works once the server answers.
+// a publisher that is away or answers "Initialize" with nothing usable, a
+// middleware whose verification answer cannot be used (no JSON, a session too
+// long to send) and a list without servers each say so and offer a retry that
+// works once the server answers.
 #include "net/CenSvrRecords.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
@@ -48,6 +50,9 @@ protected:
         sdktest::enterPeerSdk(dispatch, host, sdktest::peerSdkConfig(peer));
         PlatformSDK::resetShared();
     }
+    // What the peer is to do before the SDK's first request ("Initialize"
+    // leaves as the SDK starts).
+    virtual void beforeSdkStarts() {}
     void TearDown() override
     {
         ui_.reset();
@@ -64,6 +69,7 @@ protected:
     {
         if (!sdkStarted_) {
             sdkStarted_ = true;
+            beforeSdkStarts();
             game.initSDK();
         }
         return startScreen(&game);
@@ -102,10 +108,18 @@ protected:
         peer.command(command);
         peer.command("ping " + std::to_string(++pings_));
         ASSERT_TRUE(peer.waitFor([&](const nlohmann::json& e) {
+            noteRequest(e);
             return e.value("ev", "") == "pong" && e.value("tag", "") == std::to_string(pings_);
         }));
     }
     int pings_ = 0;
+    // The "Initialize" requests among the events the waits above went past.
+    void noteRequest(const nlohmann::json& e)
+    {
+        if (e.value("ev", "") == "publisher request" && e.value("path", "") == "api/v1/Initialize.ashx")
+            ++initializeSeen_;
+    }
+    int initializeSeen_ = 0;
     // The code the peer's publisher would text to the number.
     std::string smsCode(const std::string& mobile)
     {
@@ -383,9 +397,17 @@ TEST_F(GameSdkE2E, AServerListWithoutServersSaysSoAndItsRetryAsksAgain)
 // The publisher's web API away at start: the sign-in that waits on the SDK's
 // initialisation says why, with 重试 and 退出; 重试 once it is back opens the
 // sign-in.
-TEST_F(GameSdkE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAnswers)
+namespace {
+
+class PublisherAwayE2E : public GameSdkE2E {
+protected:
+    void beforeSdkStarts() override { peerDoes("publisher down"); }
+};
+
+} // namespace
+
+TEST_F(PublisherAwayE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAnswers)
 {
-    peerDoes("publisher down");
     launch();
     pastSplash();
     auto alert = alertShown();
@@ -408,6 +430,146 @@ TEST_F(GameSdkE2E, AnUnreachablePublisherIsToldAndItsRetryOpensTheSignInOnceItAn
     ASSERT_TRUE(until([&] { return listShown(); }));
 }
 
+namespace {
+
+// The peer command that has it answer with these bytes as they are.
+std::string answerWith(const std::string& command, const std::string& bytes)
+{
+    return command + " " + (bytes.empty() ? std::string("empty") : testpeer::hex(bytes));
+}
+
+struct AnswerCase {
+    const char* name;
+    std::string body;
+};
+
+std::ostream& operator<<(std::ostream& out, const AnswerCase& c) { return out << c.name; }
+
+// An object whose every member named holds the same text.
+std::string everyKeyText(std::initializer_list<const char*> keys, const std::string& text)
+{
+    nlohmann::json reply = nlohmann::json::object();
+    for (const char* key : keys)
+        reply[key] = text;
+    return reply.dump();
+}
+
+const char* const kInitKeys[] = {"code", "message", "regverifylevel", "quickloginverifylevel", "loginverifylevel"};
+
+std::string initWithCode(const std::string& code) { return R"({"code":)" + code + R"(,"message":"ok"})"; }
+
+// Answers to "Initialize" that are no initialisation the SDK can use.
+std::vector<AnswerCase> unusableInitAnswers()
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    return {
+        {"NoJson", "<html>busy</html>"},
+        {"EmptyBody", ""},
+        {"JsonArray", R"([{"code":1}])"},
+        {"JsonString", R"("ok")"},
+        {"BadUtf8", "{\"code\":1,\"message\":\"\xff\xfe\"}"},
+        {"CutShort", R"({"code":1,"message":"o)"},
+        {"MissingKeys", R"({"message":"ok"})"},
+        {"NestedDeep", R"({"code":1,"x":)" + deep + "}"},
+        {"CodeNull", initWithCode("null")},
+        {"CodeHuge", initWithCode("1e300")},
+        {"CodeHugeNegative", initWithCode("-1e300")},
+        {"CodePastUnsigned64", initWithCode("184467440737095516160")},
+        {"CodeSmallestInt64", initWithCode("-9223372036854775808")},
+        {"CodeMinusOne", initWithCode("-1")},
+        {"CodeText", initWithCode(R"("ok")")},
+        {"CodeTextWithNul", initWithCode(R"("\u00001")")},
+        {"CodeArray", initWithCode("[1]")},
+        {"CodeObject", initWithCode(R"({"code":1})")},
+        {"CodeEmptyText", initWithCode(R"("")")},
+        {"EveryKeyTextWithNul", everyKeyText({kInitKeys[0], kInitKeys[1], kInitKeys[2], kInitKeys[3], kInitKeys[4]},
+                                             std::string("\0", 1) + "1")},
+    };
+}
+
+// The publisher answers every "Initialize" with body() until the test mends it.
+class UnusableInitializeE2E : public GameSdkE2E {
+protected:
+    virtual std::string body() const = 0;
+    void beforeSdkStarts() override { peerDoes(answerWith("publisher init", body())); }
+    // The peer tells a request before it answers, and the SDK's requests
+    // leave one after the other: once an answer has had its effect, every
+    // request before it is counted. The peer's "Initialize" requests since
+    // the test began.
+    int initializeRequests()
+    {
+        peer.command("ping count");
+        EXPECT_TRUE(peer.waitFor(
+            [&](const nlohmann::json& e) {
+                noteRequest(e);
+                return e.value("ev", "") == "pong" && e.value("tag", "") == "count";
+            },
+            nettest::kWaitMs, [this] { idle(); }));
+        return initializeSeen_;
+    }
+    // The start's sign-in waits on the initialisation and tells it as a
+    // publisher that cannot be reached, with 重试 and 退出.
+    void toldAsUnreachable()
+    {
+        launch();
+        pastSplash();
+        auto alert = alertShown();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ("温馨提示", alert->title);
+        EXPECT_EQ("无法连接到账号服务器，请检查网络后重试", alert->message);
+        EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
+        EXPECT_EQ(nullptr, top<sdk::LoginViewController>());
+    }
+    // 重试 once the publisher answers well opens the sign-in, after exactly
+    // `before` requests that came to nothing, and signs in.
+    void retrySignsIn(int before)
+    {
+        peerDoes("publisher init ok");
+        ASSERT_TRUE(host->answerAlert(0));
+        ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+        EXPECT_EQ(before + 1, initializeRequests());
+        EXPECT_TRUE(host->alerts().empty());
+        press(top<sdk::LoginViewController>(), "quickButton");
+        ASSERT_TRUE(until([&] { return listShown(); }));
+    }
+};
+
+class InitializeAnswerE2E : public UnusableInitializeE2E, public ::testing::WithParamInterface<AnswerCase> {
+protected:
+    std::string body() const override { return GetParam().body; }
+};
+
+class InitializeAnswerNoJsonE2E : public UnusableInitializeE2E {
+protected:
+    std::string body() const override { return "<html>busy</html>"; }
+};
+
+} // namespace
+
+// A publisher whose "Initialize" answer cannot be used is told as one that
+// cannot be reached: 重试 and 退出; 重试 once the answer is good opens the
+// sign-in.
+TEST_P(InitializeAnswerE2E, IsToldWithRetryAndQuitAndItsRetryOpensTheSignInOnceItAnswers)
+{
+    toldAsUnreachable();
+    retrySignsIn(1);
+}
+
+// While the alert is up nothing is asked again behind the player's back: the
+// SDK's clock runs past the longest pause between its own attempts, and the
+// request of 重试 is only the second one.
+TEST_F(InitializeAnswerNoJsonE2E, NothingIsAskedAgainWhileItsAlertWaitsForThePlayer)
+{
+    toldAsUnreachable();
+    dispatch->advanceMs(2 * sdk::QuenrixPlatform::kInitRetryMostMs);
+    dispatch->runMain();
+    EXPECT_EQ(1u, host->alerts().size());
+    retrySignsIn(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unusable, InitializeAnswerE2E, ::testing::ValuesIn(unusableInitAnswers()),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
 // The middleware answers the verification with a web page: the SDK says the
 // sign-in was not confirmed; 重试 once it answers again goes on to the list.
 TEST_F(GameSdkE2E, AMiddlewareAnswerThatIsNoJsonIsToldAndItsRetryVerifiesAgain)
@@ -429,3 +591,51 @@ TEST_F(GameSdkE2E, AMiddlewareAnswerThatIsNoJsonIsToldAndItsRetryVerifiesAgain)
     auto session = centralSession();
     ASSERT_TRUE(session && session->value("valid", false));
 }
+
+namespace {
+
+// Verification answers the game cannot go on with, however long: each a
+// failed verification to the player.
+std::vector<AnswerCase> unusableVerifyAnswers()
+{
+    const char* keys[] = {"code", "platformid", "logintime", "sign", "message"};
+    auto every = [&](const std::string& text) { return everyKeyText({keys[0], keys[1], keys[2], keys[3], keys[4]}, text); };
+    nlohmann::json longId = {{"code", 1}, {"platformid", std::string(70000, '7')}, {"logintime", "1700000000"},
+                             {"sign", "0123456789abcdef0123456789abcdef"}};
+    return {
+        {"EveryKeyLongTextReadAsCodeOne", every("1" + std::string(69999, 'x'))},
+        {"EveryKeyLongDigits", every(std::string(70000, '1'))},
+        {"EveryKeyLongLetters", every(std::string(70000, 'x'))},
+        {"CodeOneWithALongPlatformId", longId.dump()},
+    };
+}
+
+class VerifyAnswerE2E : public GameSdkE2E, public ::testing::WithParamInterface<AnswerCase> {};
+
+} // namespace
+
+// The middleware's answer to the verification, whatever its size, either signs
+// in or is told: 登录验证失败 with 重试, which verifies again once it answers well.
+TEST_P(VerifyAnswerE2E, IsToldWithRetryAndItsRetrySignsInOnceItAnswers)
+{
+    peerDoes(answerWith("middleware login", GetParam().body));
+    launch();
+    pastSplash();
+    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+    press(top<sdk::LoginViewController>(), "quickButton");
+    auto alert = alertShown();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ("登录验证失败，请稍后重试", alert->message);
+    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
+    EXPECT_FALSE(listShown());
+
+    peerDoes("middleware login ok");
+    ASSERT_TRUE(host->answerAlert(0));
+    ASSERT_TRUE(until([&] { return listShown(); }));
+    auto session = centralSession();
+    ASSERT_TRUE(session && session->value("valid", false));
+    EXPECT_TRUE(host->alerts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Unusable, VerifyAnswerE2E, ::testing::ValuesIn(unusableVerifyAnswers()),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });

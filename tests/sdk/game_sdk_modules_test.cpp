@@ -255,7 +255,9 @@ TEST_F(GameSdkModules, AVerifiedSignInSendsTheRecordWithTheSessionAndSecretsStay
     EXPECT_EQ(1u, central.records.size());
 }
 
-TEST_F(GameSdkModules, ASessionTooLongForItsFieldIsNotSentAndOnlyItsLengthIsLogged)
+// ... and the player is told the sign-in was not confirmed, with 重试, which
+// verifies again.
+TEST_F(GameSdkModules, ASessionTooLongForItsFieldIsNotSentIsToldAndOnlyItsLengthIsLogged)
 {
     initialised();
     GameSDKIOS ios;
@@ -268,6 +270,14 @@ TEST_F(GameSdkModules, ASessionTooLongForItsFieldIsNotSentAndOnlyItsLengthIsLogg
     EXPECT_TRUE(central.records.empty());
     EXPECT_TRUE(logMentions(std::to_string(length) + " bytes"));
     EXPECT_FALSE(logMentions(std::string(40, 'x')));
+    ASSERT_EQ(1u, host->alerts().size());
+    EXPECT_EQ("登录验证失败，请稍后重试", host->alerts()[0].message);
+    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), host->alerts()[0].buttons);
+
+    ASSERT_TRUE(host->answerAlert(0));
+    middleware->answer({{"code", 1}, {"platformid", "p1001"}, {"logintime", "1"}, {"sign", "short"}});
+    EXPECT_EQ(1u, central.records.size());
+    EXPECT_TRUE(host->alerts().empty());
 }
 
 TEST_F(GameSdkModules, APaymentReachesTheGameWithTheRoleIdOfItsOwnOrder)

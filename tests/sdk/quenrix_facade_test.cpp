@@ -57,12 +57,13 @@ TEST_F(Facade, TheInitialisationReplySetsTheUserStateTheLevelsAndTheDelegate)
     EXPECT_EQ(1, platform().qLoginVerifyLev);
     EXPECT_EQ(1, platform().loginVerifyLev) << "a level the reply leaves out stays";
 
-    // Refusals reach the delegate; an unknown code does not; a dead network sends 5.
+    // Refusals reach the delegate as they are; an answer of no known code is
+    // told as a dead network is, with 5.
     struct Case {
         std::optional<int> code;
-        std::optional<std::int64_t> delegateCode;
+        std::int64_t delegateCode;
     };
-    for (const Case& c : {Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{6, std::nullopt}, Case{0, std::nullopt},
+    for (const Case& c : {Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{6, 5}, Case{0, 5}, Case{-1, 5},
                           Case{std::nullopt, 5}}) {
         VZGlobalData::sharedGlobaDataInstance().userState = 1;
         delegates->init.clear();
@@ -74,14 +75,10 @@ TEST_F(Facade, TheInitialisationReplySetsTheUserStateTheLevelsAndTheDelegate)
         pump();
         // A reply sets the state to 0; a transfer that never got one leaves it.
         EXPECT_EQ(c.code ? 0 : 1, userState()) << c.code.value_or(-1);
-        if (c.delegateCode) {
-            ASSERT_EQ(1u, delegates->init.size()) << c.code.value_or(-1);
-            EXPECT_EQ(*c.delegateCode, delegates->init[0].code);
-            if (!c.code)
-                EXPECT_EQ(nlohmann::json::object(), *delegates->init[0].result);
-        } else {
-            EXPECT_TRUE(delegates->init.empty()) << c.code.value_or(-1);
-        }
+        ASSERT_EQ(1u, delegates->init.size()) << c.code.value_or(-1);
+        EXPECT_EQ(c.delegateCode, delegates->init[0].code);
+        if (c.delegateCode == QuenrixPlatform::kInitTransportFailed)
+            EXPECT_EQ(nlohmann::json::object(), *delegates->init[0].result) << c.code.value_or(-1);
     }
 }
 

@@ -64,6 +64,19 @@ bool readRegularFile(const std::string& path, std::string& bytes)
     return true;
 }
 
+bool danglingLink(const std::string& path, std::string& target)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    if (::stat(path.c_str(), &st) == 0 || errno != ENOENT)
+        return false;
+    char buf[4096];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    target.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return true;
+}
+
 std::string moveAside(const std::string& path)
 {
     for (int n = 1; n <= 1000; ++n) {

@@ -26,6 +26,10 @@ constexpr std::size_t kMaxFileBytes = 16u << 20;
 // kMaxFileBytes or a read error.
 bool readRegularFile(const std::string& path, std::string& bytes);
 
+// When `path` is a symbolic link to nothing (its target is missing), true
+// with the link's target in `target`.
+bool danglingLink(const std::string& path, std::string& target);
+
 // Moves a damaged file aside, where it is kept for inspection and no longer
 // read: "<file>.bad", then "<file>.bad.2", "<file>.bad.3", ... (earlier copies
 // stay). The name it now has, or "" when it is still in place.

@@ -29,7 +29,9 @@ bool setAside(const std::string& path, const std::string& why)
 {
     const std::string aside = datafiles::moveAside(path);
     datafiles::report(utf8ToWide("option file " + path + " is damaged (" + why + "); " +
-                                 (aside.empty() ? "could not move it aside" : "moved to " + aside) +
+                                 (aside.empty() ? "could not move it aside, so it is left as it is and changes "
+                                                  "to the options are not saved"
+                                                : "moved to " + aside) +
                                  "; using defaults"));
     return !aside.empty();
 }
@@ -130,12 +132,19 @@ bool SaveOption::load(const wchar_t* path)
     if (!datafiles::readRegularFile(path_, bytes)) {
         // Missing is the first start. Anything else there holds options we could
         // not read, and a save would replace them with only the keys set since.
+        // Said here once: every later save is refused without a word.
         struct stat st {};
+        std::string target;
         if (::stat(path_.c_str(), &st) == 0 || errno != ENOENT) {
             keepOff_ = true;
             datafiles::report(utf8ToWide("option file " + path_ +
                                          " cannot be read (not a regular file, too big or no "
-                                         "access); it will not be overwritten"));
+                                         "access); it will not be overwritten and changes to the "
+                                         "options are not saved"));
+        } else if (datafiles::danglingLink(path_, target)) {
+            datafiles::report(utf8ToWide("option file " + path_ + " is a link to " + target +
+                                         ", which does not exist; the first save puts a file of its own "
+                                         "in the link's place"));
         }
         return false;
     }
@@ -226,11 +235,8 @@ int SaveOption::save()
     std::lock_guard<std::mutex> lock(mutex_);
     if (path_.empty())
         return 0;
-    if (keepOff_) {
-        datafiles::report(
-            utf8ToWide("option file " + path_ + " was not read, so it is left as it is: the change is not saved"));
-        return 0;
-    }
+    if (keepOff_)
+        return 0; // the load said why, once
     std::wostringstream out;
     try {
         // One element a line, children indented by two spaces.

@@ -39,7 +39,7 @@ public:
 private:
     std::string path_; // UTF-8; empty until a load was given a usable path
     // The file at path_ exists but could not be read (or set aside): a save
-    // would lose what it holds, so saves are refused.
+    // would lose what it holds, so saves are refused (the load said so).
     bool keepOff_ = false;
     bool setAside_ = false;
     std::wstring requiredRoot_; // empty: any root

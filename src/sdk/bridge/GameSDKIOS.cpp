@@ -60,6 +60,7 @@ void GameSDKIOS::sendLoginRecord()
         // The session is a secret: only its length is told.
         sdk::sdkLog("sign-in record not sent: session of " + std::to_string(session.size()) +
                     " bytes does not fit its field of " + std::to_string(sizeof record.session));
+        bridge.sessionUnusable();
         return;
     }
     auto* central = Plug::find(svc::CenSvrClient);

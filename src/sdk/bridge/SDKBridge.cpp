@@ -146,6 +146,12 @@ void PlatformSDK::_loginVerifyFailed()
                      }});
 }
 
+void PlatformSDK::verifiedSessionUnusable()
+{
+    sdk::sdkLog("登陆验证失败!!!! the verified session cannot be sent");
+    _loginVerifyFailed();
+}
+
 void PlatformSDK::quenrixLoginCallBack(std::int64_t code, const sdk::ResultDict& result)
 {
     // The dictionary carries the token: only the code is logged.
@@ -248,6 +254,8 @@ std::pair<std::string, std::string> SDKBridge::getSession()
     auto p = PlatformSDK::sharedInstance();
     return {p->m_session.value_or(std::string()), p->channelId};
 }
+
+void SDKBridge::sessionUnusable() { PlatformSDK::sharedInstance()->verifiedSessionUnusable(); }
 
 void SDKBridge::pay(int price, int count, const std::string& productId, const std::string& productName)
 {

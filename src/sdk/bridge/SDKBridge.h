@@ -38,6 +38,10 @@ public:
     // Tells the game how the payment in progress ended, once.
     void endPayment(bool paid);
 
+    // The verified sign-in gave a session the game cannot send (longer than
+    // its record holds): told as a verification that failed, with its retry.
+    void verifiedSessionUnusable();
+
     void quenrixInitCallBack(std::int64_t code, const sdk::ResultDict& result) override;
     void quenrixLoginCallBack(std::int64_t code, const sdk::ResultDict& result) override;
     void quenrixPayCallBack(std::int64_t code, const sdk::ResultDict& result) override;
@@ -94,6 +98,9 @@ public:
     void login();
     // (session, channel) of the last successful verification.
     std::pair<std::string, std::string> getSession();
+    // The session of the last verification cannot be sent: the player is told,
+    // with a retry of the verification.
+    void sessionUnusable();
     // Hands payCb to the singleton and asks the middleware for an order;
     // while a payment is in progress it refuses with a notice instead.
     void pay(int price, int count, const std::string& productId, const std::string& productName);

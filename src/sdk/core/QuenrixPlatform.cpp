@@ -133,7 +133,11 @@ void QuenrixPlatform::quenrixInit()
                 sendInitResult(code, r);
                 global.userState = 0;
             } else {
+                // No JSON object, no code, or one the publisher never sends:
+                // nothing to go on, as when no answer came at all.
                 global.userState = 0;
+                sdkLog("init: the answer cannot be used (code " + std::to_string(code) + ")");
+                sendInitResult(kInitTransportFailed, nlohmann::json::object());
             }
             storePayFlow();
             initAnswered(code == 1, mine);

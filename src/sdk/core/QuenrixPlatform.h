@@ -98,7 +98,8 @@ public:
     // ---- initialisation, sign-in and pay decisions
 
     // Sends "Initialize"; the reply sets the user state, the verification
-    // levels and calls the init delegate. Any outcome but code 1 starts the
+    // levels and calls the init delegate (an answer that is no usable reply,
+    // code 1 to 4, is told as kInitTransportFailed). Any outcome but code 1 starts the
     // next attempt after a growing pause (1 s, doubling up to 30 s), so a
     // failed start neither stops for good nor floods the server. A
     // configuration that cannot be used sends nothing: the delegate gets
