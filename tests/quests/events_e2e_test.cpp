@@ -21,6 +21,7 @@
 #include "quests/events/OnlineRewards.h"
 #include "quests/events/Promotions.h"
 #include "quests/events/QianDaoReward.h"
+#include "quests/store/PropsPurchase.h"
 #include "quests/store/StoreUI.h"
 #include "support/ManualClock.h"
 #include "support/TestSupport.h"
@@ -276,6 +277,33 @@ TEST_F(EventsAgainstPeer, RewardsInDollarsExperienceAndPointsReachTheirCounters)
     EXPECT_EQ(kStorePagePoints, store->pageType());
     EXPECT_EQ(L"50", std::wstring(store->pointsText()->getText()));
     EXPECT_TRUE(store->pointsText()->guiElement()->isVisible());
+
+    // 苹果 (20 a batch) on the points page: priced against the 50 points, and
+    // its 确定 says that nothing is bought with points, sending nothing.
+    auto tipNow = [this] { return ui_->tipText() ? std::wstring(ui_->tipText()->getText()) : std::wstring(); };
+    ASSERT_TRUE(tap(store->buyButton(2)));
+    auto* popup = dynamic_cast<PropsPurchase*>(store->popup());
+    ASSERT_TRUE(popup && popup->isOpen());
+    ASSERT_TRUE(tap(popup->button(3)));
+    EXPECT_EQ(L"2", std::wstring(popup->quantityText()->getText()));
+    ASSERT_TRUE(tap(popup->button(3)));
+    EXPECT_EQ(L"积分不足", tipNow()) << "three batches cost 60 points";
+    ASSERT_TRUE(tap(popup->button(0)));
+    EXPECT_EQ(L"积分不能购买", tipNow());
+    EXPECT_TRUE(popup->isOpen());
+
+    // The coins' page buys the same goods: the server's first purchase is
+    // this one batch, not the two of the points page.
+    ASSERT_TRUE(tap(popup->button(1)));
+    ASSERT_TRUE(tap(store->tab(2)));
+    ASSERT_EQ(kStorePageGoods, store->pageType());
+    ASSERT_TRUE(tap(store->buyButton(2)));
+    ASSERT_TRUE(popup->isOpen());
+    ASSERT_TRUE(tap(popup->button(0)));
+    auto bought = event("served", "purchase");
+    ASSERT_TRUE(bought);
+    EXPECT_EQ(6101, (*bought)["item"]);
+    EXPECT_EQ(5, (*bought)["count"]);
 }
 
 TEST_F(EventsAgainstPeer, TheActivitiesShowTheReportedCardsAndEnterAsksForTheCopy)

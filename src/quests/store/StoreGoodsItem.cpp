@@ -33,13 +33,19 @@ void StoreGoodsItem::create(I_GUIImage* icon, int itemId, const wchar_t* fallbac
         return x;
     };
     // The name centred over the icon, two text heights high, ending at its
-    // top edge; as wide as the cell (smaller type where it is wider).
+    // top edge, within the goods card's width (116 of its 124 design pixels):
+    // a longer name breaks onto a second line, then takes smaller type.
     name_ = make(name, r, 16);
     name_->setWordWrap(false);
-    const int h = name_->getTextHeight(), cx = (r.x1 + r.x2) / 2, half = static_cast<int>(95 * scale);
+    const int h = name_->getTextHeight(), cx = (r.x1 + r.x2) / 2, half = static_cast<int>(58 * scale);
     name_->setRect({cx - half, r.y1 - 2 * h, cx + half, r.y1});
-    name_->setTextAlignment(2, 0);
-    widgets::fitFontSize(name_, 16);
+    name_->setTextAlignment(2, 1);
+    for (int size = 16;; --size) {
+        name_->setText(widgets::wrapText(name, 2 * half, size).c_str());
+        name_->setFontSize(size);
+        if (size <= widgets::kSmallestFont || (name_->getTextWidth() <= 2 * half && name_->getTextHeight() <= 2 * h))
+            break;
+    }
     // The batch size in the icon's lower right corner, right-aligned so that
     // a number of several digits grows to the left instead of being cut.
     batch_ = make(std::to_wstring(batchSize),

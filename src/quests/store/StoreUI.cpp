@@ -12,6 +12,7 @@
 #include "engine/gui/I_Texture.h"
 #include "engine/input/I_TxtFrame.h"
 #include "core/timer/I_TimerFactory.h"
+#include "contracts/I_GameSDK.h"
 #include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetClientBase.h"
@@ -132,6 +133,10 @@ void storeUI::start()
     createClassifybutton();
     createMoneyDisplay();
     createActivityButton();
+    // In the world, signed in at the game server: the store's paid purchases
+    // (of this run or earlier ones) can be credited from now on.
+    if (auto* sdk = Plug::find(svc::GameSDK))
+        sdk->takePurchases();
 }
 
 void storeUI::registerServer()
@@ -264,10 +269,16 @@ void storeUI::createPrepaidItem()
             if (!down && !life.expired())
                 payRecharge(i);
         };
-        c.price = eng_->createText(prices[i], sc(g + 107, 365, g + 242, 453), cardStrip_);
-        c.price->setFontSize(static_cast<int>(60 * scale_ + 0.5f));
+        // On the gold label, inside its rim: the widest prices take smaller type.
+        c.price = eng_->createText(prices[i], sc(g + 121, 373, g + 228, 441), cardStrip_);
         c.price->setColorStyle(0);
-        centred(c.price, sc(g + 107, 365, g + 242, 453));
+        widgets::fitFontSize(c.price, static_cast<int>(60 * scale_ + 0.5f));
+        centred(c.price, sc(g + 107, 365, g + 242, 449));
+        c.waiting = eng_->createText(text(L"set.等待确认").c_str(), sc(g + 25, 300, g + 317, 350), cardStrip_);
+        c.waiting->setFontSize(static_cast<int>(28 * scale_ + 0.5f));
+        c.waiting->setColorStyle(0);
+        centred(c.waiting, sc(g + 25, 300, g + 317, 350));
+        c.waiting->setVisible(false);
         cards_.push_back(std::move(c));
     }
 }
@@ -711,7 +722,9 @@ void storeUI::openPurchase(int k)
         return; // an empty slot, or goods the item table lacks
     if (bagFullFor && bagFullFor(g->record.itemId, g->record.batchSize))
         return;
-    popup_->CreatePopup(static_cast<storePageType>(pageType_), -1, g->record.listIndex, g->record.price, coins_,
+    // The points page's goods are priced against the points, the store's against the coins.
+    const int funds = pageType_ == kStorePagePoints ? points_ : coins_;
+    popup_->CreatePopup(static_cast<storePageType>(pageType_), -1, g->record.listIndex, g->record.price, funds,
                         g->item.name, goodsPanel_);
 }
 
