@@ -417,7 +417,7 @@ TEST_P(PanelFit, TheRechargePricesOnTheirLabelsAndTheWaitingMarks)
         SCOPED_TRACE(k);
         I_Text* mark = store.waitingMark(k);
         ASSERT_NE(nullptr, mark);
-        EXPECT_TRUE(mark->isVisible());
+        EXPECT_TRUE(mark->guiElement()->isVisible());
         const Rect2D m = mark->getRect(), card = store.rechargeCard(k)->getRect();
         const int cx = (m.x1 + m.x2) / 2, w = mark->getTextWidth();
         EXPECT_GE(cx - w / 2, card.x1);

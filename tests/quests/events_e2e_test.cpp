@@ -295,7 +295,10 @@ TEST_F(EventsAgainstPeer, RewardsInDollarsExperienceAndPointsReachTheirCounters)
     // The coins' page buys the same goods: the server's first purchase is
     // this one batch, not the two of the points page.
     ASSERT_TRUE(tap(popup->button(1)));
-    ASSERT_TRUE(tap(store->tab(2)));
+    press(80); // P closes the store, P opens it on the coins' page
+    ASSERT_FALSE(store->isOpen());
+    press(80);
+    ASSERT_TRUE(store->isOpen());
     ASSERT_EQ(kStorePageGoods, store->pageType());
     ASSERT_TRUE(tap(store->buyButton(2)));
     ASSERT_TRUE(popup->isOpen());

@@ -333,7 +333,7 @@ TEST_F(RechargePlay, AWaitingPaymentLeavesThePageFreeAndEachApprovedPaymentCredi
     ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
     EXPECT_EQ(std::vector<std::string>{first.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
     expectCoins(75);
-    ASSERT_TRUE(until([&] { return !store().waitingMark(0)->isVisible(); }));
+    ASSERT_TRUE(until([&] { return !store().waitingMark(0)->guiElement()->isVisible(); }));
     EXPECT_TRUE(uitest::textShown(store().waitingMark(1)));
 
     ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs5", "purchased"));
@@ -354,7 +354,7 @@ TEST_F(RechargePlay, AWaitingPaymentRefusedLaterIsToldAndCreditsNothing)
     ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
     ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "cancelled"));
     ASSERT_TRUE(until([&] { return tip() == L"充值未完成"; }));
-    EXPECT_FALSE(store().waitingMark(0)->isVisible());
+    EXPECT_FALSE(store().waitingMark(0)->guiElement()->isVisible());
     EXPECT_TRUE(sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty());
 
     const nlohmann::json paid = buy(1, "vdrn_quenrix_chs5");

@@ -139,8 +139,8 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     tips.clear();
     s.onPurchase(I_GameSDK::kPurchaseWaiting, "vdrn_quenrix_chs6", "p", "r", "MW1");
     EXPECT_EQ(std::vector<std::wstring>{L"充值等待确认"}, tips);
-    EXPECT_TRUE(s.waitingMark(0)->isVisible());
-    EXPECT_FALSE(s.waitingMark(5)->isVisible());
+    EXPECT_TRUE(s.waitingMark(0)->guiElement()->isVisible());
+    EXPECT_FALSE(s.waitingMark(5)->guiElement()->isVisible());
     ASSERT_TRUE(tap(s.rechargeButton(5)));
     EXPECT_EQ(2u, sdk.pays.size());
     EXPECT_EQ(6, s.pendingTier());
@@ -148,7 +148,7 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     // Each purchase credits its own tier, whichever ends first.
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
     EXPECT_EQ((std::vector<std::string>{"increase 75", "total"}), silverNet.silver);
-    EXPECT_FALSE(s.waitingMark(0)->isVisible());
+    EXPECT_FALSE(s.waitingMark(0)->guiElement()->isVisible());
     EXPECT_EQ(6, s.pendingTier()) << "the open payment goes on";
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs1", "p", "r", "MW2");
     s.onPayResult(true, "p", "r", "MW2");
@@ -157,11 +157,11 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
 
     // A waiting payment refused: said, and its mark goes.
     s.onPurchase(I_GameSDK::kPurchaseWaiting, "vdrn_quenrix_chs5", "p", "r", "MW3");
-    EXPECT_TRUE(s.waitingMark(1)->isVisible());
+    EXPECT_TRUE(s.waitingMark(1)->guiElement()->isVisible());
     tips.clear();
     s.onPurchase(I_GameSDK::kPurchaseDeclined, "vdrn_quenrix_chs5", "p", "r", "MW3");
     EXPECT_EQ(std::vector<std::wstring>{L"充值未完成"}, tips);
-    EXPECT_FALSE(s.waitingMark(1)->isVisible());
+    EXPECT_FALSE(s.waitingMark(1)->guiElement()->isVisible());
     EXPECT_EQ(4u, silverNet.silver.size());
 }
 
