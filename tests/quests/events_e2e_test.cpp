@@ -13,6 +13,7 @@
 #include "core/msg/LiteMsg.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
+#include "inventory/BagKit.h"
 #include "net/NetClient.h"
 #include "net/NetRecords.h"
 #include "net/NetTestUtil.h"
@@ -47,7 +48,7 @@ namespace {
 
 using testsupport::ScopedPublish;
 
-class EventsAgainstPeer : public widgettest::WidgetTest {
+class EventsAgainstPeer : public widgettest::WidgetTest, protected bagtest::BagKit {
 protected:
     void SetUp() override
     {
@@ -97,6 +98,10 @@ protected:
     {
         ui_.reset();
         scopes_.clear();
+        if (bag) {
+            bag.reset();
+            PhoneKnapsack::resetShared();
+        }
         delete block_.configCache;
         block_.configCache = nullptr;
         std::wcsncpy(Plug::context()->writableDir, oldWritable_, 511);
@@ -104,6 +109,16 @@ protected:
         WidgetTest::TearDown();
     }
     wchar_t oldWritable_[512] = {0};
+    // The game's inventory with the definitions of the peer's goods, so that
+    // the store shows them (it lists only goods whose item it knows).
+    void withBag()
+    {
+        PhoneKnapsack::resetShared();
+        for (int id : {4, 5, 14, 6101, 5002, 7042})
+            defineItem(id, 0, (L"item" + std::to_wstring(id)).c_str());
+        makeBag(4);
+        scopes_.push_back(std::make_unique<ScopedPublish>(svc::Knapsack, static_cast<I_Knapsack*>(bag.get())));
+    }
     // Connects, enters the map and starts the game view (which asks for the online rows).
     void enter()
     {
@@ -213,6 +228,7 @@ TEST_F(EventsAgainstPeer, RewardsInDollarsExperienceAndPointsReachTheirCounters)
     auto* p = dynamic_cast<Promotions*>(ui_->promotions());
     auto* o = dynamic_cast<OnlineRewards*>(ui_->onlineRewards());
     ASSERT_TRUE(p && o);
+    withBag();
     enter();
     Avatar* avatar = ui_->avatar();
     ASSERT_NE(nullptr, avatar);

@@ -317,7 +317,7 @@ TEST_F(RechargePlay, AWaitingPaymentLeavesThePageFreeAndEachApprovedPaymentCredi
     store_->setOutcome("vdrn_quenrix_chs6", "deferred");
     const nlohmann::json first = press(0, "vdrn_quenrix_chs6");
     ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
-    EXPECT_EQ(L"充值正在等待确认，确认后自动到账", tip());
+    EXPECT_EQ(L"充值等待确认", tip());
     EXPECT_TRUE(uitest::textShown(store().waitingMark(0)));
     EXPECT_TRUE(host_->alerts().empty());
 

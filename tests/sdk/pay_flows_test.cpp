@@ -377,6 +377,8 @@ TEST_F(PayFlows, WaitingAndOthersPaidTransactionsAreReportedForTheirOwnOrderAndS
     pay->reports.clear();
     store->setOutcome("gem60", "deferred");
     SKPaymentQueue::defaultQueue().addPayment({"gem60", 1, "OLD-2"});
+    run();
+    ASSERT_EQ((std::vector<std::int64_t>{107}), codes());
     ASSERT_TRUE(store->decideDeferred("gem60", "cancelled"));
     run();
     ASSERT_EQ((std::vector<std::int64_t>{107, 101}), codes());
