@@ -6,6 +6,7 @@
 #include "core/lang/I_MultiLanguage.h"
 #include "core/plug/ModuleRegistrar.h"
 #include "core/plug/Plug.h"
+#include "core/plug/PlugContext.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
@@ -248,6 +249,8 @@ void storeUI::createPrepaidItem()
     cardStrip_ = widgets::makePicture(pic(L"方块2.png"), rechargePage_, sc(102, 128, 1116, 585), true);
     static const wchar_t* const amounts[6] = {L"60", L"300", L"980", L"1980", L"3280", L"6480"};
     static const wchar_t* const prices[6] = {L"6￥", L"30￥", L"98￥", L"198￥", L"328￥", L"648￥"};
+    const EngineBlock* block = Plug::context() ? Plug::context()->engineBlock : nullptr;
+    const bool english = block && block->language == 1;
     auto centred = [this](I_Text* t, Rect2D box) {
         const int tw = static_cast<int>(t->getTextWidth() * 1.1f), th = static_cast<int>(t->getTextHeight() * 1.1f);
         const int left = box.x1 + (box.x2 - box.x1 - tw) / 2, top = box.y1 + (box.y2 - box.y1 - th) / 2;
@@ -269,8 +272,12 @@ void storeUI::createPrepaidItem()
             if (!down && !life.expired())
                 payRecharge(i);
         };
-        // On the gold label, inside its rim: the widest prices take smaller type.
-        c.price = eng_->createText(prices[i], sc(g + 121, 373, g + 228, 441), cardStrip_);
+        // On the gold label, inside its rim: the widest prices take smaller
+        // type. English writes the yen sign in its ordinary width.
+        std::wstring price = prices[i];
+        if (english)
+            std::replace(price.begin(), price.end(), L'￥', L'¥');
+        c.price = eng_->createText(price.c_str(), sc(g + 121, 373, g + 228, 441), cardStrip_);
         c.price->setColorStyle(0);
         widgets::fitFontSize(c.price, static_cast<int>(60 * scale_ + 0.5f));
         centred(c.price, sc(g + 107, 365, g + 242, 449));
