@@ -30,6 +30,11 @@ public:
     virtual void setExchangeEnabled(bool enabled) = 0;
     // The platform's payment result for the pending recharge card.
     virtual void onPayResult(bool ok, const char* platformId, const char* roleId, const char* order) = 0;
+    // What the platform store says of a purchase (I_GameSDK::purchaseCb):
+    // a paid one is credited to the tier of its product id.
+    virtual void onPurchase(int /*state*/, const char* /*productId*/, const char* /*platformId*/,
+                            const char* /*roleId*/, const char* /*order*/)
+    {}
     // Opens the store on that page (or turns an open store to it).
     virtual void openPage(storePageType page) = 0;
     // Opens the goods page and the purchase popup for the goods of that item;

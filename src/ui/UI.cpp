@@ -2,6 +2,7 @@
 
 #include "contracts/I_GameSDK.h"
 #include "contracts/I_PersonalHome.h"
+#include "contracts/I_Store.h"
 
 #include "base/Platform.h"
 #include "base/SItem.h"
@@ -67,13 +68,19 @@ UI::UI()
 {
     g_ui = this;
     hotbar_.showTip = [this](const wchar_t* t, int ms) { showTip(t, ms, nullptr); };
-    // The outcome of every payment reaches the store. "GameSDK" copies the
+    // The outcome of every payment, and what the platform store says of each
+    // purchase, reach the store. "GameSDK" copies the
     // callback when it initialises, after this constructor.
     if (auto* sdk = Plug::find(svc::GameSDK)) {
         std::weak_ptr<bool> life = alive_;
         sdk->payCb = [this, life](bool ok, const char* platformId, const char* roleId, const char* order) {
             if (!life.expired())
                 storePay(ok, platformId, roleId, order);
+        };
+        sdk->purchaseCb = [this, life](int state, const char* productId, const char* platformId, const char* roleId,
+                                       const char* order) {
+            if (!life.expired() && store_)
+                store_->onPurchase(state, productId, platformId, roleId, order);
         };
     }
 }

@@ -18,6 +18,8 @@
 #include "quests/MainTask.h"
 #include "quests/events/QianDaoReward.h"
 #include "quests/store/PropsPurchase.h"
+#include "quests/store/StoreGoodsItem.h"
+#include "contracts/I_GameSDK.h"
 #include "quests/store/StoreUI.h"
 #include "base/SItem.h"
 #include "social/Family.h"
@@ -378,6 +380,61 @@ TEST_P(PanelFit, TheStoresTabsAndGoods)
         // On its own tab, not across the next one.
         const Rect2D tab = store.categoryButton(k)->getImage()->getRect(), r = label->getRect();
         EXPECT_TRUE(r.x1 >= tab.x1 && r.x2 <= tab.x2 && r.y1 >= tab.y1 && r.y2 <= tab.y2) << "tab " << k;
+    }
+    // Each goods name within its card (the background's well of 124 design
+    // pixels from 146 + 201.5 per column), as the centred text is drawn.
+    const float sc = store.scale();
+    ASSERT_EQ(6u, store.cells().size());
+    for (std::size_t k = 0; k < store.cells().size(); ++k) {
+        auto* cell = dynamic_cast<StoreGoodsItem*>(store.cells()[k].get());
+        ASSERT_NE(nullptr, cell);
+        I_Text* name = cell->nameText();
+        const Rect2D r = name->getRect();
+        const int col = int(k % 5), centre = (r.x1 + r.x2) / 2, w = name->getTextWidth();
+        const int left = int((146 + 201.5f * col) * sc), right = int((270 + 201.5f * col) * sc);
+        EXPECT_GE(centre - w / 2, left - 1) << wideToUtf8(name->getText());
+        EXPECT_LE(centre + (w + 1) / 2, right + 1) << wideToUtf8(name->getText());
+        EXPECT_LE(name->getTextHeight(), r.y2 - r.y1) << wideToUtf8(name->getText());
+    }
+    shot->drop();
+}
+
+// The top-up cards: every price on its gold label, whole, and the mark of a
+// payment waiting for approval inside its card.
+TEST_P(PanelFit, TheRechargePricesOnTheirLabelsAndTheWaitingMarks)
+{
+    storeUI store;
+    store.start();
+    store.openPage(kStorePageRecharge);
+    const char* const products[] = {"vdrn_quenrix_chs6", "vdrn_quenrix_chs5", "vdrn_quenrix_chs4",
+                                    "vdrn_quenrix_chs3", "vdrn_quenrix_chs2", "vdrn_quenrix_chs1"};
+    for (int k = 0; k < 6; ++k)
+        store.onPurchase(I_GameSDK::kPurchaseWaiting, products[k], "p", "1", ("MW" + std::to_string(k)).c_str());
+    video::IImage* shot = shoot(shotName("recharge"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_TRUE(drawtest::textsFit(store.rechargePage()->guiElement(), english()));
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        I_Text* mark = store.waitingMark(k);
+        ASSERT_NE(nullptr, mark);
+        EXPECT_TRUE(mark->guiElement()->isVisible());
+        const Rect2D m = mark->getRect(), card = store.rechargeCard(k)->getRect();
+        const int cx = (m.x1 + m.x2) / 2, w = mark->getTextWidth();
+        EXPECT_GE(cx - w / 2, card.x1);
+        EXPECT_LE(cx + (w + 1) / 2, card.x2);
+        EXPECT_TRUE(m.y1 >= card.y1 && m.y2 <= card.y2);
+    }
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const Rect2D label = store.rechargeButton(k)->getImage()->getRect();
+        I_Text* price = store.rechargePrice(k);
+        ASSERT_NE(nullptr, price);
+        const Rect2D r = price->getRect();
+        const int cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2, w = price->getTextWidth(), h = price->getTextHeight();
+        EXPECT_GE(cx - w / 2, label.x1) << wideToUtf8(price->getText());
+        EXPECT_LE(cx + (w + 1) / 2, label.x2) << wideToUtf8(price->getText());
+        EXPECT_GE(cy - h / 2, label.y1) << wideToUtf8(price->getText());
+        EXPECT_LE(cy + (h + 1) / 2, label.y2 - int(4 * store.scale())) << wideToUtf8(price->getText());
     }
     shot->drop();
 }

@@ -13,6 +13,7 @@
 #include "core/msg/LiteMsg.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
+#include "inventory/BagKit.h"
 #include "net/NetClient.h"
 #include "net/NetRecords.h"
 #include "net/NetTestUtil.h"
@@ -21,6 +22,7 @@
 #include "quests/events/OnlineRewards.h"
 #include "quests/events/Promotions.h"
 #include "quests/events/QianDaoReward.h"
+#include "quests/store/PropsPurchase.h"
 #include "quests/store/StoreUI.h"
 #include "support/ManualClock.h"
 #include "support/TestSupport.h"
@@ -46,7 +48,7 @@ namespace {
 
 using testsupport::ScopedPublish;
 
-class EventsAgainstPeer : public widgettest::WidgetTest {
+class EventsAgainstPeer : public widgettest::WidgetTest, protected bagtest::BagKit {
 protected:
     void SetUp() override
     {
@@ -96,6 +98,10 @@ protected:
     {
         ui_.reset();
         scopes_.clear();
+        if (bag) {
+            bag.reset();
+            PhoneKnapsack::resetShared();
+        }
         delete block_.configCache;
         block_.configCache = nullptr;
         std::wcsncpy(Plug::context()->writableDir, oldWritable_, 511);
@@ -103,6 +109,16 @@ protected:
         WidgetTest::TearDown();
     }
     wchar_t oldWritable_[512] = {0};
+    // The game's inventory with the definitions of the peer's goods, so that
+    // the store shows them (it lists only goods whose item it knows).
+    void withBag()
+    {
+        PhoneKnapsack::resetShared();
+        for (int id : {4, 5, 14, 6101, 5002, 7042})
+            defineItem(id, 0, (L"item" + std::to_wstring(id)).c_str());
+        makeBag(4);
+        scopes_.push_back(std::make_unique<ScopedPublish>(svc::Knapsack, static_cast<I_Knapsack*>(bag.get())));
+    }
     // Connects, enters the map and starts the game view (which asks for the online rows).
     void enter()
     {
@@ -212,6 +228,7 @@ TEST_F(EventsAgainstPeer, RewardsInDollarsExperienceAndPointsReachTheirCounters)
     auto* p = dynamic_cast<Promotions*>(ui_->promotions());
     auto* o = dynamic_cast<OnlineRewards*>(ui_->onlineRewards());
     ASSERT_TRUE(p && o);
+    withBag();
     enter();
     Avatar* avatar = ui_->avatar();
     ASSERT_NE(nullptr, avatar);
@@ -276,6 +293,36 @@ TEST_F(EventsAgainstPeer, RewardsInDollarsExperienceAndPointsReachTheirCounters)
     EXPECT_EQ(kStorePagePoints, store->pageType());
     EXPECT_EQ(L"50", std::wstring(store->pointsText()->getText()));
     EXPECT_TRUE(store->pointsText()->guiElement()->isVisible());
+
+    // 苹果 (20 a batch) on the points page: priced against the 50 points, and
+    // its 确定 says that nothing is bought with points, sending nothing.
+    auto tipNow = [this] { return ui_->tipText() ? std::wstring(ui_->tipText()->getText()) : std::wstring(); };
+    ASSERT_TRUE(tap(store->buyButton(2)));
+    auto* popup = dynamic_cast<PropsPurchase*>(store->popup());
+    ASSERT_TRUE(popup && popup->isOpen());
+    ASSERT_TRUE(tap(popup->button(3)));
+    EXPECT_EQ(L"2", std::wstring(popup->quantityText()->getText()));
+    ASSERT_TRUE(tap(popup->button(3)));
+    EXPECT_EQ(L"积分不足", tipNow()) << "three batches cost 60 points";
+    ASSERT_TRUE(tap(popup->button(0)));
+    EXPECT_EQ(L"积分不能购买", tipNow());
+    EXPECT_TRUE(popup->isOpen());
+
+    // The coins' page buys the same goods: the server's first purchase is
+    // this one batch, not the two of the points page.
+    ASSERT_TRUE(tap(popup->button(1)));
+    press(80); // P closes the store, P opens it on the coins' page
+    ASSERT_FALSE(store->isOpen());
+    press(80);
+    ASSERT_TRUE(store->isOpen());
+    ASSERT_EQ(kStorePageGoods, store->pageType());
+    ASSERT_TRUE(tap(store->buyButton(2)));
+    ASSERT_TRUE(popup->isOpen());
+    ASSERT_TRUE(tap(popup->button(0)));
+    auto bought = event("served", "purchase");
+    ASSERT_TRUE(bought);
+    EXPECT_EQ(6101, (*bought)["item"]);
+    EXPECT_EQ(5, (*bought)["count"]);
 }
 
 TEST_F(EventsAgainstPeer, TheActivitiesShowTheReportedCardsAndEnterAsksForTheCopy)

@@ -73,14 +73,17 @@ TEST_F(PopupTest, ConfirmBeyondTheFundsSendsNothingWithThePagesOwnWords)
     const struct {
         storePageType page;
         const wchar_t* tip;
-    } cases[] = {{kStorePageGoods, L"金钱不足"}, {kStorePagePoints, L"金钱不足"}, {kStorePageFamily, L"功勋不足"}};
+        const wchar_t* plusTip;
+    } cases[] = {{kStorePageGoods, L"金钱不足", L"金钱不足"},
+                 {kStorePagePoints, L"积分不足", L"积分不足"},
+                 {kStorePageFamily, L"功勋不足", L"金钱不足"}};
     for (const auto& c : cases) {
         tips.clear();
         popup.CreatePopup(c.page, 2, 7, 50, 49, L"x", nullptr);
         press(0);
         EXPECT_EQ(std::vector<std::wstring>{c.tip}, tips);
         press(3);
-        EXPECT_EQ(L"金钱不足", tips.back()) << "plus refuses with the coins' words on every page";
+        EXPECT_EQ(c.plusTip, tips.back());
     }
     EXPECT_TRUE(net.sent.empty());
     // A price times a quantity beyond 32 bits is still judged, not wrapped round.
@@ -90,7 +93,7 @@ TEST_F(PopupTest, ConfirmBeyondTheFundsSendsNothingWithThePagesOwnWords)
     EXPECT_TRUE(net.sent.empty());
 }
 
-TEST_F(PopupTest, TheFamilyPageBuysWithBothIdsAndThePointsPageSendsAndClaimsNothing)
+TEST_F(PopupTest, TheFamilyPageBuysWithBothIdsAndThePointsPageSendsNothingAndSaysSo)
 {
     popup.CreatePopup(kStorePageFamily, 2, 57, 10, 100, L"x", nullptr);
     press(3);
@@ -102,7 +105,8 @@ TEST_F(PopupTest, TheFamilyPageBuysWithBothIdsAndThePointsPageSendsAndClaimsNoth
     tips.clear();
     press(0);
     EXPECT_EQ(1u, net.sent.size()) << "the points page has no purchase message";
-    EXPECT_TRUE(tips.empty()) << "and claims no success";
+    EXPECT_EQ(std::vector<std::wstring>{L"积分不能购买"}, tips) << "said plainly, no success claimed";
+    EXPECT_TRUE(popup.isOpen());
 }
 
 TEST_F(PopupTest, CancelClosesAndTheNextPopupStartsAtOneWithItsOwnPrice)

@@ -7,7 +7,10 @@
 // asks the game server for the tier's silver; the server credits only the
 // order its middleware confirmed, and its balance is what the store shows. A
 // cancelled, refused or failed payment is told and leaves the page free for
-// the next tier.
+// the next tier; one the store leaves waiting for approval is told, marked on
+// its card and leaves the page free too, and is credited to its own tier
+// whenever the store reports it paid: later in the run, at the next start, or
+// at the start after a run that ended between the payment and the credit.
 #include "ui/UiFixture.h"
 
 #include "core/data/DataCenter.h"
@@ -101,6 +104,8 @@ protected:
                 client_->login(L"10086");
         };
         ASSERT_TRUE(client_->start("127.0.0.1", peer_.port()));
+        // The map is entered once the game server took the sign-in.
+        ASSERT_TRUE(served("login"));
         ui_->start();
         boost::any none;
         runBus_->sendMsg(runBus_->getMsgId(L"_msg_game_camera_start"), none);
@@ -301,61 +306,111 @@ TEST_F(RechargePlay, RefusedAndFailedPaymentsAreToldAndThePageTakesTheNextTier)
     expectCoins(375);
 }
 
-// P, the recharge tab, the 6 card, whose payment waits for approval; P, P,
-// the recharge tab, the 30 card: refused while the first is open. The first
-// payment, approved, credits its own tier against its own order.
-TEST_F(RechargePlay, AStoreClosedDuringAPaymentKeepsItAndItsResultCreditsItsOwnTier)
+// P, the recharge tab, the 6 card, whose payment waits for approval: said,
+// and marked on its card. P, P, the recharge tab, the 30 card, which waits
+// too. The store approves the 6 payment while the 30 one is open: each is
+// credited once, to its own tier against its own order.
+TEST_F(RechargePlay, AWaitingPaymentLeavesThePageFreeAndEachApprovedPaymentCreditsItsOwnTier)
 {
     signIn();
     openRecharge();
     store_->setOutcome("vdrn_quenrix_chs6", "deferred");
     const nlohmann::json first = press(0, "vdrn_quenrix_chs6");
-    ASSERT_TRUE(until([&] { return deferred() == 1; }));
+    ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+    EXPECT_EQ(L"充值等待确认", tip());
+    EXPECT_TRUE(uitest::textShown(store().waitingMark(0)));
+    EXPECT_TRUE(host_->alerts().empty());
 
     ui_->eventKey(release(80));
     ASSERT_FALSE(store().isOpen());
     openRecharge();
-    tap(store().rechargeButton(1));
-    EXPECT_EQ(L"充值进行中", tip());
-    EXPECT_EQ(1, store().pendingTier());
+    EXPECT_TRUE(uitest::textShown(store().waitingMark(0))) << "the waiting payment stays in sight";
+    store_->setOutcome("vdrn_quenrix_chs5", "deferred");
+    const nlohmann::json second = press(1, "vdrn_quenrix_chs5");
+    ASSERT_TRUE(until([&] { return deferred() == 2 && store().pendingTier() == 0; }));
+    EXPECT_TRUE(uitest::textShown(store().waitingMark(1)));
 
     ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
-    ASSERT_TRUE(until([&] { return store().pendingTier() == 0; }));
     EXPECT_EQ(std::vector<std::string>{first.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
     expectCoins(75);
-    EXPECT_EQ(1, store_->paymentsTaken());
-    EXPECT_TRUE(sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty());
+    ASSERT_TRUE(until([&] { return !store().waitingMark(0)->guiElement()->isVisible(); }));
+    EXPECT_TRUE(uitest::textShown(store().waitingMark(1)));
+
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs5", "purchased"));
+    EXPECT_EQ(std::vector<std::string>{second.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
+    expectCoins(450);
+    EXPECT_EQ(2, store_->paymentsTaken());
+    ASSERT_TRUE(until([&] { return sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty(); }));
 }
 
-// The first run pays for the 6 card, but the store approves it only after
-// the program ended. The second run settles it at the start and credits its
-// own purchase, the 30 card, with its own order only.
-TEST_F(RechargePlay, APaymentOfAnEarlierRunIsSettledAndNotCreditedToTheNextPurchase)
+// A payment that waited and is then refused: said, its mark goes, and
+// nothing is credited; the next tier is bought as ever.
+TEST_F(RechargePlay, AWaitingPaymentRefusedLaterIsToldAndCreditsNothing)
 {
     signIn();
     openRecharge();
     store_->setOutcome("vdrn_quenrix_chs6", "deferred");
-    const nlohmann::json earlier = press(0, "vdrn_quenrix_chs6");
-    ASSERT_TRUE(until([&] { return deferred() == 1; }));
-    endRun();
-    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
-
-    startRun();
-    // Settled once the SDK's initialisation was answered, before anything is paid.
-    ASSERT_TRUE(until([&] { return sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty(); }));
-    signIn();
-    openRecharge();
-    store_->setOutcome("vdrn_quenrix_chs5", "deferred");
-    const nlohmann::json next = press(1, "vdrn_quenrix_chs5");
-    ASSERT_TRUE(until([&] { return deferred() == 1; }));
-    EXPECT_EQ(2, store().pendingTier()) << "nothing of the earlier run paid for it";
-    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs5", "purchased"));
-    ASSERT_TRUE(until([&] { return store().pendingTier() == 0; }));
-    EXPECT_EQ(std::vector<std::string>{next.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
-    expectCoins(375);
-    EXPECT_NE(earlier.value("order", ""), next.value("order", ""));
-    EXPECT_EQ(2, store_->paymentsTaken());
+    press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "cancelled"));
+    ASSERT_TRUE(until([&] { return tip() == L"充值未完成"; }));
+    EXPECT_FALSE(store().waitingMark(0)->guiElement()->isVisible());
     EXPECT_TRUE(sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty());
+
+    const nlohmann::json paid = buy(1, "vdrn_quenrix_chs5");
+    EXPECT_EQ(std::vector<std::string>{paid.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
+    expectCoins(375);
+}
+
+// The first run pays for the 6 card, which the store approves only once
+// the program ended, or approves while it runs but the program is killed
+// before the game credited it. The next run credits it once, to its own
+// tier and order, as soon as the game is in the world, and then its own
+// purchase, the 30 card, with its own order only. A third start credits
+// nothing more.
+TEST_F(RechargePlay, APaymentPaidAfterTheRunOrBeforeACrashIsCreditedOnceAtTheNextStart)
+{
+    for (const bool approvedWhileRunning : {false, true}) {
+        SCOPED_TRACE(approvedWhileRunning ? "killed between the payment and the credit" : "approved after the run");
+        signIn();
+        openRecharge();
+        store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+        const nlohmann::json earlier = press(0, "vdrn_quenrix_chs6");
+        ASSERT_TRUE(until([&] { return deferred() == 1; }));
+        if (approvedWhileRunning) {
+            // Paid and kept by the store, the game not yet told: the program dies.
+            ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+            ASSERT_EQ(sdk::storekit::SKPaymentTransactionState::Purchased,
+                      sdk::storekit::SKPaymentQueue::defaultQueue().transactions().at(0)->transactionState);
+            endRun();
+        } else {
+            endRun();
+            ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+        }
+
+        startRun();
+        EXPECT_EQ(std::vector<std::string>{earlier.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+        ASSERT_TRUE(until([&] { return sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty(); }));
+        signIn();
+        openRecharge();
+        const nlohmann::json next = buy(1, "vdrn_quenrix_chs5");
+        EXPECT_EQ(std::vector<std::string>{next.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
+        EXPECT_NE(earlier.value("order", ""), next.value("order", ""));
+
+        // Nothing is left to credit at the start after.
+        endRun();
+        startRun();
+        ui_->eventKey(release(80));
+        ASSERT_TRUE(store().isOpen());
+        ui_->eventKey(release(80));
+        EXPECT_TRUE(sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty());
+        // A credit sent at this start would reach the server before this
+        // marker: frames keep their order.
+        ASSERT_TRUE(client_->getBackPack()->totalSilver());
+        EXPECT_TRUE(ordersAndCreditsUpToTheTotal().empty()) << "credited twice";
+        endRun();
+        startRun();
+    }
 }
 
 // The publisher-currency purchase: "IsJailBreak" on, the facade's pay call

@@ -1,8 +1,9 @@
-// The recharge page: a tier's buy button pays through the SDK module, and the
-// pay result credits that tier's silver, asks for the total and reports the
-// payment; a second buy while a payment runs is refused, also after the store
-// was closed and opened again, and lifting a drag of the card strip over a
-// button buys nothing.
+// The recharge page: a tier's buy button pays through the SDK module, and a
+// paid purchase credits the silver of its own product's tier, asks for the
+// total and reports the payment; a second buy while a payment is being asked
+// for is refused, also after the store was closed and opened again, while a
+// payment that waits for approval is marked on its card and leaves the page
+// free; lifting a drag of the card strip over a button buys nothing.
 #include "StoreFixture.h"
 
 #include "contracts/I_GameSDK.h"
@@ -40,9 +41,12 @@ public:
     I_BACK_PACK* getBackPack() override { return this; }
     bool increaseSilver(int amount) override
     {
+        if (refuse)
+            return false; // the link is down
         silver.push_back("increase " + std::to_string(amount));
         return true;
     }
+    bool refuse = false;
     bool totalSilver() override
     {
         silver.push_back("total");
@@ -73,16 +77,17 @@ protected:
 
 } // namespace
 
-TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsResultCreditsItsSilver)
+TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsPaidPurchaseCreditsItsSilver)
 {
     const struct {
         int card;
+        const char* product;
         const char* pay;
         const char* report;
         int silver;
     } tiers[] = {
-        {0, "vdrn_quenrix_chs6 600 1", "vdrn_quenrix_chs6 6", 75},
-        {5, "vdrn_quenrix_chs1 64800 1", "vdrn_quenrix_chs1 648", 8100},
+        {0, "vdrn_quenrix_chs6", "vdrn_quenrix_chs6 600 1", "vdrn_quenrix_chs6 6", 75},
+        {5, "vdrn_quenrix_chs1", "vdrn_quenrix_chs1 64800 1", "vdrn_quenrix_chs1 648", 8100},
     };
     storeUI& s = make();
     s.eventKey(key(80));
@@ -97,30 +102,26 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsResultCreditsItsSilver)
         ASSERT_EQ(1u, sdk.pays.size());
         EXPECT_EQ(std::string(t.pay) + " 匿名玩家 1 0.0.0.0|215500000|1001|0.0.0.0|aabbccddee|", sdk.pays[0]);
         EXPECT_TRUE(silverNet.silver.empty()) << "nothing is credited before the result";
+        s.onPurchase(I_GameSDK::kPurchasePaid, t.product, "p1001", "role-7", "ORDER1");
         s.onPayResult(true, "p1001", "role-7", "ORDER1");
         EXPECT_EQ((std::vector<std::string>{"increase " + std::to_string(t.silver), "total"}), silverNet.silver);
         EXPECT_EQ(std::vector<std::string>{std::string("p1001 role-7 ORDER1 ") + t.report}, sdk.reports);
+        EXPECT_EQ(0, s.pendingTier());
     }
+    // The end of the payment asked for credits nothing by itself, and a
+    // product of no tier is left alone.
+    silverNet.silver.clear();
+    s.onPayResult(true, "p", "r", "o");
+    s.onPurchase(I_GameSDK::kPurchasePaid, "another_product", "p", "r", "o");
+    EXPECT_TRUE(silverNet.silver.empty());
 }
 
-TEST_F(StoreRecharge, ASecondBuyWhileOneRunsIsRefusedEvenAfterTheStoreClosedAndItsResultCreditsTheFirstTier)
+TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThePageFree)
 {
     storeUI& s = make();
     s.eventKey(key(80));
     s.openPage(kStorePageRecharge);
-    // The second press while the first payment runs is refused, so the first
-    // result credits the first tier, not the second.
-    ASSERT_TRUE(tap(s.rechargeButton(0)));
-    tap(s.rechargeButton(5));
-    EXPECT_EQ(1u, sdk.pays.size());
-    EXPECT_EQ(L"充值进行中", tips.back());
-    s.onPayResult(true, "p", "r", "o");
-    EXPECT_EQ((std::vector<std::string>{"increase 75", "total"}), silverNet.silver);
-    s.onPayResult(true, "p", "r", "o");
-    EXPECT_EQ(2u, silverNet.silver.size()) << "no tier is pending after a result";
-
-    // A payment that has not ended (a store payment waiting for approval)
-    // holds the page across closing and reopening the store.
+    // Refused while the first payment is asked for, across closing the store.
     ASSERT_TRUE(tap(s.rechargeButton(0)));
     for (int closeKey : {27, 80}) {
         s.eventKey(key(closeKey));
@@ -129,18 +130,50 @@ TEST_F(StoreRecharge, ASecondBuyWhileOneRunsIsRefusedEvenAfterTheStoreClosedAndI
         s.openPage(kStorePageRecharge);
         tips.clear();
         ASSERT_TRUE(tap(s.rechargeButton(5)));
-        EXPECT_EQ(2u, sdk.pays.size());
+        EXPECT_EQ(1u, sdk.pays.size());
         EXPECT_EQ(1, s.pendingTier());
         EXPECT_EQ(std::vector<std::wstring>{L"充值进行中"}, tips);
     }
-    s.eventKey(key(27));
-    s.onPayResult(true, "p", "r", "o2");
-    EXPECT_EQ((std::vector<std::string>{"increase 75", "total", "increase 75", "total"}), silverNet.silver);
-    s.eventKey(key(80));
-    s.openPage(kStorePageRecharge);
+
+    // The store leaves it waiting: said, marked on its card, the page free.
+    tips.clear();
+    s.onPurchase(I_GameSDK::kPurchaseWaiting, "vdrn_quenrix_chs6", "p", "r", "MW1");
+    EXPECT_EQ(std::vector<std::wstring>{L"充值等待确认"}, tips);
+    EXPECT_TRUE(s.waitingMark(0)->guiElement()->isVisible());
+    EXPECT_FALSE(s.waitingMark(5)->guiElement()->isVisible());
     ASSERT_TRUE(tap(s.rechargeButton(5)));
-    EXPECT_EQ(3u, sdk.pays.size());
+    EXPECT_EQ(2u, sdk.pays.size());
     EXPECT_EQ(6, s.pendingTier());
+
+    // Each purchase credits its own tier, whichever ends first.
+    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
+    EXPECT_EQ((std::vector<std::string>{"increase 75", "total"}), silverNet.silver);
+    EXPECT_FALSE(s.waitingMark(0)->guiElement()->isVisible());
+    EXPECT_EQ(6, s.pendingTier()) << "the open payment goes on";
+    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs1", "p", "r", "MW2");
+    s.onPayResult(true, "p", "r", "MW2");
+    EXPECT_EQ((std::vector<std::string>{"increase 75", "total", "increase 8100", "total"}), silverNet.silver);
+    EXPECT_EQ((std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6", "p r MW2 vdrn_quenrix_chs1 648"}), sdk.reports);
+
+    // A waiting payment refused: said, and its mark goes.
+    s.onPurchase(I_GameSDK::kPurchaseWaiting, "vdrn_quenrix_chs5", "p", "r", "MW3");
+    EXPECT_TRUE(s.waitingMark(1)->guiElement()->isVisible());
+    tips.clear();
+    s.onPurchase(I_GameSDK::kPurchaseDeclined, "vdrn_quenrix_chs5", "p", "r", "MW3");
+    EXPECT_EQ(std::vector<std::wstring>{L"充值未完成"}, tips);
+    EXPECT_FALSE(s.waitingMark(1)->guiElement()->isVisible());
+    EXPECT_EQ(4u, silverNet.silver.size());
+}
+
+TEST_F(StoreRecharge, APaidPurchaseWhoseCreditCannotLeaveIsNotReported)
+{
+    storeUI& s = make();
+    silverNet.refuse = true;
+    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
+    EXPECT_TRUE(sdk.reports.empty()) << "the store keeps it for the next start";
+    silverNet.refuse = false;
+    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
+    EXPECT_EQ(std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6"}, sdk.reports);
 }
 
 TEST_F(StoreRecharge, ALiftThatEndsADragOfTheStripBuysNothing)

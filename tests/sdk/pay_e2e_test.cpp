@@ -162,6 +162,9 @@ TEST_F(PayE2E, AStorePurchaseGoesFromThePublishersOrderToReport100)
     EXPECT_EQ((*created)["order"], pay->reports[0].second["order"]);
     EXPECT_EQ((*created)["order"], QXIAPHelper::sharedIAPHelper().orderId);
     EXPECT_EQ(600, QXIAPHelper::sharedIAPHelper().productPrice);
+    // Open until the game credited it.
+    ASSERT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
+    EXPECT_TRUE(QXIAPHelper::sharedIAPHelper().finishPaid(pay->reports[0].second.value("transaction", "")));
     EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
     EXPECT_TRUE(host->alerts().empty());
 

@@ -221,7 +221,7 @@ nlohmann::json order(const std::string& id) { return {{"code", 1}, {"order", id}
 
 // ------------------------------------------------------------ in-app purchase
 
-TEST_F(PayFlows, AStorePurchaseIsRecordedThenReportedForItsOrderThenFinished)
+TEST_F(PayFlows, AStorePurchaseIsRecordedThenReportedForItsOrderAndFinishedOnlyOnceCredited)
 {
     api->replies["IOSCreateOrder"] = {order("A-1")};
     QXIAPHelper::sharedIAPHelper().requestOrderID(nullptr, "gem499", "c2VsZg==");
@@ -251,7 +251,13 @@ TEST_F(PayFlows, AStorePurchaseIsRecordedThenReportedForItsOrderThenFinished)
     ASSERT_EQ(0, ::stat(QXIAPHelper::getTransPlistPath().c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
 
-    EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty()); // finished
+    // Open until the game credited it; then finished, once.
+    ASSERT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
+    EXPECT_EQ(text(rec, "TransIdentifier"), pay->reports[0].second.value("transaction", ""));
+    EXPECT_EQ("gem499", pay->reports[0].second.value("productid", ""));
+    EXPECT_TRUE(QXIAPHelper::sharedIAPHelper().finishPaid(text(rec, "TransIdentifier")));
+    EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
+    EXPECT_FALSE(QXIAPHelper::sharedIAPHelper().finishPaid(text(rec, "TransIdentifier")));
     // The pay-record log holds the purchase.
     EXPECT_EQ("A-1", VZPostLog::sharedLog().order.value_or(""));
     EXPECT_EQ("777", VZPostLog::sharedLog().userId.value_or(""));
@@ -317,27 +323,37 @@ TEST_F(PayFlows, EachWayAPurchaseEndsReportsItsCodeAndMessage)
     }
 }
 
-TEST_F(PayFlows, WaitingTransactionsStayOpenAndOthersPaidOnesAreSettledForTheirOwnOrder)
+TEST_F(PayFlows, WaitingAndOthersPaidTransactionsAreReportedForTheirOwnOrderAndStayOpenUntilCredited)
 {
+    // Only the order, product, transaction and (the purchase in progress) extra data of a result.
+    auto without = [](nlohmann::json r, const char* key) {
+        r.erase(key);
+        return r;
+    };
     store->setOutcome("gem60", "deferred");
     api->replies["IOSCreateOrder"] = {order("C-1")};
     QXIAPHelper::sharedIAPHelper().requestOrderID(nullptr, "gem60", "Qy1nYW1l");
     run();
-    EXPECT_TRUE(pay->reports.empty());
+    ASSERT_EQ((std::vector<std::int64_t>{107}), codes()) << "the waiting payment is told";
     ASSERT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
+    const std::string waiting = SKPaymentQueue::defaultQueue().transactions()[0]->transactionIdentifier;
+    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem60"}, {"transaction", waiting}, {"extraData", "Qy1nYW1l"}}),
+              pay->reports[0].second);
+    EXPECT_TRUE(alerts().empty());
 
     // Paid transactions of other purchases (an order the record no longer
-    // describes; the right order with another product) are reported once for
-    // their own order, without the purchase's extra data, and finished.
+    // describes; the right order with another product) are reported for
+    // their own order, without the purchase's extra data, and stay open.
+    pay->reports.clear();
     SKPaymentQueue::defaultQueue().addPayment({"gem60", 1, "OLD-ORDER"}); // deferred too
     store->setOutcome("gem60", "purchased");
     SKPaymentQueue::defaultQueue().addPayment({"gem60", 1, "OLD-ORDER"});
     SKPaymentQueue::defaultQueue().addPayment({"gem499", 1, "C-1"});
     run();
-    ASSERT_EQ((std::vector<std::int64_t>{100, 100}), codes());
-    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), pay->reports[0].second);
-    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem499"}}), pay->reports[1].second);
-    EXPECT_EQ(2u, SKPaymentQueue::defaultQueue().transactions().size()) << "the two deferred ones wait";
+    ASSERT_EQ((std::vector<std::int64_t>{107, 100, 100}), codes());
+    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), without(pay->reports[1].second, "transaction"));
+    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem499"}}), without(pay->reports[2].second, "transaction"));
+    EXPECT_EQ(4u, SKPaymentQueue::defaultQueue().transactions().size());
 
     // The store decides the waiting ones: the purchase in progress is
     // reported with its extra data, the other one for its own order.
@@ -345,31 +361,51 @@ TEST_F(PayFlows, WaitingTransactionsStayOpenAndOthersPaidOnesAreSettledForTheirO
     ASSERT_TRUE(store->decideDeferred("gem60", "purchased"));
     run();
     ASSERT_EQ((std::vector<std::int64_t>{100, 100}), codes());
-    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem60"}, {"extraData", "Qy1nYW1l"}}),
+    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem60"}, {"transaction", waiting}, {"extraData", "Qy1nYW1l"}}),
               pay->reports[0].second);
-    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), pay->reports[1].second);
+    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), without(pay->reports[1].second, "transaction"));
+
+    // Asked again, every open paid one is reported again; each credited one is finished.
+    pay->reports.clear();
+    QXIAPHelper::sharedIAPHelper().reportOpenPurchases();
+    ASSERT_EQ((std::vector<std::int64_t>{100, 100, 100, 100}), codes());
+    for (const auto& r : pay->reports)
+        EXPECT_TRUE(QXIAPHelper::sharedIAPHelper().finishPaid(r.second.value("transaction", "")));
     EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
 
-    // The purchase in progress paid with its record gone stays open: the
-    // next start settles it.
+    // A waiting payment refused later is reported with its own order and code, without alert.
     pay->reports.clear();
+    store->setOutcome("gem60", "deferred");
+    SKPaymentQueue::defaultQueue().addPayment({"gem60", 1, "OLD-2"});
+    run();
+    ASSERT_EQ((std::vector<std::int64_t>{107}), codes());
+    ASSERT_TRUE(store->decideDeferred("gem60", "cancelled"));
+    run();
+    ASSERT_EQ((std::vector<std::int64_t>{107, 101}), codes());
+    EXPECT_EQ("OLD-2", pay->reports[1].second.value("order", ""));
+    EXPECT_FALSE(pay->reports[1].second.contains("extraData"));
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
+
+    // The purchase in progress paid with its record gone is reported all the same.
+    pay->reports.clear();
+    store->setOutcome("gem60", "purchased");
     std::remove(QXIAPHelper::getTransPlistPath().c_str());
     SKPaymentQueue::defaultQueue().addPayment({"gem60", 1, "C-1"});
     run();
-    EXPECT_TRUE(pay->reports.empty());
+    ASSERT_EQ((std::vector<std::int64_t>{100}), codes());
+    EXPECT_EQ("Qy1nYW1l", pay->reports[0].second.value("extraData", ""));
     EXPECT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
 }
 
-TEST_F(PayFlows, AtTheNextStartThePurchasesLeftOpenAreSettledOnceForTheirOwnOrder)
+TEST_F(PayFlows, AtEachStartThePaidPurchasesNotYetCreditedAreReportedAgainUntilFinished)
 {
-    // The first run: a purchase reported before the program ended, but whose
-    // finish the store never heard, and a payment of another purchase left
-    // paid and open.
+    // The first run: a purchase reported but not credited before the program
+    // ended, and a payment of another purchase left paid and open.
     api->replies["IOSCreateOrder"] = {order("D-1")};
     buy("gem60");
     ASSERT_EQ((std::vector<std::int64_t>{100}), codes());
-    const PlistValue rec = record();
-    ASSERT_TRUE(rec.find("Reported"));
+    const std::string first = pay->reports[0].second.value("transaction", "");
     auto left = [](const std::string& id, const std::string& mark) {
         return PlistValue::dictionary({{"id", PlistValue::string(id)},
                                        {"product", PlistValue::string("gem60")},
@@ -380,23 +416,26 @@ TEST_F(PayFlows, AtTheNextStartThePurchasesLeftOpenAreSettledOnceForTheirOwnOrde
                                        {"date", PlistValue::integer(0)}});
     };
     const std::string queueFile = platform::getDocumentsDir() + "/" + SKPaymentQueue::kFileName;
-    ASSERT_TRUE(platform::writePlistFile(
-        queueFile, PlistValue::array({left(text(rec, "TransIdentifier"), "D-1"), left("T-OLD", "OLD-ORDER")})));
+    ASSERT_TRUE(platform::writePlistFile(queueFile, PlistValue::array({left(first, "D-1"), left("T-OLD", "OLD-ORDER")})));
 
-    // The next start: the SDK's initialisation is answered before anything is paid.
+    // The next start: the SDK's initialisation is answered before anything
+    // is paid, and both are reported for their own order.
     pay->reports.clear();
     startAgain();
-    ASSERT_EQ((std::vector<std::int64_t>{100}), codes()) << "the reported one is finished without a second report";
-    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), pay->reports[0].second);
-    EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
-
-    // This run's purchases go on; nothing of the earlier one comes again.
-    api->replies["IOSCreateOrder"] = {order("G-2")};
-    buy("gem60");
     ASSERT_EQ((std::vector<std::int64_t>{100, 100}), codes());
-    EXPECT_EQ("G-2", pay->reports[1].second["order"]);
+    EXPECT_EQ("D-1", pay->reports[0].second.value("order", ""));
+    EXPECT_EQ("OLD-ORDER", pay->reports[1].second.value("order", ""));
+    EXPECT_TRUE(QXIAPHelper::sharedIAPHelper().finishPaid("T-OLD"));
+
+    // The one not credited comes again at the start after; the credited one does not.
+    pay->reports.clear();
     startAgain();
-    EXPECT_EQ(2u, pay->reports.size());
+    ASSERT_EQ((std::vector<std::int64_t>{100}), codes());
+    EXPECT_EQ(first, pay->reports[0].second.value("transaction", ""));
+    EXPECT_TRUE(QXIAPHelper::sharedIAPHelper().finishPaid(first));
+    pay->reports.clear();
+    startAgain();
+    EXPECT_TRUE(pay->reports.empty());
 }
 
 // ------------------------------------------------------------ pay-record log

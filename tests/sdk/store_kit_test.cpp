@@ -192,3 +192,34 @@ TEST_F(StoreKitTest, UnfinishedTransactionsAreDeliveredAgainAfterARestart)
     struct stat st {};
     EXPECT_EQ(0, ::stat((queueFile() + ".bad").c_str(), &st));
 }
+
+// A payment an earlier run left waiting, with a store read afresh (the
+// program started again): it waits while the store's file still says
+// "deferred", and ends with the product's outcome once the file says
+// otherwise.
+TEST_F(StoreKitTest, AnEarlierRunsWaitingPaymentEndsWithTheOutcomeTheStoresFileNowGives)
+{
+    store->setOutcome("gem60", "deferred");
+    {
+        auto queue = newQueue();
+        queue->addPayment({"gem60", 1, "order-1"});
+        dispatch->runMain();
+    }
+    const struct {
+        const char* outcome;
+        const char* seen;
+    } starts[] = {{"deferred", "gem60:deferred"}, {"purchased", "gem60:purchased"}};
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.outcome);
+        store = *SandboxStore::parse(std::string(R"({"products": [{"id": "gem60", "price": "6.00", "outcome": ")") +
+                                     s.outcome + "\"}]}");
+        auto queue = newQueue();
+        auto r = std::make_shared<Recorder>();
+        queue->addTransactionObserver(r);
+        dispatch->runMain();
+        ASSERT_FALSE(r->states().empty());
+        EXPECT_EQ(s.seen, r->states().back());
+        ASSERT_EQ(1u, queue->transactions().size());
+    }
+    EXPECT_EQ(0, store->paymentsTaken()) << "decided, not paid again";
+}

@@ -149,11 +149,15 @@ void PropsPurchase::confirm()
     if (!open_)
         return;
     if (exceeds(quantity_)) {
-        tip(pageType_ == kStorePageFamily ? L"set.功勋不足" : L"set.金钱不足");
+        tip(shortOfFunds());
         return;
     }
-    if (pageType_ != kStorePageGoods && pageType_ != kStorePageFamily)
-        return; // the points page has no purchase message: nothing is sent, nothing claimed
+    if (pageType_ != kStorePageGoods && pageType_ != kStorePageFamily) {
+        // No message of the server buys with points: nothing is sent, and
+        // the player is told so rather than left with a silent button.
+        tip(L"set.积分不能购买");
+        return;
+    }
     auto* net = Plug::find(svc::NetClient);
     I_SHOP* shop = net ? net->getShop() : nullptr;
     if (!shop)
@@ -178,7 +182,7 @@ void PropsPurchase::minus()
 void PropsPurchase::plus()
 {
     if (exceeds(quantity_ + 1)) {
-        tip(L"set.金钱不足");
+        tip(pageType_ == kStorePagePoints ? shortOfFunds() : L"set.金钱不足");
         return;
     }
     ++quantity_;
@@ -191,6 +195,15 @@ void PropsPurchase::refreshTotal()
         quantityText_->setText(std::to_wstring(quantity_).c_str());
     if (totalText_)
         totalText_->setText(std::to_wstring(static_cast<std::int64_t>(quantity_) * unitPrice_).c_str());
+}
+
+const wchar_t* PropsPurchase::shortOfFunds() const
+{
+    switch (pageType_) {
+    case kStorePageFamily: return L"set.功勋不足";
+    case kStorePagePoints: return L"set.积分不足";
+    default: return L"set.金钱不足";
+    }
 }
 
 void PropsPurchase::tip(const wchar_t* key)

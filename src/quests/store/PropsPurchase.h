@@ -39,6 +39,8 @@ public:
 private:
     void refreshTotal();
     void tip(const wchar_t* key);
+    // The tip key for funds short of the price: coins, points or merit.
+    const wchar_t* shortOfFunds() const;
     // quantity × unit price exceeds the funds (in 64 bits: a server's price
     // times a quantity must not overflow).
     bool exceeds(int quantity) const;

@@ -32,14 +32,33 @@ void StoreGoodsItem::create(I_GUIImage* icon, int itemId, const wchar_t* fallbac
         x->setVisible(false);
         return x;
     };
-    // The name centred over the icon, two text heights high, ending at its
-    // top edge; as wide as the cell (smaller type where it is wider).
+    // The name centred over the icon, between the card's top rim (40 design
+    // pixels above the icon) and the icon, within the card's width: the
+    // icons stand 203 design pixels apart, the cards (124 wide) 201.5, so an
+    // icon sits up to 3.5 off its card's middle and the name takes 112. A
+    // longer name takes smaller type, and only where one line cannot hold it
+    // even then, two lines.
     name_ = make(name, r, 16);
-    name_->setWordWrap(false);
-    const int h = name_->getTextHeight(), cx = (r.x1 + r.x2) / 2, half = static_cast<int>(95 * scale);
-    name_->setRect({cx - half, r.y1 - 2 * h, cx + half, r.y1});
-    name_->setTextAlignment(2, 0);
-    widgets::fitFontSize(name_, 16);
+    const int room = static_cast<int>(40 * scale), cx = (r.x1 + r.x2) / 2, half = static_cast<int>(56 * scale);
+    name_->setRect({cx - half, r.y1 - room, cx + half, r.y1});
+    name_->setTextAlignment(2, 1);
+    // Drawn and measured line by line (the font draws a "\n" of an unwrapped
+    // text as nothing, and measures the text as one line).
+    name_->setWordWrap(true);
+    bool fitted = false;
+    for (const bool wrapped : {false, true})
+        for (int size = 16; !fitted && size >= widgets::kSmallestFont; --size) {
+            if (!wrapped && widgets::textWidth(name, size) > 2 * half)
+                continue;
+            name_->setText((wrapped ? widgets::wrapText(name, 2 * half, size) : name).c_str());
+            name_->setFontSize(size);
+            fitted = name_->getTextWidth() <= 2 * half && name_->getTextHeight() <= room;
+        }
+    if (!fitted) {
+        // Too long for the card in any type: the smallest, in as many lines as it takes.
+        name_->setText(widgets::wrapText(name, 2 * half, widgets::kSmallestFont).c_str());
+        name_->setFontSize(widgets::kSmallestFont);
+    }
     // The batch size in the icon's lower right corner, right-aligned so that
     // a number of several digits grows to the left instead of being cut.
     batch_ = make(std::to_wstring(batchSize),

@@ -10,6 +10,8 @@
 #include "contracts/I_GameSDK.h"
 #include "widgets/UIButton.h"
 
+#include <cstring>
+
 namespace {
 
 struct Tier {
@@ -30,6 +32,15 @@ const Tier kTiers[6] = {
     {"vdrn_quenrix_chs1", "648元购买", "充值648元，购买6480钻石额外送1620钞票", 64800, 8100, "648"},
 };
 const char* const kRoleName = "匿名玩家";
+
+// The tier (1-6) of a product id; 0 for none of ours.
+int tierOf(const char* productId)
+{
+    for (int i = 0; i < 6; ++i)
+        if (productId && std::strcmp(productId, kTiers[i].productId) == 0)
+            return i + 1;
+    return 0;
+}
 const char* const kCpInfo = "0.0.0.0|215500000|1001|0.0.0.0|aabbccddee|";
 
 } // namespace
@@ -38,9 +49,8 @@ void storeUI::payRecharge(int k)
 {
     if (!rechargePage_ || !rechargePage_->isVisible())
         return;
-    // One payment at a time, across closings of the store: a second tier
-    // pressed while one is paid for would take its place, and the first
-    // result would credit the second tier.
+    // One payment at a time until the platform store has it (paid, refused
+    // or waiting for approval): a second one would take the first one's order.
     if (payInProgress_) {
         tip(text(L"set.充值进行中"));
         return;
@@ -58,28 +68,63 @@ void storeUI::payRecharge(int k)
     sdk->pay(t.productId, t.name, t.description, t.priceFen, 1, 1, "", kRoleName, 5, 0, "1", kCpInfo);
 }
 
-void storeUI::onPayResult(bool ok, const char* platformId, const char* roleId, const char* order)
+// The payment asked for has ended: paid (credited as the store's purchase,
+// onPurchase) or not.
+void storeUI::onPayResult(bool ok, const char*, const char*, const char*)
 {
     const int tier = pendingTier_;
     pendingTier_ = 0;
     payInProgress_ = false;
-    if (!ok) {
-        // Cancelled, refused or failed: the SDK said why; the page is free again.
-        if (tier >= 1 && tier <= 6)
-            tip(text(L"set.充值未完成"));
-        return;
-    }
-    if (tier < 1 || tier > 6)
-        return;
-    const Tier& t = kTiers[tier - 1];
-    if (auto* net = Plug::find(svc::NetClient))
-        if (I_BACK_PACK* pack = net->getBackPack()) {
-            pack->increaseSilver(t.silver);
-            pack->totalSilver();
+    // Cancelled, refused or failed: the SDK said why; the page is free again.
+    if (!ok && tier >= 1 && tier <= 6)
+        tip(text(L"set.充值未完成"));
+}
+
+void storeUI::onPurchase(int state, const char* productId, const char* platformId, const char* roleId,
+                         const char* order)
+{
+    const int tier = tierOf(productId);
+    if (tier == 0)
+        return; // no tier of ours: left with the store
+    const std::string key = order ? order : "";
+    if (state == I_GameSDK::kPurchaseWaiting) {
+        waitingOrders_[key] = tier;
+        if (payInProgress_ && pendingTier_ == tier) {
+            // The payment asked for waits: the page takes the next tier.
+            payInProgress_ = false;
+            pendingTier_ = 0;
         }
-    if (auto* sdk = Plug::find(svc::GameSDK))
-        sdk->reportPay(platformId ? platformId : "", roleId ? roleId : "", kRoleName, "1", 1, order ? order : "",
-                       "", t.productId, t.reportedPrice);
+        tip(text(L"set.充值等待确认"));
+    } else if (state == I_GameSDK::kPurchaseDeclined) {
+        if (waitingOrders_.erase(key))
+            tip(text(L"set.充值未完成"));
+    } else if (state == I_GameSDK::kPurchasePaid) {
+        // Credited once, to the tier of the product paid for; the store
+        // finishes the purchase only once the credit has left (reportPay).
+        auto* net = Plug::find(svc::NetClient);
+        I_BACK_PACK* pack = net ? net->getBackPack() : nullptr;
+        const Tier& t = kTiers[tier - 1];
+        if (!pack || !pack->increaseSilver(t.silver))
+            return; // kept by the store: credited at the next start
+        pack->totalSilver();
+        waitingOrders_.erase(key);
+        if (auto* sdk = Plug::find(svc::GameSDK))
+            sdk->reportPay(platformId ? platformId : "", roleId ? roleId : "", kRoleName, "1", 1, key.c_str(), "",
+                           t.productId, t.reportedPrice);
+    }
+    showWaitingMarks();
+}
+
+void storeUI::showWaitingMarks()
+{
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        if (!cards_[i].waiting)
+            continue;
+        bool waits = false;
+        for (const auto& [order, tier] : waitingOrders_)
+            waits = waits || tier == int(i) + 1;
+        cards_[i].waiting->setVisible(waits);
+    }
 }
 
 void storeUI::moveCards(int dx)
@@ -96,6 +141,7 @@ void storeUI::moveCards(int dx)
         shift(c.card);
         shift(c.amount);
         shift(c.price);
+        shift(c.waiting);
         if (c.buy) {
             Rect2D r = c.buy->getRect();
             r.x1 += dx;

@@ -6,12 +6,14 @@
 #include "core/lang/I_MultiLanguage.h"
 #include "core/plug/ModuleRegistrar.h"
 #include "core/plug/Plug.h"
+#include "core/plug/PlugContext.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/gui/I_Texture.h"
 #include "engine/input/I_TxtFrame.h"
 #include "core/timer/I_TimerFactory.h"
+#include "contracts/I_GameSDK.h"
 #include "contracts/I_Knapsack.h"
 #include "net/I_NetClient.h"
 #include "net/NetClientBase.h"
@@ -132,6 +134,10 @@ void storeUI::start()
     createClassifybutton();
     createMoneyDisplay();
     createActivityButton();
+    // In the world, signed in at the game server: the store's paid purchases
+    // (of this run or earlier ones) can be credited from now on.
+    if (auto* sdk = Plug::find(svc::GameSDK))
+        sdk->takePurchases();
 }
 
 void storeUI::registerServer()
@@ -243,6 +249,8 @@ void storeUI::createPrepaidItem()
     cardStrip_ = widgets::makePicture(pic(L"方块2.png"), rechargePage_, sc(102, 128, 1116, 585), true);
     static const wchar_t* const amounts[6] = {L"60", L"300", L"980", L"1980", L"3280", L"6480"};
     static const wchar_t* const prices[6] = {L"6￥", L"30￥", L"98￥", L"198￥", L"328￥", L"648￥"};
+    const EngineBlock* block = Plug::context() ? Plug::context()->engineBlock : nullptr;
+    const bool english = block && block->language == 1;
     auto centred = [this](I_Text* t, Rect2D box) {
         const int tw = static_cast<int>(t->getTextWidth() * 1.1f), th = static_cast<int>(t->getTextHeight() * 1.1f);
         const int left = box.x1 + (box.x2 - box.x1 - tw) / 2, top = box.y1 + (box.y2 - box.y1 - th) / 2;
@@ -264,10 +272,20 @@ void storeUI::createPrepaidItem()
             if (!down && !life.expired())
                 payRecharge(i);
         };
-        c.price = eng_->createText(prices[i], sc(g + 107, 365, g + 242, 453), cardStrip_);
-        c.price->setFontSize(static_cast<int>(60 * scale_ + 0.5f));
+        // On the gold label, inside its rim: the widest prices take smaller
+        // type. English writes the yen sign in its ordinary width.
+        std::wstring price = prices[i];
+        if (english)
+            std::replace(price.begin(), price.end(), L'￥', L'¥');
+        c.price = eng_->createText(price.c_str(), sc(g + 121, 373, g + 228, 441), cardStrip_);
         c.price->setColorStyle(0);
-        centred(c.price, sc(g + 107, 365, g + 242, 453));
+        widgets::fitFontSize(c.price, static_cast<int>(60 * scale_ + 0.5f));
+        centred(c.price, sc(g + 107, 365, g + 242, 449));
+        c.waiting = eng_->createText(text(L"set.等待确认").c_str(), sc(g + 25, 300, g + 317, 350), cardStrip_);
+        c.waiting->setFontSize(static_cast<int>(28 * scale_ + 0.5f));
+        c.waiting->setColorStyle(0);
+        centred(c.waiting, sc(g + 25, 300, g + 317, 350));
+        c.waiting->setVisible(false);
         cards_.push_back(std::move(c));
     }
 }
@@ -711,7 +729,9 @@ void storeUI::openPurchase(int k)
         return; // an empty slot, or goods the item table lacks
     if (bagFullFor && bagFullFor(g->record.itemId, g->record.batchSize))
         return;
-    popup_->CreatePopup(static_cast<storePageType>(pageType_), -1, g->record.listIndex, g->record.price, coins_,
+    // The points page's goods are priced against the points, the store's against the coins.
+    const int funds = pageType_ == kStorePagePoints ? points_ : coins_;
+    popup_->CreatePopup(static_cast<storePageType>(pageType_), -1, g->record.listIndex, g->record.price, funds,
                         g->item.name, goodsPanel_);
 }
 

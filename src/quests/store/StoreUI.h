@@ -11,6 +11,7 @@
 #include "widgets/TextField.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     void start() override;
     void setExchangeEnabled(bool enabled) override { exchangeEnabled_ = enabled; }
     void onPayResult(bool ok, const char* platformId, const char* roleId, const char* order) override;
+    void onPurchase(int state, const char* productId, const char* platformId, const char* roleId,
+                    const char* order) override;
     void openPage(storePageType page) override;
     void showItem(int itemId, bool onlyWhenClosed) override;
 
@@ -92,6 +95,11 @@ public:
     const std::vector<std::shared_ptr<I_StoreGoodsItem>>& cells() const { return cells_; }
     TextField& giftField() { return giftField_; }
     int pendingTier() const { return pendingTier_; }
+    // Recharge card k's picture and price (null before start).
+    I_GUIImage* rechargeCard(int k) const { return k >= 0 && k < int(cards_.size()) ? cards_[k].card : nullptr; }
+    I_Text* rechargePrice(int k) const { return k >= 0 && k < int(cards_.size()) ? cards_[k].price : nullptr; }
+    // The mark "waiting for approval" of recharge card k (null before start).
+    I_Text* waitingMark(int k) const { return k >= 0 && k < int(cards_.size()) ? cards_[k].waiting : nullptr; }
 
 private:
     Rect2D sc(int x1, int y1, int x2, int y2) const;
@@ -167,11 +175,14 @@ private:
         I_GUIImage* card = nullptr;
         I_Text* amount = nullptr;
         I_Text* price = nullptr;
+        I_Text* waiting = nullptr; // shown while a payment of the tier waits for approval
         std::unique_ptr<UIButton> buy;
     };
+    void showWaitingMarks();
     std::vector<Card> cards_;
     int pendingTier_ = 0;
     bool payInProgress_ = false;
+    std::map<std::string, int> waitingOrders_; // order -> tier, payments waiting for approval
     bool dragging_ = false;
     bool dragMoved_ = false; // the strip moved since the finger came down
     float lastDragX_ = 0;

@@ -48,6 +48,13 @@ void GameSDK::initSDK()
     };
     platform->initSDK();
     platform->payCb = payCb;
+    platform->purchaseCb = purchaseCb;
+}
+
+void GameSDK::takePurchases()
+{
+    if (platform)
+        platform->takePurchases();
 }
 
 void GameSDK::onLaunch()

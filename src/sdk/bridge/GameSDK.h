@@ -1,6 +1,6 @@
 // "GameSDK": the game's one door to the publisher's account and payment
 // service. It creates the platform module "GameSDKIOS" privately at initSDK,
-// hands it a copy of payCb, and forwards every operation to it. Main thread only.
+// hands it a copy of payCb and purchaseCb, and forwards every operation to it. Main thread only.
 #pragma once
 
 #include "contracts/I_GameSDK.h"
@@ -13,7 +13,7 @@ class GameSDK : public I_GameSDK {
 public:
     bool start() override { return true; }
     // Creates the platform module (once), initialises it and copies payCb
-    // into it: a payCb assigned later does not reach the platform. Its
+    // and purchaseCb into it: one assigned later does not reach the platform. Its
     // sign-outs reach this module's onSignedOut as it is when they come.
     void initSDK() override;
     void onLaunch() override;
@@ -25,6 +25,7 @@ public:
                    int count, const char* order, const char* a, const char* productId,
                    const char* price) override;
     void setRoleInfo(const char* roleName, const char* serverId) override;
+    void takePurchases() override;
 
     // Null until initSDK made it; the module manager owns it.
     I_GameSDKIOS* platform = nullptr;

@@ -30,6 +30,13 @@ GameSDKIOS::~GameSDKIOS() { alive_.reset(); }
 
 void GameSDKIOS::initSDK()
 {
+    // What the store says of a purchase reaches the copy of the game's callback.
+    PlatformSDK::sharedInstance()->Game_purchaseCb = [this, life = std::weak_ptr<int>(alive_)](
+                                                         int state, const char* product, const char* pid,
+                                                         const char* role, const char* order) {
+        if (!life.expired() && purchaseCb)
+            purchaseCb(state, product, pid, role, order);
+    };
     std::weak_ptr<int> life = alive_;
     SDKBridge::shared().onSignedOut = [this, life] {
         if (!life.expired() && onSignedOut)
@@ -90,3 +97,11 @@ void GameSDKIOS::pay(const char* productId, const char* productName, const char*
     };
     bridge.pay(price, count, productId ? productId : "", productName ? productName : "");
 }
+
+void GameSDKIOS::reportPay(const char*, const char*, const char*, const char*, int, const char* order, const char*,
+                           const char* productId, const char*)
+{
+    PlatformSDK::sharedInstance()->purchaseCredited(order ? order : "", productId ? productId : "");
+}
+
+void GameSDKIOS::takePurchases() { PlatformSDK::sharedInstance()->takePurchases(); }

@@ -2,7 +2,9 @@
 // native bridge; login hands the bridge the login completion, which sends
 // the central-server sign-in record once the middleware verified the
 // publisher login; pay starts a payment whose success reaches payCb (the copy
-// GameSDK::initSDK made). The other operations do nothing on this platform.
+// GameSDK::initSDK made); what the store says of every purchase reaches
+// purchaseCb once the game takes them, and reportPay ends a credited one.
+// The other operations do nothing on this platform.
 #pragma once
 
 #include "sdk/bridge/I_GameSDKIOS.h"
@@ -26,9 +28,12 @@ public:
     void reserved() override {}
     void pay(const char* productId, const char* productName, const char* productDesc, int price, int count, int,
              const char*, const char* roleName, int, int, const char* serverId, const char* cpinfo) override;
-    void reportPay(const char*, const char*, const char*, const char*, int, const char*, const char*, const char*,
-                   const char*) override
-    {}
+    // The game credited the purchase of that order and product: the store's
+    // transaction of it is finished.
+    void reportPay(const char* platformId, const char* roleId, const char* roleName, const char* serverId, int count,
+                   const char* order, const char*, const char* productId, const char* price) override;
+    // The store's purchases reach purchaseCb from now on.
+    void takePurchases() override;
     void setRoleInfo(const char*, const char*) override {}
 
     // The sign-in record: ip, advertising id + "_ios", the game code and the

@@ -1,5 +1,6 @@
 #include "sdk/bridge/SDKBridge.h"
 
+#include "contracts/I_GameSDK.h"
 #include "platform/App.h"
 #include "platform/NetInfo.h"
 #include "sdk/core/ReplyCodes.h"
@@ -12,6 +13,10 @@
 #include "sdk/core/SdkTexts.h"
 
 namespace {
+
+using IPurchase = I_GameSDK;
+// The role id every pay order carries.
+const char* const kGameRoleId = SDKBridge::kRoleId;
 
 std::shared_ptr<PlatformSDK>& instanceSlot()
 {
@@ -57,6 +62,8 @@ void PlatformSDK::initSDK()
     auto self = sharedInstance();
     facade.setQuenrixInitDelegate(self);
     facade.setQuenrixCutDelegate(self);
+    // Paid purchases of earlier runs are reported before anything is paid.
+    facade.setQuenrixPayDelegate(self);
     // The answer comes on the main queue: ask only once there is one.
     std::weak_ptr<PlatformSDK> weak = self;
     sdk::whenMainLoopRuns([weak] {
@@ -182,24 +189,92 @@ bool PlatformSDK::isOpenPayment(const sdk::ResultDict& result) const
     return payOpen && !order.empty() && !extra.empty() && SDKUtils::decodeBase64String(extra) == order;
 }
 
+std::string PlatformSDK::gameOrder(const std::string& storeOrder) const
+{
+    auto it = gameOrders_.find(storeOrder);
+    return it != gameOrders_.end() ? it->second : storeOrder;
+}
+
 void PlatformSDK::quenrixPayCallBack(std::int64_t code, const sdk::ResultDict& result)
 {
     sdk::sdkLog("quenrixPayCallBack payState:" + std::to_string(code));
-    const bool paid = code == sdk::QuenrixPlatform::kPayDone;
-    if (paid && !isOpenPayment(result)) {
-        // A purchase of an earlier run, or of an order no longer open: the
-        // pay flow settled it for its own order; it pays for nothing here.
-        sdk::sdkLog("a paid result of order " + member(result, "order") +
-                    " is not the payment in progress: settled, credited to nothing");
+    const bool open = isOpenPayment(result);
+    const std::string storeOrder = member(result, "order");
+    const std::string transaction = member(result, "transaction");
+    if (open && !storeOrder.empty())
+        gameOrders_[storeOrder] = order;
+    if (code == sdk::QuenrixPlatform::kPayDone) {
+        if (!open && transaction.empty()) {
+            sdk::sdkLog("a paid result of order " + storeOrder + " that names no purchase: credited to nothing");
+            return;
+        }
+        const std::string product = open && !payProductId.empty() ? payProductId : member(result, "productid");
+        tellPurchase(IPurchase::kPurchasePaid, product, open ? order : gameOrder(storeOrder), transaction);
+        if (open)
+            endPayment(true);
+        return;
+    }
+    if (code == sdk::QuenrixPlatform::kPayWaiting) {
+        // The payment asked for ends here: the store pays or refuses it later.
+        if (open)
+            payOpen = false;
+        if (!transaction.empty())
+            tellPurchase(IPurchase::kPurchaseWaiting, member(result, "productid"), gameOrder(storeOrder), transaction);
+        return;
+    }
+    if (!open && !transaction.empty()) {
+        // A payment that waited was refused: the payment in progress, if any, goes on.
+        tellPurchase(IPurchase::kPurchaseDeclined, member(result, "productid"), gameOrder(storeOrder), transaction);
         return;
     }
     if (!payOpen) {
         sdk::sdkLog("a pay result without a payment in progress is not the game's");
         return;
     }
-    if (!paid && listener)
+    if (listener)
         listener->onPayFail(order);
-    endPayment(paid);
+    endPayment(false);
+}
+
+void PlatformSDK::tellPurchase(int state, const std::string& productId, const std::string& theOrder,
+                               const std::string& transaction)
+{
+    if (state == IPurchase::kPurchasePaid && !transaction.empty()) {
+        if (toldPaid_.count(transaction))
+            return; // with the game already
+    }
+    if (!purchasesTaken || !Game_purchaseCb)
+        return; // the store keeps it open: told when the game takes purchases
+    if (state == IPurchase::kPurchasePaid && !transaction.empty()) {
+        toldPaid_.insert(transaction);
+        toFinish_[theOrder] = transaction;
+    }
+    const std::string pid = platformId.value_or(std::string());
+    // Copies: the game may start the next payment from here.
+    const PurchaseCallback game = Game_purchaseCb;
+    const std::string product = productId, o = theOrder;
+    game(state, product.c_str(), pid.c_str(), kGameRoleId, o.c_str());
+}
+
+void PlatformSDK::takePurchases()
+{
+    purchasesTaken = true;
+    if (auto flow = sdk::QuenrixPlatform::sharedUserData().storePayFlow())
+        flow->reportOpenPurchases();
+}
+
+void PlatformSDK::purchaseCredited(const std::string& theOrder, const std::string& productId)
+{
+    auto it = toFinish_.find(theOrder);
+    if (it == toFinish_.end()) {
+        sdk::sdkLog("credited order " + theOrder + " (" + productId + ") has no open store purchase");
+        return;
+    }
+    const std::string transaction = it->second;
+    toFinish_.erase(it);
+    auto flow = sdk::QuenrixPlatform::sharedUserData().storePayFlow();
+    if (!flow || !flow->finishPaid(transaction))
+        sdk::sdkLog("the store holds no paid transaction " + transaction);
 }
 
 void PlatformSDK::_payOrderFailed()
@@ -271,5 +346,6 @@ void SDKBridge::pay(int price, int count, const std::string& productId, const st
     p->Game_payCb = payCb;
     p->payOpen = true;
     p->payRoleId = kRoleId;
+    p->payProductId = productId;
     p->pay(price, count, productId, productName, kCpRecord, kRoleId, "r1", "0");
 }

@@ -9,7 +9,9 @@
 #include "sdk/core/QuenrixPlatform.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -20,6 +22,8 @@ class PlatformSDK : public BasePlatformSDK,
                     public sdk::QuenrixPlatformCutDelegate {
 public:
     using PayCallback = std::function<void(bool, const char*, const char*, const char*)>;
+    // (state, product id, platform id, role id, order): I_GameSDK::purchaseCb.
+    using PurchaseCallback = std::function<void(int, const char*, const char*, const char*, const char*)>;
 
     // Made on first use, kept until the process ends.
     static std::shared_ptr<PlatformSDK> sharedInstance();
@@ -37,6 +41,12 @@ public:
     void _payOrderFailed() override;
     // Tells the game how the payment in progress ended, once.
     void endPayment(bool paid);
+    // The game takes the store's purchases from now on: those the store
+    // holds paid or waiting are told at once.
+    void takePurchases();
+    // The game credited the purchase of that order and product: its store
+    // transaction is finished.
+    void purchaseCredited(const std::string& order, const std::string& productId);
 
     // The verified sign-in gave a session the game cannot send (longer than
     // its record holds): told as a verification that failed, with its retry.
@@ -57,17 +67,30 @@ public:
     std::int64_t initFailure = 0;
     sdk::ViewControllerPtr viewCtrl;
     PayCallback Game_payCb;
+    // What the store says of each purchase, once the game takes them.
+    PurchaseCallback Game_purchaseCb;
+    bool purchasesTaken = false;
+    // The product of the payment in progress (the order's reply clears productId).
+    std::string payProductId;
     // The role id sent with the order of the payment in progress: the order's
     // reply clears the role fields before the pay result comes.
     std::string payRoleId;
-    // A payment is in progress: asked for and not yet ended. Only a result
-    // that names its order (the extra data the pay flows hand back) ends it
-    // as paid; a paid result of any other order (a purchase of an earlier
-    // run) is credited to nothing.
+    // A payment is in progress: asked for and not yet paid, refused or left
+    // waiting for approval. Only a result that names its order (the extra
+    // data the pay flows hand back) ends it; the results of other purchases
+    // (one that waited, one of an earlier run) go to the game as such.
     bool payOpen = false;
 
 private:
     bool isOpenPayment(const sdk::ResultDict& result) const;
+    // The order the game knows a store purchase by: the game's own order of
+    // a payment it asked for in this run, else the store purchase's order.
+    std::string gameOrder(const std::string& storeOrder) const;
+    void tellPurchase(int state, const std::string& productId, const std::string& order,
+                      const std::string& transaction);
+    std::map<std::string, std::string> gameOrders_;    // store order -> the game's order
+    std::map<std::string, std::string> toFinish_;      // the game's order -> paid transaction told
+    std::set<std::string> toldPaid_;                   // paid transactions told this run
     PlatformSDK() = default;
     // While a sign-in waits on a failed initialisation: the SDK's notice of
     // what failed, with retry (at once) and quit; the facade's own retries

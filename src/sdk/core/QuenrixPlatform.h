@@ -30,6 +30,12 @@ public:
     // Orders the product and pays for it; the result goes to the pay delegate.
     virtual void requestOrderID(const ViewControllerPtr& view, const std::string& productId,
                                 const std::string& extraData) = 0;
+    // Reports again every purchase the store holds open that is paid or
+    // waiting for approval (as it first reported them).
+    virtual void reportOpenPurchases() {}
+    // The game credited the paid purchase of that store transaction: it is
+    // finished. False when the store holds no such paid transaction.
+    virtual bool finishPaid(const std::string& /*transactionId*/) { return false; }
     virtual ~I_StorePayFlow() = default;
 };
 
@@ -65,6 +71,8 @@ public:
         kLoginNotInitialised = 0,
         kLoginDone = 3,
         kPayDone = 100,
+        // The store's payment waits for someone's approval; paid or refused later.
+        kPayWaiting = 107,
         kPayQueryRefused = 102,
         kPayQueryFailed = 121,
         // No pay flow or page to pay with (the "other failure" of the pay codes).

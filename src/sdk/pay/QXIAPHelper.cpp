@@ -13,6 +13,7 @@
 #include "base/Platform.h"
 #include "platform/PropertyList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -94,11 +95,14 @@ void QXIAPHelper::report(std::int64_t code, nlohmann::json result)
     QuenrixPlatform::sharedUserData().sendPayResult(code, std::move(result));
 }
 
-void QXIAPHelper::fail(std::int64_t code, const std::string& message, bool alert)
+void QXIAPHelper::fail(std::int64_t code, const std::string& message, bool alert, nlohmann::json result)
 {
     if (alert)
         QXWidgetLayerDesigner::GetInstance().SimpleDialog(message);
-    report(code, nlohmann::json{{"message", message}});
+    if (!result.is_object())
+        result = nlohmann::json::object();
+    result["message"] = message;
+    report(code, std::move(result));
 }
 
 void QXIAPHelper::requestOrderID(const ViewControllerPtr& vc, const std::string& product, const std::string& extraData)
@@ -205,7 +209,15 @@ void QXIAPHelper::buyProduct(const std::string& id)
 
 void QXIAPHelper::paymentQueueUpdatedTransactions(SKPaymentQueue& queue, const std::vector<SKPaymentTransactionPtr>& list)
 {
+    const auto open = queue.transactions();
     for (const auto& t : list) {
+        // A word the queue has since overtaken (the transaction changed
+        // state again, or was finished) is no longer true: skipped.
+        const bool current = std::any_of(open.begin(), open.end(), [&](const SKPaymentTransactionPtr& o) {
+            return o->transactionIdentifier == t->transactionIdentifier && o->transactionState == t->transactionState;
+        });
+        if (!current)
+            continue;
         switch (t->transactionState) {
         case SKPaymentTransactionState::Purchased:
             purchased(queue, t);
@@ -213,10 +225,33 @@ void QXIAPHelper::paymentQueueUpdatedTransactions(SKPaymentQueue& queue, const s
         case SKPaymentTransactionState::Failed:
             failed(queue, t);
             break;
+        case SKPaymentTransactionState::Deferred:
+            // Open until someone decides; the game hears that it waits.
+            report(kPayWaiting, resultFor(*t));
+            break;
         default:
-            break; // still open
+            break; // still being paid
         }
     }
+}
+
+void QXIAPHelper::reportOpenPurchases()
+{
+    for (const auto& t : SKPaymentQueue::defaultQueue().transactions()) {
+        if (t->transactionState == SKPaymentTransactionState::Purchased)
+            report(kPayPaid, resultFor(*t));
+        else if (t->transactionState == SKPaymentTransactionState::Deferred)
+            report(kPayWaiting, resultFor(*t));
+    }
+}
+
+bool QXIAPHelper::finishPaid(const std::string& transactionId)
+{
+    SKPaymentQueue& queue = SKPaymentQueue::defaultQueue();
+    for (const auto& t : queue.transactions())
+        if (t->transactionIdentifier == transactionId && t->transactionState == SKPaymentTransactionState::Purchased)
+            return queue.finishTransaction(t);
+    return false;
 }
 
 bool QXIAPHelper::inProgress(const SKPaymentTransaction& t) const
@@ -224,71 +259,47 @@ bool QXIAPHelper::inProgress(const SKPaymentTransaction& t) const
     return !orderId.empty() && t.payment.applicationUsername == orderId && t.payment.productIdentifier == productId;
 }
 
-nlohmann::json QXIAPHelper::paidResult(const SKPaymentTransaction& t) const
+nlohmann::json QXIAPHelper::resultFor(const SKPaymentTransaction& t) const
 {
-    nlohmann::json r{{"order", t.payment.applicationUsername}, {"productid", t.payment.productIdentifier}};
+    nlohmann::json r{{"order", t.payment.applicationUsername},
+                     {"productid", t.payment.productIdentifier},
+                     {"transaction", t.transactionIdentifier}};
     if (inProgress(t))
         r["extraData"] = extraData;
     return r;
 }
 
-void QXIAPHelper::purchased(SKPaymentQueue& queue, const SKPaymentTransactionPtr& t)
+void QXIAPHelper::purchased(SKPaymentQueue&, const SKPaymentTransactionPtr& t)
 {
     const std::string order = t->payment.applicationUsername;
-    const std::string product = t->payment.productIdentifier;
     PlistValue rec;
-    if (!readRecord(rec) || order.empty() || textAt(rec, "OrderID") != order || textAt(rec, "ProductID") != product) {
-        settleOther(queue, t);
-        return;
+    if (!order.empty() && readRecord(rec) && textAt(rec, "OrderID") == order &&
+        textAt(rec, "ProductID") == t->payment.productIdentifier) {
+        rec.entries()["TransReceipt"] = PlistValue::string(Utils::base64EncodedStringFrom(t->transactionReceipt));
+        rec.entries()["TransIdentifier"] = PlistValue::string(t->transactionIdentifier);
+        writeRecord(rec);
     }
-    const PlistValue* reported = rec.find("Reported");
-    if (textAt(rec, "TransIdentifier") == t->transactionIdentifier && reported && reported->asBoolean()) {
-        // Reported in an earlier run that ended before the finish.
-        queue.finishTransaction(t);
-        return;
-    }
-    rec.entries()["TransReceipt"] = PlistValue::string(Utils::base64EncodedStringFrom(t->transactionReceipt));
-    rec.entries()["TransIdentifier"] = PlistValue::string(t->transactionIdentifier);
-    if (!writeRecord(rec))
-        return; // open: delivered again at the next start
-    report(kPayPaid, paidResult(*t));
-    rec.entries()["Reported"] = PlistValue::boolean(true);
-    writeRecord(rec);
-    queue.finishTransaction(t);
-}
-
-void QXIAPHelper::settleOther(SKPaymentQueue& queue, const SKPaymentTransactionPtr& t)
-{
-    if (inProgress(*t)) {
-        // This run's purchase whose record is lost: open, so the next start
-        // settles it rather than nobody.
-        sdkLog("the purchase in progress has no record: its transaction stays open");
-        return;
-    }
-    // Paid, but for a purchase the record does not describe (one of an
-    // earlier run, or one a newer order replaced): reported once for its own
-    // order, never as the purchase in progress, and finished.
-    sdkLog("a paid transaction of another purchase is settled for its own order");
-    report(kPayPaid, paidResult(*t));
-    queue.finishTransaction(t);
+    // Paid, whichever purchase it is: reported for its own order and left
+    // open until the game credited it (finishPaid).
+    report(kPayPaid, resultFor(*t));
 }
 
 void QXIAPHelper::failed(SKPaymentQueue& queue, const SKPaymentTransactionPtr& t)
 {
     queue.finishTransaction(t);
-    if (t->payment.applicationUsername.empty() || t->payment.applicationUsername != orderId ||
-        t->payment.productIdentifier != productId) {
-        sdkLog("a failed transaction of another purchase finished");
-        return;
-    }
+    // A purchase no longer in progress (one that waited for approval) is
+    // reported too, without alert: only its waiting ends.
+    const bool current = inProgress(*t);
     const int code = t->error ? t->error->code : SKErrorUnknown;
     switch (code) {
-    case SKErrorPaymentCancelled: fail(kPayCancelled, "user cancel!", false); break;
-    case SKErrorClientInvalid: fail(kPayClientNotAllowed, tr("客户端不允许发出请求"), true); break;
-    case SKErrorPaymentInvalid: fail(kPayProductUnavailable, tr("产品ID不可用"), true); break;
-    case SKErrorPaymentNotAllowed: fail(kPayDeviceNotAllowed, tr("设备不支持支付"), true); break;
-    case SKErrorStoreProductNotAvailable: fail(kPayNotInStore, tr("产品在当前的Store不可用"), true); break;
-    default: fail(kPayStoreFailed, tr("errorCode={0},网络异常,请重试", "110"), true);
+    case SKErrorPaymentCancelled: fail(kPayCancelled, "user cancel!", false, resultFor(*t)); break;
+    case SKErrorClientInvalid: fail(kPayClientNotAllowed, tr("客户端不允许发出请求"), current, resultFor(*t)); break;
+    case SKErrorPaymentInvalid: fail(kPayProductUnavailable, tr("产品ID不可用"), current, resultFor(*t)); break;
+    case SKErrorPaymentNotAllowed: fail(kPayDeviceNotAllowed, tr("设备不支持支付"), current, resultFor(*t)); break;
+    case SKErrorStoreProductNotAvailable:
+        fail(kPayNotInStore, tr("产品在当前的Store不可用"), current, resultFor(*t));
+        break;
+    default: fail(kPayStoreFailed, tr("errorCode={0},网络异常,请重试", "110"), current, resultFor(*t));
     }
 }
 

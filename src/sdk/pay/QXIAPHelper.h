@@ -8,15 +8,19 @@
 // The purchase in progress is also written to "transfile.plist" in the
 // documents folder (mode 0600): order, product and the account id (never the
 // login token), then the price and, once the store reports it purchased, the
-// receipt (Base64 of its raw bytes) and the transaction id. A purchased
-// transaction is finished only after it is recorded there and reported for
-// its own order. The report of the purchase in progress carries its extra
-// data (the game's order, as the facade passed it), so the game can tell it
-// from any other; a paid transaction of any other purchase (one of an earlier
-// run, or one the record no longer describes) is reported once for its own
-// order without it, and finished: it is settled, never taken for the purchase
-// in progress. The client credits nothing itself: the report goes to the
-// game, whose server decides.
+// receipt (Base64 of its raw bytes) and the transaction id.
+//
+// Every paid transaction the store delivers (the purchase in progress, one
+// that waited for approval, one an earlier run left open) is reported paid
+// with its own order, product id and transaction id, and stays open: it is
+// finished only when the game has credited it (finishPaid), so one paid but
+// not yet credited when the program ended is reported again at the next
+// start. A payment the store leaves waiting for approval is reported as
+// waiting (107), a failed one with its code; each result names its order,
+// product and transaction, and only the purchase in progress carries its
+// extra data (the game's order, as the facade passed it), so the game can
+// tell it from any other. The client credits nothing itself: the report goes
+// to the game, whose server decides.
 //
 // One process-wide object, made when the SDK's initialisation is answered,
 // observing the default payment queue from then on. Main thread only.
@@ -44,6 +48,7 @@ enum PayCode : std::int64_t {
     kPayClientNotAllowed = 104,
     kPayDeviceNotAllowed = 105,
     kPayNotInStore = 106,
+    kPayWaiting = 107,
     kPayStoreFailed = 110,
     kPayCurrencyRefused = 120,
     kPayNetworkError = 121,
@@ -64,6 +69,10 @@ public:
     void requestOrderID(const ViewControllerPtr& viewController, const std::string& productId,
                         const std::string& extraData);
     void requestProducts(const std::set<std::string>& ids);
+    // Every open paid or waiting transaction of the queue reported again.
+    void reportOpenPurchases();
+    // Finishes the paid transaction of that id; false when none is open.
+    bool finishPaid(const std::string& transactionId);
     void buyProduct(const std::string& productId);
     static std::string getTransPlistPath();
 
@@ -91,11 +100,11 @@ public:
 private:
     void purchased(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
     void failed(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
-    void settleOther(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
     bool inProgress(const storekit::SKPaymentTransaction& t) const;
-    nlohmann::json paidResult(const storekit::SKPaymentTransaction& t) const;
+    // The order, product, transaction and (the purchase in progress only) extra data.
+    nlohmann::json resultFor(const storekit::SKPaymentTransaction& t) const;
     void report(std::int64_t code, nlohmann::json result);
-    void fail(std::int64_t code, const std::string& message, bool alert);
+    void fail(std::int64_t code, const std::string& message, bool alert, nlohmann::json result = {});
 
     std::shared_ptr<storekit::SKProductsRequest> request_;
 };

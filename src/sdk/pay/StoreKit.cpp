@@ -258,11 +258,22 @@ bool SandboxStore::decideDeferred(const std::string& productId, const std::strin
 
 std::optional<I_StoreBackend::Outcome> SandboxStore::decided(const SKPayment& payment, const std::string& transactionId)
 {
-    auto it = decisions_.find(transactionId);
-    if (it == decisions_.end())
+    std::string decision;
+    if (auto it = decisions_.find(transactionId); it != decisions_.end()) {
+        decision = it->second;
+        decisions_.erase(it);
+    } else if (!waiting_.count(transactionId)) {
+        // A payment an earlier run left waiting: decided by the product's
+        // outcome as the store now reads it (its file edited in between);
+        // still "deferred", it waits on.
+        auto p = products_.find(payment.productIdentifier);
+        if (p == products_.end() || p->second.outcome == "deferred")
+            return std::nullopt;
+        decision = p->second.outcome;
+    } else {
         return std::nullopt;
-    const OutcomeName* n = outcomeNamed(it->second);
-    decisions_.erase(it);
+    }
+    const OutcomeName* n = outcomeNamed(decision);
     Outcome o;
     o.state = n->state;
     if (n->error >= 0)

@@ -106,7 +106,9 @@ public:
 // "clientinvalid". Receipts are binary blobs naming the transaction,
 // the product and the payment's mark. A payment left "deferred" waits until
 // `decideDeferred` ends it (someone approved or refused it), in this run or,
-// for the same store, a later one.
+// for the same store, a later one; one that another store object took (an
+// earlier run's) ends with its product's outcome once that is no longer
+// "deferred" (the file was edited before this start).
 class SandboxStore : public I_StoreBackend {
 public:
     struct Product {

@@ -17,6 +17,11 @@ public:
     {
         QXIAPHelper::sharedIAPHelper().requestOrderID(view, productId, extraData);
     }
+    void reportOpenPurchases() override { QXIAPHelper::sharedIAPHelper().reportOpenPurchases(); }
+    bool finishPaid(const std::string& transactionId) override
+    {
+        return QXIAPHelper::sharedIAPHelper().finishPaid(transactionId);
+    }
 };
 
 const bool registered = [] {
