@@ -544,6 +544,13 @@ void GuiScreenHost::rebuildFields()
         if (field->secureTextEntry)
             box->setPasswordBox(true, L'*');
         box->setMax(field->maxLength > 0 ? irr::u32(field->maxLength) : 64);
+        // The caret after what the field holds, so that typing goes on where
+        // it stopped (a box made again after an alert starts at its front).
+        irr::SEvent end{};
+        end.EventType = irr::EET_KEY_INPUT_EVENT;
+        end.KeyInput.Key = irr::KEY_END;
+        end.KeyInput.PressedDown = true;
+        box->OnEvent(end);
         boxes_[field.get()] = box;
         synced_[field.get()] = field->text;
     }
