@@ -1,4 +1,5 @@
-# gtest_add_suites(TARGET <target> [LAUNCHER <command...>] [XML_DIR <dir>] [LIST_TIMEOUT <s>])
+# gtest_add_suites(TARGET <target> [LAUNCHER <command...>] [XML_DIR <dir>] [LIST_TIMEOUT <s>]
+#                  [NUMBER_BASE <n>] [COST_PER_CASE <c>])
 #
 # One ctest entry per test suite of a GoogleTest binary, named "<Suite>.*" and
 # run as `<binary> --gtest_filter=<Suite>.*`: the binary starts once per suite
@@ -7,10 +8,20 @@
 # new configure run. Each run names every test and its result in its output
 # (kept in Testing/Temporary/LastTest.log, shown for failures with
 # --output-on-failure) and writes a JUnit-style report to XML_DIR/<Suite>.xml.
+# "@NUMBER@" in the launcher becomes a number of the suite's own: NUMBER_BASE
+# plus four times its place in the list (the X display a suite starts its
+# search at). An entry's COST, which ctest starts the costlier entries first
+# by, is its count of cases times COST_PER_CASE (1 unless given).
 function(gtest_add_suites)
-  cmake_parse_arguments(ARG "" "TARGET;XML_DIR;LIST_TIMEOUT" "LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;XML_DIR;LIST_TIMEOUT;NUMBER_BASE;COST_PER_CASE" "LAUNCHER" ${ARGN})
   if(NOT ARG_LIST_TIMEOUT)
     set(ARG_LIST_TIMEOUT 120)
+  endif()
+  if(NOT ARG_NUMBER_BASE)
+    set(ARG_NUMBER_BASE 0)
+  endif()
+  if(NOT ARG_COST_PER_CASE)
+    set(ARG_COST_PER_CASE 1)
   endif()
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_suites_include.cmake")
@@ -23,6 +34,8 @@ function(gtest_add_suites)
       -D "XML_DIR=${ARG_XML_DIR}"
       -D "CTEST_FILE=${ctest_file}"
       -D "LIST_TIMEOUT=${ARG_LIST_TIMEOUT}"
+      -D "NUMBER_BASE=${ARG_NUMBER_BASE}"
+      -D "COST_PER_CASE=${ARG_COST_PER_CASE}"
       -P "${CMAKE_SOURCE_DIR}/cmake/GTestSuitesList.cmake"
     VERBATIM)
   file(WRITE "${include_file}"

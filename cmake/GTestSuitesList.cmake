@@ -1,9 +1,17 @@
 # cmake -P script, run after a GoogleTest binary links (gtest_add_suites):
 # lists its suites and writes CTEST_FILE with one add_test per suite.
 # In: TEST_EXECUTABLE, TEST_LAUNCHER (a list, may be empty), WORKING_DIR,
-# XML_DIR (may be empty), CTEST_FILE, LIST_TIMEOUT.
+# XML_DIR (may be empty), CTEST_FILE, LIST_TIMEOUT, NUMBER_BASE and
+# COST_PER_CASE (both may be empty).
+if(NOT NUMBER_BASE)
+  set(NUMBER_BASE 0)
+endif()
+if(NOT COST_PER_CASE)
+  set(COST_PER_CASE 1)
+endif()
+string(REPLACE "@NUMBER@" "${NUMBER_BASE}" list_launcher "${TEST_LAUNCHER}")
 execute_process(
-  COMMAND ${TEST_LAUNCHER} "${TEST_EXECUTABLE}" --gtest_list_tests
+  COMMAND ${list_launcher} "${TEST_EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
   TIMEOUT ${LIST_TIMEOUT}
   OUTPUT_VARIABLE listing
@@ -18,8 +26,9 @@ endif()
 # "  # TypeParam = ..."); test lines are indented.
 string(REPLACE ";" "," listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
-# Each suite's count of test cases is its cost: with several jobs ctest starts
-# the larger suites first, so that none of them is left running alone at the end.
+# Each suite's count of test cases (times COST_PER_CASE) is its cost: with
+# several jobs ctest starts the larger suites first, so that none of them is
+# left running alone at the end.
 set(suites "")
 set(suite "")
 foreach(line IN LISTS lines)
@@ -35,12 +44,17 @@ if(NOT suites)
   message(FATAL_ERROR "${TEST_EXECUTABLE} lists no tests")
 endif()
 
-set(launcher "")
-foreach(arg IN LISTS TEST_LAUNCHER)
-  string(APPEND launcher " [==[${arg}]==]")
-endforeach()
 set(out "# Written by GTestSuitesList.cmake from ${TEST_EXECUTABLE} --gtest_list_tests\n")
+set(place 0)
 foreach(suite IN LISTS suites)
+  math(EXPR number "${NUMBER_BASE} + 4 * ${place}")
+  math(EXPR place "${place} + 1")
+  math(EXPR cost "${cases_${suite}} * ${COST_PER_CASE}")
+  set(launcher "")
+  foreach(arg IN LISTS TEST_LAUNCHER)
+    string(REPLACE "@NUMBER@" "${number}" arg "${arg}")
+    string(APPEND launcher " [==[${arg}]==]")
+  endforeach()
   set(args "[==[--gtest_filter=${suite}.*]==]")
   if(XML_DIR)
     string(REPLACE "/" "_" file "${suite}")
@@ -49,6 +63,6 @@ foreach(suite IN LISTS suites)
   string(APPEND out
     "add_test([==[${suite}.*]==]${launcher} [==[${TEST_EXECUTABLE}]==] ${args})\n"
     "set_tests_properties([==[${suite}.*]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-    " COST ${cases_${suite}})\n")
+    " COST ${cost})\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${out}")

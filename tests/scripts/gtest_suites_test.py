@@ -27,7 +27,7 @@ LISTING = textwrap.dedent("""\
     """)
 
 
-def list_suites(listing, fails=False):
+def list_suites(listing, fails=False, launcher="/usr/bin/env;A=1", extra=()):
     with tempfile.TemporaryDirectory() as d:
         binary = os.path.join(d, "fake_tests")
         with open(binary, "w") as f:
@@ -35,8 +35,8 @@ def list_suites(listing, fails=False):
         os.chmod(binary, 0o755)
         out = os.path.join(d, "suites.cmake")
         done = subprocess.run(
-            ["cmake", f"-DTEST_EXECUTABLE={binary}", "-DTEST_LAUNCHER=/usr/bin/env;A=1", f"-DWORKING_DIR={d}",
-             "-DXML_DIR=/x", f"-DCTEST_FILE={out}", "-DLIST_TIMEOUT=60", "-P", LISTER],
+            ["cmake", f"-DTEST_EXECUTABLE={binary}", f"-DTEST_LAUNCHER={launcher}", f"-DWORKING_DIR={d}",
+             "-DXML_DIR=/x", f"-DCTEST_FILE={out}", "-DLIST_TIMEOUT=60", *extra, "-P", LISTER],
             capture_output=True, text=True, timeout=120)
         text = open(out).read() if os.path.exists(out) else None
         return done.returncode, text
@@ -59,6 +59,16 @@ class Lister(unittest.TestCase):
         self.assertEqual(0, code)
         costs = dict(re.findall(r"^set_tests_properties\(\[==\[(.*?)\]==\].* COST (\d+)\)$", text, re.M))
         self.assertEqual({"Plain.*": "2", "Typed/0.*": "1", "Inst/Param.*": "2"}, costs)
+
+    def test_each_entry_has_a_number_of_its_own_and_a_cost_per_case(self):
+        code, text = list_suites(LISTING, launcher="/usr/bin/env;N=@NUMBER@",
+                                 extra=("-DNUMBER_BASE=300", "-DCOST_PER_CASE=10"))
+        self.assertEqual(0, code)
+        numbers = dict(re.findall(r"^add_test\(\[==\[(.*?)\]==\] \[==\[/usr/bin/env\]==\] \[==\[N=(\d+)\]==\]",
+                                  text, re.M))
+        self.assertEqual({"Plain.*": "300", "Typed/0.*": "304", "Inst/Param.*": "308"}, numbers)
+        costs = dict(re.findall(r"^set_tests_properties\(\[==\[(.*?)\]==\].* COST (\d+)\)$", text, re.M))
+        self.assertEqual({"Plain.*": "20", "Typed/0.*": "10", "Inst/Param.*": "20"}, costs)
 
     def test_a_binary_that_cannot_list_fails_the_build_step(self):
         code, text = list_suites("", fails=True)
