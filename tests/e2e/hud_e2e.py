@@ -27,6 +27,7 @@ in this build (the program has no fight module)."""
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -636,6 +637,8 @@ def main():
         chat_with_hud(screen, alive, full)
         map_change(screen, events, alive, full)
         toolbar_drop(screen, alive)
+        # Kept only when a stage fails, for its files.
+        shutil.rmtree(run, ignore_errors=True)
         return 0
     except Failure as e:
         print("FAILED:", e)

@@ -21,6 +21,7 @@ in this build (the program has no fight module)."""
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -343,6 +344,8 @@ def main():
         wait_for("the guide's card at the second step after the new start", resumed, 120)
         screen.keep()
         print("stage: the guide goes on from its step after a new start")
+        # Kept only when a stage fails, for its files.
+        shutil.rmtree(run, ignore_errors=True)
         return 0
     except Failure as e:
         print("FAILED:", e)

@@ -41,6 +41,7 @@ import math
 import os
 import re
 import socket
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -978,6 +979,8 @@ def main():
         check_clean_exit(client, client_out, "closing the window with the server gone")
         print("stage: window closed with the server gone")
 
+        # Kept only when a stage fails, for its files.
+        shutil.rmtree(run, ignore_errors=True)
         return 0
     except Failure as e:
         print("FAILED:", e)

@@ -37,8 +37,14 @@ protected:
     {
         if (world)
             world->drop();
-        if (device)
+        if (device) {
+            // Irrlicht's virtual timer is one for the whole process, and a
+            // stop holds until as many starts: set it going again for the
+            // tests that come after.
+            while (device->getTimer()->isStopped())
+                device->getTimer()->start();
             device->drop();
+        }
     }
 
     // A solid cube at cube coordinates, with its triangles in the world.

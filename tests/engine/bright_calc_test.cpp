@@ -2,6 +2,7 @@
 #include "engine/BrightCalc.h"
 #include "engine/I_LuaApi.h"
 #include "world/Chunk.h"
+#include "support/ScopedPublish.h"
 
 #include <gtest/gtest.h>
 
@@ -389,9 +390,10 @@ TEST_F(Light, WithoutItsOwnScriptInterfaceItAsksThePublishedOne)
     plain.calcBright(c); // nothing published: leaves block, and the answer is not kept
     EXPECT_EQ(0, c->getCube(3, 50, 8)->blockLight());
 
-    Plug::publish(svc::LuaApi, static_cast<I_LuaApi*>(&script));
-    plain.calcBright(c);
-    Plug::publish(svc::LuaApi, nullptr);
+    {
+        testsupport::ScopedPublish published(svc::LuaApi, static_cast<I_LuaApi*>(&script));
+        plain.calcBright(c);
+    }
     EXPECT_EQ(2, c->getCube(2, 50, 8)->blockLight());
     EXPECT_EQ(3, c->getCube(3, 50, 8)->blockLight());
 }

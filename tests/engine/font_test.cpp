@@ -7,6 +7,7 @@
 #include "engine/font/FontNotice.h"
 #include "engine/font/GuiFreetypeFont.h"
 #include "NullDevice.h"
+#include "support/ScopedPublish.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -227,17 +228,18 @@ TEST_F(FontTest, MissingFontShowsTheLocalisedNoticeAndDrawsWithTheBuiltInFont)
     PlugContext* ctx = Plug::context();
     ASSERT_NE(ctx, nullptr);
     FakeLanguage lang;
-    Plug::publish(svc::MultiLanguage, &lang);
+    testsupport::ScopedPublish published(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang));
     EngineBlock block;
     EngineBlock* saved = ctx->engineBlock;
     ctx->engineBlock = &block;
     std::vector<std::wstring> shown;
     block.showTip = [&](const wchar_t* text) { shown.push_back(text); };
+    const std::string root = platform::resourceRoot();
     platform::setResourceRoot(testsupport::makeTempDir() + "/");
 
     CGUIFreetypeFont* f = font(14);
     ctx->engineBlock = saved;
-    Plug::publish(svc::MultiLanguage, nullptr);
+    platform::setResourceRoot(root);
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->hasFace());
     ASSERT_EQ(shown.size(), 1u);

@@ -7,6 +7,7 @@
 #include "engine/spirit/SharedDelayCall.h"
 #include "engine/spirit/Spirit.h"
 #include "support/ManualClock.h"
+#include "support/ScopedPublish.h"
 
 #include <functional>
 #include <string>
@@ -309,7 +310,7 @@ TEST_F(SpiritTest, BusyPeriodOnTheSharedTimerFactory)
     testsupport::ManualClock clock;
     TimerFactory timers;
     TimerFactory::resetPassCounter();
-    Plug::publish(svc::TimerFactory, &timers);
+    testsupport::ScopedPublish published(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers));
     auto* s = new Spirit(block, engine::sharedTimerDelayCall());
     s->load(wide(media("test_figure/figure.x")).c_str());
     // Factories skip one pass in seven, counted for the whole process: enough
@@ -332,7 +333,6 @@ TEST_F(SpiritTest, BusyPeriodOnTheSharedTimerFactory)
     clock.advanceUs(600 * 1000);
     runDue();
     EXPECT_EQ(timers.pendingDelayCalls(), 0u);
-    Plug::publish(svc::TimerFactory, nullptr);
 }
 
 TEST_F(SpiritTest, MovesAndWalks)

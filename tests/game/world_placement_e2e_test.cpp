@@ -202,7 +202,10 @@ TEST_F(PlacedAgainAndAgain, PlacedOntoGroundThatComesLateThePlayerWaitsAndNeverF
         framesFor(1500);
         peer->command("resume");
         ASSERT_TRUE(until([&] { return layer()->isAreaReady(x, 7250); })) << "the ground at " << x << " never came";
+        // Its chunk drawn (the body stands on the drawn meshes), then still.
         ASSERT_TRUE(until([&] {
+            if (!layer()->isChunkShown({x / 100, 7000 / 100, 7250 / 100}))
+                return false;
             const float y = eye().Y;
             framesFor(200);
             return std::fabs(eye().Y - y) < 1.f;

@@ -3,6 +3,7 @@
 #include "platform/App.h"
 #include "base/Platform.h"
 #include "platform/DeviceIds.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@
 
 namespace {
 
-std::string makeTempDir()
-{
-    char tmpl[] = "/tmp/cubeclient-test-XXXXXX";
-    const char* d = ::mkdtemp(tmpl);
-    return d ? d : "";
-}
+using testsupport::makeTempDir;
 
 void writeFile(const std::string& path, const std::string& bytes)
 {

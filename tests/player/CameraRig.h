@@ -219,6 +219,10 @@ protected:
     void TearDown() override
     {
         camera.reset();
+        // The virtual timer is the whole process's: going again for later tests.
+        if (engine_ && device())
+            while (device()->getTimer()->isStopped())
+                device()->getTimer()->start();
         EngineFixture::TearDown();
     }
 

@@ -83,6 +83,9 @@ protected:
     // pending purchase) stays from the run before.
     void startRun()
     {
+        // A run starts with no store queue of its own yet: one an earlier test
+        // made would keep the path of that test's data folder.
+        sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
         dispatch_ = std::make_shared<sdk::ManualDispatch>();
         host_ = std::make_shared<sdk::HeadlessScreenHost>(dispatch_);
         sdktest::enterPeerSdk(dispatch_, host_, sdkConfig());

@@ -12,6 +12,7 @@
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
+#include "sdk/pay/StoreKit.h"
 #include "support/ScopedDataDir.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,8 @@ inline void clearSdkGlobals()
     sdk::setScreenHost(nullptr);
     sdk::setDispatch(nullptr);
     sdk::VZUserData::resetShared();
+    // The store's queue keeps the path of the data folder it was first asked in.
+    sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
 }
 
 // A fresh SDK for each test: data folder, stored accounts, configuration,

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -23,12 +26,43 @@ inline bool isRegistered(const char* name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// A fresh empty folder under /tmp.
+// The folders makeTempDir made, removed with what they hold when the test
+// process ends (not by a forked child that exits: only the process that made
+// them), so that a run of the suites leaves nothing under /tmp.
+class TempDirs
+{
+public:
+    void add(const std::string& dir) { dirs_.push_back(dir); }
+    ~TempDirs()
+    {
+        if (::getpid() != owner_)
+            return;
+        for (const auto& dir : dirs_) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    }
+
+private:
+    pid_t owner_ = ::getpid();
+    std::vector<std::string> dirs_;
+};
+
+inline TempDirs& tempDirs()
+{
+    static TempDirs dirs;
+    return dirs;
+}
+
+// A fresh empty folder under /tmp, removed when the test process ends.
 inline std::string makeTempDir()
 {
     char tmpl[] = "/tmp/cubeclient-test-XXXXXX";
     const char* d = ::mkdtemp(tmpl);
-    return d ? d : "";
+    if (!d)
+        return "";
+    tempDirs().add(d);
+    return d;
 }
 
 // The built resource tree (<build>/Bin), as the tests' environment names it.

@@ -154,6 +154,11 @@ class WorldPlacementE2e : public ::testing::TestWithParam<Placements> {};
 TEST_P(WorldPlacementE2e, TheSquaresLeftBehindAreLetGo)
 {
     const Placements c = GetParam();
+    // Chunks an earlier test of this process still holds are not this map's.
+    const int elsewhere = Chunk::liveCount();
+    const long extrasElsewhere = Chunk::liveExtras();
+    const auto live = [&] { return Chunk::liveCount() - elsewhere; };
+    const auto extras = [&] { return Chunk::liveExtras() - extrasElsewhere; };
     StreamedWorld w;
     ASSERT_TRUE(w.startEngine(irr::video::EDT_NULL));
     ASSERT_TRUE(w.connect(140, 19250));
@@ -161,8 +166,8 @@ TEST_P(WorldPlacementE2e, TheSquaresLeftBehindAreLetGo)
     ASSERT_TRUE(w.settle());
 
     const int window = (7 + 6) * (7 + 6);
-    const int startLive = Chunk::liveCount();
-    const long startExtras = Chunk::liveExtras();
+    const int startLive = live();
+    const long startExtras = extras();
     const std::size_t startTimers = w.timers.timerCount();
     const irr::core::vector3df start = w.cam->getPosition();
     const int y = int(start.Y), z = int(start.Z);
@@ -179,13 +184,13 @@ TEST_P(WorldPlacementE2e, TheSquaresLeftBehindAreLetGo)
         w.walk(c.every, c.walk);
         maxTimers = std::max(maxTimers, w.timers.timerCount());
         if (i > c.count / 3) {
-            maxLiveLate = std::max(maxLiveLate, Chunk::liveCount());
-            maxExtrasLate = std::max(maxExtrasLate, Chunk::liveExtras());
+            maxLiveLate = std::max(maxLiveLate, live());
+            maxExtrasLate = std::max(maxExtrasLate, extras());
         }
         if (i % 10 == 0) {
             std::printf("  %d placements: %d live chunks, %ld extras, %zu timers, %zu waiting for release, %d "
                         "received, resident %.0f MB\n",
-                        i, Chunk::liveCount(), Chunk::liveExtras(), w.timers.timerCount(),
+                        i, live(), extras(), w.timers.timerCount(),
                         w.layer->updater()->releaseQueueSize(), w.chunksReceived,
                         platform::getResidentMemoryMB().value_or(0));
             std::fflush(stdout);
@@ -201,9 +206,9 @@ TEST_P(WorldPlacementE2e, TheSquaresLeftBehindAreLetGo)
 
     // Standing at the last place, the chunks of the earlier squares that
     // waited for the render thread go too.
-    for (auto t0 = Clock::now(); Chunk::liveCount() > window && msSince(t0) < kLongMs;)
+    for (auto t0 = Clock::now(); live() > window && msSince(t0) < kLongMs;)
         w.frame();
-    EXPECT_LE(Chunk::liveCount(), window) << "the map holds more than the square around the last place";
+    EXPECT_LE(live(), window) << "the map holds more than the square around the last place";
 }
 
 INSTANTIATE_TEST_SUITE_P(Placed, WorldPlacementE2e,
