@@ -157,8 +157,7 @@ void CameraEx::cmdMoveTest()
             moveTestTimer_->start();
         return;
     }
-    if (cam)
-        cam->refreshCollision();
+    newBody(cam);
     bodyOff_ = false;
     moveTesting_ = false;
     if (moveTestTimer_)
@@ -228,8 +227,7 @@ void CameraEx::endGoto()
     if (cam)
         cam->clearMoveDir();
     setMoveMode(restoreMode_);
-    if (cam)
-        cam->refreshCollision();
+    newBody(cam);
     bodyOff_ = false;
 }
 
@@ -246,8 +244,7 @@ void CameraEx::LeapNewMap(pos_t<int> target)
         const bool viaGoto = arrival_->viaGoto;
         arrival_.reset();
         if (viaGoto) {
-            if (I_Camera* cam = camera())
-                cam->refreshCollision();
+            newBody(camera());
             bodyOff_ = false;
         }
     }
@@ -419,6 +416,6 @@ void CameraEx::placeAt(pos_t<int> pos)
     if (!holding_ && !bodyOff_)
         if (I_Camera* cam = camera()) {
             cam->disableCollision();
-            cam->refreshCollision();
+            newBody(cam);
         }
 }

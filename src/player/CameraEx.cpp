@@ -290,8 +290,16 @@ void CameraEx::releaseHold()
     holding_ = false;
     // A new body: it starts at rest where the player is held, with the
     // gravity of the mode.
-    if (I_Camera* cam = camera())
-        cam->refreshCollision();
+    newBody(camera());
+}
+
+void CameraEx::newBody(I_Camera* cam)
+{
+    if (!cam)
+        return;
+    if (map_)
+        map_->updateCollision();
+    cam->refreshCollision();
 }
 
 bool CameraEx::pushOutOfCubes()

@@ -99,6 +99,9 @@ private:
     // gravity, no fall building up), and back on when it is.
     void hold();
     void releaseHold();
+    // A fresh body at rest at the eye, over the collision data of the ground
+    // around it as it is now.
+    void newBody(I_Camera* cam);
     // Highest occupied cube layer of the column, from 159 down to 3; -1 when none.
     int groundLayer(int cx, int cz);
 

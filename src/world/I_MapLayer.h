@@ -42,6 +42,10 @@ public:
     virtual void emptyHook(int) = 0;
     virtual int getCubeCollision(int type) = 0;
     virtual bool isChunkShown(pos_t<int> cube) = 0;
+    // Puts the collision data of the drawn ground around the camera in the
+    // world now (a timer otherwise follows the camera every 600 ms): a body
+    // started at a new place stands on that ground from its first step.
+    virtual void updateCollision() = 0;
     virtual bool isAreaReady(int x, int z) = 0;
     virtual void setLight(int level, bool tinted, int r, int g, int b) = 0;
     virtual int getLight() = 0;

@@ -380,6 +380,12 @@ bool MapLayer::isChunkShown(pos_t<int> cube)
     return updater_ && updater_->isChunkShown({short(cube.x / 16), short(cube.y / 160), short(cube.z / 16)});
 }
 
+void MapLayer::updateCollision()
+{
+    if (updater_)
+        updater_->updateSelectors();
+}
+
 bool MapLayer::isAreaReady(int x, int z)
 {
     if (!updater_)

@@ -36,6 +36,7 @@ public:
     void emptyHook(int) override {}
     int getCubeCollision(int type) override;
     bool isChunkShown(pos_t<int> cube) override;
+    void updateCollision() override;
     bool isAreaReady(int x, int z) override;
     void setLight(int level, bool tinted, int r, int g, int b) override;
     int getLight() override;

@@ -14,12 +14,14 @@
 #include "player/LocPlayer.h"
 #include "world/I_Map.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace worldgame;
 
@@ -135,6 +137,18 @@ protected:
         })) << "the player never came to stand";
     }
 
+    // The collision triangles the body can meet under (x, z), down to 50 cubes high.
+    static int collisionTrianglesUnder(int x, int z)
+    {
+        irr::scene::IMetaTriangleSelector* world = Plug::context()->engineBlock->worldSelector;
+        std::vector<irr::core::triangle3df> triangles(4096);
+        irr::s32 count = 0;
+        const irr::core::aabbox3df column(x - 50.f, 5000.f, z - 50.f, x + 50.f, 7000.f, z + 50.f);
+        if (world)
+            world->getTriangles(triangles.data(), irr::s32(triangles.size()), count, column, nullptr);
+        return count;
+    }
+
     // The positions (x, y, z) of every message 7 the peer has received up to now.
     std::vector<std::array<int, 3>> reported()
     {
@@ -221,4 +235,28 @@ TEST_F(PlacedAgainAndAgain, PlacedOntoGroundThatComesLateThePlayerWaitsAndNeverF
     for (const auto& p : r)
         EXPECT_GE(p[1], kLowestGround) << "reported below the ground at " << p[0] << "," << p[2];
     EXPECT_NEAR(x, r.back()[0], 50);
+}
+
+TEST_F(PlacedAgainAndAgain, PlacedBackAndForthOntoGroundAlreadyDrawnThePlayerLandsOnIt)
+{
+    enterTheWorld();
+    // Two places in the loaded square, two chunks apart: the ground of each is
+    // drawn when the server puts the player there, and the player falls onto
+    // it at once, never through it.
+    float lowest = eye().Y;
+    for (int i = 1; i <= 16; ++i) {
+        const int x = i % 2 ? 10450 : 7250;
+        peer->command("msg 132 " + record(x, 7000, 7250));
+        ASSERT_TRUE(until([&] { return std::fabs(eye().X - float(x)) < 50.f; })) << "never placed at " << x;
+        // The body falls from its first step: what it stands on is there by then.
+        EXPECT_GT(collisionTrianglesUnder(x, 7250), 0) << "no ground to stand on at " << x;
+        ASSERT_TRUE(until([&] {
+            const float y = eye().Y;
+            lowest = std::min(lowest, y);
+            framesFor(200);
+            lowest = std::min(lowest, eye().Y);
+            return lowest < float(kLowestGround) || (y < 7000.f && std::fabs(eye().Y - y) < 1.f);
+        })) << "the player never came to stand at " << x;
+        ASSERT_GE(lowest, float(kLowestGround)) << "fell through the ground at " << x << " (placement " << i << ")";
+    }
 }

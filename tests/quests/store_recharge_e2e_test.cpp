@@ -83,9 +83,10 @@ protected:
     // pending purchase) stays from the run before.
     void startRun()
     {
-        // A run starts with no store queue of its own yet: one an earlier test
-        // made would keep the path of that test's data folder.
-        sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
+        // A run starts with none of the SDK's shared objects, as the program
+        // does: ones an earlier test left would hold its data folder, and its
+        // store queue (whose observer they are).
+        forgetSharedObjects();
         dispatch_ = std::make_shared<sdk::ManualDispatch>();
         host_ = std::make_shared<sdk::HeadlessScreenHost>(dispatch_);
         sdktest::enterPeerSdk(dispatch_, host_, sdkConfig());
@@ -113,6 +114,13 @@ protected:
         boost::any none;
         runBus_->sendMsg(runBus_->getMsgId(L"_msg_game_camera_start"), none);
     }
+    void forgetSharedObjects()
+    {
+        PlatformSDK::resetShared();
+        sdk::QXIAPHelper::resetShared();
+        sdk::VZPostLog::resetShared();
+        sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
+    }
     // The program ends: everything of the run goes, the files stay.
     void endRun()
     {
@@ -120,10 +128,7 @@ protected:
         sdkScope_.reset();
         SDKBridge::shared().onConnect = nullptr;
         SDKBridge::shared().payCb = nullptr;
-        PlatformSDK::resetShared();
-        sdk::QXIAPHelper::resetShared();
-        sdk::VZPostLog::resetShared();
-        sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
+        forgetSharedObjects();
         sdk::QuenrixPlatform::sharedUserData().reset();
         game_.reset();
         netScope_.reset();

@@ -12,6 +12,7 @@
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/VZUserData.h"
 #include "sdk/core/myNetWork.h"
+#include "sdk/pay/QXIAPHelper.h"
 #include "sdk/pay/StoreKit.h"
 #include "support/ScopedDataDir.h"
 
@@ -155,7 +156,9 @@ inline void clearSdkGlobals()
     sdk::setScreenHost(nullptr);
     sdk::setDispatch(nullptr);
     sdk::VZUserData::resetShared();
-    // The store's queue keeps the path of the data folder it was first asked in.
+    // The store's queue keeps the path of the data folder it was first asked
+    // in, and the purchase helper watches the queue of its day.
+    sdk::QXIAPHelper::resetShared();
     sdk::storekit::SKPaymentQueue::setDefaultQueue(nullptr);
 }
 

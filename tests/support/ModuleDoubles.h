@@ -68,6 +68,7 @@ public:
     void emptyHook(int) override {}
     int getCubeCollision(int) override { return 0; }
     bool isChunkShown(pos_t<int>) override { return true; }
+    void updateCollision() override {}
     bool isAreaReady(int, int) override { return true; }
     void setLight(int, bool, int, int, int) override {}
     int getLight() override { return 0; }
