@@ -135,6 +135,27 @@ protected:
             return std::nullopt;
         return host->alerts().back();
     }
+    // The quick login, whose verification the middleware fails: 登录验证失败
+    // with 重试 and 退出, no server list; once the peer is told `heal`, 重试
+    // verifies again and the list comes, with a session the central server takes.
+    void quickLoginFailsVerificationThenRetrySignsIn(const std::string& heal)
+    {
+        launch();
+        pastSplash();
+        ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
+        press(top<sdk::LoginViewController>(), "quickButton");
+        auto alert = alertShown();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ("登录验证失败，请稍后重试", alert->message);
+        EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
+        EXPECT_FALSE(listShown());
+
+        peerDoes(heal);
+        ASSERT_TRUE(host->answerAlert(0));
+        ASSERT_TRUE(until([&] { return listShown(); }));
+        auto session = centralSession();
+        ASSERT_TRUE(session && session->value("valid", false));
+    }
     // A click on one of the start screen's buttons, through the engine.
     void clickOn(I_Text* button)
     {
@@ -575,21 +596,7 @@ INSTANTIATE_TEST_SUITE_P(Unusable, InitializeAnswerE2E, ::testing::ValuesIn(unus
 TEST_F(GameSdkE2E, AMiddlewareAnswerThatIsNoJsonIsToldAndItsRetryVerifiesAgain)
 {
     peerDoes("middleware garbage on");
-    launch();
-    pastSplash();
-    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
-    press(top<sdk::LoginViewController>(), "quickButton");
-    auto alert = alertShown();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ("登录验证失败，请稍后重试", alert->message);
-    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
-    EXPECT_FALSE(listShown());
-
-    peerDoes("middleware garbage off");
-    ASSERT_TRUE(host->answerAlert(0));
-    ASSERT_TRUE(until([&] { return listShown(); }));
-    auto session = centralSession();
-    ASSERT_TRUE(session && session->value("valid", false));
+    quickLoginFailsVerificationThenRetrySignsIn("middleware garbage off");
 }
 
 namespace {
@@ -619,21 +626,9 @@ class VerifyAnswerE2E : public GameSdkE2E, public ::testing::WithParamInterface<
 TEST_P(VerifyAnswerE2E, IsToldWithRetryAndItsRetrySignsInOnceItAnswers)
 {
     peerDoes(answerWith("middleware login", GetParam().body));
-    launch();
-    pastSplash();
-    ASSERT_TRUE(until([&] { return top<sdk::LoginViewController>() != nullptr; }));
-    press(top<sdk::LoginViewController>(), "quickButton");
-    auto alert = alertShown();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ("登录验证失败，请稍后重试", alert->message);
-    EXPECT_EQ((std::vector<std::string>{"重试", "退出"}), alert->buttons);
-    EXPECT_FALSE(listShown());
-
-    peerDoes("middleware login ok");
-    ASSERT_TRUE(host->answerAlert(0));
-    ASSERT_TRUE(until([&] { return listShown(); }));
-    auto session = centralSession();
-    ASSERT_TRUE(session && session->value("valid", false));
+    quickLoginFailsVerificationThenRetrySignsIn("middleware login ok");
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(host->alerts().empty());
 }
 
