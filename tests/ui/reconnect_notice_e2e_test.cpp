@@ -53,6 +53,14 @@ protected:
         net_.update();
     }
 
+    // The client connects to the peer and signs in; the peer has taken it.
+    void connect()
+    {
+        ASSERT_TRUE(net_.start("127.0.0.1", peer_.port()));
+        ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, nettest::kWaitMs));
+        ASSERT_TRUE(peer_.waitEvent("accepted", nettest::kWaitMs));
+    }
+
     // A key pressed and released, as the window delivers it.
     void stroke(irr::EKEY_CODE key)
     {
@@ -76,9 +84,8 @@ TEST_F(ReconnectNoticeE2eTest, TheNoticeShowsWhileTheLinkIsLostAndGoesWhenTheCli
     ASSERT_TRUE(peer_.ok());
     ui_->start();
     enterMap();
-    ASSERT_TRUE(net_.start("127.0.0.1", peer_.port()));
-    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, nettest::kWaitMs));
-    ASSERT_TRUE(peer_.waitEvent("accepted", nettest::kWaitMs));
+    connect();
+    ASSERT_FALSE(HasFatalFailure());
     GameDisconnectUI* notice = ui_->reconnectNotice();
     ASSERT_NE(nullptr, notice);
     EXPECT_FALSE(notice->isShown());
@@ -110,9 +117,8 @@ TEST_F(ReconnectNoticeE2eTest, AMinuteLongOutageIsRiddenOutWithAnAttemptEveryEig
     net_.onReconnectFail = [&] { ++failed; };
     ui_->start();
     enterMap();
-    ASSERT_TRUE(net_.start("127.0.0.1", peer_.port()));
-    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, nettest::kWaitMs));
-    ASSERT_TRUE(peer_.waitEvent("accepted", nettest::kWaitMs));
+    connect();
+    ASSERT_FALSE(HasFatalFailure());
     GameDisconnectUI* notice = ui_->reconnectNotice();
     ASSERT_NE(nullptr, notice);
 
@@ -160,9 +166,8 @@ TEST_F(ReconnectNoticeE2eTest, WhileTheNoticeShowsNoKeyOpensTheBagOrTheStoreOver
     bag.RegisterEvent(); // as the player's module does when the world starts
     ui_->start();
     enterMap();
-    ASSERT_TRUE(net_.start("127.0.0.1", peer_.port()));
-    ASSERT_TRUE(pumpUntil([&] { return connected_; }, [&] { net_.update(); }, nettest::kWaitMs));
-    ASSERT_TRUE(peer_.waitEvent("accepted", nettest::kWaitMs));
+    connect();
+    ASSERT_FALSE(HasFatalFailure());
     GameDisconnectUI* notice = ui_->reconnectNotice();
     ASSERT_NE(nullptr, notice);
     I_HudPanel* store = ui_->store();
