@@ -111,11 +111,22 @@ def turn_down():
     subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
 
 
+def turn_aside():
+    """A sideways drag: what stood in the middle of the view leaves it."""
+    drag = ["mousemove", "900", "150", "mousedown", "1"]
+    for x in range(940, 1181, 40):
+        drag += ["mousemove", str(x), "150", "sleep", "0.03"]
+    subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
+
+
 def place_ahead(events, item, what):
-    """Turns the view down until a click on the middle places the held item."""
+    """Turns the view down until a click on the middle places the held item.
+    A click that hit a station placed before opens its window rather than
+    placing: Esc closes it, and the view turns aside before the next try."""
     seen = len(events.find(lambda e: e.get("id") == 12 and "fields" in e))
     for attempt in range(10):
         turn_down()
+        stations = len(events.find(served("station")))
         click(640, 500)
         try:
             return wait_for(what, lambda: [e for e in events.find(lambda e: e.get("id") == 12 and "fields" in e)
@@ -123,6 +134,10 @@ def place_ahead(events, item, what):
         except Failure:
             if attempt == 9:
                 raise
+            if len(events.find(served("station"))) > stations:
+                key("Escape")
+                time.sleep(1)
+                turn_aside()
 
 
 def arrow(screen, events, alive):
@@ -248,6 +263,7 @@ def guide_first_step(screen, events, alive):
     screen.keep()
     step1 = first.pixels(*GUIDE_CARD)
     click(cell_x(1), HOTBAR_Y)
+    turn_aside()  # the furnace stands where the view was aimed
     place_ahead(events, SAPLING, "the sapling planted")
     wait_for("the tree to grow and the guide's step told to the local world",
              lambda: alive() or events.find(lambda e: served("guide")(e) and e.get("step") == 2), 150)
