@@ -218,18 +218,78 @@ class Picture:
         return sum(1 for p in self.pixels(*rect) if match(p))
 
 
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, as far as the pixel layout.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class RootGrabber:
+    """Reads the root window's pixels straight from the X server: the screen
+    is polled many times a second while the game runs, and a tool started
+    for each picture costs the machine more than the game does."""
+
+    def __init__(self):
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise Failure("cannot open the X display to take screenshots")
+        number = x11.XDefaultScreen(self.display)
+        self.width = x11.XDisplayWidth(self.display, number)
+        self.height = x11.XDisplayHeight(self.display, number)
+        self.root = x11.XDefaultRootWindow(self.display)
+
+    def ppm(self):
+        """The root window as a binary PPM."""
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.x11.XGetImage(self.display, self.root, 0, 0, self.width, self.height, all_planes, z_pixmap)
+        if not image:
+            raise Failure("the X server gave no picture of the screen")
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or im.byte_order != 0:
+                raise Failure("unexpected screen format: %d bits a pixel, byte order %d" %
+                              (im.bits_per_pixel, im.byte_order))
+            w, h, stride = im.width, im.height, im.bytes_per_line
+            raw = ctypes.string_at(im.data, stride * h)
+            shifts = [(mask & -mask).bit_length() - 1 for mask in (im.red_mask, im.green_mask, im.blue_mask)]
+        finally:
+            self.x11.XDestroyImage(image)
+        if stride != w * 4:
+            raw = b"".join(raw[row * stride:row * stride + w * 4] for row in range(h))
+        # Pixels are 32-bit words, least significant byte first: each colour
+        # is the byte its mask's lowest bit falls in.
+        rgb = bytearray(w * h * 3)
+        for i, shift in enumerate(shifts):
+            rgb[i::3] = raw[shift // 8::4]
+        return b"P6\n%d %d\n255\n" % (w, h) + bytes(rgb)
+
+
 class Screen:
     """Takes screenshots; the last one of each stage is kept as a PNG."""
 
     def __init__(self, out):
         self.out = out
         self.last = None
+        self.grabber = RootGrabber()
 
     def shot(self, name):
-        # PPM is quick to take and read: the pictures are polled while the game runs.
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
-                             capture_output=True).stdout
-        self.last = (name, Picture(ppm))
+        self.last = (name, Picture(self.grabber.ppm()))
         return self.last[1]
 
     def keep(self):

@@ -144,12 +144,14 @@ CGUIFreetypeFont::~CGUIFreetypeFont()
 
 void CGUIFreetypeFont::releaseGlyphs()
 {
-    for (CGUITTGlyph& g : glyphs_) {
+    for (auto& entry : glyphs_) {
+        CGUITTGlyph& g = entry.second;
         if (g.texture && driver_)
             driver_->removeTexture(g.texture);
         g.texture = nullptr;
     }
     glyphs_.clear();
+    glyphCount_ = 0;
     charIndex_.clear();
 }
 
@@ -164,9 +166,10 @@ bool CGUIFreetypeFont::attach(CGUITTFace* face, int size)
     const long count = std::max(0L, face->handle()->num_glyphs);
     const long latin = face->latinHandle() ? std::max(0L, face->latinHandle()->num_glyphs) : 0L;
     mainCount_ = static_cast<unsigned>(count);
-    glyphs_.assign(static_cast<size_t>(count + latin), CGUITTGlyph());
-    for (CGUITTGlyph& g : glyphs_)
-        g.size = size;
+    // A glyph's record is made when the glyph is first asked for: a Chinese
+    // face has tens of thousands, and a text fitted to its box tries a font
+    // of each size on the way.
+    glyphCount_ = static_cast<size_t>(count + latin);
     // A capital, a descender and a bracket set the extents from the start.
     for (wchar_t c : {L'A', L'g', L'.', L'('})
         getGlyphByChar(c);
@@ -177,6 +180,14 @@ void CGUIFreetypeFont::detachFace(const CGUITTFace* face)
 {
     if (face_ == face)
         face_ = nullptr;
+}
+
+CGUITTGlyph& CGUIFreetypeFont::glyph(unsigned index) const
+{
+    auto made = glyphs_.try_emplace(index);
+    if (made.second)
+        made.first->second.size = size_;
+    return made.first->second;
 }
 
 unsigned CGUIFreetypeFont::getGlyphByChar(wchar_t c) const
@@ -195,14 +206,14 @@ unsigned CGUIFreetypeFont::getGlyphByChar(wchar_t c) const
         if (index == 0 && face_->latinHandle()) {
             stats_.freetypeCalls++;
             unsigned local = FT_Get_Char_Index(face_->latinHandle(), static_cast<FT_ULong>(c));
-            if (local > 0 && mainCount_ + local <= glyphs_.size())
+            if (local > 0 && mainCount_ + local <= glyphCount_)
                 index = mainCount_ + local;
         }
         charIndex_.emplace(c, index);
     }
     if (index == 0)
         return 0;
-    CGUITTGlyph& g = glyphs_[index - 1];
+    CGUITTGlyph& g = glyph(index);
     if (g.cached)
         stats_.glyphHits++;
     else
@@ -213,7 +224,7 @@ unsigned CGUIFreetypeFont::getGlyphByChar(wchar_t c) const
 const CGUITTGlyph* CGUIFreetypeFont::glyphOf(wchar_t c) const
 {
     unsigned index = getGlyphByChar(c);
-    return index ? &glyphs_[index - 1] : nullptr;
+    return index ? &glyph(index) : nullptr;
 }
 
 int CGUIFreetypeFont::advance(wchar_t c) const { return advanceOf(c, getGlyphByChar(c)); }
@@ -240,11 +251,11 @@ int CGUIFreetypeFont::inkLeft(wchar_t c, const CGUITTGlyph& g) const
 int CGUIFreetypeFont::advanceOf(wchar_t c, unsigned index) const
 {
     if (index && fullWidthPunctuation(c)) {
-        const CGUITTGlyph& g = glyphs_[index - 1];
+        const CGUITTGlyph& g = glyph(index);
         return g.advance > 0 ? g.advance : size_;
     }
     if (index) {
-        const CGUITTGlyph& g = glyphs_[index - 1];
+        const CGUITTGlyph& g = glyph(index);
         int a = g.left + g.imgw;
         if (a > 0)
             return a;
@@ -255,7 +266,7 @@ int CGUIFreetypeFont::advanceOf(wchar_t c, unsigned index) const
 void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& position, video::SColor color,
                             bool hcenter, bool vcenter, const core::rect<s32>* clip)
 {
-    if (!face_ && glyphs_.empty()) {
+    if (!face_ && glyphCount_ == 0) {
         if (fallback_)
             fallback_->draw(text, position, color, hcenter, vcenter, clip);
         return;
@@ -274,7 +285,7 @@ void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& po
         const wchar_t c = text[i];
         unsigned index = getGlyphByChar(c);
         if (index) {
-            const CGUITTGlyph& g = glyphs_[index - 1];
+            const CGUITTGlyph& g = glyph(index);
             if (g.cached && g.texture) {
                 driver_->draw2DImage(g.texture, core::position2d<s32>(x + inkLeft(c, g), y + size_ - g.top),
                                      core::rect<s32>(0, 0, g.imgw, g.imgh), clip, color, true);
@@ -286,7 +297,7 @@ void CGUIFreetypeFont::draw(const core::stringw& text, const core::rect<s32>& po
 
 core::dimension2d<u32> CGUIFreetypeFont::getDimension(const wchar_t* text) const
 {
-    if (!face_ && glyphs_.empty() && fallback_)
+    if (!face_ && glyphCount_ == 0 && fallback_)
         return fallback_->getDimension(text ? text : L"");
     s64 width = 0;
     for (const wchar_t* p = text; p && *p; ++p)
@@ -297,7 +308,7 @@ core::dimension2d<u32> CGUIFreetypeFont::getDimension(const wchar_t* text) const
 
 s32 CGUIFreetypeFont::getCharacterFromPos(const wchar_t* text, s32 pixel_x) const
 {
-    if (!face_ && glyphs_.empty() && fallback_)
+    if (!face_ && glyphCount_ == 0 && fallback_)
         return fallback_->getCharacterFromPos(text ? text : L"", pixel_x);
     s64 sum = 0;
     s32 i = 0;

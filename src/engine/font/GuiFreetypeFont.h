@@ -92,7 +92,11 @@ private:
 
     irr::video::IVideoDriver* driver_;
     irr::gui::IGUIFont* fallback_;
-    mutable std::vector<CGUITTGlyph> glyphs_;
+    // The record of a glyph index (1 on), made on first use; records never move.
+    CGUITTGlyph& glyph(unsigned index) const;
+
+    mutable std::unordered_map<unsigned, CGUITTGlyph> glyphs_; // by glyph index
+    std::size_t glyphCount_ = 0; // glyphs of both faces; 0 with none attached
     unsigned mainCount_ = 0;     // glyphs of the game font; the Latin face's follow
     CGUITTFace* face_ = nullptr; // the face owns this font; not a reference
     mutable int widest_ = 0;
