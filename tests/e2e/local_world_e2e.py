@@ -268,11 +268,22 @@ def guide_first_step(screen, events, alive):
     wait_for("the tree to grow and the guide's step told to the local world",
              lambda: alive() or events.find(lambda e: served("guide")(e) and e.get("step") == 2), 150)
 
+    # The card changes with a short animation: its second step is the picture
+    # that differs from the first and stays the same over three shots.
+    seen = []
+
     def second():
         alive()
         shot = screen.shot("4_guide_step2")
-        return distance(step1, shot.pixels(*GUIDE_CARD)) > len(step1) // 10 and shot
-    step2 = wait_for("the guide's card at its second step", second, 30).pixels(*GUIDE_CARD)
+        card = shot.pixels(*GUIDE_CARD)
+        if distance(step1, card) <= len(step1) // 10:
+            seen.clear()
+            return None
+        if seen and distance(seen[-1], card) >= len(card) // 50:
+            seen.clear()
+        seen.append(card)
+        return len(seen) >= 3 and shot
+    step2 = wait_for("the guide's card at its second step", second, 30, step=1.0).pixels(*GUIDE_CARD)
     screen.keep()
     print("stage: the guide's first step done")
     return step1, step2
