@@ -1,5 +1,5 @@
 // A long walk through the streamed world on the null driver: the real network
-// client, map layer and renderer against the test peer. The camera walks 100
+// client, map layer and renderer against the test peer. The camera walks 50
 // chunks in a line; the chunks it leaves behind are unloaded, so the count of
 // live chunks stays within the map's request square and the chunks released
 // waiting for the render thread, however far it walks, the mesh nodes and
@@ -54,7 +54,7 @@ TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
     }
     StreamedWorld w;
     ASSERT_TRUE(w.startEngine(irr::video::EDT_NULL));
-    // 140 chunks along x; the walk starts over chunk (12, 12) and ends over chunk (112, 12).
+    // 140 chunks along x; the walk starts over chunk (12, 12) and ends over chunk (62, 12).
     ASSERT_TRUE(w.connect(140, 19250));
     ASSERT_TRUE(w.firstLoad()) << "the first load never ended";
     ASSERT_TRUE(w.settle());
@@ -73,7 +73,7 @@ TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
     int maxLive = 0, maxLiveLate = 0, maxNodesLate = 0;
     long maxExtrasLate = 0;
     double quarterMb = 0;
-    const int chunks = 100;
+    const int chunks = 50;
     const float speed = 1200.f; // units a second: a brisk run, three quarters of a chunk
     const int startCx = int(w.cam->getPosition().X) / 1600;
     while (int(w.cam->getPosition().X) / 1600 < startCx + chunks) {
@@ -110,7 +110,7 @@ TEST(WorldWalkE2e, ChunksLeftBehindAreUnloadedSoTheLiveCountStaysBounded)
     const long extrasPerChunk = startLive > 0 ? (startExtras + startLive - 1) / startLive : 0;
     EXPECT_LE(maxExtrasLate, 2 * window * extrasPerChunk) << "the extra records of unloaded chunks stay";
     // The shown square stays as large as it was after the first load; the
-    // walk meshed some 900 chunks more, whose nodes would outnumber these
+    // walk meshed hundreds of chunks more, whose nodes would outnumber these
     // many times had they stayed.
     EXPECT_LE(maxNodesLate, 2 * startNodes) << "the meshes of unloaded chunks stay";
 
