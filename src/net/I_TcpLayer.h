@@ -17,6 +17,14 @@ public:
     // and always when the layer has no link.
     virtual bool linkDown() const = 0;
     virtual ~I_TcpLayer() = default;
+    // Lets go of the three callbacks while the link may still be running: its
+    // thread reads them when it reports a connect or a loss.
+    virtual void clearCallbacks()
+    {
+        connectCallback = nullptr;
+        disconnectCallback = nullptr;
+        receiveCallback = nullptr;
+    }
 
     // Assigned by the owner before connect and left alone while the link runs.
     std::function<void(bool connected)> connectCallback;

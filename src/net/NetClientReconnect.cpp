@@ -39,9 +39,7 @@ void NetClient::dropTransport()
         return;
     // It may be in the middle of its pump: what it still holds reaches
     // nobody, and it goes when that pump lets go of it.
-    transport_->connectCallback = nullptr;
-    transport_->disconnectCallback = nullptr;
-    transport_->receiveCallback = nullptr;
+    transport_->clearCallbacks();
     transport_.reset();
 }
 

@@ -96,6 +96,12 @@ std::size_t TcpLayer::queuedBytes() const
 
 bool TcpLayer::roomForAnyFrameLocked() const { return queuedBytes_ + cost(TcpLink::kMaxBody) <= kMaxQueuedBytes; }
 
+void TcpLayer::clearCallbacks()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    I_TcpLayer::clearCallbacks();
+}
+
 void TcpLayer::queueConnectOutcome(bool connected)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -15,6 +15,7 @@ class I_TcpLink;
 class TcpLayer : public I_TcpLayer, public I_NetEvent {
 public:
     static constexpr int kFramesPerUpdate = 20;
+    void clearCallbacks() override;
     // The main thread's time for frames in one update: once it is spent, the
     // rest waits for the next update (at least one frame goes each time), so
     // costly frames (large records, what a handler builds for them) never
