@@ -38,6 +38,13 @@ inline bool orange(irr::video::SColor c)
 inline bool dark(irr::video::SColor c) { return c.getRed() < 120 && c.getGreen() < 120 && c.getBlue() < 120; }
 inline bool red(irr::video::SColor c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; }
 
+// The edit box that takes the keys, when it is one.
+inline irr::gui::IGUIEditBox* focusedBox(irr::IrrlichtDevice* device)
+{
+    irr::gui::IGUIElement* f = device->getGUIEnvironment()->getFocus();
+    return f && f->getType() == irr::gui::EGUIET_EDIT_BOX ? static_cast<irr::gui::IGUIEditBox*>(f) : nullptr;
+}
+
 class SdkDraw : public drawtest::PanelDraw {
 protected:
     using PanelDraw::PanelDraw;

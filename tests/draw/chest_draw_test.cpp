@@ -32,7 +32,7 @@ using drawtest::count;
 
 bool lockRed(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 80; }
 bool unlockGreen(video::SColor c) { return c.getGreen() > 150 && c.getRed() < 130 && c.getBlue() < 110; }
-bool white(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
+bool labelWhite(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
 // The safe's steel is bluish grey; the wooden chest is brown.
 bool steel(video::SColor c) { return c.getBlue() > c.getRed() && c.getRed() > 40 && c.getRed() < 90; }
 bool wood(video::SColor c) { return c.getRed() > c.getGreen() + 15 && c.getGreen() > c.getBlue() + 10; }
@@ -138,9 +138,9 @@ TEST_F(ChestDraw, TheSafeShowsItsKeypadMarksForTypedDigitsAndThePadlock)
     EXPECT_GT(count(shot, kPlainFrame, steel), 100000) << "the safe's frame";
     EXPECT_GT(count(shot, kLockIcon, lockRed), 400) << "the closed padlock";
     for (int n = 1; n <= 3; ++n)
-        EXPECT_GT(count(shot, digitWell(n), white), 8) << "a mark for typed digit " << n;
-    EXPECT_EQ(0, count(shot, digitWell(4), white)) << "nothing for the fourth place yet";
-    EXPECT_GT(count(shot, kKeypad, white), 300) << "the keys' labels";
+        EXPECT_GT(count(shot, digitWell(n), labelWhite), 8) << "a mark for typed digit " << n;
+    EXPECT_EQ(0, count(shot, digitWell(4), labelWhite)) << "nothing for the fourth place yet";
+    EXPECT_GT(count(shot, kKeypad, labelWhite), 300) << "the keys' labels";
     shot->drop();
 
     c.onKey(1);
@@ -153,7 +153,7 @@ TEST_F(ChestDraw, TheSafeShowsItsKeypadMarksForTypedDigitsAndThePadlock)
     EXPECT_GT(count(open, kLockIcon, unlockGreen), 400) << "the open padlock";
     EXPECT_EQ(0, count(open, kLockIcon, lockRed));
     for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(0, count(open, digitWell(n), white)) << "the entry left the screen";
+        EXPECT_EQ(0, count(open, digitWell(n), labelWhite)) << "the entry left the screen";
     open->drop();
 
     bag->closeKnapsack();

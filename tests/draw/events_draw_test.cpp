@@ -42,7 +42,7 @@ bool grey(video::SColor c)
            std::abs(int(c.getGreen()) - int(c.getBlue())) < 20;
 }
 bool light(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 180; }
-bool parchment(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 190 && c.getBlue() > 160; }
+bool cardParchment(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 190 && c.getBlue() > 160; }
 
 void putI32(std::vector<unsigned char>& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
@@ -144,7 +144,7 @@ TEST_F(EventsDraw, TheActivityCardsOnTheirStrip)
     ActivityItem& maze = *a.items()[1];
     ASSERT_TRUE(arena.hasCard() && maze.hasCard());
     const Rect2D card = arena.card->getAbsoluteRect();
-    EXPECT_GT(count(shot, card, parchment), area(card) / 4) << "the card";
+    EXPECT_GT(count(shot, card, cardParchment), area(card) / 4) << "the card";
     const Rect2D enter = arena.stateButton->getImage()->getAbsoluteRect();
     EXPECT_EQ(ActivityItem::State::Enter, arena.state);
     EXPECT_GT(count(shot, enter, buttonGreen), area(enter) / 3) << "enter";

@@ -23,6 +23,8 @@ using namespace irr;
 namespace {
 
 using drawtest::count;
+using drawtest::gbk;
+using drawtest::le32;
 
 // Keeps the family's reply handlers so the test can play the server.
 class ReplyNet : public testsupport::NullNet {
@@ -32,20 +34,6 @@ public:
     bool sendNamedMsg(const wchar_t*, const void*, int) override { return true; }
     void deliver(const std::wstring& name, std::string bytes) { named.at(name)(&bytes[0], int(bytes.size())); }
 };
-
-std::string le32(std::int32_t v)
-{
-    std::string s(4, '\0');
-    std::memcpy(&s[0], &v, 4);
-    return s;
-}
-
-std::string gbk(const std::wstring& text, std::size_t size)
-{
-    std::string s = wideToGbk(text).substr(0, size);
-    s.resize(size, '\0');
-    return s;
-}
 
 std::string member(int id, const std::wstring& name, int level, bool offline, int post)
 {

@@ -25,6 +25,8 @@ using namespace irr;
 namespace {
 
 using drawtest::count;
+using drawtest::gbk;
+using drawtest::le32;
 
 // Keeps the reply handlers so the test can play the server.
 class ReplyNet : public testsupport::NullNet {
@@ -41,20 +43,6 @@ public:
             fn(&bytes[0], int(bytes.size()));
     }
 };
-
-std::string le32(std::int32_t v)
-{
-    std::string s(4, '\0');
-    std::memcpy(&s[0], &v, 4);
-    return s;
-}
-
-std::string gbk(const std::wstring& text, std::size_t size)
-{
-    std::string s = wideToGbk(text).substr(0, size);
-    s.resize(size, '\0');
-    return s;
-}
 
 bool ink(video::SColor c) { return c.getRed() < 140 && c.getGreen() < 120 && c.getBlue() < 110; }
 bool light(video::SColor c) { return c.getRed() > 225 && c.getGreen() > 220 && c.getBlue() > 205; }

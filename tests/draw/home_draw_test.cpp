@@ -27,9 +27,10 @@ using namespace irr;
 namespace {
 
 using drawtest::count;
+using drawtest::le32;
 
 // Keeps the home's reply handlers so the test can play the server.
-class ReplyNet : public testsupport::NullNet, public testsupport::NullScene {
+class HomeReplyNet : public testsupport::NullNet, public testsupport::NullScene {
 public:
     std::map<std::wstring, std::function<void(void*, int)>> named;
     std::function<void(int, playerInfo*)> visitorLog;
@@ -51,13 +52,6 @@ public:
     }
 };
 
-std::string le32(std::int32_t v)
-{
-    std::string s(4, '\0');
-    std::memcpy(&s[0], &v, 4);
-    return s;
-}
-
 std::string entry(int id, const std::wstring& name, int kind)
 {
     std::string n = wideToGbk(name).substr(0, 31);
@@ -68,9 +62,9 @@ std::string entry(int id, const std::wstring& name, int kind)
 // Light text on the dark log and list backgrounds.
 bool pale(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 190 && c.getBlue() > 170; }
 // Dark text on the light rows and panel.
-bool ink(video::SColor c) { return c.getRed() < 140 && c.getGreen() < 120 && c.getBlue() < 110; }
+bool rowInk(video::SColor c) { return c.getRed() < 140 && c.getGreen() < 120 && c.getBlue() < 110; }
 // The green of the agree buttons and the walls' lattice.
-bool green(video::SColor c) { return c.getGreen() > 170 && c.getRed() < 150 && c.getBlue() < 150; }
+bool agreeGreen(video::SColor c) { return c.getGreen() > 170 && c.getRed() < 150 && c.getBlue() < 150; }
 
 class HomeDraw : public drawtest::PanelDraw {
 protected:
@@ -96,7 +90,7 @@ protected:
     }
 
     std::unique_ptr<MultiLanguage> lang_;
-    ReplyNet net_;
+    HomeReplyNet net_;
     std::unique_ptr<PersonalHome> home_ = std::make_unique<PersonalHome>();
 };
 
@@ -125,9 +119,9 @@ TEST_F(HomeDraw, TheHomeScreenThePermissionPanelAndTheWalls)
     EXPECT_GT(count(shot, log, pale), 400) << "the log lines";
     const Rect2D agree = home_->logButtons()[0]->getRect();
     const Rect2D agreeOnScreen{log.x1 + agree.x1, log.y1 + agree.y1, log.x1 + agree.x2, log.y1 + agree.y2};
-    EXPECT_GT(count(shot, agreeOnScreen, green), 20) << "the agree button beside the application";
+    EXPECT_GT(count(shot, agreeOnScreen, agreeGreen), 20) << "the agree button beside the application";
     const Rect2D facts{panel.x1 + 150, panel.y1 + 460, panel.x1 + 790, panel.y1 + 495};
-    EXPECT_GT(count(shot, facts, ink), 300) << "size and id";
+    EXPECT_GT(count(shot, facts, rowInk), 300) << "size and id";
     for (UIButton* b : {home_->enterButton(), home_->randomButton(), home_->expandButton(),
                         home_->permissionButton(), home_->returnHomeButton()})
         EXPECT_GT(count(shot, b->getImage()->getAbsoluteRect(), [](video::SColor) { return true; }), 0);
@@ -143,7 +137,7 @@ TEST_F(HomeDraw, TheHomeScreenThePermissionPanelAndTheWalls)
     const Rect2D rightsPanel = home_->permissionPanel()->getAbsoluteRect();
     for (const auto& row : home_->rows()) {
         const Rect2D r = row->rowImage()->getAbsoluteRect();
-        EXPECT_GT(count(shot, r, ink), 300) << "a row's name, id and right";
+        EXPECT_GT(count(shot, r, rowInk), 300) << "a row's name, id and right";
     }
     const Rect2D remove = home_->rows()[2]->buttons()[0]->getImage()->getAbsoluteRect();
     EXPECT_GT(count(shot, remove, [](video::SColor c) { return c.getRed() > 130 && c.getGreen() < 90; }),

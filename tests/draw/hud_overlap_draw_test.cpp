@@ -37,6 +37,8 @@ using namespace irr;
 namespace {
 
 using drawtest::count;
+using drawtest::gbk;
+using drawtest::le32;
 using drawtest::inkBox;
 
 struct Screen {
@@ -53,19 +55,6 @@ bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 90 && c.ge
 bool taskGreen(video::SColor c) { return c.getGreen() > 200 && c.getRed() < 90 && c.getBlue() < 90; }
 
 bool meet(const Rect2D& a, const Rect2D& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
-
-std::string le32(std::int32_t v)
-{
-    std::string s(4, '\0');
-    std::memcpy(&s[0], &v, 4);
-    return s;
-}
-std::string gbk(const std::wstring& text, std::size_t size)
-{
-    std::string s = wideToGbk(text).substr(0, size);
-    s.resize(size, '\0');
-    return s;
-}
 
 class ReplyNet : public testsupport::NullNet {
 public:

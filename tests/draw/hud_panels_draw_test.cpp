@@ -33,7 +33,7 @@ bool ink(video::SColor c)
     return !(c.getRed() < 16 && c.getBlue() < 16 && c.getGreen() > 84 && c.getGreen() < 116);
 }
 bool white(video::SColor c) { return c.getRed() > 220 && c.getGreen() > 220 && c.getBlue() > 220; }
-bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 120 && c.getBlue() < 120; }
+bool alertRed(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 120 && c.getBlue() < 120; }
 bool green(video::SColor c) { return c.getGreen() > 120 && c.getRed() < 140 && c.getBlue() < 100; }
 bool amber(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 140 && c.getBlue() < 90; }
 
@@ -167,7 +167,7 @@ TEST_F(HudPanelsDraw, TheExitDialogShowsContinueInGreenAndQuitInRedWithTheirLabe
     const Rect2D go = dialog.buttons()[0]->getRect();
     const Rect2D quit = dialog.buttons()[1]->getRect();
     EXPECT_GT(count(shot, go, green) * 2, area(go));
-    EXPECT_GT(count(shot, quit, red) * 3, area(quit));
+    EXPECT_GT(count(shot, quit, alertRed) * 3, area(quit));
     EXPECT_GT(count(shot, go, white), 400);
     EXPECT_GT(count(shot, quit, white), 400);
     // Nothing between them.
@@ -188,7 +188,7 @@ TEST_F(HudPanelsDraw, TheReconnectingNoticeShowsItsMessageBoardAndLoadingBar)
     video::IImage* shot = shoot("reconnect_notice.png");
     ASSERT_NE(nullptr, shot);
     EXPECT_NE(std::wstring::npos, std::wstring(notice.message()->getText()).find(L"正在重连"));
-    EXPECT_GT(count(shot, {0, 210, 1280, 270}, red), 100) << "the red message";
+    EXPECT_GT(count(shot, {0, 210, 1280, 270}, alertRed), 100) << "the red message";
     EXPECT_GT(count(shot, {600, 320, 680, 400}, amber), 20) << "the loading bar's bright block";
     EXPECT_GT(count(shot, {340, 130, 940, 510}, ink) * 2, area({340, 130, 940, 510})) << "the board";
     shot->drop();

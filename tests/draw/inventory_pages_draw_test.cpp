@@ -50,7 +50,7 @@ bool iron(video::SColor c)
 }
 // The male figure's blue shirt.
 bool shirt(video::SColor c) { return c.getBlue() > 170 && c.getRed() < 90 && c.getGreen() > 90; }
-bool red(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
+bool redInk(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
 bool greenInk(video::SColor c) { return c.getGreen() > 150 && c.getGreen() > c.getRed() + 40; }
 // The planks' wood, whatever the shade: its colour's proportions.
 bool planks(video::SColor c)
@@ -306,7 +306,7 @@ void PagesDraw::craftingPage(const std::string& prefix)
         EXPECT_GE(box.x2 - box.x1, (cell.x2 - cell.x1) / 2) << "the stone in the list";
         EXPECT_GE(box.y2 - box.y1, (cell.x2 - cell.x1) * 3 / 4) << "the stone in the list: not squashed flat";
     }
-    EXPECT_TRUE(squareInk(inkBox(shot, closeButton(), red), 30)) << "the close button's disc";
+    EXPECT_TRUE(squareInk(inkBox(shot, closeButton(), redInk), 30)) << "the close button's disc";
     shot->drop();
 
     // Sticks from the planks: the request goes out and the page says so, not in red and not over the cells.
@@ -324,7 +324,7 @@ void PagesDraw::craftingPage(const std::string& prefix)
     for (const Rect2D& c : cells)
         EXPECT_FALSE(overlaps(d, c)) << "success line at " << show(d) << " over " << show(c);
     EXPECT_GT(count(shot, d, greenInk), 20) << "the success line in green";
-    EXPECT_EQ(0, count(shot, d, red)) << "no red in a success";
+    EXPECT_EQ(0, count(shot, d, redInk)) << "no red in a success";
     shot->drop();
     bag->closeKnapsack();
 }

@@ -53,6 +53,8 @@ using namespace irr;
 namespace {
 
 using drawtest::count;
+using drawtest::gbk;
+using drawtest::le32;
 using drawtest::inkBox;
 
 struct Screen {
@@ -70,19 +72,6 @@ bool pureGreen(video::SColor c) { return c.getGreen() > 180 && c.getRed() < 90 &
 bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 90 && c.getBlue() < 90; }
 
 void putI32(std::vector<unsigned char>& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-std::string le32(std::int32_t v)
-{
-    std::string s(4, '\0');
-    std::memcpy(&s[0], &v, 4);
-    return s;
-}
-std::string gbk(const std::wstring& text, std::size_t size)
-{
-    std::string s = wideToGbk(text).substr(0, size);
-    s.resize(size, '\0');
-    return s;
-}
-
 class ReplyNet : public testsupport::NullNet {
 public:
     std::map<std::wstring, std::function<void(void*, int)>> named;

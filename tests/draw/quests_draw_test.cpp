@@ -24,13 +24,13 @@ using drawtest::area;
 using drawtest::count;
 
 bool green(video::SColor c) { return c.getGreen() > 200 && c.getRed() < 90 && c.getBlue() < 90; }
-bool white(video::SColor c) { return c.getRed() > 220 && c.getGreen() > 220 && c.getBlue() > 220; }
+bool textWhite(video::SColor c) { return c.getRed() > 220 && c.getGreen() > 220 && c.getBlue() > 220; }
 bool slate(video::SColor c)
 {
     return std::abs(int(c.getRed()) - 0x2B) < 20 && std::abs(int(c.getGreen()) - 0x3A) < 20 &&
            std::abs(int(c.getBlue()) - 0x4A) < 20;
 }
-bool red(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
+bool closeRed(video::SColor c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
 bool buttonGreen(video::SColor c) { return c.getGreen() > 110 && c.getRed() < 120 && c.getBlue() < 90; }
 
 class QuestsDraw : public drawtest::PanelDraw {
@@ -95,18 +95,18 @@ TEST_F(QuestsDraw, TheTaskLineAndThePanelOnTheirPictures)
     EXPECT_EQ(607, panel.y2);
     EXPECT_GT(count(shot, panel, slate), area(panel) / 4) << "the panel's picture";
     auto inPanel = [&](const Rect2D& r) { return Rect2D{panel.x1 + r.x1, panel.y1 + r.y1, panel.x1 + r.x2, panel.y1 + r.y2}; };
-    EXPECT_GT(count(shot, inPanel(task.titleText()->getRect()), white), 60) << "the title";
-    EXPECT_GT(count(shot, inPanel({60, 200, 454, 300}), white), 300) << "the wrapped description";
-    EXPECT_GT(count(shot, inPanel({60, 360, 454, 400}), white), 100) << "the rewards";
+    EXPECT_GT(count(shot, inPanel(task.titleText()->getRect()), textWhite), 60) << "the title";
+    EXPECT_GT(count(shot, inPanel({60, 200, 454, 300}), textWhite), 300) << "the wrapped description";
+    EXPECT_GT(count(shot, inPanel({60, 360, 454, 400}), textWhite), 100) << "the rewards";
     ASSERT_TRUE(task.completeButton()->isVisible());
     const Rect2D button = task.completeButton()->getImage()->getAbsoluteRect();
     EXPECT_GT(count(shot, button, buttonGreen), area(button) / 3) << "the complete button";
-    EXPECT_GT(count(shot, button, white), 40) << "its label";
+    EXPECT_GT(count(shot, button, textWhite), 40) << "its label";
     const Rect2D close = task.closeSwitch()->getImage()->getAbsoluteRect();
     EXPECT_GT(close.x2, panel.x2) << "the close switch sticks out at the top right";
     EXPECT_LT(close.y1, panel.y1);
     // ... and is drawn whole there, round, not cut by the panel's edge.
-    EXPECT_TRUE(drawtest::squareInk(drawtest::inkBox(shot, {close.x1 - 6, close.y1 - 6, close.x2 + 6, close.y2 + 6}, red),
+    EXPECT_TRUE(drawtest::squareInk(drawtest::inkBox(shot, {close.x1 - 6, close.y1 - 6, close.x2 + 6, close.y2 + 6}, closeRed),
                                     (close.x2 - close.x1) * 2 / 3))
         << "the close switch's disc";
     shot->drop();

@@ -24,7 +24,6 @@ using namespace irr;
 using drawtest::area;
 using drawtest::count;
 using sdkdraw::rectOf;
-using sdkdraw::red;
 
 namespace {
 
@@ -80,7 +79,7 @@ TEST_F(SdkAccountPagesDraw, TheAccountPageAndTheTwoPagesOfAChangeOfTheBoundMobil
     const Rect2D title = rectOf(host.pixelRect(*nav->outlet<sdk::Label>("titleLabel")));
     EXPECT_GT(count(shot, title, [](video::SColor c) { return c.getLuminance() > 230; }), 20) << "its white title";
     const Rect2D message = rectOf(host.pixelRect(*nav->outlet<sdk::Label>("isMessageLab")));
-    EXPECT_GT(count(shot, message, red), 20) << "the new-message dot";
+    EXPECT_GT(count(shot, message, sdkdraw::red), 20) << "the new-message dot";
     EXPECT_GT(count(shot, message, ink), 20) << "有新消息";
     const Rect2D coins = rectOf(host.pixelRect(*nav->outlet<sdk::Label>("muvCoinLab")));
     EXPECT_GT(count(shot, coins, [](video::SColor c) { return c.getRed() > 200 && c.getBlue() < 80; }), 10)

@@ -18,11 +18,7 @@ using namespace irr;
 
 namespace {
 
-gui::IGUIEditBox* focusedBox(IrrlichtDevice* device)
-{
-    gui::IGUIElement* f = device->getGUIEnvironment()->getFocus();
-    return f && f->getType() == gui::EGUIET_EDIT_BOX ? static_cast<gui::IGUIEditBox*>(f) : nullptr;
-}
+using sdkdraw::focusedBox;
 
 class SdkFormKeysDraw : public sdkdraw::SdkScreensDraw {
 protected:

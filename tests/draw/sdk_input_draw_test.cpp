@@ -57,12 +57,7 @@ int closedPort()
     return port;
 }
 
-// The edit box that takes the keys, when it is one.
-gui::IGUIEditBox* focusedBox(IrrlichtDevice* device)
-{
-    gui::IGUIElement* f = device->getGUIEnvironment()->getFocus();
-    return f && f->getType() == gui::EGUIET_EDIT_BOX ? static_cast<gui::IGUIEditBox*>(f) : nullptr;
-}
+using sdkdraw::focusedBox;
 
 class SdkInputDraw : public sdkdraw::SdkScreensDraw {
 protected:

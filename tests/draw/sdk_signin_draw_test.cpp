@@ -31,8 +31,8 @@ using sdkdraw::rectOf;
 
 namespace {
 
-bool blue(video::SColor c) { return c.getRed() < 40 && c.getGreen() > 90 && c.getGreen() < 130 && c.getBlue() > 160; }
-bool white(video::SColor c) { return c.getRed() > 245 && c.getGreen() > 245 && c.getBlue() > 245; }
+bool accountBlue(video::SColor c) { return c.getRed() < 40 && c.getGreen() > 90 && c.getGreen() < 130 && c.getBlue() > 160; }
+bool brightWhite(video::SColor c) { return c.getRed() > 245 && c.getGreen() > 245 && c.getBlue() > 245; }
 
 class SdkSignInDraw : public sdkdraw::SdkScreensDraw {
 protected:
@@ -51,12 +51,12 @@ TEST_F(SdkSignInDraw, TheQuickLoginScreenAndTheRealNameFormOverTheGame)
     ASSERT_NE(nullptr, shot);
     const Rect2D quickArea = rectOf(gui->pixelRect(*quick->outlet<sdk::Button>("quickButton")));
     EXPECT_GT(count(shot, quickArea, orange), area(quickArea) / 2) << "the orange quick-login button";
-    EXPECT_GT(count(shot, quickArea, white), 20) << "its white title";
+    EXPECT_GT(count(shot, quickArea, brightWhite), 20) << "its white title";
     const Rect2D account = rectOf(gui->pixelRect(*quick->outlet<sdk::Button>("muvPermitbutton")));
-    EXPECT_GT(count(shot, account, blue), area(account) / 2) << "the blue account button";
+    EXPECT_GT(count(shot, account, accountBlue), area(account) / 2) << "the blue account button";
     for (const char* name : {"QQbuttonLogin", "sinaButtonLogin"}) {
         const Rect2D r = rectOf(gui->pixelRect(*quick->outlet<sdk::Button>(name)));
-        EXPECT_GT(count(shot, r, white), area(r) / 2) << name;
+        EXPECT_GT(count(shot, r, brightWhite), area(r) / 2) << name;
         EXPECT_GT(count(shot, r, dark), 20) << name << ": a dark title";
     }
     const Rect2D title = rectOf(gui->pixelRect(*quick->outlet<sdk::Label>("titleLabel")));

@@ -21,7 +21,6 @@ using drawtest::area;
 using drawtest::count;
 using sdkdraw::orange;
 using sdkdraw::rectOf;
-using sdkdraw::red;
 
 namespace {
 
@@ -84,7 +83,7 @@ TEST_F(SdkToolbarDraw, TheButtonAndItsMenuOverTheGameTakeTheirClicksFirst)
     EXPECT_GT(count(shot, rectOf(button), orange), area(rectOf(button)) / 3) << "the round orange button";
     EXPECT_GT(count(shot, rectOf(button), [](video::SColor c) { return c.getLuminance() > 230; }), 100)
         << "its white ring and star";
-    EXPECT_GT(count(shot, rectOf(toolbar.pixelRect(*platform.tipsView)), red), 20) << "its red dot";
+    EXPECT_GT(count(shot, rectOf(toolbar.pixelRect(*platform.tipsView)), sdkdraw::red), 20) << "its red dot";
     const Rect2D homeArea = rectOf(toolbar.pixelRect(*menu->buthome.lock()));
     EXPECT_LT(count(shot, homeArea, orange), area(homeArea) / 10) << "the menu starts hidden";
     shot->drop();
@@ -105,7 +104,8 @@ TEST_F(SdkToolbarDraw, TheButtonAndItsMenuOverTheGameTakeTheirClicksFirst)
     EXPECT_GT(count(shot, rectOf(home), orange), area(rectOf(home)) / 2) << "the orange home entry";
     EXPECT_GT(count(shot, rectOf(home), [](video::SColor c) { return c.getLuminance() > 230; }), 20) << "its title";
     EXPECT_GT(count(shot, rectOf(toolbar.pixelRect(*menu->butbbs.lock())), blue), 100) << "the blue forum entry";
-    EXPECT_GT(count(shot, rectOf(toolbar.pixelRect(*platform.tipsView2)), red), 20) << "the menu's red dot";
+    EXPECT_GT(count(shot, rectOf(toolbar.pixelRect(*platform.tipsView2)), sdkdraw::red), 20)
+        << "the menu's red dot";
     shot->drop();
     EXPECT_EQ(0, gameTouches);
 

@@ -4,6 +4,8 @@
 // as a screenshot and checked for its ink; the load with its tip, and the
 // game server's silence told with 重试 and 退出 clear of the tip. Then the real program without its
 // central-server file: it says why and ends with a failure status.
+#include "PanelDraw.h"
+
 #include "core/EngineBlock.h"
 #include "core/lang/MultiLanguage.h"
 #include "core/plug/Plug.h"
@@ -61,16 +63,7 @@ bool waitUntil(const std::function<bool()>& done, const std::function<void()>& s
     return true;
 }
 
-// Pixels in the rectangle for which `match` holds.
-int count(video::IImage* shot, const Rect2D& r, const std::function<bool(video::SColor)>& match)
-{
-    int n = 0;
-    const core::dimension2du size = shot->getDimension();
-    for (int y = std::max(0, r.y1); y < std::min<int>(int(size.Height), r.y2); ++y)
-        for (int x = std::max(0, r.x1); x < std::min<int>(int(size.Width), r.x2); ++x)
-            n += match(shot->getPixel(u32(x), u32(y))) ? 1 : 0;
-    return n;
-}
+using drawtest::count;
 
 bool white(video::SColor c) { return c.getRed() > 220 && c.getGreen() > 220 && c.getBlue() > 220; }
 bool red(video::SColor c) { return c.getRed() > 200 && c.getGreen() < 140 && c.getBlue() < 140; }

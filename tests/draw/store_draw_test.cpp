@@ -43,7 +43,7 @@ bool near(video::SColor c, int r, int g, int b, int tolerance)
 bool slate(video::SColor c) { return near(c, 0x2B, 0x3A, 0x4A, 24) || near(c, 0x1C, 0x27, 0x33, 20); }
 bool parchment(video::SColor c) { return near(c, 0xE9, 0xDC, 0xC6, 12); }
 bool cream(video::SColor c) { return c.getRed() > 225 && c.getGreen() > 220 && c.getBlue() > 200; }
-bool green(video::SColor c) { return c.getGreen() > 200 && c.getRed() < 80 && c.getBlue() < 80; }
+bool resultGreen(video::SColor c) { return c.getGreen() > 200 && c.getRed() < 80 && c.getBlue() < 80; }
 
 class StoreDraw : public drawtest::PanelDraw {
 protected:
@@ -175,7 +175,8 @@ TEST_F(StoreDraw, ThePointsRechargeAndExchangePages)
     shot = shoot("store_exchange.png", 2);
     ASSERT_NE(nullptr, shot);
     const Rect2D result = textRect(s.giftResultText());
-    EXPECT_GT(count(shot, {result.x1, result.y1, result.x2, result.y1 + 40}, green), 30) << "the result in green";
+    EXPECT_GT(count(shot, {result.x1, result.y1, result.x2, result.y1 + 40}, resultGreen), 30)
+        << "the result in green";
     shot->drop();
 }
 

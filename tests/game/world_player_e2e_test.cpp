@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-using namespace worldgame;
+namespace worldgame {
 
 namespace {
 
@@ -105,3 +105,5 @@ TEST_F(WorldPlayerAgainstPeer, ThePlacedPlayerPlacesAndDigsAndTheServerSeesIt)
     // The peer echoes both edits; the place echo may come in after the local dig.
     EXPECT_TRUE(until([&] { return !layer->getCube(74, 72, 74)->present(); })) << "the dug cube came back";
 }
+
+} // namespace worldgame

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ICameraSceneNode.h>
 
-using namespace worldgame;
+namespace worldgame {
 
 namespace {
 
@@ -964,3 +964,5 @@ TEST_F(WorldTest, ClosingAnnouncesTheEndAndAGoneWorldIgnoresLateMessages)
     engine->onPlayerFall(900, 0);
     EXPECT_TRUE(d.journal.calls.empty());
 }
+
+} // namespace worldgame

@@ -27,7 +27,7 @@ using testpeer::PeerProcess;
 
 namespace {
 
-class OpenClient : public NetClient {
+class GameOpenClient : public NetClient {
 public:
     using NetClient::showTip_;
     bool failStart = false;
@@ -82,7 +82,7 @@ struct Game {
     testsupport::ManualClock clock;
     WatchedTimers timers;
     PeerProcess peer;
-    OpenClient client;
+    GameOpenClient client;
     std::vector<std::string> events;
     std::vector<std::wstring> tips;
     bool entered = false;

@@ -19,7 +19,7 @@ using nettest::le32;
 
 namespace {
 
-class OpenClient : public NetClient {
+class IncomingOpenClient : public NetClient {
 public:
     using NetClient::dispatcher_;
     using NetClient::showTip_;
@@ -59,7 +59,7 @@ std::string compress(const std::string& raw)
 
 TEST(NetClientIncoming, EveryProcTableMessageReachesItsMemberDecoded)
 {
-    OpenClient c;
+    IncomingOpenClient c;
     c.init();
     std::vector<std::string> got;
     auto note = [&](const std::string& s) { got.push_back(s); };
@@ -134,7 +134,7 @@ TEST(NetClientIncoming, EveryProcTableMessageReachesItsMemberDecoded)
 
 TEST(NetClientIncoming, TypedRegistrationsDecodeTheirMessagesInRegistrationOrder)
 {
-    OpenClient c;
+    IncomingOpenClient c;
     c.init();
     std::vector<std::string> got;
     auto note = [&](const std::string& s) { got.push_back(s); };
@@ -210,7 +210,7 @@ TEST(NetClientIncoming, TypedRegistrationsDecodeTheirMessagesInRegistrationOrder
 
 TEST(NetClientIncoming, BatchesDeliverEachRecordToTheSingleRecordRegistrations)
 {
-    OpenClient c;
+    IncomingOpenClient c;
     c.init();
     std::vector<std::string> got;
     c.regOnKnapsackProp([&](const Prop* p) { got.push_back("prop " + std::to_string(p->itemId)); });
@@ -232,7 +232,7 @@ TEST(NetClientIncoming, BatchesDeliverEachRecordToTheSingleRecordRegistrations)
 
 TEST(NetClientIncoming, AChatLineCarriesItsTextPointerAndItsTextEndsInsideThePayload)
 {
-    OpenClient c;
+    IncomingOpenClient c;
     c.init();
     std::string text, name;
     const char* pointer = nullptr;
@@ -262,7 +262,7 @@ TEST(NetClientIncoming, AChatLineCarriesItsTextPointerAndItsTextEndsInsideThePay
 
 TEST(NetClientIncoming, ChunkRecordsInflateIntoTheBufferUpToItsSizeAndNoFurther)
 {
-    OpenClient c;
+    IncomingOpenClient c;
     c.init();
     std::vector<int> sizes;
     const void* buffer = nullptr;
@@ -291,7 +291,7 @@ TEST(NetClientIncoming, ChunkRecordsInflateIntoTheBufferUpToItsSizeAndNoFurther)
 
 TEST(NetClientIncoming, MalformedPayloadsOfEveryKindReachNoOneAndTheNextMessageIsHandled)
 {
-    OpenClient c;
+    IncomingOpenClient c;
     c.init();
     int calls = 0;
     auto any = [&](auto&&...) { ++calls; };
@@ -377,7 +377,7 @@ TEST(NetClientIncoming, MalformedPayloadsOfEveryKindReachNoOneAndTheNextMessageI
 
 TEST(NetClientIncoming, TheMapEntryIsSavedAndHandedOnAsTheSavedCopy)
 {
-    OpenClient c;
+    IncomingOpenClient c;
     c.init();
     const MapInitInfor* seen = nullptr;
     c.regOnEnterMapInfo([&](const MapInitInfor* m) { seen = m; });

@@ -21,7 +21,7 @@ using nettest::le32;
 
 namespace {
 
-class OpenClient : public NetClient {
+class JsonOpenClient : public NetClient {
 public:
     using NetClient::serverKey_;
     using NetClient::showTip_;
@@ -77,7 +77,7 @@ void command(NetClient& c, const std::wstring& cmdType, const std::wstring& cont
 
 TEST(NetClientJson, CommandsReachTheirHandlersWhateverTheirCharacters)
 {
-    OpenClient c;
+    JsonOpenClient c;
     c.init();
     std::vector<std::wstring> got;
     for (const wchar_t* name : {L"视野中其他玩家属性", L"申请用户ID_x", L"plain"})
@@ -119,7 +119,7 @@ TEST(NetClientJson, TextsNestedDeeperThanTheLimitAreDroppedBeforeTheyAreParsed)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        OpenClient c;
+        JsonOpenClient c;
         c.init();
         std::vector<std::wstring> got;
         c.regJsonCallback(L"plain", [&](const wchar_t* t) { got.push_back(t); });
@@ -131,7 +131,7 @@ TEST(NetClientJson, TextsNestedDeeperThanTheLimitAreDroppedBeforeTheyAreParsed)
     }
 
     // A context that holds JSON is parsed again by its handler: the same limit.
-    OpenClient c;
+    JsonOpenClient c;
     c.init();
     int hurt = 0;
     c.onHurtByAnim = [&](int, int) { ++hurt; };
@@ -142,7 +142,7 @@ TEST(NetClientJson, TextsNestedDeeperThanTheLimitAreDroppedBeforeTheyAreParsed)
 
 TEST(NetClientJson, TheClientsOwnCommandsDecodeTheirContexts)
 {
-    OpenClient c;
+    JsonOpenClient c;
     c.init();
     std::vector<std::wstring> got;
     auto note = [&](const std::wstring& s) { got.push_back(s); };
@@ -178,7 +178,7 @@ TEST(NetClientJson, TheClientsOwnCommandsDecodeTheirContexts)
 
 TEST(NetClientJson, EachPropertyRunsOncePerCommandHoweverManyKeysAreRegistered)
 {
-    OpenClient c;
+    JsonOpenClient c;
     c.init();
     std::vector<std::wstring> got;
     c.onSynProperty = [&](const wchar_t* k, const wchar_t*) { got.push_back(std::wstring(L"member ") + k); };
@@ -203,7 +203,7 @@ TEST(NetClientJson, TheAssignedUserIdIsStoredUnderTheServerKey)
     const std::wstring wdir = utf8ToWide(dir);
     std::wcsncpy(ctx->writableDir, wdir.c_str(), 511);
 
-    OpenClient c;
+    JsonOpenClient c;
     c.init();
     c.serverKey_ = L"s10_0_0_5-8000";
     command(c, L"申请用户ID", L"77");
@@ -229,7 +229,7 @@ TEST(NetClientJson, IdsStoredByTwoClientsAtOnceAreAllKept)
 
     constexpr int kIds = 40;
     auto storeIds = [](const wchar_t* server) {
-        OpenClient c;
+        JsonOpenClient c;
         c.init();
         for (int i = 0; i < kIds; ++i) {
             c.serverKey_ = server + std::to_wstring(i);
@@ -277,7 +277,7 @@ TEST(NetClientJson, AProtocolMismatchIsShownAndTheSessionGoesOn)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        OpenClient c;
+        JsonOpenClient c;
         c.init();
         std::vector<std::wstring> tips, log;
         c.showTip_ = [&](const wchar_t* t) { tips.push_back(t); };

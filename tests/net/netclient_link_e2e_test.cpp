@@ -22,18 +22,19 @@ using testpeer::PeerProcess;
 namespace {
 
 // The client with its transport and handler tables in reach of the tests.
-class OpenClient : public NetClient {
+class LinkOpenClient : public NetClient {
 public:
     using NetClient::dispatcher_;
     using NetClient::transport_;
 };
 
-struct Session {
+struct LinkSession {
     PeerProcess peer;
-    OpenClient client;
+    LinkOpenClient client;
     bool connected = false;
 
-    explicit Session(const std::vector<std::string>& peerArgs = {}, const char* before = nullptr) : peer(peerArgs)
+    explicit LinkSession(const std::vector<std::string>& peerArgs = {}, const char* before = nullptr)
+        : peer(peerArgs)
     {
         if (before)
             peer.command(before);
@@ -57,7 +58,7 @@ std::string msgHex(int id, const std::string& payload)
 
 TEST(NetClientLink, ReceivedFramesReachTheHandlersByIdAndByNameInOrder)
 {
-    Session s;
+    LinkSession s;
     ASSERT_TRUE(s.connect());
     std::vector<std::string> calls;
     s.client.dispatcher_.on(static_cast<ServerMsg>(200), [&](void* p, int) {
@@ -93,7 +94,7 @@ TEST(NetClientLink, ReceivedFramesReachTheHandlersByIdAndByNameInOrder)
 
 TEST(NetClientLink, AMalformedNamedMessageIsDroppedAndTheNextOneHandled)
 {
-    Session s;
+    LinkSession s;
     ASSERT_TRUE(s.connect());
     std::vector<std::string> got;
     s.client.regNetCallback(
@@ -113,7 +114,7 @@ TEST(NetClientLink, AMalformedNamedMessageIsDroppedAndTheNextOneHandled)
 
 TEST(NetClientLink, LinkLossIsDeliveredOnceOnTheMainThread)
 {
-    Session s;
+    LinkSession s;
     ASSERT_TRUE(s.connect());
     int lost = 0, events = 0;
     std::thread::id where;
@@ -139,7 +140,7 @@ namespace {
 
 // A server that has stopped reading: one large frame fills the socket's
 // buffers, and forty more fill the link's own queue, so the next frame is refused.
-void fillTheLink(Session& s)
+void fillTheLink(LinkSession& s)
 {
     std::vector<char> big(nettest::stallingFrameSize(), 'q');
     ASSERT_TRUE(s.client.sendNamedMsg(L"big", big.data(), int(big.size())));
@@ -152,7 +153,7 @@ void fillTheLink(Session& s)
 
 TEST(NetClientLink, WhatAStalledLinkCannotTakeWaitsInOrderAndArrivesOnceTheServerReads)
 {
-    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
+    LinkSession s({"--rcvbuf", nettest::smallWindow()}, "stall");
     ASSERT_TRUE(s.connect());
     fillTheLink(s);
     // Refused by the link, held back at once (the main thread waits for
@@ -188,7 +189,7 @@ TEST(NetClientLink, WhatAStalledLinkCannotTakeWaitsInOrderAndArrivesOnceTheServe
 TEST(NetClientLink, AFailedLinkKeepsNothingBackAndTheLossStartsTheReconnection)
 {
     TimerFactory timers;
-    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
+    LinkSession s({"--rcvbuf", nettest::smallWindow()}, "stall");
     s.client.setTimerFactory(&timers);
     s.client.init();
     ASSERT_TRUE(s.connect());
@@ -211,7 +212,7 @@ TEST(NetClientLink, AFailedLinkKeepsNothingBackAndTheLossStartsTheReconnection)
 TEST(NetClientLink, ALinkThatLeavesTooMuchUnreadIsClosedAndItsLossReported)
 {
     TimerFactory timers;
-    Session s({"--rcvbuf", nettest::smallWindow()}, "stall");
+    LinkSession s({"--rcvbuf", nettest::smallWindow()}, "stall");
     s.client.setTimerFactory(&timers);
     s.client.init();
     ASSERT_TRUE(s.connect());
@@ -236,7 +237,7 @@ TEST(NetClientLink, TheHeartbeatGoesOutEveryFiveSecondsAfterLogin)
 {
     testsupport::ManualClock clock;
     TimerFactory timers;
-    Session s;
+    LinkSession s;
     s.client.setTimerFactory(&timers);
     ASSERT_TRUE(s.connect());
     ASSERT_TRUE(s.client.login(L"10086"));
@@ -270,7 +271,7 @@ TEST(NetClientLink, TheTwentyMillisecondTimerPumpsTheTransportOnlyAfterALinkLoss
 {
     testsupport::ManualClock clock;
     TimerFactory timers;
-    Session s;
+    LinkSession s;
     s.client.setTimerFactory(&timers);
     s.client.init();
     ASSERT_TRUE(s.connect());

@@ -106,6 +106,10 @@ struct LoginRecorder : sdk::QuenrixPlatformLoginDelegate {
     std::vector<bool> shownAtCall;
 };
 
+// The web API's account sign-in and its token check.
+constexpr const char* kLogin = "api/v1/Login.ashx";
+constexpr const char* kVerify = "api/v1/VerifyToken.ashx";
+
 inline nlohmann::json loginReply(const std::string& name, const std::string& id, int isIdVerify = 0)
 {
     return {{"code", 1},       {"message", "ok"},  {"accountid", id},        {"realaccountname", name},

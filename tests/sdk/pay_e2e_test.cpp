@@ -29,7 +29,7 @@ using namespace sdk::storekit;
 
 namespace {
 
-class PayRecorder : public QuenrixPlatformPayDelegate {
+class PayE2eRecorder : public QuenrixPlatformPayDelegate {
 public:
     void quenrixPayCallBack(std::int64_t code, const ResultDict& result) override
     {
@@ -38,7 +38,7 @@ public:
     std::vector<std::pair<std::int64_t, nlohmann::json>> reports;
 };
 
-class OpenerDouble : public platform::I_UrlOpener {
+class PayE2eOpener : public platform::I_UrlOpener {
 public:
     bool canOpen(const std::string& url) override { return platform::isOpenableUrl(url); }
     bool open(const std::string& url) override
@@ -143,9 +143,9 @@ protected:
     testpeer::PeerProcess peer{{"--publisher"}};
     std::shared_ptr<ManualDispatch> dispatch = std::make_shared<ManualDispatch>();
     std::shared_ptr<HeadlessScreenHost> host = std::make_shared<HeadlessScreenHost>(dispatch);
-    std::shared_ptr<PayRecorder> pay = std::make_shared<PayRecorder>();
+    std::shared_ptr<PayE2eRecorder> pay = std::make_shared<PayE2eRecorder>();
     std::shared_ptr<SandboxStore> store;
-    std::shared_ptr<OpenerDouble> opener = std::make_shared<OpenerDouble>();
+    std::shared_ptr<PayE2eOpener> opener = std::make_shared<PayE2eOpener>();
     std::string token, accountId;
 };
 
@@ -239,7 +239,7 @@ TEST_F(PayE2E, AShortBalanceGoesThroughTheRechargeCentreAndTheWebPayment)
     auto mo9 = std::dynamic_pointer_cast<Mo9PayViewController>(host->topScreen());
     ASSERT_TRUE(mo9);
     // The player pays on the page the browser opened.
-    HttpRequest visit;
+    sdk::HttpRequest visit;
     visit.url = opener->opened[0];
     EXPECT_EQ(200, CurlTransport::perform(visit).status);
     auto credited = peer.waitEvent("publisher recharge", nettest::kWaitMs);

@@ -35,7 +35,7 @@ namespace {
 class ApiDouble : public I_HttpTransport {
 public:
     explicit ApiDouble(std::shared_ptr<ManualDispatch> d) : d_(std::move(d)) {}
-    void send(HttpRequest req, std::function<void(HttpReply)> done) override
+    void send(sdk::HttpRequest req, std::function<void(HttpReply)> done) override
     {
         const auto a = req.url.find("api/v1/"), q = req.url.find(".ashx");
         const std::string op = a != std::string::npos && q != std::string::npos ? req.url.substr(a + 7, q - a - 7)

@@ -16,7 +16,7 @@ using namespace sdk;
 
 namespace {
 
-constexpr const char* kLogin = "api/v1/Login.ashx";
+using sdktest::kLogin;
 constexpr const char* kHasMsg = "api/v1/GetHasMsg.ashx";
 
 class PermitLogin : public ::testing::Test, public sdktest::SdkScreens {

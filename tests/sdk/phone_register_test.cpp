@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kSms = "api/v1/SendRegisterSMS.ashx";
 constexpr const char* kRegister = "api/v1/Register.ashx";
-constexpr const char* kLogin = "api/v1/Login.ashx";
+using sdktest::kLogin;
 
 class PhoneRegister : public ::testing::Test, public sdktest::SdkScreens {
 protected:

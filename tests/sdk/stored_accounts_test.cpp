@@ -21,7 +21,7 @@ using platform::PlistValue;
 
 namespace {
 
-nlohmann::json loginReply(const std::string& name, const std::string& id)
+nlohmann::json boundLoginReply(const std::string& name, const std::string& id)
 {
     return {{"code", 1},         {"message", "ok"},   {"accountid", id},  {"realaccountname", name},
             {"token", "tok-" + id}, {"isbind", "1"},  {"mobile", "13800000000"}, {"email", ""},
@@ -65,7 +65,7 @@ protected:
 TEST_F(StoredAccounts, ALoginReplyIsStoredWithDecodedNamesTokenApartAndNoPassword)
 {
     auto store = open();
-    nlohmann::json r = loginReply("qq_user", "77");
+    nlohmann::json r = boundLoginReply("qq_user", "77");
     r["thirdnickname"] = Utils::base64StringFromText("企鹅");
     r["password"] = "e10adc3949ba59abbe56e057f20f883e";
     VZLogInfo l = parsed(r);
@@ -105,20 +105,20 @@ TEST_F(StoredAccounts, ALoginReplyIsStoredWithDecodedNamesTokenApartAndNoPasswor
 TEST_F(StoredAccounts, AStoredThirdPartyNicknameStaysOnlyForTheSameAccountId)
 {
     auto store = open();
-    nlohmann::json first = loginReply("same", "1");
+    nlohmann::json first = boundLoginReply("same", "1");
     first["thirdnickname"] = Utils::base64StringFromText("微博名");
     store->saveUserDataAccountName(parsed(first));
 
-    store->saveUserDataAccountName(parsed(loginReply("same", "1")));
+    store->saveUserDataAccountName(parsed(boundLoginReply("same", "1")));
     EXPECT_EQ("微博名", store->getUserByAccountName("same").thirdnickname);
 
-    store->saveUserDataAccountName(parsed(loginReply("same", "2")));
+    store->saveUserDataAccountName(parsed(boundLoginReply("same", "2")));
     EXPECT_EQ("", store->getUserByAccountName("same").thirdnickname);
 }
 
 TEST_F(StoredAccounts, ReplyFieldsThatAreMissingOrRefusedBecomeEmpty)
 {
-    nlohmann::json r = loginReply("a", "9");
+    nlohmann::json r = boundLoginReply("a", "9");
     r.erase("password");
     r["nickname"] = "%%%not base64";
     VZLogInfo l = parsed(r);
@@ -137,7 +137,7 @@ TEST_F(StoredAccounts, ReplyFieldsThatAreMissingOrRefusedBecomeEmpty)
 TEST_F(StoredAccounts, LocalIntegerKeysUpdateSuiteAndRecordOnlyForTheirKeys)
 {
     auto store = open();
-    store->saveUserDataAccountName(parsed(loginReply("m", "5")));
+    store->saveUserDataAccountName(parsed(boundLoginReply("m", "5")));
     store->setUserDataForLocalDataIntegerKey("m", "vz_msg", 61, "");
     EXPECT_EQ(61, store->getUserDataForIntKey("vz_msg"));
     EXPECT_EQ(61, file().find("m")->find("vz_msg")->asInteger());
@@ -160,7 +160,7 @@ TEST_F(StoredAccounts, DeletingAndUpdatingFollowTheRecords)
     struct stat st {};
     EXPECT_NE(0, ::stat((dirs.data() + "/userData.plist").c_str(), &st)); // nothing written
 
-    store->saveUserDataAccountName(parsed(loginReply("only", "3")));
+    store->saveUserDataAccountName(parsed(boundLoginReply("only", "3")));
     store->upDateUserPwdByaccountName("only", "plain");
     EXPECT_EQ("", file().find("only")->find("vz_password")->text());
     store->delUser("only");
@@ -176,13 +176,13 @@ TEST_F(StoredAccounts, ADamagedFileIsSetAsideNotOverwritten)
     auto store = open();
     EXPECT_TRUE(store->readUserdata().entries().empty());
     EXPECT_EQ("not a property list", fileBytes(path + ".bad"));
-    store->saveUserDataAccountName(parsed(loginReply("new", "1")));
+    store->saveUserDataAccountName(parsed(boundLoginReply("new", "1")));
     EXPECT_TRUE(file().find("new"));
 }
 
 namespace {
 
-struct Recorder : QuenrixPlatformLoginDelegate, QuenrixPlatformCutDelegate {
+struct LoginRecorder : QuenrixPlatformLoginDelegate, QuenrixPlatformCutDelegate {
     void quenrixLoginCallBack(std::int64_t code, const ResultDict& r) override { calls.push_back({code, r}); }
     void quenrixCutCallBack(std::int64_t code, const ResultDict& r) override { calls.push_back({code, r}); }
     std::vector<std::pair<std::int64_t, ResultDict>> calls;
@@ -197,7 +197,7 @@ TEST(QuenrixPlatformFacade, OneInstanceAndResultsReachOnlyARegisteredDelegate)
     EXPECT_EQ(&p, &QuenrixPlatform::sharedUserData());
     EXPECT_FALSE(p.sendLoginResult(QuenrixPlatform::kLoginDone, nlohmann::json{{"token", "t"}}));
 
-    auto r = std::make_shared<Recorder>();
+    auto r = std::make_shared<LoginRecorder>();
     p.setQuenrixLoginDelegate(r);
     p.setQuenrixCutDelegate(r);
     EXPECT_TRUE(p.sendLoginResult(3, nlohmann::json{{"accountID", "7"}, {"token", "t"}}));

@@ -17,7 +17,7 @@ using namespace sdk;
 
 namespace {
 
-constexpr const char* kVerify = "api/v1/VerifyToken.ashx";
+using sdktest::kVerify;
 constexpr const char* kThirdLogin = "api/v1/ThirdLogin.ashx";
 constexpr const char* kThirdVerify = "api/v1/ThirdVerify.ashx";
 

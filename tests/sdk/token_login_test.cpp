@@ -14,7 +14,7 @@ using namespace sdk;
 
 namespace {
 
-constexpr const char* kVerify = "api/v1/VerifyToken.ashx";
+using sdktest::kVerify;
 
 class TokenLogin : public ::testing::Test, public sdktest::SdkScreens {
 protected:

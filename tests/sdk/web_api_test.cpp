@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <deque>
 
-using namespace sdk;
+namespace sdk {
 
 namespace {
 
@@ -344,3 +344,5 @@ TEST(HttpTransportAddresses, OnlyHttpsOrLoopbackHttpGoesOut)
                             "http://127.0.0.1:1@evil/"})
         EXPECT_FALSE(httpUrlAllowed(bad)) << bad;
 }
+
+} // namespace sdk

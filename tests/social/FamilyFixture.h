@@ -27,6 +27,9 @@
 
 namespace familytest {
 
+// The K key, which opens the family screen.
+constexpr int kKeyK = 75;
+
 // Registrations in order ("N name" or "J name"), sends with their bytes,
 // map entries ("key=val") and family purchases ("a,b,c").
 class FamilyNet : public uitest::RecNet, public testsupport::NullScene, public I_SHOP {

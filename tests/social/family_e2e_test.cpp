@@ -19,8 +19,6 @@ namespace {
 
 using testpeer::PeerProcess;
 
-constexpr int kKeyK = 75;
-
 class FamilyPlay : public FamilyTest {
 protected:
     void SetUp() override

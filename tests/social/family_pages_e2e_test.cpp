@@ -17,7 +17,7 @@ namespace {
 
 using testpeer::PeerProcess;
 
-constexpr int kKeyK = 75, kKeyX = 88;
+constexpr int kKeyX = 88;
 
 class HeldBag : public testsupport::NullBag {
 public:

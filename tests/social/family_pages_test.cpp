@@ -16,8 +16,6 @@
 namespace familytest {
 namespace {
 
-constexpr int kKeyK = 75;
-
 std::string merit(int id, const std::wstring& name, int current, int week, int total)
 {
     return le32(id) + gbk(name, 32) + le32(current) + le32(week) + le32(total);

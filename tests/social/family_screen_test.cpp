@@ -8,7 +8,7 @@
 namespace familytest {
 namespace {
 
-constexpr int kKeyK = 75, kKeyEsc = 27, kKeyW = 87;
+constexpr int kKeyEsc = 27, kKeyW = 87;
 
 TEST_F(FamilyTest, EveryReplyIsRegisteredOnceInOrder)
 {
