@@ -15,16 +15,15 @@
 #include "engine/gui/Rect2D.h"
 #include "support/ScopedPublish.h"
 #include "support/TestSupport.h"
+#include "support/WireFields.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 #include <fstream>
 #include <functional>
@@ -55,21 +54,8 @@ inline int count(irr::video::IImage* shot, const Rect2D& r, const std::function<
 
 inline int area(const Rect2D& r) { return (r.x2 - r.x1) * (r.y2 - r.y1); }
 
-// A server reply's pieces: a little-endian 32-bit number, and a GBK text in
-// a field of `size` bytes (cut to it, padded with zeros).
-inline std::string le32(std::int32_t v)
-{
-    std::string s(4, '\0');
-    std::memcpy(&s[0], &v, 4);
-    return s;
-}
-
-inline std::string gbk(const std::wstring& text, std::size_t size)
-{
-    std::string s = wideToGbk(text).substr(0, size);
-    s.resize(size, '\0');
-    return s;
-}
+using testsupport::gbk;
+using testsupport::le32;
 
 // The smallest rectangle round the pixels of `r` for which `match` holds
 // (x2, y2 one past the last); empty (all 0) when none does.

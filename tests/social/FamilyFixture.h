@@ -8,6 +8,7 @@
 
 #include "core/lang/I_MultiLanguage.h"
 #include "core/text/TextConv.h"
+#include "support/WireFields.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "social/Family.h"
@@ -96,19 +97,8 @@ public:
     }
 };
 
-inline std::string le32(std::int32_t v)
-{
-    std::string s(4, '\0');
-    std::memcpy(&s[0], &v, 4);
-    return s;
-}
-
-inline std::string gbk(const std::wstring& text, std::size_t size)
-{
-    std::string s = wideToGbk(text).substr(0, size);
-    s.resize(size, '\0');
-    return s;
-}
+using testsupport::gbk;
+using testsupport::le32;
 
 inline std::string info(int id, const std::wstring& name, int count, int max, int leader,
                         const std::wstring& notice, int territory)
