@@ -108,6 +108,7 @@ int main(int argc, char** argv)
         break;
     case platform::StartResult::BadResourceDir:
     case platform::StartResult::BadDocumentsDir:
+    case platform::StartResult::DataDirInUse:
     case platform::StartResult::BadKeychainDir:
         std::fprintf(stderr, "cubeclient: %s\n", why.c_str());
         return 1;

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform {
@@ -143,6 +144,40 @@ bool copyDefaultUserOptions(const std::string& bundleFile, const std::string& do
     return true;
 }
 
+namespace {
+
+// The data folder this process holds: its lock file stays open (and locked)
+// until the process ends or execs (close-on-exec: a new run in its place takes
+// the lock again), so a folder a crashed run left is free at once.
+struct HeldFolder {
+    std::string dir;
+    int fd = -1;
+};
+HeldFolder g_heldFolder;
+
+} // namespace
+
+std::string dataDirInUse(const std::string& dir)
+{
+    if (g_heldFolder.fd >= 0 && g_heldFolder.dir == dir)
+        return "";
+    const std::string path = dir + "/" + kDataLockFile;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return "its lock file cannot be opened (" + std::string(std::strerror(errno)) + ")";
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return "another cubeclient is running on it";
+        return "its lock file cannot be locked (" + std::string(std::strerror(error)) + ")";
+    }
+    if (g_heldFolder.fd >= 0)
+        ::close(g_heldFolder.fd); // the folder of an earlier start in this process
+    g_heldFolder = {dir, fd};
+    return "";
+}
+
 StartResult prepareFolders(std::string* why)
 {
     if (!std::setlocale(LC_ALL, "zh_CN.UTF-8"))
@@ -173,6 +208,12 @@ StartResult prepareFolders(std::string* why)
         problem = dataDirProblem(docs);
     if (!problem.empty())
         return refuse(StartResult::BadDocumentsDir, "data", docs, problem, "choose another with --data DIR");
+    // Two programs on one folder would both credit the store's open purchases
+    // and overwrite each other's accounts, options and queue.
+    problem = dataDirInUse(docs);
+    if (!problem.empty())
+        return refuse(StartResult::DataDirInUse, "data", docs, problem,
+                      "close it first, or choose another folder with --data DIR");
     // The device's identifiers and the signed-in accounts live there: without
     // it every sign-in would be lost at once.
     const std::string keychain = secureStoreDir();

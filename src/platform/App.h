@@ -38,12 +38,21 @@ void pumpRunLoop();
 
 // Outcome of start-up; anything but Ok means no game runs. InitFailed: the game
 // could not start (no window, say) and has already told the player why.
-enum class StartResult { Ok, BadResourceDir, BadDocumentsDir, BadKeychainDir, NoGameMain, InitFailed };
+// DataDirInUse: another process of the program holds the data folder.
+enum class StartResult { Ok, BadResourceDir, BadDocumentsDir, DataDirInUse, BadKeychainDir, NoGameMain, InitFailed };
 // Checks the resource, data and keychain folders and installs the first two as
-// the resource root and the writable folder; writes nothing but the data and
-// keychain folders themselves when they are missing. For an unusable folder
+// the resource root and the writable folder; takes the data folder's lock
+// (dataDirInUse) and writes nothing but the data and keychain folders
+// themselves when they are missing, and the lock file. For an unusable folder
 // `why` (when given) says which and why.
 StartResult prepareFolders(std::string* why = nullptr);
+// The data folder's lock ("<data>/.cubeclient.lock", locked with flock): ""
+// when this process holds it now (taken, or held since an earlier check of the
+// same folder), else why not ("another cubeclient is running on it"). The lock
+// goes with the process, and with an exec into a new run (startAgain), which
+// takes it again at its start.
+inline constexpr const char* kDataLockFile = ".cubeclient.lock";
+std::string dataDirInUse(const std::string& dir);
 // prepareFolders, the first-start copy of the user options, then the game.
 StartResult startUp(std::string* why = nullptr);
 

@@ -8,8 +8,10 @@ account that signs in to the game server (its "login"), each with its bag,
 worn equipment, coins, hit points, hunger and thirst, level, experience and
 points, the current main task with what was counted of it and the newbie
 guide's step (the "newbie_guide" property), the claimed level-race rows,
-online rewards and sign-in days and the used gift codes; and the world's:
-what lies in the cooking pots and furnaces, and the cubes placed and dug.
+online rewards and sign-in days and the used gift codes; the middleware's pay
+orders, each with its player and its confirmed and credited marks; and the
+world's: what lies in the cooking pots and furnaces, and the cubes placed and
+dug.
 
 An account that signs in for the first time gets a new player (as the peer's
 arguments make it), except on a world whose players were all one (a file of
@@ -218,6 +220,8 @@ class Keeper:
                                    "slots": {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in slots}}
                         for cid, kind, slots in s["stations"]}
             sets.append(lambda: p.cooking.open.update(stations))
+        if getattr(p, "middleware", None) and "middleware" in s:
+            sets.append(p.middleware.restorer(s["middleware"]))
         edits = {(int(x), int(y), int(z)): int(kind) for x, y, z, kind in s.get("edits", [])}
         sets.append(lambda: p.world.edits.update(edits))
         for apply in sets:
@@ -253,6 +257,10 @@ class Keeper:
                              for cid, st in sorted(list(p.cooking.open.items()))]
         elif "stations" in self.loaded:
             s["stations"] = self.loaded["stations"]
+        if getattr(p, "middleware", None):
+            s["middleware"] = p.middleware.records()
+        elif "middleware" in self.loaded:
+            s["middleware"] = self.loaded["middleware"]
         with p.world.lock:
             edits = list(p.world.edits.items())
         s["edits"] = [[x, y, z, k] for (x, y, z), k in sorted(edits)]

@@ -22,8 +22,12 @@ An order is confirmed when the publisher took the player's store order for it
 (the publisher's "IOSCreateOrder" carrying the middleware's order as "self",
 for the same product and player), or spent the player's publisher currency on
 it ("Buy" carrying it as "self"): told as {"ev": "middleware confirmed",
-"order"}. The game server credits silver only against a confirmed order, once
-(credit()).
+"order"}. The game server credits silver only against a confirmed order of
+the player signed in, once (credit()): a credit asked for again finds that
+order credited and changes nothing. With --keep the orders (with their
+confirmed and credited marks and their player) and the next order number
+are kept across runs (keep.py: records(), restore()), so a payment made in
+one run and approved in a later one is credited then.
 """
 
 import base64
@@ -158,15 +162,37 @@ class Middleware:
         self.peer.emit({"ev": "middleware confirmed", "order": order})
         return True
 
-    def credit(self, silver, silver_of_money):
-        """The oldest confirmed order not yet credited whose money buys
-        `silver`; it is marked credited. None when there is none."""
+    def credit(self, silver, silver_of_money, platform_id):
+        """The oldest confirmed order of player `platform_id` not yet
+        credited whose money buys `silver`; it is marked credited. None when
+        there is none (another player's orders are never taken)."""
         with self.lock:
             for order, o in self.orders.items():
-                if o["confirmed"] and not o.get("credited") and silver_of_money.get(o["money"]) == silver:
+                if (o["platformid"] == platform_id and o["confirmed"] and not o.get("credited")
+                        and silver_of_money.get(o["money"]) == silver):
                     o["credited"] = True
                     return order
         return None
+
+    def records(self):
+        """What a world file keeps: {"orders": {order: record}, "next_order"}."""
+        with self.lock:
+            return {"orders": {k: dict(v) for k, v in self.orders.items()}, "next_order": self.next_order}
+
+    def restorer(self, kept):
+        """A function that gives the middleware the kept orders; every value is
+        read first, so a damaged record raises here and changes nothing."""
+        orders = {}
+        for order, o in kept["orders"].items():
+            orders[str(order)] = {"platformid": str(o["platformid"]), "productid": str(o["productid"]),
+                                  "count": int(o["count"]), "money": int(o["money"]), "cp": str(o["cp"]),
+                                  "confirmed": bool(o["confirmed"]), "credited": bool(o.get("credited", False))}
+        next_order = int(kept["next_order"])
+
+        def apply():
+            with self.lock:
+                self.orders, self.next_order = orders, next_order
+        return apply
 
     def session_valid(self, platform_id, login_time, sign):
         """What the central server asks of a session's members."""

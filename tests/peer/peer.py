@@ -42,12 +42,13 @@ answers with --web-status, or never answers with --web-stall. With
 central server then accepts only a sign-in record whose session the middleware
 made (event central session {valid, platformid}) and names that player in its
 answers, and the game server credits JSON
-"increaseSilver" only against an order the middleware confirmed, once each
-(served silver {amount, order, silver} / refused silver); "totalSilver" is
+"increaseSilver" only against an order the middleware confirmed for the
+player signed in on the link (its "login"), once each (served silver
+{amount, order, silver} / refused silver); "totalSilver" is
 answered with the balance as "钱币数量同步" (served total silver {silver}). With
 --no-stdin it ignores standard input and runs until it is ended. With --keep
 FILE it keeps its accounts, each account's player (bag, coins, values, level,
-experience, points, tasks, claims) and the world's edits in FILE across runs
+experience, points, tasks, claims), the middleware's orders and the world's edits in FILE across runs
 (keep.py); without it each account still has its own player for the run.
 
 Commands:
@@ -846,6 +847,7 @@ class Peer:
         self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
         self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
         self.silver = 0
+        self.link_account = None  # the account of the link's "login"
         self.middleware = (middleware.Middleware(self, self.publisher, *args.middleware.split(":", 1))
                            if args.middleware and self.publisher else None)
         self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
@@ -882,6 +884,7 @@ class Peer:
                 return
             with self.conn_lock:
                 old, self.conn = self.conn, conn
+                self.link_account = None  # a new link: nobody signed in on it yet
             if old is not None:
                 old.close()
             self.emit({"ev": "accepted"})
@@ -989,6 +992,7 @@ class Peer:
             cmd = fields.get("cmdType")
             if cmd in ("login", "relogin"):
                 self.players.login(fields.get("context"))
+                self.link_account = str(fields.get("context") or "")
                 if self.homes:
                     self.homes.login_entry = True
                 self.send_json("isLogined", "")
@@ -1106,13 +1110,17 @@ class Peer:
     SILVER_OF_MONEY = {600: 75, 3000: 375, 9800: 1225, 19800: 2475, 32800: 4100, 64800: 8100}
 
     def increase_silver(self, context):
-        """The client asks for silver after a payment: only an order the
-        middleware confirmed, and not yet credited, pays for it."""
+        """The client asks for silver after a payment: only an order of the
+        player signed in on this link (its "login"), which the middleware
+        confirmed and has not yet credited, pays for it. A credit asked for
+        again finds its order credited: refused, nothing changes."""
         try:
             amount = int(context)
         except ValueError:
             amount = -1
-        order = self.middleware.credit(amount, self.SILVER_OF_MONEY) if amount > 0 else None
+        account = self.link_account
+        order = (self.middleware.credit(amount, self.SILVER_OF_MONEY, "p" + account)
+                 if amount > 0 and account else None)
         if order is None:
             self.emit({"ev": "refused", "what": "silver", "amount": context})
             return

@@ -11,9 +11,20 @@
 // its card and leaves the page free too, and is credited to its own tier
 // whenever the store reports it paid: later in the run, at the next start, or
 // at the start after a run that ended between the payment and the credit.
+// A run is a start of the game as the player makes it: the SDK's sign-in
+// (the quick login the first time, the stored account's token after, or
+// another account), then the game server's login with that player's number
+// (as the central server names it), the UI and the map. Between runs the
+// local world's process starts again too, on the same world file, as
+// scripts/play starts it: the middleware's orders come from that file. Each
+// paid top-up is credited once, to its own tier and to the account that
+// paid it: not while another account is signed in, not when the link is lost
+// before the server's answer (the purchase stays open), and not lost when the
+// link refuses the credit (said, and credited once the link is back).
 #include "ui/UiFixture.h"
 
 #include "core/data/DataCenter.h"
+#include "core/text/TextConv.h"
 #include "inventory/BagKit.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
@@ -26,6 +37,8 @@
 #include "sdk/core/Screens.h"
 #include "sdk/core/SdkConfig.h"
 #include "sdk/login/LoginViewController.h"
+#include "sdk/login/PermitViewController.h"
+#include "sdk/login/PhoneRegViewController.h"
 #include "sdk/login/TokenViewController.h"
 #include "sdk/pay/BuyItemViewController.h"
 #include "sdk/pay/QXIAPHelper.h"
@@ -49,7 +62,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        ASSERT_TRUE(peer_.ok());
+        startPeer();
         PhoneKnapsack::resetShared();
         store_ = *sdk::storekit::SandboxStore::parse(
             R"({"products": [{"id": "vdrn_quenrix_chs6", "price": "6.00"}, {"id": "vdrn_quenrix_chs5", "price": "30.00"}]})");
@@ -75,13 +88,33 @@ protected:
         langScope_.reset();
         UiTest::TearDown();
     }
-    virtual sdk::SdkConfig sdkConfig() { return sdktest::peerSdkConfig(peer_); }
+    virtual sdk::SdkConfig sdkConfig() { return sdktest::peerSdkConfig(*peer_); }
+
+    // The local world, as scripts/play starts it: its world kept in one file.
+    void startPeer()
+    {
+        peer_ = std::make_unique<testpeer::PeerProcess>(
+            std::vector<std::string>{"--serve", "--publisher", "--middleware", "--bag", "--store", "--coins", "0",
+                                     "--keep", worldFile_});
+        ASSERT_TRUE(peer_->ok());
+    }
+    // The game ends, the local world ends (writing its file) and starts
+    // again, and the game starts again (signed in as `who` says).
+    void restart(const std::function<void()>& who = {})
+    {
+        endRun();
+        peer_.reset();
+        startPeer();
+        startRun(who);
+    }
 
     // The program starts, as it does: "GameSDK" published first, the UI after
-    // it, then the SDK initialised; the game server connected and the map
-    // entered (the bus's "_msg_game_camera_start"). What a run keeps on disk (accounts, the store's queue, the
-    // pending purchase) stays from the run before.
-    void startRun()
+    // it, then the SDK initialised and signed in (`who`, else the quick login
+    // the first time and the stored account after); the game server connected
+    // with the player's number and the map entered (the bus's
+    // "_msg_game_camera_start"). What a run keeps on disk (accounts, the
+    // store's queue, the pending purchase) stays from the run before.
+    void startRun(const std::function<void()>& who = {})
     {
         // A run starts with none of the SDK's shared objects, as the program
         // does: ones an earlier test left would hold its data folder, and its
@@ -101,13 +134,21 @@ protected:
         sdkScope_ = std::make_unique<ScopedPublish>(svc::GameSDK, static_cast<I_GameSDK*>(game_.get()));
         ui_ = std::make_unique<UI>();
         game_->initSDK();
+        if (who)
+            who();
+        else
+            signIn();
+        // The central server names the player by the number of its platform id ("p" and the number).
+        const std::string player = PlatformSDK::sharedInstance()->platformId.value_or("?");
+        number_ = utf8ToWide(player.substr(1));
 
         client_->init();
+        client_->setTimerFactory(&timers_);
         client_->onConnect = [this](bool ok) {
             if (ok)
-                client_->login(L"10086");
+                client_->login(number_.c_str());
         };
-        ASSERT_TRUE(client_->start("127.0.0.1", peer_.port()));
+        ASSERT_TRUE(client_->start("127.0.0.1", peer_->port()));
         // The map is entered once the game server took the sign-in.
         ASSERT_TRUE(served("login"));
         ui_->start();
@@ -142,7 +183,7 @@ protected:
         dispatch_->runMain();
         if (client_)
             client_->update();
-        peer_.drain();
+        peer_->drain();
     }
     bool until(const std::function<bool()>& done)
     {
@@ -156,7 +197,7 @@ protected:
     }
     std::optional<nlohmann::json> event(const std::function<bool(const nlohmann::json&)>& match)
     {
-        return peer_.waitFor(match, 60000, [this] { idle(); });
+        return peer_->waitFor(match, 60000, [this] { idle(); });
     }
     std::optional<nlohmann::json> served(const std::string& what)
     {
@@ -177,7 +218,53 @@ protected:
             std::dynamic_pointer_cast<sdk::LoginViewController>(screen) ? "quickButton" : "loginButton");
         ASSERT_TRUE(button);
         button->touchUpInside();
-        ASSERT_TRUE(peer_.waitEvent("middleware login", nettest::kWaitMs, [this] { idle(); }));
+        ASSERT_TRUE(peer_->waitEvent("middleware login", nettest::kWaitMs, [this] { idle(); }));
+        ASSERT_TRUE(until([&] { return PlatformSDK::sharedInstance()->m_session.has_value(); }));
+    }
+    // The stored account's screen, its list, its last row (other ways in),
+    // then a new account registered with a mobile number.
+    void signInAnotherAccount(const std::string& mobile)
+    {
+        game_->login();
+        std::shared_ptr<sdk::TokenViewController> token;
+        ASSERT_TRUE(until([&] { return (token = std::dynamic_pointer_cast<sdk::TokenViewController>(host_->topScreen())) != nullptr; }));
+        token->outlet<sdk::Button>("listButton")->touchUpInside();
+        token->accountTableView()->selectRow(token->accountTableView()->numberOfRows() - 1);
+        std::shared_ptr<sdk::LoginViewController> login;
+        ASSERT_TRUE(until([&] { return (login = std::dynamic_pointer_cast<sdk::LoginViewController>(host_->topScreen())) != nullptr; }));
+        login->outlet<sdk::Button>("muvPermitbutton")->touchUpInside();
+        std::shared_ptr<sdk::PermitViewController> permit;
+        ASSERT_TRUE(until([&] { return (permit = std::dynamic_pointer_cast<sdk::PermitViewController>(host_->topScreen())) != nullptr; }));
+        permit->outlet<sdk::Button>("quickButton")->touchUpInside();
+        std::shared_ptr<sdk::PhoneRegViewController> form;
+        ASSERT_TRUE(until([&] { return (form = std::dynamic_pointer_cast<sdk::PhoneRegViewController>(host_->topScreen())) != nullptr; }));
+        form->outlet<sdk::TextField>("phoneTextField")->text = mobile;
+        form->outlet<sdk::Button>("getCodeButton")->touchUpInside();
+        auto sms = event([&](const nlohmann::json& e) { return e.value("ev", "") == "publisher sms" && e.value("mobile", "") == mobile; });
+        ASSERT_TRUE(sms);
+        ASSERT_TRUE(until([&] { return !host_->alerts().empty(); })); // the code is on its way
+        host_->answerAlert(0);
+        form->outlet<sdk::TextField>("codeTextField")->text = sms->value("code", "");
+        form->outlet<sdk::TextField>("pwdTextField")->text = "other-pass1";
+        form->outlet<sdk::Button>("enterGameButton")->touchUpInside();
+        ASSERT_TRUE(peer_->waitEvent("middleware login", nettest::kWaitMs, [this] { idle(); }));
+        ASSERT_TRUE(until([&] { return PlatformSDK::sharedInstance()->m_session.has_value(); }));
+    }
+    // The stored account's screen, its list, the stored account that is not `other`, its sign-in.
+    void signInStoredAccountOtherThan(const std::string& other)
+    {
+        game_->login();
+        std::shared_ptr<sdk::TokenViewController> token;
+        ASSERT_TRUE(until([&] { return (token = std::dynamic_pointer_cast<sdk::TokenViewController>(host_->topScreen())) != nullptr; }));
+        token->outlet<sdk::Button>("listButton")->touchUpInside();
+        int row = -1;
+        for (int r = 0; r < int(token->arrData().size()); ++r)
+            if (token->showCellText(r) != other)
+                row = r;
+        ASSERT_GE(row, 0);
+        token->accountTableView()->selectRow(row);
+        token->outlet<sdk::Button>("loginButton")->touchUpInside();
+        ASSERT_TRUE(peer_->waitEvent("middleware login", nettest::kWaitMs, [this] { idle(); }));
         ASSERT_TRUE(until([&] { return PlatformSDK::sharedInstance()->m_session.has_value(); }));
     }
     void tap(PanelImg* widget)
@@ -255,7 +342,9 @@ protected:
     }
 
     testsupport::ScopedDataDir dirs_;
-    testpeer::PeerProcess peer_{{"--serve", "--publisher", "--middleware"}};
+    const std::string worldFile_ = testsupport::makeTempDir() + "/local_world.json";
+    std::unique_ptr<testpeer::PeerProcess> peer_;
+    std::wstring number_; // the player's number at the game server
     std::shared_ptr<sdk::ManualDispatch> dispatch_;
     std::shared_ptr<sdk::HeadlessScreenHost> host_;
     std::shared_ptr<sdk::storekit::SandboxStore> store_;
@@ -270,7 +359,6 @@ protected:
 
 TEST_F(RechargePlay, ACancelledTierCreditsNothingAndTheNextTierIsBoughtAndShown)
 {
-    signIn();
     openRecharge();
 
     store_->setOutcome("vdrn_quenrix_chs6", "cancelled");
@@ -289,7 +377,6 @@ TEST_F(RechargePlay, ACancelledTierCreditsNothingAndTheNextTierIsBoughtAndShown)
 
 TEST_F(RechargePlay, RefusedAndFailedPaymentsAreToldAndThePageTakesTheNextTier)
 {
-    signIn();
     openRecharge();
     const struct {
         const char* outcome;
@@ -320,7 +407,6 @@ TEST_F(RechargePlay, RefusedAndFailedPaymentsAreToldAndThePageTakesTheNextTier)
 // credited once, to its own tier against its own order.
 TEST_F(RechargePlay, AWaitingPaymentLeavesThePageFreeAndEachApprovedPaymentCreditsItsOwnTier)
 {
-    signIn();
     openRecharge();
     store_->setOutcome("vdrn_quenrix_chs6", "deferred");
     const nlohmann::json first = press(0, "vdrn_quenrix_chs6");
@@ -355,7 +441,6 @@ TEST_F(RechargePlay, AWaitingPaymentLeavesThePageFreeAndEachApprovedPaymentCredi
 // nothing is credited; the next tier is bought as ever.
 TEST_F(RechargePlay, AWaitingPaymentRefusedLaterIsToldAndCreditsNothing)
 {
-    signIn();
     openRecharge();
     store_->setOutcome("vdrn_quenrix_chs6", "deferred");
     press(0, "vdrn_quenrix_chs6");
@@ -372,15 +457,15 @@ TEST_F(RechargePlay, AWaitingPaymentRefusedLaterIsToldAndCreditsNothing)
 
 // The first run pays for the 6 card, which the store approves only once
 // the program ended, or approves while it runs but the program is killed
-// before the game credited it. The next run credits it once, to its own
-// tier and order, as soon as the game is in the world, and then its own
-// purchase, the 30 card, with its own order only. A third start credits
-// nothing more.
+// before the game credited it. The local world starts again too. The next
+// run credits it once, to its own tier and order, as soon as the game is in
+// the world, and then its own purchase, the 30 card, with its own order
+// only. A third start credits nothing more: the coins shown stay.
 TEST_F(RechargePlay, APaymentPaidAfterTheRunOrBeforeACrashIsCreditedOnceAtTheNextStart)
 {
+    int coins = 0;
     for (const bool approvedWhileRunning : {false, true}) {
         SCOPED_TRACE(approvedWhileRunning ? "killed between the payment and the credit" : "approved after the run");
-        signIn();
         openRecharge();
         store_->setOutcome("vdrn_quenrix_chs6", "deferred");
         const nlohmann::json earlier = press(0, "vdrn_quenrix_chs6");
@@ -390,35 +475,118 @@ TEST_F(RechargePlay, APaymentPaidAfterTheRunOrBeforeACrashIsCreditedOnceAtTheNex
             ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
             ASSERT_EQ(sdk::storekit::SKPaymentTransactionState::Purchased,
                       sdk::storekit::SKPaymentQueue::defaultQueue().transactions().at(0)->transactionState);
-            endRun();
+            restart();
         } else {
             endRun();
             ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+            peer_.reset();
+            startPeer();
+            startRun();
         }
 
-        startRun();
         EXPECT_EQ(std::vector<std::string>{earlier.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
         ASSERT_TRUE(until([&] { return sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty(); }));
-        signIn();
         openRecharge();
+        expectCoins(coins += 75);
         const nlohmann::json next = buy(1, "vdrn_quenrix_chs5");
         EXPECT_EQ(std::vector<std::string>{next.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
         EXPECT_NE(earlier.value("order", ""), next.value("order", ""));
+        expectCoins(coins += 375);
 
         // Nothing is left to credit at the start after.
-        endRun();
-        startRun();
-        ui_->eventKey(release(80));
-        ASSERT_TRUE(store().isOpen());
-        ui_->eventKey(release(80));
+        restart();
+        openRecharge();
         EXPECT_TRUE(sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty());
         // A credit sent at this start would reach the server before this
         // marker: frames keep their order.
         ASSERT_TRUE(client_->getBackPack()->totalSilver());
         EXPECT_TRUE(ordersAndCreditsUpToTheTotal().empty()) << "credited twice";
-        endRun();
-        startRun();
+        expectCoins(coins);
+        ui_->eventKey(release(80));
     }
+}
+
+// The server stops reading; the store approves the waiting 6 payment, its
+// credit leaves, and the link is cut before the server read it: the
+// purchase stays open, and the next start credits it once. Then the link is
+// down when the store approves the waiting 30 payment: the player is told
+// that it comes once the link is back, and it is credited once when the
+// game is back on the server.
+TEST_F(RechargePlay, ACreditLostWithTheLinkOrRefusedByItIsCreditedOnceLater)
+{
+    auto openPurchases = [] { return sdk::storekit::SKPaymentQueue::defaultQueue().transactions(); };
+    openRecharge();
+    store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+    const nlohmann::json lost = press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+    // The server reads nothing more once this line, sent after the stall, has come.
+    bool stalled = false;
+    client_->regJsonCallback(L"服务器时间", [&](const wchar_t*) { stalled = true; });
+    peer_->command("stall");
+    peer_->command("json 服务器时间 12:00");
+    ASSERT_TRUE(until([&] { return stalled; }));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+    // Paid: the card no longer waits, and the credit has left.
+    ASSERT_TRUE(until([&] { return !store().waitingMark(0)->guiElement()->isVisible(); }));
+    peer_->command("close");
+    peer_->command("resume");
+    ASSERT_TRUE(until([&] { return client_->linkState() == NetClient::LinkState::Lost; }));
+    ASSERT_EQ(1u, openPurchases().size()) << "finished before the server read its credit";
+    EXPECT_EQ(sdk::storekit::SKPaymentTransactionState::Purchased, openPurchases()[0]->transactionState);
+
+    restart();
+    EXPECT_EQ(std::vector<std::string>{lost.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+    openRecharge();
+    expectCoins(75);
+
+    store_->setOutcome("vdrn_quenrix_chs5", "deferred");
+    const nlohmann::json refused = press(1, "vdrn_quenrix_chs5");
+    ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+    peer_->command("close");
+    ASSERT_TRUE(until([&] { return client_->linkState() == NetClient::LinkState::Lost; }));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs5", "purchased"));
+    ASSERT_TRUE(until([&] { return tip() == L"充值待到账"; }));
+    ASSERT_EQ(1u, openPurchases().size());
+
+    // The reconnection comes after its pause; the server takes the player back.
+    clock_.advanceMs(NetClient::kReconnectDelayMs + 100);
+    timers_.update();
+    EXPECT_EQ(std::vector<std::string>{refused.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+    expectCoins(450);
+}
+
+// Account A pays for the 6 card, which the store approves after the run.
+// Account B signs in at the next start: it is credited nothing, and the
+// purchase stays open. At the start after, A signs in again: A is credited
+// once, its coins shown.
+TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
+{
+    openRecharge();
+    store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+    const nlohmann::json paid = press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1; }));
+    const std::wstring a = number_;
+    endRun();
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+    peer_.reset();
+    startPeer();
+    const std::string mobile = "13912345678";
+    startRun([&] { signInAnotherAccount(mobile); });
+    ASSERT_NE(a, number_);
+    openRecharge();
+    ASSERT_TRUE(client_->getBackPack()->totalSilver());
+    EXPECT_TRUE(ordersAndCreditsUpToTheTotal().empty()) << "another account's payment credited";
+    expectCoins(0);
+    ASSERT_EQ(1u, sdk::storekit::SKPaymentQueue::defaultQueue().transactions().size());
+
+    restart([&] { signInStoredAccountOtherThan(mobile); });
+    ASSERT_EQ(a, number_);
+    EXPECT_EQ(std::vector<std::string>{paid.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty(); }));
+    openRecharge();
+    expectCoins(75);
 }
 
 // The publisher-currency purchase: "IsJailBreak" on, the facade's pay call
@@ -427,7 +595,7 @@ class CurrencyRechargePlay : public RechargePlay {
 protected:
     sdk::SdkConfig sdkConfig() override
     {
-        sdk::SdkConfig c = sdktest::peerSdkConfig(peer_);
+        sdk::SdkConfig c = sdktest::peerSdkConfig(*peer_);
         c.jailBreak = true;
         return c;
     }
@@ -435,7 +603,6 @@ protected:
 
 TEST_F(CurrencyRechargePlay, TheCurrencyPageBuysTheTierAndTheGameCreditsIt)
 {
-    signIn();
     openRecharge();
     tap(store().rechargeButton(0));
     auto order = event([](const nlohmann::json& e) { return e.value("ev", "") == "middleware order"; });

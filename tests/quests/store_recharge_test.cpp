@@ -1,6 +1,7 @@
 // The recharge page: a tier's buy button pays through the SDK module, and a
 // paid purchase credits the silver of its own product's tier, asks for the
-// total and reports the payment; a second buy while a payment is being asked
+// total and reports the payment once the total's answer shows the server
+// read the credit; a second buy while a payment is being asked
 // for is refused, also after the store was closed and opened again, while a
 // payment that waits for approval is marked on its card and leaves the page
 // free; lifting a drag of the card strip over a button buys nothing.
@@ -57,6 +58,8 @@ public:
 
 class StoreRecharge : public StoreTest {
 protected:
+    // The server's answer to a "totalSilver": the coin count.
+    void coins(int n) { silverNet.deliver(L"钱币数量同步", le32(n)); }
     void SetUp() override
     {
         StoreTest::SetUp();
@@ -105,6 +108,8 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsPaidPurchaseCreditsItsSilver)
         s.onPurchase(I_GameSDK::kPurchasePaid, t.product, "p1001", "role-7", "ORDER1");
         s.onPayResult(true, "p1001", "role-7", "ORDER1");
         EXPECT_EQ((std::vector<std::string>{"increase " + std::to_string(t.silver), "total"}), silverNet.silver);
+        EXPECT_TRUE(sdk.reports.empty()) << "reported before the server answered";
+        coins(t.silver);
         EXPECT_EQ(std::vector<std::string>{std::string("p1001 role-7 ORDER1 ") + t.report}, sdk.reports);
         EXPECT_EQ(0, s.pendingTier());
     }
@@ -152,6 +157,8 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     EXPECT_EQ(6, s.pendingTier()) << "the open payment goes on";
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs1", "p", "r", "MW2");
     s.onPayResult(true, "p", "r", "MW2");
+    coins(75);
+    coins(8175);
     EXPECT_EQ((std::vector<std::string>{"increase 75", "total", "increase 8100", "total"}), silverNet.silver);
     EXPECT_EQ((std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6", "p r MW2 vdrn_quenrix_chs1 648"}), sdk.reports);
 
@@ -165,15 +172,52 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     EXPECT_EQ(4u, silverNet.silver.size());
 }
 
-TEST_F(StoreRecharge, APaidPurchaseWhoseCreditCannotLeaveIsNotReported)
+// A paid purchase is reported (and so finished at the store) only once the
+// answer to the "totalSilver" sent after its credit came on the same link:
+// not when the link refused the credit (said, and sent again once the
+// server took the player back), not when the link went down before the
+// answer (sent again then too), and not on a count the server sent before
+// the answer owed to the credit.
+TEST_F(StoreRecharge, APaidPurchaseIsReportedOnlyOnceTheServerAnsweredItsCredit)
 {
     storeUI& s = make();
+    auto linkBack = [&] { silverNet.json.at(L"isLogined")(L""); };
+    auto linkLost = [&] { silverNet.json.at(L"断线")(L""); };
+
     silverNet.refuse = true;
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
-    EXPECT_TRUE(sdk.reports.empty()) << "the store keeps it for the next start";
+    EXPECT_EQ(std::vector<std::wstring>{L"充值待到账"}, tips);
+    coins(0);
+    linkBack(); // refused again: still kept
+    EXPECT_TRUE(sdk.reports.empty());
     silverNet.refuse = false;
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
+    EXPECT_TRUE(silverNet.silver.empty()) << "the store's word again sends nothing more";
+    linkBack();
+    EXPECT_EQ((std::vector<std::string>{"increase 75", "total"}), silverNet.silver);
+    coins(75);
     EXPECT_EQ(std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6"}, sdk.reports);
+
+    // Lost with the link before its answer: sent again once the server has the player back.
+    sdk.reports.clear();
+    silverNet.silver.clear();
+    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs5", "p", "r", "MW2");
+    linkLost();
+    coins(75); // the old link's last word proves nothing
+    EXPECT_TRUE(sdk.reports.empty());
+    linkBack();
+    EXPECT_EQ((std::vector<std::string>{"increase 375", "total", "increase 375", "total"}), silverNet.silver);
+    coins(450);
+    EXPECT_EQ(std::vector<std::string>{"p r MW2 vdrn_quenrix_chs5 30"}, sdk.reports);
+
+    // Two credits in a row: the first answer proves the first only.
+    sdk.reports.clear();
+    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW3");
+    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs1", "p", "r", "MW4");
+    coins(525);
+    EXPECT_EQ(std::vector<std::string>{"p r MW3 vdrn_quenrix_chs6 6"}, sdk.reports);
+    coins(8625);
+    EXPECT_EQ((std::vector<std::string>{"p r MW3 vdrn_quenrix_chs6 6", "p r MW4 vdrn_quenrix_chs1 648"}), sdk.reports);
 }
 
 TEST_F(StoreRecharge, ALiftThatEndsADragOfTheStripBuysNothing)

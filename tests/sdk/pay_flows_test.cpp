@@ -325,7 +325,7 @@ TEST_F(PayFlows, EachWayAPurchaseEndsReportsItsCodeAndMessage)
 
 TEST_F(PayFlows, WaitingAndOthersPaidTransactionsAreReportedForTheirOwnOrderAndStayOpenUntilCredited)
 {
-    // Only the order, product, transaction and (the purchase in progress) extra data of a result.
+    // Only the order, product, transaction, account and (the purchase in progress) extra data of a result.
     auto without = [](nlohmann::json r, const char* key) {
         r.erase(key);
         return r;
@@ -337,7 +337,11 @@ TEST_F(PayFlows, WaitingAndOthersPaidTransactionsAreReportedForTheirOwnOrderAndS
     ASSERT_EQ((std::vector<std::int64_t>{107}), codes()) << "the waiting payment is told";
     ASSERT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
     const std::string waiting = SKPaymentQueue::defaultQueue().transactions()[0]->transactionIdentifier;
-    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem60"}, {"transaction", waiting}, {"extraData", "Qy1nYW1l"}}),
+    EXPECT_EQ((nlohmann::json{{"order", "C-1"},
+                              {"productid", "gem60"},
+                              {"transaction", waiting},
+                              {"account", "777"},
+                              {"extraData", "Qy1nYW1l"}}),
               pay->reports[0].second);
     EXPECT_TRUE(alerts().empty());
 
@@ -351,8 +355,10 @@ TEST_F(PayFlows, WaitingAndOthersPaidTransactionsAreReportedForTheirOwnOrderAndS
     SKPaymentQueue::defaultQueue().addPayment({"gem499", 1, "C-1"});
     run();
     ASSERT_EQ((std::vector<std::int64_t>{107, 100, 100}), codes());
-    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), without(pay->reports[1].second, "transaction"));
-    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem499"}}), without(pay->reports[2].second, "transaction"));
+    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}, {"account", ""}}),
+              without(pay->reports[1].second, "transaction"));
+    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem499"}, {"account", "777"}}),
+              without(pay->reports[2].second, "transaction"));
     EXPECT_EQ(4u, SKPaymentQueue::defaultQueue().transactions().size());
 
     // The store decides the waiting ones: the purchase in progress is
@@ -361,9 +367,14 @@ TEST_F(PayFlows, WaitingAndOthersPaidTransactionsAreReportedForTheirOwnOrderAndS
     ASSERT_TRUE(store->decideDeferred("gem60", "purchased"));
     run();
     ASSERT_EQ((std::vector<std::int64_t>{100, 100}), codes());
-    EXPECT_EQ((nlohmann::json{{"order", "C-1"}, {"productid", "gem60"}, {"transaction", waiting}, {"extraData", "Qy1nYW1l"}}),
+    EXPECT_EQ((nlohmann::json{{"order", "C-1"},
+                              {"productid", "gem60"},
+                              {"transaction", waiting},
+                              {"account", "777"},
+                              {"extraData", "Qy1nYW1l"}}),
               pay->reports[0].second);
-    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}}), without(pay->reports[1].second, "transaction"));
+    EXPECT_EQ((nlohmann::json{{"order", "OLD-ORDER"}, {"productid", "gem60"}, {"account", ""}}),
+              without(pay->reports[1].second, "transaction"));
 
     // Asked again, every open paid one is reported again; each credited one is finished.
     pay->reports.clear();
@@ -396,6 +407,33 @@ TEST_F(PayFlows, WaitingAndOthersPaidTransactionsAreReportedForTheirOwnOrderAndS
     ASSERT_EQ((std::vector<std::int64_t>{100}), codes());
     EXPECT_EQ("Qy1nYW1l", pay->reports[0].second.value("extraData", ""));
     EXPECT_EQ(1u, SKPaymentQueue::defaultQueue().transactions().size());
+
+    // Each open order keeps the account that ordered it, when another
+    // account orders meanwhile and in a later run.
+    ASSERT_TRUE(QXIAPHelper::sharedIAPHelper().finishPaid(pay->reports[0].second.value("transaction", "")));
+    pay->reports.clear();
+    store->setOutcome("gem60", "deferred");
+    api->replies["IOSCreateOrder"] = {order("F-1")};
+    QXIAPHelper::sharedIAPHelper().requestOrderID(nullptr, "gem60", "");
+    run();
+    VZLogInfo other;
+    nlohmann::json login = {{"code", 1}, {"accountid", "888"}, {"realaccountname", "player2"},
+                            {"token", "other-token"}, {"isbind", 0}, {"mobile", ""}};
+    other.parse(&login);
+    VZUserData::sharedUserData().saveUserDataAccountName(other);
+    api->replies["IOSCreateOrder"] = {order("G-1")};
+    QXIAPHelper::sharedIAPHelper().requestOrderID(nullptr, "gem60", "");
+    run();
+    startAgain();
+    pay->reports.clear();
+    QXIAPHelper::sharedIAPHelper().reportOpenPurchases();
+    std::map<std::string, std::string> accounts;
+    for (const auto& r : pay->reports)
+        accounts[r.second.value("order", "")] = r.second.value("account", "?");
+    EXPECT_EQ((std::map<std::string, std::string>{{"F-1", "777"}, {"G-1", "888"}}), accounts);
+    ASSERT_TRUE(store->decideDeferred("gem60", "cancelled"));
+    run();
+    EXPECT_TRUE(SKPaymentQueue::defaultQueue().transactions().empty());
 }
 
 TEST_F(PayFlows, AtEachStartThePaidPurchasesNotYetCreditedAreReportedAgainUntilFinished)

@@ -100,19 +100,76 @@ void storeUI::onPurchase(int state, const char* productId, const char* platformI
             tip(text(L"set.充值未完成"));
     } else if (state == I_GameSDK::kPurchasePaid) {
         // Credited once, to the tier of the product paid for; the store
-        // finishes the purchase only once the credit has left (reportPay).
-        auto* net = Plug::find(svc::NetClient);
-        I_BACK_PACK* pack = net ? net->getBackPack() : nullptr;
-        const Tier& t = kTiers[tier - 1];
-        if (!pack || !pack->increaseSilver(t.silver))
-            return; // kept by the store: credited at the next start
-        pack->totalSilver();
+        // finishes the purchase only once the server has read the credit.
         waitingOrders_.erase(key);
-        if (auto* sdk = Plug::find(svc::GameSDK))
-            sdk->reportPay(platformId ? platformId : "", roleId ? roleId : "", kRoleName, "1", 1, key.c_str(), "",
-                           t.productId, t.reportedPrice);
+        if (!credits_.count(key)) {
+            Credit& c = credits_[key];
+            c.tier = tier;
+            c.platformId = platformId ? platformId : "";
+            c.roleId = roleId ? roleId : "";
+            // The link refused it: kept (the store keeps the purchase open
+            // too) and sent once the server has the player back, else at the
+            // next start.
+            if (!sendCredit(c))
+                tip(text(L"set.充值待到账"));
+        }
     }
     showWaitingMarks();
+}
+
+bool storeUI::sendCredit(Credit& c)
+{
+    auto* net = Plug::find(svc::NetClient);
+    I_BACK_PACK* pack = net ? net->getBackPack() : nullptr;
+    // The answer to this "totalSilver" comes after the server read the credit.
+    c.sent = pack && pack->increaseSilver(kTiers[c.tier - 1].silver) && pack->totalSilver();
+    if (c.sent)
+        c.answersOwed = ++totalsSent_;
+    return c.sent;
+}
+
+// A coin count came: the answer to the oldest "totalSilver" still owed, so the
+// credits sent up to it have been read. A count the server sends by itself
+// while none is owed proves nothing.
+void storeUI::creditsAnswered()
+{
+    if (totalsAnswered_ >= totalsSent_)
+        return;
+    ++totalsAnswered_;
+    auto* sdk = Plug::find(svc::GameSDK);
+    for (auto it = credits_.begin(); it != credits_.end();) {
+        if (!it->second.sent || it->second.answersOwed > totalsAnswered_) {
+            ++it;
+            continue;
+        }
+        const Credit c = it->second;
+        const std::string order = it->first;
+        it = credits_.erase(it);
+        const Tier& t = kTiers[c.tier - 1];
+        if (sdk)
+            sdk->reportPay(c.platformId.c_str(), c.roleId.c_str(), kRoleName, "1", 1, order.c_str(), "", t.productId,
+                           t.reportedPrice);
+    }
+}
+
+// The link went down: whatever it had not answered may not have been read.
+void storeUI::creditsLost()
+{
+    totalsSent_ = totalsAnswered_ = 0;
+    for (auto& [order, c] : credits_)
+        c.sent = false;
+}
+
+// The server has the player back: the credits not known to be read go again
+// (a server takes each paid order once, so one it did read changes nothing).
+void storeUI::sendUnsentCredits()
+{
+    bool refused = false;
+    for (auto& [order, c] : credits_)
+        if (!c.sent && !sendCredit(c))
+            refused = true;
+    if (refused)
+        tip(text(L"set.充值待到账"));
 }
 
 void storeUI::showWaitingMarks()

@@ -153,6 +153,15 @@ void storeUI::registerServer()
                 onCoins(data, len);
         },
         kCoinsHandler);
+    // A paid top-up's credit waits for the server's answer on one link.
+    net->regJsonCallback(L"断线", [this, life](const wchar_t*) {
+        if (!life.expired())
+            creditsLost();
+    });
+    net->regJsonCallback(L"isLogined", [this, life](const wchar_t*) {
+        if (!life.expired())
+            sendUnsentCredits();
+    });
     net->regNetCallback(
         L"获取支付链接",
         [this, life](void* data, int len) {
@@ -221,6 +230,7 @@ void storeUI::onCoins(const void* data, int len)
     std::memcpy(&v, data, 4);
     coins_ = v;
     refreshMoneyTexts();
+    creditsAnswered();
 }
 
 void storeUI::refreshMoneyTexts()

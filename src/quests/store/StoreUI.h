@@ -183,6 +183,25 @@ private:
     int pendingTier_ = 0;
     bool payInProgress_ = false;
     std::map<std::string, int> waitingOrders_; // order -> tier, payments waiting for approval
+
+    // A paid purchase's credit, from the store's word until the server has
+    // read it: the answer to the "totalSilver" sent after it proves that (the
+    // server reads the link in order), and only then the store finishes the
+    // purchase (reportPay). Lost with the link before that, it is sent again
+    // once the server took the player back ("isLogined"); a program that ends
+    // meanwhile leaves the purchase open, and the next start credits it.
+    struct Credit {
+        int tier = 0;
+        std::string platformId, roleId;
+        bool sent = false;
+        int answersOwed = 0; // the "totalSilver" of this link whose answer proves it
+    };
+    bool sendCredit(Credit& credit); // false: the link refused it
+    void creditsAnswered();
+    void creditsLost();
+    void sendUnsentCredits();
+    std::map<std::string, Credit> credits_; // order -> credit
+    int totalsSent_ = 0, totalsAnswered_ = 0; // "totalSilver" requests of this link, and their answers
     bool dragging_ = false;
     bool dragMoved_ = false; // the strip moved since the finger came down
     float lastDragX_ = 0;

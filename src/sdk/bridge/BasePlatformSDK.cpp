@@ -170,6 +170,7 @@ void BasePlatformSDK::onVerifyReply(bool success, const std::string* body)
     }
     sdk::sdkLog("登陆验证成功!!!!");
     platformId = textOf(reply, "platformid");
+    signedInAccount = verifyAccountId_;
     m_session = makeSession(channelId, appId, *platformId, textOf(reply, "logintime"), textOf(reply, "sign"));
     // The session carries the middleware's signature: it is not logged.
     sdk::sdkLog("login success");
@@ -179,6 +180,7 @@ void BasePlatformSDK::onVerifyReply(bool success, const std::string* body)
     }
     if (listener)
         listener->onLoginSuccess(channelId, *platformId, gameId);
+    _loginVerified();
 }
 
 void BasePlatformSDK::pay(int priceFen, int count, const std::string& productIdIn, const std::string& productNameIn,

@@ -93,6 +93,8 @@ public:
     // The middleware did not confirm the sign-in (no answer, no JSON, or
     // another code than 1): the bridge tells the player.
     virtual void _loginVerifyFailed() {}
+    // The middleware confirmed a sign-in (after onConect).
+    virtual void _loginVerified() {}
     // The last verification once more (its account and token are kept in
     // memory until the next one).
     void retryLoginVerify();
@@ -106,6 +108,8 @@ public:
     int productNumber = 0;
     std::string channelId = kChannel;
     std::optional<std::string> platformId;
+    // The publisher account id of the last sign-in the middleware confirmed.
+    std::optional<std::string> signedInAccount;
     std::optional<std::string> productId, productName;
     std::optional<std::string> m_session;
     std::optional<std::string> cp;

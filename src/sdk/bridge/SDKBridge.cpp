@@ -209,7 +209,8 @@ void PlatformSDK::quenrixPayCallBack(std::int64_t code, const sdk::ResultDict& r
             return;
         }
         const std::string product = open && !payProductId.empty() ? payProductId : member(result, "productid");
-        tellPurchase(IPurchase::kPurchasePaid, product, open ? order : gameOrder(storeOrder), transaction);
+        tellPurchase(IPurchase::kPurchasePaid, product, open ? order : gameOrder(storeOrder), transaction,
+                     member(result, "account"));
         if (open)
             endPayment(true);
         return;
@@ -219,12 +220,14 @@ void PlatformSDK::quenrixPayCallBack(std::int64_t code, const sdk::ResultDict& r
         if (open)
             payOpen = false;
         if (!transaction.empty())
-            tellPurchase(IPurchase::kPurchaseWaiting, member(result, "productid"), gameOrder(storeOrder), transaction);
+            tellPurchase(IPurchase::kPurchaseWaiting, member(result, "productid"), gameOrder(storeOrder), transaction,
+                         member(result, "account"));
         return;
     }
     if (!open && !transaction.empty()) {
         // A payment that waited was refused: the payment in progress, if any, goes on.
-        tellPurchase(IPurchase::kPurchaseDeclined, member(result, "productid"), gameOrder(storeOrder), transaction);
+        tellPurchase(IPurchase::kPurchaseDeclined, member(result, "productid"), gameOrder(storeOrder), transaction,
+                     member(result, "account"));
         return;
     }
     if (!payOpen) {
@@ -237,7 +240,7 @@ void PlatformSDK::quenrixPayCallBack(std::int64_t code, const sdk::ResultDict& r
 }
 
 void PlatformSDK::tellPurchase(int state, const std::string& productId, const std::string& theOrder,
-                               const std::string& transaction)
+                               const std::string& transaction, const std::string& account)
 {
     if (state == IPurchase::kPurchasePaid && !transaction.empty()) {
         if (toldPaid_.count(transaction))
@@ -245,6 +248,13 @@ void PlatformSDK::tellPurchase(int state, const std::string& productId, const st
     }
     if (!purchasesTaken || !Game_purchaseCb)
         return; // the store keeps it open: told when the game takes purchases
+    // A purchase is the account's that ordered it: told only while that
+    // account is signed in (one of a record that names nobody, to the
+    // account signed in), else it waits, open, for that account's sign-in.
+    if (!signedInAccount || (!account.empty() && account != *signedInAccount)) {
+        sdk::sdkLog("a purchase of order " + theOrder + " waits for the sign-in of the account that ordered it");
+        return;
+    }
     if (state == IPurchase::kPurchasePaid && !transaction.empty()) {
         toldPaid_.insert(transaction);
         toFinish_[theOrder] = transaction;
@@ -261,6 +271,13 @@ void PlatformSDK::takePurchases()
     purchasesTaken = true;
     if (auto flow = sdk::QuenrixPlatform::sharedUserData().storePayFlow())
         flow->reportOpenPurchases();
+}
+
+void PlatformSDK::_loginVerified()
+{
+    // The purchases of the account now signed in that waited for it.
+    if (purchasesTaken)
+        takePurchases();
 }
 
 void PlatformSDK::purchaseCredited(const std::string& theOrder, const std::string& productId)
@@ -298,6 +315,8 @@ void PlatformSDK::quenrixCutCallBack(std::int64_t code, const sdk::ResultDict&)
     sdk::sdkLog("quenrixCutCallBack:" + std::to_string(code));
     if (code != sdk::QuenrixPlatform::kCutSignedOut)
         return;
+    // Nobody's purchases are told until the next account signed in.
+    signedInAccount.reset();
     login();
     // The game's sign-in at the central server was the old account's: the
     // game opens a new one for the record of this sign-in.

@@ -42,7 +42,8 @@ public:
     // Tells the game how the payment in progress ended, once.
     void endPayment(bool paid);
     // The game takes the store's purchases from now on: those the store
-    // holds paid or waiting are told at once.
+    // holds paid or waiting are told at once, each while the account that
+    // ordered it is signed in (those of another account wait for its sign-in).
     void takePurchases();
     // The game credited the purchase of that order and product: its store
     // transaction is finished.
@@ -86,8 +87,11 @@ private:
     // The order the game knows a store purchase by: the game's own order of
     // a payment it asked for in this run, else the store purchase's order.
     std::string gameOrder(const std::string& storeOrder) const;
+    // Told only while the account that ordered it (`account`, "" when no
+    // record names it) is the one signed in; else it waits, open.
     void tellPurchase(int state, const std::string& productId, const std::string& order,
-                      const std::string& transaction);
+                      const std::string& transaction, const std::string& account);
+    void _loginVerified() override;
     std::map<std::string, std::string> gameOrders_;    // store order -> the game's order
     std::map<std::string, std::string> toFinish_;      // the game's order -> paid transaction told
     std::set<std::string> toldPaid_;                   // paid transactions told this run

@@ -63,6 +63,26 @@ bool writeRecord(const PlistValue& rec)
     return false;
 }
 
+// The accounts of the orders whose transactions the queue still holds, as the
+// record keeps them ("Accounts": order -> account id).
+PlistValue openOrderAccounts()
+{
+    PlistValue kept = PlistValue::dictionary();
+    PlistValue rec;
+    if (!readRecord(rec))
+        return kept;
+    const PlistValue* accounts = rec.find("Accounts");
+    for (const auto& t : SKPaymentQueue::defaultQueue().transactions()) {
+        const std::string& order = t->payment.applicationUsername;
+        const PlistValue* a = accounts ? accounts->find(order) : nullptr;
+        if (a && a->is(PlistValue::Kind::String))
+            kept.entries()[order] = *a;
+        else if (!order.empty() && textAt(rec, "OrderID") == order)
+            kept.entries()[order] = PlistValue::string(textAt(rec, "AccountID"));
+    }
+    return kept;
+}
+
 } // namespace
 
 QXIAPHelper& QXIAPHelper::sharedIAPHelper()
@@ -144,7 +164,9 @@ void QXIAPHelper::requestOrderID(const ViewControllerPtr& vc, const std::string&
             VZPostLog::sharedLog().setLogData(self->orderId, self->productId, now.accountId);
             PlistValue rec = PlistValue::dictionary({{"OrderID", PlistValue::string(self->orderId)},
                                                      {"ProductID", PlistValue::string(self->productId)},
-                                                     {"AccountID", PlistValue::string(now.accountId)}});
+                                                     {"AccountID", PlistValue::string(now.accountId)},
+                                                     {"Accounts", openOrderAccounts()}});
+            rec.entries()["Accounts"].entries()[self->orderId] = PlistValue::string(now.accountId);
             writeRecord(rec);
             self->requestProducts({self->productId});
         },
@@ -259,11 +281,23 @@ bool QXIAPHelper::inProgress(const SKPaymentTransaction& t) const
     return !orderId.empty() && t.payment.applicationUsername == orderId && t.payment.productIdentifier == productId;
 }
 
+std::string QXIAPHelper::accountOf(const std::string& order)
+{
+    PlistValue rec;
+    if (order.empty() || !readRecord(rec))
+        return "";
+    if (const PlistValue* accounts = rec.find("Accounts"))
+        if (const PlistValue* a = accounts->find(order); a && a->is(PlistValue::Kind::String))
+            return a->text();
+    return textAt(rec, "OrderID") == order ? textAt(rec, "AccountID") : "";
+}
+
 nlohmann::json QXIAPHelper::resultFor(const SKPaymentTransaction& t) const
 {
     nlohmann::json r{{"order", t.payment.applicationUsername},
                      {"productid", t.payment.productIdentifier},
-                     {"transaction", t.transactionIdentifier}};
+                     {"transaction", t.transactionIdentifier},
+                     {"account", accountOf(t.payment.applicationUsername)}};
     if (inProgress(t))
         r["extraData"] = extraData;
     return r;

@@ -8,7 +8,10 @@
 // The purchase in progress is also written to "transfile.plist" in the
 // documents folder (mode 0600): order, product and the account id (never the
 // login token), then the price and, once the store reports it purchased, the
-// receipt (Base64 of its raw bytes) and the transaction id.
+// receipt (Base64 of its raw bytes) and the transaction id. Beside them it
+// keeps the account of every order whose transaction the queue still holds
+// ("Accounts": order -> account id), so a purchase that waits or stays
+// unfinished names, in this run or a later one, the account that ordered it.
 //
 // Every paid transaction the store delivers (the purchase in progress, one
 // that waited for approval, one an earlier run left open) is reported paid
@@ -17,7 +20,8 @@
 // not yet credited when the program ended is reported again at the next
 // start. A payment the store leaves waiting for approval is reported as
 // waiting (107), a failed one with its code; each result names its order,
-// product and transaction, and only the purchase in progress carries its
+// product, transaction and the account that ordered it ("account", "" when
+// no record names it), and only the purchase in progress carries its
 // extra data (the game's order, as the facade passed it), so the game can
 // tell it from any other. The client credits nothing itself: the report goes
 // to the game, whose server decides.
@@ -101,8 +105,10 @@ private:
     void purchased(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
     void failed(storekit::SKPaymentQueue& queue, const storekit::SKPaymentTransactionPtr& t);
     bool inProgress(const storekit::SKPaymentTransaction& t) const;
-    // The order, product, transaction and (the purchase in progress only) extra data.
+    // The order, product, transaction, account and (the purchase in progress only) extra data.
     nlohmann::json resultFor(const storekit::SKPaymentTransaction& t) const;
+    // The account id the record keeps for the order; "" when none.
+    static std::string accountOf(const std::string& order);
     void report(std::int64_t code, nlohmann::json result);
     void fail(std::int64_t code, const std::string& message, bool alert, nlohmann::json result = {});
 
