@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,6 +186,30 @@ TEST(Program, FolderOptionsTakeTheirValueEitherWayAndSayWhenItIsMissing)
     EXPECT_EQ(1, runProgram("--resources=" + quoted(res) + " --data=" + quoted(data), out)) << out;
     EXPECT_NE(std::string::npos, out.find("无法打开游戏窗口")) << out; // got as far as the window
     EXPECT_TRUE(exists(data + "/user_option.xml")) << out;
+}
+
+// A second start on a data folder that a running program holds is refused
+// with a sentence naming the folder, and writes nothing there. A folder whose
+// program ended, or died and left its lock file, is used as ever.
+TEST(Program, ASecondStartOnADataFolderInUseIsRefused)
+{
+    const std::string res = testsupport::resourceDir();
+    const std::string data = testsupport::makeTempDir();
+    // The running program's hold of the folder.
+    const int held = ::open((data + "/.cubeclient.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX | LOCK_NB));
+    std::string out;
+    EXPECT_EQ(1, runProgram("--resources " + quoted(res) + " --data " + quoted(data), out)) << out;
+    EXPECT_NE(std::string::npos, out.find("data folder '" + data + "'")) << out;
+    EXPECT_NE(std::string::npos, out.find("another cubeclient is running on it")) << out;
+    EXPECT_FALSE(exists(data + "/user_option.xml")) << out;
+
+    ::close(held); // it ended, or crashed: the lock file stays, unlocked
+    out.clear();
+    EXPECT_EQ(1, runProgram("--resources " + quoted(res) + " --data " + quoted(data), out)) << out;
+    EXPECT_NE(std::string::npos, out.find("无法打开游戏窗口")) << out; // got as far as the window
+    EXPECT_EQ(std::string::npos, out.find("running on it")) << out;
 }
 
 namespace {

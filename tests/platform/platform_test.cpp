@@ -262,6 +262,46 @@ TEST(Lifecycle, StartingAgainRunsTheProgramAnewWithNothingOfTheOldRunOpen)
     EXPECT_EQ(open.end(), std::find(open.begin(), open.end(), std::to_string(kPlanted))) << text.substr(at, 200);
 }
 
+// Run by the test below as the new program: takes the data folder.
+TEST(Lifecycle, DISABLED_TakesTheDataFolder)
+{
+    const char* dir = std::getenv("CUBECLIENT_TEST_LOCKED_DIR");
+    std::printf("data folder: [%s]\n", dir ? platform::dataDirInUse(dir).c_str() : "no folder");
+}
+
+// The run that starts again in the process's place takes the data folder
+// its old run held: the old run's hold does not outlive the exec.
+TEST(Lifecycle, ANewRunInTheProcessPlaceTakesItsDataFolderAgain)
+{
+    const std::string dir = testsupport::makeTempDir();
+    int out[2];
+    ASSERT_EQ(0, ::pipe(out));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        if (!platform::dataDirInUse(dir).empty() || !platform::dataDirInUse(dir).empty())
+            ::_exit(4); // taken, and still this process's at a second check
+        ::setenv("CUBECLIENT_TEST_LOCKED_DIR", dir.c_str(), 1);
+        char a0[] = "unit_tests", a1[] = "--gtest_filter=Lifecycle.DISABLED_TakesTheDataFolder",
+             a2[] = "--gtest_also_run_disabled_tests";
+        char* argv[] = {a0, a1, a2, nullptr};
+        platform::startAgain(argv);
+        ::_exit(3);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, std::size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << text;
+    EXPECT_NE(std::string::npos, text.find("data folder: []")) << text;
+}
+
 TEST(PlatformQueries, MemoryAndIdentity)
 {
     EXPECT_GT(platform::getPhysicalMemoryMB(), 0);
