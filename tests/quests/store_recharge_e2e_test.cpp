@@ -558,8 +558,8 @@ TEST_F(RechargePlay, ACreditLostWithTheLinkOrRefusedByItIsCreditedOnceLater)
 }
 
 // Account A pays for the 6 card, which the store approves after the run.
-// Account B signs in at the next start: it is credited nothing, and the
-// purchase stays open. At the start after, A signs in again: A is credited
+// Account B signs in at the next start: it is credited nothing (the server
+// refuses A's order on B's link too), and the purchase stays open. At the start after, A signs in again: A is credited
 // once, its coins shown.
 TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
 {
@@ -578,6 +578,10 @@ TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
     openRecharge();
     ASSERT_TRUE(client_->getBackPack()->totalSilver());
     EXPECT_TRUE(ordersAndCreditsUpToTheTotal().empty()) << "another account's payment credited";
+    // Nor does the server credit A's order to B when asked on B's link.
+    ASSERT_TRUE(client_->getBackPack()->increaseSilver(75));
+    ASSERT_TRUE(client_->getBackPack()->totalSilver());
+    EXPECT_EQ(std::vector<std::string>{"refused 75"}, ordersAndCreditsUpToTheTotal());
     expectCoins(0);
     ASSERT_EQ(1u, sdk::storekit::SKPaymentQueue::defaultQueue().transactions().size());
 
