@@ -609,6 +609,11 @@ def rotl21(v):
     return ((v << 21) | (v >> 11)) & 0xFFFFFFFF
 
 
+def rotr21(v):
+    v &= 0xFFFFFFFF
+    return ((v >> 21) | (v << 11)) & 0xFFFFFFFF
+
+
 def server_record(name, state, host, port):
     return gbk_field(name, 64) + gbk_field(host, 32) + struct.pack("<ii", port, state) + bytes(12)
 
@@ -1118,9 +1123,15 @@ class Peer:
             amount = int(context)
         except ValueError:
             amount = -1
-        account = self.link_account
-        order = (self.middleware.credit(amount, self.SILVER_OF_MONEY, "p" + account)
-                 if amount > 0 and account else None)
+        order = None
+        try:
+            # The login names the player by its sign-in number: the central
+            # server's account value (67), the player's number rotated.
+            player = "p%d" % rotr21(int(self.link_account))
+        except (TypeError, ValueError):
+            player = None
+        if amount > 0 and player:
+            order = self.middleware.credit(amount, self.SILVER_OF_MONEY, player)
         if order is None:
             self.emit({"ev": "refused", "what": "silver", "amount": context})
             return

@@ -13,8 +13,8 @@
 // at the start after a run that ended between the payment and the credit.
 // A run is a start of the game as the player makes it: the SDK's sign-in
 // (the quick login the first time, the stored account's token after, or
-// another account), then the game server's login with that player's number
-// (as the central server names it), the UI and the map. Between runs the
+// another account), then the game server's login with that player's
+// sign-in value (as the central server gives it), the UI and the map. Between runs the
 // local world's process starts again too, on the same world file, as
 // scripts/play starts it: the middleware's orders come from that file. Each
 // paid top-up is credited once, to its own tier and to the account that
@@ -24,7 +24,6 @@
 #include "ui/UiFixture.h"
 
 #include "core/data/DataCenter.h"
-#include "core/text/TextConv.h"
 #include "inventory/BagKit.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
@@ -51,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -138,9 +138,12 @@ protected:
             who();
         else
             signIn();
-        // The central server names the player by the number of its platform id ("p" and the number).
-        const std::string player = PlatformSDK::sharedInstance()->platformId.value_or("?");
-        number_ = utf8ToWide(player.substr(1));
+        // The central server names the player by the number of its platform id
+        // ("p" and the number), rotated (its account value, message 67), and
+        // the game logs in with that value.
+        const std::string player = PlatformSDK::sharedInstance()->platformId.value_or("p0");
+        const auto n = static_cast<std::uint32_t>(std::stoul(player.substr(1)));
+        number_ = std::to_wstring(static_cast<std::int32_t>((n << 21) | (n >> 11)));
 
         client_->init();
         client_->setTimerFactory(&timers_);
@@ -344,7 +347,7 @@ protected:
     testsupport::ScopedDataDir dirs_;
     const std::string worldFile_ = testsupport::makeTempDir() + "/local_world.json";
     std::unique_ptr<testpeer::PeerProcess> peer_;
-    std::wstring number_; // the player's number at the game server
+    std::wstring number_; // the player's sign-in value at the game server
     std::shared_ptr<sdk::ManualDispatch> dispatch_;
     std::shared_ptr<sdk::HeadlessScreenHost> host_;
     std::shared_ptr<sdk::storekit::SandboxStore> store_;
