@@ -15,11 +15,13 @@ public:
     // says it: (state, product id, platform id, role id, order). Waiting: the
     // payment waits for someone's approval (the payment asked for ends there,
     // another may start); Paid: paid for, in this run or an earlier one (the
-    // game credits the product's tier once and then calls reportPay with the
-    // same order and product id, which ends the purchase at the store: until
-    // then the store keeps it and hands it again, at the next start too);
-    // Declined: a payment that waited was refused. Called only once the game
-    // asked for them with takePurchases. Assign before initSDK, as payCb.
+    // game credits the product's tier once and, once its server has read the
+    // credit, calls reportPay with the same order and product id, which ends
+    // the purchase at the store: until then the store keeps it and hands it
+    // again, at the next start too); Declined: a payment that waited was
+    // refused. Called only once the game asked for them with takePurchases,
+    // and only while the account that ordered the purchase is signed in (the
+    // others wait for their account's sign-in). Assign before initSDK, as payCb.
     enum PurchaseState { kPurchaseWaiting = 0, kPurchasePaid = 1, kPurchaseDeclined = 2 };
     std::function<void(int, const char*, const char*, const char*, const char*)> purchaseCb;
     // The player signed out in the SDK's user centre to switch account; the
