@@ -60,7 +60,18 @@ public:
     {
         named[name] = fn;
     }
-    void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) override { json[name] = fn; }
+    // Every handler of a name runs, in the order registered, as the client's do.
+    void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) override
+    {
+        auto& slot = json[name];
+        if (!slot)
+            slot = std::move(fn);
+        else
+            slot = [before = slot, fn](const wchar_t* t) {
+                before(t);
+                fn(t);
+            };
+    }
     void regOnPropertyInit(const wchar_t* key, std::function<void(const wchar_t*)> fn) override
     {
         properties[key] = fn;
