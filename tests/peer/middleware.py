@@ -26,7 +26,7 @@ it ("Buy" carrying it as "self"): told as {"ev": "middleware confirmed",
 the player signed in, once (credit()): a credit asked for again finds that
 order credited and changes nothing. With --keep the orders (with their
 confirmed and credited marks and their player) and the next order number
-are kept across runs (keep.py: records(), restore()), so a payment made in
+are kept across runs (keep.py; records(), restorer()), so a payment made in
 one run and approved in a later one is credited then.
 """
 
