@@ -29,7 +29,10 @@ it reads the sign-in record (message 3) and answers with the sign-in answer
 never answers with --central-silent; it answers the server-list request (2)
 with the list (65) of --servers, whose entries point at its own game server
 unless they name a host and port (commands "central servers JSON" and
-"central count N|list" change the list and the count it announces). The
+"central count N|list" change the list and the count it announces; with
+--one-game it takes one game at a time: while a game plays, a second game's
+link is let go at once, event refused {what: "game"}, and the list names its
+own game server full, state 4). The
 commands "serve off|on" silence the game server and bring it back;
 "publisher down|up" makes the publisher's web API hang up on every request,
 "publisher init HEX|empty|ok" answers its "Initialize" with those bytes (or again as
@@ -702,7 +705,10 @@ class Central:
             self.peer.emit({"ev": "served", "what": "sign-in answer", "accepted": accepted,
                             "refused_account": self.refuse == 67})
         elif msg_id == 2:
-            records = b"".join(server_record(s[0], s[1], s[2] if len(s) > 2 else "127.0.0.1",
+            # With one game at a time, the own game server is full while a game plays on it.
+            full = self.peer.one_game and self.peer.playing()
+            records = b"".join(server_record(s[0], 4 if full and len(s) <= 2 else s[1],
+                                             s[2] if len(s) > 2 else "127.0.0.1",
                                              s[3] if len(s) > 3 else self.peer.port) for s in self.servers)
             count = len(self.servers) if self.count is None else self.count
             self.send_msg(65, struct.pack("<i", count) + records)
@@ -784,6 +790,7 @@ class Peer:
         self.log = open(args.log, "a", encoding="utf-8") if args.log else sys.stderr
         self.conn = None
         self.conn_lock = threading.Lock()
+        self.one_game = args.one_game
         self.reading = threading.Event()
         self.reading.set()
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -881,11 +888,25 @@ class Peer:
             except OSError:
                 return
             with self.conn_lock:
-                old, self.conn = self.conn, conn
+                busy = self.one_game and self.conn is not None
+                if not busy:
+                    old, self.conn = self.conn, conn
+            if busy:
+                # One game at a time: the game that plays keeps its link, the
+                # newcomer is let go (the server list names this server full
+                # while a game plays).
+                conn.close()
+                self.emit({"ev": "refused", "what": "game", "why": "a game plays"})
+                continue
             if old is not None:
                 old.close()
             self.emit({"ev": "accepted"})
             threading.Thread(target=self.read_loop, args=(conn,), daemon=True).start()
+
+    def playing(self):
+        """A game's link stands."""
+        with self.conn_lock:
+            return self.conn is not None
 
     def recv_exact(self, conn, n, current=None):
         buf = bytearray()
@@ -1010,6 +1031,8 @@ class Peer:
                 if self.bag:
                     self.bag.enter()
                     self.crafting.enter()
+                if self.events:
+                    self.events.tell_level()  # the level first: the body's bars are measured by it
                 self.life.enter()
                 self.signs.enter()
                 self.friends.enter()
@@ -1351,6 +1374,9 @@ def arg_parser():
     ap.add_argument("--central", action="store_true", help="also play the central server")
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],
                     help="refuse the sign-in: 66 with result 0, or 67 with account 0")
+    ap.add_argument("--one-game", action="store_true",
+                    help="take one game at a time: while a game's link stands a second one is let go at once, and "
+                         "the central server lists its own game server as full (state 4)")
     ap.add_argument("--central-silent", action="store_true", help="the central server never answers")
     ap.add_argument("--account", default="dev_player", help="account name of the sign-in answer (with --middleware: the session's player)")
     ap.add_argument("--account-number", type=int, default=10001, help="account number of message 67 (with --middleware: the number of the session's player)")
