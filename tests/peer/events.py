@@ -101,7 +101,7 @@ def gbk_field(text, size):
 
 
 class Events:
-    def __init__(self, peer, bag, level, minutes):
+    def __init__(self, peer, bag, level, minutes, points=0):
         self.peer = peer
         self.bag = bag
         self.level = level
@@ -110,7 +110,7 @@ class Events:
         self.entered = None
         self.online_taken = set()
         self.exp = 0
-        self.points = 0
+        self.points = points
         self.days = [list(d) for d in sign_in_days(item_names())]
 
     # ---- what the peer counts

@@ -837,7 +837,7 @@ class Peer:
         self.drops = drops.Drops(self)
         self.gathering = drops.Gathering(self, self.drops, self.bag)
         self.crowd = crowd.Crowd(natural.height if natural else ground_height)
-        self.life = death.Life(self, args.place or args.locate)
+        self.life = death.Life(self, args.place or args.locate, args.events_level if args.events else 1)
         self.chat = chat.Chat(self, args.chat or args.serve)
         self.registry = Registry(self, args.register)
         self.family = family.Families(self, args.families)
@@ -855,7 +855,7 @@ class Peer:
         self.silver = 0
         self.middleware = (middleware.Middleware(self, self.publisher, *args.middleware.split(":", 1))
                            if args.middleware and self.publisher else None)
-        self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
+        self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes, args.events_points)
                        if args.events else None)
         self.eating = eating.Eating(self, self.bag, self.life) if self.bag else None
         # Each account's own player; the roles as made above are a new player's.
@@ -1362,6 +1362,7 @@ def arg_parser():
                     help="play the events, activities, online-reward and sign-in server (tests/peer/events.py)")
     ap.add_argument("--events-level", type=int, default=25, help="with --events: the player's level")
     ap.add_argument("--events-minutes", type=int, default=25, help="with --events: minutes online at the entry")
+    ap.add_argument("--events-points", type=int, default=0, help="with --events: the points a new player holds")
     ap.add_argument("--store", nargs="?", const="", default=None,
                     help='with --bag: play the store (tests/peer/store.py); optional goods as JSON '
                          '[[item, batch, price, reserved, category, hot], ...]')

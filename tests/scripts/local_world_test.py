@@ -261,6 +261,9 @@ class LocalWorld(unittest.TestCase):
         props = [json.loads(c)["key"] for c in json_commands(p.sent, "synproperty")]
         self.assertLess(props.index("lv"), props.index("hp"), "the bars are measured by the level: it comes first")
         self.assertLess(props.index("lv"), min(props.index("hunger"), props.index("thirst")))
+        values = {json.loads(c)["key"]: json.loads(c)["val"] for c in json_commands(p.sent, "synproperty")}
+        self.assertEqual(("25", "340", "100", "148"), (values["lv"], values["hp"], values["hunger"], values["thirst"]),
+                         "a new player arrives in full, by the level table at its level")
         task = p.quests.chain[101]
         for n in range(task["item_num"]):
             p.answer(peer.decode_body(peer.message_body(12, struct.pack("<4iBBBi", 7990 + n, 65, 7990, task["item_id"],
