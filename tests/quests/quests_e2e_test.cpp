@@ -71,22 +71,31 @@ protected:
         client_.init();
         startUi();
     }
-    // The game's screen, as a start makes it.
+    // The game's screen, as a start makes it; a new start has a message bus
+    // of its own, as a new process.
     void startUi()
     {
-        ui_.reset();
+        LiteMsg* bus = &bus_;
+        if (ui_) {
+            ui_.reset();
+            laterBuses_.push_back(std::make_unique<LiteMsg>());
+            bus = laterBuses_.back().get();
+            bus->init();
+            scopes_.push_back(std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(bus)));
+        }
         ui_ = std::make_unique<UI>();
         // As the world fills it: the definition of an item id.
         ui_->itemInfoHook = [](int id, SItem& item) { item.id = id; };
         ui_->start();
         boost::any none;
-        bus_.sendMsg(bus_.getMsgId(L"_msg_game_camera_start"), none);
+        bus->sendMsg(bus->getMsgId(L"_msg_game_camera_start"), none);
         task_ = dynamic_cast<Task*>(ui_->task());
     }
     void TearDown() override
     {
         ui_.reset();
-        scopes_.clear();
+        while (!scopes_.empty())
+            scopes_.pop_back(); // the later publications first
         delete block_.configCache;
         block_.configCache = nullptr;
         std::wcsncpy(Plug::context()->writableDir, savedWritable_, 511);
@@ -133,6 +142,7 @@ protected:
     wchar_t savedWritable_[512] = {};
     std::unique_ptr<testpeer::PeerProcess> peer_;
     LiteMsg bus_;
+    std::vector<std::unique_ptr<LiteMsg>> laterBuses_;
     DataCenter data_;
     NetClient client_;
     testsupport::KeyTexts lang_;
@@ -231,10 +241,10 @@ TEST_F(QuestsAgainstPeer, SixPlanksStayCountedAcrossMapEntriesAndANewStartAndThe
     ASSERT_TRUE(task_->isOpen());
     ASSERT_TRUE(task_->completeButton() && task_->completeButton()->isVisible()) << "完成任务 after the new start";
     ASSERT_TRUE(tap(task_->completeButton()));
-    ASSERT_TRUE(event("served", "claim")) << "the peer never accepted the claim";
     auto exp = event("served", "experience");
     ASSERT_TRUE(exp) << "the claim paid no experience";
     EXPECT_EQ(20, (*exp)["amount"]);
+    ASSERT_TRUE(event("served", "claim")) << "the peer never accepted the claim";
     ASSERT_TRUE(until([this] { return task_->currentTask() == 102; }));
     ASSERT_NE(nullptr, ui_->tipText());
     EXPECT_EQ(0u, std::wstring(ui_->tipText()->getText()).find(L"获得经验值x20"));
