@@ -357,7 +357,7 @@ void storeUI::createMoneyDisplay()
     pointsText_->setVisible(false);
     // No message of the server buys with points: the points page says so
     // before any purchase is tried.
-    pointsNotice_ = eng_->createText(text(L"set.积分不能购买").c_str(), sc(130, 153, 1097, 189), mainPanel_);
+    pointsNotice_ = eng_->createText(text(L"set.积分不能购买").c_str(), sc(260, 18, 1090, 66), mainPanel_);
     pointsNotice_->setFontSize(static_cast<int>(24 * scale_ + 0.5f));
     pointsNotice_->setColorStyle(0);
     pointsNotice_->setTextAlignment(2, 2);
