@@ -606,6 +606,16 @@ CENTRAL_DECODERS = {2: dec_server_list_request, 3: dec_sign_in, 4: dec_text, 5: 
 DEFAULT_SERVERS = [["本地世界", 2], ["新手村", 1], ["维护中", 5], ["人满了", 4], ["内部测试", 6]]
 
 
+def standing(conn):
+    """The connection is open at the other end (nothing waits to tell its end)."""
+    try:
+        return conn.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) != b""
+    except (BlockingIOError, InterruptedError):
+        return True
+    except OSError:
+        return False
+
+
 def rotl21(v):
     v &= 0xFFFFFFFF
     return ((v << 21) | (v >> 11)) & 0xFFFFFFFF
@@ -888,7 +898,8 @@ class Peer:
             except OSError:
                 return
             with self.conn_lock:
-                busy = self.one_game and self.conn is not None
+                # A link whose game has gone (its end seen, not yet read) is no game that plays.
+                busy = self.one_game and self.conn is not None and standing(self.conn)
                 if not busy:
                     old, self.conn = self.conn, conn
             if busy:

@@ -318,7 +318,20 @@ class LocalWorld(unittest.TestCase):
         first.settimeout(30)
         self.assertTrue(first.recv(4), "the first game plays on")
         first.close()
-        wait("the server free again once the first game left", lambda: not p.playing())
+        # The game back at once (as after a lost link): its old link has ended.
+        again = socket.create_connection(("127.0.0.1", p.port))
+        self.addCleanup(again.close)
+        again.settimeout(30)
+        def back():
+            try:
+                return p.conn is not None and p.conn.getpeername() == again.getsockname()
+            except OSError:
+                return False  # still the old link, ended
+        wait("the game back", back)
+        p.send_json("isLogined", "")
+        self.assertTrue(again.recv(4), "the game that came back plays")
+        again.close()
+        wait("the server free again once the game left", lambda: not p.playing())
         self.assertEqual(2, states()["本地世界"])
 
     def test_the_arrival_lies_in_a_safe_zone(self):
