@@ -715,9 +715,10 @@ class Central:
             self.peer.emit({"ev": "served", "what": "sign-in answer", "accepted": accepted,
                             "refused_account": self.refuse == 67})
         elif msg_id == 2:
-            # With one game at a time, the own game server is full while a game plays on it.
+            # With one game at a time, the own game server is full while a game
+            # plays on it: its open rows (idle, normal, busy) say so.
             full = self.peer.one_game and self.peer.playing()
-            records = b"".join(server_record(s[0], 4 if full and len(s) <= 2 else s[1],
+            records = b"".join(server_record(s[0], 4 if full and len(s) <= 2 and s[1] in (1, 2, 3) else s[1],
                                              s[2] if len(s) > 2 else "127.0.0.1",
                                              s[3] if len(s) > 3 else self.peer.port) for s in self.servers)
             count = len(self.servers) if self.count is None else self.count

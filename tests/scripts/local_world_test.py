@@ -309,7 +309,8 @@ class LocalWorld(unittest.TestCase):
         first = socket.create_connection(("127.0.0.1", p.port))
         self.addCleanup(first.close)
         wait("the first game accepted", p.playing)
-        self.assertEqual(4, states()["本地世界"], "while a game plays the list names the server full")
+        self.assertEqual({"本地世界": 4, "新手村": 4, "维护中": 5, "人满了": 4, "内部测试": 6}, states(),
+                         "while a game plays the list names the open rows full")
         second = socket.create_connection(("127.0.0.1", p.port))
         self.addCleanup(second.close)
         second.settimeout(30)
@@ -332,7 +333,7 @@ class LocalWorld(unittest.TestCase):
         self.assertTrue(again.recv(4), "the game that came back plays")
         again.close()
         wait("the server free again once the game left", lambda: not p.playing())
-        self.assertEqual(2, states()["本地世界"])
+        self.assertEqual({"本地世界": 2, "新手村": 1, "维护中": 5, "人满了": 4, "内部测试": 6}, states())
 
     def test_the_arrival_lies_in_a_safe_zone(self):
         p = self.world()
