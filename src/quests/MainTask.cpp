@@ -177,9 +177,10 @@ void Task::setActive(int active)
 // ---- the count kept with the account
 //
 // The server names the current task at every map entry and every start, and
-// its messages carry no count: the count of a task counted from events lives
-// here, per account, in the data folder ("task_progress.txt": one line per
-// account, "<account> <task id> <count>").
+// its messages carry no count: the count of a task counted from game events
+// (placing, killing, copies, using) lives here, per account, in the data
+// folder ("task_progress.txt": one line per account, "<account> <task id>
+// <count>").
 
 namespace {
 
@@ -271,8 +272,9 @@ void Task::setCurrentTask(int taskId)
         if (curKind_ != 1 && curKind_ != 4)
             stopRecount();
         // What was counted of this task before the map entry or the start
-        // goes on; a bag count is taken from the bag again.
-        if (curKind_ != 1 && curKind_ != 4)
+        // goes on. A bag count is taken from the bag again, and the newbie
+        // guide tells its own steps again as it resumes.
+        if (curKind_ != 0 && curKind_ != 1 && curKind_ != 4)
             progress_ = keptCount(taskId);
         keepCount();
     }

@@ -368,6 +368,14 @@ TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAcrossEntriesAndStarts)
         EXPECT_EQ(s.progress, task_->progress()) << s.what;
     }
 
+    // The newbie task is counted by its guide, which tells its steps again
+    // as it resumes at the entry: nothing kept is added to them.
+    task_->tasks[923] = row(0, 0, 2);
+    task_->setCurrentTask(923);
+    task_->onTaskEvent(0, -1, 1, nullptr);
+    task_->setCurrentTask(923);
+    EXPECT_EQ(0, task_->progress());
+
     // The file: one line per account; lines of no use are passed over, and
     // without an account nothing is kept.
     std::ofstream(dir + "task_progress.txt") << "101 920 4\nnonsense\n202 920 -3\n303 x 1\n404 920 2 more\n";
