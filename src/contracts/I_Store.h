@@ -25,6 +25,9 @@ public:
 
     // Builds the hidden screen and registers the server's messages; once.
     virtual void start() = 0;
+    // Listens from now on for what the server tells before the store starts
+    // (the points total comes with the map entry); start listens too. Once.
+    virtual void listen() {}
     // The server offers the gift-code exchange (or no longer does): the tab
     // appears at the next opening and then stays.
     virtual void setExchangeEnabled(bool enabled) = 0;

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <climits>
 #include <cwchar>
+#include <sstream>
 
 namespace {
 
@@ -173,6 +174,87 @@ void Task::setActive(int active)
     refreshTaskText();
 }
 
+// ---- the count kept with the account
+//
+// The server names the current task at every map entry and every start, and
+// its messages carry no count: the count of a task counted from game events
+// (placing, killing, copies, using) lives here, per account, in the data
+// folder ("task_progress.txt": one line per account, "<account> <task id>
+// <count>").
+
+namespace {
+
+const char* const kKeptCountFile = "task_progress.txt";
+
+std::string keptCountPath()
+{
+    PlugContext* ctx = Plug::context();
+    if (!ctx || !ctx->writableDir[0])
+        return std::string();
+    return wideToUtf8(std::wstring(ctx->writableDir)) + kKeptCountFile;
+}
+
+// The login account as one word of the file; "" when there is none to keep by.
+std::string keptCountAccount()
+{
+    auto* net = Plug::find(svc::NetClient);
+    const std::string account = net ? wideToUtf8(net->loginAccount()) : std::string();
+    if (account.empty() || account.find_first_of(" \t\r\n") != std::string::npos)
+        return std::string();
+    return account;
+}
+
+} // namespace
+
+std::map<std::string, std::pair<int, int>> Task::readKeptCounts(const std::string& path)
+{
+    std::map<std::string, std::pair<int, int>> kept;
+    std::string bytes;
+    if (path.empty() || !platform::readWholeFile(path, bytes))
+        return kept;
+    std::istringstream lines(bytes);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string account;
+        long long task = 0, count = 0;
+        std::string rest;
+        if (!(words >> account >> task >> count) || (words >> rest) || task < INT_MIN || task > INT_MAX ||
+            count < 0 || count > INT_MAX)
+            continue; // not a line of ours
+        kept[account] = {static_cast<int>(task), static_cast<int>(count)};
+    }
+    return kept;
+}
+
+int Task::keptCount(int taskId) const
+{
+    const std::string account = keptCountAccount();
+    if (account.empty())
+        return 0;
+    const auto kept = readKeptCounts(keptCountPath());
+    auto it = kept.find(account);
+    return it != kept.end() && it->second.first == taskId ? it->second.second : 0;
+}
+
+void Task::keepCount()
+{
+    const std::string account = keptCountAccount();
+    const std::string path = keptCountPath();
+    if (account.empty() || path.empty() || curTaskId_ == -1)
+        return;
+    auto kept = readKeptCounts(path);
+    const std::pair<int, int> now{curTaskId_, std::max(progress_, 0)};
+    auto it = kept.find(account);
+    if (it != kept.end() && it->second == now)
+        return;
+    kept[account] = now;
+    std::string text;
+    for (const auto& [who, entry] : kept)
+        text += who + " " + std::to_string(entry.first) + " " + std::to_string(entry.second) + "\n";
+    platform::writeFileAtomically(path, text, 0600);
+}
+
 void Task::setCurrentTask(int taskId)
 {
     curTaskId_ = taskId;
@@ -189,6 +271,12 @@ void Task::setCurrentTask(int taskId)
         // would overwrite the new task's progress every second.
         if (curKind_ != 1 && curKind_ != 4)
             stopRecount();
+        // What was counted of this task before the map entry or the start
+        // goes on. A bag count is taken from the bag again, and the newbie
+        // guide tells its own steps again as it resumes.
+        if (curKind_ != 0 && curKind_ != 1 && curKind_ != 4)
+            progress_ = keptCount(taskId);
+        keepCount();
     }
     if (rewardTipPending_) {
         rewardTipPending_ = false;
@@ -247,6 +335,7 @@ void Task::onTaskEvent(int kind, int id, int count, const char* name)
     default:
         return;
     }
+    keepCount();
     updateTexts();
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class I_GUIImage;
@@ -90,7 +91,15 @@ public:
     I_Text* descText() const { return descText_; }
     I_Text* rewardText() const { return rewardText_; }
 
+    // The counts kept in a data folder's file: account -> (task id, count);
+    // lines that are not "<account> <task id> <count>" are skipped.
+    static std::map<std::string, std::pair<int, int>> readKeptCounts(const std::string& path);
+
 private:
+    // The count this account made of `taskId` before (0 for another task).
+    int keptCount(int taskId) const;
+    // Keeps the current task's count for the signed-in account.
+    void keepCount();
     bool hasCurrent() const { return curTaskId_ != -1 && tasks.count(curTaskId_) != 0; }
     const TaskInfo* current() const;
     void startRecount();

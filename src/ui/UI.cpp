@@ -984,6 +984,11 @@ void UI::onPlayerAttr(const wchar_t* key, const wchar_t* value)
         } else if (k == L"lv") {
             levels_.setLevel(n);
             avatarSetLevel(n);
+            // The bars are measured against the level's maxima: the values
+            // told before the level are drawn again against them.
+            if (Avatar* a = avatar())
+                a->setMaxima(maxOr(levels_.getMaxHp(n), 100), maxOr(levels_.getMaxHunger(n), 100),
+                             maxOr(levels_.getMaxThirst(n), 100));
             familySetLevel(n);
             hotbar_.setExp(levels_.getExp(), levels_.getLevelExp(n));
         } else if (k == L"exp") {

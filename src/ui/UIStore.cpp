@@ -15,6 +15,10 @@ void UI::createStore()
         return;
     store_ = Plug::createPrivate(mod::Store);
     setPanel(Panel::Store, store_);
+    // The points total arrives with the map entry, before the game camera
+    // starts the store.
+    if (store_)
+        store_->listen();
 }
 
 void UI::startStore()

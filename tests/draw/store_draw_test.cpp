@@ -162,6 +162,9 @@ TEST_F(StoreDraw, ThePointsRechargeAndExchangePages)
     ASSERT_NE(nullptr, shot);
     EXPECT_FALSE(s.categoryButton(1)->isVisible());
     EXPECT_GT(count(shot, textRect(s.pointsText()), cream), 10) << "the points count";
+    // The page says before any purchase that its goods are not sold for points.
+    ASSERT_NE(nullptr, s.pointsNotice());
+    EXPECT_GT(count(shot, textRect(s.pointsNotice()), cream), 100) << "the word that points buy nothing";
     shot->drop();
 
     s.openPage(kStorePageRecharge);

@@ -1,8 +1,10 @@
 """The player's life on the test peer.
 
-The peer keeps the player's hit points (100 at the start, player id 1). With
+The peer keeps the player's hit points (player id 1), hunger and thirst, in
+full at the start: the level table's maxima at the player's level (100 each at
+level 1; with the events, events.py, the player's level there). With
 --serve a player entering the map is told its hit points, hunger and thirst
-(100 each) as property syncs, and the client's requests to change hunger or
+as property syncs, and the client's requests to change hunger or
 thirst (JSON "changeProperty") are applied and answered with the new value.
 
 Commands:
@@ -15,7 +17,7 @@ Commands:
                      and the sync "hp" 0
 
 With --serve, the client's revive command (JSON "重生", any mode) is answered
-while the player is dead: hit points back to 100 (sync "hp" 100), and the
+while the player is dead: hit points back in full (sync "hp"), and the
 player placed anew (133) where --place or --locate put it, else at the map's
 middle. A revive while alive is ignored.
 
@@ -25,19 +27,38 @@ served {what: "body", hp, hunger, thirst}, served {what: "body change", key, val
 """
 
 import json
+import os
 import struct
+import xml.etree.ElementTree as ET
 
 PLAYER_ID = 1
 FULL_HP = 100
 FULL_BODY = 100  # hunger and thirst at the start
+# The game's level table (read as data): the maxima of each level.
+LEVELS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "Bin", "config",
+                      "player.jml.xml")
+
+
+def maxima(level, path=LEVELS):
+    """(hit points, hunger, thirst) in full at `level`, as the level table gives
+    them; 100 each for a level the table lacks."""
+    for row in ET.parse(path).getroot():
+        if row.get("lv") == str(level):
+            try:
+                return int(row.get("base_maxHP")), int(row.get("base_maxHunger")), int(row.get("base_maxThirst"))
+            except (TypeError, ValueError):
+                break
+    return FULL_HP, FULL_BODY, FULL_BODY
 
 
 class Life:
-    def __init__(self, peer, place):
+    def __init__(self, peer, place, level=1):
         self.peer = peer
         self.place = place or [700, 7000, 700]
-        self.hp = FULL_HP
-        self.body = {"hunger": FULL_BODY, "thirst": FULL_BODY}
+        self.full_hp, hunger, thirst = maxima(level)
+        self.full = {"hunger": hunger, "thirst": thirst}
+        self.hp = self.full_hp
+        self.body = dict(self.full)
 
     def sync_hp(self):
         self.peer.send_json("synproperty", json.dumps({"key": "hp", "val": str(self.hp)}))
@@ -55,7 +76,7 @@ class Life:
 
     def changed(self, context):
         """The client's change request {"key", "val"}: hunger and thirst move by
-        the change (the first number of "val"), within 0 to 100, and the new
+        the change (the first number of "val"), within 0 and the level's maximum, and the new
         value goes back as a sync. Hit points are left to the commands above."""
         if not isinstance(context, dict) or context.get("key") not in self.body:
             return
@@ -64,7 +85,7 @@ class Life:
             delta = int(str(context.get("val", "")).split(",")[0])
         except ValueError:
             return
-        self.body[key] = max(0, min(FULL_BODY, self.body[key] + delta))
+        self.body[key] = max(0, min(self.full[key], self.body[key] + delta))
         self.sync(key)
         self.peer.emit({"ev": "served", "what": "body change", "key": key, "val": self.body[key]})
 
@@ -99,7 +120,7 @@ class Life:
         if self.hp > 0:
             self.peer.emit({"ev": "served", "what": "revive ignored", "mode": mode})
             return
-        self.hp = FULL_HP
+        self.hp = self.full_hp
         self.sync_hp()
         # 133: player id, 4 unread bytes, the position in world units
         self.peer.send_msg(133, struct.pack("<ii3i", self.peer.player_id, 0, *self.place))

@@ -101,7 +101,7 @@ def gbk_field(text, size):
 
 
 class Events:
-    def __init__(self, peer, bag, level, minutes):
+    def __init__(self, peer, bag, level, minutes, points=0):
         self.peer = peer
         self.bag = bag
         self.level = level
@@ -110,7 +110,7 @@ class Events:
         self.entered = None
         self.online_taken = set()
         self.exp = 0
-        self.points = 0
+        self.points = points
         self.days = [list(d) for d in sign_in_days(item_names())]
 
     # ---- what the peer counts
@@ -119,11 +119,16 @@ class Events:
             return self.minutes_at
         return self.minutes_at + int((time.monotonic() - self.entered) // 60)
 
-    def enter(self):
-        self.entered = time.monotonic()
-        # What the player has earned, as a server tells it at every entry.
+    def tell_level(self):
+        """The level and experience, told at every map entry before the
+        player's hit points, hunger and thirst."""
         for key, value in (("lv", self.level), ("exp", self.exp)):
             self.peer.send_json("synproperty", json.dumps({"key": key, "val": str(value)}))
+
+    def enter(self):
+        self.entered = time.monotonic()
+        # What the player has earned, as a server tells it at every entry
+        # (the level and experience went first, tell_level).
         self.peer.send_json("totalScore", str(self.points))
         self.send_race()
         self.send_days()

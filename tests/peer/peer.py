@@ -29,7 +29,10 @@ it reads the sign-in record (message 3) and answers with the sign-in answer
 never answers with --central-silent; it answers the server-list request (2)
 with the list (65) of --servers, whose entries point at its own game server
 unless they name a host and port (commands "central servers JSON" and
-"central count N|list" change the list and the count it announces). The
+"central count N|list" change the list and the count it announces; with
+--one-game it takes one game at a time: while a game plays, a second game's
+link is let go at once, event refused {what: "game"}, and the list names its
+own game server full, state 4). The
 commands "serve off|on" silence the game server and bring it back;
 "publisher down|up" makes the publisher's web API hang up on every request,
 "publisher init HEX|empty|ok" answers its "Initialize" with those bytes (or again as
@@ -604,6 +607,16 @@ CENTRAL_DECODERS = {2: dec_server_list_request, 3: dec_sign_in, 4: dec_text, 5: 
 DEFAULT_SERVERS = [["本地世界", 2], ["新手村", 1], ["维护中", 5], ["人满了", 4], ["内部测试", 6]]
 
 
+def standing(conn):
+    """The connection is open at the other end (nothing waits to tell its end)."""
+    try:
+        return conn.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) != b""
+    except (BlockingIOError, InterruptedError):
+        return True
+    except OSError:
+        return False
+
+
 def rotl21(v):
     v &= 0xFFFFFFFF
     return ((v << 21) | (v >> 11)) & 0xFFFFFFFF
@@ -708,7 +721,11 @@ class Central:
             self.peer.emit({"ev": "served", "what": "sign-in answer", "accepted": accepted,
                             "refused_account": self.refuse == 67})
         elif msg_id == 2:
-            records = b"".join(server_record(s[0], s[1], s[2] if len(s) > 2 else "127.0.0.1",
+            # With one game at a time, the own game server is full while a game
+            # plays on it: its open rows (idle, normal, busy) say so.
+            full = self.peer.one_game and self.peer.playing()
+            records = b"".join(server_record(s[0], 4 if full and len(s) <= 2 and s[1] in (1, 2, 3) else s[1],
+                                             s[2] if len(s) > 2 else "127.0.0.1",
                                              s[3] if len(s) > 3 else self.peer.port) for s in self.servers)
             count = len(self.servers) if self.count is None else self.count
             self.send_msg(65, struct.pack("<i", count) + records)
@@ -790,6 +807,7 @@ class Peer:
         self.log = open(args.log, "a", encoding="utf-8") if args.log else sys.stderr
         self.conn = None
         self.conn_lock = threading.Lock()
+        self.one_game = args.one_game
         self.reading = threading.Event()
         self.reading.set()
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -836,7 +854,7 @@ class Peer:
         self.drops = drops.Drops(self)
         self.gathering = drops.Gathering(self, self.drops, self.bag)
         self.crowd = crowd.Crowd(natural.height if natural else ground_height)
-        self.life = death.Life(self, args.place or args.locate)
+        self.life = death.Life(self, args.place or args.locate, args.events_level if args.events else 1)
         self.chat = chat.Chat(self, args.chat or args.serve)
         self.registry = Registry(self, args.register)
         self.family = family.Families(self, args.families)
@@ -855,7 +873,7 @@ class Peer:
         self.link_account = None  # the account of the link's "login"
         self.middleware = (middleware.Middleware(self, self.publisher, *args.middleware.split(":", 1))
                            if args.middleware and self.publisher else None)
-        self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes)
+        self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes, args.events_points)
                        if args.events else None)
         self.eating = eating.Eating(self, self.bag, self.life) if self.bag else None
         # Each account's own player; the roles as made above are a new player's.
@@ -888,12 +906,27 @@ class Peer:
             except OSError:
                 return
             with self.conn_lock:
-                old, self.conn = self.conn, conn
-                self.link_account = None  # a new link: nobody signed in on it yet
+                # A link whose game has gone (its end seen, not yet read) is no game that plays.
+                busy = self.one_game and self.conn is not None and standing(self.conn)
+                if not busy:
+                    old, self.conn = self.conn, conn
+                    self.link_account = None  # a new link: nobody signed in on it yet
+            if busy:
+                # One game at a time: the game that plays keeps its link, the
+                # newcomer is let go (the server list names this server full
+                # while a game plays).
+                conn.close()
+                self.emit({"ev": "refused", "what": "game", "why": "a game plays"})
+                continue
             if old is not None:
                 old.close()
             self.emit({"ev": "accepted"})
             threading.Thread(target=self.read_loop, args=(conn,), daemon=True).start()
+
+    def playing(self):
+        """A game's link stands."""
+        with self.conn_lock:
+            return self.conn is not None
 
     def recv_exact(self, conn, n, current=None):
         buf = bytearray()
@@ -1019,6 +1052,8 @@ class Peer:
                 if self.bag:
                     self.bag.enter()
                     self.crafting.enter()
+                if self.events:
+                    self.events.tell_level()  # the level first: the body's bars are measured by it
                 self.life.enter()
                 self.signs.enter()
                 self.friends.enter()
@@ -1358,6 +1393,7 @@ def arg_parser():
                     help="play the events, activities, online-reward and sign-in server (tests/peer/events.py)")
     ap.add_argument("--events-level", type=int, default=25, help="with --events: the player's level")
     ap.add_argument("--events-minutes", type=int, default=25, help="with --events: minutes online at the entry")
+    ap.add_argument("--events-points", type=int, default=0, help="with --events: the points a new player holds")
     ap.add_argument("--store", nargs="?", const="", default=None,
                     help='with --bag: play the store (tests/peer/store.py); optional goods as JSON '
                          '[[item, batch, price, reserved, category, hot], ...]')
@@ -1370,6 +1406,9 @@ def arg_parser():
     ap.add_argument("--central", action="store_true", help="also play the central server")
     ap.add_argument("--central-refuse", type=int, default=0, choices=[0, 66, 67],
                     help="refuse the sign-in: 66 with result 0, or 67 with account 0")
+    ap.add_argument("--one-game", action="store_true",
+                    help="take one game at a time: while a game's link stands a second one is let go at once, and "
+                         "the central server lists its own game server as full (state 4)")
     ap.add_argument("--central-silent", action="store_true", help="the central server never answers")
     ap.add_argument("--account", default="dev_player", help="account name of the sign-in answer (with --middleware: the session's player)")
     ap.add_argument("--account-number", type=int, default=10001, help="account number of message 67 (with --middleware: the number of the session's player)")

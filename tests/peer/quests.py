@@ -13,9 +13,10 @@ only when the peer's own count says it is done:
                   bag, crafts of it seen        6 use     items used up
   3 kill, 5 copy  the local world has neither creatures nor copies to see:
                   taken on trust (event "trusted")
-An accepted claim puts the reward item into the bag (161), the reward money
-onto the coins (told as "钱币数量同步", with the store) and hands out the
-next task of the chain; after the last, task 0 (no task). A refused claim gets
+An accepted claim pays every reward the task names: the item into the bag
+(161), the money onto the coins (told as "钱币数量同步", with the store), the
+experience onto the player's (with the events, events.py: message 210 and
+"synproperty" "exp"), and hands out the next task of the chain; after the last, task 0 (no task). A refused claim gets
 no answer, as a real server's.
 
 The newbie guide's step (the client's property "newbie_guide", JSON
@@ -44,7 +45,8 @@ SAPLING = 6
 
 
 def load_chain(path=TABLE):
-    """{id: {"type", "item_id", "item_num", "award_id", "award_num"}} in table order."""
+    """{id: {"type", "item_id", "item_num", "award_id", "award_num", "award_exp", "award_money"}}
+    in table order."""
     chain = {}
     for row in ET.parse(path).getroot():
         def num(name, default=0):
@@ -54,7 +56,7 @@ def load_chain(path=TABLE):
                 return default
         chain[num("id")] = {"type": num("type"), "item_id": num("item_id"), "item_num": num("item_num"),
                             "award_id": num("award_id", -1), "award_num": num("award_num"),
-                            "award_money": num("award_money")}
+                            "award_exp": num("award_exp"), "award_money": num("award_money")}
     return chain
 
 
@@ -152,6 +154,8 @@ class Quests:
         reward = self.grant(task)
         if task["award_money"] > 0:
             self.peer.grant_coins(task["award_money"])
+        if self.peer.events:
+            self.peer.events.grant_exp(task["award_exp"])
         self.peer.emit({"ev": "served", "what": "claim", "id": task_id, "reward": reward})
         at = self.order.index(task_id)
         self.current = self.order[at + 1] if at + 1 < len(self.order) else 0

@@ -36,6 +36,8 @@ public:
 class ClaimNet : public testsupport::RecordingNet {
 public:
     std::vector<int> claims;
+    std::wstring account; // the signed-in account; "" for none
+    std::wstring loginAccount() const override { return account; }
     bool completeMainTask(int id) override
     {
         claims.push_back(id);

@@ -61,9 +61,13 @@ protected:
             << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set><operatorMethod>1</operatorMethod></set>\n";
         std::wcsncpy(Plug::context()->writableDir, std::wstring(dir.begin(), dir.end()).c_str(), 511);
         useroptions::open();
-        peer_ = std::make_unique<testpeer::PeerProcess>(std::vector<std::string>{
-            "--serve", "--bag", "--events", "--events-level", "25", "--events-minutes", "25", "--map-type", "0",
-            "--place", "700", "7000", "700", "--store", "--coins", "100"});
+        std::vector<std::string> args{"--serve",    "--bag",    "--events", "--events-level", "25",
+                                      "--events-minutes", "25", "--map-type", "0",        "--place",
+                                      "700",      "7000",     "700",      "--store",        "--coins",
+                                      "100"};
+        for (const std::string& a : morePeerArgs())
+            args.push_back(a);
+        peer_ = std::make_unique<testpeer::PeerProcess>(args);
         ASSERT_TRUE(peer_->ok());
         bus_.init();
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus_)));
@@ -94,6 +98,8 @@ protected:
         ui_->itemInfoHook = [](int id, SItem& item) { item.id = id; };
         ui_->start();
     }
+    // What a fixture's player holds beyond a new player's.
+    virtual std::vector<std::string> morePeerArgs() const { return {}; }
     void TearDown() override
     {
         ui_.reset();
@@ -293,6 +299,9 @@ TEST_F(EventsAgainstPeer, RewardsInDollarsExperienceAndPointsReachTheirCounters)
     EXPECT_EQ(kStorePagePoints, store->pageType());
     EXPECT_EQ(L"50", std::wstring(store->pointsText()->getText()));
     EXPECT_TRUE(store->pointsText()->guiElement()->isVisible());
+    ASSERT_NE(nullptr, store->pointsNotice());
+    EXPECT_EQ(L"积分不能购买", std::wstring(store->pointsNotice()->getText())) << "said before any 确定";
+    EXPECT_TRUE(store->pointsNotice()->guiElement()->isVisible());
 
     // 苹果 (20 a batch) on the points page: priced against the 50 points, and
     // its 确定 says that nothing is bought with points, sending nothing.
@@ -323,6 +332,51 @@ TEST_F(EventsAgainstPeer, RewardsInDollarsExperienceAndPointsReachTheirCounters)
     ASSERT_TRUE(bought);
     EXPECT_EQ(6101, (*bought)["item"]);
     EXPECT_EQ(5, (*bought)["count"]);
+}
+
+// A player who kept 50 points from an earlier run.
+class KeptPlayerAgainstPeer : public EventsAgainstPeer {
+protected:
+    std::vector<std::string> morePeerArgs() const override { return {"--events-points", "50"}; }
+};
+
+TEST_F(KeptPlayerAgainstPeer, TheKeptPointsShowFromTheFirstEntryAndTheBarsAreMeasuredByTheLevel)
+{
+    withBag();
+    enter();
+    Avatar* avatar = ui_->avatar();
+    ASSERT_NE(nullptr, avatar);
+    auto bars = [avatar] {
+        std::wstring all;
+        for (I_Text* t : {avatar->hpText(), avatar->hungerText(), avatar->thirstText()})
+            all += (t ? std::wstring(t->getText()) : L"-") + L" ";
+        return all;
+    };
+    // Level 25 of the level table: 340 hit points, 100 hunger, 148 thirst,
+    // all in full on arrival.
+    ASSERT_TRUE(until([&] { return bars() == L"340/340 100/100 148/148 "; })) << "the arrival: " << bars();
+
+    // The points total came with the map entry, before the game view: the
+    // points page shows it at its first opening.
+    auto* store = static_cast<storeUI*>(ui_->store());
+    ASSERT_NE(nullptr, store);
+    EXPECT_EQ(50, store->points());
+    press(72); // H
+    auto* a = dynamic_cast<CActivity*>(ui_->activity());
+    ASSERT_TRUE(a && a->isOpen());
+    ASSERT_TRUE(tap(a->pointsButton()));
+    ASSERT_TRUE(store->isOpen());
+    EXPECT_EQ(L"50", std::wstring(store->pointsText()->getText()));
+    EXPECT_TRUE(store->pointsNotice()->guiElement()->isVisible());
+    press(27);
+
+    // A server that tells the values before the level: once the level is
+    // told, every bar is measured by it (hit points 90 of level 2's 110).
+    peer_->command("sync hp 90");
+    peer_->command("sync thirst 99");
+    ASSERT_TRUE(until([&] { return bars() == L"90/340 100/100 99/148 "; })) << bars();
+    peer_->command("sync lv 2");
+    ASSERT_TRUE(until([&] { return bars() == L"90/110 100/100 99/102 "; })) << "after the level: " << bars();
 }
 
 TEST_F(EventsAgainstPeer, TheActivitiesShowTheReportedCardsAndEnterAsksForTheCopy)

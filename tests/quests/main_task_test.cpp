@@ -4,6 +4,7 @@
 #include "QuestFixture.h"
 
 #include "core/config/JmlCodec.h"
+#include "core/plug/PlugContext.h"
 #include "core/text/TextConv.h"
 #include "support/TestSupport.h"
 
@@ -316,4 +317,76 @@ TEST(TaskWrap, LinesOfTheBoxWidthAndSpacesByLanguage)
     // At most 1023 characters, breaks included.
     EXPECT_EQ(1023u, Task::wrapText(std::wstring(5000, L'字'), 394, 18, true).size());
     EXPECT_EQ(L"a\nb", Task::wrapText(L"ab", 5, 18, true)) << "a box narrower than a character: one a line";
+}
+
+TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAcrossEntriesAndStarts)
+{
+    // The server names the task again at every map entry and start, with no
+    // count: what the player counted stays, for that account alone.
+    PlugContext* ctx = Plug::context();
+    std::wstring saved = ctx->writableDir;
+    const std::string dir = testsupport::makeTempDir() + "/";
+    std::wcsncpy(ctx->writableDir, utf8ToWide(dir).c_str(), 511);
+    fillHooks();
+    task_->tasks[920] = row(2, 5, 5);
+    task_->tasks[922] = row(1, 6001, 4);
+    net_.account = L"101";
+    task_->setActive(1);
+    task_->setCurrentTask(920);
+    for (int i = 0; i < 6; ++i)
+        task_->onTaskEvent(2, 5, 1, nullptr);
+    ASSERT_EQ(6, task_->progress());
+
+    struct Step {
+        const char* what;
+        const wchar_t* account;
+        bool newStart; // a new Task, as after the program started again
+        int task;
+        int progress;
+    };
+    const Step steps[] = {
+        {"a map entry names it again", L"101", false, 920, 6},
+        {"a new start", L"101", true, 920, 6},
+        {"another account has its own count", L"202", false, 920, 0},
+        {"and the first its own again", L"101", true, 920, 6},
+        {"a bag task counts the bag, not the kept count", L"101", false, 922, 3},
+        {"a task handed out anew starts at 0", L"101", false, 920, 0},
+    };
+    bag_.counts[6001] = 3;
+    for (const Step& s : steps) {
+        net_.account = s.account;
+        if (s.newStart) {
+            task_ = std::make_unique<Task>();
+            task_->start();
+            fillHooks();
+            task_->tasks[920] = row(2, 5, 5);
+            task_->tasks[922] = row(1, 6001, 4);
+            task_->setActive(1);
+        }
+        task_->setCurrentTask(s.task);
+        task_->refreshTaskText();
+        EXPECT_EQ(s.progress, task_->progress()) << s.what;
+    }
+
+    // The newbie task is counted by its guide, which tells its steps again
+    // as it resumes at the entry: nothing kept is added to them.
+    task_->tasks[923] = row(0, 0, 2);
+    task_->setCurrentTask(923);
+    task_->onTaskEvent(0, -1, 1, nullptr);
+    task_->setCurrentTask(923);
+    EXPECT_EQ(0, task_->progress());
+
+    // The file: one line per account; lines of no use are passed over, and
+    // without an account nothing is kept.
+    std::ofstream(dir + "task_progress.txt") << "101 920 4\nnonsense\n202 920 -3\n303 x 1\n404 920 2 more\n";
+    net_.account = L"101";
+    task_->setCurrentTask(920);
+    EXPECT_EQ(4, task_->progress());
+    EXPECT_EQ((std::map<std::string, std::pair<int, int>>{{"101", {920, 4}}}),
+              Task::readKeptCounts(dir + "task_progress.txt"));
+    net_.account = L"";
+    task_->onTaskEvent(2, 5, 1, nullptr);
+    EXPECT_EQ(5, task_->progress());
+    EXPECT_EQ(4, Task::readKeptCounts(dir + "task_progress.txt").at("101").second);
+    std::wcsncpy(ctx->writableDir, saved.c_str(), 511);
 }

@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "ui/UI.h"
 #include "ui/guide/GuideCard.h"
+#include "ui/hud/Avatar.h"
 #include "widgets/UIButton.h"
 
 #include <IGUIElement.h>
@@ -49,7 +50,8 @@ protected:
         std::wcsncpy(savedWritable_, ctx->writableDir, 511);
         std::wcsncpy(ctx->writableDir, utf8ToWide(testsupport::makeTempDir() + "/").c_str(), 511);
         peer_ = std::make_unique<testpeer::PeerProcess>(
-            std::vector<std::string>{"--serve", "--bag", "--quests", "--map-type", "0", "--place", "700", "7000", "700"});
+            std::vector<std::string>{"--serve", "--bag", "--quests", "--events", "--map-type", "0", "--place", "700",
+                                     "7000", "700"});
         ASSERT_TRUE(peer_->ok());
         bus_.init();
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(&bus_)));
@@ -67,18 +69,33 @@ protected:
             entered_ = true;
         });
         client_.init();
+        startUi();
+    }
+    // The game's screen, as a start makes it; a new start has a message bus
+    // of its own, as a new process.
+    void startUi()
+    {
+        LiteMsg* bus = &bus_;
+        if (ui_) {
+            ui_.reset();
+            laterBuses_.push_back(std::make_unique<LiteMsg>());
+            bus = laterBuses_.back().get();
+            bus->init();
+            scopes_.push_back(std::make_unique<ScopedPublish>(svc::LiteMsg, static_cast<I_LiteMsg*>(bus)));
+        }
         ui_ = std::make_unique<UI>();
         // As the world fills it: the definition of an item id.
         ui_->itemInfoHook = [](int id, SItem& item) { item.id = id; };
         ui_->start();
         boost::any none;
-        bus_.sendMsg(bus_.getMsgId(L"_msg_game_camera_start"), none);
+        bus->sendMsg(bus->getMsgId(L"_msg_game_camera_start"), none);
         task_ = dynamic_cast<Task*>(ui_->task());
     }
     void TearDown() override
     {
         ui_.reset();
-        scopes_.clear();
+        while (!scopes_.empty())
+            scopes_.pop_back(); // the later publications first
         delete block_.configCache;
         block_.configCache = nullptr;
         std::wcsncpy(Plug::context()->writableDir, savedWritable_, 511);
@@ -125,6 +142,7 @@ protected:
     wchar_t savedWritable_[512] = {};
     std::unique_ptr<testpeer::PeerProcess> peer_;
     LiteMsg bus_;
+    std::vector<std::unique_ptr<LiteMsg>> laterBuses_;
     DataCenter data_;
     NetClient client_;
     testsupport::KeyTexts lang_;
@@ -187,6 +205,53 @@ TEST_F(QuestsAgainstPeer, FivePlanksClaimedTheNextTaskTheTipAndTheGuideArrive)
     ui_->panel(UI::Panel::ControlMethod)->close();
     ui_->eventUser(userevent::TimeElapsed, 60);
     EXPECT_TRUE(ui_->guideCard()->image()->isVisible());
+}
+
+TEST_F(QuestsAgainstPeer, SixPlanksStayCountedAcrossMapEntriesAndANewStartAndTheClaimPaysTheExperience)
+{
+    ASSERT_NE(nullptr, task_);
+    ASSERT_TRUE(client_.start("127.0.0.1", peer_->port()));
+    ASSERT_TRUE(until([this] { return entered_; })) << "never entered the map";
+    ASSERT_TRUE(event("served", "task"));
+    ASSERT_TRUE(until([this] { return task_->currentTask() == 101; }));
+    for (int n = 0; n < 6; ++n)
+        placePlank(n);
+    ASSERT_EQ(L"任务摆放木板 6/5已完成", line());
+
+    // The way home and back to the main world: the server names the task
+    // at each map entry, and at the entry after a new start of the game.
+    const struct {
+        const char* what;
+        const wchar_t* map;
+        bool newStart;
+    } entries[] = {{"the way home", L"Home", false}, {"back to the main world", L"MainMap", false},
+                   {"a new start", L"MainMap", true}};
+    for (const auto& e : entries) {
+        if (e.newStart)
+            startUi();
+        ASSERT_TRUE(client_.enterMap(e.map, nullptr));
+        ASSERT_TRUE(event("served", "task")) << e.what;
+        ASSERT_TRUE(until([this] { return task_->currentTask() == 101; })) << e.what;
+        EXPECT_EQ(L"任务摆放木板 6/5已完成", line()) << e.what;
+    }
+
+    // The claim: the tip names 20 experience, and the character panel's
+    // 经验 shows the 20 the server paid.
+    ASSERT_TRUE(tap(task_->lineButton()));
+    ASSERT_TRUE(task_->isOpen());
+    ASSERT_TRUE(task_->completeButton() && task_->completeButton()->isVisible()) << "完成任务 after the new start";
+    ASSERT_TRUE(tap(task_->completeButton()));
+    auto exp = event("served", "experience");
+    ASSERT_TRUE(exp) << "the claim paid no experience";
+    EXPECT_EQ(20, (*exp)["amount"]);
+    ASSERT_TRUE(event("served", "claim")) << "the peer never accepted the claim";
+    ASSERT_TRUE(until([this] { return task_->currentTask() == 102; }));
+    ASSERT_NE(nullptr, ui_->tipText());
+    EXPECT_EQ(0u, std::wstring(ui_->tipText()->getText()).find(L"获得经验值x20"));
+    ASSERT_TRUE(until([this] { return ui_->levels().getExp() == 20; })) << "the experience never reached the counter";
+    Avatar* avatar = ui_->avatar();
+    ASSERT_TRUE(avatar && avatar->attribute(3));
+    EXPECT_EQ(L"20", std::wstring(avatar->attribute(3)->getText())) << "the character panel's 经验";
 }
 
 } // namespace

@@ -75,7 +75,8 @@ TEST_F(PopupTest, ConfirmBeyondTheFundsSendsNothingWithThePagesOwnWords)
         const wchar_t* tip;
         const wchar_t* plusTip;
     } cases[] = {{kStorePageGoods, L"金钱不足", L"金钱不足"},
-                 {kStorePagePoints, L"积分不足", L"积分不足"},
+                 // Nothing is sold for points: 确定 says so whatever the points.
+                 {kStorePagePoints, L"积分不能购买", L"积分不足"},
                  {kStorePageFamily, L"功勋不足", L"金钱不足"}};
     for (const auto& c : cases) {
         tips.clear();

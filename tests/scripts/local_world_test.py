@@ -255,6 +255,86 @@ class LocalWorld(unittest.TestCase):
         self.json(again, "completemaintask", "102")
         self.assertEqual(["103"], json_commands(again.sent, "playertask")[1:], "the planted sapling still counts")
 
+    def test_a_claimed_task_pays_every_reward_it_names_and_the_level_comes_before_the_body(self):
+        p = self.world()
+        self.enter(p)
+        props = [json.loads(c)["key"] for c in json_commands(p.sent, "synproperty")]
+        self.assertLess(props.index("lv"), props.index("hp"), "the bars are measured by the level: it comes first")
+        self.assertLess(props.index("lv"), min(props.index("hunger"), props.index("thirst")))
+        values = {json.loads(c)["key"]: json.loads(c)["val"] for c in json_commands(p.sent, "synproperty")}
+        self.assertEqual(("25", "340", "100", "148"), (values["lv"], values["hp"], values["hunger"], values["thirst"]),
+                         "a new player arrives in full, by the level table at its level")
+        task = p.quests.chain[101]
+        for n in range(task["item_num"]):
+            p.answer(peer.decode_body(peer.message_body(12, struct.pack("<4iBBBi", 7990 + n, 65, 7990, task["item_id"],
+                                                                              0, 0, 0, 0))))
+        p.sent.clear()
+        self.json(p, "completemaintask", "101")
+        self.assertEqual(["102"], json_commands(p.sent, "playertask"))
+        gained = [struct.unpack("<i", payload)[0] for msg, payload in frames(b"".join(p.sent)) if msg == 210]
+        self.assertEqual([task["award_exp"]], gained, "the experience the task names is paid")
+        told = [json.loads(c)["val"] for c in json_commands(p.sent, "synproperty") if json.loads(c)["key"] == "exp"]
+        self.assertEqual([str(task["award_exp"])], told, "and the new total told")
+        self.assertIn([task["award_id"], task["award_num"]], [v[:2] for v in p.bag.slots.values()])
+        self.assertTrue(p.keeper.save())
+        again = self.world()
+        self.enter(again)
+        self.assertEqual(str(task["award_exp"]), self.told(again)[1], "the experience is kept")
+
+    def test_one_game_at_a_time_a_second_is_let_go_and_finds_the_server_full(self):
+        import socket
+        import threading
+        import time
+        p = self.world()
+        del p.send_bytes  # this test's games read what the peer sends
+        threading.Thread(target=p.accept_loop, daemon=True).start()
+
+        def states():
+            p.central.sent = []
+            p.central.send_msg = lambda msg, payload: p.central.sent.append(payload)
+            p.central.answer({"id": 2})
+            payload = p.central.sent[0]
+            (count,) = struct.unpack_from("<i", payload)
+            rows = [payload[4 + 116 * i:4 + 116 * (i + 1)] for i in range(count)]
+            return {r[:64].split(b"\0")[0].decode("gbk"): struct.unpack_from("<i", r, 100)[0] for r in rows}
+
+        def wait(what, cond):
+            deadline = time.monotonic() + 30
+            while not cond():
+                if time.monotonic() > deadline:
+                    self.fail(what)
+                time.sleep(0.05)
+
+        self.assertEqual(2, states()["本地世界"])
+        first = socket.create_connection(("127.0.0.1", p.port))
+        self.addCleanup(first.close)
+        wait("the first game accepted", p.playing)
+        self.assertEqual({"本地世界": 4, "新手村": 4, "维护中": 5, "人满了": 4, "内部测试": 6}, states(),
+                         "while a game plays the list names the open rows full")
+        second = socket.create_connection(("127.0.0.1", p.port))
+        self.addCleanup(second.close)
+        second.settimeout(30)
+        self.assertEqual(b"", second.recv(1), "the second game is let go")
+        p.send_json("isLogined", "")
+        first.settimeout(30)
+        self.assertTrue(first.recv(4), "the first game plays on")
+        first.close()
+        # The game back at once (as after a lost link): its old link has ended.
+        again = socket.create_connection(("127.0.0.1", p.port))
+        self.addCleanup(again.close)
+        again.settimeout(30)
+        def back():
+            try:
+                return p.conn is not None and p.conn.getpeername() == again.getsockname()
+            except OSError:
+                return False  # still the old link, ended
+        wait("the game back", back)
+        p.send_json("isLogined", "")
+        self.assertTrue(again.recv(4), "the game that came back plays")
+        again.close()
+        wait("the server free again once the game left", lambda: not p.playing())
+        self.assertEqual({"本地世界": 2, "新手村": 1, "维护中": 5, "人满了": 4, "内部测试": 6}, states())
+
     def test_the_arrival_lies_in_a_safe_zone(self):
         p = self.world()
         self.enter(p)

@@ -148,14 +148,15 @@ void PropsPurchase::confirm()
 {
     if (!open_)
         return;
-    if (exceeds(quantity_)) {
-        tip(shortOfFunds());
-        return;
-    }
     if (pageType_ != kStorePageGoods && pageType_ != kStorePageFamily) {
         // No message of the server buys with points: nothing is sent, and
-        // the player is told so rather than left with a silent button.
+        // the player is told so, whatever the points, rather than left with
+        // a silent button or sent to gather points for nothing.
         tip(L"set.积分不能购买");
+        return;
+    }
+    if (exceeds(quantity_)) {
+        tip(shortOfFunds());
         return;
     }
     auto* net = Plug::find(svc::NetClient);

@@ -120,6 +120,7 @@ void storeUI::start()
     scaleY_ = height_ / 720.0f;
     scale_ = std::min(scaleX_, scaleY_);
     registerServer();
+    listen();
     popup_ = Plug::createPrivate(mod::PropsPurchase);
     if (popup_) {
         std::weak_ptr<bool> life = alive_;
@@ -193,6 +194,17 @@ void storeUI::registerServer()
         if (!life.expired())
             tip(text(L"set.购买成功"));
     });
+}
+
+void storeUI::listen()
+{
+    if (listening_)
+        return;
+    auto* net = Plug::find(svc::NetClient);
+    if (!net)
+        return;
+    listening_ = true;
+    std::weak_ptr<bool> life = alive_;
     // The player's points: the server's total, a whole decimal number.
     net->regJsonCallback(L"totalScore", [this, life](const wchar_t* value) {
         if (!life.expired())
@@ -353,6 +365,14 @@ void storeUI::createMoneyDisplay()
         t->setColorStyle(0);
     }
     pointsText_->setVisible(false);
+    // No message of the server buys with points: the points page says so
+    // before any purchase is tried.
+    pointsNotice_ = eng_->createText(text(L"set.积分不能购买").c_str(), sc(260, 18, 1090, 66), mainPanel_);
+    pointsNotice_->setFontSize(static_cast<int>(24 * scale_ + 0.5f));
+    pointsNotice_->setColorStyle(0);
+    pointsNotice_->setTextAlignment(2, 2);
+    widgets::fitFontSize(pointsNotice_, static_cast<int>(24 * scale_ + 0.5f));
+    pointsNotice_->setVisible(false);
 }
 
 void storeUI::createActivityButton()
@@ -487,6 +507,8 @@ void storeUI::updatePageBackground()
         pointsIcon_->setVisible(points);
     if (pointsText_)
         pointsText_->setVisible(points);
+    if (pointsNotice_)
+        pointsNotice_->setVisible(points);
     if (pointsButton_)
         pointsButton_->setVisible(points);
     layoutCategoryButtons();
@@ -573,6 +595,7 @@ void storeUI::showRechargePage()
     coinText_->setVisible(true);
     pointsIcon_->setVisible(false);
     pointsText_->setVisible(false);
+    pointsNotice_->setVisible(false);
     pointsButton_->setVisible(false);
 }
 
@@ -585,7 +608,7 @@ void storeUI::showExchangePage()
     showCategoryBar(false);
     for (I_GUIImage* i : {coinIcon_, pointsIcon_})
         i->setVisible(false);
-    for (I_Text* t : {coinText_, pointsText_})
+    for (I_Text* t : {coinText_, pointsText_, pointsNotice_})
         t->setVisible(false);
     pointsButton_->setVisible(false);
     if (!giftField_.frame()) {

@@ -38,6 +38,7 @@ public:
 
     // I_Store
     void start() override;
+    void listen() override;
     void setExchangeEnabled(bool enabled) override { exchangeEnabled_ = enabled; }
     void onPayResult(bool ok, const char* platformId, const char* roleId, const char* order) override;
     void onPurchase(int state, const char* productId, const char* platformId, const char* roleId,
@@ -78,6 +79,8 @@ public:
     I_GUIImage* exchangePage() const { return exchangePage_; }
     I_Text* coinText() const { return coinText_; }
     I_Text* pointsText() const { return pointsText_; }
+    // The points page's word that its goods are not sold for points.
+    I_Text* pointsNotice() const { return pointsNotice_; }
     I_Text* giftResultText() const { return giftResult_; }
     I_PropsPurchase* popup() const { return popup_.get(); }
     // Tab by id (1, 2, 4), null when not made.
@@ -134,6 +137,7 @@ private:
 
     I_gEngine* eng_ = nullptr;
     bool started_ = false;
+    bool listening_ = false;
     bool open_ = false;
     int pageType_ = kStorePageGoods;
     bool exchangeEnabled_ = false;
@@ -157,6 +161,7 @@ private:
     I_GUIImage* pointsIcon_ = nullptr;
     I_Text* coinText_ = nullptr;
     I_Text* pointsText_ = nullptr;
+    I_Text* pointsNotice_ = nullptr;
     I_Text* exchangePrompt_ = nullptr;
     I_Text* giftResult_ = nullptr;
     int giftResultShown_ = 0; // counts the results: only the latest one's timer hides the text

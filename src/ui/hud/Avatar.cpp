@@ -361,6 +361,16 @@ void Avatar::setBar(int which, int value, int max)
     bars_[which]->setVisible(barFilled(which) && visible_);
 }
 
+void Avatar::setMaxima(int hp, int hunger, int thirst)
+{
+    maxHp_ = hp;
+    maxHunger_ = hunger;
+    maxThirst_ = thirst;
+    for (int which = 0; which < 3; ++which)
+        if (barTexts_[which])
+            setBar(which, values_[which], barMax(which));
+}
+
 void Avatar::setHp(int value)
 {
     setBar(0, value, maxHp_);

@@ -59,6 +59,9 @@ public:
     void setMaxHp(int max) { maxHp_ = max; }
     void setMaxHunger(int max) { maxHunger_ = max; }
     void setMaxThirst(int max) { maxThirst_ = max; }
+    // All three maxima at once (a new level): the bars already shown are
+    // drawn again against them, with their values and no warnings.
+    void setMaxima(int hp, int hunger, int thirst);
     void setHp(int value);
     void setHunger(int value);
     void setThirst(int value);
