@@ -8,8 +8,8 @@ the hotbar is eaten with the left button held on the world (the eat bar
 shows, the peer takes the apple and raises hunger). Every panel's key, then
 Esc three times: the first Esc closes the panel alone, the second opens the
 exit dialog, the third closes it, and the HUD (side bar, jump button,
-hotbar) is whole after each; N in the main world runs no return bar and says
-so. One window at a time: H and O open nothing over the chat window, whose
+hotbar) is whole after each; N in the main world runs the return bar and then
+only brings the HUD back. One window at a time: H and O open nothing over the chat window, whose
 one Esc closes it alone; Esc closes the options' help page without an exit
 dialog; 继续游戏 leaves the side bar as Esc does; the SDK's floating button
 stands aside over the store; a click on the hotbar's arrow places nothing.
@@ -35,7 +35,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (EXIT_QUIT, PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
-                      Screen, bounding_box, near, red_text, seed_options, served, wait_for, white,
+                      Screen, bounding_box, near, seed_options, served, wait_for, white,
                       write_sdk_config)
 
 # The peer's bag: planks in the first hotbar cell, apples in the second.
@@ -263,21 +263,23 @@ def esc_walk(screen, alive, full):
         wait_for("the exit dialog to close with the HUD whole after the %s" % name, whole(tag + "_exit_closed"), 60)
         print("stage: %s, Esc, Esc, Esc" % name)
 
-    # N in the main world: no way back to wait for, a word instead (the tip's
-    # red letters), no bar; the next Esc is the exit dialog's.
+    # N in the main world: the return bar runs, then only the HUD comes back
+    # (no map change); the next Esc is the exit dialog's.
     key("n")
 
-    def told():
+    def bar():
         alive()
-        shot = screen.shot("5_n_tip")
-        return shot.count(TIP_BAND, red_text) > 30 and shot
-    wait_for("the tip that N leads nowhere from the main world", told, 30, step=0.1)
+        shot = screen.shot("5_n_bar")
+        return shot.count(EAT_BAR, near(EAT_FILL, 30)) > 300 and shot
+    wait_for("the return bar after N in the main world", bar, 30, step=0.1)
     screen.keep()
-    time.sleep(1.0)  # a bar would be well under way
-    shot = screen.shot("5_n_no_bar")
-    if shot.count(EAT_BAR, near(EAT_FILL, 30)) > 300:
-        screen.keep()
-        raise Failure("N ran the return bar in the main world")
+
+    def done():
+        alive()
+        shot = screen.shot("5_n_done")
+        return shot.count(EAT_BAR, near(EAT_FILL, 30)) < 50 and hud_whole(shot, full) and shot
+    wait_for("the HUD whole once N's bar has run", done, 60)
+    screen.keep()
     key("Escape")
     wait_for("the exit dialog after N", lambda: alive() or exit_dialog(screen.shot("5_n_exit")), 60)
     key("Escape")
@@ -285,8 +287,6 @@ def esc_walk(screen, alive, full):
     print("stage: N in the main world, Esc, Esc")
 
 
-# The tip's band at 1280 x 720 (three fifths down the screen).
-TIP_BAND = (0, 432, 1280, 60)
 # The side bar's chat button, the options' help button and the exit dialog's
 # continue button at 1280 x 720.
 CHAT_BUTTON = (1134, 46)
