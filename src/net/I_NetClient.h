@@ -8,6 +8,7 @@
 #include "net/NetRecords.h"
 
 #include <functional>
+#include <string>
 
 class I_ChunkSink;
 class I_TimerFactory;
@@ -48,6 +49,8 @@ public:
     virtual bool sendCmd(const wchar_t* name, const wchar_t* text) = 0;
     virtual void update() = 0;
     virtual bool login(const wchar_t* account) = 0;
+    // The account the last login named; "" before any.
+    virtual std::wstring loginAccount() const { return std::wstring(); }
     virtual bool sendShot(const shootArrowInfo* shot) = 0;
     virtual bool hitPlayer(int playerId) = 0;
     virtual bool hitCreature(int creatureId) = 0;

@@ -70,6 +70,7 @@ public:
     bool sendCmd(const wchar_t* name, const wchar_t* text) override;
     void update() override;
     bool login(const wchar_t* account) override;
+    std::wstring loginAccount() const override { return account_; }
     bool sendShot(const shootArrowInfo* shot) override;
     bool hitPlayer(int playerId) override;
     bool hitCreature(int creatureId) override;
