@@ -135,7 +135,8 @@ void PlayerModel::load(const playerEnterInfo& e)
         const posge cam = env_.cameraPos ? env_.cameraPos() : posge(0, 0, 0);
         nameTag_->setTextColor(255, 255, 0, 0);
         nameTag_->setPosition(float(e.pos.x), float(e.pos.y + 45), float(e.pos.z));
-        nameTag_->setVisible(posge(float(e.pos.x), float(e.pos.y - 80), float(e.pos.z)).getDistanceFrom(cam) <= 3000);
+        nameTag_->setVisible(posge(float(e.pos.x), float(e.pos.y - 80), float(e.pos.z)).getDistanceFrom(cam) <=
+                             3000);
     }
     lying_ = false;
     loaded_ = true;

@@ -194,10 +194,16 @@ TEST_F(CrowdDraw, CreaturesAndPlayersTheServerAnnouncesStandInTheWorld)
 
 namespace persondraw {
 
-bool skin(video::SColor c) { return c.getRed() > 170 && c.getGreen() > 130 && c.getBlue() > 95 && c.getRed() > c.getBlue() + 40; }
+bool skin(video::SColor c)
+{
+    return c.getRed() > 170 && c.getGreen() > 130 && c.getBlue() > 95 && c.getRed() > c.getBlue() + 40;
+}
 bool dark(video::SColor c) { return c.getRed() < 60 && c.getGreen() < 60 && c.getBlue() < 60; }
 bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 80 && c.getBlue() < 80; }
-bool green(video::SColor c) { return c.getGreen() > 100 && c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 20; }
+bool green(video::SColor c)
+{
+    return c.getGreen() > 100 && c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 20;
+}
 
 class AvatarDraw : public drawtest::EngineScene {
 protected:
@@ -274,7 +280,9 @@ TEST_F(AvatarDraw, AnotherPlayerIsAPersonWithItsNameOverItFromItsAnnouncement)
     EXPECT_GT(count(person, hands, skin), 8) << "hands at the ends of the arms";
     const core::recti legs(eyes.X - half, hips.Y + 4, eyes.X + half, feet.Y - 2);
     EXPECT_GT(count(person, legs,
-                    [&](video::SColor c) { return c != empty->getPixel(u32(legs.getCenter().X), u32(legs.getCenter().Y)); }),
+                    [&](video::SColor c) {
+                        return c != empty->getPixel(u32(legs.getCenter().X), u32(legs.getCenter().Y));
+                    }),
               legs.getArea() / 2)
         << "legs down to the ground";
     // Its name, red, above the head.

@@ -244,7 +244,8 @@ TEST(Lifecycle, StartingAgainRunsTheProgramAnewWithNothingOfTheOldRunOpen)
              a2[] = "--gtest_also_run_disabled_tests";
         char* argv[] = {a0, a1, a2, nullptr};
         // The new run is a whole run of the tests' program, not a shard of one.
-        for (const char* v : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        for (const char* v :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
             ::unsetenv(v);
         platform::startAgain(argv);
         ::_exit(3);

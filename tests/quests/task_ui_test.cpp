@@ -234,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, GuideKept,
                                            KeptStep{L"7001", "7002 -1\n7001 2\n", "phoneUI/guide/step2.png", 2},
                                            KeptStep{L"7001", "7001 -1\n", nullptr, 3},
                                            KeptStep{L"7001", "7002 2\n", "phoneUI/guide/step1.png", 1},
-                                           KeptStep{L"7001", "7001 x\n7001 2 3\n7001 -2\n", "phoneUI/guide/step1.png", 1},
+                                           KeptStep{L"7001", "7001 x\n7001 2 3\n7001 -2\n",
+                                                    "phoneUI/guide/step1.png", 1},
                                            KeptStep{L"7001", "", "phoneUI/guide/step1.png", 1},
                                            KeptStep{L"", "7001 2\n", "phoneUI/guide/step1.png", 1}));
 
