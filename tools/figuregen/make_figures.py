@@ -5,7 +5,9 @@ bare hand of the first-person view.
 
 Every figure is made of boxes, each weighted fully to one joint, written in
 DirectX text format (".X", which the engine loads with joints and animation)
-with a flat-colour texture. A creature and the avatar come twice: the full
+with a flat-colour texture (the avatar's: a face, hair, shirt, hands, trousers
+and shoes). Every joint of a creature and of the avatar keeps its place by
+animation keys of its own. A creature and the avatar come twice: the full
 model and a reduced one ("<name>2.X", the body and head only, same joints and
 frames). Beside each model its description "<name>.xml" names the frame ranges.
 Output is deterministic.
@@ -433,8 +435,10 @@ def main():
     for name, build in CREATURES:
         joints, parts, reduced, anim, colours = build()
         folder = os.path.join(obj, name)
-        write(os.path.join(folder, name + ".X"), figure_x(joints, parts, anim, name + ".png", CREATURE_LAST))
-        write(os.path.join(folder, name + "2.X"), figure_x(joints, reduced, anim, name + ".png", CREATURE_LAST))
+        write(os.path.join(folder, name + ".X"),
+              figure_x(joints, parts, anim, name + ".png", CREATURE_LAST, hold_joints=True))
+        write(os.path.join(folder, name + "2.X"),
+              figure_x(joints, reduced, anim, name + ".png", CREATURE_LAST, hold_joints=True))
         write(os.path.join(folder, name + ".xml"), description(CREATURE_ANIMS))
         write_png(os.path.join(folder, name + ".png"), TEX, TEX, palette_pixel(colours))
 
