@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -307,6 +308,15 @@ void startAgain(char** argv)
                 fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
         }
         closedir(fds);
+    }
+    // The program's own path, so the new run bears its name (a run started
+    // through "/proc/self/exe" is named "exe"); that link only when the path
+    // cannot be read or no longer starts.
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        self[n] = '\0';
+        execv(self, argv);
     }
     execv("/proc/self/exe", argv);
     std::fprintf(stderr, "cubeclient: could not start again (%s); start the game again to go on\n",

@@ -125,10 +125,18 @@ void PlayerModel::load(const playerEnterInfo& e)
             m->setNodeName(nodeName.c_str());
 
     nameTag_ = env_.createText ? env_.createText(name.c_str()) : nullptr;
+    // The player stands where it is announced, its name over it from then on
+    // (as after a move: hidden only far from the camera); the first position
+    // record may be long in coming.
+    for (I_Spirit* m : {full_, reduced_})
+        if (m)
+            m->setPosition(float(e.pos.x), float(e.pos.y - 80), float(e.pos.z));
     if (nameTag_) {
-        nameTag_->setTextColor(255, 0, 0, 0);
-        nameTag_->setPosition(0, 0, 0);
-        nameTag_->setVisible(false);
+        const posge cam = env_.cameraPos ? env_.cameraPos() : posge(0, 0, 0);
+        nameTag_->setTextColor(255, 255, 0, 0);
+        nameTag_->setPosition(float(e.pos.x), float(e.pos.y + 45), float(e.pos.z));
+        nameTag_->setVisible(posge(float(e.pos.x), float(e.pos.y - 80), float(e.pos.z)).getDistanceFrom(cam) <=
+                             3000);
     }
     lying_ = false;
     loaded_ = true;

@@ -820,12 +820,8 @@ void PersonalHome::eventKey(const xEvent::xKeyInput& key)
     if (key.PressedDown)
         return;
     if (key.Key == kKeyN) {
-        // N leads out of a copy or a home; in the main world there is nowhere
-        // to go back to, and the player is told so instead of a bar to wait on.
-        if (map_.type == 0) {
-            tip(L"set.已在主世界");
-            return;
-        }
+        // N leads out of a copy or a home; in the main world the bar only
+        // brings the panels back.
         pendingAction_ = [this] {
             if (map_.type == 0) {
                 if (setPanelsVisible)

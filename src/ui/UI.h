@@ -290,10 +290,9 @@ private:
     void startTaskPanel();
     void startGuide();
     void showGuideStep();
-    // The guide's step the server keeps ("newbie_guide"): a guide behind it
-    // goes on from there; a guide further on tells the server its step.
-    void guideKept(int progress);
-    void tellGuideProgress();
+    // The guide's step is kept for each account in the data folder: a new
+    // start goes on from it, and each step the guide reaches is kept.
+    void keepGuideProgress();
     void placeGuideCard();
     void onHungerTimer();
     void onThirstTimer();
@@ -351,7 +350,6 @@ private:
     std::shared_ptr<ControlMethod> controlMethod_;
     std::shared_ptr<I_Task> task_;
     std::shared_ptr<CNewbieGuide> guide_;
-    int guideKept_ = 0; // the guide's step as the server last had it (CNewbieGuide::progress)
     std::unique_ptr<GuideCard> guideCard_;
     void createStore();
     void startStore();

@@ -232,12 +232,6 @@ void UI::regServerReports()
         ownFamilyId_ = id;
         rankingSetOwnFamilyId(id);
     });
-    // Where the newbie guide stands, as the server keeps it for the player.
-    net->regOnPropertyInit(L"newbie_guide", [this, alive](const wchar_t* value) {
-        int progress = 0;
-        if (alive() && readInt(value, progress))
-            guideKept(progress);
-    });
     net->onIdOnline = [this, alive] {
         if (!alive())
             return;

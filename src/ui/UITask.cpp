@@ -22,8 +22,67 @@
 #include <IGUIElement.h>
 
 #include <algorithm>
+#include <climits>
+#include <map>
+#include <sstream>
+#include <string>
 
 namespace {
+
+// The newbie guide's step of each account that played here, in the data
+// folder: one line per account, "<account> <step>" (the step as
+// CNewbieGuide::progress gives it). The account is the one the game server's
+// login named.
+const char* const kGuideFile = "newbie_guide.txt";
+
+std::string guideFilePath()
+{
+    PlugContext* ctx = Plug::context();
+    if (!ctx || !ctx->writableDir[0])
+        return std::string();
+    return wideToUtf8(std::wstring(ctx->writableDir)) + kGuideFile;
+}
+
+// The signed-in account as one word of the file; "" when there is none.
+std::string guideAccount()
+{
+    auto* net = Plug::find(svc::NetClient);
+    const std::string account = net ? wideToUtf8(net->loginAccount()) : std::string();
+    if (account.empty() || account.find_first_of(" \t\r\n") != std::string::npos)
+        return std::string();
+    return account;
+}
+
+// Lines that are not "<account> <step>" with a step the guide can have are skipped.
+std::map<std::string, int> readGuideSteps(const std::string& path)
+{
+    std::map<std::string, int> kept;
+    std::string bytes;
+    if (path.empty() || !platform::readWholeFile(path, bytes))
+        return kept;
+    std::istringstream lines(bytes);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string account, rest;
+        long long step = 0;
+        if (!(words >> account >> step) || (words >> rest) || step < CNewbieGuide::kDone || step > INT_MAX)
+            continue;
+        kept[account] = static_cast<int>(step);
+    }
+    return kept;
+}
+
+// The step kept for the signed-in account; 0 for none.
+int keptGuideStep()
+{
+    const std::string account = guideAccount();
+    if (account.empty())
+        return 0;
+    const auto kept = readGuideSteps(guideFilePath());
+    auto it = kept.find(account);
+    return it != kept.end() ? it->second : 0;
+}
 
 // The task module in the UI's panel slot.
 class TaskSlot : public I_HudPanel {
@@ -103,8 +162,8 @@ void UI::startGuide()
     // the UI's own task events, and its card shows the step to do.
     std::weak_ptr<bool> life = alive_;
     int progress = guide_ ? guide_->progress() : 0;
-    if (CNewbieGuide::isFurther(guideKept_, progress))
-        progress = guideKept_; // the server's, from an earlier run
+    if (const int kept = keptGuideStep(); CNewbieGuide::isFurther(kept, progress))
+        progress = kept; // this account's, from an earlier run
     guide_ = startNewbieGuide(
         *this,
         [this, life](int kind, int id, int count, const char*) {
@@ -116,43 +175,38 @@ void UI::startGuide()
     if (!guideCard_)
         guideCard_ = std::make_unique<GuideCard>();
     showGuideStep();
-    tellGuideProgress();
+    keepGuideProgress();
     // After the guide's own step check: the card follows the current step,
-    // and the server learns it.
+    // and the step is kept.
     std::function<void(int)> check = onGuideAction;
     onGuideAction = [this, life, check](int blockId) {
         if (check)
             check(blockId);
         if (!life.expired() && *life.lock()) {
             showGuideStep();
-            tellGuideProgress();
+            keepGuideProgress();
         }
     };
 }
 
-void UI::guideKept(int progress)
-{
-    if (progress != CNewbieGuide::kDone && progress < 0)
-        return;
-    if (CNewbieGuide::isFurther(progress, guideKept_))
-        guideKept_ = progress;
-    // A guide already running behind it (the property came late) catches up.
-    if (guide_ && CNewbieGuide::isFurther(progress, guide_->progress())) {
-        guide_->resume(progress);
-        showGuideStep();
-    }
-}
-
-void UI::tellGuideProgress()
+void UI::keepGuideProgress()
 {
     if (!guide_)
         return;
+    const std::string account = guideAccount();
+    const std::string path = guideFilePath();
     const int progress = guide_->progress();
-    if (!CNewbieGuide::isFurther(progress, guideKept_))
+    if (account.empty() || path.empty())
         return;
-    guideKept_ = progress;
-    if (auto* net = Plug::find(svc::NetClient))
-        net->changeProperty(L"newbie_guide", std::to_wstring(progress).c_str());
+    auto kept = readGuideSteps(path);
+    auto it = kept.find(account);
+    if (it != kept.end() && !CNewbieGuide::isFurther(progress, it->second))
+        return;
+    kept[account] = progress;
+    std::string text;
+    for (const auto& [who, step] : kept)
+        text += who + " " + std::to_string(step) + "\n";
+    platform::writeFileAtomically(path, text, 0600);
 }
 
 void UI::showGuideStep()

@@ -4,6 +4,11 @@
 // around the player, then moves it; the screenshot (test-output/crowd.png)
 // must show a figure where each one stands. Also reports the frame time with
 // 50 creatures and 20 players in view.
+// And another player up close: announced in front of the camera (and not yet
+// moved), it stands as a person, a head with a face (skin, dark eyes, hair
+// above), a body, arms and legs down to the ground, in its plain clothes, with
+// its name over its head (test-output/avatar.png).
+#include "EngineScene.h"
 #include "WorldDraw.h"
 
 #include "engine/spirit/I_Spirit.h"
@@ -143,7 +148,7 @@ TEST_F(CrowdDraw, CreaturesAndPlayersTheServerAnnouncesStandInTheWorld)
         check(s->current()->getPosition(), 20);
     }
     for (int id = 2000; id < 2006; ++id)
-        check(players.getPlayerPos(id), 100);
+        check(players.getPlayerPos(id), 0); // a player's model stands on its hips
     std::printf("crowd: %d of %d figures in view show in the picture\n", shown, inView);
     EXPECT_GE(inView, 14);
     // A figure in a hollow between higher columns may be out of sight.
@@ -186,3 +191,106 @@ TEST_F(CrowdDraw, CreaturesAndPlayersTheServerAnnouncesStandInTheWorld)
                 "95th percentile %.2f ms\n",
                 sum / double(sorted.size()), sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100]);
 }
+
+namespace persondraw {
+
+bool skin(video::SColor c)
+{
+    return c.getRed() > 170 && c.getGreen() > 130 && c.getBlue() > 95 && c.getRed() > c.getBlue() + 40;
+}
+bool dark(video::SColor c) { return c.getRed() < 60 && c.getGreen() < 60 && c.getBlue() < 60; }
+bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 80 && c.getBlue() < 80; }
+bool green(video::SColor c)
+{
+    return c.getGreen() > 100 && c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 20;
+}
+
+class AvatarDraw : public drawtest::EngineScene {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(openScene(L"avatar test"));
+        engine.setSkyLight(90);
+    }
+    video::IImage* shot(const char* name)
+    {
+        for (int i = 0; i < 3; ++i)
+            engine.drawFrame();
+        video::IImage* image = engine.createScreenShot();
+        if (image && name)
+            engine.device()->getVideoDriver()->writeImageToFile(image,
+                                                                (testsupport::outputDir() + "/" + name).c_str());
+        return image;
+    }
+    // How many pixels of the rectangle pass the test.
+    template <typename Test>
+    static int count(video::IImage* image, core::recti r, Test test)
+    {
+        int n = 0;
+        for (int y = r.UpperLeftCorner.Y; y < r.LowerRightCorner.Y; ++y)
+            for (int x = r.UpperLeftCorner.X; x < r.LowerRightCorner.X; ++x)
+                if (test(image->getPixel(u32(x), u32(y))))
+                    ++n;
+        return n;
+    }
+};
+
+TEST_F(AvatarDraw, AnotherPlayerIsAPersonWithItsNameOverItFromItsAnnouncement)
+{
+    // The camera at a standing player's eyes looks at another player's eyes,
+    // three cubes ahead; the ground (the camera's feet) lies 175 below.
+    cam->setPosition({0, 0, 0});
+    cam->setTarget({0, -40, 300});
+    cam->updateAbsolutePosition();
+    PlayerMgr players;
+    players.init();
+    video::IImage* empty = shot(nullptr);
+    ASSERT_NE(nullptr, empty);
+
+    playerEnterInfo e;
+    e.playerId = 7;
+    std::strncpy(e.name, "Ada", sizeof e.name);
+    e.sex = 1;
+    e.pos = {0, 0, 300}; // its eyes, level with the camera's
+    players.onPlayerEnter(e);
+    PlayerModel* ada = players.find(7);
+    ASSERT_NE(nullptr, ada);
+    video::IImage* person = shot("avatar.png");
+    ASSERT_NE(nullptr, person);
+
+    // Where the parts fall on the screen.
+    scene::ISceneCollisionManager* coll = engine.device()->getSceneManager()->getSceneCollisionManager();
+    auto screen = [&](float y) { return coll->getScreenCoordinatesFrom3DPosition({0, y, 300}, cam); };
+    const core::position2di top = screen(10), eyes = screen(-12), chin = screen(-40), hips = screen(-95),
+                            feet = screen(-175), name = screen(45);
+    const int half = (chin.Y - top.Y) / 2 + 2; // the head is about as wide as it is high
+    const core::recti head(eyes.X - half, top.Y, eyes.X + half, chin.Y);
+    EXPECT_GT(count(person, head, skin), head.getArea() / 4) << "a face of skin";
+    const core::recti eyeRow(eyes.X - half, eyes.Y - half / 3, eyes.X + half, eyes.Y + half / 3);
+    EXPECT_GT(count(person, eyeRow, dark), 4) << "eyes in it";
+    EXPECT_GT(count(person, core::recti(head.UpperLeftCorner.X, top.Y - half, head.LowerRightCorner.X, top.Y + 2),
+                    [](video::SColor c) { return !skin(c); }),
+              0);
+    // The shirt (the plain clothes' green) from the chin to the hips, arms of
+    // skin at its sides, legs down to the ground.
+    const core::recti body(eyes.X - half, chin.Y + 2, eyes.X + half, hips.Y);
+    EXPECT_GT(count(person, body, green), body.getArea() / 2) << "a body in its shirt";
+    const int arm = half * 2;
+    const core::recti hands(eyes.X - 2 * arm, hips.Y - (hips.Y - chin.Y) / 3, eyes.X + 2 * arm, hips.Y + 4);
+    EXPECT_GT(count(person, hands, skin), 8) << "hands at the ends of the arms";
+    const core::recti legs(eyes.X - half, hips.Y + 4, eyes.X + half, feet.Y - 2);
+    EXPECT_GT(count(person, legs,
+                    [&](video::SColor c) {
+                        return c != empty->getPixel(u32(legs.getCenter().X), u32(legs.getCenter().Y));
+                    }),
+              legs.getArea() / 2)
+        << "legs down to the ground";
+    // Its name, red, above the head.
+    const core::recti plate(name.X - 60, name.Y - 20, name.X + 60, name.Y + 20);
+    EXPECT_LT(plate.LowerRightCorner.Y, top.Y + 4) << "the name over the head";
+    EXPECT_GT(count(person, plate, red), 10) << "the name from the announcement on";
+    empty->drop();
+    person->drop();
+}
+
+} // namespace persondraw

@@ -8,8 +8,8 @@ the hotbar is eaten with the left button held on the world (the eat bar
 shows, the peer takes the apple and raises hunger). Every panel's key, then
 Esc three times: the first Esc closes the panel alone, the second opens the
 exit dialog, the third closes it, and the HUD (side bar, jump button,
-hotbar) is whole after each; N in the main world runs no return bar and says
-so. One window at a time: H and O open nothing over the chat window, whose
+hotbar) is whole after each; N in the main world runs the return bar and then
+only brings the HUD back. One window at a time: H and O open nothing over the chat window, whose
 one Esc closes it alone; Esc closes the options' help page without an exit
 dialog; 继续游戏 leaves the side bar as Esc does; the SDK's floating button
 stands aside over the store; a click on the hotbar's arrow places nothing.
@@ -17,8 +17,11 @@ The home screen's id field takes the typed keys (J and O too), Esc
 leaves it before the next closes the screen, and it opens again empty. F
 hides the open chat window with the HUD and F brings it back. The way home
 (J, 返回家园) and N back to the main world each end with the HUD whole. The
-SDK's floating button dropped on the hotbar comes to rest beside it. A
-screenshot of each stage is kept in the output folder.
+SDK's floating button dropped on the hotbar comes to rest beside it. Then
+切换账号 in the world (the floating button, 主页, 切换账号, 确定): the program
+starts again in its own process under its own name, a second account is
+registered on its sign-in and enters its own world. A screenshot of each
+stage is kept in the output folder.
 
     hud_e2e.py --program BIN --resources DIR --out DIR
 
@@ -35,7 +38,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (EXIT_QUIT, PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
-                      Screen, bounding_box, near, red_text, seed_options, served, wait_for, white,
+                      Screen, bounding_box, near, seed_options, served, wait_for, white,
                       write_sdk_config)
 
 # The peer's bag: planks in the first hotbar cell, apples in the second.
@@ -263,21 +266,23 @@ def esc_walk(screen, alive, full):
         wait_for("the exit dialog to close with the HUD whole after the %s" % name, whole(tag + "_exit_closed"), 60)
         print("stage: %s, Esc, Esc, Esc" % name)
 
-    # N in the main world: no way back to wait for, a word instead (the tip's
-    # red letters), no bar; the next Esc is the exit dialog's.
+    # N in the main world: the return bar runs, then only the HUD comes back
+    # (no map change); the next Esc is the exit dialog's.
     key("n")
 
-    def told():
+    def bar():
         alive()
-        shot = screen.shot("5_n_tip")
-        return shot.count(TIP_BAND, red_text) > 30 and shot
-    wait_for("the tip that N leads nowhere from the main world", told, 30, step=0.1)
+        shot = screen.shot("5_n_bar")
+        return shot.count(EAT_BAR, near(EAT_FILL, 30)) > 300 and shot
+    wait_for("the return bar after N in the main world", bar, 30, step=0.1)
     screen.keep()
-    time.sleep(1.0)  # a bar would be well under way
-    shot = screen.shot("5_n_no_bar")
-    if shot.count(EAT_BAR, near(EAT_FILL, 30)) > 300:
-        screen.keep()
-        raise Failure("N ran the return bar in the main world")
+
+    def done():
+        alive()
+        shot = screen.shot("5_n_done")
+        return shot.count(EAT_BAR, near(EAT_FILL, 30)) < 50 and hud_whole(shot, full) and shot
+    wait_for("the HUD whole once N's bar has run", done, 60)
+    screen.keep()
     key("Escape")
     wait_for("the exit dialog after N", lambda: alive() or exit_dialog(screen.shot("5_n_exit")), 60)
     key("Escape")
@@ -285,8 +290,6 @@ def esc_walk(screen, alive, full):
     print("stage: N in the main world, Esc, Esc")
 
 
-# The tip's band at 1280 x 720 (three fifths down the screen).
-TIP_BAND = (0, 432, 1280, 60)
 # The side bar's chat button, the options' help button and the exit dialog's
 # continue button at 1280 x 720.
 CHAT_BUTTON = (1134, 46)
@@ -589,6 +592,124 @@ def toolbar_drop(screen, alive):
     print("stage: the floating button beside the hotbar", box)
 
 
+# The SDK's pages at 1280 x 720, told apart by where their orange button lies
+# (its top): the returning player's "进入游戏", the quick login's "快速游戏", the
+# account sign-in's "登录" and the registration's "注册并进入游戏".
+SDK_PAGES = {"returning": 337, "quick login": 238, "account sign-in": 414, "registration": 489}
+SDK_BLUE = (0, 110, 180)
+ALERT = (437, 255, 405, 210)
+ALERT_GREY = (246, 246, 246)
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def switch_account(args, screen, events, client, alive, full):
+    """切换账号 in the world through the SDK's floating button, its menu's 主页
+    and the user centre: the program starts again in its own process, under
+    its own name, on the sign-in; a second account registered there ("账号登录",
+    "手机注册", the code the local publisher writes out) gets its own server
+    list and enters its own world, with the HUD whole."""
+    logins = [e["account"] for e in events.find(served("login"))]
+
+    def button(rect):
+        def check():
+            alive()
+            box = bounding_box(screen.shot("11_float_button"), rect, near(QUICK_ORANGE, 30))
+            return box if box and box[2] > 20 and box[3] > 20 else None
+        return check
+    box = wait_for("the floating button", button((0, 0, 1280, 720)), 60)
+    click(box[0] + box[2] // 2, box[1] + box[3] // 2)
+    home = wait_for("the floating button's menu", button((504, 225, 270, 270)), 30)
+    click(home[0] + home[2] // 2, home[1] + home[3] // 2)
+
+    def centre():
+        alive()
+        shot = screen.shot("11_user_centre")
+        return shot.count((295, 60, 690, 72), near(SDK_BLUE, 12)) > 25000 and shot
+    wait_for("the user centre", centre, 30)
+    screen.keep()
+    click(902, 96)  # 切换账号
+
+    def alert():
+        alive()
+        return screen.shot("11_switch_question").count(ALERT, near(ALERT_GREY, 3)) > 40000
+    wait_for("the question whether to switch", alert, 30)
+    click(740, 432)  # 确定
+
+    def page(name):
+        def check():
+            if client.poll() is not None:
+                raise Failure("the client ended with status %s" % client.returncode)
+            shot = screen.shot("11_" + name.replace(" ", "_"))
+            box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
+            return box and box[2] > 300 and abs(box[1] - SDK_PAGES[name]) <= 8 and shot
+        return check
+    wait_for("the program started again on the returning player's sign-in", page("returning"), 120)
+    screen.keep()
+    with open("/proc/%d/comm" % client.pid) as f:
+        name = f.read().strip()
+    if name != os.path.basename(args.program)[:15]:
+        raise Failure("the program started again is named %r" % name)
+    print("stage: 切换账号 in the world: the program started again as %s" % name)
+
+    # The arrow for the stored accounts; the new run may not take a click yet
+    # while its sign-in comes up: the click is made again until the list opens.
+    def accounts():
+        alive()
+        return screen.shot("11_accounts").count((400, 364, 480, 60), near((42, 180, 232), 12)) > 20000
+    for attempt in range(12):
+        click(841, 271)
+        try:
+            wait_for("the list of stored accounts", accounts, 5)
+            break
+        except Failure:
+            if attempt == 11:
+                raise
+    click(640, 394)  # 其他登录方式
+    wait_for("the quick login", page("quick login"), 30)
+    click(640, 355)  # 账号登录
+    wait_for("the account sign-in", page("account sign-in"), 30)
+    click(512, 522)  # 手机注册
+    wait_for("the registration", page("registration"), 30)
+    mobile = "13800000%03d" % (len(logins) % 1000)
+    subprocess.run(["xdotool", "mousemove", "640", "246", "click", "1", "sleep", "0.3", "type", mobile], check=True)
+    click(794, 318)  # 获取验证码
+    sms = wait_for("the registration code", lambda: alive() or events.find(
+        lambda e: e.get("ev") == "publisher sms" and e.get("mobile") == mobile), 30)[-1]
+    wait_for("the code's notice", lambda: alive() or screen.shot("11_code_sent").count(ALERT, near(ALERT_GREY, 3))
+             > 40000, 30)
+    click(640, 432)  # 确定
+    wait_for("the registration again", page("registration"), 30)
+    # The code, Tab to the password (the next field drawn), the password, and
+    # Return in the last field sends the form as its button does.
+    subprocess.run(["xdotool", "mousemove", "546", "318", "click", "1", "sleep", "0.3", "type", "--delay", "50",
+                    sms["code"]], check=True)
+    subprocess.run(["xdotool", "sleep", "0.3", "key", "Tab", "sleep", "0.3", "type", "--delay", "50", "secret123"],
+                   check=True)
+    subprocess.run(["xdotool", "sleep", "0.3", "key", "Return"], check=True)
+
+    def server_list():
+        alive()
+        shot = screen.shot("11_server_list")
+        return shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30)) > 8000 and shot
+    wait_for("the new account's server list", server_list, 60)
+    screen.keep()
+    subprocess.run(["xdotool", "mousemove", "600", "123", "click", "1", "sleep", "0.3",
+                    "mousemove", "638", "664", "click", "1"], check=True)
+    login = wait_for("the new account's login at the game server", lambda: alive() or [
+        e for e in events.find(served("login")) if e["account"] not in logins], 60)[0]
+
+    def world():
+        alive()
+        shot = screen.shot("11_new_world")
+        return hud_whole(shot, full) and shot
+    wait_for("the new account's world with the HUD whole", world, 120)
+    screen.keep()
+    print("stage: 切换账号 in the world: the new account %s in its own world" % login["account"])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -637,6 +758,7 @@ def main():
         chat_with_hud(screen, alive, full)
         map_change(screen, events, alive, full)
         toolbar_drop(screen, alive)
+        switch_account(args, screen, events, client, alive, full)
         # Kept only when a stage fails, for its files.
         shutil.rmtree(run, ignore_errors=True)
         return 0

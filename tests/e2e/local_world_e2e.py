@@ -10,8 +10,9 @@ then an empty cell of the bottom row). A furnace is placed and opened with
 clicks; its list's sand and planks go into its cells, the peer smelts, and the
 glass comes back into the bag with a click on the output cell; the cell
 clicked last is the only one lit. The newbie guide's sapling grows into a
-tree, which finishes the guide's first step; after the game and the local
-world start again the guide goes on at its second step. A screenshot of each
+tree, which finishes the guide's first step, kept by the game in its data
+folder; after the game and the local world start again the guide goes on at
+its second step. A screenshot of each
 stage is kept in the output folder.
 
     local_world_e2e.py --program BIN --resources DIR --out DIR
@@ -255,18 +256,28 @@ def distance(a, b):
     return sum(1 for p, q in zip(a, b) if max(abs(x - y) for x, y in zip(p, q)) > 40)
 
 
-def guide_first_step(screen, events, alive):
+def kept_guide_steps(data):
+    """The guide's steps the game keeps in its data folder, one per account."""
+    try:
+        with open(os.path.join(data, "newbie_guide.txt")) as f:
+            return [line.split()[1] for line in f if len(line.split()) == 2]
+    except OSError:
+        return []
+
+
+def guide_first_step(screen, events, alive, data):
     """The sapling planted grows into a tree: the guide's first step is done,
-    its card shows the second, and the local world keeps the step. Gives the
-    pictures of the two steps' card."""
+    its card shows the second, and the game keeps the step in its data folder
+    (the local world hears nothing of it). Gives the pictures of the two
+    steps' card."""
     first = wait_for("the guide's first step", lambda: alive() or screen.shot("4_guide_step1"), 10)
     screen.keep()
     step1 = first.pixels(*GUIDE_CARD)
     click(cell_x(1), HOTBAR_Y)
     turn_aside()  # the furnace stands where the view was aimed
     place_ahead(events, SAPLING, "the sapling planted")
-    wait_for("the tree to grow and the guide's step told to the local world",
-             lambda: alive() or events.find(lambda e: served("guide")(e) and e.get("step") == 2), 150)
+    wait_for("the tree to grow and the guide's step kept in the data folder",
+             lambda: alive() or kept_guide_steps(data) == ["2"], 150)
 
     # The card changes with a short animation: its second step is the picture
     # that differs from the first and stays the same over three shots.
@@ -351,7 +362,7 @@ def main():
         arrow(screen, events, alive)
         bag_to_hotbar(screen, events, alive)
         furnace(screen, events, alive)
-        step1, step2 = guide_first_step(screen, events, alive)
+        step1, step2 = guide_first_step(screen, events, alive, data)
 
         # The game and the local world end and start again.
         client.terminate()

@@ -48,10 +48,11 @@ class Crowd:
             y = self.height(x, cy, z)
             equipment = [3001, 3002, 3003, 0, 0, 0, 0, 0, 0, 0] if j == 0 else [0] * 10
             name = ("p%d" % j).encode("gbk")[:31]
+            eyes = y + 175  # a player's place is its eyes; a standing one's are 175 above the ground
             peer.send_msg(134, struct.pack("<i", pid) + name + bytes(32 - len(name)) +
-                          struct.pack("<10ii3i", *equipment, 2 if j % 2 else 1, x, y + 80, z))
-            self.players.append([pid, x, y + 80, z])
-            moves.append(struct.pack("<8i", pid, 1, x, y + 80, z, 0, (j * 40) % 360, 0))
+                          struct.pack("<10ii3i", *equipment, 2 if j % 2 else 1, x, eyes, z))
+            self.players.append([pid, x, eyes, z])
+            moves.append(struct.pack("<8i", pid, 1, x, eyes, z, 0, (j * 40) % 360, 0))
             peer.send_msg(163, struct.pack("<3i", pid, -1, 5002 if j % 3 else 3))
         if moves:
             peer.send_msg(141, struct.pack("<i", len(moves)) + b"".join(moves))

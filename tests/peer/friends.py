@@ -185,7 +185,7 @@ class Friends:
             p = self.players[pid]
             name = gbk_field(p["name"], 32)
             px, pz = x + 300 + 150 * j, z + 200 - 200 * j
-            py = self.peer.crowd.height(px, -1, pz) + 80
+            py = self.peer.crowd.height(px, -1, pz) + 175  # a standing player's eyes
             self.peer.send_msg(134, struct.pack("<i", pid) + name +
                                struct.pack("<10ii3i", *([0] * 10), p["sex"], px, py, pz))
             self.peer.send_msg(141, struct.pack("<i", 1) + struct.pack("<8i", pid, 1, px, py, pz, 0, 0, 0))

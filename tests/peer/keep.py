@@ -6,12 +6,11 @@ of each account, the devices that signed in by quick login and the QQ and
 Weibo identities bound to accounts; the game server's players, one for each
 account that signs in to the game server (its "login"), each with its bag,
 worn equipment, coins, hit points, hunger and thirst, level, experience and
-points, the current main task with what was counted of it and the newbie
-guide's step (the "newbie_guide" property), the claimed level-race rows,
-online rewards and sign-in days and the used gift codes; the middleware's pay
-orders, each with its player and its confirmed and credited marks; and the
-world's: what lies in the cooking pots and furnaces, and the cubes placed and
-dug.
+points, the current main task with what was counted of it, the claimed
+level-race rows, online rewards and sign-in days and the used gift codes; the
+middleware's pay orders, each with its player and its confirmed and credited
+marks; and the world's: what lies in the cooking pots and furnaces, and the
+cubes placed and dug.
 
 An account that signs in for the first time gets a new player (as the peer's
 arguments make it), except on a world whose players were all one (a file of
@@ -66,7 +65,6 @@ class Players:
         player["body"] = dict(p.life.body)
         if p.quests:
             player["task"] = p.quests.current
-            player["guide"] = p.quests.guide
             player["counts"] = [[k, i, n] for (k, i), n in sorted(list(p.quests.counts.items()))]
         if p.events:
             player["race"] = sorted(p.events.race_taken)
@@ -96,10 +94,9 @@ class Players:
             body = {k: int(v) for k, v in player["body"].items() if k in p.life.body}
             sets.append(lambda: (setattr(p.life, "hp", hp), p.life.body.update(body)))
         if p.quests and "task" in player:
-            task, guide = int(player["task"]), int(player.get("guide", 0))
+            task = int(player["task"])
             counts = {(str(k), int(i)): int(n) for k, i, n in player.get("counts", [])}
-            sets.append(lambda: (setattr(p.quests, "current", task), setattr(p.quests, "guide", guide),
-                                 setattr(p.quests, "counts", counts)))
+            sets.append(lambda: (setattr(p.quests, "current", task), setattr(p.quests, "counts", counts)))
         if p.events and "race" in player:
             race = set(int(r) for r in player["race"])
             online = set(int(r) for r in player["online"])

@@ -19,20 +19,12 @@ experience onto the player's (with the events, events.py: message 210 and
 "synproperty" "exp"), and hands out the next task of the chain; after the last, task 0 (no task). A refused claim gets
 no answer, as a real server's.
 
-The newbie guide's step (the client's property "newbie_guide", JSON
-"changeProperty" {"key", "val"}: the current step's number, -1 after the last)
-is kept for the player and told again at every map entry, before the task, as
-"synproperty" {"key": "newbie_guide", "val"}; a step behind the kept one
-changes nothing.
-
 Commands: "quest set ID" makes ID current (and tells the client); "quest
 count KIND ITEM N" adds to the peer's count.
 Events: served {what: "task", id}; served {what: "claim", id, reward};
-served {what: "guide", step};
 refused {what: "claim", id, why}; trusted {id, kind}.
 """
 
-import json
 import os
 import struct
 import xml.etree.ElementTree as ET
@@ -68,25 +60,9 @@ class Quests:
         self.order = list(self.chain)
         self.current = first
         self.counts = {}  # (kind, item) -> count since the current task was handed out
-        self.guide = 0  # the newbie guide's step: 0 none yet, -1 done
 
     def enter(self):
-        if self.guide:
-            self.peer.send_json("synproperty", json.dumps({"key": "newbie_guide", "val": str(self.guide)}))
         self.tell(fresh=False)
-
-    def guide_step(self, context):
-        if not isinstance(context, dict) or context.get("key") != "newbie_guide":
-            return
-        try:
-            step = int(str(context.get("val", "")))
-        except ValueError:
-            return
-        rank = lambda s: float("inf") if s == -1 else s
-        if step < -1 or rank(step) <= rank(self.guide):
-            return
-        self.guide = step
-        self.peer.emit({"ev": "served", "what": "guide", "step": step})
 
     def tell(self, fresh=True):
         """Names the current task; fresh: it was just handed out, so nothing
@@ -118,8 +94,6 @@ class Quests:
                 self.count("use", entry[0])
         elif msg == 21 and fields.get("cmdType") == "completemaintask":
             self.claim(fields.get("context"))
-        elif msg == 21 and fields.get("cmdType") == "changeProperty":
-            self.guide_step(fields.get("context_json"))
 
     def held(self, item):
         if self.bag:

@@ -208,9 +208,13 @@ TEST(Lifecycle, ARestartEndsTheLoopAndAResetForgetsIt)
     EXPECT_FALSE(platform::restartRequested());
 }
 
-// Run by the test below as the new program: names the descriptors it holds.
+// Run by the test below as the new program: names itself as ps shows it and
+// the descriptors it holds.
 TEST(Lifecycle, DISABLED_NamesItsOpenDescriptors)
 {
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    std::printf("named: %s\n", name.c_str());
     std::string line = "open descriptors:";
     if (DIR* fds = ::opendir("/proc/self/fd")) {
         while (const dirent* e = ::readdir(fds))
@@ -222,8 +226,9 @@ TEST(Lifecycle, DISABLED_NamesItsOpenDescriptors)
 }
 
 // A new run in the process's place is this same program with the command
-// line given, and it holds nothing of the old run but the terminal: a link
-// left open would keep the old run's game session alive at its server.
+// line given, under its own name, and it holds nothing of the old run but the
+// terminal: a link left open would keep the old run's game session alive at
+// its server.
 TEST(Lifecycle, StartingAgainRunsTheProgramAnewWithNothingOfTheOldRunOpen)
 {
     constexpr int kPlanted = 77;
@@ -238,6 +243,10 @@ TEST(Lifecycle, StartingAgainRunsTheProgramAnewWithNothingOfTheOldRunOpen)
         char a0[] = "unit_tests", a1[] = "--gtest_filter=Lifecycle.DISABLED_NamesItsOpenDescriptors",
              a2[] = "--gtest_also_run_disabled_tests";
         char* argv[] = {a0, a1, a2, nullptr};
+        // The new run is a whole run of the tests' program, not a shard of one.
+        for (const char* v :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+            ::unsetenv(v);
         platform::startAgain(argv);
         ::_exit(3);
     }
@@ -260,6 +269,11 @@ TEST(Lifecycle, StartingAgainRunsTheProgramAnewWithNothingOfTheOldRunOpen)
     for (std::string fd; list >> fd;)
         open.push_back(fd);
     EXPECT_EQ(open.end(), std::find(open.begin(), open.end(), std::to_string(kPlanted))) << text.substr(at, 200);
+    // The kernel's name of a process: the first 15 bytes of its file's name.
+    char self[4096] = {0};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string file = std::string(self).substr(std::string(self).rfind('/') + 1);
+    EXPECT_NE(std::string::npos, text.find("named: " + file.substr(0, 15) + "\n")) << text;
 }
 
 // Run by the test below as the new program: takes the data folder.

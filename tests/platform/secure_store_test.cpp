@@ -117,13 +117,29 @@ TEST(SecureStore, AnUnreadableStoreReadsAsAbsentAndIsNeverOverwritten)
     EXPECT_TRUE(store->write("svc", "b", "2"));
     EXPECT_EQ("2", store->read("svc", "b").value_or(""));
 
-    // A link at the file's name is not followed, and not replaced.
+    // A link at the file's name is not followed, and not replaced; a folder
+    // in its place is left too. Either is said once on the terminal: nothing
+    // is stored until it goes.
     ASSERT_EQ(0, ::unlink(file.c_str()));
     writeAll(dirs.data() + "-target", "");
     ASSERT_EQ(0, ::symlink((dirs.data() + "-target").c_str(), file.c_str()));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(store->read("svc", "a"));
     EXPECT_FALSE(store->write("svc", "a", "secret"));
+    std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ("", readAll(dirs.data() + "-target"));
+    EXPECT_NE(std::string::npos, said.find(file + " is a symbolic link")) << said;
+    EXPECT_NE(std::string::npos, said.find("nothing is stored")) << said;
+    EXPECT_EQ(said.find("cubeclient:"), said.rfind("cubeclient:")) << "said once:\n" << said;
+
+    const std::string accounts = dirs.keychain() + "/accounts.plist";
+    ASSERT_EQ(0, ::mkdir(accounts.c_str(), 0700));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->write("accounts", "alice", "t0k3n"));
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find(accounts + " is a folder")) << said;
+    struct stat st {};
+    EXPECT_TRUE(::stat(accounts.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 TEST(SecureStore, WiderRightsOnTheFolderAndFilesAreNarrowed)

@@ -168,6 +168,28 @@ TEST_F(AvatarTest, TheModelsTextureFollowsTheSex)
     }
 }
 
+// An announced player stands where the announcement puts it, with its name
+// over it at once; only far from the camera is the name hidden.
+TEST_F(AvatarTest, AnAnnouncedPlayerStandsWhereItIsWithItsNameOverIt)
+{
+    struct Case {
+        pos_t<int> at;
+        bool named;
+    } cases[] = {{{1000, 6580, 1000}, true}, {{1000, 6580, 3900}, true}, {{1000, 6580, 4100}, false}};
+    world.camera = {1000, 6500, 1000};
+    for (const Case& c : cases) {
+        PlayerModel m(world.env(wroot()));
+        m.load(enter(9, "walker", 1, c.at));
+        const vector3df feet(float(c.at.x), float(c.at.y - 80), float(c.at.z));
+        EXPECT_EQ(feet, fake(m.fullModel())->st.pos);
+        EXPECT_EQ(feet, fake(m.reducedModel())->st.pos);
+        auto* tag = static_cast<FakeText*>(m.nameTag());
+        EXPECT_EQ(L"walker", tag->text);
+        EXPECT_EQ(vector3df(float(c.at.x), float(c.at.y + 45), float(c.at.z)), tag->st.pos);
+        EXPECT_EQ(c.named, tag->isVisible()) << c.at.z;
+    }
+}
+
 TEST_F(AvatarTest, PositionsGlideWhenNearAndSnapWhenFar)
 {
     auto m = avatar();
@@ -316,7 +338,7 @@ TEST_F(PlayerMgrTest, TheNearestAvatarsUseTheFullModel)
         r.y = 80;
         mgr->movePlayer(r);
     }
-    mgr->onPlayerEnter(enter(20, "here")); // at the origin, where the camera is
+    mgr->onPlayerEnter(enter(20, "here", 1, {0, 80, 0})); // at the origin, where the camera is
     mgr->onPlayerEnter(enter(21, "gone"));
     mgr->onPlayerLeave(21);
     mgr->find(20)->setHighModel(false);

@@ -62,6 +62,35 @@ TEST_F(StoreScreen, POpensAndClosesEscClosesAndTheCameraFollows)
     EXPECT_EQ((std::vector<bool>{true, false, true, false}), locks);
 }
 
+// A store that goes lets go of every picture and text it made: none of
+// their elements is held any more (a wrapper left behind would hold its
+// element for the rest of the run).
+TEST_F(StoreScreen, AStoreThatGoesHoldsNoneOfItsPicturesAndTexts)
+{
+    storeUI& s = make();
+    s.openPage(kStorePageExchange); // the gift-code page makes its result text
+    std::vector<irr::gui::IGUIElement*> held;
+    auto hold = [&](I_GUIBase* w) {
+        ASSERT_NE(nullptr, w);
+        held.push_back(w->guiElement());
+        held.back()->grab();
+    };
+    for (int k = 0; k < 6; ++k) {
+        hold(s.rechargePrice(k));
+        hold(s.waitingMark(k));
+    }
+    hold(s.categoryLabel(0));
+    hold(s.coinText());
+    hold(s.pointsText());
+    hold(s.rechargePage());
+    hold(s.goodsPanel());
+    store.reset();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(1, held[i]->getReferenceCount()) << "element " << i << " is still held";
+        held[i]->drop();
+    }
+}
+
 TEST_F(StoreScreen, LayoutAt1280x720)
 {
     storeUI& s = make();

@@ -8,6 +8,8 @@
 #include "engine/UserEvents.h"
 #include "engine/gui/I_GUIImage.h"
 #include "core/data/I_DataCenter.h"
+#include "core/plug/Plug.h"
+#include "core/text/TextConv.h"
 #include "quests/MainTask.h"
 #include "support/ModuleDoubles.h"
 #include "ui/guide/GuideCard.h"
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -47,6 +51,14 @@ protected:
         const int x = (r.x1 + r.x2) / 2, y = (r.y1 + r.y2) / 2;
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
         return ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
+    }
+
+    std::string guidePath() const { return wideToUtf8(Plug::context()->writableDir) + "newbie_guide.txt"; }
+    void writeGuideFile(const std::string& text) { std::ofstream(guidePath()) << text; }
+    std::string guideFile() const
+    {
+        std::ifstream in(guidePath());
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     testsupport::KeyTexts lang_;
@@ -170,43 +182,47 @@ TEST_F(TaskInUi, TheGuidesStepSurvivesAMapEntryAndItsCardTakesItsTouchesAndHides
     EXPECT_EQ(nullptr, ui_->guideCard()->image());
 }
 
-// The server keeps the guide's step for the player ("newbie_guide"): the
-// guide tells it each step it reaches.
-TEST_F(TaskInUi, TheGuideTellsTheServerEachStepItReaches)
+// The guide's step is kept for the signed-in account in the data folder,
+// each step as the guide reaches it; the game server hears nothing of it.
+TEST_F(TaskInUi, TheGuideKeepsEachStepItReachesForTheAccount)
 {
+    net_.account = L"7001";
+    writeGuideFile("7002 2\n");
     ui_->taskSetCurrent(102);
-    EXPECT_EQ(1, net_.count(L"newbie_guide", L"1"));
+    EXPECT_EQ("7001 1\n7002 2\n", guideFile());
     ui_->onGuideAction(14);
-    EXPECT_EQ(1, net_.count(L"newbie_guide", L"2"));
-    ui_->taskSetCurrent(102); // a map entry: nothing new to tell
+    EXPECT_EQ("7001 2\n7002 2\n", guideFile());
+    ui_->taskSetCurrent(102); // a map entry goes on from there
+    EXPECT_EQ(L"phoneUI/guide/step2.png", ui_->guideCard()->picture());
     ui_->onGuideAction(82);
-    EXPECT_EQ(1, net_.count(L"newbie_guide", L"-1")) << "after the last step";
-    EXPECT_EQ(3u, net_.properties.size());
+    EXPECT_EQ("7001 -1\n7002 2\n", guideFile()) << "after the last step";
+    EXPECT_TRUE(net_.properties.empty());
 }
 
-// A new start of the program goes on from the step the server kept, the
-// steps before it counting for the task again, whether the server's word
-// comes before the task or after the guide started.
+// A new start of the program goes on from the step kept for the account, the
+// steps before it counting for the task again; another account's step, a
+// line that is no step, or no signed-in account starts the guide from its
+// beginning (and without an account nothing is kept).
 struct KeptStep {
-    const wchar_t* kept;
-    bool syncFirst;
-    const wchar_t* picture; // none: the guide is over
+    const wchar_t* account;
+    const char* file;
+    const char* picture; // none: the guide is over
     int progress;
 };
 
 class GuideKept : public TaskInUi, public ::testing::WithParamInterface<KeptStep> {};
 
-TEST_P(GuideKept, ANewStartGoesOnFromTheStepTheServerKept)
+TEST_P(GuideKept, ANewStartGoesOnFromTheStepKeptForTheAccount)
 {
     const KeptStep& c = GetParam();
-    if (c.syncFirst)
-        net_.sync(L"newbie_guide", c.kept);
+    net_.account = c.account;
+    writeGuideFile(c.file);
     ui_->taskSetCurrent(102);
-    if (!c.syncFirst)
-        net_.sync(L"newbie_guide", c.kept);
+    if (!*c.account)
+        EXPECT_EQ(c.file, guideFile());
     ASSERT_NE(nullptr, ui_->guideCard());
     if (c.picture)
-        EXPECT_EQ(c.picture, ui_->guideCard()->picture());
+        EXPECT_EQ(utf8ToWide(c.picture), ui_->guideCard()->picture());
     else
         EXPECT_EQ(nullptr, ui_->guideCard()->image());
     EXPECT_EQ(c.progress, task_->progress());
@@ -214,10 +230,13 @@ TEST_P(GuideKept, ANewStartGoesOnFromTheStepTheServerKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, GuideKept,
-                         ::testing::Values(KeptStep{L"2", true, L"phoneUI/guide/step2.png", 2},
-                                           KeptStep{L"2", false, L"phoneUI/guide/step2.png", 2},
-                                           KeptStep{L"-1", true, nullptr, 3},
-                                           KeptStep{L"1", true, L"phoneUI/guide/step1.png", 1},
-                                           KeptStep{L"x", true, L"phoneUI/guide/step1.png", 1}));
+                         ::testing::Values(KeptStep{L"7001", "7001 2\n", "phoneUI/guide/step2.png", 2},
+                                           KeptStep{L"7001", "7002 -1\n7001 2\n", "phoneUI/guide/step2.png", 2},
+                                           KeptStep{L"7001", "7001 -1\n", nullptr, 3},
+                                           KeptStep{L"7001", "7002 2\n", "phoneUI/guide/step1.png", 1},
+                                           KeptStep{L"7001", "7001 x\n7001 2 3\n7001 -2\n",
+                                                    "phoneUI/guide/step1.png", 1},
+                                           KeptStep{L"7001", "", "phoneUI/guide/step1.png", 1},
+                                           KeptStep{L"", "7001 2\n", "phoneUI/guide/step1.png", 1}));
 
 } // namespace

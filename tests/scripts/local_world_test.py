@@ -234,23 +234,17 @@ class LocalWorld(unittest.TestCase):
         again = self.world()
         self.assertEqual({2: [20, 1, 0]}, again.cooking.open[cid]["slots"], "the glass waits in the furnace")
 
-    def test_the_guide_step_and_the_tasks_count_are_kept_and_told_at_the_entry(self):
+    def test_the_tasks_count_is_kept_and_the_task_told_at_the_entry(self):
         first = self.world()
         self.enter(first)
-        self.assertEqual([], [c for c in json_commands(first.sent, "synproperty") if "newbie_guide" in c])
         first.quests.current = 102
         sapling = struct.pack("<4iBBBi", 7990, 65, 7990, 6, 0, 0, 0, 0)
         first.answer(peer.decode_body(peer.message_body(12, sapling)))
-        for step in ("1", "2", "1"):  # a step behind the kept one changes nothing
-            self.json(first, "changeProperty", json.dumps({"key": "newbie_guide", "val": step}))
-        self.assertEqual(2, first.quests.guide)
         self.assertTrue(first.keeper.save())
 
         again = self.world()
         again.sent.clear()
         self.enter(again)
-        self.assertEqual([{"key": "newbie_guide", "val": "2"}],
-                         [json.loads(c) for c in json_commands(again.sent, "synproperty") if "newbie_guide" in c])
         self.assertEqual(["102"], json_commands(again.sent, "playertask"))
         self.json(again, "completemaintask", "102")
         self.assertEqual(["103"], json_commands(again.sent, "playertask")[1:], "the planted sapling still counts")

@@ -222,7 +222,7 @@ TEST_F(Toolbar, MenuEntriesOpenTheUserCentreTabsAndTheFeedbackSite)
         int tab;
         const char* title;
     };
-    for (const Case& c : {Case{&TabbarMenuView::buthome, 0, "首页"}, Case{&TabbarMenuView::butbbs, 1, "论坛"},
+    for (const Case& c : {Case{&TabbarMenuView::buthome, 0, "主页"}, Case{&TabbarMenuView::butbbs, 1, "论坛"},
                           Case{&TabbarMenuView::butzone, 2, "专区"}}) {
         platform().fbut->touchUpInside();
         ASSERT_FALSE(menu().hidden);

@@ -128,9 +128,9 @@ TEST_F(ToolbarE2E, InitialiseSignInAndTheToolbarMenuOpensTheUserCentre)
     ASSERT_TRUE(centre);
     EXPECT_EQ("NavViewController", centre->identifier());
     EXPECT_EQ(0, *centre->value<int>("selectedIndex"));
-    EXPECT_EQ("首页", centre->title);
+    EXPECT_EQ("主页", centre->title);
     EXPECT_TRUE(platform.tabmenuview->hidden);
-    // The same title after a walk through 更多 and back to the first tab.
+    // After a walk through 更多 and back to the first tab, the tab bar's own title.
     centre->outlet<Button>("moreTab")->touchUpInside();
     EXPECT_EQ("MoreViewController", host->topScreen()->identifier());
     host->topScreen()->outlet<Button>("backButton")->touchUpInside();

@@ -264,13 +264,16 @@ TEST_F(HomeTest, TheWayHomeRunsThroughTheBackBarAndAKeyStopsIt)
     runFor(4000);
     EXPECT_EQ((std::vector<std::pair<std::wstring, std::wstring>>{{L"MainMap", L"(null)"}}), hnet_.entered);
 
-    // In the main world N runs no bar: the player is told there is nowhere to go back to.
+    // In the main world N's bar only brings the panels back.
     hnet_.entered.clear();
     enter(0, 0);
     key(kKeyN);
-    EXPECT_EQ(L"已在主世界", tipShown());
-    EXPECT_TRUE(!ui_->hotbar().backBar() || !ui_->hotbar().backBar()->isVisible()) << "no bar";
+    ASSERT_TRUE(ui_->hotbar().backBar());
+    EXPECT_TRUE(ui_->hotbar().backBar()->isVisible());
+    EXPECT_FALSE(ui_->sideBar()->isShown());
     runFor(5000);
+    EXPECT_FALSE(ui_->hotbar().backBar()->isVisible());
+    EXPECT_TRUE(ui_->sideBar()->isShown());
     EXPECT_TRUE(hnet_.entered.empty());
 }
 

@@ -41,7 +41,9 @@ inline bool textShown(I_Text* t) { return t && t->guiElement()->isVisible(); }
 class RecNet : public testsupport::RecordingNet, public testsupport::NullBackPack {
 public:
     std::vector<int> used;
+    std::wstring account; // the account the game server's login named; "" for none
 
+    std::wstring loginAccount() const override { return account; }
     I_BACK_PACK* getBackPack() override { return this; }
     bool useProp(int item) override
     {

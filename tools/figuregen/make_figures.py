@@ -5,7 +5,9 @@ bare hand of the first-person view.
 
 Every figure is made of boxes, each weighted fully to one joint, written in
 DirectX text format (".X", which the engine loads with joints and animation)
-with a flat-colour texture. A creature and the avatar come twice: the full
+with a flat-colour texture (the avatar's: a face, hair, shirt, hands, trousers
+and shoes). Every joint of a creature and of the avatar keeps its place by
+animation keys of its own. A creature and the avatar come twice: the full
 model and a reduced one ("<name>2.X", the body and head only, same joints and
 frames). Beside each model its description "<name>.xml" names the frame ranges.
 Output is deterministic.
@@ -66,13 +68,15 @@ FACES = [
 ]
 
 
-def box(lo, hi, cell, offset, face_cell=None, face_cells=None):
+def box(lo, hi, cell, offset, face_cell=None, face_cells=None, uv=None):
     """24 vertices (x, y, z, nx, ny, nz, u, v) and 12 triangles; face 0 (-z) may take another cell,
-    or face_cells names the cell of each face in the order of FACES."""
+    or face_cells names the cell of each face in the order of FACES; uv: the cells' rectangles
+    (FACE_UV unless given)."""
     verts, tris = [], []
+    uv = uv or FACE_UV
     for index, (normal, corners) in enumerate(FACES):
         chosen = face_cell if (face_cell is not None and index == 0) else cell
-        u0, v0, u1, v1 = FACE_UV[face_cells[index] if face_cells else chosen]
+        u0, v0, u1, v1 = uv[face_cells[index] if face_cells else chosen]
         base = len(verts)
         for (cx, cy, cz), (u, v) in zip(corners, [(u0, v0), (u1, v0), (u1, v1), (u0, v1)]):
             p = [(lo, hi)[c][axis] + offset[axis] for axis, c in enumerate((cx, cy, cz))]
@@ -136,16 +140,19 @@ def quat_key(frame, axis, degrees):
     return f"{frame};4;{fmt(math.cos(half))},{fmt(axis[0] * s)},{fmt(axis[1] * s)},{fmt(axis[2] * s)};;"
 
 
-def figure_x(joints, parts, animation, texture, last_frame):
-    """joints: [(name, parent, offset)]; parts: [(joint, lo, hi, cell, face_cell)];
-    animation: joint -> [(frame, axis, degrees)]."""
+def figure_x(joints, parts, animation, texture, last_frame, uv=None, hold_joints=False):
+    """joints: [(name, parent, offset)]; parts: [(joint, lo, hi, cell, face_cell)], or with a
+    sixth item, the cell of each face (order of FACES); animation: joint -> [(frame, axis,
+    degrees)]; uv: the texture's cells (FACE_UV unless given); hold_joints: each joint also
+    keeps its place by keys of its own (the engine's animation otherwise puts a joint with turns
+    and no moves at its parent's place)."""
     joint_pos = {}
     for name, parent, off in joints:
         px, py, pz = joint_pos[parent] if parent else (0.0, 0.0, 0.0)
         joint_pos[name] = (px + off[0], py + off[1], pz + off[2])
     verts, tris, weights = [], [], []
-    for joint, lo, hi, cell, face in parts:
-        v, t = box(lo, hi, cell, joint_pos[joint], face)
+    for joint, lo, hi, cell, face, *faces in parts:
+        v, t = box(lo, hi, cell, joint_pos[joint], face, faces[0] if faces else None, uv)
         base = len(verts)
         verts += v
         tris += [(a + base, b + base, c + base) for a, b, c in t]
@@ -178,7 +185,12 @@ def figure_x(joints, parts, animation, texture, last_frame):
             else:
                 dedup.append(k)
         out += [" Animation {", f"  {{{joint}}}", "  AnimationKey {", "   0;", f"   {len(dedup)};",
-                ",\n".join("   " + quat_key(f, a, d) for f, a, d in dedup) + ";", "  }", " }"]
+                ",\n".join("   " + quat_key(f, a, d) for f, a, d in dedup) + ";", "  }"]
+        if hold_joints:
+            off = next(o for j, _, o in joints if j == joint)
+            place = ",".join(fmt(v) for v in off)
+            out += ["  AnimationKey {", "   2;", "   2;", f"   0;3;{place};;,", f"   {last_frame};3;{place};;;", "  }"]
+        out.append(" }")
     out.append("}")
     return "\n".join(out) + "\n"
 
@@ -254,9 +266,38 @@ AVATAR_ANIMS = [("站", 0, 10, 8), ("走", 10, 20, 16), ("挖", 20, 30, 20), ("�
                 ("坐", 40, 50, 8), ("跑", 50, 60, 24), ("跳", 60, 70, 16)]
 AVATAR_LAST = 70
 
+# The avatar's origin lies 95 above its feet: the game places another player's
+# model 80 below the eyes the server tells, and a standing player's eyes are
+# 175 above the ground. Its name plate floats 45 above those eyes, over the head.
+AVATAR_FEET = -95.0
+AVATAR_LEG, AVATAR_TORSO, AVATAR_HEAD = 78.0, 70.0, 34.0
+AVATAR_HALF_W, AVATAR_HALF_D = 24.0, 12.0
+
+# The avatar's texture: 16 x 16 cells on the 64 x 64 picture, four to a row.
+AV_CELL = 16
+AVATAR_UV = [(AV_CELL * (i % 4) + 0.5, AV_CELL * (i // 4) + 0.5, AV_CELL * (i % 4 + 1) - 0.5,
+              AV_CELL * (i // 4 + 1) - 0.5) for i in range(16)]
+(AV_FACE, AV_HEAD_SIDE, AV_HEAD_BACK, AV_HAIR, AV_SHIRT_FRONT, AV_SHIRT, AV_SHIRT_TOP, AV_SKIN,
+ AV_ARM, AV_LEG, AV_LEG_FRONT, AV_SOLE, AV_TROUSERS) = range(13)
+
 
 def avatar():
-    joints, parts, reduced, _, _ = biped(175, 34, 62, None)
+    """A person facing -z: a head with a face, a body, two arms and two legs,
+    each limb on its joint (the hips carry the body, the neck the head, the
+    shoulders the arms)."""
+    leg, torso, head, w, d = AVATAR_LEG, AVATAR_TORSO, AVATAR_HEAD, AVATAR_HALF_W, AVATAR_HALF_D
+    joints = [("shen", None, (0.0, AVATAR_FEET + leg, 0.0)), ("tou", "shen", (0.0, torso, 0.0)),
+              ("you_shou", "shen", (-(w + 6.0), torso - 4.0, 0.0)), ("zuo_shou", "shen", (w + 6.0, torso - 4.0, 0.0)),
+              ("you_tui", "shen", (-w / 2, 0.0, 0.0)), ("zuo_tui", "shen", (w / 2, 0.0, 0.0))]
+    # Faces in the order of FACES: front (-z), back, right (-x), left (+x), top, bottom.
+    body = ("shen", (-w, 0.0, -d), (w, torso, d), AV_SHIRT, None,
+            [AV_SHIRT_FRONT, AV_SHIRT, AV_SHIRT, AV_SHIRT, AV_SHIRT_TOP, AV_TROUSERS])
+    headbox = ("tou", (-head / 2, 0.0, -head / 2), (head / 2, head, head / 2), AV_HEAD_SIDE, None,
+               [AV_FACE, AV_HEAD_BACK, AV_HEAD_SIDE, AV_HEAD_SIDE, AV_HAIR, AV_SKIN])
+    arms = [(j, (-6.0, -62.0, -6.0), (6.0, 4.0, 6.0), AV_ARM, None,
+             [AV_ARM, AV_ARM, AV_ARM, AV_ARM, AV_SHIRT_TOP, AV_SKIN]) for j in ("you_shou", "zuo_shou")]
+    legs = [(j, (-w / 2 + 0.5, -leg, -d + 3.0), (w / 2 - 0.5, 0.0, d - 3.0), AV_LEG, None,
+             [AV_LEG_FRONT, AV_LEG, AV_LEG, AV_LEG, AV_TROUSERS, AV_SOLE]) for j in ("you_tui", "zuo_tui")]
     anim = {"tou": [(2, (1, 0, 0), 0), (5, (1, 0, 0), 10), (8, (1, 0, 0), 0)]}
     for j, phase in (("you_shou", 1), ("zuo_tui", 1), ("zuo_shou", -1), ("you_tui", -1)):
         anim[j] = swing(j, 10, 20, 30, phase=phase) + swing(j, 50, 60, 55, phase=phase)
@@ -266,7 +307,69 @@ def avatar():
     anim["shen"] = [(30, (1, 0, 0), 0), (31, (1, 0, 0), -90), (40, (1, 0, 0), -90), (41, (1, 0, 0), 0)]
     for j in ("you_tui", "zuo_tui"):
         anim[j] += [(40, (1, 0, 0), 0), (41, (1, 0, 0), 90), (50, (1, 0, 0), 90), (51, (1, 0, 0), 0)]
-    return joints, parts, reduced, anim
+    return joints, [body, headbox] + arms + legs, [body, headbox], anim
+
+
+def avatar_pixel(skin, hair, shirt, trousers, shoes, long_hair=False):
+    """The avatar's picture: a face (hair, brows, eyes, nose, mouth) on the
+    head's front, hair around and over it, a shirt with a collar and a belt,
+    sleeves over bare hands, trousers over shoes."""
+    eye_white, pupil, mouth, belt = (245, 245, 240), (25, 25, 30), (150, 60, 50), (70, 45, 25)
+
+    def shade(c, f):
+        return tuple(max(0, min(255, int(v * f))) for v in c)
+
+    def cell_colour(cell, x, y):
+        if cell == AV_FACE:
+            if y < 4 or (y < 6 and (x < 2 or x > 13)) or (long_hair and (x < 2 or x > 13)):
+                return hair
+            if y == 5 and (3 <= x <= 5 or 10 <= x <= 12):
+                return shade(hair, 0.8)  # brows
+            if 7 <= y <= 8 and (3 <= x <= 5 or 10 <= x <= 12):
+                return pupil if (x in (4, 5, 10, 11)) else eye_white
+            if 9 <= y <= 10 and 7 <= x <= 8:
+                return shade(skin, 0.85)  # nose
+            if y == 12 and 5 <= x <= 10:
+                return mouth
+            return skin
+        if cell == AV_HEAD_SIDE:
+            if y < 6 or (long_hair and y < 13) or x < 4:
+                return hair
+            if 8 <= y <= 10 and 8 <= x <= 9:
+                return shade(skin, 0.85)  # ear
+            return skin
+        if cell == AV_HEAD_BACK:
+            return hair if y < (16 if long_hair else 13) else skin
+        if cell == AV_HAIR:
+            return hair
+        if cell == AV_SHIRT_FRONT:
+            if y >= 14:
+                return belt
+            if y < 4 and abs(2 * x - 15) <= 7 - 2 * y:
+                return skin  # the collar's opening
+            if x in (7, 8) and y in (6, 9, 12):
+                return shade(shirt, 0.6)  # buttons
+            return shirt
+        if cell == AV_SHIRT:
+            return belt if y >= 14 else shirt
+        if cell == AV_SHIRT_TOP:
+            return shirt
+        if cell == AV_ARM:
+            return shirt if y < 6 else (shade(shirt, 0.8) if y == 6 else skin)
+        if cell in (AV_LEG, AV_LEG_FRONT):
+            if y >= 13:
+                return shoes
+            return shade(trousers, 0.8) if (cell == AV_LEG and x in (0, 15)) else trousers
+        if cell == AV_SOLE:
+            return shade(shoes, 0.7)
+        if cell == AV_TROUSERS:
+            return trousers
+        return skin
+
+    def pixel(x, y):
+        c = cell_colour((y // AV_CELL) * 4 + x // AV_CELL, x % AV_CELL, y % AV_CELL)
+        return bytes((c[0], c[1], c[2], 255))
+    return pixel
 
 
 # Frames of the first-person hand: rest 0, "Wave" 1..10 (a swing down and
@@ -295,6 +398,23 @@ def description(anims, offset_up=0):
     return "\n".join(lines) + "\n"
 
 
+def piece_pixel(colours):
+    """An equipment piece's picture: cells 0 to 3 in their colours, each with a
+    darker frame; the front cell (3) with a collar and a row of buttons."""
+    plain = palette_pixel(colours)
+    u0, v0, u1, v1 = CELL_UV[3]
+
+    def pixel(x, y):
+        if u0 + 1 <= x < u1 - 1 and v0 + 1 <= y < v1 - 1:
+            c, cx, cy = colours[3], x - u0, y - v0
+            if cy < 10 and abs(2 * cx - 31) <= 2 * (10 - cy) and abs(2 * cx - 31) >= 2 * (8 - cy):
+                return bytes((min(255, c[0] + 60), min(255, c[1] + 60), min(255, c[2] + 60), 255))  # collar
+            if cx in (15, 16) and cy in (13, 19, 25):
+                return bytes((c[0] // 2, c[1] // 2, c[2] // 2, 255))  # buttons
+        return plain(x, y)
+    return pixel
+
+
 def simple_x(name, lo, hi, texture, face_cell=None, cell=0, face_cells=None):
     """A static mesh of one box in a frame of its own (equipment pieces, tools, the cube)."""
     verts, tris = box(lo, hi, cell, (0.0, 0.0, 0.0), face_cell, face_cells)
@@ -315,38 +435,48 @@ def main():
     for name, build in CREATURES:
         joints, parts, reduced, anim, colours = build()
         folder = os.path.join(obj, name)
-        write(os.path.join(folder, name + ".X"), figure_x(joints, parts, anim, name + ".png", CREATURE_LAST))
-        write(os.path.join(folder, name + "2.X"), figure_x(joints, reduced, anim, name + ".png", CREATURE_LAST))
+        write(os.path.join(folder, name + ".X"),
+              figure_x(joints, parts, anim, name + ".png", CREATURE_LAST, hold_joints=True))
+        write(os.path.join(folder, name + "2.X"),
+              figure_x(joints, reduced, anim, name + ".png", CREATURE_LAST, hold_joints=True))
         write(os.path.join(folder, name + ".xml"), description(CREATURE_ANIMS))
         write_png(os.path.join(folder, name + ".png"), TEX, TEX, palette_pixel(colours))
 
     joints, parts, reduced, anim = avatar()
     folder = os.path.join(obj, "renwu")
-    write(os.path.join(folder, "renwu.X"), figure_x(joints, parts, anim, "renwu.png", AVATAR_LAST))
-    write(os.path.join(folder, "renwu2.X"), figure_x(joints, reduced, anim, "renwu.png", AVATAR_LAST))
+    write(os.path.join(folder, "renwu.X"), figure_x(joints, parts, anim, "renwu.png", AVATAR_LAST, AVATAR_UV, True))
+    write(os.path.join(folder, "renwu2.X"), figure_x(joints, reduced, anim, "renwu.png", AVATAR_LAST, AVATAR_UV, True))
     write(os.path.join(folder, "renwu.xml"), description(AVATAR_ANIMS))
     write_png(os.path.join(folder, "renwu.png"), TEX, TEX,
-              palette_pixel([(40, 90, 170), (230, 190, 150), (60, 60, 80), (40, 30, 20)]))
+              avatar_pixel(skin=(232, 190, 150), hair=(80, 50, 28), shirt=(40, 90, 170), trousers=(55, 60, 85),
+                           shoes=(60, 40, 25)))
     write_png(os.path.join(folder, "renwu_nv.png"), TEX, TEX,
-              palette_pixel([(190, 50, 90), (235, 200, 165), (70, 50, 90), (90, 40, 20)]))
+              avatar_pixel(skin=(236, 200, 168), hair=(110, 50, 25), shirt=(190, 50, 90), trousers=(70, 50, 90),
+                           shoes=(90, 40, 30), long_hair=True))
 
-    # Equipment pieces (match.xml names them relative to "media/obj/tools/装备/").
+    # Equipment pieces (match.xml names them relative to "media/obj/tools/装备/"), each a box
+    # around its joint's part of the avatar: the hat and the helmet over the top of the head
+    # (the face stays free), the shirt and the chest plate around the body (the arms stay
+    # free), the trousers and leg guards down each leg to the shoes. Their cells: 0 the
+    # shirt (its front, 3, with a collar and buttons), 1 the head's pieces, 2 the legs'.
     gear = os.path.join(obj, "tools", "装备", "人装备")
     pieces = {
-        "帽子": ((-19.0, 20.0, -19.0), (19.0, 40.0, 19.0)),      # on "tou"
-        "衣服": ((-33.0, -2.0, -19.0), (33.0, 74.0, 19.0)),      # on "shen", around the chest
-        "裤子": ((-10.0, -60.0, -8.0), (10.0, 0.0, 8.0)),        # on each leg
-        "头盔": ((-20.0, 18.0, -20.0), (20.0, 44.0, 20.0)),
-        "胸甲": ((-35.0, -4.0, -21.0), (35.0, 76.0, 21.0)),
-        "护腿": ((-11.0, -62.0, -9.0), (11.0, 0.0, 9.0)),
+        "帽子": ((-18.5, 24.0, -18.5), (18.5, 38.0, 18.5), 1, None),       # on "tou"
+        "衣服": ((-25.5, -1.0, -13.5), (25.5, 71.0, 13.5), 0, 3),         # on "shen", the body
+        "裤子": ((-12.0, -62.0, -9.5), (12.0, 0.5, 9.5), 2, None),         # on each leg
+        "头盔": ((-19.5, 20.0, -19.5), (19.5, 39.0, 19.5), 1, None),
+        "胸甲": ((-26.5, -2.0, -14.5), (26.5, 72.0, 14.5), 0, 3),
+        "护腿": ((-12.5, -64.0, -10.0), (12.5, 1.0, 10.0), 2, None),
     }
     colours = {"帽子": (200, 60, 40), "衣服": (40, 140, 90), "裤子": (60, 60, 140),
                "头盔": (200, 200, 210), "胸甲": (190, 190, 200), "护腿": (170, 170, 180)}
-    for name, (lo, hi) in pieces.items():
-        write(os.path.join(gear, name + ".X"), simple_x("piece", lo, hi, name + ".png"))
+    for name, (lo, hi, cell, front) in pieces.items():
+        write(os.path.join(gear, name + ".X"), simple_x("piece", lo, hi, name + ".png", front, cell))
         c = colours[name]
-        write_png(os.path.join(gear, name + ".png"), TEX, TEX, palette_pixel([c, c, c, c]))
-    write_png(os.path.join(gear, "renwu_nv.png"), 16, 16, lambda x, y: bytes((190, 50, 90, 255)))
+        write_png(os.path.join(gear, name + ".png"), TEX, TEX, piece_pixel([c, c, c, c]))
+    # A female avatar's plain clothes all wear this one picture.
+    write_png(os.path.join(gear, "renwu_nv.png"), TEX, TEX,
+              piece_pixel([(190, 50, 90), (235, 120, 150), (70, 50, 90), (190, 50, 90)]))
 
     # A held tool (a hoe) and the cube any placeable item is held as.
     hoe = os.path.join(obj, "tools", "锄")

@@ -82,6 +82,27 @@ storeUI::~storeUI()
     for (Card& c : cards_)
         if (c.buy)
             c.buy->remove();
+    // The store's own pictures and texts let go of their elements, the
+    // innermost first; the panel's removal then takes the rest of the tree.
+    for (Card& c : cards_) {
+        for (I_Text* t : {c.amount, c.price, c.waiting})
+            if (t)
+                t->remove();
+        if (c.card)
+            c.card->remove();
+    }
+    cards_.clear();
+    for (I_Text*& t : categoryLabels_)
+        if (t) {
+            t->remove();
+            t = nullptr;
+        }
+    for (I_Text* t : {coinText_, pointsText_, exchangePrompt_, giftResult_})
+        if (t)
+            t->remove();
+    for (I_GUIImage* i : {coinIcon_, pointsIcon_, cardStrip_, rechargePage_, exchangePage_, goodsPanel_})
+        if (i)
+            i->remove();
     if (mainPanel_)
         mainPanel_->remove(); // with every element under it
 }

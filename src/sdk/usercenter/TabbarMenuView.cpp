@@ -59,9 +59,9 @@ std::shared_ptr<TabbarMenuView> TabbarMenuView::instanceTabbarMenuView()
 
 void TabbarMenuView::resetShared() { shared().reset(); }
 
-// The title the tab bar gives tab 0 too, so it reads the same however the
-// player reached it.
-void TabbarMenuView::clickHome() { openUserCenter(0, tr("首页")); }
+// The menu's own name for the first tab; the tab bar titles it "首页" once the
+// player changes tabs.
+void TabbarMenuView::clickHome() { openUserCenter(0, tr("主页")); }
 void TabbarMenuView::clickBBS() { openUserCenter(1, tr("论坛")); }
 void TabbarMenuView::clickZone() { openUserCenter(2, tr("专区")); }
 void TabbarMenuView::clickFeedback() { FeedbackSite::open(); }

@@ -22,7 +22,7 @@ public:
     std::weak_ptr<Button> buthome, butbbs, butzone, butfeedback, butcenter;
     std::shared_ptr<FloatButton> floatButton;
 
-    // The user centre at tab 0, 1 or 2 ("首页", "论坛", "专区").
+    // The user centre at tab 0, 1 or 2 titled "主页", "论坛", "专区".
     void clickHome();
     void clickBBS();
     void clickZone();
