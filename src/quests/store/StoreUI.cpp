@@ -97,7 +97,7 @@ storeUI::~storeUI()
             t->remove();
             t = nullptr;
         }
-    for (I_Text* t : {coinText_, pointsText_, exchangePrompt_, giftResult_})
+    for (I_Text* t : {coinText_, pointsText_, pointsNotice_, exchangePrompt_, giftResult_})
         if (t)
             t->remove();
     for (I_GUIImage* i : {coinIcon_, pointsIcon_, cardStrip_, rechargePage_, exchangePage_, goodsPanel_})
