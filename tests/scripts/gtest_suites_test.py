@@ -73,7 +73,8 @@ class Lister(unittest.TestCase):
         self.assertEqual({"Plain.*": "20", "Typed/0.*": "10", "Inst/Param.*": "20"}, costs)
 
     def test_a_suite_over_its_bound_is_cut_into_parts_that_hold_every_case_once(self):
-        listing = "Big/Param.\n" + "".join(f"  Case/{i}  # GetParam() = {i}\n" for i in range(7)) + "Small.\n  One\n"
+        listing = ("Big/Param.\n" + "".join(f"  Case/{i}  # GetParam() = {i}\n" for i in range(7)) +
+                   "  DISABLED_Case/7  # GetParam() = 7\nSmall.\n  One\n")
         for extra, parts in ((("-DMAX_CASES=3",), [3, 2, 2]),
                              (("-DSUITE_MAX_CASES=Other=1,Big/Param=4",), [4, 3]),
                              (("-DMAX_CASES=1", "-DSUITE_MAX_CASES=Big/Param=7"), [7])):
@@ -89,16 +90,17 @@ class Lister(unittest.TestCase):
                     report = re.search(r"--gtest_output=xml:(.*?)\]==\]", line).group(1)
                     if len(parts) == 1:
                         self.assertEqual(("Big/Param.*", "Big/Param.*", "/x/Big_Param.xml"), (name, ours, report))
-                        cases = [f"Big/Param.Case/{i}" for i in range(7)]
+                        cases = [f"Big/Param.Case/{i}" for i in range(7)] + ["Big/Param.DISABLED_Case/7"]
                         continue
                     self.assertEqual(f"Big/Param.*#{k}/{len(parts)}", name)
                     self.assertEqual(f"/x/Big_Param_{k}of{len(parts)}.xml", report)
-                    self.assertEqual(parts[k - 1], len(ours.split(":")))
+                    # The disabled case goes with the last part and takes no room.
+                    self.assertEqual(parts[k - 1] + (k == len(parts)), len(ours.split(":")))
                     cases += ours.split(":")
                     cost = re.search(r"^set_tests_properties\(\[==\[" + re.escape(name) + r"\]==\].* COST (\d+)\)$",
                                      text, re.M).group(1)
                     self.assertEqual(str(parts[k - 1]), cost)
-                self.assertEqual([f"Big/Param.Case/{i}" for i in range(7)], cases)
+                self.assertEqual([f"Big/Param.Case/{i}" for i in range(7)] + ["Big/Param.DISABLED_Case/7"], cases)
                 self.assertIn("[==[--gtest_filter=Small.*]==]", text)
                 # Every entry searches for its display from a number of its own.
                 numbers = re.findall(r"\[==\[N=(\d+)\]==\]", text)
