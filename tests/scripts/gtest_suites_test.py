@@ -115,8 +115,10 @@ class Lister(unittest.TestCase):
 def report(path, cases):
     body = []
     for name, state in cases:
-        inner = {"ok": "", "fail": '<failure message="a.cpp:3&#x0A;Expected: 1"/>', "skip": "<skipped/>"}[state]
-        body.append(f'<testcase name="{name}" classname="S">{inner}</testcase>')
+        inner = {"ok": "", "fail": '<failure message="a.cpp:3&#x0A;Expected: 1"/>', "skip": "<skipped/>",
+                 "off": ""}[state]
+        result = ' status="notrun" result="suppressed"' if state == "off" else ""
+        body.append(f'<testcase name="{name}" classname="S"{result}>{inner}</testcase>')
     with open(path, "w") as f:
         f.write(f'<testsuites><testsuite name="S">{"".join(body)}</testsuite></testsuites>')
 
@@ -152,10 +154,10 @@ class Summary(unittest.TestCase):
         self.assertIn("NO REPORT Gone.*", out)
 
     def test_the_parts_of_a_suite_are_read_from_their_own_reports(self):
-        code, out = summarise({"P_1of3": [("A", "ok")], "P_2of3": [("B", "fail"), ("C", "skip")]}, [],
+        code, out = summarise({"P_1of3": [("A", "ok")], "P_2of3": [("B", "fail"), ("C", "skip"), ("DISABLED_D", "off")]}, [],
                               [("P.*#1/3", "P_1of3"), ("P.*#2/3", "P_2of3"), ("P.*#3/3", "P_3of3")])
         self.assertEqual(1, code)
-        self.assertIn("1 passed, 1 failed, 1 skipped, 1 entries without a report", out)
+        self.assertIn("1 passed, 1 failed, 1 skipped, 1 disabled, 1 entries without a report", out)
         self.assertIn("FAILED  S.B: a.cpp:3", out)
         self.assertIn("SKIPPED S.C", out)
         self.assertIn("NO REPORT P.*#3/3", out)
