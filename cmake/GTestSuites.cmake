@@ -1,5 +1,6 @@
 # gtest_add_suites(TARGET <target> [LAUNCHER <command...>] [XML_DIR <dir>] [LIST_TIMEOUT <s>]
-#                  [NUMBER_BASE <n>] [COST_PER_CASE <c>])
+#                  [NUMBER_BASE <n>] [COST_PER_CASE <c>] [MAX_CASES <n>]
+#                  [SUITE_MAX_CASES <Suite>=<n>...])
 #
 # One ctest entry per test suite of a GoogleTest binary, named "<Suite>.*" and
 # run as `<binary> --gtest_filter=<Suite>.*`: the binary starts once per suite
@@ -12,8 +13,14 @@
 # plus four times its place in the list (the X display a suite starts its
 # search at). An entry's COST, which ctest starts the costlier entries first
 # by, is its count of cases times COST_PER_CASE (1 unless given).
+# A suite of more than MAX_CASES cases (SUITE_MAX_CASES: a bound of the
+# suite's own) is cut into entries of at most that many, named
+# "<Suite>.*#<k>/<n>", each with a filter naming its cases and a report
+# XML_DIR/<Suite>_<k>of<n>.xml: the parts of a suite of slow cases run side by
+# side, none of them long enough to near the time limit.
 function(gtest_add_suites)
-  cmake_parse_arguments(ARG "" "TARGET;XML_DIR;LIST_TIMEOUT;NUMBER_BASE;COST_PER_CASE" "LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;XML_DIR;LIST_TIMEOUT;NUMBER_BASE;COST_PER_CASE;MAX_CASES"
+    "LAUNCHER;SUITE_MAX_CASES" ${ARGN})
   if(NOT ARG_LIST_TIMEOUT)
     set(ARG_LIST_TIMEOUT 120)
   endif()
@@ -23,6 +30,11 @@ function(gtest_add_suites)
   if(NOT ARG_COST_PER_CASE)
     set(ARG_COST_PER_CASE 1)
   endif()
+  if(NOT ARG_MAX_CASES)
+    set(ARG_MAX_CASES 0)
+  endif()
+  # One argument through the command line: the items joined by ",".
+  string(REPLACE ";" "," suite_max_cases "${ARG_SUITE_MAX_CASES}")
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_suites_include.cmake")
   add_custom_command(TARGET ${ARG_TARGET} POST_BUILD
@@ -36,6 +48,8 @@ function(gtest_add_suites)
       -D "LIST_TIMEOUT=${ARG_LIST_TIMEOUT}"
       -D "NUMBER_BASE=${ARG_NUMBER_BASE}"
       -D "COST_PER_CASE=${ARG_COST_PER_CASE}"
+      -D "MAX_CASES=${ARG_MAX_CASES}"
+      -D "SUITE_MAX_CASES=${suite_max_cases}"
       -P "${CMAKE_SOURCE_DIR}/cmake/GTestSuitesList.cmake"
     VERBATIM)
   file(WRITE "${include_file}"

@@ -212,6 +212,11 @@ protected:
         MultiLanguage::resetTable();
         engine_.setRunLoopPump([] {});
         ASSERT_TRUE(engine_.init(width_, height_, title_, false)) << "no OpenGL window (is DISPLAY set?)";
+        // Pictures without the smaller copies of themselves: the engine's 2D
+        // drawing never reads them, so the panels come out pixel for pixel the
+        // same, and Mesa's software renderer drew every copy of every picture
+        // each case loaded (a fifth of a case's time).
+        engine_.device()->getVideoDriver()->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, false);
         publish(svc::gEngine, static_cast<I_gEngine*>(&engine_));
         publish(svc::TimerFactory, static_cast<I_TimerFactory*>(&timers_));
     }

@@ -22,6 +22,7 @@
 #include "platform/App.h"
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
+#include "support/ManualClock.h"
 #include "support/SignInDouble.h"
 #include "support/TestSupport.h"
 #include "widgets/UIButton.h"
@@ -199,6 +200,8 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
             fullShot->drop();
 
             // The idle server is entered: the map load shows the loading bar with a tip.
+            // From here time is driven by hand: the server's silence passes without waiting it out.
+            testsupport::ManualClock clock;
             doubleClick(list->rowScreenRect(0));
             ASSERT_EQ((std::vector<std::string>{"127.0.0.1:" + std::to_string(peer.port())}), entered);
             ASSERT_TRUE(block.progress);
@@ -250,9 +253,8 @@ TEST(StartScreenDraw, TheStartScreenAndTheServerListShowTheirChineseTexts)
             ASSERT_TRUE(waitUntil([&] { return ui.retryButton() != nullptr; },
                                   [&] {
                                       timers.update();
-                                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                  },
-                                  StartUI::kGameSilenceMs + nettest::kWaitMs));
+                                      clock.advanceMs(100);
+                                  }));
             ASSERT_NE(nullptr, ui.quitButton());
             ASSERT_TRUE(ui.tipVisible());
             ASSERT_TRUE(engine.drawFrame());
