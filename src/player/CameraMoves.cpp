@@ -371,6 +371,14 @@ void CameraEx::finishLeap(bool dropped, pos_t<int> column)
             p.y = static_cast<float>(layer * 100 + 600);
             setEye(p);
             savedPos_ = p;
+            // A landing is no walk: the body starts afresh over the ground,
+            // never swept there from where the leap hung (through whatever
+            // lies between, as a place moved during the wait would be).
+            if (!moves_.noClip)
+                if (I_Camera* cam = camera()) {
+                    cam->disableCollision();
+                    newBody(cam);
+                }
         }
     }
     if (startUI_) {

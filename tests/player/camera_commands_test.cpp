@@ -285,7 +285,11 @@ TEST_F(CameraCommands, APlacementWinsOverAMoveThatWaits)
     EXPECT_GE(eye().Y, 275.f);
     EXPECT_LT(eye().Y, 279.f);
 
-    // The end of a leap that waits goes on, at the placed area.
+    // The end of a leap that waits goes on, at the placed area, and lands on
+    // the placed ground: a plateau up to layer 12 at (7, 7), higher than the
+    // leap's own column (the pillar at (3, 4), up to layer 7).
+    for (int y = 1; y <= 12; ++y)
+        addCube(7, y, 7);
     camera->LeapNewMap({340, 0, 460});
     camera->onLeapMapDone();
     ASSERT_TRUE(camera->arriving());
@@ -295,7 +299,12 @@ TEST_F(CameraCommands, APlacementWinsOverAMoveThatWaits)
     EXPECT_FALSE(camera->arriving());
     EXPECT_TRUE(block_.mapReady);
     EXPECT_EQ(camera->getMoveMode(), MoveWalk);
-    EXPECT_FLOAT_EQ(eye().X, 750.f);
+    EXPECT_EQ(eye(), vector3df(750, 1800, 750)) << "over the plateau's top, not inside it at the pillar's height";
+    run(1500);
+    EXPECT_FLOAT_EQ(eye().X, 750.f) << "never pushed out of the plateau sideways";
+    EXPECT_FLOAT_EQ(eye().Z, 750.f);
+    EXPECT_GE(eye().Y, 1475.f) << "standing on the plateau";
+    EXPECT_LT(eye().Y, 1479.f);
 }
 
 TEST_F(CameraCommands, ServerLeapFromClearingToTheGround)
