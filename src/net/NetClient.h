@@ -66,6 +66,7 @@ public:
     bool modifyCube(modif_cube cube) override;
     bool operateCube(pos_t<int> cube) override;
     bool requestChunk(pos_t<short> chunk) override;
+    void withdrawChunkRequests(const std::function<bool(pos_t<short>)>& wanted) override;
     void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) override;
     bool sendCmd(const wchar_t* name, const wchar_t* text) override;
     void update() override;
