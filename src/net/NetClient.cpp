@@ -117,6 +117,7 @@ void NetClient::parseMsg(char* data, int total)
 {
     if (!data || total < 5)
         return;
+    ++framesReceived_;
     WireReader head(data, total);
     const int id = head.u8();
     const std::int32_t len = head.i32();
