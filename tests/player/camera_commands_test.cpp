@@ -361,6 +361,30 @@ TEST_F(CameraCommands, ServerLeapFromClearingToTheGround)
     EXPECT_EQ(map.leaps.size(), 2u);
 }
 
+TEST_F(CameraCommands, AGotoDuringALeapsLoadEndsTheLeapWithIt)
+{
+    startOnGround(true);
+    block_.mapReady = false; // the world clears it before the leap
+    int leapsDone = 0;
+    camera->onLeapDone = [&] { ++leapsDone; };
+    map.areaReady = [](int, int) { return false; };
+    camera->LeapNewMap({340, 0, 460});
+    ASSERT_EQ(camera->move(), CameraEx::Move::Leaping);
+    // A revival's goto while the new map loads; then the one completion of
+    // the map layer's load (the leap's and goto's at once).
+    command(L"goto,3|5|4");
+    EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    camera->onLeapMapDone();
+    EXPECT_EQ(leapsDone, 0);
+    map.areaReady = [](int, int) { return true; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_EQ(eye(), vector3df(350, 1300, 450)) << "on the pillar of goto's column";
+    EXPECT_EQ(leapsDone, 1) << "the leap ended with the goto";
+    EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(ui.hudShown, 1);
+}
+
 TEST_F(CameraCommands, LeapIntoAFamilyHomeShowsItsLikeButton)
 {
     startOnGround(false);
