@@ -50,7 +50,7 @@ public:
     // The server has put the player at `pos` (world units; the world has
     // moved the camera there). The player waits there, without falling, until
     // the ground under it is shown; a move still waiting for its area gives
-    // way to this later place.
+    // way to this later place, and a leap under way lands there.
     virtual void placeAt(pos_t<int> pos) = 0;
     virtual ~I_CameraEx() = default;
 };

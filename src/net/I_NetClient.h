@@ -42,6 +42,10 @@ public:
     virtual bool modifyCube(modif_cube cube) = 0;
     virtual bool operateCube(pos_t<int> cube) = 0;
     virtual bool requestChunk(pos_t<short> chunk) = 0;
+    // Chunk requests still held back (the link had no room for them yet) for
+    // chunks that `wanted` refuses are not sent after all: the map has moved
+    // on from the place they were for.
+    virtual void withdrawChunkRequests(const std::function<bool(pos_t<short>)>& wanted) { (void)wanted; }
     // Message 143 (a cube changed); registrations last for the client's life.
     virtual void regOnCubeChanged(std::function<void(const modif_cube*)> fn) = 0;
     // A JSON command name or a local event name; fn receives the context text.

@@ -23,5 +23,9 @@ public:
     virtual void finishStart(bool keep) = 0;
     // The number under which the player signs in to the game server.
     virtual int getServerNo() = 0;
+    // In the game, a move waits for its ground (true) or has it (false):
+    // while it waits the loading words show, and a game server that says
+    // nothing for as long as at the start is told, with 重试 and 退出.
+    virtual void showGroundWait(bool) {}
     virtual ~I_StartUI() = default;
 };

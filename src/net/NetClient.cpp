@@ -117,6 +117,7 @@ void NetClient::parseMsg(char* data, int total)
 {
     if (!data || total < 5)
         return;
+    ++framesReceived_;
     WireReader head(data, total);
     const int id = head.u8();
     const std::int32_t len = head.i32();
@@ -201,6 +202,26 @@ void NetClient::flushBacklog()
         backlog_.pop_front();
     }
     sendStalled_ = false;
+}
+
+void NetClient::withdrawChunkRequests(const std::function<bool(pos_t<short>)>& wanted)
+{
+    constexpr std::size_t kRequestBody = 5 + sizeof(pos_t<short>);
+    for (auto it = backlog_.begin(); it != backlog_.end();) {
+        const std::vector<char>& body = *it;
+        if (body.size() == kRequestBody && static_cast<unsigned char>(body[0]) == msgByte(ClientMsg::RequestChunk)) {
+            pos_t<short> chunk;
+            std::memcpy(&chunk, body.data() + 5, sizeof chunk);
+            if (!wanted || !wanted(chunk)) {
+                backlogBytes_ -= body.size() + kBacklogFrameCost;
+                it = backlog_.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+    // The link has not taken anything meanwhile: a stall stays a stall, and
+    // the requests sent again wait for no room.
 }
 
 void NetClient::dropBacklog(const wchar_t* why)

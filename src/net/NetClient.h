@@ -66,6 +66,7 @@ public:
     bool modifyCube(modif_cube cube) override;
     bool operateCube(pos_t<int> cube) override;
     bool requestChunk(pos_t<short> chunk) override;
+    void withdrawChunkRequests(const std::function<bool(pos_t<short>)>& wanted) override;
     void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) override;
     bool sendCmd(const wchar_t* name, const wchar_t* text) override;
     void update() override;
@@ -131,6 +132,9 @@ public:
     // Frames held back until the link takes them, and the bytes they count.
     std::size_t backlogFrames() const { return backlog_.size(); }
     std::size_t backlogBytes() const { return backlogBytes_; }
+    // Frames the game server has sent (on any link); a count that stands
+    // still means the server says nothing.
+    std::uint64_t framesReceived() const { return framesReceived_; }
 
 protected:
     bool sendMsg(ClientMsg id, const void* payload, int len);
@@ -180,6 +184,7 @@ protected:
     std::vector<char> sendBuffer_;
     std::deque<std::vector<char>> backlog_; // whole bodies, oldest first
     std::size_t backlogBytes_ = 0;
+    std::uint64_t framesReceived_ = 0;
     bool sendStalled_ = false; // the last short wait ran out with frames held
     LinkState state_ = LinkState::Idle;
     int reconnectCallId_ = 0;

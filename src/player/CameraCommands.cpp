@@ -1,4 +1,4 @@
-// The camera controller's text commands and its moves to another map or place.
+// The camera controller's text commands.
 #include "player/CameraEx.h"
 
 #include "core/EngineBlock.h"
@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int kCopyMapRecordSize = 80;
-constexpr int kTopLayer = 159;
-constexpr int kLowestLayer = 3;
 constexpr int kMoveTestLegSteps = 1000;
 
 // A decimal integer with an optional sign, nothing else.
@@ -116,8 +114,7 @@ void CameraEx::cmdNoClip()
 {
     if (I_Camera* cam = camera())
         cam->disableCollision();
-    bodyOff_ = true;
-    holding_ = false; // the body is off for good, until goto or the movement test puts it back
+    takeBodyOff();
 }
 
 void CameraEx::cmdCopyMap(int message, bool leaving)
@@ -143,8 +140,7 @@ void CameraEx::cmdMoveTest()
         moveTesting_ = true;
         if (cam)
             cam->disableCollision();
-        bodyOff_ = true;
-        holding_ = false;
+        takeBodyOff();
         Vec p = eye();
         p.y += 500;
         setEye(p);
@@ -158,7 +154,7 @@ void CameraEx::cmdMoveTest()
         return;
     }
     newBody(cam);
-    bodyOff_ = false;
+    moves_.noClip = false;
     moveTesting_ = false;
     if (moveTestTimer_)
         moveTestTimer_->stop();
@@ -179,178 +175,6 @@ void CameraEx::moveTestStep()
         ui_->changeHunger(50); // a tester walking for minutes must not starve
 }
 
-int CameraEx::groundLayer(int cx, int cz)
-{
-    if (!map_)
-        return -1;
-    for (int layer = kTopLayer; layer >= kLowestLayer; --layer) {
-        const oCube* c = map_->getCube(cx, layer, cz);
-        if (c && c->present())
-            return layer;
-    }
-    return -1;
-}
-
-void CameraEx::arrivalPass()
-{
-    if (!arrival_)
-        return;
-    const int passes = ++arrival_->passes;
-    const pos_t<int> area = arrival_->area;
-    if (map_ && !map_->isAreaReady(area.x, area.z) && passes < kMaxWaitPasses)
-        return;
-    arrive();
-}
-
-void CameraEx::arrive()
-{
-    const Arrival a = *arrival_;
-    arrival_.reset();
-    if (a.viaGoto) {
-        const float cx = a.gotoCube.x * 100.f + 50.f, cz = a.gotoCube.z * 100.f + 50.f;
-        const int layer = groundLayer(a.gotoCube.x, a.gotoCube.z);
-        if (layer >= 0)
-            setEye({cx, layer * 100.f + 600.f, cz});
-        if (!a.leap && startUI_)
-            startUI_->showWelcome(false);
-        endGoto();
-    }
-    // Where the move ended is the place to wait at should its ground go.
-    savedPos_ = eye();
-    if (a.leap)
-        finishLeap(a.viaGoto);
-}
-
-void CameraEx::endGoto()
-{
-    I_Camera* cam = camera();
-    if (cam)
-        cam->clearMoveDir();
-    setMoveMode(restoreMode_);
-    newBody(cam);
-    bodyOff_ = false;
-}
-
-void CameraEx::LeapNewMap(pos_t<int> target)
-{
-    if (leapInProgress_)
-        return; // the first target wins while the old map is being cleared
-    leapInProgress_ = true;
-    leapTarget_ = target;
-    // The leap takes the place of a move still waiting: its body comes back
-    // (the leap hangs in flight without gravity), and the map layer's next
-    // completion is the leap's own.
-    if (arrival_) {
-        const bool viaGoto = arrival_->viaGoto;
-        arrival_.reset();
-        if (viaGoto) {
-            newBody(camera());
-            bodyOff_ = false;
-        }
-    }
-    skipNextLeapDone_ = false;
-    releaseHold();
-    if (startUI_)
-        startUI_->showWelcome(true);
-    if (net_)
-        net_->changeProperty(L"isloding", L"0");
-    restoreMode_ = MoveWalk;
-    setMoveMode(MoveFly); // no gravity while the new map loads
-
-    std::weak_ptr<char> life = life_;
-    auto cleared = [this, life, target] {
-        if (life.expired())
-            return;
-        setEye({static_cast<float>(target.x), 15000.f, static_cast<float>(target.z)});
-        if (map_)
-            map_->leapToPos(target.x, target.z);
-        savedPos_ = Vec{};
-        leapInProgress_ = false;
-    };
-    if (map_)
-        map_->clearMap(cleared);
-    else
-        cleared();
-    if (life.expired())
-        return;
-    if (I_Camera* cam = camera())
-        cam->clearMoveDir();
-}
-
-void CameraEx::onLeapMapDone()
-{
-    if (skipNextLeapDone_) {
-        skipNextLeapDone_ = false; // the completion of goto's own load
-        return;
-    }
-    // The rest waits for the area around the target in the frames to come;
-    // a goto still waiting keeps its own target and drop.
-    if (arrival_) {
-        arrival_->leap = true;
-    } else {
-        Arrival a;
-        a.area = leapTarget_;
-        a.leap = true;
-        arrival_ = a;
-    }
-    arrivalPass();
-}
-
-void CameraEx::finishLeap(bool dropped)
-{
-    // The player hangs in flight until the ground is there; only then does
-    // the walking mode (and its gravity) come back.
-    setMoveMode(restoreMode_);
-    if (!dropped) {
-        const int layer = groundLayer(leapTarget_.x / 100, leapTarget_.z / 100);
-        if (layer >= 0) {
-            Vec p = eye();
-            p.y = static_cast<float>(layer * 100 + 600);
-            setEye(p);
-            savedPos_ = p;
-        }
-    }
-    if (startUI_) {
-        startUI_->showWelcome(false);
-        startUI_->finishStart(false);
-    }
-    if (ui_)
-        ui_->setHudVisible(true);
-    if (block_) {
-        block_->mapReady = true;
-        block_->threadedRender = true; // as at the game start: the arrival is done
-    }
-    if (net_)
-        net_->changeProperty(L"isloding", L"1");
-
-    std::weak_ptr<char> life = life_;
-    if (onLeapDone) {
-        auto hook = onLeapDone; // the hook may replace itself, or end us
-        hook();
-        if (life.expired())
-            return;
-    }
-    if (timers_)
-        timers_->addDelayCall(
-            [this, life] {
-                if (!life.expired() && ui_)
-                    ui_->onTaskEvent(5, -1, 0, nullptr); // entered a map
-            },
-            5000);
-
-    if (!data_)
-        return;
-    const MapInitInfor record = data_->getMapInitInfo();
-    int id = 0;
-    if (record.mapType == 1 && ui_) {
-        std::memcpy(&id, reinterpret_cast<const unsigned char*>(&record) + 4, sizeof id);
-        ui_->showHomePraise(id);
-    } else if (record.mapType == 3 && ui_) {
-        std::memcpy(&id, reinterpret_cast<const unsigned char*>(&record) + 100, sizeof id);
-        ui_->showFamilyPraise(id);
-    }
-}
-
 void CameraEx::cmdGoto(const wchar_t* text)
 {
     int x = 0, y = 0, z = 0;
@@ -359,63 +183,5 @@ void CameraEx::cmdGoto(const wchar_t* text)
             block_->log(L"goto: x|y|z in cubes");
         return;
     }
-    restoreMode_ = MoveWalk;
-    setMoveMode(MoveFly);
-    if (I_Camera* cam = camera())
-        cam->disableCollision();
-    holding_ = false; // the body is off for the move; its end puts it back
-    const float cx = x * 100.f + 50.f, cz = z * 100.f + 50.f;
-    setEye({cx, y * 100.f, cz});
-
-    // The map layer's completion call for this load is ours to ignore.
-    skipNextLeapDone_ = true;
-    if (map_)
-        map_->leapToPos(x * 100, z * 100);
-    if (startUI_)
-        startUI_->showWelcome(true);
-
-    // Nothing waits here: the frames of the game loop end the move once the
-    // area is there. A goto that comes while an earlier move waits (the
-    // server may revive the player again and again) takes its place; the end
-    // of a leap still waiting stays due.
-    Arrival a;
-    a.area = {x * 100, y * 100, z * 100};
-    a.viaGoto = true;
-    a.gotoCube = {x, y, z};
-    a.leap = arrival_ && arrival_->leap;
-    arrival_ = a;
-    arrivalPass();
-}
-
-void CameraEx::placeAt(pos_t<int> pos)
-{
-    const Vec at{static_cast<float>(pos.x), static_cast<float>(pos.y), static_cast<float>(pos.z)};
-    if (arrival_ && arrival_->viaGoto) {
-        // A goto still waiting gives way to the server's later place.
-        arrival_->viaGoto = false;
-        if (!arrival_->leap) {
-            arrival_.reset();
-            if (startUI_)
-                startUI_->showWelcome(false);
-        }
-        endGoto();
-    }
-    if (arrival_)
-        arrival_->area = pos; // the end of a leap now waits for the placed area
-    setEye(at);
-    savedPos_ = at;
-    if (arrival_ || !started_)
-        return;
-    if (block_ && block_->mapReady && map_ && !map_->isChunkShown({pos.x / 100, pos.y / 100, pos.z / 100})) {
-        hold();
-        return;
-    }
-    // A placement is no walk: the body starts afresh at the new place instead
-    // of being swept there from the last one, where any ground in between
-    // would stop it short.
-    if (!holding_ && !bodyOff_)
-        if (I_Camera* cam = camera()) {
-            cam->disableCollision();
-            newBody(cam);
-        }
+    gotoCube({x, y, z});
 }

@@ -114,7 +114,7 @@ void CameraEx::start()
         riseTimer_->setInterval(10);
         riseTimer_->setCallback(guarded(&CameraEx::swimUpStep), "");
     }
-    skipNextLeapDone_ = false;
+    moves_.gotoLoadOwed = false;
 }
 
 bool CameraEx::eventUser(int id, int)
@@ -138,7 +138,7 @@ void CameraEx::startCamera()
     cam->setNearValue(10);
     cam->setVisible(true);
     cam->enableCollision();
-    if (holding_)
+    if (holding())
         cam->disableCollision(); // still waiting for the ground: no fall yet
     started_ = true;
     setMoveMode(moveMode_);
@@ -210,7 +210,7 @@ void CameraEx::tick()
     if (!started_ || dead())
         return;
     // A move waiting for its area keeps the player where it put it.
-    if (arrival_)
+    if (arriving())
         return;
     I_Camera* cam = camera();
     if (!cam)
@@ -236,15 +236,8 @@ void CameraEx::tick()
     const MapBox box = mapBox();
     const Vec s = savedPos_;
 
-    // The chunk under the eye is not shown yet: wait at the last good place
-    // (or where the server put the player), held there without gravity, so
-    // that no fall builds up into ground that has not arrived.
-    if (s.x != 0 && s.y != 0 && s.z != 0 && !shown) {
-        hold();
-        setEye(s);
+    if (!tickMoves(s.x != 0 && s.y != 0 && s.z != 0 && !shown))
         return;
-    }
-    releaseHold();
     if (box.minX < s.x && s.x < box.maxX && box.minZ < s.z && s.z < box.maxZ && shown) {
         if (p == s)
             return; // standing still
@@ -271,35 +264,6 @@ void CameraEx::tick()
         setEye(savedPos_);
         tip(L"地图边界无法通行！", 1000);
     }
-}
-
-void CameraEx::hold()
-{
-    if (holding_ || bodyOff_)
-        return;
-    if (I_Camera* cam = camera()) {
-        cam->disableCollision();
-        holding_ = true;
-    }
-}
-
-void CameraEx::releaseHold()
-{
-    if (!holding_)
-        return;
-    holding_ = false;
-    // A new body: it starts at rest where the player is held, with the
-    // gravity of the mode.
-    newBody(camera());
-}
-
-void CameraEx::newBody(I_Camera* cam)
-{
-    if (!cam)
-        return;
-    if (map_)
-        map_->updateCollision();
-    cam->refreshCollision();
 }
 
 bool CameraEx::pushOutOfCubes()

@@ -1,6 +1,8 @@
 // The camera controller module "CameraEx" (interface in contracts/I_CameraEx.h). The
 // movement modes, jumps, the per-tick correction and the special cubes are in
-// CameraEx.cpp; the text commands and the leaps in CameraCommands.cpp.
+// CameraEx.cpp; the text commands in CameraCommands.cpp; the moves that put the
+// player somewhere (placement, goto, leap, and the waits for their ground), one
+// state with its transitions, in CameraMoves.cpp.
 #pragma once
 
 #include "contracts/I_CameraEx.h"
@@ -8,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class I_Camera;
 class I_gEngine;
@@ -44,10 +45,24 @@ public:
     // around its target before it goes on without it.
     static constexpr int kMaxWaitPasses = 20000;
 
+    // Where the player's moves stand (CameraMoves.cpp says what each event
+    // does in each state):
+    //   Walking   the body walks and falls; the tick corrects it.
+    //   Held      the ground under the player is not shown: held in the air
+    //             at its place, body off, until it is.
+    //   MovingTo  goto waits for the area of its cube, flying, body off; the
+    //             drop into its column ends it.
+    //   Leaping   a server leap: the old map is cleared, the new one loads
+    //             around the target; the player hangs there flying.
+    //   Arriving  the leap's load is done: its end waits for the area where
+    //             the player is to land.
+    enum class Move { Walking, Held, MovingTo, Leaping, Arriving };
+    Move move() const { return moves_.state; }
+
     // Whether a move is waiting for the map around its target.
-    bool arriving() const { return arrival_.has_value(); }
+    bool arriving() const { return moves_.state == Move::MovingTo || moves_.state == Move::Arriving; }
     // Whether the player is held in the air because its ground is not shown.
-    bool holding() const { return holding_; }
+    bool holding() const { return moves_.state == Move::Held; }
 
     // The user events the controller handles: 10 shows the camera, 2 ticks,
     // 9 (a frame drawn) moves a waiting move on.
@@ -65,15 +80,32 @@ private:
     struct MapBox {
         int minX = 0, minZ = 0, maxX = 0, maxZ = 0;
     };
-    // A move that waits, frame by frame, for the map around its target: the
-    // frames are the game loop's own, so no handler ever waits inside
-    // another, and a later move takes the place of one still waiting.
-    struct Arrival {
-        pos_t<int> area;        // world units: the point whose area must be ready
-        bool viaGoto = false;   // goto's end: the drop into its column, the body back
-        pos_t<int> gotoCube;    // goto's cube
-        bool leap = false;      // the end of a server leap
+    // The state of the moves and what it carries. The frames of the game loop
+    // move a waiting move on, so no handler ever waits inside another, and a
+    // later move takes the place of one still waiting.
+    struct Moves {
+        Move state = Move::Walking;
+        // MovingTo, Arriving: the point (world units) whose area must be ready.
+        pos_t<int> area;
+        // MovingTo: goto's cube. Arriving: the column (world units) to land in.
+        pos_t<int> drop;
+        // MovingTo: a leap's end waits behind the goto and ends with it.
+        bool leapDue = false;
+        // Leaping: the old map is still being cleared (a second leap is ignored).
+        bool clearing = false;
+        // Leaping: the server placed the player during the leap; the place is
+        // where the leap ends.
+        bool placed = false;
         int passes = 0;
+        // Any state: the body was taken off by a command (no-clip, the
+        // movement test); no hold puts it back, goto does.
+        bool noClip = false;
+        // Any state: the map layer's completion of goto's own load is still to
+        // come, and is not a leap's end.
+        bool gotoLoadOwed = false;
+        // The wait is shown on the screen (the loading words and the watch on
+        // the server's silence).
+        bool told = false;
     };
 
     void startCamera();
@@ -87,6 +119,11 @@ private:
     void cmdNoClip();
     void cmdMoveTest();
     void cmdGoto(const wchar_t* text);
+    // goto's move to a cube: flying over it until its area is there, then
+    // down onto the highest cube of its column.
+    void gotoCube(pos_t<int> cube);
+    // A command takes the body off (no-clip, the movement test); a hold ends.
+    void takeBodyOff();
     void cmdCopyMap(int message, bool leaving);
     // One look at the waiting move's area; ends the move once it is ready
     // or the wait has run out.
@@ -94,11 +131,21 @@ private:
     void arrive();
     // goto's end without its drop: the mode and the body as they were.
     void endGoto();
-    void finishLeap(bool dropped);
+    // The leap's end: the mode back, the drop into `column` (world units)
+    // unless goto has dropped the player already, the game shown again.
+    void finishLeap(bool dropped, pos_t<int> column);
+    // The tick's part of the moves: with the ground under the eye missing the
+    // player is held at the last good place; false while held.
+    bool tickMoves(bool groundMissing);
     // The body comes off while the ground under the player is not shown (no
     // gravity, no fall building up), and back on when it is.
     void hold();
     void releaseHold();
+    // The state becomes `next`; back to walking, a wait shown goes.
+    void enter(Move next);
+    // A move of the server's (or goto) waits for its ground: the player is told.
+    void tellWait();
+    void leapCleared();
     // A fresh body at rest at the eye, over the collision data of the ground
     // around it as it is now.
     void newBody(I_Camera* cam);
@@ -138,9 +185,7 @@ private:
     std::shared_ptr<I_Timer> riseTimer_;
     bool rising_ = false;
 
-    bool leapInProgress_ = false;
     pos_t<int> leapTarget_;
-    bool skipNextLeapDone_ = false;
     std::shared_ptr<I_Timer> contactTimer_; // cube kind 105
     bool contactReported_ = false;
 
@@ -149,11 +194,7 @@ private:
     int moveTestSteps_ = 0;
     std::shared_ptr<I_Timer> moveTestTimer_;
 
-    std::optional<Arrival> arrival_;
-    bool holding_ = false;
-    // The body was taken off by a command (no-clip, the movement test): no
-    // hold puts it back.
-    bool bodyOff_ = false;
+    Moves moves_;
     // Expires with the controller: callbacks and waits check it first.
     std::shared_ptr<char> life_ = std::make_shared<char>(0);
 };

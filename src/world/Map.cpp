@@ -96,7 +96,10 @@ void Map::log(const wchar_t* text)
 bool Map::request_move(MapInfo* window)
 {
     log(L"NetMap::request_move----->开始");
-    if (requestBusy_ || !window)
+    if (!window)
+        return false;
+    keepOnly(*window);
+    if (requestBusy_)
         return false;
     requestBusy_ = true;
     window_ = *window;
@@ -109,10 +112,39 @@ bool Map::request_force(MapInfo* window)
 {
     if (!window)
         return false;
+    keepOnly(*window);
     requestBusy_ = true;
     window_ = *window;
     requestPass();
     return true;
+}
+
+void Map::keepOnly(const MapInfo& window)
+{
+    // The later place wins: what an earlier window asked for and this one
+    // leaves is no longer waited for, and what of it the network client still
+    // holds back is not sent at all (a burst of placements would otherwise
+    // pile up requests for every place passed through). An answer that comes
+    // all the same is stored, and let go as anything loaded far away is.
+    const long long x0 = window.x, x1 = (long long)window.x + window.width;
+    const long long z0 = window.z, z1 = (long long)window.z + window.depth;
+    bool dropped = false;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        const pos_t<short> p = it->second;
+        if (p.x >= x0 && p.x < x1 && p.z >= z0 && p.z < z1) {
+            ++it;
+            continue;
+        }
+        it = pending_.erase(it);
+        dropped = true;
+    }
+    if (!dropped)
+        return;
+    if (pending_.empty())
+        requestBusy_ = false;
+    if (I_NetClient* net = net_ ? net_ : Plug::find(svc::NetClient))
+        net->withdrawChunkRequests(
+            [this](pos_t<short> c) { return pending_.count(requestKey(c.x, c.y, c.z)) != 0; });
 }
 
 void Map::requestPass()
@@ -156,6 +188,9 @@ void Map::requestPass()
             log(L"NetMap: no network client for chunk requests");
         return;
     }
+    // Every pending cell is asked for again, nearest first: what is still
+    // held back from an earlier pass goes, so nothing is held twice.
+    net->withdrawChunkRequests([](pos_t<short>) { return false; });
     for (const Entry& e : entries)
         net->requestChunk(e.pos);
 }

@@ -75,6 +75,8 @@ private:
     static constexpr std::uintptr_t NoChunk = ~std::uintptr_t(0);
 
     void requestPass();
+    // Forgets the pending cells outside the window, and withdraws their held requests.
+    void keepOnly(const MapInfo& window);
     I_Chunk* parseRecord(const char* data, int length);
     void storeArrived();
     // Stores what has arrived at the next timer tick.

@@ -249,8 +249,10 @@ void MapLayer::leapToPos(int x, int z)
 {
     leaping_ = true;
     MapInfo w{x / 1600 - 2, z / 1600 - 2, 5, 5};
-    if (updater_)
+    if (updater_) {
         updater_->initialLoad = true;
+        updater_->cameraPlaced(x, z);
+    }
     if (map_)
         map_->request_force(&w);
     feed_->restartCount();
@@ -383,7 +385,7 @@ bool MapLayer::isChunkShown(pos_t<int> cube)
 void MapLayer::updateCollision()
 {
     if (updater_)
-        updater_->updateSelectors();
+        updater_->updateSelectors(true);
 }
 
 bool MapLayer::isAreaReady(int x, int z)

@@ -100,6 +100,13 @@ void MapUpdate::noteCamera(int ccx, int ccz)
     seenRadius_.store(radius(), std::memory_order_relaxed);
 }
 
+void MapUpdate::cameraPlaced(int x, int z)
+{
+    int ccx, ccz;
+    cameraCell(float(x), float(z), ccx, ccz);
+    noteCamera(ccx, ccz);
+}
+
 bool MapUpdate::handed(int cx, int cz) const
 {
     return Map::inGrid(cx, cz) && handed_[std::size_t(cx) * Map::GridSide + std::size_t(cz)];
@@ -128,6 +135,7 @@ void MapUpdate::init(int range, pos_t<int> position)
     initialChunkCount = (range + 4) * (range + 4);
     const int side = range + 6;
     window_ = {position.x / ChunkUnits - side / 2, position.z / ChunkUnits - side / 2, side, side};
+    cameraPlaced(position.x, position.z);
     if (m_context.on_new_request)
         m_context.on_new_request(&window_);
 
@@ -154,12 +162,15 @@ void MapUpdate::init(int range, pos_t<int> position)
 
 // ---- collision data near the camera
 
-void MapUpdate::updateSelectors()
+void MapUpdate::updateSelectors(bool now)
 {
     float X, Y, Z;
     if (!camera(X, Y, Z))
         return;
-    if (std::fabs(X - float(selectorCamera_[0])) <= 100 && std::fabs(Z - float(selectorCamera_[2])) <= 100)
+    // A chunk shown since the camera last moved is in the world's collision
+    // data only once this runs again: a body started now must not wait for
+    // a move.
+    if (!now && std::fabs(X - float(selectorCamera_[0])) <= 100 && std::fabs(Z - float(selectorCamera_[2])) <= 100)
         return;
     selectorCamera_[0] = int(X);
     selectorCamera_[1] = int(Y);

@@ -74,7 +74,14 @@ public:
     bool isInKeepRange(int cx, int cy, int cz);
     bool checkMemory();
     void clear();
-    void updateSelectors();
+    // The collision data of the shown chunks near the camera; only once the
+    // camera has moved on by a cube, unless `now`.
+    void updateSelectors(bool now = false);
+    // The camera was put at (x, z) (world units): the render thread's builds
+    // judge what is kept by the new place at once, not by the last place
+    // until the next tick notes the camera (a chunk of the new place built
+    // meanwhile would be left out of its mesh).
+    void cameraPlaced(int x, int z);
 
     bool initialLoad = true;
     std::int32_t initialChunkCount = 0;

@@ -5,7 +5,13 @@
 // meshes), in frames drawn as the game loop draws them. Revivals (message
 // 133) to places whose area never loads come 50 a second and end at the last
 // place; places (message 132) onto ground that arrives late leave the player
-// waiting there, never falling below the ground.
+// waiting there, never falling below the ground; a burst of places while the
+// server reads nothing asks for nothing of the places left behind and keeps
+// the link; a place whose ground never comes shows the load, and the server's silence is told
+// with a retry that brings the player in.
+#include "app/start/StartUI.h"
+#include "platform/App.h"
+#include "engine/gui/I_Text.h"
 #include "game/PeerWorld.h"
 #include "game/WorldFixture.h"
 #include "engine/input/KeyState.h"
@@ -149,6 +155,23 @@ protected:
         return count;
     }
 
+    // Every event of the peer from the cursor on, up to a marker the client sends now.
+    std::vector<nlohmann::json> eventsUpToNow()
+    {
+        static int tag = 5000;
+        const int marker = ++tag;
+        g.client.hitPlayer(marker);
+        const std::string hex = testpeer::hex(nettest::body(20, nettest::le32(marker)));
+        std::vector<nlohmann::json> out;
+        const auto last = peer->waitFor(
+            [&](const nlohmann::json& e) {
+                out.push_back(e);
+                return e.value("hex", "") == hex;
+            },
+            nettest::kWaitMs, [this] { frame(); });
+        EXPECT_TRUE(last.has_value()) << "marker not seen";
+        return out;
+    }
     // The positions (x, y, z) of every message 7 the peer has received up to now.
     std::vector<std::array<int, 3>> reported()
     {
@@ -259,4 +282,128 @@ TEST_F(PlacedAgainAndAgain, PlacedBackAndForthOntoGroundAlreadyDrawnThePlayerLan
         })) << "the player never came to stand at " << x;
         ASSERT_GE(lowest, float(kLowestGround)) << "fell through the ground at " << x << " (placement " << i << ")";
     }
+}
+
+TEST_F(PlacedAgainAndAgain, ABurstOfPlacesWhileTheServerReadsNothingAsksForNoPlaceLeftAndKeepsTheLink)
+{
+    enterTheWorld();
+    eventsUpToNow();
+    peer->command("stall");
+    // Revivals and places, every few frames, to places far apart (chunks 1 to
+    // 44 along x, 1 to 13 along z), none of them answered while the server
+    // reads nothing.
+    for (int i = 0; i < 300; ++i) {
+        const int x = 2050 + (i % 30) * 2400, z = 2050 + (i / 30) * 2400;
+        peer->command(std::string(i % 3 ? "msg 133 " : "msg 132 ") + record(x, 7000, z));
+        for (int k = 0; k < 3; ++k)
+            frame();
+    }
+    const int px = 60050, pz = 60050; // chunk (37, 37): far from all of them
+    peer->command("msg 133 " + record(px, 7000, pz));
+    framesFor(300);
+    peer->command("resume");
+
+    CameraEx* cam = controller();
+    ASSERT_TRUE(until([&] { return !cam->arriving() && std::fabs(eye().X - px) < 50.f; }))
+        << "the last place's move never ended there";
+    EXPECT_NEAR(float(pz), eye().Z, 50.f);
+
+    // The one link throughout, and what the server read of it: once the last
+    // place's chunks are asked for, nothing of a place left behind is.
+    const std::vector<nlohmann::json> events = eventsUpToNow();
+    bool lastPlaceAsked = false;
+    int requests = 0, leftBehind = 0;
+    for (const auto& e : events) {
+        const std::string ev = e.value("ev", "");
+        EXPECT_NE("closed", ev) << "the link was closed";
+        EXPECT_NE("accepted", ev) << "the client connected again";
+        if (ev != "frame" || e.value("id", 0) != 2)
+            continue;
+        ++requests;
+        const int cx = e["fields"].value("x", -1), cz = e["fields"].value("z", -1);
+        const bool near = std::abs(cx - px / 1600) <= 8 && std::abs(cz - pz / 1600) <= 8;
+        if (near)
+            lastPlaceAsked = true;
+        else if (lastPlaceAsked)
+            ++leftBehind;
+    }
+    EXPECT_TRUE(lastPlaceAsked);
+    EXPECT_EQ(0, leftBehind) << "of " << requests << " chunk requests read";
+    ASSERT_TRUE(until([&] {
+        const std::vector<std::array<int, 3>> r = reported();
+        return !r.empty() && std::abs(r.back()[0] - px) <= 50 && std::abs(r.back()[2] - pz) <= 50;
+    })) << "the server never heard of the last place";
+}
+
+namespace {
+
+// The same world with the program's own start screen, which tells a wait in
+// the game.
+class PlacedInSilence : public PlacedAgainAndAgain {
+protected:
+    StartUI screen;
+    ScopedPublish publishScreen{svc::StartUI, static_cast<I_StartUI*>(&screen)};
+
+    void click(I_Text* t)
+    {
+        const Rect2D r = t->getRect();
+        for (auto kind : {irr::EMIE_LMOUSE_PRESSED_DOWN, irr::EMIE_LMOUSE_LEFT_UP}) {
+            irr::SEvent e{};
+            e.EventType = irr::EET_MOUSE_INPUT_EVENT;
+            e.MouseInput.Event = kind;
+            e.MouseInput.X = (r.x1 + r.x2) / 2;
+            e.MouseInput.Y = (r.y1 + r.y2) / 2;
+            e.MouseInput.ButtonStates = kind == irr::EMIE_LMOUSE_LEFT_UP ? 0 : irr::EMBSM_LEFT;
+            g.engine->receiver().OnEvent(e);
+        }
+    }
+    // Game time passes, the frames of the game loop with it.
+    void seconds(int s)
+    {
+        for (int i = 0; i < s * 10; ++i) {
+            g.frames(90, 90);
+            frame(); // 10 ms more
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(PlacedInSilence, APlaceWhoseGroundNeverComesShowsTheLoadThenTheSilenceAndItsRetryBringsThePlayerIn)
+{
+    enterTheWorld();
+    EXPECT_FALSE(screen.groundWait());
+    peer->command("serve off"); // reads on, answers nothing
+    const int px = 60050, pz = 60050;
+    peer->command("msg 132 " + record(px, 7000, pz));
+    ASSERT_TRUE(until([&] { return screen.groundWait(); })) << "the wait was never shown";
+    EXPECT_TRUE(screen.hasWelcome());
+    EXPECT_TRUE(screen.loadingTextVisible());
+    EXPECT_EQ(nullptr, screen.retryButton());
+    EXPECT_TRUE(controller()->holding());
+
+    seconds(StartUI::kGameSilenceMs / 1000 - 2);
+    EXPECT_EQ(nullptr, screen.retryButton()) << "told before its time";
+    EXPECT_TRUE(screen.loadingTextVisible());
+    seconds(3);
+    ASSERT_NE(nullptr, screen.retryButton());
+    ASSERT_NE(nullptr, screen.quitButton());
+    EXPECT_EQ(L"游戏服务器没有响应", screen.labelText());
+    EXPECT_TRUE(screen.labelVisible());
+
+    // The server is back; 重试 connects again, the server places the player
+    // at its spawn, and its ground brings the player in.
+    peer->command("serve on");
+    click(screen.retryButton());
+    EXPECT_EQ(nullptr, screen.retryButton());
+    ASSERT_TRUE(peer->waitEvent("accepted", nettest::kWaitMs, [this] { frame(); })) << "never connected again";
+    ASSERT_TRUE(until([&] { return !screen.groundWait(); })) << "the wait never ended";
+    EXPECT_FALSE(screen.hasWelcome());
+    EXPECT_FALSE(screen.loadingTextVisible());
+    EXPECT_FALSE(screen.labelVisible());
+    EXPECT_FALSE(controller()->holding());
+    EXPECT_TRUE(layer()->isChunkShown({72, 70, 72})) << "the ground under the server's place is drawn";
+    EXPECT_NEAR(7250.f, eye().X, 50.f);
+    EXPECT_NEAR(7250.f, eye().Z, 50.f);
+    EXPECT_FALSE(platform::quitRequested());
 }

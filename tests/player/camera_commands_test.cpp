@@ -285,7 +285,11 @@ TEST_F(CameraCommands, APlacementWinsOverAMoveThatWaits)
     EXPECT_GE(eye().Y, 275.f);
     EXPECT_LT(eye().Y, 279.f);
 
-    // The end of a leap that waits goes on, at the placed area.
+    // The end of a leap that waits goes on, at the placed area, and lands on
+    // the placed ground: a plateau up to layer 12 at (7, 7), higher than the
+    // leap's own column (the pillar at (3, 4), up to layer 7).
+    for (int y = 1; y <= 12; ++y)
+        addCube(7, y, 7);
     camera->LeapNewMap({340, 0, 460});
     camera->onLeapMapDone();
     ASSERT_TRUE(camera->arriving());
@@ -295,7 +299,12 @@ TEST_F(CameraCommands, APlacementWinsOverAMoveThatWaits)
     EXPECT_FALSE(camera->arriving());
     EXPECT_TRUE(block_.mapReady);
     EXPECT_EQ(camera->getMoveMode(), MoveWalk);
-    EXPECT_FLOAT_EQ(eye().X, 750.f);
+    EXPECT_EQ(eye(), vector3df(750, 1800, 750)) << "over the plateau's top, not inside it at the pillar's height";
+    run(1500);
+    EXPECT_FLOAT_EQ(eye().X, 750.f) << "never pushed out of the plateau sideways";
+    EXPECT_FLOAT_EQ(eye().Z, 750.f);
+    EXPECT_GE(eye().Y, 1475.f) << "standing on the plateau";
+    EXPECT_LT(eye().Y, 1479.f);
 }
 
 TEST_F(CameraCommands, ServerLeapFromClearingToTheGround)
@@ -350,6 +359,30 @@ TEST_F(CameraCommands, ServerLeapFromClearingToTheGround)
     map.clearAtOnce = true;
     camera->LeapNewMap({900, 0, 900});
     EXPECT_EQ(map.leaps.size(), 2u);
+}
+
+TEST_F(CameraCommands, AGotoDuringALeapsLoadEndsTheLeapWithIt)
+{
+    startOnGround(true);
+    block_.mapReady = false; // the world clears it before the leap
+    int leapsDone = 0;
+    camera->onLeapDone = [&] { ++leapsDone; };
+    map.areaReady = [](int, int) { return false; };
+    camera->LeapNewMap({340, 0, 460});
+    ASSERT_EQ(camera->move(), CameraEx::Move::Leaping);
+    // A revival's goto while the new map loads; then the one completion of
+    // the map layer's load (the leap's and goto's at once).
+    command(L"goto,3|5|4");
+    EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    camera->onLeapMapDone();
+    EXPECT_EQ(leapsDone, 0);
+    map.areaReady = [](int, int) { return true; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_EQ(eye(), vector3df(350, 1300, 450)) << "on the pillar of goto's column";
+    EXPECT_EQ(leapsDone, 1) << "the leap ended with the goto";
+    EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(ui.hudShown, 1);
 }
 
 TEST_F(CameraCommands, LeapIntoAFamilyHomeShowsItsLikeButton)

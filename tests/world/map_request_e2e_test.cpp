@@ -104,16 +104,16 @@ TEST_F(Requests, APassAsksForEveryEmptyCellNearestFirst)
     // Busy: a move asks for nothing; a forced pass asks again for every unanswered cell.
     EXPECT_FALSE(map.request_move(&w));
     EXPECT_TRUE(requests().empty());
-    MapInfo other{50, 50, 1, 1};
-    ASSERT_TRUE(map.request_force(&other));
+    MapInfo wider{10, 20, 3, 4};
+    ASSERT_TRUE(map.request_force(&wider));
     sent = requests();
-    ASSERT_EQ(10u, sent.size());
+    ASSERT_EQ(12u, sent.size());
     EXPECT_EQ(Cell(11, 0, 21), sent[0]);
-    EXPECT_EQ(Cell(50, 0, 50), sent.back()) << "the farthest cell goes last";
+    EXPECT_EQ(square(10, 20, 3, 4), asSet(sent));
     MapInfo area;
     map.getRequestArea(&area);
-    EXPECT_EQ(50, area.x);
-    EXPECT_EQ(1, area.depth);
+    EXPECT_EQ(10, area.x);
+    EXPECT_EQ(4, area.depth);
 
     // Answers: chunks for some cells, "no chunk" for the rest.
     for (const Cell& c : square(10, 20, 3, 2))
@@ -121,8 +121,9 @@ TEST_F(Requests, APassAsksForEveryEmptyCellNearestFirst)
     tick(40);
     for (int x = 10; x < 13; ++x)
         map.onNoChunk(x, 0, 22);
-    EXPECT_FALSE(map.request_move(&w)) << "(50, 50) is still unanswered";
-    map.onNoChunk(50, 0, 50);
+    EXPECT_FALSE(map.request_move(&wider)) << "(10..12, 23) are still unanswered";
+    for (int x = 10; x < 13; ++x)
+        map.onNoChunk(x, 0, 23);
     EXPECT_TRUE(map.request_move(&w)) << "the last answer ended the pass";
     EXPECT_TRUE(requests().empty()) << "every cell is loaded or has no chunk";
     EXPECT_TRUE(map.request_move(&w)) << "a pass that finds nothing to ask for is not left busy";
@@ -144,5 +145,63 @@ TEST_F(Requests, CellsOutsideTheGridAreNeverAskedFor)
 
     MapInfo huge{2147483600, 2147483600, 100, 100}; // past the end of int as well as the grid
     EXPECT_TRUE(map.request_force(&huge));
-    EXPECT_EQ(4u, requests().size()) << "only the four cells still unanswered";
+    EXPECT_TRUE(requests().empty()) << "nothing past the grid; the cells left behind are not asked for again";
+    EXPECT_EQ(0u, map.pendingCount());
+}
+
+// The server reads nothing while the player is put from place to place: what
+// the client holds back for the places it left is never sent, the last place's
+// requests are held once each, and they are what the server reads once it
+// reads again.
+TEST_F(Requests, ALaterPlaceWinsRequestsHeldForPlacesLeftAreNeverSent)
+{
+    PeerProcess stalled({"--rcvbuf", nettest::smallWindow()});
+    ASSERT_TRUE(stalled.ok());
+    NetClient held;
+    bool up = false;
+    held.onConnect = [&](bool ok) { up = ok; };
+    held.init();
+    ASSERT_TRUE(held.start("127.0.0.1", stalled.port()));
+    ASSERT_TRUE(pumpUntil([&] { return up; }, [&] { held.update(); }));
+    ASSERT_TRUE(stalled.waitEvent("accepted").has_value());
+    map.setNetClient(&held);
+    stalled.command("stall");
+    // One large frame fills the sockets' buffers, forty small ones the link's own queue.
+    std::vector<char> big(nettest::stallingFrameSize(), 'q');
+    ASSERT_TRUE(held.sendNamedMsg(L"big", big.data(), int(big.size())));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(held.sendCmd(L"心跳", nullptr));
+    ASSERT_EQ(0u, held.backlogFrames());
+
+    // Placed again and again, each place's square asked for by force (a
+    // leap) or by a move; a move comes last, while the pass before it waits.
+    for (int i = 0; i < 200; ++i) {
+        cameraAtChunk(100 + i, 300);
+        MapInfo at{98 + i, 298, 5, 5};
+        ASSERT_TRUE(map.request_force(&at));
+        held.update();
+    }
+    cameraAtChunk(600, 600);
+    MapInfo last{598, 598, 5, 5};
+    EXPECT_TRUE(map.request_move(&last)) << "nothing of the places left is waited for";
+    EXPECT_EQ(25u, map.pendingCount());
+    EXPECT_EQ(25u, held.backlogFrames()) << "the last place's requests, once each";
+    ASSERT_TRUE(held.hitPlayer(7)); // a marker behind them
+
+    stalled.command("resume");
+    std::set<Cell> read;
+    std::size_t requestFrames = 0;
+    const std::string marker = testpeer::hex(body(20, le32(7)));
+    auto frames = stalled.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == marker; },
+                                      nettest::kWaitMs, [&] { held.update(); });
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(marker, frames.back().value("hex", ""));
+    for (const auto& f : frames)
+        if (f.value("id", 0) == 2) {
+            ++requestFrames;
+            read.emplace(f["fields"].value("x", -9), f["fields"].value("y", -9), f["fields"].value("z", -9));
+        }
+    EXPECT_EQ(square(598, 598, 5, 5), read);
+    EXPECT_EQ(25u, requestFrames);
+    map.setNetClient(&client);
 }

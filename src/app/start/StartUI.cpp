@@ -8,6 +8,7 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
+#include "core/util/high_resolution_timer.h"
 #include "engine/I_EventReceiver.h"
 #include "engine/I_gEngine.h"
 #include "engine/xEvent.h"
@@ -82,6 +83,7 @@ StartUI::StartUI()
 StartUI::~StartUI()
 {
     alive_.reset();
+    silenceTimer_.reset();
     releaseAll();
     if (central_) {
         if (Plug::find(svc::CenSvrClient) == central_)
@@ -113,9 +115,11 @@ void StartUI::drawFrame()
         engine_->drawFrame();
 }
 
-void StartUI::start()
+void StartUI::attach()
 {
-    entering_ = false;
+    if (attached_)
+        return;
+    attached_ = true;
     engine_ = Plug::find(svc::gEngine);
     PlugContext* ctx = Plug::context();
     block_ = ctx ? ctx->engineBlock : nullptr;
@@ -146,6 +150,14 @@ void StartUI::start()
             return a && a->self->onKey(k);
         });
     }
+}
+
+void StartUI::start()
+{
+    entering_ = false;
+    active_ = true;
+    attach();
+    std::weak_ptr<Alive> weak = alive_;
     if (auto* sdk = Plug::find(svc::GameSDK)) {
         sdk->onSignedOut = [weak] {
             if (auto a = weak.lock())
@@ -252,22 +264,7 @@ void StartUI::startLaunchLater()
                  static_cast<int>(886 * scaleX_), static_cast<int>(24 * scaleY_));
     bar_->layout(width_, height_);
     bar_->setVisible(false);
-    int bx1, by1, bx2, by2;
-    bar_->rect(bx1, by1, bx2, by2);
-    const int barH = by2 - by1;
-
-    label_ = makeText(text(L"set.请求连接服务器"), 0);
-    if (label_) {
-        const int w = static_cast<int>(500 * scaleX_);
-        const int th = std::min(barH, label_->getTextHeight());
-        label_->setRect({(width_ - w) / 2, by1 + (barH - th) / 2, (width_ - w) / 2 + w, by2});
-        label_->setTextRestrainedInside(true);
-        label_->setTextAlignment(kAlignCenter, kAlignCenter);
-        // White on a dark band: the welcome picture's ground behind it is dark and busy.
-        label_->setOverrideColor(255, 255, 255, 255);
-        label_->setBackgroundColor(160, 0, 0, 0);
-        label_->setVisible(true);
-    }
+    makeLabel(text(L"set.请求连接服务器"));
 
     checkMemory(memoryMB_ ? memoryMB_() : 4096);
 
@@ -277,14 +274,7 @@ void StartUI::startLaunchLater()
     if (label_)
         label_->setFontSize(18);
 
-    loadingText_ = makeText(text(L"set.正在加载中请耐心等待"), 18);
-    if (loadingText_) {
-        // It lies on the bar: one white line reads on the bar's dark ground and on its fill.
-        loadingText_->setWordWrap(false);
-        loadingText_->setOverrideColor(255, 255, 255, 255);
-        placeLoadingText();
-        loadingText_->setVisible(false);
-    }
+    makeLoadingText();
     makeTip();
     if (tip_)
         tip_->setVisible(false);
@@ -306,6 +296,54 @@ void StartUI::startLaunchLater()
     }
 
     startCentral();
+}
+
+void StartUI::makeLabel(const std::wstring& content)
+{
+    if (label_ || !bar_)
+        return;
+    int bx1, by1, bx2, by2;
+    bar_->rect(bx1, by1, bx2, by2);
+    const int barH = by2 - by1;
+    label_ = makeText(content, 0);
+    if (!label_)
+        return;
+    const int w = static_cast<int>(500 * scaleX_);
+    const int th = std::min(barH, label_->getTextHeight());
+    label_->setRect({(width_ - w) / 2, by1 + (barH - th) / 2, (width_ - w) / 2 + w, by2});
+    label_->setTextRestrainedInside(true);
+    label_->setTextAlignment(kAlignCenter, kAlignCenter);
+    // White on a dark band: the welcome picture's ground behind it is dark and busy.
+    label_->setOverrideColor(255, 255, 255, 255);
+    label_->setBackgroundColor(160, 0, 0, 0);
+    label_->setVisible(true);
+}
+
+void StartUI::makeLoadingText()
+{
+    if (loadingText_)
+        return;
+    loadingText_ = makeText(text(L"set.正在加载中请耐心等待"), 18);
+    if (!loadingText_)
+        return;
+    // It lies on the bar: one white line reads on the bar's dark ground and on its fill.
+    loadingText_->setWordWrap(false);
+    loadingText_->setOverrideColor(255, 255, 255, 255);
+    placeLoadingText();
+    loadingText_->setVisible(false);
+}
+
+void StartUI::makeBar()
+{
+    if (bar_)
+        return;
+    measure();
+    bar_ = std::make_unique<LoadingBar>();
+    const std::wstring root = utf8ToWide(platform::resourceRoot());
+    bar_->create((root + L"media/ProgressBar/background.png").c_str(), (root + L"media/ProgressBar/mask.png").c_str(),
+                 (root + L"media/ProgressBar/Guandao.png").c_str(), static_cast<int>(886 * scaleX_),
+                 static_cast<int>(24 * scaleY_));
+    bar_->layout(width_, height_);
 }
 
 void StartUI::makeTip()
@@ -502,7 +540,7 @@ bool StartUI::onKey(const xEvent::xKeyInput& key)
             settings_->close();
         return true;
     }
-    if (!retry_ || key.PressedDown || !active_)
+    if (!retry_ || key.PressedDown || !(active_ || groundWait_))
         return false;
     if (key.Key == 27) // Esc: the way out
         platform::requestExit(0);
@@ -927,7 +965,7 @@ void StartUI::onLinkLost() { setLabel(text(L"set.从服务器断开连接")); }
 
 bool StartUI::onTouch(const xEvent::xTouchInput& touch)
 {
-    if (!active_)
+    if (!active_ && !groundWait_)
         return false;
     if (entering_ && !retry_)
         return false;
@@ -958,6 +996,106 @@ bool StartUI::onTouch(const xEvent::xTouchInput& touch)
     if (list_ && list_->isVisible())
         list_->onTouch(pressed, moving, x, y);
     return false;
+}
+
+// ------------------------------------------------------ waits in the game
+
+void StartUI::showGroundWait(bool waiting)
+{
+    if (active_)
+        return; // the first entry shows its own load and watches the server itself
+    if (!waiting) {
+        endGroundWait();
+        return;
+    }
+    if (groundWait_)
+        return;
+    attach();
+    groundWait_ = true;
+    // As at the first entry: the welcome picture, the loading words on it.
+    showWelcome(true);
+    makeBar();
+    if (bar_)
+        bar_->setVisible(false);
+    makeLoadingText();
+    if (loadingText_) {
+        placeLoadingText();
+        loadingText_->setVisible(true);
+    }
+    heardFrames_ = serverFrames();
+    heardAtMs_ = util::steadyMillis();
+    if (!silenceTimer_ && timers_) {
+        silenceTimer_ = timers_->createTimer();
+        silenceTimer_->setInterval(kSilenceCheckMs);
+        std::weak_ptr<Alive> weak = alive_;
+        silenceTimer_->setCallback(
+            [weak] {
+                if (auto a = weak.lock())
+                    a->self->checkSilence();
+            },
+            "");
+    }
+    if (silenceTimer_)
+        silenceTimer_->start();
+}
+
+void StartUI::endGroundWait()
+{
+    if (!groundWait_)
+        return;
+    groundWait_ = false;
+    if (silenceTimer_)
+        silenceTimer_->stop();
+    retryAction_ = nullptr;
+    hideChoices();
+    removeText(label_);
+    removeText(loadingText_);
+    if (bar_)
+        bar_->remove();
+    bar_.reset();
+    removeImage(welcome_, welcomeTexture_);
+}
+
+std::uint64_t StartUI::serverFrames() const
+{
+    const auto* net = dynamic_cast<NetClient*>(Plug::find(svc::NetClient));
+    return net ? net->framesReceived() : 0;
+}
+
+void StartUI::checkSilence()
+{
+    if (!groundWait_)
+        return;
+    const std::uint64_t frames = serverFrames();
+    const std::int64_t now = util::steadyMillis();
+    if (frames != heardFrames_) {
+        heardFrames_ = frames;
+        heardAtMs_ = now;
+        // The server speaks again: its silence, if told, is over.
+        if (label_ && label_->guiElement() && label_->guiElement()->isVisible()) {
+            retryAction_ = nullptr;
+            hideChoices();
+            hideLabel();
+            if (loadingText_)
+                loadingText_->setVisible(true);
+        }
+        return;
+    }
+    if (retry_ || now - heardAtMs_ < kGameSilenceMs)
+        return;
+    makeLabel(L"");
+    showFailure(L"set.游戏服务器没有响应", [this] { retryGroundWait(); });
+}
+
+void StartUI::retryGroundWait()
+{
+    // Connected again as at the start: the world logs in on the new link, and
+    // the server's placement brings the player in once its ground is there.
+    setLabel(text(L"set.正在连接游戏服务器"));
+    heardFrames_ = serverFrames();
+    heardAtMs_ = util::steadyMillis();
+    if (auto* net = dynamic_cast<NetClient*>(Plug::find(svc::NetClient)))
+        net->connectAgain();
 }
 
 // ----------------------------------------------------------- screen elements

@@ -8,6 +8,7 @@
 #include "net/I_StartUI.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ class I_MultiLanguage;
 class I_Text;
 class I_Texture;
 class I_TimerFactory;
+class I_Timer;
 class ListUi;
 class LoadingBar;
 class Options;
@@ -39,6 +41,8 @@ public:
     static constexpr int kFatalMessageMs = 5000;
     // How long the load may stand still after a server was chosen.
     static constexpr int kGameSilenceMs = 30000;
+    // How often a wait in the game looks whether the server said something.
+    static constexpr int kSilenceCheckMs = 500;
 
     StartUI();
     ~StartUI() override;
@@ -51,6 +55,7 @@ public:
     bool pumpOnce() override;
     void finishStart(bool keep) override;
     int getServerNo() override;
+    void showGroundWait(bool waiting) override;
 
     void showText(const wchar_t* text, int ms, const unsigned* argb);
     void showMemLow();
@@ -67,6 +72,8 @@ public:
 
     // What the screen shows, for tests.
     bool active() const { return active_; }
+    // A move in the game waits for its ground.
+    bool groundWait() const { return groundWait_; }
     bool entering() const { return entering_; }
     std::wstring labelText() const;
     bool labelVisible() const;
@@ -90,6 +97,18 @@ public:
 
 private:
     void startLaunchLater();
+    // The event handlers and the services, once (by start, or by a wait in
+    // the game on a screen that never ran the start flow).
+    void attach();
+    void makeLabel(const std::wstring& content);
+    void makeLoadingText();
+    void makeBar();
+    void endGroundWait();
+    // Frames the game server has sent so far.
+    std::uint64_t serverFrames() const;
+    // A wait in the game: the server's silence told after kGameSilenceMs.
+    void checkSilence();
+    void retryGroundWait();
     void warmUpConfig();
     void startCentral();
     void setLabel(const std::wstring& text, bool visible = true);
@@ -150,7 +169,9 @@ private:
     float scaleY_ = 1.f;
     int width_ = 0;
     int height_ = 0;
-    bool active_ = true;
+    // The start flow runs (from start until the first load is done).
+    bool active_ = false;
+    bool attached_ = false;
     bool entering_ = false;
     bool centralStarted_ = false;
     bool listReceived_ = false;
@@ -164,6 +185,10 @@ private:
     std::function<void()> retryAction_;
     int messageHideCall_ = -1;
     int gameWatchCall_ = -1;
+    bool groundWait_ = false;
+    std::shared_ptr<I_Timer> silenceTimer_;
+    std::uint64_t heardFrames_ = 0;
+    std::int64_t heardAtMs_ = 0;
     double lastProgress_ = -1;
 
     std::unique_ptr<ListUi> list_;
