@@ -2,10 +2,12 @@
 // (under Xvfb) at 1280 x 720 and 1024 x 768, in Chinese and in English: the
 // guide's card beside the position and task lines (neither drawn over the
 // other), the chat lines clear of the arrow pad, the held item's name giving
-// way to the eat bar, and the red close buttons that hang over a window's
+// way to the eat bar, the tips and the hunger line clear of what a window or
+// the hotbar shows, and the red close buttons that hang over a window's
 // corner drawn whole. Screenshots go to test-output/.
 #include "PanelDraw.h"
 
+#include "base/SItem.h"
 #include "contracts/I_Task.h"
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
@@ -20,6 +22,10 @@
 #include "ui/chat/ChatForm.h"
 #include "ui/guide/GuideCard.h"
 #include "quests/MainTask.h"
+#include "quests/events/QianDaoReward.h"
+#include "quests/store/PropsPurchase.h"
+#include "quests/store/StoreUI.h"
+#include "support/ModuleDoubles.h"
 #include "ui/hud/Avatar.h"
 #include "ui/hud/SettingPanel.h"
 #include "widgets/UIButton.h"
@@ -30,6 +36,7 @@
 #include <irrlicht.h>
 
 #include <cstring>
+#include <cwchar>
 #include <map>
 
 using namespace irr;
@@ -329,6 +336,109 @@ TEST_P(HudOverlap, LinesKeepTheirLettersAndTheTipKeepsClear)
     const Rect2D panel = home->homePanel()->getAbsoluteRect();
     EXPECT_GT(ui.tipText()->getRect().y1, panel.y1 + (panel.y2 - panel.y1) / 4) << "the tip over the heading";
     home->eventKey(j);
+}
+
+// The inventory as open or closed, for where the tips go.
+class OpenBag : public testsupport::NullBag {
+public:
+    bool open = false;
+    bool isOpen() override { return open; }
+};
+
+// A tip over a window lies at the screen's foot, clear of what the window
+// shows (the task panel's rewards, the sign-in days, the purchase popup's
+// total, the furnace's cells), and back below the middle once the window
+// closes; the hunger line lies clear of the held item's name and the eat
+// bar, and is not drawn over a window.
+TEST_P(HudOverlap, TipsAndTheHungerLineCoverNothingThePlayerReads)
+{
+    OpenBag bag;
+    publish(svc::Knapsack, static_cast<I_Knapsack*>(&bag));
+    UI ui;
+    enterMap(ui);
+    const wchar_t* words = english() ? L"Not enough points" : L"积分不足";
+    auto tipOver = [&](const Rect2D& r) { return meet(ui.tipText()->getRect(), r); };
+
+    // The hunger line over the hotbar with the held item's name and the eat bar.
+    ShortcutBar& bar = ui.hotbar();
+    ui.setShortcutSlot(1, 6101, 1, 0, english() ? L"Apple" : L"苹果", L"", false);
+    const Rect2D win = bar.window()->getRect();
+    const Rect2D icon = bar.currentPage()->slots[1].image->getRect();
+    xEvent::xTouchInput t;
+    t.X = win.x1 + bar.strip()->getRect().x1 + (icon.x1 + icon.x2) / 2;
+    t.Y = win.y1 + (icon.y1 + icon.y2) / 2;
+    for (auto e : {xEvent::TOUCH_PRESSED_DOWN, xEvent::TOUCH_LEFT_UP}) {
+        t.Event = e;
+        ui.eventTouch(t);
+    }
+    ASSERT_TRUE(bar.caption()->guiElement()->isVisible());
+    bar.Onhunger(1);
+    ASSERT_NE(nullptr, bar.warning());
+    EXPECT_TRUE(bar.warning()->guiElement()->isVisible());
+    EXPECT_FALSE(meet(drawn(bar.warning()), bar.caption()->getRect())) << "the hunger line over the item's name";
+    ui.showEatBar(2000);
+    ASSERT_NE(nullptr, bar.eatBar());
+    EXPECT_FALSE(meet(drawn(bar.warning()), bar.eatBar()->getAbsoluteRect())) << "the hunger line over the eat bar";
+    video::IImage* shot = shoot(shotName("hunger_line"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    ui.hideEatBar();
+
+    // The task panel: its rewards at the panel's foot.
+    ui.taskSetCurrent(101);
+    auto* task = dynamic_cast<Task*>(ui.task());
+    ASSERT_NE(nullptr, task);
+    ASSERT_TRUE(task->showPanel(true));
+    ui.showTip(words, 3000, nullptr);
+    const Rect2D taskPanel = task->panelImage()->getAbsoluteRect();
+    EXPECT_FALSE(tipOver(taskPanel)) << "the tip over the task panel";
+    shot = shoot(shotName("tip_task_panel"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    task->showPanel(false);
+    ui.eventUser(userevent::TimeElapsed, 0);
+    EXPECT_EQ(height_ * 3 / 5, ui.tipText()->getRect().y1) << "the tip back below the middle";
+
+    // The sign-in days.
+    auto* signIn = dynamic_cast<QianDaoReward*>(ui.panel(UI::Panel::SignIn));
+    ASSERT_NE(nullptr, signIn);
+    signIn->showPanel(true);
+    ASSERT_NE(nullptr, signIn->background());
+    ui.eventUser(userevent::TimeElapsed, 0); // the tip shown before the window moves off it
+    EXPECT_FALSE(tipOver(signIn->background()->getAbsoluteRect())) << "the tip over the sign-in days";
+    signIn->showPanel(false);
+
+    // The store's purchase popup, with its total; the hunger line stays off it.
+    auto* store = dynamic_cast<storeUI*>(ui.store());
+    ASSERT_NE(nullptr, store);
+    SItem apple;
+    apple.id = 6101;
+    std::wcsncpy(apple.name, english() ? L"Apple" : L"苹果", SItem::NameChars - 1);
+    store->itemLookupHook = [&apple](int id) { return id == apple.id ? &apple : nullptr; };
+    std::string goods(21, '\0');
+    const std::int32_t record[5] = {6101, 5, 20, 0, 2};
+    std::memcpy(&goods[0], record, 20);
+    store->onGoodsList(goods.data(), int(goods.size()), false);
+    ui.storeShowItem(6101);
+    auto* popup = dynamic_cast<PropsPurchase*>(store->popup());
+    ASSERT_NE(nullptr, popup);
+    ASSERT_TRUE(popup->isOpen());
+    ui.showTip(words, 3000, nullptr);
+    EXPECT_FALSE(tipOver(popup->background()->getAbsoluteRect())) << "the tip over the purchase popup";
+    EXPECT_FALSE(tipOver(store->mainPanel()->getAbsoluteRect())) << "the tip over the store";
+    bar.Onhunger(1);
+    EXPECT_FALSE(bar.warning()->guiElement()->isVisible()) << "the hunger line over the store";
+    shot = shoot(shotName("tip_purchase_popup"), 2);
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    store->close();
+
+    // The inventory's furnace page: its lowest cells (fuel and output) end
+    // at 492 of the 720 design's height.
+    bag.open = true;
+    ui.showTip(words, 3000, nullptr);
+    EXPECT_GT(ui.tipText()->getRect().y1, 492 * height_ / 720) << "the tip over the furnace's cells";
+    EXPECT_LE(ui.tipText()->getRect().y2, height_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudOverlap,

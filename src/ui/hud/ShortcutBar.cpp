@@ -292,6 +292,16 @@ void ShortcutBar::placeLikeCaption(I_Text* t, int width)
         {x, height_ - lay_.cellH - 2 * fs - lay_.bottom, x + width, height_ - lay_.cellH - lay_.bottom + 1});
 }
 
+void ShortcutBar::placeWarning()
+{
+    // Above the oxygen bar, which lies above the band of the held item's
+    // name and of the eat and return bars: it covers none of them.
+    const int fs = warning_->getFontSize(), tw = warning_->getTextWidth();
+    const int x = (width_ - tw) / 2;
+    const int y2 = height_ - lay_.cellH - 2 * lay_.oxygenH - lay_.bottom;
+    warning_->setRect({x, y2 - 2 * fs, x + tw, y2});
+}
+
 void ShortcutBar::relayout(int w, int h)
 {
     if (!window_)
@@ -321,6 +331,8 @@ void ShortcutBar::setVisible(bool visible)
     strip_->setVisible(visible);
     updateArrows(visible);
     expBg_->setVisible(visible);
+    if (!visible && warning_)
+        warning_->setVisible(false); // the hunger and thirst line goes with the HUD
 }
 
 void ShortcutBar::getBarSizes(int& a, int& b) const
@@ -624,7 +636,8 @@ void ShortcutBar::Onhunger(int kind)
         warning_->setWordWrap(false); // one line over the bar, placed for each text
     }
     EngineBlock* block = engineBlock();
-    if (!block || !block->mapReady) {
+    // A line of the HUD: not over a window that hides the HUD.
+    if (!block || !block->mapReady || !visible_) {
         warning_->setVisible(false);
         return;
     }
@@ -632,7 +645,7 @@ void ShortcutBar::Onhunger(int kind)
                                           L"set.我已经脱水请及时补充水量", L"set.我已经有点口渴了"};
     if (kind >= 0 && kind < 4)
         warning_->setText(text(keys[kind]).c_str());
-    placeLikeCaption(warning_, warning_->getTextWidth());
+    placeWarning();
     warning_->setVisible(true);
     if (timers_) {
         timers_->cancelDelayCall(warningHide_);

@@ -126,6 +126,7 @@ private:
     void updateArrows(bool visible);
     void setPicture(I_GUIImage* image, const std::wstring& path);
     void showPage(Page& page, bool shown);
+    void placeWarning();
     void placeLikeCaption(I_Text* text, int width);
     int scaled(int v) const;
     void backTick();
