@@ -347,6 +347,9 @@ void UI::showReconnectNotice()
     // One of them at a time: the notice has its own quit.
     closeExitDialog();
     reconnectNotice_->show();
+    // The scheme choice's buttons would show below the notice's board.
+    if (controlMethod_)
+        controlMethod_->setCovered(true);
     if (I_gEngine* eng = engine())
         eng->setCursorVisible(true); // for its button
 }
@@ -356,6 +359,8 @@ void UI::hideReconnectNotice()
     if (!reconnectNotice_ || !reconnectNotice_->isShown())
         return;
     reconnectNotice_->hide();
+    if (controlMethod_)
+        controlMethod_->setCovered(false);
     // The camera and the pointer as the open windows want them.
     onPanelShown(isAnyPanelOpen());
 }

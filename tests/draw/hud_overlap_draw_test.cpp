@@ -20,6 +20,8 @@
 #include "support/NetDoubles.h"
 #include "ui/UI.h"
 #include "ui/chat/ChatForm.h"
+#include "ui/controls/ControlMethod.h"
+#include "ui/hud/GameDisconnectUI.h"
 #include "ui/guide/GuideCard.h"
 #include "quests/MainTask.h"
 #include "quests/events/QianDaoReward.h"
@@ -439,6 +441,38 @@ TEST_P(HudOverlap, TipsAndTheHungerLineCoverNothingThePlayerReads)
     ui.showTip(words, 3000, nullptr);
     EXPECT_GT(ui.tipText()->getRect().y1, 492 * height_ / 720) << "the tip over the furnace's cells";
     EXPECT_LE(ui.tipText()->getRect().y2, height_);
+}
+
+// The reconnecting notice over the first entry's scheme choice: nothing of
+// the choice shows around the notice's board (its OK button lies below the
+// board), and the choice is back as it was when the link is.
+TEST_P(HudOverlap, TheReconnectingNoticeCoversTheSchemeChoice)
+{
+    UI ui;
+    enterMap(ui);
+    auto* choice = dynamic_cast<ControlMethod*>(ui.panel(UI::Panel::ControlMethod));
+    ASSERT_NE(nullptr, choice);
+    choice->createControlMethod();
+    choice->setVisible(true);
+    ASSERT_NE(nullptr, choice->okButton());
+    const Rect2D ok = choice->okButton()->getImage()->getAbsoluteRect();
+    auto okGreen = [](video::SColor c) { return c.getGreen() > 150 && c.getRed() < 120 && c.getBlue() < 100; };
+    video::IImage* shot = shoot(shotName("scheme_choice"));
+    ASSERT_NE(nullptr, shot);
+    const int shown = count(shot, ok, okGreen);
+    shot->drop();
+    ASSERT_GT(shown, (ok.x2 - ok.x1) * (ok.y2 - ok.y1) / 3) << "the choice's OK button";
+
+    ui.showDisconnectNotice(true);
+    ui.reconnectNotice()->showBackground();
+    shot = shoot(shotName("notice_over_choice"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_LT(count(shot, ok, okGreen), shown / 10) << "the choice's OK button beside the notice's board";
+    shot->drop();
+    EXPECT_TRUE(choice->isOpen()) << "the choice still to be made";
+
+    ui.showDisconnectNotice(false);
+    EXPECT_TRUE(choice->background()->isVisible()) << "the choice back with the link";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudOverlap,

@@ -115,11 +115,18 @@ void ControlMethod::setVisible(bool shown)
 {
     visible_ = shown;
     if (background_)
-        background_->setVisible(shown);
+        background_->setVisible(shown && !covered_);
     if (panelHook)
         panelHook(shown);
     if (hudHook)
         hudHook(!shown);
+}
+
+void ControlMethod::setCovered(bool covered)
+{
+    covered_ = covered;
+    if (background_)
+        background_->setVisible(visible_ && !covered_);
 }
 
 void ControlMethod::close()
