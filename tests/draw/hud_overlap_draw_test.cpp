@@ -207,6 +207,41 @@ TEST_P(HudOverlap, TheChatLinesLeaveTheArrowPadFree)
     shot->drop();
 }
 
+// The hotbar's forward arrow slides the strip to its last cells, the first
+// of them whole at the bar's edge; the back arrow then shown lies clear of
+// the chat lines.
+TEST_P(HudOverlap, TheHotbarSlidesByWholeCellsBesideTheChatLines)
+{
+    UI ui;
+    enterMap(ui);
+    auto* form = static_cast<ChatForm*>(ui.chatForm());
+    ASSERT_NE(nullptr, form);
+    form->onUserEvent(userevent::MapFirstLoadDone, 0);
+    ASSERT_NE(nullptr, form->list(5));
+    ShortcutBar& bar = ui.hotbar();
+    const Rect2D forward = bar.rightArrow()->getRect();
+    xEvent::xTouchInput t;
+    t.X = (forward.x1 + forward.x2) / 2;
+    t.Y = (forward.y1 + forward.y2) / 2;
+    for (auto e : {xEvent::TOUCH_PRESSED_DOWN, xEvent::TOUCH_LEFT_UP}) {
+        t.Event = e;
+        ui.eventTouch(t);
+    }
+    const Rect2D strip = bar.strip()->getRect();
+    ASSERT_LT(strip.x1, 0) << "slid";
+    const int pitch = bar.layout().stripW / 9;
+    EXPECT_EQ(0, -strip.x1 % pitch) << "a cell cut at the bar's edge";
+    EXPECT_LE(strip.x2, bar.layout().windowW) << "the last cells not all shown";
+    ASSERT_TRUE(bar.leftArrow()->isVisible());
+    const auto p = form->list(5)->getRelativePosition();
+    const Rect2D lines{p.UpperLeftCorner.X, p.UpperLeftCorner.Y, p.LowerRightCorner.X, p.LowerRightCorner.Y};
+    EXPECT_FALSE(meet(lines, bar.leftArrow()->getRect())) << "the back arrow over the chat lines";
+    EXPECT_GT(lines.x2 - lines.x1, width_ / 6) << "room for a line";
+    video::IImage* shot = shoot(shotName("hotbar_slid"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+}
+
 // The held item's name gives way to the eat bar that lies in its band.
 TEST_P(HudOverlap, TheEatBarTakesTheHeldItemsNamePlace)
 {

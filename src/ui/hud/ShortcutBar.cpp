@@ -539,6 +539,22 @@ int ShortcutBar::snapStrip(int x1, int stripW)
     return x;
 }
 
+int ShortcutBar::lastPageX() const
+{
+    // Whole cells from the window's left edge: the strip's last cells, the
+    // first of them not cut at the bar's edge.
+    const int pitch = lay_.stripW / 9;
+    if (pitch <= 0)
+        return 0;
+    const int over = lay_.stripW - lay_.windowW;
+    return over <= 0 ? 0 : -((over + pitch - 1) / pitch) * pitch;
+}
+
+int ShortcutBar::leftEdge() const
+{
+    return width_ > 0 ? (width_ - lay_.windowW) / 2 - lay_.arrowW : 0;
+}
+
 bool ShortcutBar::arrowTouch(bool down, float x, float y)
 {
     // A shown arrow is a button: its lift slides the strip to that end.
@@ -547,7 +563,7 @@ bool ShortcutBar::arrowTouch(bool down, float x, float y)
         if (!arrow || !arrow->isVisible() || !strictlyInside(arrow->getRect(), xi, yi))
             continue;
         if (!down) {
-            const int nx = arrow == arrowL_ ? 0 : snapStrip(lay_.windowW - lay_.stripW, lay_.stripW);
+            const int nx = arrow == arrowL_ ? 0 : lastPageX();
             strip_->setRect({nx, 0, lay_.stripW + nx, lay_.cellH});
             updateArrows(visible_);
         }
