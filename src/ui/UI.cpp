@@ -544,11 +544,11 @@ void UI::placeTip(bool anew)
     if (!tipText_)
         return;
     // Over the world: below the middle, clear of the windows' headings and
-    // of the guide's card up left, above the eat bar. Over a window (or the
-    // inventory), whose words fill its middle, a slimmer strip at the
-    // screen's foot, where the window leaves the hidden hotbar's room.
+    // of the guide's card up left, above the eat bar. Over a window that
+    // hides the HUD (or the inventory), whose words fill its middle, a
+    // slimmer strip at the screen's foot, in the hidden hotbar's room.
     auto* bag = Plug::find(svc::Knapsack);
-    const bool overWindow = isAnyPanelOpen() || (bag && bag->isOpen());
+    const bool overWindow = hidesHud() || (bag && bag->isOpen());
     if (!anew && overWindow == tipOverWindow_)
         return;
     tipOverWindow_ = overWindow;

@@ -162,9 +162,10 @@ void ControlMethod::confirm()
         options->setInt(kKey, method_);
         options->save();
     }
+    // Closed first: the tip is the world's, not the dialog's.
+    setVisible(false);
     if (tipHook)
         tipHook(changeLaterTip().c_str(), 2000, nullptr);
-    setVisible(false);
 }
 
 UIButton* ControlMethod::okButton() const { return okButtons_.empty() ? nullptr : okButtons_.front().get(); }
