@@ -12,7 +12,6 @@
 #include "widgets/WidgetMakers.h"
 
 #include <algorithm>
-
 #include <string>
 
 using namespace family;
@@ -21,9 +20,21 @@ void Family::createListBackground()
 {
     opened();
     listPage_ = addImage(nullptr, L"家族列表背景.png", centeredRect(1218, 623));
-    addLabel(L"家族ID", {119, 93, 200, 128}, listPage_, 3, 28);
-    addLabel(L"家族名称", {285, 93, 420, 128}, listPage_, 3, 28);
-    addLabel(L"人数", {447, 93, 530, 128}, listPage_, 3, 28); // to the band's end
+    // The band's three headings in one type, the size the tightest of them
+    // fits in (English "Members"), each centred on the band's height; the
+    // count's heading centred over its column, to the band's end.
+    I_Text* heads[] = {addLabel(L"家族ID", {119, 93, 200, 128}, listPage_, 3, 28),
+                       addLabel(L"家族名称", {285, 93, 420, 128}, listPage_, 3, 28),
+                       addLabel(L"人数", {425, 93, 529, 128}, listPage_, 3, 28)};
+    int size = 28;
+    for (I_Text* t : heads)
+        if (t && t->getFontSize() > 0)
+            size = std::min(size, t->getFontSize());
+    for (I_Text* t : heads)
+        if (t) {
+            t->setFontSize(size);
+            t->setTextAlignment(t == heads[2] ? 2 : 0, 2);
+        }
     addLabel(L"家族公告", {837, 83, 964, 118}, listPage_, 0, 28);
     if (engine_) {
         noticeText_ = engine_->createText(L"", scaledXY({644, 190, 1070, 516}), listPage_);

@@ -136,7 +136,9 @@ void Team::onTeamState(const void* data, int len)
         tip(L"set.你已加入队伍无法重复");
         break;
     case 9:
-        requestTeams(-1, false);
+        // Left the team: the list again, as the server now has it (a team
+        // left empty is gone from it).
+        requestTeams(-1);
         clearMyTeam();
         showTeamLabel(nullptr);
         break;
@@ -293,6 +295,15 @@ void Team::clearTeamList()
 
 void Team::clearMyTeam()
 {
+    // The leave button is the own team's: it goes with the view (one left
+    // after a leave would offer to leave a team the player is not in).
+    for (auto it = fixedButtons_.begin(); it != fixedButtons_.end(); ++it)
+        if (it->get() == leaveButton_) {
+            (*it)->remove();
+            fixedButtons_.erase(it);
+            break;
+        }
+    leaveButton_ = nullptr;
     for (auto& b : kickButtons_)
         b->remove();
     kickButtons_.clear();
@@ -344,6 +355,7 @@ void Team::RefMyTeam(const TeamData& data)
     clearMyTeam();
     fixedButtons_.push_back(makeButton(L"队伍/退出1.png", L"队伍/退出2.png", {872, 492, 1038, 574}, mainFrame_,
                                        [this] { sendInt(L"exit_team", myLeaderId_); }));
+    leaveButton_ = fixedButtons_.back().get();
     myTeamArea_ = image(L"phoneUI/Knapsack/KnapsackPreViewBG.png", {774, 95, 1075, 476}, mainFrame_);
     std::vector<I_GUIImage*> others;
     I_GUIImage* leaderRow = nullptr;

@@ -61,6 +61,7 @@ public:
     I_GUIImage* mainFrame() const { return mainFrame_; }
     I_GUIImage* listArea() const { return listArea_; }
     I_GUIImage* myTeamArea() const { return myTeamArea_; }
+    UIButton* leaveButton() const { return leaveButton_; }
     I_GUIImage* voteDialog() const { return voteDialog_; }
     I_Text* voteText() const { return voteText_; }
     I_Text* teamLabel() const { return teamLabel_; }
@@ -121,6 +122,7 @@ private:
     std::vector<std::unique_ptr<SelectButton>> joinButtons_, kickButtons_;
     std::vector<std::unique_ptr<LightButton>> typeButtons_;
     std::vector<std::unique_ptr<UIButton>> fixedButtons_;
+    UIButton* leaveButton_ = nullptr; // the own team's, among the fixed buttons while it shows
     std::vector<I_GUIImage*> rowBars_, myRows_;
     std::vector<I_Text*> listTexts_, myTexts_; // removed before the rows that hold them
 

@@ -192,6 +192,7 @@ void UI::start()
     // (eventTouch) and turn what they leave into gestures (touch priority 3).
     controls_ = std::make_unique<OnScreenControls>();
     controls_->panels = [this](const xEvent::xTouchInput& t) { return eventTouch(t); };
+    controls_->overChoice = [this](const xEvent::xTouchInput& t) { return touchOverChoice(t); };
     controls_->rotateMax = [this] { return viewSpeed_ > 0 ? viewSpeed_ : 1; };
     controls_->panelHook = [](bool open) { onPanelShown(open); };
     controls_->hudHook = [this](bool visible) { setHudVisible(visible); };
@@ -346,6 +347,9 @@ void UI::showReconnectNotice()
     // One of them at a time: the notice has its own quit.
     closeExitDialog();
     reconnectNotice_->show();
+    // The scheme choice's buttons would show below the notice's board.
+    if (controlMethod_)
+        controlMethod_->setCovered(true);
     if (I_gEngine* eng = engine())
         eng->setCursorVisible(true); // for its button
 }
@@ -355,6 +359,8 @@ void UI::hideReconnectNotice()
     if (!reconnectNotice_ || !reconnectNotice_->isShown())
         return;
     reconnectNotice_->hide();
+    if (controlMethod_)
+        controlMethod_->setCovered(false);
     // The camera and the pointer as the open windows want them.
     onPanelShown(isAnyPanelOpen());
 }
@@ -524,13 +530,36 @@ void UI::showTip(const wchar_t* t, int ms, const std::uint32_t* argb)
         tipDeadline_ = 0;
         return;
     }
-    // On a dark strip of its own size, so that it never reads as part of
-    // the panel or the text under it; a tip wider than the screen wraps.
+    tipLine_ = t;
+    placeTip(true);
+    tipText_->setBackgroundColor(220, 20, 16, 12);
+    tipText_->bringToFront();
+    tipText_->setVisible(true);
+    // Never 0: that means no tip pending.
+    tipDeadline_ = std::max<std::int64_t>(1, util::steadyMillis() + ms);
+}
+
+void UI::placeTip(bool anew)
+{
+    if (!tipText_)
+        return;
+    // Over the world: below the middle, clear of the windows' headings and
+    // of the guide's card up left, above the eat bar. Over a window that
+    // hides the HUD (or the inventory), whose words fill its middle, a
+    // slimmer strip at the screen's foot, in the hidden hotbar's room.
+    auto* bag = Plug::find(svc::Knapsack);
+    const bool overWindow = hidesHud() || (bag && bag->isOpen());
+    if (!anew && overWindow == tipOverWindow_)
+        return;
+    tipOverWindow_ = overWindow;
     int w = 1280, h = 720;
     if (I_gEngine* eng = engine())
         eng->getScreenSize(w, h);
-    const int size = tipText_->getFontSize() > 0 ? tipText_->getFontSize() : 30;
-    const std::wstring text = widgets::wrapText(t, w - 4 * size, size);
+    const int size = overWindow ? 24 : 30;
+    tipText_->setFontSize(size);
+    // On a dark strip of its own size, so that it never reads as part of
+    // the panel or the text under it; a tip wider than the screen wraps.
+    const std::wstring text = widgets::wrapText(tipLine_, w - 4 * size, size);
     tipText_->setText(text.c_str());
     const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
     int tw = 0;
@@ -540,15 +569,10 @@ void UI::showTip(const wchar_t* t, int ms, const std::uint32_t* argb)
         at = end + 1;
     }
     const int padX = size / 2, padY = size / 4, lineH = size + size / 4;
-    // Below the middle: clear of the windows' headings and of the guide's
-    // card up left, above the eat bar.
-    const int x1 = std::max(0, (w - tw) / 2 - padX), y1 = h * 3 / 5;
-    tipText_->setRect({x1, y1, std::min(w, w - x1), y1 + lines * lineH + 2 * padY});
-    tipText_->setBackgroundColor(220, 20, 16, 12);
-    tipText_->bringToFront();
-    tipText_->setVisible(true);
-    // Never 0: that means no tip pending.
-    tipDeadline_ = std::max<std::int64_t>(1, util::steadyMillis() + ms);
+    const int height = lines * lineH + 2 * padY;
+    const int x1 = std::max(0, (w - tw) / 2 - padX);
+    const int y1 = overWindow ? h - 2 - height : h * 3 / 5;
+    tipText_->setRect({x1, y1, std::min(w, w - x1), y1 + height});
 }
 
 void UI::showDigProgress(int x, int y, int stage, bool shown)

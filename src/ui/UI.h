@@ -175,6 +175,9 @@ public:
     // Input routing.
     bool eventTouch(const xEvent::xTouchInput& t);
     bool dispatchPanelTouch(bool down, const xEvent::xTouchInput& t);
+    // While the scheme choice is open: the reconnecting notice and the exit
+    // dialog lie over it and take every touch while they show.
+    bool touchOverChoice(const xEvent::xTouchInput& t);
     bool isAnyPanelOpen();
     // A window holds the keys: a window of this screen (not the exit dialog)
     // or the inventory.
@@ -297,6 +300,8 @@ private:
     void onHungerTimer();
     void onThirstTimer();
     void createTipText();
+    // The tip where it covers nothing the player reads (over the world or over a window).
+    void placeTip(bool anew = false);
     void netClientStart();
     int mapType();
     // The level table's maximum, or `fallback` for a level the table lacks:
@@ -329,6 +334,9 @@ private:
     char instanceName_[34] = {0};
     int hp_ = 0;
     std::int64_t tipDeadline_ = 0;
+    // The tip's words as given, and whether they were placed over a window.
+    std::wstring tipLine_;
+    bool tipOverWindow_ = false;
     float scaleX_ = 1.0f, scaleY_ = 1.0f;
     bool hudShown_ = true;
     bool hudOnScreen_ = true; // the HUD's controls are shown (no window hid them)

@@ -89,6 +89,7 @@ void UI::initChatForm()
     chatForm_ = Plug::createPrivate(mod::ChatForm);
     if (chatForm_) {
         chatForm_->sendHook = [this](const wchar_t* text) { chatSend(text); };
+        chatForm_->rightLimit = [this] { return hotbar_.leftEdge(); };
         chatForm_->tipHook = [this](const wchar_t* text, int ms) {
             if (chatUI_ && chatUI_->isOpen())
                 showTip(text, ms, nullptr);

@@ -151,6 +151,22 @@ bool UI::dispatchPanelTouch(bool down, const xEvent::xTouchInput& t)
     return isAnyPanelOpen();
 }
 
+bool UI::touchOverChoice(const xEvent::xTouchInput& t)
+{
+    const bool down = t.Event != xEvent::TOUCH_LEFT_UP;
+    const float x = static_cast<float>(t.X), y = static_cast<float>(t.Y);
+    if (reconnectNotice_ && reconnectNotice_->isShown()) {
+        reconnectNotice_->eventTouch(down, x, y);
+        return true;
+    }
+    I_HudPanel* exit = panel(Panel::ExitDialog);
+    if (!exit || !exit->isOpen())
+        return false;
+    exit->eventTouch(down, x, y);
+    settleWindows();
+    return true;
+}
+
 bool UI::isAnyPanelOpen()
 {
     for (Panel p : kModal)
@@ -338,9 +354,15 @@ void UI::onEscape()
         closeExitDialog();
     } else {
         sideShownBeforeExit_ = side && side->isShown();
+        // Over a window that hides the HUD (the registration, the scheme
+        // choice) the side bar stays hidden with the HUD.
+        bool overWindow = false;
+        for (Panel p : {Panel::PlayerSex, Panel::ControlMethod})
+            if (I_HudPanel* under = panel(p); under && under->isOpen())
+                overWindow = true;
         exit->open();
         onPanelShown(true);
-        if (side)
+        if (side && !overWindow)
             side->open(); // with its second row expanded
     }
 }
@@ -395,6 +417,8 @@ bool UI::eventUser(int id, int value)
             tipDeadline_ = 0;
             if (tipText_)
                 tipText_->setVisible(false);
+        } else if (tipDeadline_ != 0) {
+            placeTip(); // a window opened or closed under the tip
         }
         if (tickCounter_ >= 4) {
             tickCounter_ = 0;

@@ -2,10 +2,12 @@
 // (under Xvfb) at 1280 x 720 and 1024 x 768, in Chinese and in English: the
 // guide's card beside the position and task lines (neither drawn over the
 // other), the chat lines clear of the arrow pad, the held item's name giving
-// way to the eat bar, and the red close buttons that hang over a window's
+// way to the eat bar, the tips and the hunger line clear of what a window or
+// the hotbar shows, and the red close buttons that hang over a window's
 // corner drawn whole. Screenshots go to test-output/.
 #include "PanelDraw.h"
 
+#include "base/SItem.h"
 #include "contracts/I_Task.h"
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
@@ -18,8 +20,14 @@
 #include "support/NetDoubles.h"
 #include "ui/UI.h"
 #include "ui/chat/ChatForm.h"
+#include "ui/controls/ControlMethod.h"
+#include "ui/hud/GameDisconnectUI.h"
 #include "ui/guide/GuideCard.h"
 #include "quests/MainTask.h"
+#include "quests/events/QianDaoReward.h"
+#include "quests/store/PropsPurchase.h"
+#include "quests/store/StoreUI.h"
+#include "support/ModuleDoubles.h"
 #include "ui/hud/Avatar.h"
 #include "ui/hud/SettingPanel.h"
 #include "widgets/UIButton.h"
@@ -30,6 +38,7 @@
 #include <irrlicht.h>
 
 #include <cstring>
+#include <cwchar>
 #include <map>
 
 using namespace irr;
@@ -198,6 +207,41 @@ TEST_P(HudOverlap, TheChatLinesLeaveTheArrowPadFree)
     shot->drop();
 }
 
+// The hotbar's forward arrow slides the strip to its last cells, the first
+// of them whole at the bar's edge; the back arrow then shown lies clear of
+// the chat lines.
+TEST_P(HudOverlap, TheHotbarSlidesByWholeCellsBesideTheChatLines)
+{
+    UI ui;
+    enterMap(ui);
+    auto* form = static_cast<ChatForm*>(ui.chatForm());
+    ASSERT_NE(nullptr, form);
+    form->onUserEvent(userevent::MapFirstLoadDone, 0);
+    ASSERT_NE(nullptr, form->list(5));
+    ShortcutBar& bar = ui.hotbar();
+    const Rect2D forward = bar.rightArrow()->getRect();
+    xEvent::xTouchInput t;
+    t.X = (forward.x1 + forward.x2) / 2;
+    t.Y = (forward.y1 + forward.y2) / 2;
+    for (auto e : {xEvent::TOUCH_PRESSED_DOWN, xEvent::TOUCH_LEFT_UP}) {
+        t.Event = e;
+        ui.eventTouch(t);
+    }
+    const Rect2D strip = bar.strip()->getRect();
+    ASSERT_LT(strip.x1, 0) << "slid";
+    const int pitch = bar.layout().stripW / 9;
+    EXPECT_EQ(0, -strip.x1 % pitch) << "a cell cut at the bar's edge";
+    EXPECT_LE(strip.x2, bar.layout().windowW) << "the last cells not all shown";
+    ASSERT_TRUE(bar.leftArrow()->isVisible());
+    const auto p = form->list(5)->getRelativePosition();
+    const Rect2D lines{p.UpperLeftCorner.X, p.UpperLeftCorner.Y, p.LowerRightCorner.X, p.LowerRightCorner.Y};
+    EXPECT_FALSE(meet(lines, bar.leftArrow()->getRect())) << "the back arrow over the chat lines";
+    EXPECT_GT(lines.x2 - lines.x1, width_ / 6) << "room for a line";
+    video::IImage* shot = shoot(shotName("hotbar_slid"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+}
+
 // The held item's name gives way to the eat bar that lies in its band.
 TEST_P(HudOverlap, TheEatBarTakesTheHeldItemsNamePlace)
 {
@@ -329,6 +373,141 @@ TEST_P(HudOverlap, LinesKeepTheirLettersAndTheTipKeepsClear)
     const Rect2D panel = home->homePanel()->getAbsoluteRect();
     EXPECT_GT(ui.tipText()->getRect().y1, panel.y1 + (panel.y2 - panel.y1) / 4) << "the tip over the heading";
     home->eventKey(j);
+}
+
+// The inventory as open or closed, for where the tips go.
+class OpenBag : public testsupport::NullBag {
+public:
+    bool open = false;
+    bool isOpen() override { return open; }
+};
+
+// A tip over a window lies at the screen's foot, clear of what the window
+// shows (the task panel's rewards, the sign-in days, the purchase popup's
+// total, the furnace's cells), and back below the middle once the window
+// closes; the hunger line lies clear of the held item's name and the eat
+// bar, and is not drawn over a window.
+TEST_P(HudOverlap, TipsAndTheHungerLineCoverNothingThePlayerReads)
+{
+    OpenBag bag;
+    publish(svc::Knapsack, static_cast<I_Knapsack*>(&bag));
+    UI ui;
+    enterMap(ui);
+    const wchar_t* words = english() ? L"Not enough points" : L"积分不足";
+    auto tipOver = [&](const Rect2D& r) { return meet(ui.tipText()->getRect(), r); };
+
+    // The hunger line over the hotbar with the held item's name and the eat bar.
+    ShortcutBar& bar = ui.hotbar();
+    ui.setShortcutSlot(1, 6101, 1, 0, english() ? L"Apple" : L"苹果", L"", false);
+    const Rect2D win = bar.window()->getRect();
+    const Rect2D icon = bar.currentPage()->slots[1].image->getRect();
+    xEvent::xTouchInput t;
+    t.X = win.x1 + bar.strip()->getRect().x1 + (icon.x1 + icon.x2) / 2;
+    t.Y = win.y1 + (icon.y1 + icon.y2) / 2;
+    for (auto e : {xEvent::TOUCH_PRESSED_DOWN, xEvent::TOUCH_LEFT_UP}) {
+        t.Event = e;
+        ui.eventTouch(t);
+    }
+    ASSERT_TRUE(bar.caption()->guiElement()->isVisible());
+    bar.Onhunger(1);
+    ASSERT_NE(nullptr, bar.warning());
+    EXPECT_TRUE(bar.warning()->guiElement()->isVisible());
+    EXPECT_FALSE(meet(drawn(bar.warning()), bar.caption()->getRect())) << "the hunger line over the item's name";
+    ui.showEatBar(2000);
+    ASSERT_NE(nullptr, bar.eatBar());
+    EXPECT_FALSE(meet(drawn(bar.warning()), bar.eatBar()->getAbsoluteRect())) << "the hunger line over the eat bar";
+    video::IImage* shot = shoot(shotName("hunger_line"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    ui.hideEatBar();
+
+    // The task panel: its rewards at the panel's foot.
+    ui.taskSetCurrent(101);
+    auto* task = dynamic_cast<Task*>(ui.task());
+    ASSERT_NE(nullptr, task);
+    ASSERT_TRUE(task->showPanel(true));
+    ui.showTip(words, 3000, nullptr);
+    const Rect2D taskPanel = task->panelImage()->getAbsoluteRect();
+    EXPECT_FALSE(tipOver(taskPanel)) << "the tip over the task panel";
+    shot = shoot(shotName("tip_task_panel"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    task->showPanel(false);
+    ui.eventUser(userevent::TimeElapsed, 0);
+    EXPECT_EQ(height_ * 3 / 5, ui.tipText()->getRect().y1) << "the tip back below the middle";
+
+    // The sign-in days.
+    auto* signIn = dynamic_cast<QianDaoReward*>(ui.panel(UI::Panel::SignIn));
+    ASSERT_NE(nullptr, signIn);
+    signIn->showPanel(true);
+    ASSERT_NE(nullptr, signIn->background());
+    ui.eventUser(userevent::TimeElapsed, 0); // the tip shown before the window moves off it
+    EXPECT_FALSE(tipOver(signIn->background()->getAbsoluteRect())) << "the tip over the sign-in days";
+    signIn->showPanel(false);
+
+    // The store's purchase popup, with its total; the hunger line stays off it.
+    auto* store = dynamic_cast<storeUI*>(ui.store());
+    ASSERT_NE(nullptr, store);
+    SItem apple;
+    apple.id = 6101;
+    std::wcsncpy(apple.name, english() ? L"Apple" : L"苹果", SItem::NameChars - 1);
+    store->itemLookupHook = [&apple](int id) { return id == apple.id ? &apple : nullptr; };
+    std::string goods(21, '\0');
+    const std::int32_t record[5] = {6101, 5, 20, 0, 2};
+    std::memcpy(&goods[0], record, 20);
+    store->onGoodsList(goods.data(), int(goods.size()), false);
+    ui.storeShowItem(6101);
+    auto* popup = dynamic_cast<PropsPurchase*>(store->popup());
+    ASSERT_NE(nullptr, popup);
+    ASSERT_TRUE(popup->isOpen());
+    ui.showTip(words, 3000, nullptr);
+    EXPECT_FALSE(tipOver(popup->background()->getAbsoluteRect())) << "the tip over the purchase popup";
+    EXPECT_FALSE(tipOver(store->mainPanel()->getAbsoluteRect())) << "the tip over the store";
+    bar.Onhunger(1);
+    EXPECT_FALSE(bar.warning()->guiElement()->isVisible()) << "the hunger line over the store";
+    shot = shoot(shotName("tip_purchase_popup"), 2);
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    store->close();
+
+    // The inventory's furnace page: its lowest cells (fuel and output) end
+    // at 492 of the 720 design's height.
+    bag.open = true;
+    ui.showTip(words, 3000, nullptr);
+    EXPECT_GT(ui.tipText()->getRect().y1, 492 * height_ / 720) << "the tip over the furnace's cells";
+    EXPECT_LE(ui.tipText()->getRect().y2, height_);
+}
+
+// The reconnecting notice over the first entry's scheme choice: nothing of
+// the choice shows around the notice's board (its OK button lies below the
+// board), and the choice is back as it was when the link is.
+TEST_P(HudOverlap, TheReconnectingNoticeCoversTheSchemeChoice)
+{
+    UI ui;
+    enterMap(ui);
+    auto* choice = dynamic_cast<ControlMethod*>(ui.panel(UI::Panel::ControlMethod));
+    ASSERT_NE(nullptr, choice);
+    choice->createControlMethod();
+    choice->setVisible(true);
+    ASSERT_NE(nullptr, choice->okButton());
+    const Rect2D ok = choice->okButton()->getImage()->getAbsoluteRect();
+    auto okGreen = [](video::SColor c) { return c.getGreen() > 150 && c.getRed() < 120 && c.getBlue() < 100; };
+    video::IImage* shot = shoot(shotName("scheme_choice"));
+    ASSERT_NE(nullptr, shot);
+    const int shown = count(shot, ok, okGreen);
+    shot->drop();
+    ASSERT_GT(shown, (ok.x2 - ok.x1) * (ok.y2 - ok.y1) / 3) << "the choice's OK button";
+
+    ui.showDisconnectNotice(true);
+    ui.reconnectNotice()->showBackground();
+    shot = shoot(shotName("notice_over_choice"));
+    ASSERT_NE(nullptr, shot);
+    EXPECT_LT(count(shot, ok, okGreen), shown / 10) << "the choice's OK button beside the notice's board";
+    shot->drop();
+    EXPECT_TRUE(choice->isOpen()) << "the choice still to be made";
+
+    ui.showDisconnectNotice(false);
+    EXPECT_TRUE(choice->background()->isVisible()) << "the choice back with the link";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudOverlap,

@@ -225,6 +225,10 @@ TEST_P(PanelFit, TheActivityTimesStandAboveTheirCards)
         EXPECT_LE(item.timeLabel->getRect().y2, item.card->getRect().y1) << "the time above card " << i;
         EXPECT_GE(item.timeLabel->getRect().x1, item.card->getRect().x1 - 4) << "over its own card";
         EXPECT_LE(item.timeLabel->getRect().x2, item.card->getRect().x2 + 4) << "over its own card";
+        // The square emblem keeps its shape on every screen.
+        ASSERT_NE(nullptr, item.emblem);
+        const Rect2D e = item.emblem->getRect();
+        EXPECT_NEAR(e.x2 - e.x1, e.y2 - e.y1, 1) << "the emblem of card " << i << " drawn out of shape";
     }
     EXPECT_TRUE(drawtest::textsFit(a.window()->guiElement(), english()));
     expectWholeButton(shot, a.closeButton());
@@ -560,8 +564,13 @@ TEST_P(PanelFit, TheFamilyListsLabelsOnTheirBand)
     const Rect2D page = family.listPage()->getAbsoluteRect();
     const float sx = float(page.x2 - page.x1) / 1218.f, sy = float(page.y2 - page.y1) / 623.f;
     ASSERT_GE(family.texts().size(), 3u);
+    // One type for the three headings, none of them a line of its own.
+    const int size = family.texts()[0]->getFontSize();
     for (int i = 0; i < 3; ++i) {
-        const Rect2D r = family.texts()[std::size_t(i)]->getRect();
+        I_Text* head = family.texts()[std::size_t(i)];
+        EXPECT_EQ(size, head->getFontSize()) << "heading " << i << " in another type";
+        EXPECT_LE(head->getTextWidth(), head->getRect().x2 - head->getRect().x1) << "heading " << i;
+        const Rect2D r = head->getRect();
         EXPECT_GE(r.y1, int(88 * sy) - 1) << "label " << i;
         EXPECT_LE(r.y2, int(134 * sy) + 1) << "label " << i;
         EXPECT_GE(r.x1, int(108 * sx) - 1) << "label " << i;
@@ -581,6 +590,9 @@ TEST_P(PanelFit, TheHungerWarningsStandOnOneLineOverTheHotbar)
     ui.start();
     boost::any none;
     bus.sendMsg(bus.getMsgId(L"_msg_game_camera_start"), none);
+    // The first entry's scheme choice hides the HUD, and the warnings with it.
+    if (I_HudPanel* choice = ui.panel(UI::Panel::ControlMethod))
+        choice->close();
     ShortcutBar& bar = ui.hotbar();
     ASSERT_NE(nullptr, bar.window());
     for (int kind : {0, 1, 2, 3}) {

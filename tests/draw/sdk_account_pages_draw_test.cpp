@@ -3,7 +3,8 @@
 // the masked number, the code and action buttons, and the bind button's
 // click leading to the first step. Screenshots in test-output/
 // (usercenter_account.png, usercenter_change_bind_old.png,
-// usercenter_change_bind_new.png).
+// usercenter_change_bind_new.png), and the password page of an account
+// with no bound mobile with its picture (usercenter_password_unbound.png).
 #include "SdkDrawFixture.h"
 
 #include "sdk/core/Dispatch.h"
@@ -124,4 +125,22 @@ TEST_F(SdkAccountPagesDraw, TheAccountPageAndTheTwoPagesOfAChangeOfTheBoundMobil
     EXPECT_EQ(old, host.topScreen());
     click(host.pixelRect(*old->outlet<sdk::Button>("backButton")));
     EXPECT_EQ(nav, host.topScreen());
+
+    // The password page of an account with no bound mobile: its picture, an
+    // amber disc with a white phone (round: its corners are the page's).
+    auto unbound = sdk::StoryboardFactory::instantiate("UserCenter", "NotBindChangePwdViewController");
+    ASSERT_TRUE(unbound);
+    host.push(unbound, true);
+    shot = shoot("usercenter_password_unbound.png", 2);
+    ASSERT_NE(nullptr, shot);
+    const Rect2D icon = rectOf(host.pixelRect(*unbound->outlet<sdk::View>("plaitImage")));
+    auto amber = [](video::SColor c) { return c.getRed() > 200 && c.getGreen() > 140 && c.getBlue() < 110; };
+    auto white = [](video::SColor c) { return c.getLuminance() > 245; };
+    EXPECT_GT(count(shot, icon, amber), area(icon) / 3) << "the disc";
+    const int w = icon.x2 - icon.x1, h = icon.y2 - icon.y1;
+    const Rect2D middle{icon.x1 + w / 3, icon.y1 + h / 5, icon.x2 - w / 3, icon.y2 - h / 5};
+    EXPECT_GT(count(shot, middle, white), area(middle) / 8) << "the phone on it";
+    const Rect2D corner{icon.x1, icon.y1, icon.x1 + w / 6, icon.y1 + h / 6};
+    EXPECT_LT(count(shot, corner, amber), area(corner) / 4) << "a square, not a disc";
+    shot->drop();
 }

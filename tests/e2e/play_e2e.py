@@ -19,7 +19,9 @@ again from its world file, the game starts again with the same data folder,
 offers the stored account ("欢迎回来") and its "进入游戏" signs in with the
 stored token up to the server list. A last run into the world with a fresh
 data folder ends, once its peer has stopped too, by the window's close button
-as cleanly. First the window's close button ends the program with status 0 on
+as cleanly; before it, over that run's first choice of the control scheme,
+Esc opens the exit dialog, whose 继续游戏 gives the choice back and whose
+退出游戏 ends the program with status 0. First the window's close button ends the program with status 0 on
 the start screen that cannot reach a central server. The game starts with its
 stored property lists damaged (a NUL in a text, another kind of value at the
 top, a file cut short, random bytes): each is moved aside as ".bad" with a
@@ -551,6 +553,15 @@ def reach_world(args, screen, client, events):
     """From the start screen through the quick login, the server list and the
     loading into the world with its HUD (the control scheme chosen on the way);
     SKIP when this build cannot start the world."""
+    if reach_choice(args, screen, client, events) == SKIP:
+        return SKIP
+    choose_scheme(screen, client)
+    return None
+
+
+def reach_choice(args, screen, client, events):
+    """From the start screen to the first entry's choice of the control scheme
+    over the world; SKIP when this build cannot start the world."""
     def alive():
         if client.poll() is not None:
             raise Failure("the client ended with status %s" % client.returncode)
@@ -636,11 +647,26 @@ def reach_world(args, screen, client, events):
     def choice():
         alive()
         shot = screen.shot("4_scheme_choice")
-        panel = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
-        ok = shot.count((600, 525, 80, 36), near((93, 170, 60), 20))
-        return panel > 10000 and ok > 1500 and shot
+        return scheme_choice(shot) and shot
     wait_for("the choice of the control scheme", choice, 60)
     screen.keep()
+    return None
+
+
+def scheme_choice(shot):
+    """The choice of the control scheme: its dark panel and its green OK button."""
+    panel = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
+    ok = shot.count((600, 525, 80, 36), near((93, 170, 60), 20))
+    return panel > 10000 and ok > 1500
+
+
+def choose_scheme(screen, client):
+    """The keys scheme (right) chosen on the open choice, then OK; the world
+    with its HUD and its full bars."""
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
     subprocess.run(["xdotool", "mousemove", "760", "452", "click", "1", "sleep", "0.3",
                     "mousemove", "638", "543", "click", "1"], check=True)
 
@@ -671,7 +697,47 @@ def reach_world(args, screen, client, events):
     wait_for("full hit-point, hunger and thirst bars", bars, 60)
     screen.keep()
     print("stage: world with HUD and hotbar")
-    return None
+
+
+# The exit dialog's upper button (继续游戏) at 1280 x 720.
+EXIT_CONTINUE = (482, 166, 315, 129)
+
+
+def exit_over_choice(screen, client, client_out):
+    """Esc over the open choice of the control scheme: the exit dialog over it,
+    without the side bar; 继续游戏 gives the choice back; Esc again, and
+    退出游戏 ends the program with status 0."""
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
+    def dialog(name):
+        def check():
+            alive()
+            shot = screen.shot(name)
+            quit_red = shot.count(EXIT_QUIT, red_text)
+            go_on = shot.count(EXIT_CONTINUE, near((92, 168, 60), 30))
+            # The side bar's rows right of the choice's panel.
+            side_bar = shot.count((945, 15, 320, 140), near((0x2E, 0x3E, 0x51), 12))
+            return quit_red > 8000 and go_on > 8000 and side_bar < 500 and shot
+        return check
+
+    def choice_again():
+        alive()
+        shot = screen.shot("12_choice_again")
+        return scheme_choice(shot) and shot.count(EXIT_QUIT, red_text) < 500 and shot
+
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the exit dialog over the choice", dialog("12_exit_over_choice"), 60)
+    screen.keep()
+    subprocess.run(["xdotool", "mousemove", *centre(EXIT_CONTINUE), "click", "1"], check=True)
+    wait_for("继续游戏 to give the choice back", choice_again, 60)
+    screen.keep()
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the exit dialog over the choice again", dialog("12_exit_over_choice_again"), 60)
+    subprocess.run(["xdotool", "mousemove", *centre(EXIT_QUIT), "click", "1"], check=True)
+    wait_for("退出游戏 over the choice to end the program", lambda: client.poll() is not None, 60)
+    check_clean_exit(client, client_out, "quitting through the exit dialog over the choice")
 
 
 def main():
@@ -1025,13 +1091,20 @@ def main():
         peer.wait(timeout=60)
         print("stage: returning player")
 
-        # 12. Again into the world with a fresh data folder; the server goes away and
-        # the window's close button ends the program as cleanly.
+        # 12. Again into the world with a fresh data folder. Over the first
+        # entry's choice of the control scheme Esc opens the exit dialog (the
+        # side bar stays hidden with the HUD), whose 继续游戏 leaves the choice
+        # as it was and whose 退出游戏 ends the program with status 0.
         data2 = os.path.join(run, "data2")
         os.makedirs(data2)
         seed_options(args.resources, data2)
         peer, events, listening, env = start_peer(run, "3", procs, world="world3.json")
         client, client_out = start_client(args, run, data2, listening, env, "3", procs)
+        reach_choice(args, screen, client, events)
+        exit_over_choice(screen, client, client_out)
+        print("stage: the exit dialog over the choice of the control scheme")
+        # The server goes away and the window's close button ends the program as cleanly.
+        client, client_out = start_client(args, run, data2, listening, env, "4", procs)
         reach_world(args, screen, client, events)
         lose_the_server(peer, client, screen, "12_link_lost")
         close_windows()

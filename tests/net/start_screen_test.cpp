@@ -53,6 +53,34 @@ TEST_F(StartScreenSmall, TheLoadingLineSitsWholeOnTheBarOfA1024x768Window)
     }
 }
 
+// In English the central server's failure is one line, whole in its band
+// and on the screen; 重试 with the server still down shows its
+// "connecting" line for a while before the failure and the choices return.
+TEST_F(StartScreenSmall, TheEnglishFailureLineIsWholeAndRetryShowsThatItTried)
+{
+    block_.language = 1;
+    MultiLanguage::resetTable();
+    StartUI& ui = launched();
+    const std::wstring failed = text(L"set.无法连接到中心服务器");
+    ASSERT_EQ(0u, failed.find(L"Cannot connect")) << "the English table";
+    ASSERT_TRUE(pumpUntil([&] { return ui.labelText() == failed && ui.retryButton(); }));
+    I_Text* line = ui.statusLine();
+    ASSERT_NE(nullptr, line);
+    const irr::core::recti r = line->guiElement()->getAbsolutePosition();
+    EXPECT_GE(r.getWidth(), line->getTextWidth()) << "the line wraps in its band";
+    EXPECT_GE(r.getHeight(), line->getTextHeight()) << "the line cut at the top or the bottom";
+    EXPECT_TRUE(r.UpperLeftCorner.X >= 0 && r.LowerRightCorner.X <= 1024) << "the band off the screen";
+    EXPECT_NEAR(r.getCenter().X, 512, 2);
+
+    click(centreX(ui.retryButton()->getRect()), centreY(ui.retryButton()->getRect()));
+    // The closed port refuses at once; the screen still says it connects.
+    pumpTicks(20);
+    EXPECT_EQ(text(L"set.正在连接到中心服务器"), ui.labelText());
+    EXPECT_EQ(nullptr, ui.retryButton());
+    clock_.advanceMs(StartUI::kRetryShownMs + 1);
+    EXPECT_TRUE(pumpUntil([&] { return ui.labelText() == failed && ui.retryButton(); })) << "the failure back";
+}
+
 TEST_F(StartScreen, LoadingShowsTheBarWithATipAndUserEvent10EndsTheStartPhase)
 {
     StartUI& ui = launched();

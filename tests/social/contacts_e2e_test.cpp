@@ -166,6 +166,16 @@ TEST_F(ContactsPlay, FriendsThenATeamAndItsDungeonVote)
     EXPECT_EQ(3, served("team", "kick_team"));
     ASSERT_TRUE(until([&] { return team().myRows().size() == 1; }));
     EXPECT_EQ(L"我的队伍1/5", std::wstring(team().teamLabel()->getText()));
+
+    // Leave it: the team left empty goes from the list, the own team and its
+    // leave button from the screen, while it stays open.
+    ASSERT_NE(nullptr, team().leaveButton());
+    tap(team().leaveButton());
+    EXPECT_EQ(9, served("team", "exit_team"));
+    ASSERT_TRUE(until([&] { return team().rowBars().size() == 3 && team().myTeamArea() == nullptr; }));
+    EXPECT_EQ(nullptr, team().leaveButton());
+    EXPECT_EQ(nullptr, team().teamLabel());
+    EXPECT_TRUE(team().screenOpen());
 }
 
 } // namespace

@@ -173,9 +173,11 @@ TEST_F(TeamScreen, TeamStatesActAndShortRepliesAreIgnored)
         EXPECT_TRUE(sent().empty()) << s;
     }
     clearSent();
+    ASSERT_NE(nullptr, team().leaveButton());
     state(9);
-    EXPECT_EQ(std::vector<std::wstring>{L"select_team"}, sent());
+    EXPECT_EQ((std::vector<std::wstring>{L"select_team", L"find_team"}), sent()) << "the list as it now is";
     EXPECT_EQ(nullptr, team().myTeamArea());
+    EXPECT_EQ(nullptr, team().leaveButton()) << "a leave button for no team";
     EXPECT_EQ(L"(none)", label());
 
     fnet_.deliver(L"get_one_player_team", teamRecord(42, {{42, L"我"}}));

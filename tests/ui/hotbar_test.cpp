@@ -130,7 +130,7 @@ TEST_F(HotbarTest, ATapOnAnArrowSlidesTheStripToItsEndAndGoesNoFurther)
     const auto [rx, ry] = centre(bar->rightArrow());
     EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_PRESSED_DOWN)));
     EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_LEFT_UP)));
-    EXPECT_EQ(-423, bar->strip()->getRect().x1);
+    EXPECT_EQ(-470, bar->strip()->getRect().x1) << "the last four cells, whole at the bar's edge";
     EXPECT_TRUE(shown(bar->leftArrow()));
     EXPECT_FALSE(shown(bar->rightArrow()));
     const auto [lx, ly] = centre(bar->leftArrow());

@@ -2,7 +2,9 @@
 // deterministically.
 //   sdkart <Bin folder> <Latin font> <Chinese font>
 // The floating toolbar's button: an orange disc with a white ring and a
-// white four-point star, readable over any game scene.
+// white four-point star, readable over any game scene. The password page of
+// an account without a bound mobile: an amber disc with a white mobile
+// phone (the page asks for one to be bound first).
 #include "common/Canvas.h"
 #include "common/PictureTool.h"
 
@@ -20,10 +22,25 @@ Canvas floatButton()
     return c;
 }
 
+Canvas bindPhoneIcon()
+{
+    Canvas c(80, 80);
+    c.circle(40, 40, 39, hex(0xFFC850));
+    c.ring(40, 40, 37, 2, hex(0xFFFFFF, 0.6f));
+    c.roundRect(27, 13, 53, 67, 6, hex(0xFFFFFF)); // the phone
+    c.rect(31, 20, 49, 55, hex(0xE39A2C));          // its screen
+    c.circle(40, 61, 2.6f, hex(0xE39A2C));          // its button
+    c.rect(36, 16, 44, 17.5f, hex(0xE39A2C));       // its speaker
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     return runPictureTool("sdkart", argc, argv,
-                          [](Out& out, Fonts&) { out.save(floatButton(), "DodevResource.bundle/dodev_image_hb_c.png"); });
+                          [](Out& out, Fonts&) {
+                              out.save(floatButton(), "DodevResource.bundle/dodev_image_hb_c.png");
+                              out.save(bindPhoneIcon(), "DodevResource.bundle/dodev_image_bind_phone.png");
+                          });
 }

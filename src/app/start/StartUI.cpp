@@ -271,8 +271,10 @@ void StartUI::startLaunchLater()
     setLabel(text(L"set.连接中心服务器成功检查更新"));
     drawFrame();
     setLabel(text(L"set.正在连接到中心服务器"));
-    if (label_)
+    if (label_) {
         label_->setFontSize(18);
+        fitLabel();
+    }
 
     makeLoadingText();
     makeTip();
@@ -402,6 +404,20 @@ void StartUI::centralFailed(const wchar_t* key)
 
 void StartUI::showFailure(const wchar_t* key, std::function<void()> again)
 {
+    // A try again that fails at once (a server still down refuses the
+    // connection) still shows its "connecting" line for a while: the line
+    // and the choices coming straight back would say nothing was tried.
+    const std::int64_t wait = triedAt_ + kRetryShownMs - util::steadyMillis();
+    if (triedAt_ != 0 && wait > 0 && timers_) {
+        std::weak_ptr<Alive> weak = alive_;
+        timers_->addDelayCall(
+            [weak, key, again] {
+                if (auto a = weak.lock())
+                    a->self->showFailure(key, again);
+            },
+            static_cast<int>(wait));
+        return;
+    }
     if (noticeOpen_) {
         // The announcement's window is on the screen: the message and its
         // buttons come once it closed, never over its own.
@@ -551,6 +567,7 @@ bool StartUI::onKey(const xEvent::xKeyInput& key)
 
 void StartUI::retryFailed()
 {
+    triedAt_ = std::max<std::int64_t>(1, util::steadyMillis());
     auto again = std::move(retryAction_);
     retryAction_ = nullptr;
     hideChoices();
@@ -582,12 +599,30 @@ void StartUI::setLabel(const std::wstring& content, bool visible)
     if (!label_)
         return;
     label_->setText(content.c_str());
+    fitLabel();
     // An empty line would leave its band on the screen.
     label_->setVisible(visible && !content.empty());
     // Both lines sit in the loading bar's band: the status line takes the
     // place of the "please wait" line rather than being drawn over it.
     if (loadingText_ && visible && !content.empty())
         loadingText_->setVisible(false);
+}
+
+void StartUI::fitLabel()
+{
+    // One line, drawn whole in its band: the band widens to the words
+    // (centred) up to the screen's width, and words wider than that take
+    // a smaller type.
+    const int least = static_cast<int>(500 * scaleX_), most = std::max(least, width_ - 16);
+    const int pad = static_cast<int>(24 * scaleX_);
+    int size = 18;
+    label_->setFontSize(size);
+    label_->setWordWrap(false);
+    while (label_->getTextWidth() + pad > most && size > 10)
+        label_->setFontSize(--size);
+    const int w = std::min(most, std::max(least, label_->getTextWidth() + pad));
+    const Rect2D r = label_->getRect();
+    label_->setRect({(width_ - w) / 2, r.y1, (width_ - w) / 2 + w, r.y2});
 }
 
 void StartUI::hideLabel()
@@ -806,8 +841,10 @@ bool StartUI::onServerChosen(int index)
     drawFrame();
     // The line's new text before it shows, not the list request's old one.
     setLabel(text(L"set.正在连接游戏服务器"));
-    if (label_)
+    if (label_) {
         label_->setFontSize(18);
+        fitLabel();
+    }
     drawFrame();
     drawFrame();
     for (int i = 0; i < 3; ++i) {
@@ -1128,6 +1165,7 @@ void StartUI::showConnectState(bool connected)
         return;
     label_->setText(text(connected ? L"set.连接服务器成功" : L"set.地图加载中").c_str());
     label_->setFontSize(18);
+    fitLabel();
 }
 
 void StartUI::finishStart(bool keep)

@@ -43,6 +43,8 @@ public:
     static constexpr int kGameSilenceMs = 30000;
     // How often a wait in the game looks whether the server said something.
     static constexpr int kSilenceCheckMs = 500;
+    // How long a try again (重试) shows its "connecting" line at the least.
+    static constexpr int kRetryShownMs = 1200;
 
     StartUI();
     ~StartUI() override;
@@ -94,6 +96,7 @@ public:
     // The way out of a central server that cannot be reached: try again, or quit.
     I_Text* retryButton() const { return retry_; }
     I_Text* quitButton() const { return quit_; }
+    I_Text* statusLine() const { return label_; }
 
 private:
     void startLaunchLater();
@@ -113,6 +116,7 @@ private:
     void startCentral();
     void setLabel(const std::wstring& text, bool visible = true);
     void hideLabel();
+    void fitLabel();
     std::wstring text(const wchar_t* key) const;
     std::wstring stateWord(int state) const;
     I_Text* makeText(const std::wstring& text, int fontSize);
@@ -183,6 +187,7 @@ private:
     bool noticeShown_ = false; // it was shown once: a later list shows at once
     std::function<void()> failureAfterNotice_;
     std::function<void()> retryAction_;
+    std::int64_t triedAt_ = 0; // when the player last chose to try again (steady ms), 0 never
     int messageHideCall_ = -1;
     int gameWatchCall_ = -1;
     bool groundWait_ = false;

@@ -16,6 +16,7 @@
 #include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
+#include <algorithm>
 #include <boost/property_tree/ptree.hpp>
 
 namespace {
@@ -63,7 +64,7 @@ void ActivityItem::dropCard()
 {
     if (parts)
         parts->clear();
-    card = nullptr;
+    card = emblem = nullptr;
     timeLabel = nameText = descText = remainingText = nullptr;
     stateButton = nullptr;
 }
@@ -249,9 +250,12 @@ void CActivity::buildCard(ActivityItem& item, int i, const events::ActivityTime&
     item.card = parts.picture(events::uiPicture(L"活动/活动背景.png"), inner_, {x1, top, x1 + cw, bottom});
     if (!item.card)
         return;
-    const int pw = sx(256), ph = sy(256);
+    // The emblem is a square picture: it keeps its shape on a screen of
+    // other proportions (the smaller of the two scales).
+    const int pw = std::min(sx(256), sy(256)), ph = pw;
     const int py = (bottom - top) / 2 - sy(30) - ph / 2;
-    parts.picture(events::uiPicture(item.imagePath), item.card, {cw / 2 - pw / 2, py, cw / 2 - pw / 2 + pw, py + ph});
+    item.emblem = parts.picture(events::uiPicture(item.imagePath), item.card,
+                                {cw / 2 - pw / 2, py, cw / 2 - pw / 2 + pw, py + ph});
 
     // The time on one line above the card (smaller where it would be wider
     // than the card), the name on one line at the card's top.

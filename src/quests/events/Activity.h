@@ -31,6 +31,7 @@ struct ActivityItem {
     // The card while shown.
     std::unique_ptr<events::PanelParts> parts;
     I_GUIImage* card = nullptr;
+    I_GUIImage* emblem = nullptr; // the activity's picture on its card
     I_Text* timeLabel = nullptr;
     I_Text* nameText = nullptr;
     I_Text* descText = nullptr;

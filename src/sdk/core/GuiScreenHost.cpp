@@ -8,6 +8,7 @@
 #include "platform/text/TextView.h"
 #include "sdk/core/Dispatch.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
@@ -332,8 +333,20 @@ void outline(irr::video::IVideoDriver* driver, const recti& r, SColor c, const r
 
 void GuiScreenHost::drawPicture(const ImageView& v, const recti& r, const recti& clip)
 {
+    if (!v.image || !clip.isRectCollided(r))
+        return;
+    auto* driver = device_->getVideoDriver();
+    // A picture of the bundle, scaled to the view.
+    struct stat st {};
+    if (!v.image->file.empty() && ::stat(v.image->file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (irr::video::ITexture* texture = driver->getTexture(v.image->file.c_str())) {
+            const auto ts = texture->getOriginalSize();
+            driver->draw2DImage(texture, r, recti(0, 0, int(ts.Width), int(ts.Height)), &clip, nullptr, true);
+            return;
+        }
+    }
     // The drop-down arrow: a chevron pointing down, turned with the view.
-    if (!v.image || v.image->name != "dodev_list_arrow" || !clip.isRectCollided(r))
+    if (v.image->name != "dodev_list_arrow")
         return;
     const float w = float(std::min(r.getWidth(), r.getHeight())) * 0.35f;
     const irr::core::vector2df c(float(r.getCenter().X), float(r.getCenter().Y));
@@ -342,7 +355,6 @@ void GuiScreenHost::drawPicture(const ImageView& v, const recti& r, const recti&
         return position2di(int(c.X + x * cs - y * sn + 0.5f), int(c.Y + x * sn + y * cs + 0.5f));
     };
     const SColor ink(255, 90, 90, 90);
-    auto* driver = device_->getVideoDriver();
     const int thick = std::max(1, int(scale()));
     for (int d = -thick; d <= thick; ++d) {
         const float o = float(d) * 0.75f;

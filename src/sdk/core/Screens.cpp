@@ -3,6 +3,7 @@
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/SdkLog.h"
 #include "sdk/core/SdkTexts.h"
+#include "sdk/core/StoryboardFactory.h"
 #include "sdk/util/JsonReply.h"
 
 #include "base/Platform.h"
@@ -128,6 +129,9 @@ std::shared_ptr<View> makeOutlet(const nlohmann::json& o)
         if (const std::string name = text(o, "image"); !name.empty()) {
             auto image = std::make_shared<Image>();
             image->name = name;
+            // A picture of the bundle under that name, when there is one.
+            if (auto bundle = StoryboardFactory::getResourceBundle())
+                image->file = *bundle + "/" + name + ".png";
             i->image = image;
         }
         v = i;

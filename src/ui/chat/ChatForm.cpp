@@ -120,6 +120,8 @@ void ChatForm::defaultRect(int& x1, int& y1, int& x2, int& y2) const
     x1 = 5;
     y1 = std::max(h / 4 * 3, h - h * 100 / 720 + 5);
     x2 = w / 7 * 2 - 5;
+    if (const int limit = rightLimit ? rightLimit() : 0; limit > x1 + 100)
+        x2 = std::min(x2, limit - 5);
     y2 = h - 5;
 }
 

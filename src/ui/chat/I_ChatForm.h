@@ -18,6 +18,9 @@ public:
     std::function<void(const wchar_t* text, int ms)> tipHook;
     // The player has no horn item; called with its id.
     std::function<void(int itemId)> missingItemHook;
+    // Where the HUD to the right of the default place begins (the hotbar with
+    // its back arrow), 0 for nothing there: the lines end before it.
+    std::function<int()> rightLimit;
 
     // Places the lists at the rectangle (all zero with place: the default place
     // in the lower left); the first call makes the lists.

@@ -115,11 +115,18 @@ void ControlMethod::setVisible(bool shown)
 {
     visible_ = shown;
     if (background_)
-        background_->setVisible(shown);
+        background_->setVisible(shown && !covered_);
     if (panelHook)
         panelHook(shown);
     if (hudHook)
         hudHook(!shown);
+}
+
+void ControlMethod::setCovered(bool covered)
+{
+    covered_ = covered;
+    if (background_)
+        background_->setVisible(visible_ && !covered_);
 }
 
 void ControlMethod::close()
@@ -155,9 +162,10 @@ void ControlMethod::confirm()
         options->setInt(kKey, method_);
         options->save();
     }
+    // Closed first: the tip is the world's, not the dialog's.
+    setVisible(false);
     if (tipHook)
         tipHook(changeLaterTip().c_str(), 2000, nullptr);
-    setVisible(false);
 }
 
 UIButton* ControlMethod::okButton() const { return okButtons_.empty() ? nullptr : okButtons_.front().get(); }

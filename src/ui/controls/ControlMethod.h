@@ -39,6 +39,9 @@ public:
     void applySavedMethod();
     void createControlMethod();
     void setVisible(bool shown);
+    // Out of sight (and out of reach) while something lies over it, the
+    // choice itself still open.
+    void setCovered(bool covered);
     // The owner offers touches while the dialog is open.
     bool onTouch(bool pressed, float x, float y);
 
@@ -58,6 +61,7 @@ private:
     void confirm();
 
     bool visible_ = false;
+    bool covered_ = false;
     int method_ = kNotChosen;
     float scaleX_ = 1, scaleY_ = 1, minScale_ = 1;
     I_GUIImage* background_ = nullptr;

@@ -77,8 +77,11 @@ void OnScreenControls::setHudShown(bool shown)
 bool OnScreenControls::routeTouch(const xEvent::xTouchInput& t)
 {
     const bool pressed = t.Event != xEvent::TOUCH_LEFT_UP;
-    // The choice is modal: while it is open no touch reaches the game.
+    // The choice is modal: while it is open no touch reaches the game, only
+    // what lies over it.
     if (method_->visible()) {
+        if (overChoice && overChoice(t))
+            return true;
         method_->onTouch(pressed, float(t.X), float(t.Y));
         return true;
     }

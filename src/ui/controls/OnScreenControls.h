@@ -24,6 +24,9 @@ public:
     // The interface's panels and buttons, asked before the controls (a true
     // answer takes the touch); skipped while the stick steers.
     std::function<bool(const xEvent::xTouchInput&)> panels;
+    // What lies over the scheme choice while it is open (the reconnecting
+    // notice, the exit dialog), asked before the choice; true takes the touch.
+    std::function<bool(const xEvent::xTouchInput&)> overChoice;
     // The player's view speed: the most a drag step turns.
     std::function<int()> rotateMax;
     std::function<void(bool open)> panelHook;

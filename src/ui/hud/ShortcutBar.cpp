@@ -292,6 +292,16 @@ void ShortcutBar::placeLikeCaption(I_Text* t, int width)
         {x, height_ - lay_.cellH - 2 * fs - lay_.bottom, x + width, height_ - lay_.cellH - lay_.bottom + 1});
 }
 
+void ShortcutBar::placeWarning()
+{
+    // Above the oxygen bar, which lies above the band of the held item's
+    // name and of the eat and return bars: it covers none of them.
+    const int fs = warning_->getFontSize(), tw = warning_->getTextWidth();
+    const int x = (width_ - tw) / 2;
+    const int y2 = height_ - lay_.cellH - 2 * lay_.oxygenH - lay_.bottom;
+    warning_->setRect({x, y2 - 2 * fs, x + tw, y2});
+}
+
 void ShortcutBar::relayout(int w, int h)
 {
     if (!window_)
@@ -321,6 +331,8 @@ void ShortcutBar::setVisible(bool visible)
     strip_->setVisible(visible);
     updateArrows(visible);
     expBg_->setVisible(visible);
+    if (!visible && warning_)
+        warning_->setVisible(false); // the hunger and thirst line goes with the HUD
 }
 
 void ShortcutBar::getBarSizes(int& a, int& b) const
@@ -527,6 +539,22 @@ int ShortcutBar::snapStrip(int x1, int stripW)
     return x;
 }
 
+int ShortcutBar::lastPageX() const
+{
+    // Whole cells from the window's left edge: the strip's last cells, the
+    // first of them not cut at the bar's edge.
+    const int pitch = lay_.stripW / 9;
+    if (pitch <= 0)
+        return 0;
+    const int over = lay_.stripW - lay_.windowW;
+    return over <= 0 ? 0 : -((over + pitch - 1) / pitch) * pitch;
+}
+
+int ShortcutBar::leftEdge() const
+{
+    return width_ > 0 ? (width_ - lay_.windowW) / 2 - lay_.arrowW : 0;
+}
+
 bool ShortcutBar::arrowTouch(bool down, float x, float y)
 {
     // A shown arrow is a button: its lift slides the strip to that end.
@@ -535,7 +563,7 @@ bool ShortcutBar::arrowTouch(bool down, float x, float y)
         if (!arrow || !arrow->isVisible() || !strictlyInside(arrow->getRect(), xi, yi))
             continue;
         if (!down) {
-            const int nx = arrow == arrowL_ ? 0 : snapStrip(lay_.windowW - lay_.stripW, lay_.stripW);
+            const int nx = arrow == arrowL_ ? 0 : lastPageX();
             strip_->setRect({nx, 0, lay_.stripW + nx, lay_.cellH});
             updateArrows(visible_);
         }
@@ -624,7 +652,8 @@ void ShortcutBar::Onhunger(int kind)
         warning_->setWordWrap(false); // one line over the bar, placed for each text
     }
     EngineBlock* block = engineBlock();
-    if (!block || !block->mapReady) {
+    // A line of the HUD: not over a window that hides the HUD.
+    if (!block || !block->mapReady || !visible_) {
         warning_->setVisible(false);
         return;
     }
@@ -632,7 +661,7 @@ void ShortcutBar::Onhunger(int kind)
                                           L"set.我已经脱水请及时补充水量", L"set.我已经有点口渴了"};
     if (kind >= 0 && kind < 4)
         warning_->setText(text(keys[kind]).c_str());
-    placeLikeCaption(warning_, warning_->getTextWidth());
+    placeWarning();
     warning_->setVisible(true);
     if (timers_) {
         timers_->cancelDelayCall(warningHide_);

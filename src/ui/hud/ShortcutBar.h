@@ -95,6 +95,8 @@ public:
     const Page* currentPage() const;
     int currentState() const { return current_; }
     const Layout& layout() const { return lay_; }
+    // Where the bar begins on the screen with its back arrow (0 before start).
+    int leftEdge() const;
     I_GUIImage* window() const { return window_; }
     I_GUIImage* strip() const { return strip_; }
     I_GUIImage* frame() const { return frame_; }
@@ -126,6 +128,9 @@ private:
     void updateArrows(bool visible);
     void setPicture(I_GUIImage* image, const std::wstring& path);
     void showPage(Page& page, bool shown);
+    // The strip's place after the forward arrow: its last cells, whole.
+    int lastPageX() const;
+    void placeWarning();
     void placeLikeCaption(I_Text* text, int width);
     int scaled(int v) const;
     void backTick();
