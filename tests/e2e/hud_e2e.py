@@ -23,7 +23,7 @@ starts again in its own process under its own name, a second account is
 registered on its sign-in and enters its own world. A screenshot of each
 stage is kept in the output folder.
 
-    hud_e2e.py --program BIN --resources DIR --out DIR
+    hud_e2e.py --program BIN --resources DIR --out DIR --part panels|windows|switch
 
 Exit status 0 on success, 1 on a failed stage, 77 when the world cannot start
 in this build (the program has no fight module)."""
@@ -710,16 +710,25 @@ def switch_account(args, screen, events, client, alive, full):
     print("stage: 切换账号 in the world: the new account %s in its own world" % login["account"])
 
 
+# The stages in parts that run apart, each its own ctest entry with its own
+# peer, data folder and screenshots folder (hud_e2e_<part>): panels (the
+# guide's card, eating, every panel's key with Esc), windows (one window at a
+# time, the home screen's field, F over the chat, the map changes) and switch
+# (the floating button dropped on the hotbar, then 切换账号).
+PARTS = ("panels", "windows", "switch")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
     ap.add_argument("--resources", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--part", required=True, choices=PARTS)
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
         print("hud_e2e: no DISPLAY (run it under xvfb-run)")
         return 1
-    out = os.path.join(args.out, "hud_e2e")
+    out = os.path.join(args.out, "hud_e2e_" + args.part)
     os.makedirs(out, exist_ok=True)
     symbols = subprocess.run(["nm", "-C", "--defined-only", args.program], capture_output=True).stdout
     if b"FightBase::" not in symbols:
@@ -750,15 +759,18 @@ def main():
         procs.append(client)
         full = {"side": side_first_row(shot), "hotbar": hotbar(shot), "jump": jump_button(shot)}
         print("stage: world", full)
-        guide_card(screen, events, alive)
-        eat(screen, events, alive)
-        esc_walk(screen, alive, full)
-        one_window_at_a_time(screen, events, alive, full)
-        home_field(screen, alive, full)
-        chat_with_hud(screen, alive, full)
-        map_change(screen, events, alive, full)
-        toolbar_drop(screen, alive)
-        switch_account(args, screen, events, client, alive, full)
+        if args.part == "panels":
+            guide_card(screen, events, alive)
+            eat(screen, events, alive)
+            esc_walk(screen, alive, full)
+        elif args.part == "windows":
+            one_window_at_a_time(screen, events, alive, full)
+            home_field(screen, alive, full)
+            chat_with_hud(screen, alive, full)
+            map_change(screen, events, alive, full)
+        else:
+            toolbar_drop(screen, alive)
+            switch_account(args, screen, events, client, alive, full)
         # Kept only when a stage fails, for its files.
         shutil.rmtree(run, ignore_errors=True)
         return 0

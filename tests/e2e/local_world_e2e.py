@@ -15,7 +15,7 @@ folder; after the game and the local world start again the guide goes on at
 its second step. A screenshot of each
 stage is kept in the output folder.
 
-    local_world_e2e.py --program BIN --resources DIR --out DIR
+    local_world_e2e.py --program BIN --resources DIR --out DIR --part items|guide
 
 Exit status 0 on success, 1 on a failed stage, 77 when the world cannot start
 in this build (the program has no fight module)."""
@@ -31,7 +31,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
                       Screen, bounding_box, near, seed_options, served, wait_for, write_sdk_config)
-from hud_e2e import enter_world, hotbar, key  # noqa: E402
+from hud_e2e import enter_world, guide_card_shown, hotbar, key  # noqa: E402
 
 FURNACE, SAPLING, ARROW, PLANKS, APPLE, SAND, GLASS = 4002, 6, 6301, 5, 6101, 12, 20
 # Hotbar: the furnace, the sapling, the arrow, the planks; the bag: apples and sand.
@@ -61,14 +61,14 @@ def hold(k, seconds):
     subprocess.run(["xdotool", "keydown", k, "sleep", str(seconds), "keyup", k], check=True)
 
 
-def start_peer(run, tag, procs, bag=BAG):
+def start_peer(run, tag, procs, safe_zone):
     events_path = os.path.join(run, "events%s.jsonl" % tag)
     with open(events_path, "wb") as ev_out:
         peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
-                                 "--middleware", "--no-stdin", "--bag", bag, "--cooking", "--natural",
+                                 "--middleware", "--no-stdin", "--bag", BAG, "--cooking", "--natural",
                                  "--quests", "102", "--keep", os.path.join(run, "world.json"),
                                  "--log", os.path.join(run, "peer%s.log" % tag), "--world", "1000", "--bounds",
-                                 "--map-type", "0", "--locate", *map(str, START), "--safe-zone", "1",
+                                 "--map-type", "0", "--locate", *map(str, START), "--safe-zone", str(safe_zone),
                                  "--announcement", ""],
                                 stdout=ev_out, stderr=subprocess.DEVNULL)
     procs.append(peer)
@@ -270,11 +270,24 @@ def guide_first_step(screen, events, alive, data):
     its card shows the second, and the game keeps the step in its data folder
     (the local world hears nothing of it). Gives the pictures of the two
     steps' card."""
-    first = wait_for("the guide's first step", lambda: alive() or screen.shot("4_guide_step1"), 10)
+    # The card at its first step: shown, and the same over three shots.
+    still = []
+
+    def first_step():
+        alive()
+        shot = screen.shot("4_guide_step1")
+        if not guide_card_shown(shot):
+            still.clear()
+            return None
+        card = shot.pixels(*GUIDE_CARD)
+        if still and distance(still[-1], card) >= len(card) // 50:
+            still.clear()
+        still.append(card)
+        return len(still) >= 3 and shot
+    first = wait_for("the guide's card at its first step", first_step, 60, step=1.0)
     screen.keep()
     step1 = first.pixels(*GUIDE_CARD)
     click(cell_x(1), HOTBAR_Y)
-    turn_aside()  # the furnace stands where the view was aimed
     place_ahead(events, SAPLING, "the sapling planted")
     wait_for("the tree to grow and the guide's step kept in the data folder",
              lambda: alive() or kept_guide_steps(data) == ["2"], 150)
@@ -333,16 +346,24 @@ def sign_in_again(args, run, screen, events, env, data, procs):
     return client, alive
 
 
+# The stages in parts that run apart, each its own ctest entry with its own
+# peer, data folder and screenshots folder (local_world_e2e_<part>): items (the
+# safe zone, the arrow, the bag to the hotbar, the furnace) and guide (its
+# first step, then the new start that goes on from what the game kept).
+PARTS = ("items", "guide")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
     ap.add_argument("--resources", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--part", required=True, choices=PARTS)
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
         print("local_world_e2e: no DISPLAY (run it under xvfb-run)")
         return 1
-    out = os.path.join(args.out, "local_world_e2e")
+    out = os.path.join(args.out, "local_world_e2e_" + args.part)
     os.makedirs(out, exist_ok=True)
     symbols = subprocess.run(["nm", "-C", "--defined-only", args.program], capture_output=True).stdout
     if b"FightBase::" not in symbols:
@@ -355,13 +376,19 @@ def main():
     screen = Screen(out)
     try:
         seed_options(args.resources, data)
-        peer, events, env = start_peer(run, "", procs)
+        # The guide's part plays without the safe zone, where the sapling
+        # could not be planted before a walk out of it.
+        zone = 1 if args.part == "items" else 0
+        peer, events, env = start_peer(run, "", procs, zone)
         client, alive, shot = enter_world(args, run, screen, events, env, data)
         procs.append(client)
-        safe_zone(screen, events, alive)
-        arrow(screen, events, alive)
-        bag_to_hotbar(screen, events, alive)
-        furnace(screen, events, alive)
+        if args.part == "items":
+            safe_zone(screen, events, alive)
+            arrow(screen, events, alive)
+            bag_to_hotbar(screen, events, alive)
+            furnace(screen, events, alive)
+            shutil.rmtree(run, ignore_errors=True)
+            return 0
         step1, step2 = guide_first_step(screen, events, alive, data)
 
         # The game and the local world end and start again.
@@ -369,7 +396,7 @@ def main():
         client.wait(timeout=60)
         peer.terminate()
         peer.wait(timeout=60)
-        peer, events, env = start_peer(run, "2", procs)
+        peer, events, env = start_peer(run, "2", procs, zone)
         wait_for("the kept world", lambda: events.find(lambda e: e.get("ev") == "kept" and
                                                           e.get("what") == "restored"), 30)
         client, alive = sign_in_again(args, run, screen, events, env, data, procs)

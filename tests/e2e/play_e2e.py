@@ -29,7 +29,10 @@ message on the terminal, and the game goes on. A
 screenshot of each stage is kept in the output folder and checked for what
 must be on it; the peer must see the placement (12) and the dig (13).
 
-    play_e2e.py --program BIN --resources DIR --out DIR
+    play_e2e.py --program BIN --resources DIR --out DIR --part world|store|choice
+
+The stages run in parts, each with its own peer, data folder and game
+(PARTS below).
 
 Exit status 0 on success, 1 on a failed stage, 77 when the world cannot start
 in this build (the program has no fight module): the stages before the world
@@ -740,16 +743,381 @@ def exit_over_choice(screen, client, client_out):
     check_clean_exit(client, client_out, "quitting through the exit dialog over the choice")
 
 
+def place_dig_walk(screen, events, alive):
+    """A placement, its dig, the dug cube gathered and a few steps over the ground."""
+    # 5. A placement. A drag with the left button turns the view down, to
+    # the ground before the player; a click on the middle of the view puts
+    # the held cube (planks, the first hotbar cell) against the aimed face.
+    # The player stands where the server placed them, so the ground before
+    # them is known; should it be out of reach (five cubes) nothing is
+    # placed, so the view turns further down and the click is tried again.
+    def turn_down():
+        drag = ["mousemove", "1000", "150", "mousedown", "1"]
+        for y in range(170, 191, 20):
+            drag += ["mousemove", "1000", str(y), "sleep", "0.03"]
+        subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
+    # Around the aimed cube: 160 x 120 pixels about the pointer. The new
+    # cube lies against whichever face was aimed at, so it covers a part
+    # of them, not always the pixels under the pointer (a cube within
+    # reach is over 100 pixels wide).
+    aim = (560, 440, 160, 120)
+    # A few small turns: looking too steeply down aims at the cube under the
+    # player's own feet, where nothing may be placed.
+    for attempt in range(10):
+        turn_down()
+        before = screen.shot("5_before_placing")
+        screen.keep()
+        subprocess.run(["xdotool", "mousemove", "640", "500", "sleep", "0.5", "click", "1"], check=True)
+        try:
+            wait_for("a placement", lambda: events.find(served("insert echo")), 8)
+            break
+        except Failure:
+            if attempt == 9:
+                raise
+    ground = before
+    inserts = events.find(lambda e: e.get("id") == 12 and "fields" in e)
+    if not inserts or inserts[-1]["fields"].get("type") != 5:
+        raise Failure("the peer saw no placement message (12) of the held planks: %r" % inserts)
+    if before.count(aim, planks) > len(before.pixels(*aim)) // 10:
+        raise Failure("wood at the aim before the placement")
+
+    def placed():
+        alive()
+        shot = screen.shot("5_placed")
+        return shot.count(aim, planks) >= len(shot.pixels(*aim)) // 4 and shot
+    wait_for("the placed planks on screen", placed, 60)
+    screen.keep()
+    print("stage: placed")
+
+    # 6. A dig: the left button held on the placed cube until it breaks.
+    # A hold that breaks nothing is let go and tried again, as a player would.
+    for attempt in range(4):
+        subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
+        try:
+            wait_for("a dig", lambda: events.find(served("dig echo")), 25)
+            break
+        except Failure:
+            if attempt == 3:
+                raise
+        finally:
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    digs = events.find(lambda e: e.get("id") == 13 and "fields" in e)
+    spot = {k: inserts[-1]["fields"][k] for k in "xyz"}
+    if not digs or {k: digs[-1]["fields"][k] for k in "xyz"} != spot:
+        raise Failure("the peer saw no dig message (13) of the placed cube %r: %r" % (spot, digs))
+
+    def dug():
+        alive()
+        shot = screen.shot("6_dug")
+        return shot.count(aim, planks) <= len(shot.pixels(*aim)) // 10 and shot
+    wait_for("the dug cube to leave the screen", dug, 60)
+    screen.keep()
+    print("stage: dug")
+
+    # 6b. Digging gathers: the peer drops what the cube gives, and the
+    # client asks to pick it up when the player stops (a released key):
+    # a short step towards it until the peer puts the item in the bag.
+    wait_for("the dug cube's drop", lambda: events.find(served("dig drop")), 60)
+
+    # The drop lies where the cube was; the pickup reaches 300 units from
+    # the eye, so the player must stand almost on it. On a loaded machine
+    # one step can go past it: a step that leaves it farther away turns
+    # the next steps round (forward, back).
+    def states():
+        return [e["fields"]["ints"] for e in events.find(lambda e: e.get("id") == 7 and "fields" in e)]
+    drop_at = (spot["x"] * 100 + 50, spot["z"] * 100 + 50)
+    steps = {"key": "w", "last": None}
+
+    def gathered():
+        alive()
+        if events.find(served("gathered")):
+            return True
+        seen = states()
+        if seen:
+            away = math.hypot(seen[-1][2] - drop_at[0], seen[-1][4] - drop_at[1])
+            if steps["last"] is not None and away > steps["last"] + 1:
+                steps["key"] = "s" if steps["key"] == "w" else "w"
+            steps["last"] = away
+        key = steps["key"]
+        subprocess.run(["xdotool", "keydown", key, "sleep", "0.1", "keyup", key], check=True)
+        return False
+    wait_for("the dug cube to reach the bag", gathered, 90, step=1.0)
+    print("stage: gathered")
+    # 7. A few steps forward: the position the client reports moves.
+    before = wait_for("a position report", states, 60)[-1]
+    subprocess.run(["xdotool", "mousemove", "640", "300", "keydown", "w"], check=True)
+    time.sleep(1.5)  # how long the key is held, not a wait for the client
+    subprocess.run(["xdotool", "keyup", "w"], check=True)
+    # ints: state, action, x, y, z (engine units); walking moves x or z.
+    wait_for("a report of a new position",
+             lambda: any((s[2], s[4]) != (before[2], before[4]) for s in states()), 60)
+    walked = screen.shot("7_walked")
+    screen.keep()
+    # The player waits at the placed position until the ground has loaded and
+    # then stands on it: the ground lies 60 to 67 cubes high (6000 to 6700
+    # units), so no report may come from far below it.
+    lowest = min(s[3] for s in states())
+    if lowest < 5000:
+        raise Failure("the player fell through the ground (y down to %d)" % lowest)
+    # The start screen's loading bar (its dark track and green fill, left of
+    # the hotbar) is gone once the game has started.
+    bar = walked.count((205, 664, 215, 14),
+                       lambda p: near((0x0E, 0x15, 0x1C), 12)(p) or near((0x8F, 0xD1, 0x6A), 20)(p))
+    if bar > 500:
+        raise Failure("the loading bar is still on screen in the world")
+    # A minute in the world makes the player a little hungry and thirsty:
+    # the bars stay nearly full.
+    if not body_bars_full(walked):
+        raise Failure("the hit-point, hunger or thirst bar emptied while playing")
+    # The ground right of the direction pad and above the hotbar, seen from
+    # where the player stood before placing (the walk may end facing a wall).
+    if not textured(ground, (420, 250, 860, 360)):
+        raise Failure("the world is drawn in one flat colour")
+    print("stage: walked")
+
+
+def chat_esc_store(screen, events, alive):
+    """The chat window, Esc twice and the store."""
+    # 8. Chat: the side bar's chat button opens the chat window; a click
+    # on its field, a typed line and Return send the line; the peer sends
+    # it to every player in range, the sender included, and it shows in
+    # the window's list. Esc closes the window and gives the HUD back,
+    # where the line stays in the chat box.
+    field_brown = near((155, 126, 108), 16)
+
+    def side_rows(shot):
+        """The slate of the side bar's first and second rows of buttons (upper right)."""
+        slate = near((0x2E, 0x3E, 0x51), 12)
+        return shot.count((625, 15, 640, 60), slate), shot.count((625, 98, 640, 60), slate)
+
+    def dark_letters(shot):
+        return shot.count(CHAT_FIELD, lambda p: max(p) < 70)
+
+    def chat_open():
+        alive()
+        shot = screen.shot("8_chat_window")
+        return shot.count(CHAT_FIELD, field_brown) > 10000 and shot
+    subprocess.run(["xdotool", "mousemove", str(CHAT_BUTTON[0]), str(CHAT_BUTTON[1]), "click", "1"], check=True)
+    opened = wait_for("the chat window", chat_open, 60)
+    screen.keep()
+    if opened.count(CHAT_FIRST_LINE, white) > 20:
+        raise Failure("a line in the chat window before one was sent")
+    field_x, field_y = CHAT_FIELD[0] + CHAT_FIELD[2] // 2, CHAT_FIELD[1] + CHAT_FIELD[3] // 2
+    subprocess.run(["xdotool", "mousemove", str(field_x), str(field_y), "click", "1"], check=True)
+
+    # The field takes the keys once the click has reached it: the typed
+    # text shows in dark letters on its brown (beyond its dark edges).
+    empty_field = dark_letters(opened)
+
+    def typed():
+        alive()
+        shot = screen.shot("8_chat_typed")
+        return dark_letters(shot) > empty_field + 100 and shot
+    subprocess.run(["xdotool", "sleep", "0.5", "type", "--delay", "60", CHAT_LINE], check=True)
+    wait_for("the typed line in the chat field", typed, 60)
+    screen.keep()
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    wait_for("the peer to send the chat line back",
+             lambda: alive() or events.find(lambda e: served("chat")(e) and e.get("text") == CHAT_LINE), 60)
+
+    def echoed():
+        alive()
+        shot = screen.shot("8_chat_echo")
+        return shot.count(CHAT_FIRST_LINE, white) > 80 and shot
+    wait_for("the chat line in the chat window", echoed, 60)
+    screen.keep()
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+
+    def chat_closed():
+        alive()
+        shot = screen.shot("8_chat_closed")
+        return (shot.count(CHAT_FIELD, field_brown) < 500 and side_rows(shot)[0] > 15000 and
+                shot.count(CHAT_HUD_FIRST_LINE, white) > 40 and shot)
+    wait_for("the chat window to close on Esc with the side bar back and the line in the chat box",
+             chat_closed, 60)
+    screen.keep()
+    print("stage: chat")
+
+    # 9. Esc opens the exit dialog with the side bar's second row, a second
+    # Esc closes it and gives back the HUD as it was: the side bar's first
+    # row (slate buttons, upper right) stays, the second row goes.
+    first_before, _ = side_rows(screen.shot("9_before_esc"))
+    if first_before < 3000:
+        raise Failure("no side bar before Esc")
+    subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+    wait_for("the exit dialog and the side bar's second row",
+             lambda: alive() or side_rows(screen.shot("9_exit_dialog"))[1] > 3000, 60)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+
+    def hud_back():
+        alive()
+        shot = screen.shot("9_exit_closed")
+        first, second = side_rows(shot)
+        return second < 500 and first > first_before * 0.8 and shot
+    wait_for("the exit dialog to close with the side bar kept", hud_back, 60)
+    screen.keep()
+    print("stage: Esc twice")
+
+    # 9b. The store: P opens it over the hidden HUD; the first goods' buy
+    # button opens the purchase popup, whose confirm buys one batch: the
+    # peer takes the coins and puts the sticks into the bag. P closes it.
+    hotbar_before = screen.shot("9b_before_store").pixels(*HOTBAR_FOURTH)
+    subprocess.run(["xdotool", "mousemove", "640", "300", "key", "p"], check=True)
+
+    def store_with_goods():
+        alive()
+        shot = screen.shot("9b_store")
+        return shot.count(STORE_BUY, near(BUY_GREEN, 30)) > 1500 and shot
+    store_open = wait_for("the store with the goods' buy button", store_with_goods, 60)
+    screen.keep()
+    # Only the slot with goods offers a buy button.
+    if store_open.count((STORE_BUY[0] + 203, STORE_BUY[1], STORE_BUY[2], STORE_BUY[3]), near(BUY_GREEN, 30)) > 100:
+        raise Failure("an empty slot of the store shows a buy button")
+    subprocess.run(["xdotool", "mousemove", *centre(STORE_BUY), "click", "1"], check=True)
+
+    def popup():
+        alive()
+        shot = screen.shot("9b_purchase_popup")
+        before, now = store_open.pixels(*STORE_POPUP), shot.pixels(*STORE_POPUP)
+        changed = sum(1 for a, b in zip(before, now) if max(abs(x - y) for x, y in zip(a, b)) > 40)
+        return changed > len(now) // 4 and shot
+    wait_for("the purchase popup", popup, 60)
+    screen.keep()
+    subprocess.run(["xdotool", "mousemove", *centre(POPUP_CONFIRM), "click", "1"], check=True)
+    bought = wait_for("the purchase", lambda: alive() or events.find(served("purchase")), 60)[0]
+    if bought.get("item") != 6001 or bought.get("count") != 8 or bought.get("coins") != COINS - 10:
+        raise Failure("the purchase was not the batch of sticks for 10 coins: %r" % bought)
+    if len(events.find(served("purchase"))) != 1:
+        raise Failure("one confirm bought more than once")
+    subprocess.run(["xdotool", "key", "p"], check=True)
+    wait_for("the store to close with the side bar back",
+             lambda: alive() or side_rows(screen.shot("9b_store_closed"))[0] > first_before * 0.8, 60)
+    screen.keep()
+
+    # The client's bag took the batch: the fourth hotbar cell, empty before,
+    # shows the sticks.
+    def sticks_in_hotbar():
+        alive()
+        now = screen.shot("9b_sticks_in_hotbar").pixels(*HOTBAR_FOURTH)
+        changed = sum(1 for a, b in zip(hotbar_before, now) if max(abs(x - y) for x, y in zip(a, b)) > 40)
+        return changed > len(now) // 10
+    wait_for("the bought sticks in the hotbar", sticks_in_hotbar, 60)
+    screen.keep()
+    print("stage: store")
+
+
+def quit_and_return(args, run, data, screen, peer, client, client_out, procs):
+    """The server gone under the playing client, the quit through its notice,
+    and the returning player on the same data folder."""
+    # 10. The server goes away: the reconnecting notice shows, with its
+    # own quit button (Esc opens no exit dialog over it). Quitting through
+    # it ends the program with status 0 and nothing on the terminal,
+    # though a reconnection is pending.
+    lose_the_server(peer, client, screen, "10_link_lost")
+    x, y = NOTICE_QUIT[0] + NOTICE_QUIT[2] // 2, NOTICE_QUIT[1] + NOTICE_QUIT[3] // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+    wait_for("the program to end", lambda: client.poll() is not None, 60)
+    check_clean_exit(client, client_out, "quitting through the reconnecting notice with the server gone")
+    print("stage: quit through the reconnecting notice with the server gone")
+
+    # 11. The returning player: the local world starts again from its world
+    # file; the game, started again with the same data folder,
+    # offers the stored account ("欢迎回来": the account in a white field
+    # above the orange "进入游戏"), whose token still signs in.
+    peer, events, listening, env = start_peer(run, "2", procs)
+    if not events.find(lambda e: e.get("ev") == "kept" and e.get("what") == "restored"):
+        wait_for("the local world to read its world file",
+                 lambda: events.find(lambda e: e.get("ev") == "kept" and e.get("what") == "restored"), 30)
+    client, client_out = start_client(args, run, data, listening, env, "2", procs)
+
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
+    def token_sign_in():
+        return events.find(lambda e: e.get("ev") == "publisher request" and
+                           e.get("path", "").endswith("VerifyToken.ashx"))
+
+    def returning_screen():
+        alive()
+        shot = screen.shot("11_returning_player")
+        box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
+        if not box or box[2] < 100 or box[3] < 20:
+            return None
+        account = shot.count((box[0], max(0, box[1] - 60), box[2], 50), lambda p: min(p) >= 252)
+        return box if account > box[2] * 20 else None
+    box = wait_for("the returning player's screen", returning_screen, 90)
+    screen.keep()
+    subprocess.run(["xdotool", "mousemove", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2), "click", "1"],
+                   check=True)
+    verified = wait_for("the stored token's sign-in", lambda: alive() or token_sign_in(), 60)
+    if verified[0].get("code") != 1:
+        raise Failure("the local world refused the stored token: %r" % verified)
+    session = wait_for("the central server's check of the session",
+                       lambda: alive() or events.find(lambda e: e.get("ev") == "central session"), 60)[0]
+    if not session.get("valid"):
+        raise Failure("the central server refused the returning player's session")
+
+    def server_list():
+        alive()
+        shot = screen.shot("11_server_list")
+        band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
+        names = shot.count((440, 100, 300, 45), white)
+        return band > 8000 and names > 100 and shot
+    wait_for("the server list", server_list, 60)
+    screen.keep()
+    close_windows()
+    wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
+    check_clean_exit(client, client_out, "closing the window on the server list")
+    peer.terminate()
+    peer.wait(timeout=60)
+    print("stage: returning player")
+
+
+def exit_over_choice_and_close(args, run, screen, procs):
+    """A fresh data folder into the world: the exit dialog over the first
+    choice of the control scheme, then the window closed with the server gone."""
+    # 12. Again into the world with a fresh data folder. Over the first
+    # entry's choice of the control scheme Esc opens the exit dialog (the
+    # side bar stays hidden with the HUD), whose 继续游戏 leaves the choice
+    # as it was and whose 退出游戏 ends the program with status 0.
+    data2 = os.path.join(run, "data2")
+    os.makedirs(data2)
+    seed_options(args.resources, data2)
+    peer, events, listening, env = start_peer(run, "3", procs, world="world3.json")
+    client, client_out = start_client(args, run, data2, listening, env, "3", procs)
+    if reach_choice(args, screen, client, events) == SKIP:
+        return SKIP
+    exit_over_choice(screen, client, client_out)
+    print("stage: the exit dialog over the choice of the control scheme")
+    # The server goes away and the window's close button ends the program as cleanly.
+    client, client_out = start_client(args, run, data2, listening, env, "4", procs)
+    reach_world(args, screen, client, events)
+    lose_the_server(peer, client, screen, "12_link_lost")
+    close_windows()
+    wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
+    check_clean_exit(client, client_out, "closing the window with the server gone")
+    print("stage: window closed with the server gone")
+    return None
+
+
+# The stages in parts that run apart, each its own ctest entry with its own
+# peer, data folder and screenshots folder (play_e2e_<part>): each part costs
+# a game start, and no part is left as long as the whole once was.
+PARTS = ("world", "store", "choice")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
     ap.add_argument("--resources", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--part", required=True, choices=PARTS)
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
         print("play_e2e: no DISPLAY (run it under xvfb-run)")
         return 1
-    out = os.path.join(args.out, "play_e2e")
+    out = os.path.join(args.out, "play_e2e_" + args.part)
     os.makedirs(out, exist_ok=True)
     run = tempfile.mkdtemp(prefix="cubeclient-e2e-")
     data = os.path.join(run, "data")
@@ -758,360 +1126,39 @@ def main():
     screen = None
     try:
         seed_options(args.resources, data)
-        damaged = damage_property_lists(data)
-        peer, events, listening, env = start_peer(run, "", procs)
-        screen = Screen(out)
-        close_on_failed_central(args.program, args.resources, run, env, screen)
-        print("stage: window closed on the failed central server's screen")
-        client, client_out = start_client(args, run, data, listening, env, "", procs)
+        if args.part == "choice":
+            # The window closed on the start screen that cannot reach a
+            # central server, then the exit dialog over the first choice of
+            # the control scheme and the window closed with the server gone.
+            peer, events, listening, env = start_peer(run, "", procs)
+            screen = Screen(out)
+            close_on_failed_central(args.program, args.resources, run, env, screen)
+            print("stage: window closed on the failed central server's screen")
+            if exit_over_choice_and_close(args, run, screen, procs) == SKIP:
+                return SKIP
+        else:
+            # world: the damaged property lists set aside, a placement, its
+            # dig, the gathering and the walk. store: the chat, Esc twice,
+            # the store, the quit with the server gone and the returning
+            # player on the data folder that run kept.
+            damaged = damage_property_lists(data) if args.part == "world" else None
+            peer, events, listening, env = start_peer(run, "", procs)
+            screen = Screen(out)
+            client, client_out = start_client(args, run, data, listening, env, "", procs)
 
-        def alive():
-            if client.poll() is not None:
-                raise Failure("the client ended with status %s" % client.returncode)
+            def alive():
+                if client.poll() is not None:
+                    raise Failure("the client ended with status %s" % client.returncode)
 
-        if reach_world(args, screen, client, events) == SKIP:
-            return SKIP
-        check_set_aside(damaged, client_out)
-        print("stage: damaged property lists set aside")
-
-        # 5. A placement. A drag with the left button turns the view down, to
-        # the ground before the player; a click on the middle of the view puts
-        # the held cube (planks, the first hotbar cell) against the aimed face.
-        # The player stands where the server placed them, so the ground before
-        # them is known; should it be out of reach (five cubes) nothing is
-        # placed, so the view turns further down and the click is tried again.
-        def turn_down():
-            drag = ["mousemove", "1000", "150", "mousedown", "1"]
-            for y in range(170, 191, 20):
-                drag += ["mousemove", "1000", str(y), "sleep", "0.03"]
-            subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
-        # Around the aimed cube: 160 x 120 pixels about the pointer. The new
-        # cube lies against whichever face was aimed at, so it covers a part
-        # of them, not always the pixels under the pointer (a cube within
-        # reach is over 100 pixels wide).
-        aim = (560, 440, 160, 120)
-        # A few small turns: looking too steeply down aims at the cube under the
-        # player's own feet, where nothing may be placed.
-        for attempt in range(10):
-            turn_down()
-            before = screen.shot("5_before_placing")
-            screen.keep()
-            subprocess.run(["xdotool", "mousemove", "640", "500", "sleep", "0.5", "click", "1"], check=True)
-            try:
-                wait_for("a placement", lambda: events.find(served("insert echo")), 8)
-                break
-            except Failure:
-                if attempt == 9:
-                    raise
-        ground = before
-        inserts = events.find(lambda e: e.get("id") == 12 and "fields" in e)
-        if not inserts or inserts[-1]["fields"].get("type") != 5:
-            raise Failure("the peer saw no placement message (12) of the held planks: %r" % inserts)
-        if before.count(aim, planks) > len(before.pixels(*aim)) // 10:
-            raise Failure("wood at the aim before the placement")
-
-        def placed():
-            alive()
-            shot = screen.shot("5_placed")
-            return shot.count(aim, planks) >= len(shot.pixels(*aim)) // 4 and shot
-        wait_for("the placed planks on screen", placed, 60)
-        screen.keep()
-        print("stage: placed")
-
-        # 6. A dig: the left button held on the placed cube until it breaks.
-        # A hold that breaks nothing is let go and tried again, as a player would.
-        for attempt in range(4):
-            subprocess.run(["xdotool", "mousemove", "640", "500", "mousedown", "1"], check=True)
-            try:
-                wait_for("a dig", lambda: events.find(served("dig echo")), 25)
-                break
-            except Failure:
-                if attempt == 3:
-                    raise
-            finally:
-                subprocess.run(["xdotool", "mouseup", "1"], check=True)
-        digs = events.find(lambda e: e.get("id") == 13 and "fields" in e)
-        spot = {k: inserts[-1]["fields"][k] for k in "xyz"}
-        if not digs or {k: digs[-1]["fields"][k] for k in "xyz"} != spot:
-            raise Failure("the peer saw no dig message (13) of the placed cube %r: %r" % (spot, digs))
-
-        def dug():
-            alive()
-            shot = screen.shot("6_dug")
-            return shot.count(aim, planks) <= len(shot.pixels(*aim)) // 10 and shot
-        wait_for("the dug cube to leave the screen", dug, 60)
-        screen.keep()
-        print("stage: dug")
-
-        # 6b. Digging gathers: the peer drops what the cube gives, and the
-        # client asks to pick it up when the player stops (a released key):
-        # a short step towards it until the peer puts the item in the bag.
-        wait_for("the dug cube's drop", lambda: events.find(served("dig drop")), 60)
-
-        # The drop lies where the cube was; the pickup reaches 300 units from
-        # the eye, so the player must stand almost on it. On a loaded machine
-        # one step can go past it: a step that leaves it farther away turns
-        # the next steps round (forward, back).
-        def states():
-            return [e["fields"]["ints"] for e in events.find(lambda e: e.get("id") == 7 and "fields" in e)]
-        drop_at = (spot["x"] * 100 + 50, spot["z"] * 100 + 50)
-        steps = {"key": "w", "last": None}
-
-        def gathered():
-            alive()
-            if events.find(served("gathered")):
-                return True
-            seen = states()
-            if seen:
-                away = math.hypot(seen[-1][2] - drop_at[0], seen[-1][4] - drop_at[1])
-                if steps["last"] is not None and away > steps["last"] + 1:
-                    steps["key"] = "s" if steps["key"] == "w" else "w"
-                steps["last"] = away
-            key = steps["key"]
-            subprocess.run(["xdotool", "keydown", key, "sleep", "0.1", "keyup", key], check=True)
-            return False
-        wait_for("the dug cube to reach the bag", gathered, 90, step=1.0)
-        print("stage: gathered")
-        # 7. A few steps forward: the position the client reports moves.
-        before = wait_for("a position report", states, 60)[-1]
-        subprocess.run(["xdotool", "mousemove", "640", "300", "keydown", "w"], check=True)
-        time.sleep(1.5)  # how long the key is held, not a wait for the client
-        subprocess.run(["xdotool", "keyup", "w"], check=True)
-        # ints: state, action, x, y, z (engine units); walking moves x or z.
-        wait_for("a report of a new position",
-                 lambda: any((s[2], s[4]) != (before[2], before[4]) for s in states()), 60)
-        walked = screen.shot("7_walked")
-        screen.keep()
-        # The player waits at the placed position until the ground has loaded and
-        # then stands on it: the ground lies 60 to 67 cubes high (6000 to 6700
-        # units), so no report may come from far below it.
-        lowest = min(s[3] for s in states())
-        if lowest < 5000:
-            raise Failure("the player fell through the ground (y down to %d)" % lowest)
-        # The start screen's loading bar (its dark track and green fill, left of
-        # the hotbar) is gone once the game has started.
-        bar = walked.count((205, 664, 215, 14),
-                           lambda p: near((0x0E, 0x15, 0x1C), 12)(p) or near((0x8F, 0xD1, 0x6A), 20)(p))
-        if bar > 500:
-            raise Failure("the loading bar is still on screen in the world")
-        # A minute in the world makes the player a little hungry and thirsty:
-        # the bars stay nearly full.
-        if not body_bars_full(walked):
-            raise Failure("the hit-point, hunger or thirst bar emptied while playing")
-        # The ground right of the direction pad and above the hotbar, seen from
-        # where the player stood before placing (the walk may end facing a wall).
-        if not textured(ground, (420, 250, 860, 360)):
-            raise Failure("the world is drawn in one flat colour")
-        print("stage: walked")
-
-        # 8. Chat: the side bar's chat button opens the chat window; a click
-        # on its field, a typed line and Return send the line; the peer sends
-        # it to every player in range, the sender included, and it shows in
-        # the window's list. Esc closes the window and gives the HUD back,
-        # where the line stays in the chat box.
-        field_brown = near((155, 126, 108), 16)
-
-        def side_rows(shot):
-            """The slate of the side bar's first and second rows of buttons (upper right)."""
-            slate = near((0x2E, 0x3E, 0x51), 12)
-            return shot.count((625, 15, 640, 60), slate), shot.count((625, 98, 640, 60), slate)
-
-        def dark_letters(shot):
-            return shot.count(CHAT_FIELD, lambda p: max(p) < 70)
-
-        def chat_open():
-            alive()
-            shot = screen.shot("8_chat_window")
-            return shot.count(CHAT_FIELD, field_brown) > 10000 and shot
-        subprocess.run(["xdotool", "mousemove", str(CHAT_BUTTON[0]), str(CHAT_BUTTON[1]), "click", "1"], check=True)
-        opened = wait_for("the chat window", chat_open, 60)
-        screen.keep()
-        if opened.count(CHAT_FIRST_LINE, white) > 20:
-            raise Failure("a line in the chat window before one was sent")
-        field_x, field_y = CHAT_FIELD[0] + CHAT_FIELD[2] // 2, CHAT_FIELD[1] + CHAT_FIELD[3] // 2
-        subprocess.run(["xdotool", "mousemove", str(field_x), str(field_y), "click", "1"], check=True)
-
-        # The field takes the keys once the click has reached it: the typed
-        # text shows in dark letters on its brown (beyond its dark edges).
-        empty_field = dark_letters(opened)
-
-        def typed():
-            alive()
-            shot = screen.shot("8_chat_typed")
-            return dark_letters(shot) > empty_field + 100 and shot
-        subprocess.run(["xdotool", "sleep", "0.5", "type", "--delay", "60", CHAT_LINE], check=True)
-        wait_for("the typed line in the chat field", typed, 60)
-        screen.keep()
-        subprocess.run(["xdotool", "key", "Return"], check=True)
-        wait_for("the peer to send the chat line back",
-                 lambda: alive() or events.find(lambda e: served("chat")(e) and e.get("text") == CHAT_LINE), 60)
-
-        def echoed():
-            alive()
-            shot = screen.shot("8_chat_echo")
-            return shot.count(CHAT_FIRST_LINE, white) > 80 and shot
-        wait_for("the chat line in the chat window", echoed, 60)
-        screen.keep()
-        subprocess.run(["xdotool", "key", "Escape"], check=True)
-
-        def chat_closed():
-            alive()
-            shot = screen.shot("8_chat_closed")
-            return (shot.count(CHAT_FIELD, field_brown) < 500 and side_rows(shot)[0] > 15000 and
-                    shot.count(CHAT_HUD_FIRST_LINE, white) > 40 and shot)
-        wait_for("the chat window to close on Esc with the side bar back and the line in the chat box",
-                 chat_closed, 60)
-        screen.keep()
-        print("stage: chat")
-
-        # 9. Esc opens the exit dialog with the side bar's second row, a second
-        # Esc closes it and gives back the HUD as it was: the side bar's first
-        # row (slate buttons, upper right) stays, the second row goes.
-        first_before, _ = side_rows(screen.shot("9_before_esc"))
-        if first_before < 3000:
-            raise Failure("no side bar before Esc")
-        subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
-        wait_for("the exit dialog and the side bar's second row",
-                 lambda: alive() or side_rows(screen.shot("9_exit_dialog"))[1] > 3000, 60)
-        subprocess.run(["xdotool", "key", "Escape"], check=True)
-
-        def hud_back():
-            alive()
-            shot = screen.shot("9_exit_closed")
-            first, second = side_rows(shot)
-            return second < 500 and first > first_before * 0.8 and shot
-        wait_for("the exit dialog to close with the side bar kept", hud_back, 60)
-        screen.keep()
-        print("stage: Esc twice")
-
-        # 9b. The store: P opens it over the hidden HUD; the first goods' buy
-        # button opens the purchase popup, whose confirm buys one batch: the
-        # peer takes the coins and puts the sticks into the bag. P closes it.
-        hotbar_before = screen.shot("9b_before_store").pixels(*HOTBAR_FOURTH)
-        subprocess.run(["xdotool", "mousemove", "640", "300", "key", "p"], check=True)
-
-        def store_with_goods():
-            alive()
-            shot = screen.shot("9b_store")
-            return shot.count(STORE_BUY, near(BUY_GREEN, 30)) > 1500 and shot
-        store_open = wait_for("the store with the goods' buy button", store_with_goods, 60)
-        screen.keep()
-        # Only the slot with goods offers a buy button.
-        if store_open.count((STORE_BUY[0] + 203, STORE_BUY[1], STORE_BUY[2], STORE_BUY[3]), near(BUY_GREEN, 30)) > 100:
-            raise Failure("an empty slot of the store shows a buy button")
-        subprocess.run(["xdotool", "mousemove", *centre(STORE_BUY), "click", "1"], check=True)
-
-        def popup():
-            alive()
-            shot = screen.shot("9b_purchase_popup")
-            before, now = store_open.pixels(*STORE_POPUP), shot.pixels(*STORE_POPUP)
-            changed = sum(1 for a, b in zip(before, now) if max(abs(x - y) for x, y in zip(a, b)) > 40)
-            return changed > len(now) // 4 and shot
-        wait_for("the purchase popup", popup, 60)
-        screen.keep()
-        subprocess.run(["xdotool", "mousemove", *centre(POPUP_CONFIRM), "click", "1"], check=True)
-        bought = wait_for("the purchase", lambda: alive() or events.find(served("purchase")), 60)[0]
-        if bought.get("item") != 6001 or bought.get("count") != 8 or bought.get("coins") != COINS - 10:
-            raise Failure("the purchase was not the batch of sticks for 10 coins: %r" % bought)
-        if len(events.find(served("purchase"))) != 1:
-            raise Failure("one confirm bought more than once")
-        subprocess.run(["xdotool", "key", "p"], check=True)
-        wait_for("the store to close with the side bar back",
-                 lambda: alive() or side_rows(screen.shot("9b_store_closed"))[0] > first_before * 0.8, 60)
-        screen.keep()
-
-        # The client's bag took the batch: the fourth hotbar cell, empty before,
-        # shows the sticks.
-        def sticks_in_hotbar():
-            alive()
-            now = screen.shot("9b_sticks_in_hotbar").pixels(*HOTBAR_FOURTH)
-            changed = sum(1 for a, b in zip(hotbar_before, now) if max(abs(x - y) for x, y in zip(a, b)) > 40)
-            return changed > len(now) // 10
-        wait_for("the bought sticks in the hotbar", sticks_in_hotbar, 60)
-        screen.keep()
-        print("stage: store")
-
-        # 10. The server goes away: the reconnecting notice shows, with its
-        # own quit button (Esc opens no exit dialog over it). Quitting through
-        # it ends the program with status 0 and nothing on the terminal,
-        # though a reconnection is pending.
-        lose_the_server(peer, client, screen, "10_link_lost")
-        x, y = NOTICE_QUIT[0] + NOTICE_QUIT[2] // 2, NOTICE_QUIT[1] + NOTICE_QUIT[3] // 2
-        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
-        wait_for("the program to end", lambda: client.poll() is not None, 60)
-        check_clean_exit(client, client_out, "quitting through the reconnecting notice with the server gone")
-        print("stage: quit through the reconnecting notice with the server gone")
-
-        # 11. The returning player: the local world starts again from its world
-        # file; the game, started again with the same data folder,
-        # offers the stored account ("欢迎回来": the account in a white field
-        # above the orange "进入游戏"), whose token still signs in.
-        peer, events, listening, env = start_peer(run, "2", procs)
-        if not events.find(lambda e: e.get("ev") == "kept" and e.get("what") == "restored"):
-            wait_for("the local world to read its world file",
-                     lambda: events.find(lambda e: e.get("ev") == "kept" and e.get("what") == "restored"), 30)
-        client, client_out = start_client(args, run, data, listening, env, "2", procs)
-
-        def token_sign_in():
-            return events.find(lambda e: e.get("ev") == "publisher request" and
-                               e.get("path", "").endswith("VerifyToken.ashx"))
-
-        def returning_screen():
-            alive()
-            shot = screen.shot("11_returning_player")
-            box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
-            if not box or box[2] < 100 or box[3] < 20:
-                return None
-            account = shot.count((box[0], max(0, box[1] - 60), box[2], 50), lambda p: min(p) >= 252)
-            return box if account > box[2] * 20 else None
-        box = wait_for("the returning player's screen", returning_screen, 90)
-        screen.keep()
-        subprocess.run(["xdotool", "mousemove", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2), "click", "1"],
-                       check=True)
-        verified = wait_for("the stored token's sign-in", lambda: alive() or token_sign_in(), 60)
-        if verified[0].get("code") != 1:
-            raise Failure("the local world refused the stored token: %r" % verified)
-        session = wait_for("the central server's check of the session",
-                           lambda: alive() or events.find(lambda e: e.get("ev") == "central session"), 60)[0]
-        if not session.get("valid"):
-            raise Failure("the central server refused the returning player's session")
-
-        def server_list():
-            alive()
-            shot = screen.shot("11_server_list")
-            band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
-            names = shot.count((440, 100, 300, 45), white)
-            return band > 8000 and names > 100 and shot
-        wait_for("the server list", server_list, 60)
-        screen.keep()
-        close_windows()
-        wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
-        check_clean_exit(client, client_out, "closing the window on the server list")
-        peer.terminate()
-        peer.wait(timeout=60)
-        print("stage: returning player")
-
-        # 12. Again into the world with a fresh data folder. Over the first
-        # entry's choice of the control scheme Esc opens the exit dialog (the
-        # side bar stays hidden with the HUD), whose 继续游戏 leaves the choice
-        # as it was and whose 退出游戏 ends the program with status 0.
-        data2 = os.path.join(run, "data2")
-        os.makedirs(data2)
-        seed_options(args.resources, data2)
-        peer, events, listening, env = start_peer(run, "3", procs, world="world3.json")
-        client, client_out = start_client(args, run, data2, listening, env, "3", procs)
-        reach_choice(args, screen, client, events)
-        exit_over_choice(screen, client, client_out)
-        print("stage: the exit dialog over the choice of the control scheme")
-        # The server goes away and the window's close button ends the program as cleanly.
-        client, client_out = start_client(args, run, data2, listening, env, "4", procs)
-        reach_world(args, screen, client, events)
-        lose_the_server(peer, client, screen, "12_link_lost")
-        close_windows()
-        wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
-        check_clean_exit(client, client_out, "closing the window with the server gone")
-        print("stage: window closed with the server gone")
-
+            if reach_world(args, screen, client, events) == SKIP:
+                return SKIP
+            if args.part == "world":
+                check_set_aside(damaged, client_out)
+                print("stage: damaged property lists set aside")
+                place_dig_walk(screen, events, alive)
+            else:
+                chat_esc_store(screen, events, alive)
+                quit_and_return(args, run, data, screen, peer, client, client_out, procs)
         # Kept only when a stage fails, for its files.
         shutil.rmtree(run, ignore_errors=True)
         return 0
