@@ -178,7 +178,7 @@ def guide_card(screen, events, alive):
     for i in range(1, 11):
         drag += ["mousemove", str(x + 30 * i), str(y), "sleep", "0.05"]
     subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
-    time.sleep(1.5)  # a turn would show within a few frames
+    time.sleep(1.5)  # a check that nothing moves: a turn would show within a few frames
     after = screen.shot("4_guide_after_drag").pixels(*horizon)
     moved = sum(1 for a, b in zip(before, after) if max(abs(p - q) for p, q in zip(a, b)) > 40)
     if moved > len(before) // 5:
@@ -250,7 +250,7 @@ def esc_walk(screen, alive, full):
         key("Escape")
         wait_for("the %s to close on Esc with the HUD whole" % name, whole(tag + "_closed"), 60)
         # The first Esc closed the panel alone: no exit dialog came with it.
-        time.sleep(0.5)  # a late exit dialog would show within a few frames
+        time.sleep(0.5)  # a check that nothing more shows: a late exit dialog would within a few frames
         shot = screen.shot("5_%s_closed" % tag)
         if exit_dialog(shot) or not hud_whole(shot, full):
             screen.keep()
@@ -330,12 +330,12 @@ def one_window_at_a_time(screen, events, alive, full):
     screen.keep()
     for k in ("h", "o"):
         key(k)
-    time.sleep(1.0)  # a window would show within a few frames
+    time.sleep(1.0)  # a check that nothing opens: a window would show within a few frames
     screen.shot("8_chat_after_h_o")
     screen.keep()
     key("Escape")
     wait_for("the chat to close on one Esc with the HUD whole", whole("8_chat_closed"), 60)
-    time.sleep(0.5)
+    time.sleep(0.5)  # a check that nothing more shows: a late exit dialog would within a few frames
     shot = screen.shot("8_chat_closed")
     if exit_dialog(shot) or not hud_whole(shot, full):
         screen.keep()
@@ -359,7 +359,7 @@ def one_window_at_a_time(screen, events, alive, full):
     screen.keep()
     key("Escape")
     wait_for("the help page to close on Esc with the HUD whole", whole("8_help_closed"), 60)
-    time.sleep(0.5)
+    time.sleep(0.5)  # a check that nothing more shows: a late exit dialog would within a few frames
     shot = screen.shot("8_help_closed")
     if exit_dialog(shot):
         screen.keep()
@@ -394,11 +394,14 @@ def one_window_at_a_time(screen, events, alive, full):
 
     # The hotbar's right arrow with the planks held: the strip slides, and
     # nothing is placed in the world through the arrow.
+    def picked(e):
+        return e.get("id") == 21 and (e.get("fields") or {}).get("cmdType") == "使用道具"
+    picks = len(events.find(picked))
     click(*PLANK_CELL)
-    time.sleep(1.0)
+    wait_for("the planks picked", lambda: alive() or len(events.find(picked)) > picks, 30)
     placed = len(events.find(lambda e: e.get("id") == 12 and "fields" in e))
     click(*RIGHT_ARROW)
-    time.sleep(2.0)  # a placement reaches the peer well within this
+    time.sleep(2.0)  # a check that nothing is placed: a placement reaches the peer well within this
     if len(events.find(lambda e: e.get("id") == 12 and "fields" in e)) != placed:
         screen.shot("8_arrow")
         screen.keep()
@@ -536,7 +539,7 @@ def home_field(screen, alive, full):
     wait_for("J and O typed into the field, the screen kept", typed(digits), 60)
     screen.keep()
     key("Escape")
-    time.sleep(0.5)  # a wrong close would show within a few frames
+    time.sleep(0.5)  # a check that nothing closes: a wrong close would show within a few frames
     shot = wait_for("the screen kept after the Esc that left the field", panel_open("6_home_esc"), 60)
     screen.keep()
     key("Escape")

@@ -30,7 +30,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
-                      Screen, bounding_box, near, seed_options, served, wait_for, write_sdk_config)
+                      Screen, bounding_box, near, seed_options, served, settled, wait_for, write_sdk_config)
 from hud_e2e import enter_world, guide_card_shown, hotbar, key  # noqa: E402
 
 FURNACE, SAPLING, ARROW, PLANKS, APPLE, SAND, GLASS = 4002, 6, 6301, 5, 6101, 12, 20
@@ -83,7 +83,9 @@ def start_peer(run, tag, procs, safe_zone):
 def safe_zone(screen, events, alive):
     """No word on arrival inside the safe zone; a few steps out of it tell the leaving."""
     wait_for("the safe zone", lambda: alive() or events.find(served("safe zone")), 30)
-    time.sleep(3)  # the check runs every second
+    # A check that nothing shows: a short settle, as the client checks where
+    # the player stands once a second.
+    time.sleep(3)
     shot = screen.shot("1_arrived")
     screen.keep()
     if shot.count(TIP, reddish) > 60:
@@ -120,7 +122,7 @@ def turn_aside():
     subprocess.run(["xdotool", *drag, "mouseup", "1"], check=True)
 
 
-def place_ahead(events, item, what):
+def place_ahead(screen, events, item, what):
     """Turns the view down until a click on the middle places the held item.
     A click that hit a station placed before opens its window rather than
     placing: Esc closes it, and the view turns aside before the next try."""
@@ -137,19 +139,29 @@ def place_ahead(events, item, what):
                 raise
             if len(events.find(served("station"))) > stations:
                 key("Escape")
-                time.sleep(1)
+                wait_for("Esc to close the station's window", lambda: hotbar(screen.shot("3_station_closed")) > 4000,
+                         30)
                 turn_aside()
+
+
+def picked(e):
+    """The game's message of a hotbar cell picked."""
+    return e.get("id") == 21 and (e.get("fields") or {}).get("cmdType") == "使用道具"
 
 
 def arrow(screen, events, alive):
     """The arrow's cell picked: the hand is as with an empty cell."""
     hand = (880, 380, 400, 280)
-    click(cell_x(4), HOTBAR_Y)  # an empty cell: the bare hand
-    time.sleep(1.5)
-    bare = screen.shot("2_empty_cell").pixels(*hand)
-    click(cell_x(2), HOTBAR_Y)
-    time.sleep(1.5)
-    shot = screen.shot("2_arrow")
+
+    def pick(cell, name):
+        """A hotbar cell clicked: the game tells the local world the pick,
+        and the hand is drawn still."""
+        picks = len(events.find(picked))
+        click(cell_x(cell), HOTBAR_Y)
+        wait_for("the pick of hotbar cell %d" % cell, lambda: alive() or len(events.find(picked)) > picks, 30)
+        return settled(screen, name, hand, alive, "the hand drawn after picking hotbar cell %d" % cell)
+    bare = pick(4, "2_empty_cell").pixels(*hand)  # an empty cell: the bare hand
+    shot = pick(2, "2_arrow")
     screen.keep()
     held = shot.pixels(*hand)
     changed = sum(1 for a, b in zip(bare, held) if max(abs(p - q) for p, q in zip(a, b)) > 40)
@@ -175,12 +187,11 @@ def bag_to_hotbar(screen, events, alive):
     wait_for("the inventory", shown, 30)
     screen.keep()
     click(*BAG_FIRST)
-    time.sleep(0.5)
+    time.sleep(0.5)  # two clicks, not a double click
     click(*HOTBAR_ROW_FIFTH)
     wait_for("the apples moved into the hotbar", lambda: alive() or events.find(
         lambda e: served("move")(e) and e["from"][:2] == [0, 9] and e["to"][:2] == [0, 4]), 30)
-    time.sleep(1)
-    screen.shot("3_apples_in_the_hotbar")
+    settled(screen, "3_apples_in_the_hotbar", (300, 120, 690, 320), alive, "the inventory after the move")
     screen.keep()
     key("e")
     print("stage: the apples from the bag into the hotbar")
@@ -208,8 +219,12 @@ def furnace(screen, events, alive):
     go into its cells, the local world smelts, and a click on the output cell
     takes the glass into the bag; Esc closes the window."""
     click(cell_x(0), HOTBAR_Y)
-    place_ahead(events, FURNACE, "the furnace placed")
-    time.sleep(1)
+    echoes = len(events.find(served("insert echo")))
+    place_ahead(screen, events, FURNACE, "the furnace placed")
+    # The local world's answer, then the furnace drawn where the click opens it.
+    wait_for("the local world to place the furnace",
+             lambda: alive() or len(events.find(served("insert echo"))) > echoes, 30)
+    settled(screen, "3_furnace_placed", (560, 440, 160, 120), alive, "the placed furnace drawn")
     click(640, 500)
     wait_for("the furnace opened at the local world", lambda: alive() or events.find(served("station")), 30)
     seen = len(events.find(served("station move")))
@@ -222,19 +237,25 @@ def furnace(screen, events, alive):
     refused = events.find(lambda e: e.get("ev") == "refused")
     if refused:
         raise Failure("the local world refused: %r" % refused)
-    time.sleep(1)
-    screen.shot("3_furnace_smelted")
+    settled(screen, "3_furnace_smelted", OUTPUT_AREA, alive, "the furnace's output cell")
     screen.keep()
     click(*OUTPUT_CELL)
     wait_for("the glass taken into the bag", lambda: alive() or moved(events, seen, [1, 2], [0]), 30)
-    time.sleep(1)
     # The cell clicked last alone shows its amber selection frame: the output
     # cell, not the list's planks clicked before it.
-    shot = screen.shot("3_furnace_output_picked")
-    screen.keep()
-    lit_list, lit_output = shot.count(FURNACE_LIST_AREA, frame), shot.count(OUTPUT_AREA, frame)
-    if lit_output < 200 or lit_list > 50:
-        raise Failure("the picked cell is not the only one lit: output %d, list %d" % (lit_output, lit_list))
+    lit = {}
+
+    def output_alone():
+        alive()
+        shot = screen.shot("3_furnace_output_picked")
+        lit["list"], lit["output"] = shot.count(FURNACE_LIST_AREA, frame), shot.count(OUTPUT_AREA, frame)
+        return lit["output"] >= 200 and lit["list"] <= 50
+    try:
+        wait_for("the output cell alone lit", output_alone, 30)
+    except Failure:
+        raise Failure("the picked cell is not the only one lit: output %d, list %d" % (lit["output"], lit["list"]))
+    finally:
+        screen.keep()
     key("Escape")
 
     def closed():
@@ -288,7 +309,7 @@ def guide_first_step(screen, events, alive, data):
     screen.keep()
     step1 = first.pixels(*GUIDE_CARD)
     click(cell_x(1), HOTBAR_Y)
-    place_ahead(events, SAPLING, "the sapling planted")
+    place_ahead(screen, events, SAPLING, "the sapling planted")
     wait_for("the tree to grow and the guide's step kept in the data folder",
              lambda: alive() or kept_guide_steps(data) == ["2"], 150)
 

@@ -187,6 +187,24 @@ def wait_for(what, check, deadline=90.0, step=0.3):
         time.sleep(step)
 
 
+def settled(screen, name, rect, alive, what, deadline=30.0):
+    """Polls screenshots until `rect` stays the same over three of them (a
+    third of a second apart): what an input changed there has been drawn.
+    Gives the last screenshot."""
+    seen = []
+
+    def check():
+        alive()
+        shot = screen.shot(name)
+        part = shot.pixels(*rect)
+        if seen and sum(1 for a, b in zip(seen[-1], part) if max(abs(p - q) for p, q in zip(a, b)) > 40) > \
+                len(part) // 200:
+            seen.clear()
+        seen.append(part)
+        return len(seen) >= 3 and shot
+    return wait_for(what, check, deadline)
+
+
 class Picture:
     """A screenshot of the root window: its RGB pixels in memory."""
 
