@@ -23,7 +23,7 @@ starts again in its own process under its own name, a second account is
 registered on its sign-in and enters its own world. A screenshot of each
 stage is kept in the output folder.
 
-    hud_e2e.py --program BIN --resources DIR --out DIR --part panels|windows|switch
+    hud_e2e.py --program BIN --resources DIR --out DIR --part panels|more_panels|windows|switch
 
 Exit status 0 on success, 1 on a failed stage, 77 when the world cannot start
 in this build (the program has no fight module)."""
@@ -227,8 +227,9 @@ PANEL_KEYS = [("e", "inventory"), ("p", "store"), ("o", "options"), ("k", "famil
               ("u", "sign-in"), ("i", "friends"), ("t", "team")]
 
 
-def esc_walk(screen, alive, full):
-    """Each panel's key, then Esc three times: one thing closes at a time."""
+def esc_walk(screen, alive, full, panels, with_n):
+    """Each of these panels' key, then Esc three times: one thing closes at a
+    time; then, with `with_n`, N in the main world."""
     def whole(name):
         def check():
             alive()
@@ -236,7 +237,7 @@ def esc_walk(screen, alive, full):
             return hud_whole(shot, full) and shot
         return check
 
-    for k, name in PANEL_KEYS:
+    for k, name in panels:
         tag = name.replace(" ", "_")
         key(k)
 
@@ -265,6 +266,8 @@ def esc_walk(screen, alive, full):
         key("Escape")
         wait_for("the exit dialog to close with the HUD whole after the %s" % name, whole(tag + "_exit_closed"), 60)
         print("stage: %s, Esc, Esc, Esc" % name)
+    if not with_n:
+        return
 
     # N in the main world: the return bar runs, then only the HUD comes back
     # (no map change); the next Esc is the exit dialog's.
@@ -715,10 +718,11 @@ def switch_account(args, screen, events, client, alive, full):
 
 # The stages in parts that run apart, each its own ctest entry with its own
 # peer, data folder and screenshots folder (hud_e2e_<part>): panels (the
-# guide's card, eating, every panel's key with Esc), windows (one window at a
-# time, the home screen's field, F over the chat, the map changes) and switch
-# (the floating button dropped on the hotbar, then 切换账号).
-PARTS = ("panels", "windows", "switch")
+# guide's card, eating, the first six panels' keys with Esc), more_panels (the
+# other six panels' keys with Esc, N in the main world), windows (one window
+# at a time, the home screen's field, F over the chat, the map changes) and
+# switch (the floating button dropped on the hotbar, then 切换账号).
+PARTS = ("panels", "more_panels", "windows", "switch")
 
 
 def main():
@@ -765,7 +769,9 @@ def main():
         if args.part == "panels":
             guide_card(screen, events, alive)
             eat(screen, events, alive)
-            esc_walk(screen, alive, full)
+            esc_walk(screen, alive, full, PANEL_KEYS[:6], False)
+        elif args.part == "more_panels":
+            esc_walk(screen, alive, full, PANEL_KEYS[6:], True)
         elif args.part == "windows":
             one_window_at_a_time(screen, events, alive, full)
             home_field(screen, alive, full)
