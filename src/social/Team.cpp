@@ -136,9 +136,9 @@ void Team::onTeamState(const void* data, int len)
         tip(L"set.你已加入队伍无法重复");
         break;
     case 9:
-        // Left the team: the list again, as the server now has it (a team
-        // left empty is gone from it).
-        requestTeams(-1);
+        // Left the team: no type chosen any more; the server follows the
+        // leave with the list as it now stands (a team left empty is gone).
+        requestTeams(-1, false);
         clearMyTeam();
         showTeamLabel(nullptr);
         break;

@@ -17,6 +17,7 @@ named requests with the records the client reads (little-endian, GBK names):
                      with the client's own team when it has one
   create_team (i32 type), add_to_team (i32 leader), exit_team, kick_team
                   -> team_opt_state_msg (u32 state), and the own team again
+                  (after a leave, the whole list of teams)
   agreeEnterTeamCopy, disagreeEnterTeamCopy (i32 leader) -> the vote
 
 It decides every rule itself: only the leader kicks (state 11 otherwise), a
@@ -309,6 +310,10 @@ class Friends:
                 self.teams[team["members"][0]] = team  # the next member leads
             self.votes.pop(leader, None)
             self.state(name, 9, leader=leader)
+            # The whole list as it now stands follows the leave: the client
+            # names no type again (-1) and asks for no search of its own.
+            self.filter = -1
+            self.peer.send_named("get_all_teams", b"".join(self.team_record(l, t) for l, t in self.teams.items()))
         elif name == "kick_team":
             if not team or leader != me:
                 self.state(name, 11, target=value)

@@ -175,7 +175,7 @@ TEST_F(TeamScreen, TeamStatesActAndShortRepliesAreIgnored)
     clearSent();
     ASSERT_NE(nullptr, team().leaveButton());
     state(9);
-    EXPECT_EQ((std::vector<std::wstring>{L"select_team", L"find_team"}), sent()) << "the list as it now is";
+    EXPECT_EQ(std::vector<std::wstring>{L"select_team"}, sent());
     EXPECT_EQ(nullptr, team().myTeamArea());
     EXPECT_EQ(nullptr, team().leaveButton()) << "a leave button for no team";
     EXPECT_EQ(L"(none)", label());
