@@ -386,7 +386,9 @@ void MapUpdate::dropLateNodes(I_Chunk* chunk)
 
 void MapUpdate::unloadShown(pos_t<short> p)
 {
-    if (!map)
+    // Drawn again since this was posted (placed away and back before the
+    // task ran): the chunk is on screen and stays.
+    if (!map || shown_.count(p))
         return;
     I_Chunk* chunk = map->getChunk(p.x, p.y, p.z);
     if (!chunk)
