@@ -323,11 +323,6 @@ TEST_F(PlacedAgainAndAgain, ABurstOfPlacesWhileTheServerReadsNothingAsksForNoPla
     ASSERT_TRUE(until([&] { return !cam->arriving() && std::fabs(eye().X - px) < 50.f; }))
         << "the last place's move never ended there";
     EXPECT_NEAR(float(pz), eye().Z, 50.f);
-    // Standing on the last place's ground, never below it.
-    float lowest = eye().Y;
-    ASSERT_TRUE(standsOrFalls(lowest)) << "the player never came to stand at the last place";
-    EXPECT_GE(lowest, float(kLowestGround)) << "fell through the last place's ground";
-    EXPECT_GT(collisionTrianglesUnder(px, pz), 0) << "no ground to stand on at the last place";
 
     // The one link throughout, and what the server read of it: once the last
     // place's chunks are asked for, nothing of a place left behind is.
@@ -354,6 +349,11 @@ TEST_F(PlacedAgainAndAgain, ABurstOfPlacesWhileTheServerReadsNothingAsksForNoPla
         const std::vector<std::array<int, 3>> r = reported();
         return !r.empty() && std::abs(r.back()[0] - px) <= 50 && std::abs(r.back()[2] - pz) <= 50;
     })) << "the server never heard of the last place";
+    // Standing on the last place's ground, never below it.
+    float lowest = eye().Y;
+    ASSERT_TRUE(standsOrFalls(lowest)) << "the player never came to stand at the last place";
+    EXPECT_GE(lowest, float(kLowestGround)) << "fell through the last place's ground";
+    EXPECT_GT(collisionTrianglesUnder(px, pz), 0) << "no ground to stand on at the last place";
 }
 
 namespace {
