@@ -8,7 +8,9 @@
 // waiting there, never falling below the ground; a burst of places while the
 // server reads nothing asks for nothing of the places left behind and keeps
 // the link; a place whose ground never comes shows the load, and the server's silence is told
-// with a retry that brings the player in.
+// with a retry that brings the player in. Placed far and back, the player
+// stands on the ground that was let go and came again; leaps land on their
+// ground, at the world's last chunks too.
 #include "app/start/StartUI.h"
 #include "platform/App.h"
 #include "engine/gui/I_Text.h"
@@ -459,7 +461,8 @@ TEST_F(PlacedAgainAndAgain, PlacedFarThenBackOntoGroundLetGoThePlayerStandsOnIts
         peer->command("msg 132 " + record(x, 7000, z));
         ASSERT_TRUE(until([&] { return std::fabs(eye().X - float(x)) < 50.f; })) << "never placed at " << x;
         float lowest = eye().Y;
-        ASSERT_TRUE(standsOrFalls(lowest, [&] { return layer()->isChunkShown({x / 100, 70, z / 100}); })) << "the player never came to stand at " << x << "," << z;
+        auto drawn = [&] { return layer()->isChunkShown({x / 100, 70, z / 100}); };
+        ASSERT_TRUE(standsOrFalls(lowest, drawn)) << "the player never came to stand at " << x << "," << z;
         EXPECT_GE(lowest, float(kLowestGround)) << "fell through the ground at " << x << "," << z;
         EXPECT_GT(collisionTrianglesUnder(x, z), 0) << "no ground to stand on at " << x << "," << z;
         EXPECT_NEAR(float(z), eye().Z, 50.f);

@@ -212,7 +212,8 @@ TEST_F(Updater, TheInitialLoadAtTheWorldsEdgeEnds)
             map.onNoChunk(x, 0, z);
     for (int i = 0; i < 3; ++i)
         up.renderPass();
-    EXPECT_EQ(1, std::count(pushed.begin(), pushed.end(), pos_t<short>{21, 0, 20})) << "the edge's own chunk drawn";
+    EXPECT_EQ(1, std::count(pushed.begin(), pushed.end(), pos_t<short>{21, 0, 20}))
+        << "the edge's own chunk drawn";
     EXPECT_EQ(1, feed.ends);
     EXPECT_FALSE(up.initialLoad);
 }
