@@ -36,6 +36,9 @@ public:
     // Empties the cell without releasing anything: the caller owns the reference.
     virtual void resetChunk(pos_t<short> chunk) = 0;
     virtual bool isChunkMissing(int cx, int cy, int cz) = 0;
+    // The server answered that it has no chunk at the cell (past the
+    // world's edge): nothing will ever be there to load or draw.
+    virtual bool hasNoChunk(int cx, int cz) = 0;
     // Every cell that holds a chunk, wherever it lies (main thread).
     virtual void loadedCells(std::vector<pos_t<short>>& out) = 0;
     virtual ~I_Map() = default;

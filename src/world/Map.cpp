@@ -373,6 +373,8 @@ void Map::resetChunk(pos_t<short> p)
 
 bool Map::isChunkMissing(int cx, int cy, int cz) { return getChunk(cx, cy, cz) == nullptr; }
 
+bool Map::hasNoChunk(int cx, int cz) { return inGrid(cx, cz) && cell(cx, cz) == NoChunk; }
+
 void Map::loadedCells(std::vector<pos_t<short>>& out)
 {
     out.clear();

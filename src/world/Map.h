@@ -42,6 +42,7 @@ public:
     void getRequestArea(MapInfo* out) override;
     void resetChunk(pos_t<short> chunk) override;
     bool isChunkMissing(int cx, int cy, int cz) override;
+    bool hasNoChunk(int cx, int cz) override;
     void loadedCells(std::vector<pos_t<short>>& out) override;
 
     // Stores a chunk made elsewhere (takes over its reference), as a parsed

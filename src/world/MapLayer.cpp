@@ -395,10 +395,15 @@ bool MapLayer::isAreaReady(int x, int z)
     if (updater_->checkMemory())
         return true;
     const int cx = x / 1600, cz = z / 1600;
+    // At the world's edge the server has no chunk past it: those cells are
+    // as ready as they will ever be. The place's own chunk must be there.
+    auto none = [&](int i, int j) { return (i != cx || j != cz) && map_ && map_->hasNoChunk(i, j); };
     for (int i = cx - 1; i <= cx + 1; ++i)
         for (int j = cz - 1; j <= cz + 1; ++j)
-            if (!updater_->isChunkShown({short(i), 0, short(j)}))
+            if (!updater_->isChunkShown({short(i), 0, short(j)}) && !none(i, j))
                 return false;
+    if (none(cx - 1, cz - 1))
+        return updater_->showChunk({short(cx), 0, short(cz)});
     return updater_->showChunk({short(cx - 1), 0, short(cz - 1)});
 }
 

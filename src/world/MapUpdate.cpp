@@ -386,7 +386,9 @@ void MapUpdate::dropLateNodes(I_Chunk* chunk)
 
 void MapUpdate::unloadShown(pos_t<short> p)
 {
-    if (!map)
+    // Drawn again since this was posted (placed away and back before the
+    // task ran): the chunk is on screen and stays.
+    if (!map || shown_.count(p))
         return;
     I_Chunk* chunk = map->getChunk(p.x, p.y, p.z);
     if (!chunk)
@@ -420,6 +422,10 @@ void MapUpdate::renderPass()
                 if (!Map::inGrid(x, z))
                     continue;
                 const pos_t<short> p{short(x), 0, short(z)};
+                // Past the world's edge nothing comes to hand over: a load
+                // there ends with what there is.
+                if (map->hasNoChunk(x, z))
+                    continue;
                 if (handed(x, z)) {
                     const std::int64_t ms = handedMs_[std::size_t(x) * Map::GridSide + std::size_t(z)];
                     if (now - ms < 15000 || shown_.count(p))
@@ -468,9 +474,11 @@ void MapUpdate::renderPass()
                      [&](const pos_t<short>& a, const pos_t<short>& b) { return dist(a) < dist(b); });
     const bool paused = alive_ && platform::memoryWarning() && !threadedRender();
     for (const pos_t<short>& p : candidates) {
-        // A mesh needs its four neighbours.
-        if (!map->getChunk(p.x, 0, p.z) || !map->getChunk(p.x + 1, 0, p.z) || !map->getChunk(p.x - 1, 0, p.z) ||
-            !map->getChunk(p.x, 0, p.z + 1) || !map->getChunk(p.x, 0, p.z - 1))
+        // A mesh needs its four neighbours; past the world's edge there is
+        // none to wait for.
+        auto settled = [&](int x, int z) { return map->getChunk(x, 0, z) || map->hasNoChunk(x, z); };
+        if (!map->getChunk(p.x, 0, p.z) || !settled(p.x + 1, p.z) || !settled(p.x - 1, p.z) ||
+            !settled(p.x, p.z + 1) || !settled(p.x, p.z - 1))
             continue;
         unloadCandidates_.erase(chunkKey(p.x, p.z));
         if (paused)

@@ -8,7 +8,9 @@
 // waiting there, never falling below the ground; a burst of places while the
 // server reads nothing asks for nothing of the places left behind and keeps
 // the link; a place whose ground never comes shows the load, and the server's silence is told
-// with a retry that brings the player in.
+// with a retry that brings the player in. Placed far and back, the player
+// stands on the ground that was let go and came again; leaps land on their
+// ground, at the world's last chunks too.
 #include "app/start/StartUI.h"
 #include "platform/App.h"
 #include "engine/gui/I_Text.h"
@@ -141,6 +143,22 @@ protected:
             framesFor(200);
             return std::fabs(eye().Y - y) < 1.f;
         })) << "the player never came to stand";
+    }
+
+    // Frames until the player stands still above the ground or has fallen
+    // below it (once `ready` holds, when given); the lowest eye seen is kept.
+    bool standsOrFalls(float& lowest, const std::function<bool()>& ready = {}, int realMs = 120000)
+    {
+        return until(
+            [&] {
+                if (ready && !ready())
+                    return false;
+                const float y = eye().Y;
+                framesFor(200);
+                lowest = std::min({lowest, y, eye().Y});
+                return lowest < float(kLowestGround) || (y < 7000.f && std::fabs(eye().Y - y) < 1.f);
+            },
+            realMs);
     }
 
     // The collision triangles the body can meet under (x, z), down to 50 cubes high.
@@ -333,6 +351,11 @@ TEST_F(PlacedAgainAndAgain, ABurstOfPlacesWhileTheServerReadsNothingAsksForNoPla
         const std::vector<std::array<int, 3>> r = reported();
         return !r.empty() && std::abs(r.back()[0] - px) <= 50 && std::abs(r.back()[2] - pz) <= 50;
     })) << "the server never heard of the last place";
+    // Standing on the last place's ground, never below it.
+    float lowest = eye().Y;
+    ASSERT_TRUE(standsOrFalls(lowest)) << "the player never came to stand at the last place";
+    EXPECT_GE(lowest, float(kLowestGround)) << "fell through the last place's ground";
+    EXPECT_GT(collisionTrianglesUnder(px, pz), 0) << "no ground to stand on at the last place";
 }
 
 namespace {
@@ -406,4 +429,63 @@ TEST_F(PlacedInSilence, APlaceWhoseGroundNeverComesShowsTheLoadThenTheSilenceAnd
     EXPECT_NEAR(7250.f, eye().X, 50.f);
     EXPECT_NEAR(7250.f, eye().Z, 50.f);
     EXPECT_FALSE(platform::quitRequested());
+    float lowest = eye().Y;
+    ASSERT_TRUE(standsOrFalls(lowest)) << "the player never came to stand";
+    EXPECT_GE(lowest, float(kLowestGround)) << "fell through the ground at the server's place";
+    EXPECT_GT(collisionTrianglesUnder(7250, 7250), 0) << "no ground to stand on at the server's place";
+}
+
+TEST_F(PlacedAgainAndAgain, PlacedFarThenBackOntoGroundLetGoThePlayerStandsOnItsReturn)
+{
+    enterTheWorld();
+    const float spawnY = eye().Y;
+    // Far enough that the spawn's chunks leave the kept square and are let
+    // go; then back, where they must come again, drawn and stood on.
+    struct Place {
+        int x, z;
+        bool silent; // the server answers none of the place's chunk requests
+    };
+    const Place places[] = {{60050, 60050, false}, {7250, 7250, false}, {40050, 7250, true},
+                            {7250, 7250, false}, {60050, 60050, true}, {7250, 7250, false}};
+    for (const Place& p : places) {
+        const int x = p.x, z = p.z;
+        if (p.silent) {
+            // Its ground never comes; the spawn's chunks are let go meanwhile.
+            peer->command("serve off");
+            peer->command("msg 132 " + record(x, 7000, z));
+            ASSERT_TRUE(until([&] { return std::fabs(eye().X - float(x)) < 50.f; })) << "never placed at " << x;
+            ASSERT_TRUE(until([&] { return !layer()->isChunkShown({72, 70, 72}); })) << "the spawn was kept";
+            peer->command("serve on");
+            continue;
+        }
+        peer->command("msg 132 " + record(x, 7000, z));
+        ASSERT_TRUE(until([&] { return std::fabs(eye().X - float(x)) < 50.f; })) << "never placed at " << x;
+        float lowest = eye().Y;
+        auto drawn = [&] { return layer()->isChunkShown({x / 100, 70, z / 100}); };
+        ASSERT_TRUE(standsOrFalls(lowest, drawn)) << "the player never came to stand at " << x << "," << z;
+        EXPECT_GE(lowest, float(kLowestGround)) << "fell through the ground at " << x << "," << z;
+        EXPECT_GT(collisionTrianglesUnder(x, z), 0) << "no ground to stand on at " << x << "," << z;
+        EXPECT_NEAR(float(z), eye().Z, 50.f);
+    }
+    EXPECT_NEAR(spawnY, eye().Y, 10.f) << "back at the spawn, standing where the player first stood";
+}
+
+TEST_F(PlacedAgainAndAgain, LeapsLandOnTheirGroundTheWorldsEdgeToo)
+{
+    enterTheWorld();
+    // Into the world, onto its last chunk along x (the server has no chunk
+    // past it), and back to the spawn.
+    const int places[][2] = {{40050, 40050}, {76650, 7250}, {7250, 7250}};
+    for (const auto& p : places) {
+        const int x = p[0], z = p[1];
+        peer->command("msg 169 " + testpeer::hex(nettest::le32(x) + nettest::le32(7000) + nettest::le32(z)));
+        float lowest = 7000.f;
+        ASSERT_TRUE(standsOrFalls(lowest, [&] {
+            return std::fabs(eye().X - float(x)) < 50.f && controller()->getMoveMode() == MoveWalk &&
+                   layer()->isChunkShown({x / 100, 70, z / 100});
+        })) << "the leap to " << x << "," << z << " never landed";
+        EXPECT_GE(lowest, float(kLowestGround)) << "fell through the ground at " << x << "," << z;
+        EXPECT_GT(collisionTrianglesUnder(x, z), 0) << "no ground to stand on at " << x << "," << z;
+        EXPECT_NEAR(float(z), eye().Z, 50.f);
+    }
 }

@@ -163,7 +163,11 @@ TEST_F(Updater, AChunkWithAMissingNeighbourWaits)
     const struct {
         const char* what;
         int missX, missZ;
-    } cases[] = {{"(x, z - 1) missing", 20, 19}, {"(x + 1, z) missing", 21, 20}, {"nothing missing", -1, -1}};
+        bool pastTheEdge; // the server has no chunk there: nothing to wait for
+    } cases[] = {{"(x, z - 1) missing", 20, 19, false},
+                 {"(x + 1, z) missing", 21, 20, false},
+                 {"nothing missing", -1, -1, false},
+                 {"(x + 1, z) past the world's edge", 21, 20, true}};
     for (const auto& c : cases) {
         up.clear();
         map.clearChunks();
@@ -172,9 +176,11 @@ TEST_F(Updater, AChunkWithAMissingNeighbourWaits)
         for (auto p : {std::pair<int, int>{20, 20}, {21, 20}, {19, 20}, {20, 21}, {20, 19}})
             if (p.first != c.missX || p.second != c.missZ)
                 load(p.first, p.second);
+        if (c.pastTheEdge)
+            map.onNoChunk(c.missX, 0, c.missZ);
         up.renderPass();
         const bool handed = std::count(pushed.begin(), pushed.end(), pos_t<short>{20, 0, 20}) == 1;
-        EXPECT_EQ(c.missX < 0, handed) << c.what;
+        EXPECT_EQ(c.missX < 0 || c.pastTheEdge, handed) << c.what;
     }
 }
 
@@ -192,6 +198,43 @@ TEST_F(Updater, TheInitialLoadEndsOnce)
     EXPECT_TRUE(pushed.empty());
     EXPECT_EQ(1, feed.ends);
     EXPECT_FALSE(up.initialLoad);
+}
+
+TEST_F(Updater, TheInitialLoadAtTheWorldsEdgeEnds)
+{
+    // The world ends after chunk 21 along x: the server has no chunk past it.
+    cameraAtChunk(21, 20);
+    up.init(4, {21 * 1600 + 800, 0, 20 * 1600 + 800});
+    loadSquare(17, 17, 5);
+    loadSquare(17, 22, 5);
+    for (int x = 22; x < 26; ++x)
+        for (int z = 15; z < 26; ++z)
+            map.onNoChunk(x, 0, z);
+    for (int i = 0; i < 3; ++i)
+        up.renderPass();
+    EXPECT_EQ(1, std::count(pushed.begin(), pushed.end(), pos_t<short>{21, 0, 20}))
+        << "the edge's own chunk drawn";
+    EXPECT_EQ(1, feed.ends);
+    EXPECT_FALSE(up.initialLoad);
+}
+
+TEST_F(Updater, AChunkDrawnAgainBeforeItsUnloadingRanStaysLoaded)
+{
+    // Placed far and back at once: the chunk let go is handed over and drawn
+    // again (builds run at once while the world loads) before the task that
+    // unloads it runs.
+    start(20, 20);
+    loadSquare(18, 18, 5);
+    up.markShown({20, 0, 20});
+    cameraAtChunk(40, 20);
+    up.map_update2();
+    ASSERT_FALSE(up.isChunkShown({20, 0, 20}));
+    cameraAtChunk(20, 20);
+    up.markShown({20, 0, 20});
+    engine.runTasks();
+    EXPECT_NE(nullptr, map.getChunk(20, 0, 20)) << "a chunk on screen was unloaded";
+    EXPECT_TRUE(up.isChunkShown({20, 0, 20}));
+    EXPECT_EQ(0u, up.releaseQueueSize());
 }
 
 TEST_F(Updater, ShownChunksOutOfRangeAreUnloadedAndReleasedLater)
