@@ -13,6 +13,7 @@
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_gEngine.h"
 #include "contracts/I_Knapsack.h"
+#include "net/AccountFile.h"
 #include "net/I_NetClient.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -186,23 +187,7 @@ namespace {
 
 const char* const kKeptCountFile = "task_progress.txt";
 
-std::string keptCountPath()
-{
-    PlugContext* ctx = Plug::context();
-    if (!ctx || !ctx->writableDir[0])
-        return std::string();
-    return wideToUtf8(std::wstring(ctx->writableDir)) + kKeptCountFile;
-}
-
-// The login account as one word of the file; "" when there is none to keep by.
-std::string keptCountAccount()
-{
-    auto* net = Plug::find(svc::NetClient);
-    const std::string account = net ? wideToUtf8(net->loginAccount()) : std::string();
-    if (account.empty() || account.find_first_of(" \t\r\n") != std::string::npos)
-        return std::string();
-    return account;
-}
+std::string keptCountPath() { return accountfile::path(kKeptCountFile); }
 
 } // namespace
 
@@ -229,7 +214,7 @@ std::map<std::string, std::pair<int, int>> Task::readKeptCounts(const std::strin
 
 int Task::keptCount(int taskId) const
 {
-    const std::string account = keptCountAccount();
+    const std::string account = accountfile::account();
     if (account.empty())
         return 0;
     const auto kept = readKeptCounts(keptCountPath());
@@ -239,7 +224,7 @@ int Task::keptCount(int taskId) const
 
 void Task::keepCount()
 {
-    const std::string account = keptCountAccount();
+    const std::string account = accountfile::account();
     const std::string path = keptCountPath();
     if (account.empty() || path.empty() || curTaskId_ == -1)
         return;

@@ -10,6 +10,7 @@
 #include "core/text/TextConv.h"
 #include "contracts/I_Knapsack.h"
 #include "contracts/I_Task.h"
+#include "net/AccountFile.h"
 #include "net/I_NetClient.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
@@ -35,23 +36,7 @@ namespace {
 // login named.
 const char* const kGuideFile = "newbie_guide.txt";
 
-std::string guideFilePath()
-{
-    PlugContext* ctx = Plug::context();
-    if (!ctx || !ctx->writableDir[0])
-        return std::string();
-    return wideToUtf8(std::wstring(ctx->writableDir)) + kGuideFile;
-}
-
-// The signed-in account as one word of the file; "" when there is none.
-std::string guideAccount()
-{
-    auto* net = Plug::find(svc::NetClient);
-    const std::string account = net ? wideToUtf8(net->loginAccount()) : std::string();
-    if (account.empty() || account.find_first_of(" \t\r\n") != std::string::npos)
-        return std::string();
-    return account;
-}
+std::string guideFilePath() { return accountfile::path(kGuideFile); }
 
 // Lines that are not "<account> <step>" with a step the guide can have are skipped.
 std::map<std::string, int> readGuideSteps(const std::string& path)
@@ -76,7 +61,7 @@ std::map<std::string, int> readGuideSteps(const std::string& path)
 // The step kept for the signed-in account; 0 for none.
 int keptGuideStep()
 {
-    const std::string account = guideAccount();
+    const std::string account = accountfile::account();
     if (account.empty())
         return 0;
     const auto kept = readGuideSteps(guideFilePath());
@@ -193,7 +178,7 @@ void UI::keepGuideProgress()
 {
     if (!guide_)
         return;
-    const std::string account = guideAccount();
+    const std::string account = accountfile::account();
     const std::string path = guideFilePath();
     const int progress = guide_->progress();
     if (account.empty() || path.empty())
