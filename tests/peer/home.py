@@ -222,10 +222,12 @@ class Homes:
             if granted:
                 home["applicants"].remove(pid)
                 home["rights"][pid] = 1
-            self.peer.emit({"ev": "served", "what": "home", "request": "allowedOptMap", "player": pid,
-                            "code": 0 if granted else 1})
+            # The grantee's notice first: a test that hears "served" may make
+            # the client another player at once, and the notice names this one.
             if granted:
                 self.notify(pid, 3, self.me)
+            self.peer.emit({"ev": "served", "what": "home", "request": "allowedOptMap", "player": pid,
+                            "code": 0 if granted else 1})
             return True
         if cmd == "home_area_expansion" and isinstance(context_json, dict):
             self.expand(context_json.get("val", ""))
