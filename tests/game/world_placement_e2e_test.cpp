@@ -10,7 +10,8 @@
 // the link; a place whose ground never comes shows the load, and the server's silence is told
 // with a retry that brings the player in. Placed far and back, the player
 // stands on the ground that was let go and came again; leaps land on their
-// ground, at the world's last chunks too.
+// ground, at the world's last chunks too, and a place that comes while a
+// leap waits for its ground lands the player on the placed ground's top.
 #include "app/start/StartUI.h"
 #include "platform/App.h"
 #include "engine/gui/I_Text.h"
@@ -488,4 +489,36 @@ TEST_F(PlacedAgainAndAgain, LeapsLandOnTheirGroundTheWorldsEdgeToo)
         EXPECT_GT(collisionTrianglesUnder(x, z), 0) << "no ground to stand on at " << x << "," << z;
         EXPECT_NEAR(float(z), eye().Z, 50.f);
     }
+}
+
+TEST_F(PlacedAgainAndAgain, PlacedWhileALeapWaitsForItsGroundThePlayerStandsOnThePlacedGround)
+{
+    enterTheWorld();
+    // The peer's ground is 60 cubes high at the spawn's column (72, 72), at
+    // the leap's column (405, 400) too, and 66 at the placed column (417,
+    // 400), a chunk on in the leap's square.
+    const float standing = eye().Y - 60 * 100.f; // the eye over the ground it stands on
+    const int leapX = 40550, leapZ = 40050, placedX = 41750, placedZ = 40050;
+    const float placedTop = 66 * 100.f;
+
+    // The leap's chunks are held back: it hangs in flight over its target,
+    // and the server places the player meanwhile.
+    peer->command("stall");
+    peer->command("msg 169 " + testpeer::hex(nettest::le32(leapX) + nettest::le32(7000) + nettest::le32(leapZ)));
+    ASSERT_TRUE(until([&] { return std::fabs(eye().X - float(leapX)) < 50.f && eye().Y > 10000.f; }))
+        << "the leap never took off";
+    peer->command("msg 132 " + record(placedX, 7000, placedZ));
+    ASSERT_TRUE(until([&] { return std::fabs(eye().X - float(placedX)) < 50.f; })) << "never placed";
+    EXPECT_NE(MoveWalk, controller()->getMoveMode()) << "landed before the ground came";
+    peer->command("resume");
+
+    float lowest = 7000.f;
+    ASSERT_TRUE(standsOrFalls(lowest, [&] {
+        lowest = std::min(lowest, eye().Y);
+        return controller()->getMoveMode() == MoveWalk && layer()->isChunkShown({placedX / 100, 70, placedZ / 100});
+    })) << "the leap never landed";
+    EXPECT_GE(lowest, placedTop) << "fell into the placed ground";
+    EXPECT_NEAR(placedTop + standing, eye().Y, 10.f) << "not standing on the placed ground";
+    EXPECT_NEAR(float(placedX), eye().X, 50.f);
+    EXPECT_NEAR(float(placedZ), eye().Z, 50.f);
 }
