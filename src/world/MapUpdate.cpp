@@ -393,6 +393,22 @@ void MapUpdate::unloadShown(pos_t<short> p)
     I_Chunk* chunk = map->getChunk(p.x, p.y, p.z);
     if (!chunk)
         return;
+    // Back in the kept square since this was posted (placed away and back,
+    // the main thread's queue running one task a frame): the request pass of
+    // the return has seen the chunk loaded and asked for it no more, so its
+    // data stays. Handed again, its new meshes replace the old; otherwise its
+    // meshes go and the next pass hands it over again.
+    float X, Y, Z;
+    if (camera(X, Y, Z)) {
+        int ccx, ccz;
+        cameraCell(X, Z, ccx, ccz);
+        const int r = radius();
+        if (!far(p.x, ccx, r) && !far(p.z, ccz, r)) {
+            if (!handed(p.x, p.z))
+                releaseNodes(chunk);
+            return;
+        }
+    }
     unloadChunk(chunk, p);
     // The grid's reference waits here; work of the render thread on it holds its own.
     releaseQueue_[chunk] = {nowMs(), chunk};

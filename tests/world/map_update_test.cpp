@@ -332,6 +332,34 @@ TEST_F(Updater, UnloadedChunksLetGoOfTheirMeshNodes)
         n->drop();
 }
 
+TEST_F(Updater, AChunkBackInTheKeptSquareBeforeItsUnloadingRanKeepsItsDataAndIsHandedAgain)
+{
+    // Placed far and back before the tasks that unload the chunks let go ran
+    // (the main thread runs one a frame): the return's request pass saw them
+    // loaded and asks for them no more, so they must stay, and be drawn again.
+    std::vector<irr::scene::ISceneNode*> hidden;
+    up.hideNode = [&hidden](irr::scene::ISceneNode* n) { hidden.push_back(n); };
+    start(20, 20);
+    loadSquare(16, 16, 9);
+    up.markShown({20, 0, 20});
+    up.markShown({22, 0, 21});
+    PlainNode* old = attachNode(map.getChunk(20, 0, 20));
+    cameraAtChunk(40, 20);
+    up.map_update2();
+    ASSERT_FALSE(up.isChunkShown({20, 0, 20}));
+    cameraAtChunk(20, 20);
+    engine.runTasks();
+    for (auto [x, z] : {std::pair{20, 20}, std::pair{22, 21}})
+        EXPECT_NE(nullptr, map.getChunk(x, 0, z)) << x << "," << z << " unloaded with nothing to ask for it again";
+    EXPECT_EQ(0u, up.releaseQueueSize());
+    EXPECT_EQ(1, old->getReferenceCount()) << "the chunk still holds its old meshes";
+    EXPECT_NE(hidden.end(), std::find(hidden.begin(), hidden.end(), old)) << "the old meshes stay on screen";
+    up.renderPass();
+    for (pos_t<short> p : {pos_t<short>{20, 0, 20}, pos_t<short>{22, 0, 21}})
+        EXPECT_NE(pushed.end(), std::find(pushed.begin(), pushed.end(), p)) << "never drawn again";
+    old->drop();
+}
+
 TEST_F(Updater, HandedChunksTheRendererNeverShowedAreUnloadedOnceLeftBehind)
 {
     engine.block.threadedRender = true;
