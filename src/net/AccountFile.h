@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 // Small files of the data folder that keep something for each account that
@@ -13,5 +14,13 @@ std::string path(const char* name);
 // The game server's login account as one word of such a file; "" when there
 // is none to keep by (not signed in, or an account with white space in it).
 std::string account();
+
+// Each account's line of the file: the account -> the rest of its line (the
+// words after the account, one space between them). Lines of one word are
+// skipped; a missing file reads as none.
+std::map<std::string, std::string> read(const std::string& path);
+
+// The file written whole and private (0600), "<account> <rest>" a line.
+void write(const std::string& path, const std::map<std::string, std::string>& lines);
 
 } // namespace accountfile

@@ -194,18 +194,12 @@ std::string keptCountPath() { return accountfile::path(kKeptCountFile); }
 std::map<std::string, std::pair<int, int>> Task::readKeptCounts(const std::string& path)
 {
     std::map<std::string, std::pair<int, int>> kept;
-    std::string bytes;
-    if (path.empty() || !platform::readWholeFile(path, bytes))
-        return kept;
-    std::istringstream lines(bytes);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const auto& [account, line] : accountfile::read(path)) {
         std::istringstream words(line);
-        std::string account;
         long long task = 0, count = 0;
         std::string rest;
-        if (!(words >> account >> task >> count) || (words >> rest) || task < INT_MIN || task > INT_MAX ||
-            count < 0 || count > INT_MAX)
+        if (!(words >> task >> count) || (words >> rest) || task < INT_MIN || task > INT_MAX || count < 0 ||
+            count > INT_MAX)
             continue; // not a line of ours
         kept[account] = {static_cast<int>(task), static_cast<int>(count)};
     }
@@ -234,10 +228,10 @@ void Task::keepCount()
     if (it != kept.end() && it->second == now)
         return;
     kept[account] = now;
-    std::string text;
+    std::map<std::string, std::string> lines;
     for (const auto& [who, entry] : kept)
-        text += who + " " + std::to_string(entry.first) + " " + std::to_string(entry.second) + "\n";
-    platform::writeFileAtomically(path, text, 0600);
+        lines[who] = std::to_string(entry.first) + " " + std::to_string(entry.second);
+    accountfile::write(path, lines);
 }
 
 void Task::setCurrentTask(int taskId)

@@ -42,16 +42,11 @@ std::string guideFilePath() { return accountfile::path(kGuideFile); }
 std::map<std::string, int> readGuideSteps(const std::string& path)
 {
     std::map<std::string, int> kept;
-    std::string bytes;
-    if (path.empty() || !platform::readWholeFile(path, bytes))
-        return kept;
-    std::istringstream lines(bytes);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const auto& [account, line] : accountfile::read(path)) {
         std::istringstream words(line);
-        std::string account, rest;
+        std::string rest;
         long long step = 0;
-        if (!(words >> account >> step) || (words >> rest) || step < CNewbieGuide::kDone || step > INT_MAX)
+        if (!(words >> step) || (words >> rest) || step < CNewbieGuide::kDone || step > INT_MAX)
             continue;
         kept[account] = static_cast<int>(step);
     }
@@ -188,10 +183,10 @@ void UI::keepGuideProgress()
     if (it != kept.end() && !CNewbieGuide::isFurther(progress, it->second))
         return;
     kept[account] = progress;
-    std::string text;
+    std::map<std::string, std::string> lines;
     for (const auto& [who, step] : kept)
-        text += who + " " + std::to_string(step) + "\n";
-    platform::writeFileAtomically(path, text, 0600);
+        lines[who] = std::to_string(step);
+    accountfile::write(path, lines);
 }
 
 void UI::showGuideStep()
