@@ -145,6 +145,9 @@ private:
     void enter(Move next);
     // A move of the server's (or goto) waits for its ground: the player is told.
     void tellWait();
+    // The state becomes `next` (MovingTo or Arriving), a move that waits for
+    // the area around `area` and lands in `drop`'s column; the player is told.
+    void awaitArea(Move next, pos_t<int> area, pos_t<int> drop);
     void leapCleared();
     // A fresh body at rest at the eye, over the collision data of the ground
     // around it as it is now.

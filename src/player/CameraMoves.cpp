@@ -68,6 +68,17 @@ void CameraEx::tellWait()
         startUI_->showGroundWait(true);
 }
 
+void CameraEx::awaitArea(Move next, pos_t<int> area, pos_t<int> drop)
+{
+    enter(next);
+    moves_.area = area;
+    moves_.drop = drop;
+    moves_.clearing = false;
+    moves_.placed = false;
+    moves_.passes = 0;
+    tellWait();
+}
+
 void CameraEx::takeBodyOff()
 {
     moves_.noClip = true;
@@ -207,14 +218,8 @@ void CameraEx::gotoCube(pos_t<int> cube)
     // Nothing waits here: the frames of the game loop end the move once the
     // area is there. A goto that comes while an earlier move waits (the
     // server may revive the player again and again) takes its place.
-    moves_.state = Move::MovingTo;
-    moves_.area = {x * 100, y * 100, z * 100};
-    moves_.drop = cube;
     moves_.leapDue = leapDue;
-    moves_.clearing = false;
-    moves_.placed = false;
-    moves_.passes = 0;
-    tellWait();
+    awaitArea(Move::MovingTo, {x * 100, y * 100, z * 100}, cube);
     arrivalPass();
 }
 
@@ -311,13 +316,7 @@ void CameraEx::onLeapMapDone()
         [[fallthrough]];
     case Move::Walking:
     case Move::Leaping:
-        moves_.state = Move::Arriving;
-        moves_.area = leapTarget_;
-        moves_.drop = leapTarget_;
-        moves_.clearing = false;
-        moves_.placed = false;
-        moves_.passes = 0;
-        tellWait();
+        awaitArea(Move::Arriving, leapTarget_, leapTarget_);
         break;
     }
     arrivalPass();

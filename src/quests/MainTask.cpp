@@ -222,8 +222,12 @@ void Task::keepCount()
     const std::string path = keptCountPath();
     if (account.empty() || path.empty() || curTaskId_ == -1)
         return;
-    auto kept = readKeptCounts(path);
     const std::pair<int, int> now{curTaskId_, std::max(progress_, 0)};
+    if (account == keptAccount_ && now == keptNow_)
+        return;
+    auto kept = readKeptCounts(path);
+    keptAccount_ = account;
+    keptNow_ = now;
     auto it = kept.find(account);
     if (it != kept.end() && it->second == now)
         return;

@@ -130,6 +130,10 @@ private:
     bool rewardTipPending_ = false;
     int curTaskId_ = -1;
     int progress_ = 0;
+    // What keepCount last found in the file for an account: a game event that
+    // changes no count reads and writes nothing.
+    std::string keptAccount_;
+    std::pair<int, int> keptNow_{-1, -1};
     int curKind_ = 0, curItemId_ = 0, curItemNum_ = 0;
     std::wstring rewardTip_;
 

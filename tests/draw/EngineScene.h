@@ -42,6 +42,18 @@ protected:
         cam->setPosition({0, 0, 0});
         cam->setNearValue(10.f); // the game's camera
     }
+    // Three frames drawn, then the screen; with a name, kept in the output
+    // folder under it. The caller drops the picture.
+    irr::video::IImage* shot(const char* name)
+    {
+        for (int i = 0; i < 3; ++i)
+            engine.drawFrame();
+        irr::video::IImage* image = engine.createScreenShot();
+        if (image && name)
+            engine.device()->getVideoDriver()->writeImageToFile(image,
+                                                                (testsupport::outputDir() + "/" + name).c_str());
+        return image;
+    }
     void TearDown() override
     {
         // The engine's clock is one for the whole process: a stopped clock

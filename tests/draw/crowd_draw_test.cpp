@@ -212,16 +212,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openScene(L"avatar test"));
         engine.setSkyLight(90);
     }
-    video::IImage* shot(const char* name)
-    {
-        for (int i = 0; i < 3; ++i)
-            engine.drawFrame();
-        video::IImage* image = engine.createScreenShot();
-        if (image && name)
-            engine.device()->getVideoDriver()->writeImageToFile(image,
-                                                                (testsupport::outputDir() + "/" + name).c_str());
-        return image;
-    }
     // How many pixels of the rectangle pass the test.
     template <typename Test>
     static int count(video::IImage* image, core::recti r, Test test)

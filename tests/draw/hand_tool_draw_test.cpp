@@ -62,16 +62,6 @@ protected:
         }
         EngineScene::TearDown();
     }
-    video::IImage* shot(const char* name)
-    {
-        for (int i = 0; i < 3; ++i)
-            engine.drawFrame();
-        video::IImage* image = engine.createScreenShot();
-        if (image && name)
-            engine.device()->getVideoDriver()->writeImageToFile(image,
-                                                                (testsupport::outputDir() + "/" + name).c_str());
-        return image;
-    }
     // The hand model's box in the world, as last drawn.
     core::aabbox3df modelBox()
     {

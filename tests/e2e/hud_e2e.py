@@ -38,7 +38,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (EXIT_QUIT, PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
-                      Screen, bounding_box, near, seed_options, served, wait_for, white,
+                      Screen, bounding_box, near, seed_options, served, server_list_check, wait_for, white,
                       write_sdk_config)
 
 # The peer's bag: planks in the first hotbar cell, apples in the second.
@@ -118,11 +118,7 @@ def enter_world(args, run, screen, events, env, data):
                    check=True)
     wait_for("the server list request", lambda: alive() or events.find(served("server list")), 60)
 
-    def server_list():
-        alive()
-        shot = screen.shot("2_server_list")
-        return shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30)) > 8000 and shot
-    wait_for("the server list", server_list, 60)
+    wait_for("the server list", server_list_check(screen, "2_server_list", alive, rows=False), 60)
     # The first row selected, then OK.
     subprocess.run(["xdotool", "mousemove", "600", "123", "click", "1", "sleep", "0.3",
                     "mousemove", "638", "664", "click", "1"], check=True)
@@ -543,7 +539,7 @@ def home_field(screen, alive, full):
     screen.keep()
     key("Escape")
     time.sleep(0.5)  # a check that nothing closes: a wrong close would show within a few frames
-    shot = wait_for("the screen kept after the Esc that left the field", panel_open("6_home_esc"), 60)
+    wait_for("the screen kept after the Esc that left the field", panel_open("6_home_esc"), 60)
     screen.keep()
     key("Escape")
 
@@ -568,14 +564,21 @@ def home_field(screen, alive, full):
 HOTBAR = (428, 600, 424, 120)
 
 
+def orange_button(screen, name, rect, alive):
+    """A check for `wait_for`: the box of an orange button of the SDK's (the
+    floating button, its menu's entries) inside `rect`, on a screenshot kept
+    as `name`."""
+    def check():
+        alive()
+        box = bounding_box(screen.shot(name), rect, near(QUICK_ORANGE, 30))
+        return box if box and box[2] > 20 and box[3] > 20 else None
+    return check
+
+
 def toolbar_drop(screen, alive):
     """The SDK's floating button dragged onto the hotbar comes to rest beside it."""
     def button(rect):
-        def check():
-            alive()
-            box = bounding_box(screen.shot("7_toolbar"), rect, near(QUICK_ORANGE, 30))
-            return box if box and box[2] > 20 and box[3] > 20 else None
-        return check
+        return orange_button(screen, "7_toolbar", rect, alive)
     box = wait_for("the floating button at the right edge", button((1150, 200, 130, 300)), 60)
     x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
     drag = ["mousemove", str(x), str(y), "mousedown", "1"]
@@ -620,11 +623,7 @@ def switch_account(args, screen, events, client, alive, full):
     logins = [e["account"] for e in events.find(served("login"))]
 
     def button(rect):
-        def check():
-            alive()
-            box = bounding_box(screen.shot("11_float_button"), rect, near(QUICK_ORANGE, 30))
-            return box if box and box[2] > 20 and box[3] > 20 else None
-        return check
+        return orange_button(screen, "11_float_button", rect, alive)
     box = wait_for("the floating button", button((0, 0, 1280, 720)), 60)
     click(box[0] + box[2] // 2, box[1] + box[3] // 2)
     home = wait_for("the floating button's menu", button((504, 225, 270, 270)), 30)
@@ -696,11 +695,7 @@ def switch_account(args, screen, events, client, alive, full):
                    check=True)
     subprocess.run(["xdotool", "sleep", "0.3", "key", "Return"], check=True)
 
-    def server_list():
-        alive()
-        shot = screen.shot("11_server_list")
-        return shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30)) > 8000 and shot
-    wait_for("the new account's server list", server_list, 60)
+    wait_for("the new account's server list", server_list_check(screen, "11_server_list", alive, rows=False), 60)
     screen.keep()
     subprocess.run(["xdotool", "mousemove", "600", "123", "click", "1", "sleep", "0.3",
                     "mousemove", "638", "664", "click", "1"], check=True)

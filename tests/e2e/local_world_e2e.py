@@ -30,7 +30,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
-                      Screen, bounding_box, near, seed_options, served, settled, wait_for, write_sdk_config)
+                      Screen, bounding_box, near, seed_options, served, server_list_check, settled, wait_for,
+                      write_sdk_config)
 from hud_e2e import enter_world, guide_card_shown, hotbar, key  # noqa: E402
 
 FURNACE, SAPLING, ARROW, PLANKS, APPLE, SAND, GLASS = 4002, 6, 6301, 5, 6101, 12, 20
@@ -356,11 +357,7 @@ def sign_in_again(args, run, screen, events, env, data, procs):
     box = wait_for("the returning player's screen", returning, 120)
     click(box[0] + box[2] // 2, box[1] + box[3] // 2)
 
-    def server_list():
-        alive()
-        shot = screen.shot("5_server_list")
-        return shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30)) > 8000 and shot
-    wait_for("the server list", server_list, 60)
+    wait_for("the server list", server_list_check(screen, "5_server_list", alive, rows=False), 60)
     subprocess.run(["xdotool", "mousemove", "600", "123", "click", "1", "sleep", "0.3",
                     "mousemove", "638", "664", "click", "1"], check=True)
     wait_for("the map entry", lambda: alive() or events.find(served("task")), 120)

@@ -332,6 +332,28 @@ def white(p):
     return min(p) >= 225
 
 
+# The server list's green title band.
+SERVER_LIST_BAND = (380, 30, 520, 36)
+SERVER_LIST_GREEN = (0x3F, 0x7F, 0x28)
+
+
+def server_list_band(shot):
+    """How many pixels of the server list's title band show its green."""
+    return shot.count(SERVER_LIST_BAND, near(SERVER_LIST_GREEN, 30))
+
+
+def server_list_check(screen, name, alive, rows=True):
+    """A check for `wait_for`: the server list shows (its title band and, with
+    `rows`, the white names of its rows) on a screenshot kept as `name`."""
+    def check():
+        alive()
+        shot = screen.shot(name)
+        if server_list_band(shot) <= 8000:
+            return None
+        return (not rows or shot.count((440, 100, 300, 45), white) > 100) and shot
+    return check
+
+
 def coloured(p):
     return max(p) - min(p) > 40
 
@@ -618,13 +640,7 @@ def reach_choice(args, screen, client, events):
     # The server list: the green title band and the white names of the rows.
     wait_for("the server list request", lambda: events.find(served("server list")), 60)
 
-    def server_list():
-        alive()
-        shot = screen.shot("2_server_list")
-        band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
-        names = shot.count((440, 100, 300, 45), white)
-        return band > 8000 and names > 100 and shot
-    wait_for("the server list", server_list, 60)
+    wait_for("the server list", server_list_check(screen, "2_server_list", alive), 60)
     screen.keep()
     print("stage: server list")
 
@@ -635,7 +651,7 @@ def reach_choice(args, screen, client, events):
     def loading():
         alive()
         shot = screen.shot("3_loading")
-        band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
+        band = server_list_band(shot)
         tip = shot.count((200, 620, 880, 40), white)
         return band < 500 and tip > 200 and shot
     try:
@@ -1076,13 +1092,7 @@ def quit_and_return(args, run, data, screen, peer, client, client_out, procs):
     if not session.get("valid"):
         raise Failure("the central server refused the returning player's session")
 
-    def server_list():
-        alive()
-        shot = screen.shot("11_server_list")
-        band = shot.count((380, 30, 520, 36), near((0x3F, 0x7F, 0x28), 30))
-        names = shot.count((440, 100, 300, 45), white)
-        return band > 8000 and names > 100 and shot
-    wait_for("the server list", server_list, 60)
+    wait_for("the server list", server_list_check(screen, "11_server_list", alive), 60)
     screen.keep()
     close_windows()
     wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)

@@ -40,6 +40,26 @@ std::string readFile(const std::string& path)
     return s;
 }
 
+// What a forked child wrote to the pipe `fd` (read to its end; the pipe is
+// closed) and its exit status once it ended: -1 when it did not exit by itself.
+struct ChildOutput {
+    std::string text;
+    int status = -1;
+};
+
+ChildOutput readUntilExit(pid_t child, int fd)
+{
+    ChildOutput r;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        r.text.append(buf, std::size_t(n));
+    ::close(fd);
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    return r;
+}
+
 } // namespace
 
 TEST(FirstStart, CopiesTheWholeDefaultOnceAndLeavesItAfterwards)
@@ -253,15 +273,10 @@ TEST(Lifecycle, StartingAgainRunsTheProgramAnewWithNothingOfTheOldRunOpen)
     ::close(out[1]);
     ::close(planted[0]);
     ::close(planted[1]);
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, std::size_t(n));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << text;
+    const ChildOutput run = readUntilExit(child, out[0]);
+    const std::string& text = run.text;
+    ASSERT_NE(-1, run.status) << "the new run did not end by itself:\n" << text;
+    EXPECT_EQ(0, run.status) << text;
     const std::size_t at = text.find("open descriptors:");
     ASSERT_NE(std::string::npos, at) << "the new run is not this program with the command line given:\n" << text;
     std::vector<std::string> open;
@@ -304,16 +319,10 @@ TEST(Lifecycle, ANewRunInTheProcessPlaceTakesItsDataFolderAgain)
         ::_exit(3);
     }
     ::close(out[1]);
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, std::size_t(n));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << text;
-    EXPECT_NE(std::string::npos, text.find("data folder: []")) << text;
+    const ChildOutput run = readUntilExit(child, out[0]);
+    ASSERT_NE(-1, run.status) << "the new run did not end by itself:\n" << run.text;
+    EXPECT_EQ(0, run.status) << run.text;
+    EXPECT_NE(std::string::npos, run.text.find("data folder: []")) << run.text;
 }
 
 TEST(PlatformQueries, MemoryAndIdentity)

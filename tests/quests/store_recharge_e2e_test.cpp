@@ -188,6 +188,14 @@ protected:
             client_->update();
         peer_->drain();
     }
+    // The screen on top once it is a T, or nullptr if it never becomes one.
+    template <class T>
+    std::shared_ptr<T> topScreenAs()
+    {
+        std::shared_ptr<T> screen;
+        until([&] { return (screen = std::dynamic_pointer_cast<T>(host_->topScreen())) != nullptr; });
+        return screen;
+    }
     bool until(const std::function<bool()>& done)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -229,18 +237,18 @@ protected:
     void signInAnotherAccount(const std::string& mobile)
     {
         game_->login();
-        std::shared_ptr<sdk::TokenViewController> token;
-        ASSERT_TRUE(until([&] { return (token = std::dynamic_pointer_cast<sdk::TokenViewController>(host_->topScreen())) != nullptr; }));
+        const auto token = topScreenAs<sdk::TokenViewController>();
+        ASSERT_TRUE(token);
         token->outlet<sdk::Button>("listButton")->touchUpInside();
         token->accountTableView()->selectRow(token->accountTableView()->numberOfRows() - 1);
-        std::shared_ptr<sdk::LoginViewController> login;
-        ASSERT_TRUE(until([&] { return (login = std::dynamic_pointer_cast<sdk::LoginViewController>(host_->topScreen())) != nullptr; }));
+        const auto login = topScreenAs<sdk::LoginViewController>();
+        ASSERT_TRUE(login);
         login->outlet<sdk::Button>("muvPermitbutton")->touchUpInside();
-        std::shared_ptr<sdk::PermitViewController> permit;
-        ASSERT_TRUE(until([&] { return (permit = std::dynamic_pointer_cast<sdk::PermitViewController>(host_->topScreen())) != nullptr; }));
+        const auto permit = topScreenAs<sdk::PermitViewController>();
+        ASSERT_TRUE(permit);
         permit->outlet<sdk::Button>("quickButton")->touchUpInside();
-        std::shared_ptr<sdk::PhoneRegViewController> form;
-        ASSERT_TRUE(until([&] { return (form = std::dynamic_pointer_cast<sdk::PhoneRegViewController>(host_->topScreen())) != nullptr; }));
+        const auto form = topScreenAs<sdk::PhoneRegViewController>();
+        ASSERT_TRUE(form);
         form->outlet<sdk::TextField>("phoneTextField")->text = mobile;
         form->outlet<sdk::Button>("getCodeButton")->touchUpInside();
         auto sms = event([&](const nlohmann::json& e) { return e.value("ev", "") == "publisher sms" && e.value("mobile", "") == mobile; });
@@ -257,8 +265,8 @@ protected:
     void signInStoredAccountOtherThan(const std::string& other)
     {
         game_->login();
-        std::shared_ptr<sdk::TokenViewController> token;
-        ASSERT_TRUE(until([&] { return (token = std::dynamic_pointer_cast<sdk::TokenViewController>(host_->topScreen())) != nullptr; }));
+        const auto token = topScreenAs<sdk::TokenViewController>();
+        ASSERT_TRUE(token);
         token->outlet<sdk::Button>("listButton")->touchUpInside();
         int row = -1;
         for (int r = 0; r < int(token->arrData().size()); ++r)
