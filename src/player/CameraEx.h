@@ -54,8 +54,8 @@ public:
     //             drop into its column ends it.
     //   Leaping   a server leap: the old map is cleared, the new one loads
     //             around the target; the player hangs there flying.
-    //   Arriving  the leap's load is done: its end waits for the area where
-    //             the player is to land.
+    //   Arriving  the leap's load is done: its end waits, flying, for the
+    //             area where the player is to land.
     enum class Move { Walking, Held, MovingTo, Leaping, Arriving };
     Move move() const { return moves_.state; }
 
@@ -85,10 +85,9 @@ private:
     // later move takes the place of one still waiting.
     struct Moves {
         Move state = Move::Walking;
-        // MovingTo, Arriving: the point (world units) whose area must be ready.
+        // MovingTo, Arriving: the point (world units) whose area must be
+        // ready; the move lands in its column.
         pos_t<int> area;
-        // MovingTo: goto's cube. Arriving: the column (world units) to land in.
-        pos_t<int> drop;
         // MovingTo: a leap's end waits behind the goto and ends with it.
         bool leapDue = false;
         // Leaping: the old map is still being cleared (a second leap is ignored).
@@ -146,8 +145,9 @@ private:
     // A move of the server's (or goto) waits for its ground: the player is told.
     void tellWait();
     // The state becomes `next` (MovingTo or Arriving), a move that waits for
-    // the area around `area` and lands in `drop`'s column; the player is told.
-    void awaitArea(Move next, pos_t<int> area, pos_t<int> drop);
+    // the area around `area` (world units) and lands in its column; the
+    // player is told.
+    void awaitArea(Move next, pos_t<int> area);
     void leapCleared();
     // A fresh body at rest at the eye, over the collision data of the ground
     // around it as it is now.

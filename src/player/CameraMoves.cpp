@@ -3,29 +3,84 @@
 // the ground of the new place. One state (CameraEx::Move) says where a move
 // stands; every transition is made here.
 //
+// Besides its state (Walking, Held, MovingTo, Leaping, Arriving) a move
+// carries (CameraEx::Moves):
+//   leapDue       MovingTo: a leap's end waits behind the goto and comes with it
+//   clearing      Leaping: the old map is still being cleared
+//   placed        Leaping: the server placed the player during the leap
+//   gotoLoadOwed  any state: the map layer's next end of a load is goto's own
+//   noClip        any state: a command took the body off; no hold and no fresh body
+//   told          the start screen shows the wait (the loading words, the watch
+//                 on the server's silence); entering Walking takes it off
+// Places are in world units (a cube is 100 wide), except goto's cube.
+// "Flying" is move mode 1, without gravity; "a fresh body" is the collision
+// body made anew at rest at the eye (never with noClip); "welcome" is the
+// start screen's loading picture.
+//
 // What each event does in each state:
 //
-// | event \ state  | Walking / Held              | MovingTo                          | Leaping                          | Arriving                     |
-// |----------------|-----------------------------|-----------------------------------|----------------------------------|------------------------------|
-// | placement      | eye at the place; Held      | goto gives way: as Walking, or    | the place is where the leap      | the end waits for the placed |
-// |                | while its ground is not     | Arriving at the place when a      | ends: its area, its column       | area, lands in its column    |
-// |                | shown, else a fresh body    | leap's end waits behind it        |                                  |                              |
-// | goto           | MovingTo                    | MovingTo (the later cube wins;    | MovingTo; the leap's end waits   | MovingTo; the leap's end     |
-// |                |                             | a leap's end behind stays due)    | behind it                        | waits behind it              |
-// | leap           | Leaping                     | Leaping (goto given up, body on)  | ignored while clearing; else     | Leaping                      |
-// |                |                             |                                   | Leaping anew                     |                              |
-// | load done      | Arriving at the leap target | the leap's end is due behind goto | Arriving (at the place if one    | waits on                     |
-// | (map layer)    |                             |                                   | came)                            |                              |
-// | area ready /   | -                           | drop into goto's column; Walking; | -                                | land in the column; Walking; |
-// | wait run out   |                             | the leap's end if due             |                                  | the leap's end               |
-// | tick           | Held while the ground under | stays                             | stays                            | stays                        |
-// |                | the eye is not shown        |                                   |                                  |                              |
+// | event               | state              | what the controller does
+// |---------------------|--------------------|----------------------------------------------------------------
+// | placement           | Walking            | eye and last good place at the place; before the camera starts
+// | (placeAt)           |                    | nothing more; with the map ready and the place's chunk not
+// |                     |                    | shown: Held, the wait told (with noClip neither); else a fresh
+// |                     |                    | body
+// |                     | Held               | eye and last good place at the place; Held on
+// |                     | MovingTo           | goto gives way: Walking, welcome off, goto's mode and body back;
+// |                     |                    | then as Walking
+// |                     | MovingTo, leapDue  | Arriving at the place, flying, a fresh body there: the leap's
+// |                     |                    | end waits for the placed area
+// |                     | Leaping            | eye and last good place at the place, placed: the leap ends
+// |                     |                    | there (its area, its column)
+// |                     | Arriving           | eye and last good place at the place, a fresh body there
+// |                     |                    | (flying); the end waits for the placed area
+// | goto (gotoCube)     | any                | MovingTo to the cube: flying, body off, eye over the cube,
+// |                     |                    | welcome on, the map layer loads around it, gotoLoadOwed, the
+// |                     |                    | wait told, a first look at its area
+// |                     | Walking, Held      | leapDue off
+// |                     | MovingTo           | leapDue kept; the later cube wins
+// |                     | Leaping, Arriving  | leapDue: the leap's end waits behind goto; clearing off
+// | leap (LeapNewMap)   | Leaping, clearing  | ignored: the first target wins
+// |                     | Walking            | Leaping to the target, clearing: welcome on, the wait told,
+// |                     |                    | "isloding" 0, flying (walking after it), the old map cleared;
+// |                     |                    | gotoLoadOwed and placed off
+// |                     | Held               | a fresh body, then as Walking
+// |                     | MovingTo           | goto given up: its body back, leapDue off; then as Walking
+// |                     | Leaping            | (cleared) Leaping anew, as Walking
+// |                     | Arriving           | the waiting end given up: Leaping anew, as Walking
+// | old map cleared     | Leaping            | clearing off; unless placed, eye at (target x, 15000, target z)
+// | (leapCleared)       |                    | and the last good place dropped; the map layer loads around the
+// |                     |                    | target
+// |                     | MovingTo           | a goto came meanwhile: the map layer loads its area again
+// |                     | Walking, Held,     | nothing
+// |                     | Arriving           |
+// | load done           | any, gotoLoadOwed  | goto's own load: gotoLoadOwed off, nothing more
+// | (onLeapMapDone)     | Walking, Leaping   | Arriving at the leap target (the place, if placed), the wait
+// |                     |                    | told, a first look at its area
+// |                     | Held               | a fresh body, then as Walking
+// |                     | MovingTo           | leapDue; a look at goto's area
+// |                     | Arriving           | waits on; a look at its area
+// | area ready, or the  | MovingTo           | down onto the top cube of goto's column (the height kept over
+// | wait run out        |                    | none); goto's mode and body back; Walking; welcome off; with
+// | (arrivalPass: each  |                    | leapDue the leap's end too, without its landing
+// | frame, kMaxWait-    | Arriving           | Walking; the leap's end: the walking mode, the landing on the
+// | Passes looks at     |                    | top cube of the area's column with a fresh body (the height kept
+// | most)               |                    | over none), welcome off, the game shown, the map ready,
+// |                     |                    | "isloding" 1, onLeapDone
+// |                     | Walking, Held,     | nothing
+// |                     | Leaping            |
+// | tick (every 50 ms,  | Walking            | flying: the stored move direction dropped; the push out of
+// | once the camera     |                    | cubes, the footsteps; with the map ready: Held at the last good
+// | starts, not while   |                    | place while the chunk under the eye is not shown (not with
+// | dead)               |                    | noClip), else the special cubes and the border
+// |                     | Held               | at the last good place while the chunk is not shown; once it
+// |                     |                    | is, Walking with a fresh body, then as Walking
+// |                     | Leaping            | as Walking, never Held; with the map not ready (the world
+// |                     |                    | clears it for the leap) only the push out of cubes moves the eye
+// |                     | MovingTo, Arriving | nothing: the player stays where the move put it
 //
-// The map layer's completion of goto's own load is not a leap's end: it is
-// ignored once (gotoLoadOwed), whatever the state. A revival reaches the
-// controller as a goto (main world, homes) or as a placement (copies).
-// While a move of the server's or goto waits for its ground, the start screen
-// shows the loading words and watches the game server's silence.
+// A revival reaches the controller as a goto (main world, homes) or as a
+// placement (copies).
 #include "player/CameraEx.h"
 
 #include "core/EngineBlock.h"
@@ -68,11 +123,10 @@ void CameraEx::tellWait()
         startUI_->showGroundWait(true);
 }
 
-void CameraEx::awaitArea(Move next, pos_t<int> area, pos_t<int> drop)
+void CameraEx::awaitArea(Move next, pos_t<int> area)
 {
     enter(next);
     moves_.area = area;
-    moves_.drop = drop;
     moves_.clearing = false;
     moves_.placed = false;
     moves_.passes = 0;
@@ -151,23 +205,27 @@ void CameraEx::placeAt(pos_t<int> pos)
 {
     const Vec at{static_cast<float>(pos.x), static_cast<float>(pos.y), static_cast<float>(pos.z)};
     if (moves_.state == Move::MovingTo) {
-        // A goto still waiting gives way to the server's later place; the
-        // end of a leap behind it now waits for the placed area.
-        const bool leapDue = moves_.leapDue;
-        moves_.leapDue = false;
-        if (leapDue) {
+        // A goto still waiting gives way to the server's later place.
+        if (moves_.leapDue) {
+            // The end of a leap behind it now waits for the placed area as a
+            // leap's end waits: flying, without gravity, until the ground is
+            // there. goto's own end (the walking mode, the body) is the
+            // leap's end now.
+            moves_.leapDue = false;
             moves_.state = Move::Arriving;
+            moves_.noClip = false;
+            if (I_Camera* cam = camera())
+                cam->clearMoveDir();
         } else {
             enter(Move::Walking);
             if (startUI_)
                 startUI_->showWelcome(false);
+            endGoto();
         }
-        endGoto();
     }
     if (moves_.state == Move::Arriving) {
         // The end of a leap waits for the placed area and lands in its column.
         moves_.area = pos;
-        moves_.drop = pos;
     } else if (moves_.state == Move::Leaping) {
         // The place is where the leap ends.
         leapTarget_ = pos;
@@ -175,7 +233,17 @@ void CameraEx::placeAt(pos_t<int> pos)
     }
     setEye(at);
     savedPos_ = at;
-    if (moves_.state == Move::Arriving || moves_.state == Move::Leaping || !started_)
+    if (moves_.state == Move::Arriving) {
+        // It hangs at the place, flying: a fresh body there, never swept
+        // from where it was through whatever lies between.
+        if (!moves_.noClip)
+            if (I_Camera* cam = camera()) {
+                cam->disableCollision();
+                newBody(cam);
+            }
+        return;
+    }
+    if (moves_.state == Move::Leaping || !started_)
         return;
     if (block_ && block_->mapReady && map_ && !map_->isChunkShown({pos.x / 100, pos.y / 100, pos.z / 100})) {
         hold();
@@ -219,7 +287,7 @@ void CameraEx::gotoCube(pos_t<int> cube)
     // area is there. A goto that comes while an earlier move waits (the
     // server may revive the player again and again) takes its place.
     moves_.leapDue = leapDue;
-    awaitArea(Move::MovingTo, {x * 100, y * 100, z * 100}, cube);
+    awaitArea(Move::MovingTo, {x * 100, y * 100, z * 100});
     arrivalPass();
 }
 
@@ -304,7 +372,7 @@ void CameraEx::onLeapMapDone()
         return;
     }
     // The rest waits for the area around the target in the frames to come;
-    // a goto still waiting keeps its own target and drop.
+    // a goto still waiting keeps its own area.
     switch (moves_.state) {
     case Move::MovingTo:
         moves_.leapDue = true;
@@ -316,7 +384,7 @@ void CameraEx::onLeapMapDone()
         [[fallthrough]];
     case Move::Walking:
     case Move::Leaping:
-        awaitArea(Move::Arriving, leapTarget_, leapTarget_);
+        awaitArea(Move::Arriving, leapTarget_);
         break;
     }
     arrivalPass();
@@ -341,8 +409,10 @@ void CameraEx::arrive()
     const bool leap = m.state == Move::Arriving || m.leapDue;
     moves_.leapDue = false;
     if (m.state == Move::MovingTo) {
-        const float cx = m.drop.x * 100.f + 50.f, cz = m.drop.z * 100.f + 50.f;
-        const int layer = groundLayer(m.drop.x, m.drop.z);
+        // goto's area is its cube's corner: the column is exact.
+        const int x = m.area.x / 100, z = m.area.z / 100;
+        const float cx = x * 100.f + 50.f, cz = z * 100.f + 50.f;
+        const int layer = groundLayer(x, z);
         if (layer >= 0)
             setEye({cx, layer * 100.f + 600.f, cz});
         if (!leap && startUI_)
@@ -353,7 +423,7 @@ void CameraEx::arrive()
     // Where the move ended is the place to wait at should its ground go.
     savedPos_ = eye();
     if (leap)
-        finishLeap(m.state == Move::MovingTo, m.drop);
+        finishLeap(m.state == Move::MovingTo, m.area);
 }
 
 void CameraEx::finishLeap(bool dropped, pos_t<int> column)

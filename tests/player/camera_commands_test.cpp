@@ -26,7 +26,50 @@ protected:
         firstLoadDone();
         run(300);
     }
+    // startOnGround with a second pillar up to layer 4 at (6, 6), then
+    // brought into `state` with the ground of its move not there yet: Held
+    // at (2050, 900, 2050) over a chunk not shown, MovingTo on goto's way to
+    // the cube (8, 5, 8), Leaping to (150, 0, 150) with the old map cleared,
+    // Arriving there once the leap's load is done.
+    void startIn(CameraEx::Move state)
+    {
+        startOnGround(true);
+        for (int y = 1; y <= 4; ++y)
+            addCube(6, y, 6);
+        block_.mapReady = true;
+        map.areaReady = [](int, int) { return false; };
+        map.shown = [](pos_t<int> cube) { return cube.x < 16; };
+        switch (state) {
+        case CameraEx::Move::Walking:
+            break;
+        case CameraEx::Move::Held:
+            camera->placeAt({2050, 900, 2050});
+            break;
+        case CameraEx::Move::MovingTo:
+            command(L"goto,8|5|8");
+            break;
+        case CameraEx::Move::Leaping:
+        case CameraEx::Move::Arriving:
+            block_.mapReady = false; // the world clears it for a leap
+            camera->LeapNewMap({150, 0, 150});
+            if (state == CameraEx::Move::Arriving)
+                camera->onLeapMapDone();
+            break;
+        }
+        ASSERT_EQ(camera->move(), state);
+        camera->onLeapDone = [this] { ++leapsDone; };
+    }
+    int leapsDone = 0;
 };
+
+const char* moveName(CameraEx::Move m)
+{
+    static const char* const names[] = {"Walking", "Held", "MovingTo", "Leaping", "Arriving"};
+    return names[static_cast<int>(m)];
+}
+
+const auto kEveryMove = ::testing::Values(CameraEx::Move::Walking, CameraEx::Move::Held, CameraEx::Move::MovingTo,
+                                          CameraEx::Move::Leaping, CameraEx::Move::Arriving);
 
 TEST(GotoText, ParsesThreeIntegersSeparatedByBars)
 {
@@ -224,6 +267,104 @@ TEST_F(CameraCommands, ALaterGotoTakesThePlaceOfOneThatWaits)
     EXPECT_EQ(eye(), vector3df(650, 1500, 650)) << "nothing of the earlier gotos is left to end";
 }
 
+// goto from each state: it takes the place of whatever waits, and the end of
+// a leap still waiting comes with goto's end.
+class GotoFrom : public CameraCommands, public ::testing::WithParamInterface<CameraEx::Move> {};
+
+TEST_P(GotoFrom, EndsOnItsColumnAndEndsALeapBehindIt)
+{
+    startIn(GetParam());
+    const bool leapBehind = GetParam() == CameraEx::Move::Leaping || GetParam() == CameraEx::Move::Arriving;
+    command(L"goto,3|5|4");
+    EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    EXPECT_EQ(eye(), vector3df(350, 500, 450));
+    EXPECT_EQ(camera->getMoveMode(), MoveFly);
+    EXPECT_FALSE(bodyAttached());
+    camera->onLeapMapDone(); // the one end of the map layer's load: goto's own
+    run(500);
+    EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    EXPECT_EQ(eye(), vector3df(350, 500, 450));
+
+    map.areaReady = [](int x, int z) { return x == 300 && z == 400; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_EQ(eye(), vector3df(350, 1300, 450)) << "on the pillar of goto's column";
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
+    EXPECT_TRUE(bodyAttached());
+    EXPECT_EQ(startUI.calls.back(), leapBehind ? "finish" : "welcome off");
+    EXPECT_EQ(leapsDone, leapBehind ? 1 : 0);
+    EXPECT_EQ(ui.hudShown, leapBehind ? 1 : 0);
+    EXPECT_TRUE(block_.mapReady) << "goto leaves it as it was; a leap's end sets it";
+}
+
+INSTANTIATE_TEST_SUITE_P(States, GotoFrom, kEveryMove,
+                         [](const ::testing::TestParamInfo<CameraEx::Move>& i) { return moveName(i.param); });
+
+// A server leap from each state: whatever waits is given up, and the map
+// layer's next end of a load is the leap's own, even after goto's load.
+class LeapFrom : public CameraCommands, public ::testing::WithParamInterface<CameraEx::Move> {};
+
+TEST_P(LeapFrom, TakesThePlaceOfWhatWaitsAndLandsAtItsTarget)
+{
+    startIn(GetParam());
+    block_.mapReady = false;
+    camera->LeapNewMap({650, 0, 650});
+    EXPECT_EQ(camera->move(), CameraEx::Move::Leaping);
+    ASSERT_FALSE(map.leaps.empty());
+    EXPECT_EQ(map.leaps.back(), (pos_t<int>{650, 0, 650}));
+    EXPECT_EQ(eye(), vector3df(650, 15000, 650));
+    EXPECT_EQ(camera->getMoveMode(), MoveFly);
+    ASSERT_TRUE(bodyAttached()) << "the body is back, hanging without gravity";
+    EXPECT_EQ(cam()->playerCollision()->getGravity(), vector3df(0, 0, 0));
+    run(500);
+    EXPECT_NEAR(eye().Y, 15000.f, 1.f);
+
+    camera->onLeapMapDone();
+    EXPECT_EQ(camera->move(), CameraEx::Move::Arriving);
+    map.areaReady = [](int x, int z) { return x == 650 && z == 650; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_TRUE(eye().equals({650, 1000, 650}, 0.5f)) << "over the pillar of the leap's column";
+    EXPECT_EQ(leapsDone, 1);
+    EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
+    run(1000);
+    EXPECT_NEAR(eye().X, 650.f, 0.5f);
+    EXPECT_GE(eye().Y, 675.f) << "standing on the pillar";
+    EXPECT_LT(eye().Y, 679.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LeapFrom, kEveryMove,
+                         [](const ::testing::TestParamInfo<CameraEx::Move>& i) { return moveName(i.param); });
+
+TEST_F(CameraCommands, AGotoWhileTheOldMapIsClearedLoadsAgainOnTheEmptyMap)
+{
+    startIn(CameraEx::Move::Walking);
+    block_.mapReady = false;
+    map.clearAtOnce = false;
+    camera->LeapNewMap({340, 0, 460});
+    command(L"goto,6|5|6");
+    ASSERT_TRUE(map.pendingClear);
+    map.pendingClear();
+    EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    EXPECT_EQ(map.leaps, std::vector<pos_t<int>>({{600, 0, 600}, {600, 0, 600}})) << "goto's load, and again";
+    EXPECT_EQ(eye(), vector3df(650, 500, 650)) << "not taken up to the leap's height";
+
+    // goto's own end of the load, then another: the leap's end stays due
+    // behind goto, and comes once.
+    camera->onLeapMapDone();
+    camera->onLeapMapDone();
+    EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    EXPECT_EQ(leapsDone, 0);
+    map.areaReady = [](int x, int z) { return x == 600 && z == 600; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_EQ(eye(), vector3df(650, 1000, 650)) << "on the pillar of goto's column";
+    EXPECT_EQ(leapsDone, 1);
+    frames(3);
+    EXPECT_EQ(leapsDone, 1);
+}
+
 // ---- placed by the server
 
 TEST_F(CameraCommands, APlacementIsNoWalkThroughWhatLiesBetween)
@@ -305,6 +446,56 @@ TEST_F(CameraCommands, APlacementWinsOverAMoveThatWaits)
     EXPECT_FLOAT_EQ(eye().Z, 750.f);
     EXPECT_GE(eye().Y, 1475.f) << "standing on the plateau";
     EXPECT_LT(eye().Y, 1479.f);
+}
+
+TEST_F(CameraCommands, APlacementWhileGotoWaitsWithALeapsEndBehindItHangsThereUntilItsGroundComes)
+{
+    startIn(CameraEx::Move::Leaping);
+    command(L"goto,3|5|4");  // a revival while the new map loads
+    camera->onLeapMapDone(); // the one end of the map layer's load
+    ASSERT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    // The placed ground: a plateau up to layer 12 at (7, 7), over the floor.
+    for (int y = 1; y <= 12; ++y)
+        addCube(7, y, 7);
+
+    camera->placeAt({750, 3000, 750});
+    EXPECT_EQ(camera->move(), CameraEx::Move::Arriving);
+    EXPECT_EQ(camera->getMoveMode(), MoveFly);
+    ASSERT_TRUE(bodyAttached());
+    EXPECT_EQ(cam()->playerCollision()->getGravity(), vector3df(0, 0, 0));
+    run(3000);
+    frames(3);
+    EXPECT_EQ(eye(), vector3df(750, 3000, 750))
+        << "hangs where it was placed: no fall, no drop into goto's column";
+    EXPECT_EQ(leapsDone, 0);
+    EXPECT_EQ(startUI.calls.back(), "welcome on") << "the loading picture stays";
+
+    map.areaReady = [](int x, int z) { return x == 750 && z == 750; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_EQ(eye(), vector3df(750, 1800, 750)) << "over the plateau";
+    EXPECT_EQ(leapsDone, 1);
+    EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
+    EXPECT_EQ(startUI.calls.back(), "finish");
+    run(1500);
+    EXPECT_FLOAT_EQ(eye().X, 750.f);
+    EXPECT_FLOAT_EQ(eye().Z, 750.f);
+    EXPECT_GE(eye().Y, 1475.f) << "standing on the plateau";
+    EXPECT_LT(eye().Y, 1479.f);
+}
+
+TEST_F(CameraCommands, ALeapsSecondEndOfALoadKeepsThePlaceItWaitsFor)
+{
+    startIn(CameraEx::Move::Arriving);
+    camera->placeAt({650, 3000, 650});
+    camera->onLeapMapDone(); // waits on, at the place and not at the leap's target
+    EXPECT_EQ(camera->move(), CameraEx::Move::Arriving);
+    map.areaReady = [](int x, int z) { return x == 650 && z == 650; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_EQ(eye(), vector3df(650, 1000, 650)) << "on the pillar of the placed column";
+    EXPECT_EQ(leapsDone, 1);
 }
 
 TEST_F(CameraCommands, ServerLeapFromClearingToTheGround)
