@@ -30,8 +30,8 @@
 // |                     |                    | then as Walking
 // |                     | MovingTo, leapDue  | Arriving at the place, flying, a fresh body there: the leap's
 // |                     |                    | end waits for the placed area
-// |                     | Leaping            | eye and last good place at the place, placed: the leap ends
-// |                     |                    | there (its area, its column)
+// |                     | Leaping            | eye and last good place at the place, a fresh body there
+// |                     |                    | (flying), placed: the leap ends there (its area, its column)
 // |                     | Arriving           | eye and last good place at the place, a fresh body there
 // |                     |                    | (flying); the end waits for the placed area
 // | goto (gotoCube)     | any                | MovingTo to the cube: flying, body off, eye over the cube,
@@ -233,7 +233,7 @@ void CameraEx::placeAt(pos_t<int> pos)
     }
     setEye(at);
     savedPos_ = at;
-    if (moves_.state == Move::Arriving) {
+    if (moves_.state == Move::Arriving || moves_.state == Move::Leaping) {
         // It hangs at the place, flying: a fresh body there, never swept
         // from where it was through whatever lies between.
         if (!moves_.noClip)
@@ -243,7 +243,7 @@ void CameraEx::placeAt(pos_t<int> pos)
             }
         return;
     }
-    if (moves_.state == Move::Leaping || !started_)
+    if (!started_)
         return;
     if (block_ && block_->mapReady && map_ && !map_->isChunkShown({pos.x / 100, pos.y / 100, pos.z / 100})) {
         hold();

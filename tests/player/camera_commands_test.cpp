@@ -142,6 +142,16 @@ TEST_F(CameraCommands, NoClipUntilGotoBuildsTheBodyAgain)
     startOnGround(true);
     command(L"穿墙");
     EXPECT_FALSE(bodyAttached());
+    // Placed by the server meanwhile, over ground not shown and over ground
+    // shown: neither a hold nor a fresh body puts it back.
+    block_.mapReady = true;
+    map.shown = [](pos_t<int> cube) { return cube.x < 16; };
+    camera->placeAt({2050, 900, 2050});
+    EXPECT_FALSE(camera->holding());
+    camera->placeAt({650, 900, 650});
+    run(500);
+    EXPECT_FALSE(bodyAttached());
+    EXPECT_EQ(eye(), vector3df(650, 900, 650)) << "no body, no fall";
     command(L"goto,1|2|1");
     EXPECT_TRUE(bodyAttached());
 }
@@ -275,6 +285,13 @@ TEST_P(GotoFrom, EndsOnItsColumnAndEndsALeapBehindIt)
 {
     startIn(GetParam());
     const bool leapBehind = GetParam() == CameraEx::Move::Leaping || GetParam() == CameraEx::Move::Arriving;
+    // The frames look at the area of a move that waits for it, and at
+    // nothing else.
+    const int queries = map.areaQueries;
+    frames(2);
+    EXPECT_EQ(camera->move(), GetParam());
+    EXPECT_EQ(map.areaQueries - queries, camera->arriving() ? 2 : 0);
+
     command(L"goto,3|5|4");
     EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
     EXPECT_EQ(eye(), vector3df(350, 500, 450));
@@ -337,6 +354,72 @@ TEST_P(LeapFrom, TakesThePlaceOfWhatWaitsAndLandsAtItsTarget)
 INSTANTIATE_TEST_SUITE_P(States, LeapFrom, kEveryMove,
                          [](const ::testing::TestParamInfo<CameraEx::Move>& i) { return moveName(i.param); });
 
+// The map layer's end of a load in each state: goto's own is ignored once;
+// any other is a leap's end, which waits for its area (behind goto while
+// goto waits) and comes once.
+class LoadDoneIn : public CameraCommands, public ::testing::WithParamInterface<CameraEx::Move> {};
+
+TEST_P(LoadDoneIn, IsALeapsEndOnceGotosOwnIsPast)
+{
+    const CameraEx::Move state = GetParam();
+    startIn(state);
+    if (state == CameraEx::Move::MovingTo) {
+        camera->onLeapMapDone(); // goto's own
+        EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    }
+    camera->onLeapMapDone();
+    EXPECT_EQ(camera->move(), state == CameraEx::Move::MovingTo ? state : CameraEx::Move::Arriving);
+    EXPECT_EQ(bodyAttached(), state != CameraEx::Move::MovingTo) << "a held player gets its body back";
+    EXPECT_EQ(leapsDone, 0);
+
+    map.areaReady = [](int, int) { return true; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_EQ(leapsDone, 1);
+    EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(camera->getMoveMode(), MoveWalk);
+    EXPECT_TRUE(bodyAttached());
+    frames(3);
+    EXPECT_EQ(leapsDone, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LoadDoneIn, kEveryMove,
+                         [](const ::testing::TestParamInfo<CameraEx::Move>& i) { return moveName(i.param); });
+
+// The old map's clearing ends after the move it began has given way: it
+// changes nothing.
+class ClearedAfter : public CameraCommands, public ::testing::WithParamInterface<CameraEx::Move> {};
+
+TEST_P(ClearedAfter, TheMoveThatGaveWayChangesNothing)
+{
+    const CameraEx::Move state = GetParam();
+    startIn(CameraEx::Move::Walking);
+    block_.mapReady = false;
+    map.clearAtOnce = false;
+    camera->LeapNewMap({150, 0, 150});
+    if (state == CameraEx::Move::Arriving) {
+        camera->onLeapMapDone();
+    } else {
+        map.areaReady = [](int, int) { return true; };
+        command(L"goto,3|5|4"); // its area is there: it ends at once, and the leap with it
+        if (state == CameraEx::Move::Held)
+            camera->placeAt({2050, 900, 2050});
+    }
+    ASSERT_EQ(camera->move(), state);
+    const auto loads = map.leaps;
+    const vector3df at = eye();
+    ASSERT_TRUE(map.pendingClear);
+    map.pendingClear();
+    EXPECT_EQ(camera->move(), state);
+    EXPECT_EQ(map.leaps, loads);
+    EXPECT_EQ(eye(), at);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ClearedAfter,
+                         ::testing::Values(CameraEx::Move::Walking, CameraEx::Move::Held,
+                                           CameraEx::Move::Arriving),
+                         [](const ::testing::TestParamInfo<CameraEx::Move>& i) { return moveName(i.param); });
+
 TEST_F(CameraCommands, AGotoWhileTheOldMapIsClearedLoadsAgainOnTheEmptyMap)
 {
     startIn(CameraEx::Move::Walking);
@@ -389,11 +472,13 @@ TEST_F(CameraCommands, APlacedPlayerWaitsWithoutFallingUntilItsGroundIsShown)
     bool arrived = false; // the chunks from x 16 on
     map.shown = [&](pos_t<int> cube) { return cube.x < 16 || arrived; };
 
-    camera->placeAt({2050, 900, 2050});
+    camera->placeAt({2150, 1000, 2150});
+    EXPECT_TRUE(camera->holding());
+    camera->placeAt({2050, 900, 2050}); // placed again while held
     EXPECT_TRUE(camera->holding());
     run(5000);
     EXPECT_EQ(eye(), vector3df(2050, 900, 2050))
-        << "held where the server put it: neither back at the last good place nor falling";
+        << "held where the server put it last: neither back at the last good place nor falling";
 
     // The ground arrives: the player drops onto it from rest.
     addFloor(0, 18, 22, 18, 22);
@@ -406,6 +491,59 @@ TEST_F(CameraCommands, APlacedPlayerWaitsWithoutFallingUntilItsGroundIsShown)
     EXPECT_GE(eye().Y, 275.f);
     EXPECT_LT(eye().Y, 279.f);
 }
+
+TEST_F(CameraCommands, APlacementBeforeTheCameraStartsOnlyMovesTheEye)
+{
+    addFloor(0, 0, 9, 0, 9);
+    startController();
+    block_.mapReady = true;
+    map.shown = [](pos_t<int> cube) { return cube.x < 16; };
+    camera->placeAt({2050, 900, 2050}); // the first place comes before the first load ends
+    EXPECT_FALSE(camera->holding());
+    EXPECT_EQ(eye(), vector3df(2050, 900, 2050));
+    firstLoadDone();
+    tick();
+    EXPECT_TRUE(camera->holding()) << "its ground is not shown: held once the camera starts";
+    run(1000);
+    EXPECT_EQ(eye(), vector3df(2050, 900, 2050));
+}
+
+// A placement during a leap, while the old map is cleared or while the new
+// one loads, is where the leap ends.
+class PlacedDuringALeap : public CameraCommands, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlacedDuringALeap, TheLeapEndsAtThePlace)
+{
+    const bool clearing = GetParam();
+    startIn(CameraEx::Move::Walking);
+    for (int y = 1; y <= 5; ++y)
+        addCube(1, y, 4); // the placed ground
+    for (int y = 1; y <= 7; ++y)
+        addCube(3, y, 4); // the pillar, solid, between the player and the place
+    block_.mapReady = false;
+    map.clearAtOnce = !clearing;
+    camera->LeapNewMap({150, 0, 150});
+    camera->placeAt({150, 1000, 450});
+    EXPECT_EQ(camera->move(), CameraEx::Move::Leaping);
+    run(500);
+    EXPECT_TRUE(eye().equals({150, 1000, 450}, 0.5f)) << "hangs at the place, not stopped by the pillar";
+    if (clearing) {
+        map.pendingClear();
+        EXPECT_TRUE(eye().equals({150, 1000, 450}, 0.5f)) << "not taken up to the leap's height";
+        EXPECT_EQ(map.leaps.back(), (pos_t<int>{150, 0, 450})) << "the new map loads around the place";
+    }
+    camera->onLeapMapDone();
+    EXPECT_EQ(camera->move(), CameraEx::Move::Arriving);
+    map.areaReady = [](int x, int z) { return x == 150 && z == 450; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_TRUE(eye().equals({150, 1100, 450}, 0.5f)) << "over the placed ground";
+    EXPECT_EQ(leapsDone, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leap, PlacedDuringALeap, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+    return std::string(i.param ? "WhileTheOldMapIsCleared" : "WhileTheNewOneLoads");
+});
 
 TEST_F(CameraCommands, APlacementWinsOverAMoveThatWaits)
 {
