@@ -54,8 +54,9 @@ public:
     //             drop into its column ends it.
     //   Leaping   a server leap: the old map is cleared, the new one loads
     //             around the target; the player hangs there flying.
-    //   Arriving  the leap's load is done: its end waits, flying, for the
-    //             area where the player is to land.
+    //   Arriving  the leap's load is done (or the server placed the player
+    //             while goto waited with the leap's end behind it): the end
+    //             waits, flying, for the area where the player is to land.
     enum class Move { Walking, Held, MovingTo, Leaping, Arriving };
     Move move() const { return moves_.state; }
 
@@ -95,6 +96,7 @@ private:
         // Leaping: the server placed the player during the leap; the place is
         // where the leap ends.
         bool placed = false;
+        // MovingTo, Arriving: the looks at the area so far.
         int passes = 0;
         // Any state: the body was taken off by a command (no-clip, the
         // movement test); no hold puts it back, goto does.

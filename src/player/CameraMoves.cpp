@@ -39,7 +39,8 @@
 // |                     |                    | wait told, a first look at its area
 // |                     | Walking, Held      | leapDue off
 // |                     | MovingTo           | leapDue kept; the later cube wins
-// |                     | Leaping, Arriving  | leapDue: the leap's end waits behind goto; clearing off
+// |                     | Leaping, Arriving  | leapDue: the leap's end waits behind goto; clearing and placed
+// |                     |                    | off
 // | leap (LeapNewMap)   | Leaping, clearing  | ignored: the first target wins
 // |                     | Walking            | Leaping to the target, clearing: welcome on, the wait told,
 // |                     |                    | "isloding" 0, flying (walking after it), the old map cleared;
@@ -55,8 +56,9 @@
 // |                     | Walking, Held,     | nothing
 // |                     | Arriving           |
 // | load done           | any, gotoLoadOwed  | goto's own load: gotoLoadOwed off, nothing more
-// | (onLeapMapDone)     | Walking, Leaping   | Arriving at the leap target (the place, if placed), the wait
-// |                     |                    | told, a first look at its area
+// | (onLeapMapDone)     | Walking, Leaping   | Arriving at the leap target (the place, if placed), in the mode
+// |                     |                    | it is in (flying after a leap), the wait told, a first look at
+// |                     |                    | its area
 // |                     | Held               | a fresh body, then as Walking
 // |                     | MovingTo           | leapDue; a look at goto's area
 // |                     | Arriving           | waits on; a look at its area
