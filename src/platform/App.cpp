@@ -26,6 +26,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -147,36 +150,193 @@ bool copyDefaultUserOptions(const std::string& bundleFile, const std::string& do
 
 namespace {
 
-// The data folder this process holds: its lock file stays open (and locked)
-// until the process ends or execs (close-on-exec: a new run in its place takes
-// the lock again), so a folder a crashed run left is free at once.
+// The data folder this process holds: the folder itself and its lock file,
+// each open and locked (flock) until the process ends, so a folder a crashed
+// run left is free at once. Both are locked so that a lock file removed or
+// replaced under a running game does not let a second one in. The exec of
+// startAgain hands both descriptors to the new run (kHandedLocks), which
+// adopts them: the folder is never free in between.
 struct HeldFolder {
     std::string dir;
-    int fd = -1;
+    int fd = -1;       // the lock file
+    int folderFd = -1; // the folder
 };
 HeldFolder g_heldFolder;
+
+// "fd:dev:ino fd:dev:ino": the lock file's and the folder's descriptors left
+// open across the exec, with the file each must be.
+constexpr const char* kHandedLocks = "CUBECLIENT_HANDED_LOCKS";
+constexpr int kTakeAttempts = 20;
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+void closeHeld()
+{
+    for (int* fd : {&g_heldFolder.fd, &g_heldFolder.folderFd})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    g_heldFolder.dir.clear();
+}
+
+struct Handed {
+    int fd;
+    unsigned long long dev, ino;
+};
+
+// What the run before the exec handed over; the variable goes at once, so
+// that nothing started from here sees it. Only descriptors that are still the
+// files named are returned: a number that is anything else is left alone.
+std::vector<Handed> takeHandedLocks()
+{
+    std::vector<Handed> handed;
+    const char* value = std::getenv(kHandedLocks);
+    if (!value)
+        return handed;
+    std::istringstream words{std::string(value)};
+    ::unsetenv(kHandedLocks);
+    for (std::string word; words >> word;) {
+        Handed h{};
+        char tail = 0;
+        if (std::sscanf(word.c_str(), "%d:%llu:%llu%c", &h.fd, &h.dev, &h.ino, &tail) != 3 || h.fd <= 2)
+            continue;
+        struct stat st;
+        if (::fstat(h.fd, &st) == 0 && st.st_dev == h.dev && st.st_ino == h.ino) {
+            ::fcntl(h.fd, F_SETFD, FD_CLOEXEC);
+            handed.push_back(h);
+        }
+    }
+    return handed;
+}
+
+// The handed descriptor that is `path`'s file now (the link itself for a
+// lock file, which is never opened through one) and locked by this process
+// (its lock goes on with the descriptor); -1 when none is.
+int adopt(std::vector<Handed>& handed, const std::string& path, bool followLink)
+{
+    struct stat now;
+    if ((followLink ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now)) != 0)
+        return -1;
+    for (auto it = handed.begin(); it != handed.end(); ++it) {
+        if (it->dev != now.st_dev || it->ino != now.st_ino)
+            continue;
+        // Locked again through the same open file: at once, unless another
+        // process holds it (then it was never this run's).
+        if (::flock(it->fd, LOCK_EX | LOCK_NB) != 0)
+            return -1;
+        const int fd = it->fd;
+        handed.erase(it);
+        return fd;
+    }
+    return -1;
+}
+
+// flock's answer: an error that says the file system has no locks, rather
+// than that someone holds this one.
+bool noLocksHere(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EINVAL;
+}
+
+// dataDirInUse, with what the player can do when the folder is refused.
+std::string takeDataDir(const std::string& dir, std::string& remedy)
+{
+    remedy = "choose another folder with --data DIR";
+    if (g_heldFolder.fd >= 0 && g_heldFolder.dir == dir)
+        return "";
+    const std::string path = dir + "/" + kDataLockFile;
+    // Handed over by the run this process was before its exec (startAgain).
+    static std::vector<Handed> handed = takeHandedLocks();
+    if (!handed.empty()) {
+        const int file = adopt(handed, path, false);
+        const int folder = file >= 0 ? adopt(handed, dir, true) : -1;
+        for (const Handed& h : handed)
+            ::close(h.fd); // another folder's, or no longer its files
+        handed.clear();
+        if (file >= 0) {
+            closeHeld();
+            g_heldFolder = {dir, file, folder};
+            return "";
+        }
+        if (folder >= 0)
+            ::close(folder);
+    }
+
+    // The folder: a lock file removed or replaced does not free it. A file
+    // system that cannot lock a folder leaves the lock file alone to guard it.
+    int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(folder);
+        folder = -1;
+        if (error == EWOULDBLOCK) {
+            remedy = "close it first, or choose another folder with --data DIR";
+            return kDataDirTaken;
+        }
+    }
+    auto giveUp = [folder](std::string why) {
+        if (folder >= 0)
+            ::close(folder);
+        return why;
+    };
+    const std::string removeIt = "remove '" + path + "', or choose another folder with --data DIR";
+    for (int attempt = 0; attempt < kTakeAttempts; ++attempt) {
+        // Never through a link: a dangling one would make its target.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EISDIR || error == ELOOP) {
+                remedy = removeIt;
+                return giveUp(std::string("its lock file ") + kDataLockFile + " is " +
+                              (error == EISDIR ? "a folder" : "a symbolic link"));
+            }
+            return giveUp("its lock file cannot be opened (" + std::string(std::strerror(error)) + ")");
+        }
+        struct stat held;
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            remedy = removeIt;
+            return giveUp(std::string("its lock file ") + kDataLockFile + " is not a plain file");
+        }
+        bool locked = true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (!noLocksHere(error)) {
+                ::close(fd);
+                if (error == EWOULDBLOCK) {
+                    remedy = "close it first, or choose another folder with --data DIR";
+                    return giveUp(kDataDirTaken);
+                }
+                return giveUp("its lock file cannot be locked (" + std::string(std::strerror(error)) + ")");
+            }
+            // Played as before locks came: said, and the game goes on.
+            locked = false;
+            std::fprintf(stderr,
+                         "cubeclient: warning: the data folder '%s' cannot be locked (%s): nothing keeps a "
+                         "second cubeclient off it while this one runs\n",
+                         dir.c_str(), std::strerror(error));
+        }
+        // Still the path's file? One removed or replaced between the open and
+        // the lock guards nothing: the one there now is taken.
+        struct stat now;
+        if (locked && (::lstat(path.c_str(), &now) != 0 || !sameFile(held, now))) {
+            ::close(fd);
+            continue;
+        }
+        closeHeld(); // the folder of an earlier start in this process
+        g_heldFolder = {dir, fd, folder};
+        return "";
+    }
+    return giveUp(std::string("its lock file ") + kDataLockFile + " keeps being replaced");
+}
 
 } // namespace
 
 std::string dataDirInUse(const std::string& dir)
 {
-    if (g_heldFolder.fd >= 0 && g_heldFolder.dir == dir)
-        return "";
-    const std::string path = dir + "/" + kDataLockFile;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return "its lock file cannot be opened (" + std::string(std::strerror(errno)) + ")";
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK)
-            return "another cubeclient is running on it";
-        return "its lock file cannot be locked (" + std::string(std::strerror(error)) + ")";
-    }
-    if (g_heldFolder.fd >= 0)
-        ::close(g_heldFolder.fd); // the folder of an earlier start in this process
-    g_heldFolder = {dir, fd};
-    return "";
+    std::string remedy;
+    return takeDataDir(dir, remedy);
 }
 
 StartResult prepareFolders(std::string* why)
@@ -211,10 +371,10 @@ StartResult prepareFolders(std::string* why)
         return refuse(StartResult::BadDocumentsDir, "data", docs, problem, "choose another with --data DIR");
     // Two programs on one folder would both credit the store's open purchases
     // and overwrite each other's accounts, options and queue.
-    problem = dataDirInUse(docs);
+    std::string remedy;
+    problem = takeDataDir(docs, remedy);
     if (!problem.empty())
-        return refuse(StartResult::DataDirInUse, "data", docs, problem,
-                      "close it first, or choose another folder with --data DIR");
+        return refuse(StartResult::DataDirInUse, "data", docs, problem, remedy.c_str());
     // The device's identifiers and the signed-in accounts live there: without
     // it every sign-in would be lost at once.
     const std::string keychain = secureStoreDir();
@@ -297,8 +457,8 @@ bool restartRequested() { return g_restart; }
 
 void startAgain(char** argv)
 {
-    // Nothing of this run goes over but the terminal: every other descriptor
-    // closes with the exec.
+    // Nothing of this run goes over but the terminal and the data folder's
+    // locks: every other descriptor closes with the exec.
     if (DIR* fds = opendir("/proc/self/fd")) {
         const int own = dirfd(fds);
         while (const dirent* entry = readdir(fds)) {
@@ -309,18 +469,49 @@ void startAgain(char** argv)
         }
         closedir(fds);
     }
-    // The program's own path, so the new run bears its name (a run started
-    // through "/proc/self/exe" is named "exe"); that link only when the path
-    // cannot be read or no longer starts.
+    // The locks stay held across the exec, so that no start in between takes
+    // the folder; the new run adopts them (dataDirInUse).
+    std::string handed;
+    for (const int fd : {g_heldFolder.fd, g_heldFolder.folderFd}) {
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || fcntl(fd, F_SETFD, 0) != 0)
+            continue;
+        handed += (handed.empty() ? "" : " ") + std::to_string(fd) + ":" +
+                  std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+                  std::to_string(static_cast<unsigned long long>(st.st_ino));
+    }
+    if (!handed.empty())
+        ::setenv(kHandedLocks, handed.c_str(), 1);
+
+    // The program's own path, so that the new run bears its name (a run
+    // started through "/proc/self/exe" is named "exe"). A program file
+    // replaced since the start (an update) reads "<path> (deleted)": the file
+    // now at that path is the program to run.
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
         self[n] = '\0';
-        execv(self, argv);
+        std::string path = self;
+        const std::string deleted = " (deleted)";
+        struct stat running, there;
+        const bool same = ::stat("/proc/self/exe", &running) == 0 && ::stat(path.c_str(), &there) == 0 &&
+                          sameFile(running, there);
+        if (!same && path.size() > deleted.size() &&
+            path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+            path.erase(path.size() - deleted.size());
+        execv(path.c_str(), argv);
     }
+    // The path it was started as (searched on PATH when it names no folder).
+    if (argv && argv[0] && argv[0][0])
+        execvp(argv[0], argv);
     execv("/proc/self/exe", argv);
+    const int error = errno;
+    ::unsetenv(kHandedLocks);
+    for (const int fd : {g_heldFolder.fd, g_heldFolder.folderFd})
+        if (fd >= 0)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
     std::fprintf(stderr, "cubeclient: could not start again (%s); start the game again to go on\n",
-                 std::strerror(errno));
+                 std::strerror(error));
 }
 
 } // namespace platform

@@ -46,12 +46,15 @@ enum class StartResult { Ok, BadResourceDir, BadDocumentsDir, DataDirInUse, BadK
 // themselves when they are missing, and the lock file. For an unusable folder
 // `why` (when given) says which and why.
 StartResult prepareFolders(std::string* why = nullptr);
-// The data folder's lock ("<data>/.cubeclient.lock", locked with flock): ""
-// when this process holds it now (taken, or held since an earlier check of the
-// same folder), else why not ("another cubeclient is running on it"). The lock
-// goes with the process, and with an exec into a new run (startAgain), which
-// takes it again at its start.
+// The data folder's lock: the folder itself and its lock file
+// ("<data>/.cubeclient.lock", never opened through a link), both locked with
+// flock. "" when this process holds it now (taken, or held since an earlier
+// check of the same folder), else why not (kDataDirTaken: another program
+// holds it). A file system without locks runs with a warning on the
+// terminal. The lock goes with the process; an exec into a new run
+// (startAgain) hands it over, and the new run adopts it here.
 inline constexpr const char* kDataLockFile = ".cubeclient.lock";
+inline constexpr const char* kDataDirTaken = "another cubeclient is running on it";
 std::string dataDirInUse(const std::string& dir);
 // prepareFolders, the first-start copy of the user options, then the game.
 StartResult startUp(std::string* why = nullptr);
@@ -74,7 +77,9 @@ int exitStatus();
 void requestRestart();
 bool restartRequested();
 // Replaces this process with a new run of the program with the same command
-// line and environment; returns only when that failed (said on the terminal).
+// line and environment, holding the data folder throughout; the program file
+// as it is now at the program's path (an update since the start runs).
+// Returns only when that failed (said on the terminal).
 void startAgain(char** argv);
 
 // Where the first-start copy of the user options goes, and from where.

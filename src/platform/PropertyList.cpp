@@ -456,8 +456,10 @@ std::string plistToXml(const PlistValue& value)
     return out;
 }
 
-PlistRead readPlistFile(const std::string& path, PlistValue& out, PlistValue::Kind top)
+PlistRead readPlistFile(const std::string& path, PlistValue& out, PlistValue::Kind top, std::string* movedTo)
 {
+    if (movedTo)
+        movedTo->clear();
     std::string bytes;
     switch (readPrivateFile(path, bytes, kMaxPlistBytes)) {
     case FileRead::Absent:
@@ -473,6 +475,8 @@ PlistRead readPlistFile(const std::string& path, PlistValue& out, PlistValue::Ki
         return PlistRead::Ok;
     }
     const std::string aside = datafiles::moveAside(path);
+    if (movedTo)
+        *movedTo = aside;
     datafiles::report(utf8ToWide("property list " + path + " is damaged (" +
                                  (value ? "another kind of value at its top" : "not a property list") + "); " +
                                  (aside.empty() ? "could not move it aside" : "moved to " + aside) +

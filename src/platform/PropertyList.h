@@ -70,8 +70,10 @@ enum class PlistRead { Ok, Absent, Unreadable };
 // aside as "<file>.bad" (then ".bad.2", ...), said on standard error, and
 // reads as Absent: the caller starts from defaults. Unreadable covers a file
 // that is there but not ours, not readable, or that could not be moved: a
-// caller must not replace such a file without asking.
-PlistRead readPlistFile(const std::string& path, PlistValue& out, PlistValue::Kind top);
+// caller must not replace such a file without asking. `movedTo`, when given,
+// gets the name a damaged file was moved to ("" when none was).
+PlistRead readPlistFile(const std::string& path, PlistValue& out, PlistValue::Kind top,
+                        std::string* movedTo = nullptr);
 bool writePlistFile(const std::string& path, const PlistValue& value);
 
 } // namespace platform

@@ -210,6 +210,21 @@ TEST(Program, ASecondStartOnADataFolderInUseIsRefused)
     EXPECT_EQ(1, runProgram("--resources " + quoted(res) + " --data " + quoted(data), out)) << out;
     EXPECT_NE(std::string::npos, out.find("无法打开游戏窗口")) << out; // got as far as the window
     EXPECT_EQ(std::string::npos, out.find("running on it")) << out;
+
+    // A folder or a link in the lock file's place: refused with what to remove,
+    // not as a folder in use; a link's target is not made.
+    const std::string target = testsupport::makeTempDir() + "/made-by-the-link";
+    for (const char* kind : {"a folder", "a symbolic link"}) {
+        const std::string dir = testsupport::makeTempDir(), lock = dir + "/.cubeclient.lock";
+        ASSERT_EQ(0, kind[2] == 'f' ? ::mkdir(lock.c_str(), 0700) : ::symlink(target.c_str(), lock.c_str()));
+        out.clear();
+        EXPECT_EQ(1, runProgram("--resources " + quoted(res) + " --data " + quoted(dir), out)) << out;
+        EXPECT_NE(std::string::npos, out.find("its lock file .cubeclient.lock is " + std::string(kind))) << out;
+        EXPECT_NE(std::string::npos, out.find("remove '" + lock + "'")) << out;
+        EXPECT_EQ(std::string::npos, out.find("close it first")) << out;
+        EXPECT_FALSE(exists(dir + "/user_option.xml")) << out;
+    }
+    EXPECT_FALSE(exists(target));
 }
 
 namespace {

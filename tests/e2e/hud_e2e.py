@@ -19,7 +19,8 @@ hides the open chat window with the HUD and F brings it back. The way home
 (J, 返回家园) and N back to the main world each end with the HUD whole. The
 SDK's floating button dropped on the hotbar comes to rest beside it. Then
 切换账号 in the world (the floating button, 主页, 切换账号, 确定): the program
-starts again in its own process under its own name, a second account is
+starts again in its own process under its own name, keeping its data folder
+while a second program is started on it every 0.2 s, a second account is
 registered on its sign-in and enters its own world. A screenshot of each
 stage is kept in the output folder.
 
@@ -34,6 +35,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -614,7 +616,39 @@ def click(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
 
-def switch_account(args, screen, events, client, alive, full):
+class SecondStarts:
+    """A second program started on the game's data folder every 0.2 s (as a
+    launcher retrying, or a double click, does) while the game starts again:
+    each must be refused as the folder is in use; one that got past the
+    folder's check ends at the window (no display) and is counted."""
+
+    def __init__(self, args, data):
+        self.cmd = [args.program, "--resources", args.resources, "--data", data]
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.env["ASAN_OPTIONS"] = "detect_leaks=0"
+        self.stop = threading.Event()
+        self.runs = []
+        self.thread = threading.Thread(target=self.loop, daemon=True)
+        self.thread.start()
+
+    def loop(self):
+        while not self.stop.wait(0.2):
+            if sum(1 for p in self.runs if p.poll() is None) < 8:
+                self.runs.append(subprocess.Popen(self.cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                                  env=self.env))
+
+    def end(self):
+        """How many started; raises when one of them took the folder."""
+        self.stop.set()
+        self.thread.join()
+        for p in self.runs:
+            out = p.communicate(timeout=120)[0].decode("utf-8", "replace")
+            if p.returncode != 1 or "another cubeclient is running on it" not in out:
+                raise Failure("a second program took the data folder (status %s):\n%s" % (p.returncode, out[-2000:]))
+        return len(self.runs)
+
+
+def switch_account(args, screen, events, client, alive, full, data):
     """切换账号 in the world through the SDK's floating button, its menu's 主页
     and the user centre: the program starts again in its own process, under
     its own name, on the sign-in; a second account registered there ("账号登录",
@@ -641,6 +675,7 @@ def switch_account(args, screen, events, client, alive, full):
         alive()
         return screen.shot("11_switch_question").count(ALERT, near(ALERT_GREY, 3)) > 40000
     wait_for("the question whether to switch", alert, 30)
+    second = SecondStarts(args, data)
     click(740, 432)  # 确定
 
     def page(name):
@@ -651,7 +686,13 @@ def switch_account(args, screen, events, client, alive, full):
             box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
             return box and box[2] > 300 and abs(box[1] - SDK_PAGES[name]) <= 8 and shot
         return check
-    wait_for("the program started again on the returning player's sign-in", page("returning"), 120)
+    try:
+        wait_for("the program started again on the returning player's sign-in", page("returning"), 120)
+    finally:
+        refused = second.end()
+    print("stage: 切换账号 in the world: %d second programs refused while it started again" % refused)
+    if refused < 3:
+        raise Failure("only %d second programs were started" % refused)
     screen.keep()
     with open("/proc/%d/comm" % client.pid) as f:
         name = f.read().strip()
@@ -774,7 +815,7 @@ def main():
             map_change(screen, events, alive, full)
         else:
             toolbar_drop(screen, alive)
-            switch_account(args, screen, events, client, alive, full)
+            switch_account(args, screen, events, client, alive, full, data)
         # Kept only when a stage fails, for its files.
         shutil.rmtree(run, ignore_errors=True)
         return 0

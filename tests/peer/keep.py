@@ -171,7 +171,7 @@ class Keeper:
         except FileNotFoundError:
             self.note = {"ev": "kept", "what": "new world"}
             return
-        except (OSError, ValueError, TypeError, KeyError, IndexError, AttributeError) as e:
+        except (OSError, ValueError, TypeError, KeyError, IndexError, AttributeError, RecursionError) as e:
             # Left alone: a file we cannot read may still hold someone's world.
             self.usable = False
             self.note = {"ev": "error", "what": "keep: %s is not read and will not be written (%s)" % (self.path, e)}

@@ -147,6 +147,9 @@ class Middleware:
         except ValueError:
             return {"order": "", "message": "bad values"}
         order = "MW%06d" % self.next_order
+        while order in self.orders:  # never over a kept order
+            self.next_order += 1
+            order = "MW%06d" % self.next_order
         self.next_order += 1
         self.orders[order] = {"platformid": pid, "productid": product, "count": count, "money": money,
                               "cp": cp, "confirmed": False}
@@ -182,12 +185,21 @@ class Middleware:
     def restorer(self, kept):
         """A function that gives the middleware the kept orders; every value is
         read first, so a damaged record raises here and changes nothing."""
+        def mark(value):
+            # Only true and false: "no" read as true would credit an order twice.
+            if not isinstance(value, bool):
+                raise ValueError("an order's mark is %r, not true or false" % (value,))
+            return value
         orders = {}
         for order, o in kept["orders"].items():
             orders[str(order)] = {"platformid": str(o["platformid"]), "productid": str(o["productid"]),
                                   "count": int(o["count"]), "money": int(o["money"]), "cp": str(o["cp"]),
-                                  "confirmed": bool(o["confirmed"]), "credited": bool(o.get("credited", False))}
-        next_order = int(kept["next_order"])
+                                  "confirmed": mark(o["confirmed"]), "credited": mark(o.get("credited", False))}
+        # The next number is above every kept order's: a new order never takes a kept one's place.
+        next_order = kept["next_order"]
+        highest = max([int(k[2:]) for k in orders if k.startswith("MW") and k[2:].isdigit()], default=0)
+        if isinstance(next_order, bool) or not isinstance(next_order, int) or next_order <= highest:
+            raise ValueError("next_order %r is no number above the kept orders' (%d)" % (next_order, highest))
 
         def apply():
             with self.lock:

@@ -21,6 +21,9 @@
 #include <future>
 #include <thread>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,6 +238,9 @@ TEST(Lifecycle, DISABLED_NamesItsOpenDescriptors)
     std::string name;
     std::getline(std::ifstream("/proc/self/comm"), name);
     std::printf("named: %s\n", name.c_str());
+    char self[4096] = {0};
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) > 0)
+        std::printf("file: %s\n", self);
     std::string line = "open descriptors:";
     if (DIR* fds = ::opendir("/proc/self/fd")) {
         while (const dirent* e = ::readdir(fds))
@@ -291,38 +297,208 @@ TEST(Lifecycle, StartingAgainRunsTheProgramAnewWithNothingOfTheOldRunOpen)
     EXPECT_NE(std::string::npos, text.find("named: " + file.substr(0, 15) + "\n")) << text;
 }
 
-// Run by the test below as the new program: takes the data folder.
+// Run by the test below as the new program: takes the data folder, says so,
+// and holds it until its standard input ends.
 TEST(Lifecycle, DISABLED_TakesTheDataFolder)
 {
     const char* dir = std::getenv("CUBECLIENT_TEST_LOCKED_DIR");
     std::printf("data folder: [%s]\n", dir ? platform::dataDirInUse(dir).c_str() : "no folder");
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
 }
 
-// The run that starts again in the process's place takes the data folder
-// its old run held: the old run's hold does not outlive the exec.
-TEST(Lifecycle, ANewRunInTheProcessPlaceTakesItsDataFolderAgain)
+namespace {
+
+// Whether another process could take the folder now: its lock file (when it
+// exists) and the folder itself, each tried without waiting and let go at once.
+bool folderFree(const std::string& dir)
+{
+    bool free = true;
+    for (const std::string& path : {dir + "/" + platform::kDataLockFile, dir}) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::flock(fd, LOCK_UN);
+        else
+            free = false;
+        ::close(fd);
+    }
+    return free;
+}
+
+} // namespace
+
+// The run that starts again in the process's place holds its data folder
+// from the exec on: a second program that tries all the while (as a launcher
+// retrying does) never finds it free, and once the new run ends it is free.
+TEST(Lifecycle, ANewRunInTheProcessPlaceHoldsItsDataFolderThroughout)
 {
     const std::string dir = testsupport::makeTempDir();
-    int out[2];
+    int out[2], in[2];
     ASSERT_EQ(0, ::pipe(out));
+    ASSERT_EQ(0, ::pipe(in));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::dup2(out[1], 1);
+        ::dup2(in[0], 0);
         if (!platform::dataDirInUse(dir).empty() || !platform::dataDirInUse(dir).empty())
             ::_exit(4); // taken, and still this process's at a second check
         ::setenv("CUBECLIENT_TEST_LOCKED_DIR", dir.c_str(), 1);
+        (void)!::write(1, "taken\n", 6);
         char a0[] = "unit_tests", a1[] = "--gtest_filter=Lifecycle.DISABLED_TakesTheDataFolder",
              a2[] = "--gtest_also_run_disabled_tests";
         char* argv[] = {a0, a1, a2, nullptr};
+        for (const char* v :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+            ::unsetenv(v);
         platform::startAgain(argv);
         ::_exit(3);
     }
     ::close(out[1]);
+    ::close(in[0]);
+    // Tried about every millisecond from the old run's hold until the new run
+    // says it holds the folder.
+    std::string text;
+    char buf[4096];
+    while (text.find("taken\n") == std::string::npos) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        text.append(buf, std::size_t(n));
+    }
+    ASSERT_NE(std::string::npos, text.find("taken\n")) << text;
+    int tries = 0, freeAt = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (text.find("data folder:") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        ++tries;
+        if (!freeAt && folderFree(dir))
+            freeAt = tries;
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 1) > 0) {
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            text.append(buf, std::size_t(n));
+        }
+    }
+    EXPECT_EQ(0, freeAt) << "the folder was free at try " << freeAt << " of " << tries;
+    EXPECT_FALSE(folderFree(dir)) << "held by the new run";
+    ::close(in[1]);
     const ChildOutput run = readUntilExit(child, out[0]);
-    ASSERT_NE(-1, run.status) << "the new run did not end by itself:\n" << run.text;
-    EXPECT_EQ(0, run.status) << run.text;
-    EXPECT_NE(std::string::npos, run.text.find("data folder: []")) << run.text;
+    text += run.text;
+    ASSERT_NE(-1, run.status) << "the new run did not end by itself:\n" << text;
+    EXPECT_EQ(0, run.status) << text;
+    EXPECT_NE(std::string::npos, text.find("data folder: []")) << text;
+    EXPECT_TRUE(folderFree(dir)) << "the run ended: the folder is free";
+}
+
+// A program file replaced since the start (an update): the new run is the
+// file now at the program's path, under the program's name.
+TEST(Lifecycle, StartingAgainAfterAnUpdateRunsTheProgramNowAtItsPath)
+{
+    char self[4096] = {0};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string program = testsupport::makeTempDir() + "/cubeprog";
+    // Linked, not copied (the test program is large): removing the link and
+    // making it again is, for the running program, its file replaced.
+    if (::link(self, program.c_str()) != 0)
+        GTEST_SKIP() << "the test program cannot be linked beside the temporary folder";
+    int out[2], in[2];
+    ASSERT_EQ(0, ::pipe(out));
+    ASSERT_EQ(0, ::pipe(in));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(in[0], 0);
+        for (const char* v :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+            ::unsetenv(v);
+        ::execl(program.c_str(), program.c_str(), "--gtest_filter=Lifecycle.DISABLED_StartsAgainWhenTold",
+                "--gtest_also_run_disabled_tests", nullptr);
+        ::_exit(3);
+    }
+    ::close(out[1]);
+    ::close(in[0]);
+    std::string text;
+    char buf[4096];
+    while (text.find("waiting\n") == std::string::npos) {
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        text.append(buf, std::size_t(n));
+    }
+    ASSERT_NE(std::string::npos, text.find("waiting\n")) << text;
+    ASSERT_EQ(0, ::unlink(program.c_str()));
+    ASSERT_EQ(0, ::link(self, program.c_str()));
+    ASSERT_EQ(1, ::write(in[1], "\n", 1));
+    ::close(in[1]);
+    const ChildOutput run = readUntilExit(child, out[0]);
+    text += run.text;
+    ASSERT_NE(-1, run.status) << text;
+    EXPECT_EQ(0, run.status) << text;
+    EXPECT_NE(std::string::npos, text.find("named: cubeprog\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("file: " + program + "\n")) << text;
+}
+
+// Run by the test above: starts again once a line comes on its standard input.
+TEST(Lifecycle, DISABLED_StartsAgainWhenTold)
+{
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    char c;
+    if (::read(0, &c, 1) != 1)
+        return;
+    char a0[] = "cubeprog", a1[] = "--gtest_filter=Lifecycle.DISABLED_NamesItsOpenDescriptors",
+         a2[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {a0, a1, a2, nullptr};
+    platform::startAgain(argv);
+    std::printf("did not start again\n");
+}
+
+// A lock file removed or replaced under the program that holds the folder
+// does not let a second one in; the lock file is never made through a link.
+TEST(DataFolderLock, AFolderHeldStaysHeldAndTheLockFileIsNeverFollowed)
+{
+    const std::string dir = testsupport::makeTempDir();
+    int out[2], in[2];
+    ASSERT_EQ(0, ::pipe(out));
+    ASSERT_EQ(0, ::pipe(in));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        ::close(in[1]);
+        const bool took = platform::dataDirInUse(dir).empty();
+        ::unlink((dir + "/" + platform::kDataLockFile).c_str()); // someone tidies the folder
+        (void)!::write(out[1], took ? "y" : "n", 1);
+        char c;
+        while (::read(in[0], &c, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    ::close(in[0]);
+    char took = 0;
+    ASSERT_EQ(1, ::read(out[0], &took, 1));
+    ASSERT_EQ('y', took);
+    EXPECT_EQ(platform::kDataDirTaken, platform::dataDirInUse(dir)) << "a second one beside the first";
+    ::close(in[1]);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ("", platform::dataDirInUse(dir)) << "free once the first ended";
+
+    // A dangling link in the lock file's place: refused, its target not made.
+    const std::string other = testsupport::makeTempDir(), target = testsupport::makeTempDir() + "/made";
+    ASSERT_EQ(0, ::symlink(target.c_str(), (other + "/" + platform::kDataLockFile).c_str()));
+    const std::string said = platform::dataDirInUse(other);
+    EXPECT_NE(std::string::npos, said.find("symbolic link")) << said;
+    EXPECT_NE(0, ::access(target.c_str(), F_OK)) << "the link's target was made";
 }
 
 TEST(PlatformQueries, MemoryAndIdentity)

@@ -343,17 +343,31 @@ class LocalWorld(unittest.TestCase):
         os.makedirs(self.data)
         path = os.path.join(self.data, "local_world.json")
         fresh = {s: list(v) for s, v in self.world().bag.slots.items()}
+        def orders(marks, next_order):
+            record = {"platformid": "p1", "productid": "tier", "count": 1, "money": 6, "cp": "x"}
+            kept = {"MW%06d" % (i + 1): dict(record, **m) for i, m in enumerate(marks)}
+            return json.dumps({"version": 1, "middleware": {"orders": kept, "next_order": next_order}})
         for damaged in ["{not json", '{"version": 1, "player": {"bag": [[0, 5, 1, 0]], "coins": "many"}}',
-                        '{"version": 2}']:
+                        '{"version": 2}', '{"version": 1, "edits": ' + "[" * 100000,
+                        orders([{"confirmed": True, "credited": "no"}], 2),
+                        orders([{"confirmed": "no"}], 2),
+                        orders([{"confirmed": True, "credited": 0}], 2),
+                        orders([], -5), orders([], "7"),
+                        orders([{"confirmed": True, "credited": True}] * 3, 2)]:
             with open(path, "w", encoding="utf-8") as f:
                 f.write(damaged)
             p = self.world()
-            self.assertEqual(fresh, p.bag.slots, damaged)
-            self.assertEqual(500, p.store.coins, damaged)
+            self.assertEqual(fresh, p.bag.slots, damaged[:200])
+            self.assertEqual(500, p.store.coins, damaged[:200])
+            self.assertEqual({}, p.middleware.orders, damaged[:200])
             self.enter(p)
             self.assertFalse(p.keeper.save())
             with open(path, encoding="utf-8") as f:
                 self.assertEqual(damaged, f.read())
+        # The same orders with their marks and number as the peer writes them are read.
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(orders([{"confirmed": True, "credited": False}] * 3, 4))
+        self.assertEqual(["MW000001", "MW000002", "MW000003"], sorted(self.world().middleware.orders))
 
     def test_goods_are_items_of_the_tables_and_a_purchase_changes_bag_and_coins(self):
         p = self.world()

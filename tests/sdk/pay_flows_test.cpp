@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace sdk;
@@ -474,6 +476,52 @@ TEST_F(PayFlows, AtEachStartThePaidPurchasesNotYetCreditedAreReportedAgainUntilF
     pay->reports.clear();
     startAgain();
     EXPECT_TRUE(pay->reports.empty());
+}
+
+// A queue file that cannot be read, or that holds a purchase that cannot be,
+// may have held a paid purchase never credited: it is set aside, and at the
+// start the player is told so and where it lies; what could be read goes on.
+TEST_F(PayFlows, PurchasesTheQueueCannotReadAreSetAsideAndThePlayerIsTold)
+{
+    const std::string queueFile = platform::getDocumentsDir() + "/" + SKPaymentQueue::kFileName;
+    const PlistValue paid = PlistValue::dictionary({{"id", PlistValue::string("T-1")},
+                                                    {"product", PlistValue::string("gem60")},
+                                                    {"quantity", PlistValue::integer(1)},
+                                                    {"mark", PlistValue::string("O-1")},
+                                                    {"state", PlistValue::string("purchased")},
+                                                    {"receipt", PlistValue::data("r")},
+                                                    {"date", PlistValue::integer(0)}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* aside; // "": nothing set aside, nothing said
+        std::vector<std::int64_t> codes;
+    };
+    const Case cases[] = {
+        {"no property list", "bplist00 cut short", "storekit_queue.plist.bad", {}},
+        {"a purchase that cannot be read", platform::plistToBinary(PlistValue::array({paid, PlistValue::string("x")})),
+         "storekit_queue.plist.bad.2", {100}},
+        {"all read", platform::plistToBinary(PlistValue::array({paid})), "", {100}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(queueFile, std::ios::binary | std::ios::trunc) << c.bytes;
+        pay->reports.clear();
+        const std::size_t before = alerts().size();
+        startAgain();
+        EXPECT_EQ(c.codes, codes()) << c.name;
+        const std::vector<std::string> all = alerts();
+        const std::vector<std::string> said(all.begin() + long(before), all.end());
+        if (!*c.aside) {
+            EXPECT_TRUE(said.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(1u, said.size()) << c.name;
+        EXPECT_NE(std::string::npos, said[0].find(std::string("已另存为数据文件夹中的 ") + c.aside)) << said[0];
+        EXPECT_NE(std::string::npos, said[0].find("请联系客服")) << said[0];
+        EXPECT_EQ(0, ::access((platform::getDocumentsDir() + "/" + c.aside).c_str(), F_OK)) << c.name;
+        // What could be read is kept in the queue's own file.
+        EXPECT_EQ(c.codes.size(), SKPaymentQueue::defaultQueue().transactions().size()) << c.name;
+    }
 }
 
 // ------------------------------------------------------------ pay-record log

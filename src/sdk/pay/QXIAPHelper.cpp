@@ -91,7 +91,16 @@ QXIAPHelper& QXIAPHelper::sharedIAPHelper()
     if (!s) {
         s = std::make_shared<QXIAPHelper>();
         s->productId.clear();
-        SKPaymentQueue::defaultQueue().addTransactionObserver(s);
+        SKPaymentQueue& queue = SKPaymentQueue::defaultQueue();
+        queue.addTransactionObserver(s);
+        // Purchases the queue could not read may have been paid and never
+        // credited: the player hears of it, and where the file now lies.
+        if (!queue.setAside().empty()) {
+            const std::string& aside = queue.setAside();
+            QXWidgetLayerDesigner::GetInstance().SimpleDialog(
+                tr("充值记录文件已损坏，已另存为数据文件夹中的 {0}。如有已付款但未到账的充值，请联系客服。",
+                   aside.substr(aside.rfind('/') + 1)));
+        }
     }
     return *s;
 }

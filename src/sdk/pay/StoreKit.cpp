@@ -7,6 +7,8 @@
 #include "base/Platform.h"
 #include "platform/Crypto.h"
 #include "platform/PropertyList.h"
+#include "core/config/DataFiles.h"
+#include "core/text/TextConv.h"
 
 #include <nlohmann/json.hpp>
 
@@ -365,25 +367,40 @@ SKPaymentQueue::SKPaymentQueue(std::string path, std::shared_ptr<I_StoreBackend>
 void SKPaymentQueue::load()
 {
     PlistValue v;
-    const platform::PlistRead r = platform::readPlistFile(path_, v, PlistValue::Kind::Array);
+    const platform::PlistRead r = platform::readPlistFile(path_, v, PlistValue::Kind::Array, &setAside_);
     if (r == platform::PlistRead::Absent)
         return;
     if (r != platform::PlistRead::Ok) {
         // Kept aside rather than overwritten: it may hold paid purchases.
         sdkLog("store queue file unreadable; set aside");
-        std::rename(path_.c_str(), (path_ + ".unreadable").c_str());
+        if (std::rename(path_.c_str(), (path_ + ".unreadable").c_str()) == 0)
+            setAside_ = path_ + ".unreadable";
         return;
     }
+    bool damaged = false;
     for (const auto& item : v.items()) {
         auto t = fromPlist(item);
         if (!t) {
             sdkLog("store queue: a malformed transaction skipped");
+            damaged = true;
             continue;
         }
         if (t->transactionState == SKPaymentTransactionState::Purchasing)
             toSettle_.push_back(t->transactionIdentifier);
         open_.push_back(std::make_shared<const SKPaymentTransaction>(std::move(*t)));
     }
+    if (!damaged)
+        return;
+    // The whole file is kept as it was, for the entries that could not be
+    // read; the queue goes on with the others.
+    setAside_ = datafiles::moveAside(path_);
+    datafiles::report(utf8ToWide("store queue " + path_ + " holds purchases that cannot be read; " +
+                                 (setAside_.empty() ? "it stays as it is"
+                                                    : "moved to " + setAside_ + ", the others kept")));
+    if (setAside_.empty())
+        setAside_ = path_;
+    else
+        save();
 }
 
 bool SKPaymentQueue::save() const

@@ -229,6 +229,10 @@ public:
     // The unfinished transactions, oldest first.
     std::vector<SKPaymentTransactionPtr> transactions() const;
     const std::string& path() const { return path_; }
+    // Where the reading at its creation put purchases it could not read (the
+    // file, or some of its entries, damaged): the name that file has now, ""
+    // when all was read. What it held may have been paid: the player is told.
+    const std::string& setAside() const { return setAside_; }
 
 private:
     void update(SKPaymentTransactionPtr t);
@@ -244,6 +248,7 @@ private:
     std::vector<SKPaymentTransactionPtr> open_;
     std::vector<std::weak_ptr<SKPaymentTransactionObserver>> observers_;
     std::vector<std::string> toSettle_; // Purchasing ones read from the file
+    std::string setAside_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
