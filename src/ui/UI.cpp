@@ -294,8 +294,12 @@ void UI::start()
         std::weak_ptr<bool> life = alive_;
         auto side = std::make_shared<SettingPanel>();
         side->onChat = [this, life] {
-            if (!life.expired())
-                toggleChat();
+            if (life.expired())
+                return;
+            // The chat takes the exit dialog's place, as the windows the side
+            // bar opens by their keys do: one Esc then closes the chat alone.
+            closeExitDialog();
+            toggleChat();
         };
         side->start();
         setPanel(Panel::SettingPanel, side);

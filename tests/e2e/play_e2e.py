@@ -71,6 +71,8 @@ NOTICE_QUIT = (530, 396, 220, 90)
 # right); the window (776 x 601 in the middle) with its text field (brown) and,
 # over its dialog, the list of the chosen channel, the first line at its top.
 CHAT_BUTTON = (1134, 46)
+# The side bar's store button (商城), the top row's fourth from the right.
+SHOP_BUTTON = (946, 46)
 CHAT_FIELD = (405, 119, 401, 44)
 CHAT_FIRST_LINE = (400, 188, 585, 20)
 # The lower left box of the HUD that shows the chat lines while the window is closed.
@@ -991,6 +993,40 @@ def chat_esc_store(screen, events, alive):
     wait_for("the exit dialog to close with the side bar kept", hud_back, 60)
     screen.keep()
     print("stage: Esc twice")
+
+    # 9a. A window opened from the side bar under the exit dialog takes the
+    # dialog's place: 聊天 (a click) and 商城 (a click) each open their
+    # window and the dialog goes; one Esc then closes that window alone, and
+    # the dialog does not come back.
+    def no_exit_dialog(shot):
+        return shot.count(EXIT_QUIT, red_text) < 500 and shot.count(EXIT_CONTINUE, near((92, 168, 60), 30)) < 500
+
+    for name, button, opened in (("chat", CHAT_BUTTON, lambda shot: shot.count(CHAT_FIELD, field_brown) > 10000),
+                                 ("store", SHOP_BUTTON, lambda shot: shot.count(STORE_BUY, near(BUY_GREEN, 30)) > 1500)):
+        subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+        wait_for("the exit dialog before the side bar's %s button" % name,
+                 lambda: alive() or screen.shot("9a_exit_for_" + name).count(EXIT_QUIT, red_text) > 8000, 60)
+        subprocess.run(["xdotool", "mousemove", str(button[0]), str(button[1]), "click", "1"], check=True)
+
+        def window_for_dialog(name=name, opened=opened):
+            alive()
+            shot = screen.shot("9a_%s_from_exit_dialog" % name)
+            return opened(shot) and no_exit_dialog(shot) and shot
+        wait_for("the %s in the exit dialog's place" % name, window_for_dialog, 60)
+        screen.keep()
+        subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+
+        def closed_alone(name=name, opened=opened):
+            alive()
+            shot = screen.shot("9a_%s_closed_by_esc" % name)
+            return not opened(shot) and side_rows(shot)[0] > first_before * 0.8 and shot
+        shot = wait_for("Esc to close the %s" % name, closed_alone, 60)
+        # A dialog that came back would show on the frames after the window went.
+        shot = settled(screen, "9a_%s_closed_by_esc" % name, EXIT_QUIT, alive, "the screen after the %s" % name)
+        screen.keep()
+        if not no_exit_dialog(shot):
+            raise Failure("the exit dialog came back when Esc closed the %s opened from under it" % name)
+    print("stage: windows from under the exit dialog")
 
     # 9b. The store: P opens it over the hidden HUD; the first goods' buy
     # button opens the purchase popup, whose confirm buys one batch: the

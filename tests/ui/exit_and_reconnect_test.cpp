@@ -7,6 +7,7 @@
 #include "platform/App.h"
 #include "ui/hud/GameDisconnectUI.h"
 #include "ui/hud/GameExitContinue.h"
+#include "ui/hud/SettingPanel.h"
 #include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,27 @@ TEST_F(ExitDialogTest, WhileOpenItSwallowsTapsBesideItsButtonsAndAPressIsNoClick
     EXPECT_TRUE(ui_->eventTouch(touch(640, 230, xEvent::TOUCH_PRESSED_DOWN)));
     EXPECT_TRUE(dialog_->isOpen());
     EXPECT_TRUE(dialog_->buttons()[0]->isPressedVisible());
+}
+
+// The side bar's chat button under the open exit dialog: the chat takes the
+// dialog's place, and the next Esc closes the chat alone; the dialog that went
+// does not come back with it.
+TEST_F(ExitDialogTest, TheChatOpenedFromUnderTheDialogTakesItsPlaceAndEscClosesTheChatAlone)
+{
+    I_HudPanel* chat = ui_->panel(UI::Panel::Chat);
+    ASSERT_NE(nullptr, chat);
+    ui_->eventKey(release(kEsc));
+    ASSERT_TRUE(dialog_->isOpen());
+    const Rect2D button = ui_->sideBar()->topButtons()[0]->getRect(); // 聊天
+    EXPECT_TRUE(tap((button.x1 + button.x2) / 2, (button.y1 + button.y2) / 2));
+    EXPECT_TRUE(chat->isOpen());
+    EXPECT_FALSE(dialog_->isOpen());
+    ui_->eventKey(release(kEsc));
+    EXPECT_FALSE(chat->isOpen());
+    EXPECT_FALSE(dialog_->isOpen()) << "one Esc closes one thing";
+    EXPECT_TRUE(ui_->sideBar()->isShown());
+    ui_->eventKey(release(kEsc));
+    EXPECT_TRUE(dialog_->isOpen());
 }
 
 // The link lost while the exit dialog is open: the reconnecting notice takes
