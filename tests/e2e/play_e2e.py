@@ -742,13 +742,34 @@ def choose_scheme(screen, client):
 EXIT_CONTINUE = (482, 166, 315, 129)
 
 
+def status_panel(shot):
+    """The status panel's red hit-point bar (upper left), at both its ends."""
+    return min(shot.count((x, 26, 22, 6), near((0xE0, 0x5A, 0x47), 50)) for x in (86, 148))
+
+
+def jump_button(shot):
+    """The white arrow of the side bar's jump button (lower right)."""
+    return shot.count((1110, 550, 100, 100), white)
+
+
+def hud_hidden(shot):
+    """Neither the status panel nor the jump button shows."""
+    return status_panel(shot) < 20 and jump_button(shot) < 300
+
+
 def exit_over_choice(screen, client, client_out):
-    """Esc over the open choice of the control scheme: the exit dialog over it,
-    without the side bar; 继续游戏 gives the choice back; Esc again, and
-    退出游戏 ends the program with status 0."""
+    """Esc over the open choice of the control scheme (over the whole HUD
+    hidden): the exit dialog over it, without the side bar, the choice dimmed
+    under it; 继续游戏 gives the choice back over the hidden HUD; Esc again,
+    and 退出游戏 ends the program with status 0."""
     def alive():
         if client.poll() is not None:
             raise Failure("the client ended with status %s" % client.returncode)
+
+    shot = settled(screen, "12_choice_alone", (0, 0, 1280, 720), alive, "the choice over the world")
+    if not hud_hidden(shot):
+        raise Failure("the HUD shows around the choice of the control scheme: status panel %d, jump button %d"
+                      % (status_panel(shot), jump_button(shot)))
 
     def dialog(name):
         def check():
@@ -758,13 +779,17 @@ def exit_over_choice(screen, client, client_out):
             go_on = shot.count(EXIT_CONTINUE, near((92, 168, 60), 30))
             # The side bar's rows right of the choice's panel.
             side_bar = shot.count((945, 15, 320, 140), near((0x2E, 0x3E, 0x51), 12))
-            return quit_red > 8000 and go_on > 8000 and side_bar < 500 and shot
+            # The choice dimmed: its slate panel and, below 退出游戏, its green 确定.
+            choice_slate = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
+            choice_ok = shot.count((600, 556, 80, 14), near((93, 170, 60), 20))
+            return (quit_red > 8000 and go_on > 8000 and side_bar < 500 and choice_slate < 1000 and
+                    choice_ok < 50 and hud_hidden(shot) and shot)
         return check
 
     def choice_again():
         alive()
         shot = screen.shot("12_choice_again")
-        return scheme_choice(shot) and shot.count(EXIT_QUIT, red_text) < 500 and shot
+        return scheme_choice(shot) and shot.count(EXIT_QUIT, red_text) < 500 and hud_hidden(shot) and shot
 
     subprocess.run(["xdotool", "key", "Escape"], check=True)
     wait_for("the exit dialog over the choice", dialog("12_exit_over_choice"), 60)
@@ -1154,9 +1179,22 @@ def exit_over_choice_and_close(args, run, screen, procs):
         return SKIP
     exit_over_choice(screen, client, client_out)
     print("stage: the exit dialog over the choice of the control scheme")
-    # The server goes away and the window's close button ends the program as cleanly.
+    # The server goes away and the window's close button ends the program as
+    # cleanly. Before it, 继续游戏 over the choice, which then is made: the
+    # whole HUD comes back, the jump button with it.
     client, client_out = start_client(args, run, data2, listening, env, "4", procs)
-    reach_world(args, screen, client, events)
+    reach_choice(args, screen, client, events)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the exit dialog over the choice", lambda: screen.shot("12_exit_again").count(EXIT_QUIT, red_text) > 8000,
+             60)
+    subprocess.run(["xdotool", "mousemove", *centre(EXIT_CONTINUE), "click", "1"], check=True)
+    wait_for("the choice back", lambda: scheme_choice(screen.shot("12_choice_back")), 60)
+    choose_scheme(screen, client)
+    wait_for("the jump button with the HUD after the choice",
+             lambda: jump_button(screen.shot("12_hud_after_choice")) > 1000 and status_panel(screen.shot(
+                 "12_hud_after_choice")) > 60, 60)
+    screen.keep()
+    print("stage: the whole HUD after 继续游戏 and the choice")
     lose_the_server(peer, client, screen, "12_link_lost")
     close_windows()
     wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
