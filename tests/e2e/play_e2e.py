@@ -21,8 +21,11 @@ stored token up to the server list. A last run into the world with a fresh
 data folder ends, once its peer has stopped too, by the window's close button
 as cleanly; before it, over that run's first choice of the control scheme,
 Esc opens the exit dialog, whose 继续游戏 gives the choice back and whose
-退出游戏 ends the program with status 0. First the window's close button ends the program with status 0 on
-the start screen that cannot reach a central server. The game starts with its
+退出游戏 ends the program with status 0; over the choice the whole HUD is hidden and the exit dialog dims
+it, and after 继续游戏 and the choice the whole HUD comes back. A chat or store opened from the side bar
+under the exit dialog takes its place: one Esc closes it alone. First the window's close button ends
+the program with status 0 on the start screen that cannot reach a central server and on the SDK's
+sign-in screen, and so does Esc on the server list. The game starts with its
 stored property lists damaged (a NUL in a text, another kind of value at the
 top, a file cut short, random bytes): each is moved aside as ".bad" with a
 message on the terminal, and the game goes on. A
@@ -611,6 +614,17 @@ def reach_choice(args, screen, client, events):
         if client.poll() is not None:
             raise Failure("the client ended with status %s" % client.returncode)
 
+    reach_server_list(screen, client, events)
+    return enter_from_list(args, screen, client, events, alive)
+
+
+def reach_quick_login(screen, client):
+    """The start screen, then the SDK's quick-login screen over it: the box
+    of its orange button."""
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
     # 1. The start screen: the title in white over the dark splash.
     def splash():
         alive()
@@ -631,6 +645,16 @@ def reach_choice(args, screen, client, events):
     box = wait_for("the quick-login screen", quick_button, 90)
     screen.keep()
     print("stage: quick-login screen")
+    return box
+
+
+def reach_server_list(screen, client, events):
+    """From the start screen through the quick login to the server list."""
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
+    box = reach_quick_login(screen, client)
     subprocess.run(["xdotool", "mousemove", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2), "click", "1"],
                    check=True)
     session = wait_for("the central server's check of the session",
@@ -646,6 +670,11 @@ def reach_choice(args, screen, client, events):
     screen.keep()
     print("stage: server list")
 
+
+def enter_from_list(args, screen, client, events, alive):
+    """A row of the server list entered, the loading, the world and its
+    first choice of the control scheme; SKIP when this build cannot start
+    the world."""
     # 3. A double click on the first row enters its server: the loading bar.
     subprocess.run(["xdotool", "mousemove", "600", "123", "click", "--repeat", "2", "--delay", "150", "1"],
                    check=True)
@@ -1163,6 +1192,27 @@ def quit_and_return(args, run, data, screen, peer, client, client_out, procs):
     print("stage: returning player")
 
 
+def leave_before_the_world(args, run, screen, listening, env, events, procs):
+    """The ways out before the world: the window's close button on the SDK's
+    sign-in screen, and Esc on the server list (which has no button for
+    leaving); each ends the program with status 0."""
+    for tag, how in (("-signin", "closing the window on the sign-in screen"),
+                     ("-list", "Esc on the server list")):
+        data = os.path.join(run, "data" + tag)
+        os.makedirs(data)
+        seed_options(args.resources, data)
+        client, client_out = start_client(args, run, data, listening, env, tag, procs)
+        if tag == "-signin":
+            reach_quick_login(screen, client)
+            close_windows()
+        else:
+            reach_server_list(screen, client, events)
+            subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+        wait_for("the program to end after " + how, lambda: client.poll() is not None, 60)
+        check_clean_exit(client, client_out, how)
+        print("stage: " + how)
+
+
 def exit_over_choice_and_close(args, run, screen, procs):
     """A fresh data folder into the world: the exit dialog over the first
     choice of the control scheme, then the window closed with the server gone."""
@@ -1236,6 +1286,7 @@ def main():
             screen = Screen(out)
             close_on_failed_central(args.program, args.resources, run, env, screen)
             print("stage: window closed on the failed central server's screen")
+            leave_before_the_world(args, run, screen, listening, env, events, procs)
             if exit_over_choice_and_close(args, run, screen, procs) == SKIP:
                 return SKIP
         else:
