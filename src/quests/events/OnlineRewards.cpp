@@ -118,7 +118,8 @@ void OnlineRewards::onRewardList(const OnlineReward* rows, int count)
     // with nothing else.
     bool refused = false;
     for (int id : claims_) {
-        auto row = std::find_if(rows_.begin(), rows_.end(), [id](const OnlineReward& r) { return rowId(r) == id; });
+        auto row =
+            std::find_if(rows_.begin(), rows_.end(), [id](const OnlineReward& r) { return rowId(r) == id; });
         refused = refused || (row != rows_.end() && !row->received);
     }
     claims_.clear();
