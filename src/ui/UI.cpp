@@ -195,7 +195,7 @@ void UI::start()
     controls_->overChoice = [this](const xEvent::xTouchInput& t) { return touchOverChoice(t); };
     controls_->rotateMax = [this] { return viewSpeed_ > 0 ? viewSpeed_ : 1; };
     controls_->panelHook = [](bool open) { onPanelShown(open); };
-    controls_->hudHook = [this](bool visible) { setHudVisible(visible); };
+    controls_->hudHook = [this](bool visible) { choiceHidesHud(!visible); };
     controls_->tipHook = [this](const wchar_t* t, int ms, void* colour) {
         showTip(t, ms, static_cast<const std::uint32_t*>(colour));
     };
@@ -294,8 +294,12 @@ void UI::start()
         std::weak_ptr<bool> life = alive_;
         auto side = std::make_shared<SettingPanel>();
         side->onChat = [this, life] {
-            if (!life.expired())
-                toggleChat();
+            if (life.expired())
+                return;
+            // The chat takes the exit dialog's place, as the windows the side
+            // bar opens by their keys do: one Esc then closes the chat alone.
+            closeExitDialog();
+            toggleChat();
         };
         side->start();
         setPanel(Panel::SettingPanel, side);
@@ -423,10 +427,12 @@ void UI::onCameraStart()
     for (Panel p : {Panel::Avatar, Panel::SettingPanel})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(true);
-    if (controls_)
-        controls_->onCameraStart();
+    // The side bar's hold buttons before the scheme choice may open: the
+    // choice hides the whole HUD, the jump button with it.
     if (SettingPanel* side = sideBar())
         side->initButtonVisible();
+    if (controls_)
+        controls_->onCameraStart();
     ticker_.start();
     if (chatForm_)
         chatForm_->missingItemHook = [this](int itemId) { storeShowItem(itemId); };
@@ -807,11 +813,28 @@ void UI::setHudVisible(bool visible)
     for (Panel p : {Panel::SettingPanel, Panel::Task})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(visible);
+    if (visible && statusHidden_) {
+        statusHidden_ = false;
+        if (I_HudPanel* avatar = panel(Panel::Avatar))
+            avatar->setVisible(true);
+    }
     if (controls_)
         controls_->setHudShown(visible);
     hotbar_.setVisible(visible);
     if (chatForm_)
         chatForm_->setVisible(visible);
+}
+
+void UI::choiceHidesHud(bool hidden)
+{
+    // The scheme choice lies over the world alone: the status panel (bars,
+    // coins, coordinates) goes with the rest of the HUD while it is open.
+    if (hidden) {
+        statusHidden_ = true;
+        if (I_HudPanel* avatar = panel(Panel::Avatar))
+            avatar->setVisible(false);
+    }
+    setHudVisible(!hidden);
 }
 
 void UI::setPanelsVisible(bool show)

@@ -287,6 +287,8 @@ private:
     // Gives the HUD and the camera back once no window is left open: a
     // window may ask for them before its own open flag is down.
     void settleWindows();
+    // The scheme choice's HUD hook: the whole HUD, the status panel too.
+    void choiceHidesHud(bool hidden);
     // Windows over which the HUD stays hidden (every modal one but the exit dialog).
     bool hidesHud();
     void startSettingsPanels();
@@ -345,6 +347,7 @@ private:
     bool escForBackBar_ = false;      // the Esc held down stopped the way back
     bool sideShownBeforeExit_ = true; // the side bar as the exit dialog found it
     bool hudDeferred_ = false;        // the HUD was asked back while a window was still open
+    bool statusHidden_ = false;       // the scheme choice hid the status panel with the HUD
     bool cameraDeferred_ = false;     // the camera was asked back while a window was still open
     bool stickMode_ = true;
     int ownPlayerId_ = 0;

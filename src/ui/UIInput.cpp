@@ -1,6 +1,7 @@
 // The UI module's input routing: which panel gets a touch, what each key does
 // on the game screen, and what runs on the engine's frame and tick events.
 #include "ui/UI.h"
+#include "ui/hud/GameExitContinue.h"
 #include "widgets/UIButton.h"
 
 #include "core/EngineBlock.h"
@@ -360,6 +361,9 @@ void UI::onEscape()
         for (Panel p : {Panel::PlayerSex, Panel::ControlMethod})
             if (I_HudPanel* under = panel(p); under && under->isOpen())
                 overWindow = true;
+        // Over such a window the dialog dims it: its buttons are not the dialog's.
+        if (auto* dialog = dynamic_cast<GameExitContinue*>(exit))
+            dialog->setDimmed(overWindow);
         exit->open();
         onPanelShown(true);
         if (side && !overWindow)
@@ -390,7 +394,7 @@ void UI::toggleHud(bool show)
     setHudVisible(show);
     teamLabelShown(show);
     if (I_HudPanel* avatar = panel(Panel::Avatar))
-        avatar->setVisible(show);
+        avatar->setVisible(show && !statusHidden_);
 }
 
 bool UI::eventUser(int id, int value)

@@ -21,8 +21,11 @@ stored token up to the server list. A last run into the world with a fresh
 data folder ends, once its peer has stopped too, by the window's close button
 as cleanly; before it, over that run's first choice of the control scheme,
 Esc opens the exit dialog, whose 继续游戏 gives the choice back and whose
-退出游戏 ends the program with status 0. First the window's close button ends the program with status 0 on
-the start screen that cannot reach a central server. The game starts with its
+退出游戏 ends the program with status 0; over the choice the whole HUD is hidden and the exit dialog dims
+it, and after 继续游戏 and the choice the whole HUD comes back. A chat or store opened from the side bar
+under the exit dialog takes its place: one Esc closes it alone. First the window's close button ends
+the program with status 0 on the start screen that cannot reach a central server and on the SDK's
+sign-in screen, and so does Esc on the server list. The game starts with its
 stored property lists damaged (a NUL in a text, another kind of value at the
 top, a file cut short, random bytes): each is moved aside as ".bad" with a
 message on the terminal, and the game goes on. A
@@ -71,6 +74,8 @@ NOTICE_QUIT = (530, 396, 220, 90)
 # right); the window (776 x 601 in the middle) with its text field (brown) and,
 # over its dialog, the list of the chosen channel, the first line at its top.
 CHAT_BUTTON = (1134, 46)
+# The side bar's store button (商城), the top row's fourth from the right.
+SHOP_BUTTON = (946, 46)
 CHAT_FIELD = (405, 119, 401, 44)
 CHAT_FIRST_LINE = (400, 188, 585, 20)
 # The lower left box of the HUD that shows the chat lines while the window is closed.
@@ -609,6 +614,17 @@ def reach_choice(args, screen, client, events):
         if client.poll() is not None:
             raise Failure("the client ended with status %s" % client.returncode)
 
+    reach_server_list(screen, client, events)
+    return enter_from_list(args, screen, client, events, alive)
+
+
+def reach_quick_login(screen, client):
+    """The start screen, then the SDK's quick-login screen over it: the box
+    of its orange button."""
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
     # 1. The start screen: the title in white over the dark splash.
     def splash():
         alive()
@@ -629,6 +645,16 @@ def reach_choice(args, screen, client, events):
     box = wait_for("the quick-login screen", quick_button, 90)
     screen.keep()
     print("stage: quick-login screen")
+    return box
+
+
+def reach_server_list(screen, client, events):
+    """From the start screen through the quick login to the server list."""
+    def alive():
+        if client.poll() is not None:
+            raise Failure("the client ended with status %s" % client.returncode)
+
+    box = reach_quick_login(screen, client)
     subprocess.run(["xdotool", "mousemove", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2), "click", "1"],
                    check=True)
     session = wait_for("the central server's check of the session",
@@ -644,6 +670,11 @@ def reach_choice(args, screen, client, events):
     screen.keep()
     print("stage: server list")
 
+
+def enter_from_list(args, screen, client, events, alive):
+    """A row of the server list entered, the loading, the world and its
+    first choice of the control scheme; SKIP when this build cannot start
+    the world."""
     # 3. A double click on the first row enters its server: the loading bar.
     subprocess.run(["xdotool", "mousemove", "600", "123", "click", "--repeat", "2", "--delay", "150", "1"],
                    check=True)
@@ -740,13 +771,34 @@ def choose_scheme(screen, client):
 EXIT_CONTINUE = (482, 166, 315, 129)
 
 
+def status_panel(shot):
+    """The status panel's red hit-point bar (upper left), at both its ends."""
+    return min(shot.count((x, 26, 22, 6), near((0xE0, 0x5A, 0x47), 50)) for x in (86, 148))
+
+
+def jump_button(shot):
+    """The white arrow of the side bar's jump button (lower right)."""
+    return shot.count((1110, 550, 100, 100), white)
+
+
+def hud_hidden(shot):
+    """Neither the status panel nor the jump button shows."""
+    return status_panel(shot) < 20 and jump_button(shot) < 300
+
+
 def exit_over_choice(screen, client, client_out):
-    """Esc over the open choice of the control scheme: the exit dialog over it,
-    without the side bar; 继续游戏 gives the choice back; Esc again, and
-    退出游戏 ends the program with status 0."""
+    """Esc over the open choice of the control scheme (over the whole HUD
+    hidden): the exit dialog over it, without the side bar, the choice dimmed
+    under it; 继续游戏 gives the choice back over the hidden HUD; Esc again,
+    and 退出游戏 ends the program with status 0."""
     def alive():
         if client.poll() is not None:
             raise Failure("the client ended with status %s" % client.returncode)
+
+    shot = settled(screen, "12_choice_alone", (0, 0, 1280, 720), alive, "the choice over the world")
+    if not hud_hidden(shot):
+        raise Failure("the HUD shows around the choice of the control scheme: status panel %d, jump button %d"
+                      % (status_panel(shot), jump_button(shot)))
 
     def dialog(name):
         def check():
@@ -756,13 +808,17 @@ def exit_over_choice(screen, client, client_out):
             go_on = shot.count(EXIT_CONTINUE, near((92, 168, 60), 30))
             # The side bar's rows right of the choice's panel.
             side_bar = shot.count((945, 15, 320, 140), near((0x2E, 0x3E, 0x51), 12))
-            return quit_red > 8000 and go_on > 8000 and side_bar < 500 and shot
+            # The choice dimmed: its slate panel and, below 退出游戏, its green 确定.
+            choice_slate = shot.count((360, 150, 70, 200), near((48, 63, 78), 12))
+            choice_ok = shot.count((600, 556, 80, 14), near((93, 170, 60), 20))
+            return (quit_red > 8000 and go_on > 8000 and side_bar < 500 and choice_slate < 1000 and
+                    choice_ok < 50 and hud_hidden(shot) and shot)
         return check
 
     def choice_again():
         alive()
         shot = screen.shot("12_choice_again")
-        return scheme_choice(shot) and shot.count(EXIT_QUIT, red_text) < 500 and shot
+        return scheme_choice(shot) and shot.count(EXIT_QUIT, red_text) < 500 and hud_hidden(shot) and shot
 
     subprocess.run(["xdotool", "key", "Escape"], check=True)
     wait_for("the exit dialog over the choice", dialog("12_exit_over_choice"), 60)
@@ -992,6 +1048,40 @@ def chat_esc_store(screen, events, alive):
     screen.keep()
     print("stage: Esc twice")
 
+    # 9a. A window opened from the side bar under the exit dialog takes the
+    # dialog's place: 聊天 (a click) and 商城 (a click) each open their
+    # window and the dialog goes; one Esc then closes that window alone, and
+    # the dialog does not come back.
+    def no_exit_dialog(shot):
+        return shot.count(EXIT_QUIT, red_text) < 500 and shot.count(EXIT_CONTINUE, near((92, 168, 60), 30)) < 500
+
+    for name, button, opened in (("chat", CHAT_BUTTON, lambda shot: shot.count(CHAT_FIELD, field_brown) > 10000),
+                                 ("store", SHOP_BUTTON, lambda shot: shot.count(STORE_BUY, near(BUY_GREEN, 30)) > 1500)):
+        subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+        wait_for("the exit dialog before the side bar's %s button" % name,
+                 lambda: alive() or screen.shot("9a_exit_for_" + name).count(EXIT_QUIT, red_text) > 8000, 60)
+        subprocess.run(["xdotool", "mousemove", str(button[0]), str(button[1]), "click", "1"], check=True)
+
+        def window_for_dialog(name=name, opened=opened):
+            alive()
+            shot = screen.shot("9a_%s_from_exit_dialog" % name)
+            return opened(shot) and no_exit_dialog(shot) and shot
+        wait_for("the %s in the exit dialog's place" % name, window_for_dialog, 60)
+        screen.keep()
+        subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+
+        def closed_alone(name=name, opened=opened):
+            alive()
+            shot = screen.shot("9a_%s_closed_by_esc" % name)
+            return not opened(shot) and side_rows(shot)[0] > first_before * 0.8 and shot
+        shot = wait_for("Esc to close the %s" % name, closed_alone, 60)
+        # A dialog that came back would show on the frames after the window went.
+        shot = settled(screen, "9a_%s_closed_by_esc" % name, EXIT_QUIT, alive, "the screen after the %s" % name)
+        screen.keep()
+        if not no_exit_dialog(shot):
+            raise Failure("the exit dialog came back when Esc closed the %s opened from under it" % name)
+    print("stage: windows from under the exit dialog")
+
     # 9b. The store: P opens it over the hidden HUD; the first goods' buy
     # button opens the purchase popup, whose confirm buys one batch: the
     # peer takes the coins and puts the sticks into the bag. P closes it.
@@ -1102,6 +1192,27 @@ def quit_and_return(args, run, data, screen, peer, client, client_out, procs):
     print("stage: returning player")
 
 
+def leave_before_the_world(args, run, screen, listening, env, events, procs):
+    """The ways out before the world: the window's close button on the SDK's
+    sign-in screen, and Esc on the server list (which has no button for
+    leaving); each ends the program with status 0."""
+    for tag, how in (("-signin", "closing the window on the sign-in screen"),
+                     ("-list", "Esc on the server list")):
+        data = os.path.join(run, "data" + tag)
+        os.makedirs(data)
+        seed_options(args.resources, data)
+        client, client_out = start_client(args, run, data, listening, env, tag, procs)
+        if tag == "-signin":
+            reach_quick_login(screen, client)
+            close_windows()
+        else:
+            reach_server_list(screen, client, events)
+            subprocess.run(["xdotool", "mousemove", "640", "300", "key", "Escape"], check=True)
+        wait_for("the program to end after " + how, lambda: client.poll() is not None, 60)
+        check_clean_exit(client, client_out, how)
+        print("stage: " + how)
+
+
 def exit_over_choice_and_close(args, run, screen, procs):
     """A fresh data folder into the world: the exit dialog over the first
     choice of the control scheme, then the window closed with the server gone."""
@@ -1118,9 +1229,22 @@ def exit_over_choice_and_close(args, run, screen, procs):
         return SKIP
     exit_over_choice(screen, client, client_out)
     print("stage: the exit dialog over the choice of the control scheme")
-    # The server goes away and the window's close button ends the program as cleanly.
+    # The server goes away and the window's close button ends the program as
+    # cleanly. Before it, 继续游戏 over the choice, which then is made: the
+    # whole HUD comes back, the jump button with it.
     client, client_out = start_client(args, run, data2, listening, env, "4", procs)
-    reach_world(args, screen, client, events)
+    reach_choice(args, screen, client, events)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the exit dialog over the choice", lambda: screen.shot("12_exit_again").count(EXIT_QUIT, red_text) > 8000,
+             60)
+    subprocess.run(["xdotool", "mousemove", *centre(EXIT_CONTINUE), "click", "1"], check=True)
+    wait_for("the choice back", lambda: scheme_choice(screen.shot("12_choice_back")), 60)
+    choose_scheme(screen, client)
+    wait_for("the jump button with the HUD after the choice",
+             lambda: jump_button(screen.shot("12_hud_after_choice")) > 1000 and status_panel(screen.shot(
+                 "12_hud_after_choice")) > 60, 60)
+    screen.keep()
+    print("stage: the whole HUD after 继续游戏 and the choice")
     lose_the_server(peer, client, screen, "12_link_lost")
     close_windows()
     wait_for("the program to end after its window closed", lambda: client.poll() is not None, 60)
@@ -1162,6 +1286,7 @@ def main():
             screen = Screen(out)
             close_on_failed_central(args.program, args.resources, run, env, screen)
             print("stage: window closed on the failed central server's screen")
+            leave_before_the_world(args, run, screen, listening, env, events, procs)
             if exit_over_choice_and_close(args, run, screen, procs) == SKIP:
                 return SKIP
         else:

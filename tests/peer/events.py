@@ -25,11 +25,16 @@ experience as message 210 (the amount gained) and "synproperty" "exp" (the
 new total), points as JSON "totalScore" (the new total). The map entry tells
 the player's level and experience ("synproperty" "lv" and "exp") and points
 ("totalScore").
-Minutes online are counted by the peer from the map entry, starting at
---events-minutes. Commands: "events minutes N" (the count is N now, and the
-client is told with JSON "onlineTime"), "events day N" (day N becomes
-available), "events race" (the race is sent again).
+Minutes online are counted as a server counts them: from the game's first map
+entry on, starting at --events-minutes, on through every later map entry (a
+trip home and back, a copy) and paused while no game is linked (the count goes
+on at the next entry); each entry logs the count it kept ("kept" "online
+minutes"). --events-minute-seconds makes a minute of the count shorter (tests).
+Commands: "events minutes N" (the count is N now, and the client is told with
+JSON "onlineTime"), "events day N" (day N becomes available), "events race"
+(the race is sent again).
 Events: served {what: "race claim" | "online reward" | "sign-in", ...},
+kept {what: "online minutes", minutes, since} at every map entry,
 refused {what: ..., why}, served {what: "activity copy", aid},
 served {what: "experience", amount, exp}, served {what: "points", amount, points}.
 Needs the bag (--bag) for the rewards.
@@ -101,13 +106,16 @@ def gbk_field(text, size):
 
 
 class Events:
-    def __init__(self, peer, bag, level, minutes, points=0):
+    def __init__(self, peer, bag, level, minutes, points=0, minute_seconds=60.0):
         self.peer = peer
         self.bag = bag
         self.level = level
         self.race_taken = set()
-        self.minutes_at = minutes
-        self.entered = None
+        self.minute = max(0.001, float(minute_seconds))
+        # Seconds online before the count last went on, and since when it goes
+        # on (None: no game in the map, the count stands).
+        self.seconds_at = minutes * self.minute
+        self.counting_since = None
         self.online_taken = set()
         self.exp = 0
         self.points = points
@@ -115,9 +123,16 @@ class Events:
 
     # ---- what the peer counts
     def minutes(self):
-        if self.entered is None:
-            return self.minutes_at
-        return self.minutes_at + int((time.monotonic() - self.entered) // 60)
+        seconds = self.seconds_at
+        if self.counting_since is not None:
+            seconds += time.monotonic() - self.counting_since
+        return int(seconds // self.minute)
+
+    def left(self):
+        """The game's link ended: the count stands until the next entry."""
+        if self.counting_since is not None:
+            self.seconds_at += time.monotonic() - self.counting_since
+            self.counting_since = None
 
     def tell_level(self):
         """The level and experience, told at every map entry before the
@@ -126,7 +141,14 @@ class Events:
             self.peer.send_json("synproperty", json.dumps({"key": key, "val": str(value)}))
 
     def enter(self):
-        self.entered = time.monotonic()
+        # A map entry of a game that plays (a trip home, back to the world)
+        # goes on counting: the player was online all along.
+        since = "first entry"
+        if self.counting_since is None:
+            self.counting_since = time.monotonic()
+        else:
+            since = "counting on"
+        self.peer.emit({"ev": "kept", "what": "online minutes", "minutes": self.minutes(), "since": since})
         # What the player has earned, as a server tells it at every entry
         # (the level and experience went first, tell_level).
         self.peer.send_json("totalScore", str(self.points))
@@ -320,9 +342,10 @@ class Events:
 
     def command(self, args):
         if args[0] == "minutes":
-            self.minutes_at = int(args[1])
-            self.entered = time.monotonic()
-            self.peer.send_json("onlineTime", str(self.minutes_at))
+            self.seconds_at = int(args[1]) * self.minute
+            if self.counting_since is not None:
+                self.counting_since = time.monotonic()
+            self.peer.send_json("onlineTime", str(int(args[1])))
         elif args[0] == "day":
             for d in self.days:
                 if d[0] == int(args[1]):

@@ -873,7 +873,8 @@ class Peer:
         self.link_account = None  # the account of the link's "login"
         self.middleware = (middleware.Middleware(self, self.publisher, *args.middleware.split(":", 1))
                            if args.middleware and self.publisher else None)
-        self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes, args.events_points)
+        self.events = (events.Events(self, self.bag, args.events_level, args.events_minutes, args.events_points,
+                                     args.events_minute_seconds)
                        if args.events else None)
         self.eating = eating.Eating(self, self.bag, self.life) if self.bag else None
         # Each account's own player; the roles as made above are a new player's.
@@ -957,8 +958,11 @@ class Peer:
             if self.serve:
                 self.answer(ev)
         with self.conn_lock:
-            if self.conn is conn:
+            ended = self.conn is conn
+            if ended:
                 self.conn = None
+        if ended and self.events:
+            self.events.left()  # offline: the minutes online stand
         self.emit({"ev": "closed"})
 
     def send_bytes(self, data):
@@ -1392,7 +1396,9 @@ def arg_parser():
     ap.add_argument("--events", action="store_true",
                     help="play the events, activities, online-reward and sign-in server (tests/peer/events.py)")
     ap.add_argument("--events-level", type=int, default=25, help="with --events: the player's level")
-    ap.add_argument("--events-minutes", type=int, default=25, help="with --events: minutes online at the entry")
+    ap.add_argument("--events-minutes", type=int, default=25, help="with --events: minutes online at the first entry")
+    ap.add_argument("--events-minute-seconds", type=float, default=60.0,
+                    help="with --events: seconds in a minute of the online count (shorter in tests)")
     ap.add_argument("--events-points", type=int, default=0, help="with --events: the points a new player holds")
     ap.add_argument("--store", nargs="?", const="", default=None,
                     help='with --bag: play the store (tests/peer/store.py); optional goods as JSON '

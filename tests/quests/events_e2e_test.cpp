@@ -446,6 +446,54 @@ TEST_F(EventsAgainstPeer, AnOnlineRewardDueByThePeersCountIsClaimedOnceAndTheSid
     EXPECT_TRUE(ui_->sideBar()->onlineRewardButton()->isBlinking());
 }
 
+// The game's own minutes ran ahead of the server's (five minutes of the
+// game's clock, none of the peer's): the 30-minute row is lit, its claim is
+// refused, and the player is told so; the row shows the server's count again.
+// Once the server's count reaches it, the same button claims it.
+TEST_F(EventsAgainstPeer, AClaimTheServerRefusesIsToldAndTheRowFollowsTheServersCount)
+{
+    auto* o = dynamic_cast<OnlineRewards*>(ui_->onlineRewards());
+    ASSERT_NE(nullptr, o);
+    enter();
+    ASSERT_TRUE(until([o] { return o->rows().size() == 3; }));
+    press(82); // R
+    ASSERT_TRUE(o->isOpen());
+    for (int minute = 0; minute < 5; ++minute) {
+        clock_.advanceMs(60000);
+        timers_.update();
+    }
+    ASSERT_EQ(30, o->minutes());
+    ORButton* thirty = o->rowButtons()[1];
+    ASSERT_EQ(ORButton::Claimable, thirty->getState());
+    auto tipNow = [this] { return ui_->tipText() ? std::wstring(ui_->tipText()->getText()) : std::wstring(); };
+
+    ASSERT_TRUE(tap(thirty));
+    auto refused = event("refused", "online reward");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ("not due", (*refused)["why"]);
+    ASSERT_TRUE(until([&] { return tipNow() == L"领取失败"; })) << "the refusal was not told";
+    EXPECT_TRUE(ui_->tipText()->guiElement()->isVisible());
+    EXPECT_EQ(25, o->minutes()) << "the server's count";
+    EXPECT_EQ(L"25分钟", std::wstring(o->minutesText()->getText()));
+    EXPECT_EQ(ORButton::Unmet, o->rowButtons()[1]->getState());
+    EXPECT_FALSE(o->rowButtons()[1]->enabled);
+
+    peer_->command("events minutes 30");
+    ASSERT_TRUE(until([o] { return o->minutes() == 30; }));
+    press(82);
+    press(82);
+    ASSERT_TRUE(o->isOpen());
+    ASSERT_EQ(ORButton::Claimable, o->rowButtons()[1]->getState());
+    ASSERT_TRUE(tap(o->rowButtons()[1]));
+    auto paid = event("served", "online reward");
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(2, (*paid)["id"]);
+    ASSERT_TRUE(until([&] { return tipNow().rfind(L"获得", 0) == 0; })) << "the grant was not told";
+    ASSERT_TRUE(event("served", "online rows")) << "the list after the claim";
+    ASSERT_TRUE(until([o] { return o->rowButtons()[1]->getState() == ORButton::Claimed; }));
+    EXPECT_EQ(0u, tipNow().find(L"获得")) << "a granted claim is no refusal";
+}
+
 TEST_F(EventsAgainstPeer, TheSignInClaimsTheAvailableDayOnceAndItsCellTurns)
 {
     auto* q = dynamic_cast<QianDaoReward*>(ui_->signIn());

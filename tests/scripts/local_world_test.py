@@ -249,6 +249,45 @@ class LocalWorld(unittest.TestCase):
         self.json(again, "completemaintask", "102")
         self.assertEqual(["103"], json_commands(again.sent, "playertask")[1:], "the planted sapling still counts")
 
+    def test_minutes_online_go_on_across_map_entries_and_stand_while_no_game_is_linked(self):
+        clock = [1000.0]
+        real = peer.events.time.monotonic
+        peer.events.time.monotonic = lambda: clock[0]
+        self.addCleanup(setattr, peer.events.time, "monotonic", real)
+        p = self.world()
+        kept = []
+        p.emit = lambda ev: kept.append(ev) if ev.get("what") == "online minutes" else None
+
+        def rows_minutes():
+            p.sent.clear()
+            self.json(p, "select_online_reward")
+            (payload,) = [d for m, d in frames(b"".join(p.sent)) if m == 230]
+            return struct.unpack_from("<i", payload, 8)[0]
+
+        def claim(row):
+            p.sent.clear()
+            self.json(p, "get_online_reward", json.dumps({"key": "get_online_reward", "val": row}))
+            return [struct.unpack("<i", d)[0] for m, d in frames(b"".join(p.sent)) if m == 231]
+
+        self.enter(p)
+        self.assertEqual(25, rows_minutes())
+        clock[0] += 3 * 60
+        # A trip home and back: two map entries, the count goes on.
+        self.json(p, "EnterMap", json.dumps({"key": "Home", "val": "0"}))
+        self.json(p, "EnterMap", "")
+        self.assertEqual([25, 28, 28], [e["minutes"] for e in kept])
+        self.assertEqual(["first entry", "counting on", "counting on"], [e["since"] for e in kept])
+        self.assertEqual([], claim("2"), "the 30-minute row is not due at 28")
+        clock[0] += 2 * 60 + 1
+        self.assertEqual(30, rows_minutes())
+        self.assertEqual([2], claim("2"), "due after the trip, as the client counts")
+
+        # The link ends: offline time does not count; the next entry goes on.
+        p.events.left()
+        clock[0] += 3600
+        self.enter(p)
+        self.assertEqual(30, rows_minutes())
+
     def test_a_claimed_task_pays_every_reward_it_names_and_the_level_comes_before_the_body(self):
         p = self.world()
         self.enter(p)

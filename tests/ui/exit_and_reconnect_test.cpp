@@ -7,6 +7,12 @@
 #include "platform/App.h"
 #include "ui/hud/GameDisconnectUI.h"
 #include "ui/hud/GameExitContinue.h"
+#include "ui/hud/SettingPanel.h"
+#include "ui/hud/Avatar.h"
+#include "ui/controls/ControlMethod.h"
+#include "widgets/LightButton.h"
+#include "engine/gui/I_GUIImage.h"
+#include "engine/gui/I_Text.h"
 #include "widgets/UIButton.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +21,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace uitest {
 namespace {
@@ -96,6 +104,27 @@ TEST_F(ExitDialogTest, WhileOpenItSwallowsTapsBesideItsButtonsAndAPressIsNoClick
     EXPECT_TRUE(dialog_->buttons()[0]->isPressedVisible());
 }
 
+// The side bar's chat button under the open exit dialog: the chat takes the
+// dialog's place, and the next Esc closes the chat alone; the dialog that went
+// does not come back with it.
+TEST_F(ExitDialogTest, TheChatOpenedFromUnderTheDialogTakesItsPlaceAndEscClosesTheChatAlone)
+{
+    I_HudPanel* chat = ui_->panel(UI::Panel::Chat);
+    ASSERT_NE(nullptr, chat);
+    ui_->eventKey(release(kEsc));
+    ASSERT_TRUE(dialog_->isOpen());
+    const Rect2D button = ui_->sideBar()->topButtons()[0]->getRect(); // 聊天
+    EXPECT_TRUE(tap((button.x1 + button.x2) / 2, (button.y1 + button.y2) / 2));
+    EXPECT_TRUE(chat->isOpen());
+    EXPECT_FALSE(dialog_->isOpen());
+    ui_->eventKey(release(kEsc));
+    EXPECT_FALSE(chat->isOpen());
+    EXPECT_FALSE(dialog_->isOpen()) << "one Esc closes one thing";
+    EXPECT_TRUE(ui_->sideBar()->isShown());
+    ui_->eventKey(release(kEsc));
+    EXPECT_TRUE(dialog_->isOpen());
+}
+
 // The link lost while the exit dialog is open: the reconnecting notice takes
 // its place, Esc opens nothing over it, its text and its quit button lie in
 // its board, and it takes every tap while it shows.
@@ -134,6 +163,86 @@ TEST_F(ExitDialogTest, TheReconnectingNoticeAndTheExitDialogShowOneAtATime)
     EXPECT_FALSE(notice->quitButton()->isVisible());
     ui_->eventKey(release(kEsc));
     EXPECT_TRUE(dialog_->isOpen());
+}
+
+// A first start: the scheme choice opens with the world, over a hidden HUD.
+class ExitOverChoiceTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        useUserFolder("<set><operatorMethod>3</operatorMethod></set>\n");
+        ui_->start();
+        enterMap();
+        dialog_ = dynamic_cast<GameExitContinue*>(ui_->panel(UI::Panel::ExitDialog));
+        choice_ = dynamic_cast<ControlMethod*>(ui_->panel(UI::Panel::ControlMethod));
+        ASSERT_NE(nullptr, dialog_);
+        ASSERT_NE(nullptr, choice_);
+    }
+    void TearDown() override
+    {
+        platform::resetQuit();
+        UiTest::TearDown();
+    }
+    // A tap as the engine delivers it: through the controls' routing, which
+    // offers it to what lies over the choice first.
+    void tap(int x, int y)
+    {
+        for (int event : {xEvent::TOUCH_PRESSED_DOWN, xEvent::TOUCH_LEFT_UP})
+            engine_->receiver().onTouch(touch(x, y, event));
+    }
+    void tap(UIButton* b)
+    {
+        ASSERT_NE(nullptr, b);
+        const Rect2D r = b->getImage()->getAbsoluteRect();
+        tap((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+    }
+    // The HUD's parts the choice must hide, each with whether it shows.
+    std::vector<std::pair<std::string, bool>> hud()
+    {
+        return {{"status panel", ui_->avatar()->visible()},
+                {"jump button", ui_->sideBar()->jumpButton()->isVisible()},
+                {"side bar", ui_->sideBar()->isShown()}};
+    }
+    static std::vector<std::pair<std::string, bool>> all(bool shown)
+    {
+        return {{"status panel", shown}, {"jump button", shown}, {"side bar", shown}};
+    }
+
+    GameExitContinue* dialog_ = nullptr;
+    ControlMethod* choice_ = nullptr;
+};
+
+TEST_F(ExitOverChoiceTest, TheChoiceHidesTheWholeHudAndTheExitDialogOverItDimsIt)
+{
+    ASSERT_TRUE(choice_->visible());
+    EXPECT_EQ(all(false), hud());
+
+    ui_->eventKey(release(kEsc));
+    ASSERT_TRUE(dialog_->isOpen());
+    ASSERT_NE(nullptr, dialog_->dimming()) << "the choice under the dialog is dimmed";
+    EXPECT_EQ((std::array<int, 4>{0, 0, 1280, 720}), box(dialog_->dimming()->getRect()));
+    EXPECT_EQ(all(false), hud());
+
+    tap(640, 230); // 继续游戏
+    EXPECT_FALSE(dialog_->isOpen());
+    EXPECT_EQ(nullptr, dialog_->dimming());
+    EXPECT_TRUE(choice_->visible());
+    EXPECT_EQ(all(false), hud()) << "the choice is open again, over the hidden HUD";
+
+    tap(choice_->choice(1)); // 实体按键
+    tap(choice_->okButton());
+    ASSERT_FALSE(choice_->visible());
+    EXPECT_EQ(all(true), hud()) << "the whole HUD comes back with the choice made";
+
+    // In the world the dialog leaves the world as it is, and 继续游戏 keeps
+    // the jump button.
+    ui_->eventKey(release(kEsc));
+    ASSERT_TRUE(dialog_->isOpen());
+    EXPECT_EQ(nullptr, dialog_->dimming());
+    tap(640, 230);
+    EXPECT_FALSE(dialog_->isOpen());
+    EXPECT_EQ(all(true), hud());
 }
 
 class ReconnectNoticeTest : public UiTest {

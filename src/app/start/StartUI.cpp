@@ -556,6 +556,13 @@ bool StartUI::onKey(const xEvent::xKeyInput& key)
             settings_->close();
         return true;
     }
+    // Esc on the server list leaves the game, as on a failure's choices: on a
+    // desktop the list has no other way out.
+    if (key.Key == 27 && active_ && !entering_ && !retry_ && list_ && list_->isVisible()) {
+        if (!key.PressedDown)
+            platform::requestExit(0);
+        return true;
+    }
     if (!retry_ || key.PressedDown || !(active_ || groundWait_))
         return false;
     if (key.Key == 27) // Esc: the way out

@@ -113,14 +113,69 @@ void OnlineRewards::onRewardList(const OnlineReward* rows, int count)
     rows_.clear();
     if (rows && count > 0)
         rows_.assign(rows, rows + count);
+    // A claim the server has not granted (no 231 before this list, and the
+    // list has the row unclaimed) was refused: the server answers a refusal
+    // with nothing else.
+    bool refused = false;
+    for (int id : claims_) {
+        auto row =
+            std::find_if(rows_.begin(), rows_.end(), [id](const OnlineReward& r) { return rowId(r) == id; });
+        refused = refused || (row != rows_.end() && !row->received);
+    }
+    claims_.clear();
+    if (!rows_.empty())
+        minutes_ = rows_.front().head[2];
+    if (open_)
+        showServerRows();
+    if (refused && showTip)
+        showTip(events::localText(L"set.领取失败").c_str(), 3000, nullptr);
     if (rows_.empty()) {
         // Nothing to count towards and nothing due.
         blink(false);
         return;
     }
-    minutes_ = rows_.front().head[2];
     blink(hasClaimable());
     startTimer();
+}
+
+void OnlineRewards::showServerRows()
+{
+    // The open panel shows the server's word: its minutes, its claimed rows.
+    if (rowButtons_.size() != rows_.size()) {
+        releasePanel();
+        openPanel();
+        return;
+    }
+    if (minutesText_)
+        minutesText_->setText((std::to_wstring(minutes_) + events::localText(L"set.分钟")).c_str());
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        showRowState(rowButtons_[i], rows_[i]);
+}
+
+void OnlineRewards::showRowState(ORButton* b, const OnlineReward& r) const
+{
+    b->enabled = false;
+    if (minutes_ < required(r)) {
+        b->setStateUnmet();
+    } else if (r.received) {
+        b->setStateGot();
+    } else {
+        b->setStateGet();
+        b->enabled = true;
+    }
+}
+
+void OnlineRewards::claim(int id)
+{
+    auto* net = Plug::find(svc::NetClient);
+    if (!net)
+        return;
+    net->getOnlineReward(id);
+    if (std::find(claims_.begin(), claims_.end(), id) == claims_.end())
+        claims_.push_back(id);
+    // The list after the claim: the server's count and its claimed rows tell
+    // whether it paid (it grants with 231 and refuses without a word).
+    net->selectOnlineReward();
 }
 
 void OnlineRewards::setOnlineTime(int minutes)
@@ -207,6 +262,7 @@ std::wstring OnlineRewards::formatRewardText(const OnlineReward& row) const
 void OnlineRewards::onRewardClaimed(int id)
 {
     auto row = std::find_if(rows_.begin(), rows_.end(), [id](const OnlineReward& r) { return rowId(r) == id; });
+    claims_.erase(std::remove(claims_.begin(), claims_.end(), id), claims_.end());
     if (row == rows_.end())
         return; // not a row we hold
     const bool fresh = !row->received;
@@ -318,22 +374,11 @@ void OnlineRewards::openPanel()
         const int bxr = buttonX, byr = top + static_cast<int>(7 * sy_);
         b->setRect({bxr, byr, bxr + static_cast<int>(105 * sx_), byr + static_cast<int>(58 * sy_)});
         b->setScaleImage(true);
-        b->setStateUnmet();
-        b->enabled = false;
-        if (minutes_ >= required(r)) {
-            if (r.received) {
-                b->setStateGot();
-            } else {
-                b->setStateGet();
-                b->enabled = true;
-            }
-        }
+        showRowState(b.get(), r);
         const int id = rowId(r);
-        b->click = [life, id](bool down) {
-            if (down || life.expired() || !*life.lock())
-                return;
-            if (auto* net = Plug::find(svc::NetClient))
-                net->getOnlineReward(id);
+        b->click = [this, life, id](bool down) {
+            if (!down && !life.expired() && *life.lock())
+                claim(id);
         };
         rowButtons_.push_back(parts_.keep(std::move(b)));
     }

@@ -57,6 +57,11 @@ private:
     void openPanel();
     void releasePanel();
     bool refreshClaimable();
+    // A row button's claim: the request, then the list that tells its fate.
+    void claim(int id);
+    // The open panel brought to a new list; a row button's state from its row.
+    void showServerRows();
+    void showRowState(ORButton* b, const OnlineReward& r) const;
     bool dragList(bool down, float x, float y);
     void blink(bool on);
     void startTimer();
@@ -72,6 +77,8 @@ private:
     int minutes_ = 0;
     int originX_ = 0, originY_ = 0;
     std::vector<OnlineReward> rows_;
+    // Rows claimed and not yet granted.
+    std::vector<int> claims_;
     std::vector<ORButton*> rowButtons_;
     std::vector<I_Text*> rowTexts_;
     events::PanelParts parts_;

@@ -1,6 +1,7 @@
 #include "ui/hud/GameExitContinue.h"
 
 #include "engine/I_gEngine.h"
+#include "engine/gui/I_Text.h"
 #include "platform/App.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetSupport.h"
@@ -25,8 +26,17 @@ void GameExitContinue::create()
 {
     close();
     int w = 1280, h = 720;
-    if (I_gEngine* eng = widgets::engine())
+    I_gEngine* eng = widgets::engine();
+    if (eng)
         eng->getScreenSize(w, h);
+    if (dimNext_ && eng) {
+        // Made before the buttons: drawn over what lies under, under them.
+        dim_ = eng->createText(L"", {0, 0, w, h}, nullptr);
+        if (dim_) {
+            dim_->setBackgroundColor(150, 0, 0, 0);
+            dim_->setVisible(true);
+        }
+    }
     std::weak_ptr<bool> life = alive_;
     addButton(L"exit/继续游戏BJ.png", L"exit/继续游戏.png", 0, 0, [this, life](bool) {
         if (life.expired())
@@ -66,6 +76,10 @@ void GameExitContinue::open()
 
 void GameExitContinue::close()
 {
+    if (dim_) {
+        dim_->remove();
+        dim_ = nullptr;
+    }
     for (auto& b : owned_)
         b->remove();
     owned_.clear();
@@ -101,6 +115,8 @@ void GameExitContinue::layout(int width, int height)
 
 void GameExitContinue::place(int width, int height)
 {
+    if (dim_)
+        dim_->setRect({0, 0, width, height});
     const int x1 = (width - kButtonW) / 2;
     const int m = (height - kButtonH) / 2;
     const int ys[] = {m - kButtonH, m + kButtonH};

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class I_Text;
 class UIButton;
 
 class GameExitContinue : public I_HudPanel {
@@ -22,8 +23,14 @@ public:
     // as an Esc that closes the dialog does.
     std::function<void()> closedHook;
 
-    // Builds the two buttons (hidden until the first touch offer).
+    // Builds the two buttons (hidden until the first touch offer), over a
+    // dimmed screen when asked for.
     void create();
+    // The next opening dims what lies under the dialog (a window that hides
+    // the HUD, such as the scheme choice, whose buttons would read as the
+    // dialog's own).
+    void setDimmed(bool dimmed) { dimNext_ = dimmed; }
+    I_Text* dimming() const { return dim_; }
     // create, then the buttons show.
     void open() override;
     void close() override;
@@ -39,6 +46,8 @@ private:
     void place(int width, int height);
 
     std::vector<UIButton*> buttons_;
+    I_Text* dim_ = nullptr;
+    bool dimNext_ = false;
     std::vector<std::unique_ptr<UIButton>> owned_;
     bool closeRequested_ = false;
     bool open_ = false;
