@@ -51,7 +51,8 @@ player signed in on the link (its "login"), once each (served silver
 answered with the balance as "钱币数量同步" (served total silver {silver}). With
 --no-stdin it ignores standard input and runs until it is ended. With --keep
 FILE it keeps its accounts, each account's player (bag, coins, values, level,
-experience, points, tasks, claims), the middleware's orders and the world's edits in FILE across runs
+experience, points, tasks, claims, friends), the middleware's orders and the world's edits (the main
+world's and each home's) in FILE across runs
 (keep.py); without it each account still has its own player for the run.
 
 Commands:
