@@ -21,6 +21,7 @@
 #include "ui/UI.h"
 #include "ui/chat/ChatForm.h"
 #include "ui/controls/ControlMethod.h"
+#include "ui/controls/OnScreenControls.h"
 #include "ui/hud/GameDisconnectUI.h"
 #include "ui/guide/GuideCard.h"
 #include "quests/MainTask.h"
@@ -373,6 +374,32 @@ TEST_P(HudOverlap, LinesKeepTheirLettersAndTheTipKeepsClear)
     const Rect2D panel = home->homePanel()->getAbsoluteRect();
     EXPECT_GT(ui.tipText()->getRect().y1, panel.y1 + (panel.y2 - panel.y1) / 4) << "the tip over the heading";
     home->eventKey(j);
+}
+
+// In the arrow pad's scheme a tip over the world keeps clear of the pad's
+// buttons: the leaving of the safe zone, said while the player walks with
+// them, hid the → button for three seconds.
+TEST_P(HudOverlap, ATipOverTheWorldKeepsClearOfTheArrowPad)
+{
+    UI ui;
+    enterMap(ui);
+    OnScreenControls* controls = ui.onScreenControls();
+    ASSERT_NE(nullptr, controls);
+    controls->setControlMethod(false);
+    ASSERT_TRUE(controls->pad().isShown());
+    for (const wchar_t* words : {L"You have left the safe zone", L"您已经离开安全区",
+                                 L"The cube is too far away to reach from here, come closer first"}) {
+        ui.showTip(words, 3000, nullptr);
+        const Rect2D tip = ui.tipText()->getRect();
+        for (const auto& b : controls->pad().buttons())
+            EXPECT_FALSE(meet(tip, b->getRect())) << "the tip over an arrow button";
+        EXPECT_LE(tip.x2, width_);
+        EXPECT_LE(ui.tipText()->getTextWidth(), tip.x2 - tip.x1) << "the tip's words cut";
+    }
+    ui.showTip(english() ? L"You have left the safe zone" : L"您已经离开安全区", 3000, nullptr);
+    video::IImage* shot = shoot(shotName("tip_and_pad"), 2);
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
 }
 
 // The inventory as open or closed, for where the tips go.
