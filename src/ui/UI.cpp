@@ -282,7 +282,12 @@ void UI::start()
     // The status panel and the death screen.
     auto avatar = std::make_shared<Avatar>();
     avatar->warn = [this](int kind) { hotbar_.Onhunger(kind); };
-    avatar->shownHook = &UI::onPanelShown;
+    // The character panel is a window as the others: the HUD's controls go
+    // while it is open.
+    avatar->shownHook = [this](bool open) {
+        onPanelShown(open);
+        setHudVisible(!open);
+    };
     avatar->create();
     setPanel(Panel::Avatar, avatar);
     auto death = std::make_shared<ActorHurt>();
