@@ -237,6 +237,12 @@ void xClient::startSdkLayer()
             auto* bag = Plug::find(svc::Knapsack);
             return (ui && ui->isWindowOpen()) || (bag && bag->isOpen());
         };
+        // Its menu is a window over the world: the HUD (the guide's card
+        // with it) goes while the menu is up, as under the game's windows.
+        sdkToolbar_->onMenuShown = [](bool shown) {
+            if (auto* ui = Plug::find(svc::UI))
+                ui->setHudVisible(!shown);
+        };
     }
     // Requests that wait for answers on the main queue may go out now.
     sdk::mainLoopStarted();
