@@ -20,6 +20,7 @@
 #include "sdk/core/Dispatch.h"
 #include "sdk/core/GuiScreenHost.h"
 #include "sdk/usercenter/GuiFloatToolbar.h"
+#include "contracts/I_Knapsack.h"
 #include "contracts/I_UI.h"
 #include "ui/controls/OnScreenControls.h"
 #include "engine/camera/I_Camera.h"
@@ -229,10 +230,18 @@ void xClient::startSdkLayer()
             return areas;
         };
         // Nor does it lie over the game's windows (the store's tabs, the
-        // activities' buttons at their right edge).
+        // activities' buttons at their right edge, the inventory's cells: a
+        // chest's reach the screen's right edge).
         sdkToolbar_->standAside = [] {
             auto* ui = Plug::find(svc::UI);
-            return ui && ui->isWindowOpen();
+            auto* bag = Plug::find(svc::Knapsack);
+            return (ui && ui->isWindowOpen()) || (bag && bag->isOpen());
+        };
+        // Its menu is a window over the world: the HUD (the guide's card
+        // with it) goes while the menu is up, as under the game's windows.
+        sdkToolbar_->onMenuShown = [](bool shown) {
+            if (auto* ui = Plug::find(svc::UI))
+                ui->setHudVisible(!shown);
         };
     }
     // Requests that wait for answers on the main queue may go out now.

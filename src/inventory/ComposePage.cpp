@@ -205,6 +205,7 @@ Rect2D ComposePage::doneTextRect() const
 
 void ComposePage::release()
 {
+    order_.clear(); // the next opening orders the list afresh
     for (auto& c : materials_)
         c->destroyImages();
     result_.destroyImages();
@@ -284,6 +285,20 @@ void ComposePage::refreshRecipeList()
     }
     entries_.assign(first.begin(), first.end());
     entries_.insert(entries_.end(), rest.begin(), rest.end());
+    // The order is made when the page opens and kept while it is open: a
+    // crafting changes the counts, and the place just clicked keeps its
+    // recipe rather than another moving under the pointer.
+    if (order_.empty()) {
+        for (const BagItem& e : entries_)
+            order_.push_back(e.slot);
+    } else {
+        auto place = [this](const BagItem& e) {
+            const auto at = std::find(order_.begin(), order_.end(), e.slot);
+            return at == order_.end() ? order_.size() : std::size_t(at - order_.begin());
+        };
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [&](const BagItem& a, const BagItem& b) { return place(a) < place(b); });
+    }
     // The list has room for so many entries; the rest are not offered.
     if (int(entries_.size()) > capacity_)
         entries_.resize(std::size_t(capacity_));

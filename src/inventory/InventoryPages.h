@@ -109,6 +109,7 @@ private:
     BagImage result_;
     std::unique_ptr<ItemListView> list_;
     std::vector<BagItem> entries_;
+    std::vector<int> order_;  // the recipes (indices) in their places while the page is open
     std::map<int, int> need_; // material id -> units one crafting takes
     I_Text* tabs_[3] = {nullptr, nullptr, nullptr};
     I_Text* recipeText_ = nullptr;

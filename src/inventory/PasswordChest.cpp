@@ -87,7 +87,10 @@ void crossBox::createBox(const std::wstring& imageFolder, int screenWidth, int s
     frameRect.x2 = frameRect.x1 + w;
     frameRect.y2 = frameRect.y1 + h;
 
-    closeRect = {int(1091 * sx), -15, int(1091 * sx + 90 * sx), int(90 * sy - 15)};
+    // The switch hangs 15 over the frame's top edge; on a frame as high as
+    // the screen it comes down as far as it takes to be drawn whole.
+    const int down = std::max(0, 15 - frameRect.y1);
+    closeRect = {int(1091 * sx), -15 + down, int(1091 * sx + 90 * sx), int(90 * sy - 15) + down};
     closeButton.panelCode = PanelCode;
     closeButton.getPanelImage = [this](int) { return panelFrame(); };
     closeButton.setLayout({closeRect.x1, closeRect.y1}, {closeRect.x2, closeRect.y2}, {closeRect.x1, closeRect.y1},

@@ -30,6 +30,7 @@ constexpr int kLifeMs = 25000;
 constexpr int kPickupRange = 300;
 constexpr int kRestSlack = 132; // a drop this close above solid ground stays
 constexpr int kPickupSound = 4;
+constexpr int kEyeHeight = 175; // the camera (the player's eyes) above its feet
 
 std::wstring field(const wptree& row, const wchar_t* key)
 {
@@ -264,7 +265,12 @@ void DropRecover::checkPickup()
     std::vector<std::pair<int, int>> asks;
     for (const auto& d : drops_) {
         const pos_t<int> p = getPlayerPos();
-        const double dx = d.second.pos.x - p.x, dy = d.second.pos.y - p.y, dz = d.second.pos.z - p.z;
+        // Measured to the player's body, from its feet up to its eyes (the
+        // camera): a drop in a hole dug two cubes ahead lies more than the
+        // reach from the eyes, though at the player's feet.
+        const double feet = double(p.y) - kEyeHeight;
+        const double bodyY = std::min(std::max(double(d.second.pos.y), feet), double(p.y));
+        const double dx = d.second.pos.x - p.x, dy = d.second.pos.y - bodyY, dz = d.second.pos.z - p.z;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) <= kPickupRange)
             asks.emplace_back(d.first, d.second.count);
     }
@@ -294,7 +300,12 @@ void DropRecover::settleDrops()
                                                                                               hitNode);
         }
         if (!found) {
-            forget(it, 100);
+            // The collision data may lack the ground for a while (a chunk
+            // built again after a dig, or out of the data's range around the
+            // camera): a drop over ground the map holds stays where it is.
+            if (!groundBelow(d.pos)) {
+                forget(it, 100);
+            }
             it = next;
             continue;
         }
@@ -311,6 +322,16 @@ void DropRecover::settleDrops()
         }
         it = next;
     }
+}
+
+bool DropRecover::groundBelow(const pos_t<int>& pos) const
+{
+    if (!getCubeAt || pos.y < 0)
+        return false;
+    for (int y = std::min(pos.y / 100, 255); y >= 0; --y) // no cube stands higher
+        if (const oCube* c = getCubeAt(pos.x / 100, y, pos.z / 100); c && c->type() != 0)
+            return true;
+    return false;
 }
 
 void DropRecover::expireDrops()

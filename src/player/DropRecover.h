@@ -92,6 +92,8 @@ public:
 
 private:
     void forget(std::map<int, DropEntry>::iterator it, int deleteAfterMs);
+    // The map holds a cube other than air under (or at) the place.
+    bool groundBelow(const pos_t<int>& pos) const;
 
     irr::IrrlichtDevice* device_;
     std::map<int, DropMeshInfo> meshes_;

@@ -282,7 +282,12 @@ void UI::start()
     // The status panel and the death screen.
     auto avatar = std::make_shared<Avatar>();
     avatar->warn = [this](int kind) { hotbar_.Onhunger(kind); };
-    avatar->shownHook = &UI::onPanelShown;
+    // The character panel is a window as the others: the HUD's controls go
+    // while it is open.
+    avatar->shownHook = [this](bool open) {
+        onPanelShown(open);
+        setHudVisible(!open);
+    };
     avatar->create();
     setPanel(Panel::Avatar, avatar);
     auto death = std::make_shared<ActorHurt>();
@@ -563,9 +568,18 @@ void UI::placeTip(bool anew)
         eng->getScreenSize(w, h);
     const int size = overWindow ? 24 : 30;
     tipText_->setFontSize(size);
+    // Over the world the strip keeps right of the arrow pad's buttons at its
+    // height (a tip over the → button hides it while it shows).
+    int left = 0;
+    if (!overWindow && controls_ && controls_->pad().isShown())
+        for (const auto& b : controls_->pad().buttons()) {
+            const Rect2D r = b->getRect();
+            if (r.y1 < h * 3 / 5 + 3 * size && h * 3 / 5 < r.y2)
+                left = std::max(left, r.x2 + size / 4);
+        }
     // On a dark strip of its own size, so that it never reads as part of
     // the panel or the text under it; a tip wider than the screen wraps.
-    const std::wstring text = widgets::wrapText(tipLine_, w - 4 * size, size);
+    const std::wstring text = widgets::wrapText(tipLine_, std::min(w - 4 * size, w - left - 2 * size), size);
     tipText_->setText(text.c_str());
     const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
     int tw = 0;
@@ -576,9 +590,9 @@ void UI::placeTip(bool anew)
     }
     const int padX = size / 2, padY = size / 4, lineH = size + size / 4;
     const int height = lines * lineH + 2 * padY;
-    const int x1 = std::max(0, (w - tw) / 2 - padX);
+    const int x1 = std::max(left, (w - tw) / 2 - padX);
     const int y1 = overWindow ? h - 2 - height : h * 3 / 5;
-    tipText_->setRect({x1, y1, std::min(w, w - x1), y1 + height});
+    tipText_->setRect({x1, y1, std::min(w, std::max(w - x1, x1 + tw + 2 * padX)), y1 + height});
 }
 
 void UI::showDigProgress(int x, int y, int stage, bool shown)

@@ -252,6 +252,7 @@ public:
     bool starving() const { return starving_; }
     bool fpsShown() const { return fpsShown_; }
     I_Text* tipText() const { return tipText_; }
+    OnScreenControls* onScreenControls() const { return controls_.get(); }
     I_GUIImage* digFrame(int i) const { return (i >= 0 && i < 11) ? digFrames_[i] : nullptr; }
     I_GUIImage* aimIcon() const { return aimIcon_; }
     I_GUIImage* aimLine() const { return aimLine_; }

@@ -171,6 +171,7 @@ TEST_F(ChestDraw, AChestWithoutLockIsTheWoodenChestWithItsTwoLists)
     ASSERT_NE(nullptr, shot);
     EXPECT_GT(count(shot, kPlainFrame, wood), 100000) << "the chest's frame";
     EXPECT_EQ(0, count(shot, kLockIcon, lockRed)) << "no padlock";
-    EXPECT_GT(count(shot, {1091, 0, 1181, 75}, lockRed), 1000) << "the close switch";
+    EXPECT_GT(count(shot, {1091, 0, 1181, 90}, lockRed), 1000) << "the close switch";
+    EXPECT_EQ(0, count(shot, {1091, 0, 1181, 2}, lockRed)) << "the close switch cut by the screen's top edge";
     shot->drop();
 }

@@ -21,9 +21,11 @@
 #include "ui/UI.h"
 #include "ui/chat/ChatForm.h"
 #include "ui/controls/ControlMethod.h"
+#include "ui/controls/OnScreenControls.h"
 #include "ui/hud/GameDisconnectUI.h"
 #include "ui/guide/GuideCard.h"
 #include "quests/MainTask.h"
+#include "quests/events/OnlineRewards.h"
 #include "quests/events/QianDaoReward.h"
 #include "quests/store/PropsPurchase.h"
 #include "quests/store/StoreUI.h"
@@ -375,6 +377,32 @@ TEST_P(HudOverlap, LinesKeepTheirLettersAndTheTipKeepsClear)
     home->eventKey(j);
 }
 
+// In the arrow pad's scheme a tip over the world keeps clear of the pad's
+// buttons: the leaving of the safe zone, said while the player walks with
+// them, hid the → button for three seconds.
+TEST_P(HudOverlap, ATipOverTheWorldKeepsClearOfTheArrowPad)
+{
+    UI ui;
+    enterMap(ui);
+    OnScreenControls* controls = ui.onScreenControls();
+    ASSERT_NE(nullptr, controls);
+    controls->setControlMethod(false);
+    ASSERT_TRUE(controls->pad().isShown());
+    for (const wchar_t* words : {L"You have left the safe zone", L"您已经离开安全区",
+                                 L"The cube is too far away to reach from here, come closer first"}) {
+        ui.showTip(words, 3000, nullptr);
+        const Rect2D tip = ui.tipText()->getRect();
+        for (const auto& b : controls->pad().buttons())
+            EXPECT_FALSE(meet(tip, b->getRect())) << "the tip over an arrow button";
+        EXPECT_LE(tip.x2, width_);
+        EXPECT_LE(ui.tipText()->getTextWidth(), tip.x2 - tip.x1) << "the tip's words cut";
+    }
+    ui.showTip(english() ? L"You have left the safe zone" : L"您已经离开安全区", 3000, nullptr);
+    video::IImage* shot = shoot(shotName("tip_and_pad"), 2);
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+}
+
 // The inventory as open or closed, for where the tips go.
 class OpenBag : public testsupport::NullBag {
 public:
@@ -444,6 +472,31 @@ TEST_P(HudOverlap, TipsAndTheHungerLineCoverNothingThePlayerReads)
     ui.eventUser(userevent::TimeElapsed, 0); // the tip shown before the window moves off it
     EXPECT_FALSE(tipOver(signIn->background()->getAbsoluteRect())) << "the tip over the sign-in days";
     signIn->showPanel(false);
+
+    // The online rewards: the line under the list (today's minutes) and the
+    // close switch over the window's top edge stay clear and whole.
+    auto* rewards = dynamic_cast<OnlineRewards*>(ui.panel(UI::Panel::OnlineRewards));
+    ASSERT_NE(nullptr, rewards);
+    OnlineReward rows[3];
+    for (int i = 0; i < 3; ++i) {
+        rows[i].head[0] = i + 1;
+        rows[i].head[1] = 30 * (i + 1);
+        rows[i].experience = 10;
+    }
+    rewards->onRewardList(rows, 3);
+    rewards->showPanel(true);
+    ASSERT_NE(nullptr, rewards->minutesText());
+    ui.showTip(words, 3000, nullptr);
+    const core::recti today = rewards->minutesText()->guiElement()->getAbsolutePosition();
+    EXPECT_FALSE(tipOver({today.UpperLeftCorner.X, today.UpperLeftCorner.Y, today.LowerRightCorner.X,
+                          today.LowerRightCorner.Y}))
+        << "the tip over the line of today's minutes";
+    EXPECT_LE(today.LowerRightCorner.Y + 2, ui.tipText()->getRect().y1) << "the tip touching today's minutes";
+    shot = shoot(shotName("tip_online_rewards"), 2);
+    ASSERT_NE(nullptr, shot);
+    expectWholeButton(shot, rewards->closeButton());
+    shot->drop();
+    rewards->showPanel(false);
 
     // The store's purchase popup, with its total; the hunger line stays off it.
     auto* store = dynamic_cast<storeUI*>(ui.store());

@@ -95,6 +95,8 @@ public:
         const bool english = Plug::context()->engineBlock->language == 1;
         if (id == 6101 || id == 4)
             return ItemText{(english ? en : cn)[id == 4 ? 1 : 0], L"", id};
+        if (id == 5002)
+            return ItemText{english ? L"Wooden hoe" : L"木锄", L"", id};
         return ItemText{nullptr, nullptr, -1};
     }
 };
@@ -264,8 +266,9 @@ TEST_P(PanelFit, TheSignInDaysAndTheirFooter)
     for (int i = 0; i < 8; ++i) {
         const std::size_t at = 34 * std::size_t(i);
         putI32(b, at, i + 1);
-        putI32(b, at + 4, 2);
-        putI32(b, at + 12, 100 * (i + 1));
+        putI32(b, at + 4, i == 5 ? 1 : 2); // day 6: the wooden hoe, the longest English name of the days
+        putI32(b, at + 8, i == 5 ? 5002 : 0);
+        putI32(b, at + 12, i == 5 ? 1 : 100 * (i + 1));
         b[at + 32] = i < 2 ? 1 : 0;
         b[at + 33] = i < 3 ? 1 : 0;
     }
@@ -276,6 +279,16 @@ TEST_P(PanelFit, TheSignInDaysAndTheirFooter)
     video::IImage* shot = shoot(shotName("sign_in"));
     ASSERT_NE(nullptr, shot);
     EXPECT_TRUE(drawtest::textsFit(q.background()->guiElement(), english()));
+    // Each day's reward name on one line, inside its place on the card.
+    for (const auto& cell : q.cells()) {
+        ASSERT_NE(nullptr, cell.name);
+        auto* st = static_cast<irr::gui::IGUIStaticText*>(cell.name->guiElement());
+        const std::string name = wideToUtf8(cell.name->getText());
+        const int lineH = int(st->getActiveFont()->getDimension(L"A").Height);
+        EXPECT_LT(st->getTextHeight(), 2 * lineH) << "the day's name wraps: " << name;
+        const Rect2D r = cell.name->getRect();
+        EXPECT_LE(cell.name->getTextWidth(), r.x2 - r.x1) << name;
+    }
     expectWholeButton(shot, q.closeButton());
     shot->drop();
 }

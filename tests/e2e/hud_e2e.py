@@ -661,6 +661,10 @@ def switch_account(args, screen, events, client, alive, full, data):
     box = wait_for("the floating button", button((0, 0, 1280, 720)), 60)
     click(box[0] + box[2] // 2, box[1] + box[3] // 2)
     home = wait_for("the floating button's menu", button((504, 225, 270, 270)), 30)
+    # The menu is a window over the world: the guide's card goes with the HUD.
+    wait_for("the guide's card to go under the floating button's menu",
+             lambda: alive() or not guide_card_shown(screen.shot("11_float_menu")), 30)
+    screen.keep()
     click(home[0] + home[2] // 2, home[1] + home[3] // 2)
 
     def centre():

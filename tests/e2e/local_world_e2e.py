@@ -7,7 +7,8 @@ steps out of it show "您已经离开安全区". An arrow (kind 0) picked on the
 hotbar is no item in the hand: the hand looks as with an empty cell. The
 apples, which start in the bag, go to the hotbar in the inventory (their cell,
 then an empty cell of the bottom row). A furnace is placed and opened with
-clicks; its list's sand and planks go into its cells, the peer smelts, and the
+clicks (the SDK's floating button stands aside while it is open); its list's
+sand and planks go into its cells, the peer smelts, and the
 glass comes back into the bag with a click on the output cell; the cell
 clicked last is the only one lit. The newbie guide's sapling grows into a
 tree, which finishes the guide's first step, kept by the game in its data
@@ -32,7 +33,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_e2e import (PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, START, Events, Failure,  # noqa: E402
                       Screen, bounding_box, near, seed_options, served, server_list_check, settled, wait_for,
                       write_sdk_config)
-from hud_e2e import enter_world, guide_card_shown, hotbar, key  # noqa: E402
+from hud_e2e import FLOAT_BUTTON_AREA, enter_world, guide_card_shown, hotbar, key, orange_button  # noqa: E402
 
 FURNACE, SAPLING, ARROW, PLANKS, APPLE, SAND, GLASS = 4002, 6, 6301, 5, 6101, 12, 20
 # Hotbar: the furnace, the sapling, the arrow, the planks; the bag: apples and sand.
@@ -228,6 +229,10 @@ def furnace(screen, events, alive):
     settled(screen, "3_furnace_placed", (560, 440, 160, 120), alive, "the placed furnace drawn")
     click(640, 500)
     wait_for("the furnace opened at the local world", lambda: alive() or events.find(served("station")), 30)
+    # The SDK's floating button stands aside while the inventory's window is
+    # open: at the right edge it would lie over a cell.
+    wait_for("the floating button to stand aside over the furnace",
+             lambda: alive() or not orange_button(screen, "3_furnace_open", FLOAT_BUTTON_AREA, alive)(), 30)
     seen = len(events.find(served("station move")))
     click(*FURNACE_LIST[SAND])
     wait_for("the sand moved into the furnace", lambda: alive() or moved(events, seen, [0], [1, 0]), 30)

@@ -211,6 +211,18 @@ TEST_F(PagesUnit, TheRecipeListPutsCraftableRecipesFirstInReverseThenPartialThen
     // A bag record while the page is shown refreshes the list.
     put(0, 14, 2);
     EXPECT_EQ(8, compose().entries()[1].count) << "two logs make eight planks";
+
+    // The bag changes while the page is open (a crafting's records): the
+    // counts follow, every recipe keeps its place under the pointer.
+    const std::vector<int> shown = entryIds();
+    put(1, 5, 1); // one plank left: no sticks now
+    EXPECT_EQ(shown, entryIds()) << "the list reordered while open";
+    EXPECT_EQ(0, compose().entries()[0].count);
+    EXPECT_EQ(6001, list.getItemId(0));
+    bag->closeKnapsack();
+    bag->openKnapsack();
+    tapButton(PhoneKnapsack::CraftingButton);
+    EXPECT_EQ((std::vector<int>{5, 6001, 5002, 20, 6200, 900}), entryIds()) << "a new opening orders afresh";
     bag->closeKnapsack();
 }
 

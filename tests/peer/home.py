@@ -28,6 +28,12 @@ turn. Answers:
                                its cost (COSTS; taken from the bag when the peer
                                keeps one) -> 181 code 7; at the largest size 8
 
+Every home is a map of its own (the peer's world keeps each map's edits):
+the ground around the main world's arrival, with the cubes placed and dug in
+that home, so a home shows what was built in it and the main world what was
+built there. A change of map is followed by the leap order (169) to the
+arrival, after which the client asks for the new map's chunks.
+
 It decides every edit in a home itself: a cube placed or dug (12/35, 13/18,
 15/36) in a personal home by a player who neither owns it nor holds rights is
 refused, not echoed and not kept, and answered with 181 code 1 (the client
@@ -135,8 +141,14 @@ class Homes:
     # ---- the map
     def enter(self, owner):
         self.here = owner
+        # Each home is a map of its own, holding what was built in it; a
+        # change of map is a leap, after which the client asks for the chunks
+        # of the new map.
+        leap = self.peer.world.enter(owner)
         if owner is None:
             self.peer.send_msg(183, self.peer.main_map())
+            if leap:
+                self.peer.leap(self.arrival())
             self.peer.emit({"ev": "served", "what": "map entry", "map_type": 0})
             self.peer.emit({"ev": "served", "what": "home", "request": "enter", "home": 0})
             self.peer.main_world_entered()
@@ -152,8 +164,18 @@ class Homes:
         self.peer.send_msg(183, bytes(record))
         # The region list of the permission checker: id, min corner, max corner (inclusive).
         self.peer.send_msg(176, struct.pack("<i7i", 1, owner, x0, 0, z0, x1 - 1, 255, z1 - 1))
+        if leap:
+            self.peer.leap(self.arrival())
         self.peer.emit({"ev": "served", "what": "home", "request": "enter", "home": owner,
                         "size": self.homes[owner]["size"]})
+
+    def arrival(self):
+        """Where a map change puts the player (world units): the arrival of
+        the main world, in the middle of every home."""
+        at = self.peer.locate or self.peer.place
+        if at:
+            return list(at)
+        return [self.centre[0] * 100 + 50, (self.ground(*self.centre) + 2) * 100, self.centre[1] * 100 + 50]
 
     def entered(self, context):
         """The client's EnterMap: a home by its id ("0" the own one), else the main world."""

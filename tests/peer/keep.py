@@ -7,10 +7,11 @@ Weibo identities bound to accounts; the game server's players, one for each
 account that signs in to the game server (its "login"), each with its bag,
 worn equipment, coins, hit points, hunger and thirst, level, experience and
 points, the current main task with what was counted of it, the claimed
-level-race rows, online rewards and sign-in days and the used gift codes; the
-middleware's pay orders, each with its player and its confirmed and credited
-marks; and the world's: what lies in the cooking pots and furnaces, and the
-cubes placed and dug.
+level-race rows, online rewards and sign-in days and the used gift codes, its
+friends and the friend requests waiting on either side; the middleware's pay
+orders, each with its player and its confirmed and credited marks; and the
+world's: what lies in the cooking pots and furnaces, and the cubes placed and
+dug in the main world and in each home.
 
 An account that signs in for the first time gets a new player (as the peer's
 arguments make it), except on a world whose players were all one (a file of
@@ -73,6 +74,10 @@ class Players:
             player["level"] = p.events.level
             player["exp"] = p.events.exp
             player["points"] = p.events.points
+        f = p.friends
+        player["friends"] = sorted(f.friends.get(f.me, ()))
+        player["asking"] = list(f.requests.get(f.me, []))
+        player["asked"] = sorted(pid for pid, askers in list(f.requests.items()) if pid != f.me and f.me in askers)
         return player
 
     def setter(self, player):
@@ -110,11 +115,33 @@ class Players:
                 for d in p.events.days:
                     d[5] = d[0] in claimed
             sets.append(events)
+        if "friends" in player:
+            mine = set(int(i) for i in player["friends"])
+            asking = [int(i) for i in player.get("asking", [])]
+            asked = set(int(i) for i in player.get("asked", []))
+            sets.append(lambda: self.set_friends(mine, asking, asked))
 
         def apply():
             for s in sets:
                 s()
         return apply
+
+    def set_friends(self, mine, asking, asked):
+        """The client's player's friendships (both sides) and requests: those
+        asking it, and those it asked."""
+        f = self.peer.friends
+        me = f.me
+        for pid in f.friends.get(me, set()):
+            f.friends.get(pid, set()).discard(me)
+        f.friends[me] = set()
+        for pid in mine:
+            f.befriend(me, pid)
+        f.requests[me] = list(asking)
+        for pid, askers in f.requests.items():
+            if pid != me and me in askers:
+                askers.remove(me)
+        for pid in sorted(asked):
+            f.requests.setdefault(pid, []).append(me)
 
     def restore(self, account, others):
         """From the world file, once the roles hold the player of `account`
@@ -220,7 +247,15 @@ class Keeper:
         if getattr(p, "middleware", None) and "middleware" in s:
             sets.append(p.middleware.restorer(s["middleware"]))
         edits = {(int(x), int(y), int(z)): int(kind) for x, y, z, kind in s.get("edits", [])}
-        sets.append(lambda: p.world.edits.update(edits))
+        homes = {int(owner): {(int(x), int(y), int(z)): int(kind) for x, y, z, kind in cubes}
+                 for owner, cubes in s.get("home_edits", {}).items()}
+
+        def world():
+            with p.world.lock:
+                p.world.maps[None].update(edits)
+                for owner, cubes in homes.items():
+                    p.world.maps.setdefault(owner, {}).update(cubes)
+        sets.append(world)
         for apply in sets:
             apply()
 
@@ -259,8 +294,10 @@ class Keeper:
         elif "middleware" in self.loaded:
             s["middleware"] = self.loaded["middleware"]
         with p.world.lock:
-            edits = list(p.world.edits.items())
-        s["edits"] = [[x, y, z, k] for (x, y, z), k in sorted(edits)]
+            maps = {key: list(cubes.items()) for key, cubes in p.world.maps.items() if cubes}
+        s["edits"] = [[x, y, z, k] for (x, y, z), k in sorted(maps.pop(None, []))]
+        s["home_edits"] = {str(owner): [[x, y, z, k] for (x, y, z), k in sorted(cubes)]
+                           for owner, cubes in sorted(maps.items())}
         return s
 
     def save(self, quiet=False):

@@ -51,7 +51,8 @@ player signed in on the link (its "login"), once each (served silver
 answered with the balance as "钱币数量同步" (served total silver {silver}). With
 --no-stdin it ignores standard input and runs until it is ended. With --keep
 FILE it keeps its accounts, each account's player (bag, coins, values, level,
-experience, points, tasks, claims), the middleware's orders and the world's edits in FILE across runs
+experience, points, tasks, claims, friends), the middleware's orders and the world's edits (the main
+world's and each home's) in FILE across runs
 (keep.py); without it each account still has its own player for the run.
 
 Commands:
@@ -301,7 +302,11 @@ def encode_chunk(cx, cy, cz, edits=None):
 class World:
     """Chunks 0 .. size-1 in x and z, height chunk 0 only; generated when asked
     for. Only the most recent answers are kept (a walk across a large world
-    would otherwise hold every chunk it passed); edits are kept for good."""
+    would otherwise hold every chunk it passed); edits are kept for good.
+
+    The maps share the ground and each holds its own edits: the main world
+    (key None) and every personal home (key: its owner's id). `edits` is the
+    map the client stands on."""
 
     CACHED = 512
 
@@ -309,15 +314,26 @@ class World:
         self.size = size
         self.natural = natural  # terrain.Terrain, or None for the plain test ground
         self.cache = collections.OrderedDict()
-        self.edits = {}
+        self.maps = {None: {}}  # map key -> {(x, y, z): kind}
+        self.map = None
+        self.edits = self.maps[None]
         self.lock = threading.Lock()
+
+    def enter(self, key):
+        """The client now stands on map `key`; True when that is another map."""
+        with self.lock:
+            if key == self.map:
+                return False
+            self.map = key
+            self.edits = self.maps.setdefault(key, {})
+            return True
 
     def has(self, cx, cy, cz):
         return 0 <= cx < self.size and cy == 0 and 0 <= cz < self.size
 
     def compressed(self, cx, cy, cz):
         with self.lock:
-            key = (cx, cy, cz)
+            key = (self.map, cx, cy, cz)
             if key in self.cache:
                 self.cache.move_to_end(key)
             else:
@@ -344,7 +360,7 @@ class World:
         """A cube placed (kind > 0) or removed (0): later chunk answers carry it."""
         with self.lock:
             self.edits[(x, y, z)] = kind
-            self.cache.pop((x // CHUNK_W, 0, z // CHUNK_W), None)
+            self.cache.pop((self.map, x // CHUNK_W, 0, z // CHUNK_W), None)
 
 
 def json_payload(cmd_type, context):
@@ -1184,6 +1200,13 @@ class Peer:
         total = self.store.coins if self.store else self.silver
         self.send_named("钱币数量同步", struct.pack("<i", total))
         self.emit({"ev": "served", "what": "total silver", "silver": self.silver})
+
+    def leap(self, pos):
+        """The server's order to leave the map the client shows for another
+        (169: the target, world units): the client lets go of the old map's
+        chunks and asks for the new one's."""
+        self.send_msg(169, struct.pack("<3i", *pos))
+        self.emit({"ev": "served", "what": "leap", "pos": list(pos)})
 
     def locate_player(self):
         # 132: player id, 4 unread bytes, the position in world units

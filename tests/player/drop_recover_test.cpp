@@ -183,6 +183,33 @@ TEST_F(DropTest, AStopAsksForEveryDropWithinReachInIdOrder)
     }
 }
 
+// The reach is measured to the body, from the feet (175 below the eyes) up
+// to the eyes: the drop of a floor cube dug two cubes ahead lies 301 from
+// the eyes, at the player's feet.
+TEST_F(DropTest, ADropInAHoleDugTwoCubesAheadIsWithinReach)
+{
+    playerPos = {1050, 1175, 1050};                      // standing on the cube below y = 1000
+    drops->addDrop(drop(1, 1250, 950, 1050, 4001, 1));  // the cube two ahead, one down, dug
+    drops->addDrop(drop(2, 1050, 1450, 1050, 4001, 1)); // 275 above the eyes: within
+    drops->addDrop(drop(3, 1050, 700, 1050, 4001, 1));  // 300 below the feet: within
+    drops->addDrop(drop(4, 1050, 699, 1050, 4001, 1));  // 301 below the feet: too far
+    key('W', false);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}}), asked);
+}
+
+// Where the collision data has no ground under a drop for a while (a chunk
+// built again after a dig, or out of its range around the camera) but the
+// map holds ground there, the drop stays: it goes only over nothing.
+TEST_F(DropTest, ADropStaysOverGroundTheCollisionDataLacksForAWhile)
+{
+    map.put(30, 8, 30, 1);
+    drops->addDrop(drop(1, 3050, 950, 3050)); // in the hole above the cube
+    drops->addDrop(drop(2, 5050, 950, 5050)); // nothing below
+    run(1000);
+    ASSERT_EQ(1u, drops->drops().size());
+    EXPECT_EQ(str({3050, 950, 3050}), str(drops->drops().at(1).pos));
+}
+
 TEST_F(DropTest, DropsFallToTheGroundRestOnItOrVanishOverNothing)
 {
     ground();

@@ -42,6 +42,11 @@ def item_names():
     return {int(row.get("id")): row.get("name") for row in ET.parse(ITEMS).getroot()}
 
 
+def terrain_kind(p, at):
+    """The natural ground's cube at a place, whatever was built there."""
+    return peer.terrain.kind_at(p.world.natural, *at)
+
+
 # ---------------------------------------------------------------- the wire
 
 def frames(data):
@@ -472,6 +477,76 @@ class LocalWorld(unittest.TestCase):
     def family_ids(p):
         return [json.loads(c)["val"] for c in json_commands(p.sent, "synproperty")
                 if json.loads(c)["key"] == "family_id"]
+
+    @staticmethod
+    def friends_told(p):
+        """The friends and the waiting requests the last 获取好友信息 told."""
+        p.sent.clear()
+        LocalWorld.named(p, "获取好友信息")
+        rows = named(p.sent, "好友信息数据")[-1]
+        waiting = b"".join(named(p.sent, "申请好友信息"))
+        return ([struct.unpack_from("<i", rows, 49 * i + 1)[0] for i in range(len(rows) // 49)],
+                [struct.unpack_from("<i", waiting, 36 * i)[0] for i in range(len(waiting) // 36)])
+
+    def test_friends_are_kept_across_runs_for_each_account(self):
+        first = self.world()
+        self.enter(first, "101")
+        self.assertEqual(([3001, 3002], [3003]), self.friends_told(first), "a new player's friends and request")
+        self.named(first, "同意添加好友", struct.pack("<i", 3003))
+        self.named(first, "删除好友", struct.pack("<i", 3002))
+        self.named(first, "申请添加好友", struct.pack("<i", 2001))
+        self.enter(first, "202")
+        self.assertEqual(([3001, 3002], [3003]), self.friends_told(first), "another account's player is new")
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        for account, told in (("101", ([3001, 3003], [])), ("202", ([3001, 3002], [3003])),
+                              ("101", ([3001, 3003], []))):
+            self.enter(again, account)
+            self.assertEqual(told, self.friends_told(again), account)
+        again.command("friends accept 2001")  # the request asked before the restart is answered
+        self.assertEqual(([2001, 3001, 3003], []), self.friends_told(again))
+
+    def test_each_home_holds_what_was_built_in_it_across_runs(self):
+        planks, furnace = (8000, 70, 8000), (8001, 70, 8000)
+
+        def place(p, at, kind):
+            p.answer(peer.decode_body(peer.message_body(12, struct.pack("<4iBBBi", *at, kind, 0, 0, 0, 0))))
+
+        def go(p, home):
+            p.sent.clear()
+            context = json.dumps({"key": "Home", "val": home}) if home is not None else json.dumps({"key": "MainMap"})
+            self.json(p, "EnterMap", context)
+            return [struct.unpack("<3i", payload) for msg, payload in frames(b"".join(p.sent)) if msg == 169]
+
+        def shown(p):
+            return tuple(p.world.kind(*at) for at in (planks, furnace))
+
+        first = self.world()
+        self.enter(first)
+        place(first, planks, 5)
+        ground = first.world.kind(*furnace)
+        self.assertEqual((5, ground), shown(first))
+        self.assertEqual([(800000, 7000, 800000)], go(first, "0"), "the way home leaps to another map")
+        self.assertEqual(first.world.kind(*planks), terrain_kind(first, planks), "the main world's planks stay there")
+        place(first, furnace, 4002)
+        self.assertEqual([], go(first, "0"), "no leap within the same map")
+        self.assertEqual(1, len(go(first, "2001")))
+        self.assertEqual((terrain_kind(first, planks), ground), shown(first),
+                         "a neighbour's home shows nothing the player built")
+        place(first, (8002, 70, 8000), 5)
+        self.assertEqual(ground, first.world.kind(8002, 70, 8000), "no rights there: nothing kept")
+        self.assertEqual(1, len(go(first, None)))
+        self.assertEqual((5, ground), shown(first))
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        self.enter(again)
+        self.assertEqual((5, ground), shown(again))
+        go(again, "0")
+        self.assertEqual((terrain_kind(again, planks), 4002), shown(again), "the home's furnace is kept in the home")
+        go(again, "2001")
+        self.assertEqual((terrain_kind(again, planks), ground), shown(again))
 
     def test_sign_in_days_name_their_items_as_the_table_does(self):
         p = self.world()

@@ -6,6 +6,7 @@
 
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
+#include "ui/controls/OnScreenControls.h"
 
 #include <gtest/gtest.h>
 
@@ -300,10 +301,20 @@ TEST_F(StatusPanelTest, TheUiFeedsThePanelAndEscClosesThePopup)
     EXPECT_STREQ(L"20/0", avatar->thirstText()->getText());
     EXPECT_FALSE(shown(avatar->thirstBar()));
 
+    // The popup is a window: the HUD's controls (the arrow pad among them)
+    // go while it is open and come back with its close.
+    OnScreenControls* controls = ui_->onScreenControls();
+    ASSERT_NE(nullptr, controls);
+    controls->setControlMethod(false);
+    ASSERT_TRUE(controls->pad().isShown());
     avatar->openPopup();
     EXPECT_TRUE(ui_->isAnyPanelOpen());
+    EXPECT_FALSE(controls->pad().isShown()) << "the arrow pad over the character panel";
+    EXPECT_FALSE(ui_->hotbar().isVisible());
     ui_->eventKey(release(27));
     EXPECT_FALSE(avatar->popupOpen());
+    EXPECT_TRUE(controls->pad().isShown());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
 }
 
 } // namespace

@@ -304,7 +304,10 @@ void OnlineRewards::showPanel(bool open)
 
 void OnlineRewards::openPanel()
 {
-    const int x = (screenW_ - g1_) / 2, y = (screenH_ - g2_) / 2;
+    // Centred, but no lower than its close switch needs to hang whole over
+    // its top edge: the line under the list (今日已在线) then stays clear of
+    // the tips at the screen's foot.
+    const int x = (screenW_ - g1_) / 2, y = std::min((screenH_ - g2_) / 2, static_cast<int>(15 * m_));
     frame_ = parts_.picture(events::uiPicture(L"在线奖励/在线奖励.png"), nullptr, {x, y, x + g1_, y + g2_});
     if (!frame_)
         return;

@@ -301,8 +301,10 @@ void QianDaoReward::buildDayCell(int i, int x, int y)
     const std::wstring label = events::withNumber(events::localText(L"set.签到第N天"), i + 1);
     cell.label = parts_.text(label, {s(45), s(20), s(260), s(70)}, cell.background, font_);
     cell.name = parts_.text(rewardName(d), {s(40), s(140), s(160), s(190)}, cell.background, font_);
-    if (cell.name) // a longer English name in a smaller letter, within its place
+    if (cell.name) { // a longer English name on one line in a smaller letter, within its place
+        cell.name->setWordWrap(false);
         widgets::fitFontSize(cell.name, font_);
+    }
     cell.count = parts_.text(std::to_wstring(d.count), {s(100), s(112), s(480), s(162)}, cell.background, font_);
     for (I_Text* t : {cell.label, cell.name, cell.count})
         if (t)

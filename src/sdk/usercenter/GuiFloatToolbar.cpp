@@ -267,7 +267,16 @@ void GuiFloatToolbar::raise()
 
 void GuiFloatToolbar::draw()
 {
-    if (standAside && standAside())
+    const bool aside = standAside && standAside();
+    auto& platform = QuenrixPlatform::sharedUserData();
+    const bool menu = !aside && platform.tabmenuview && !platform.tabmenuview->hidden && platform.fbut &&
+                      !platform.fbut->hidden && platform.fbut->superview.lock() == game_->view();
+    if (menu != menuShown_) {
+        menuShown_ = menu;
+        if (onMenuShown)
+            onMenuShown(menu);
+    }
+    if (aside)
         return;
     for (const auto& sub : game_->view()->subviews)
         if (sub && !sub->hidden)

@@ -51,8 +51,12 @@ public:
     // While this answers true (a game window is open) the toolbar stands
     // aside: it is not drawn over the window and takes none of its touches.
     std::function<bool()> standAside;
+    // Told when the button's menu comes up over the game (true) and when it
+    // goes (false): the game hides what lies over its world meanwhile.
+    std::function<void(bool shown)> onMenuShown;
 
 private:
+    bool menuShown_ = false;
     // The toolbar whose menu Esc closes.
     static GuiFloatToolbar*& escapeOwner();
     class Layer;

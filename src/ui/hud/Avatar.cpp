@@ -252,9 +252,10 @@ void Avatar::closePopup()
 {
     if (!popup_)
         return;
+    // Closed before the hook runs: the HUD it gives back waits for no open window.
+    popup_->setVisible(false);
     if (shownHook)
         shownHook(false);
-    popup_->setVisible(false);
 }
 
 bool Avatar::eventTouch(bool down, float x, float y)
