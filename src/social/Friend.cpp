@@ -404,10 +404,7 @@ void Friend::displayApplyFriend()
             send(name, id);
             answered_.insert(id);
             dropApply(id);
-            // The screen stays open, drawn again without the request and with
-            // the friends asked for anew (an accepted one joins them).
             showPanel(false);
-            showPanel(true);
         };
         createButton(pageButtons_, L"通讯录/好友/同意.png", L"通讯录/好友/同意2.png", sc({670, 15, 718, 40}), bar,
                      [answer] { answer(L"同意添加好友"); });

@@ -118,7 +118,8 @@ TEST_F(ContactsPlay, FriendsThenATeamAndItsDungeonVote)
     tap(contacts().button(L"好友/同意.png"));
     EXPECT_EQ(5, served("friend", "同意添加好友"));
     ASSERT_TRUE(until([&] { return tipShown() == L"添加好友成功"; }));
-    EXPECT_TRUE(contacts().isOpen()) << "the friends panel stays open after the accept";
+    EXPECT_FALSE(contacts().isOpen());
+    ui_->eventKey(release(kKeyI));
     // The friend list and the request list come back as two answers, in either order.
     ASSERT_TRUE(until([&] { return contacts().friendRows().size() == 3 && contacts().applies().empty(); }));
     EXPECT_TRUE(hasFriend(3003));

@@ -143,7 +143,7 @@ TEST_F(FriendScreen, DeletingAFriendSendsTheIdAsksAgainAndReopensOnTheFriendsTab
     EXPECT_TRUE(contacts().friendRows().empty()) << "the rows come with the next reply";
 }
 
-TEST_F(FriendScreen, AnsweringARequestSendsItDropsItAndStaysOpen)
+TEST_F(FriendScreen, AnsweringARequestSendsItDropsItAndCloses)
 {
     startInMap();
     fnet_.deliver(L"申请好友信息", applyRecord(77, L"阿明") + applyRecord(78, L"小红") + applyRecord(77, L"阿明"));
@@ -151,22 +151,20 @@ TEST_F(FriendScreen, AnsweringARequestSendsItDropsItAndStaysOpen)
     ui_->eventKey(release(kKeyI));
     clearSent();
     tap(contacts().button(L"好友/同意.png"));
-    ASSERT_EQ((std::vector<std::wstring>{L"同意添加好友", L"获取好友信息"}), sent())
-        << "the friends asked for again, with the accepted one";
+    ASSERT_EQ(std::vector<std::wstring>{L"同意添加好友"}, sent());
     EXPECT_EQ(le32(77), fnet_.sent[0].second);
-    EXPECT_TRUE(contacts().isOpen()) << "the friends panel closed at the accept";
-    EXPECT_EQ(1, contacts().currentTab());
+    EXPECT_FALSE(contacts().isOpen());
     ASSERT_EQ(1u, contacts().applies().size());
     EXPECT_EQ(78, contacts().applies()[0].playerId);
 
+    ui_->eventKey(release(kKeyI));
     clearSent();
     tap(contacts().button(L"好友/拒绝.png"));
-    ASSERT_EQ((std::vector<std::wstring>{L"拒绝添加好友", L"获取好友信息"}), sent());
+    ASSERT_EQ(std::vector<std::wstring>{L"拒绝添加好友"}, sent());
     EXPECT_EQ(le32(78), fnet_.sent[0].second);
-    EXPECT_TRUE(contacts().isOpen());
     EXPECT_TRUE(contacts().applies().empty());
-    EXPECT_EQ(nullptr, contacts().button(L"好友/同意.png"));
     ui_->eventKey(release(kKeyI));
+    EXPECT_EQ(nullptr, contacts().button(L"好友/同意.png"));
 
     // Requests that keep coming are capped, the oldest dropped.
     std::string many;
@@ -251,8 +249,7 @@ TEST_F(FriendScreen, ALiftAfterADragOfMoreThanTenPixelsFiresNoButton)
     EXPECT_EQ(0, contacts().dragLastY());
     EXPECT_EQ(0, contacts().applyList()->getRect().y1) << "snapped back";
     drag(x, y - 5, y);
-    ASSERT_FALSE(sent().empty());
-    EXPECT_EQ(L"同意添加好友", sent()[0]);
+    EXPECT_EQ(std::vector<std::wstring>{L"同意添加好友"}, sent());
 }
 
 TEST_F(FriendScreen, TheNearbyListSnapsToWholeRowsAndAPressOutsideStartsAnew)
