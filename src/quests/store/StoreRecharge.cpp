@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -110,7 +111,9 @@ void storeUI::onPurchase(int state, const char* productId, const char* platformI
             c.tier = tier;
             c.platformId = platformId ? platformId : "";
             c.roleId = roleId ? roleId : "";
-            c.kept = keptExpectation(key);
+            c.kept = keptExpectation(key, tier);
+            if (!loggedIn_)
+                tip(text(L"set.充值待到账")); // the link is down: it goes at the next login
             sendNextCredit();
         }
     }
@@ -159,14 +162,14 @@ bool storeUI::sendCredit(const std::string& order, Credit& c)
     c.before = c.kept;
     c.base = coins_;
     c.kept = static_cast<long long>(coins_) + silver;
-    keepExpectation(order, c.kept); // before it leaves: the program may end any time after
+    keepExpectation(order, c.kept, c.tier); // before it leaves: the program may end any time after
     c.tried = true;
     ++c.tries;
     c.told = false;
     if (!pack || !pack->increaseSilver(silver)) {
         // It never left: what an earlier send made stays the one to prove.
         c.kept = c.before;
-        keepExpectation(order, c.kept);
+        keepExpectation(order, c.kept, c.tier);
         return false;
     }
     // The answer to this "totalSilver" comes after the server read the credit.
@@ -223,7 +226,7 @@ void storeUI::finishCredit(std::string order)
                        t.reportedPrice);
     // After the finish: a program ended between the two still knows, at its
     // next start, the balance that proves the purchase it finds open.
-    keepExpectation(order, -1);
+    keepExpectation(order, -1, c.tier);
 }
 
 // What the network client says of the link; a server's text of the same
@@ -256,22 +259,42 @@ bool keepableOrder(const std::string& order)
     return !order.empty() && order.find_first_of(" \t\r\n") == std::string::npos;
 }
 
-} // namespace
-
-long long storeUI::keptExpectation(const std::string& order) const
+// A line: the order, the balance its last send makes, its tier.
+bool parseKept(const std::string& rest, long long& kept, int& tier)
 {
-    if (!keepableOrder(order))
-        return -1;
-    const auto lines = accountfile::read(accountfile::path(kExpectFile));
-    auto it = lines.find(order);
-    if (it == lines.end())
-        return -1;
-    char* end = nullptr;
-    const long long v = std::strtoll(it->second.c_str(), &end, 10);
-    return end && *end == '\0' && v >= 0 ? v : -1;
+    std::istringstream in(rest);
+    return in >> kept >> tier && kept >= 0 && tier >= 1 && tier <= 6;
 }
 
-void storeUI::keepExpectation(const std::string& order, long long expect) const
+} // namespace
+
+// The platform store may name a purchase by another order at a later start
+// than the one it was paid in: a line of the same tier that no open credit
+// holds is this purchase's then (one credit is in flight at a time).
+long long storeUI::keptExpectation(const std::string& order, int tier) const
+{
+    const std::string path = accountfile::path(kExpectFile);
+    if (!keepableOrder(order) || path.empty())
+        return -1;
+    auto lines = accountfile::read(path);
+    long long kept = -1;
+    int t = 0;
+    auto it = lines.find(order);
+    if (it != lines.end())
+        return parseKept(it->second, kept, t) && t == tier ? kept : -1;
+    for (auto& [other, rest] : lines) {
+        if (credits_.count(other) || !parseKept(rest, kept, t) || t != tier)
+            continue;
+        const std::string line = rest;
+        lines.erase(other);
+        lines[order] = line;
+        accountfile::write(path, lines);
+        return kept;
+    }
+    return -1;
+}
+
+void storeUI::keepExpectation(const std::string& order, long long expect, int tier) const
 {
     const std::string path = accountfile::path(kExpectFile);
     if (path.empty() || !keepableOrder(order))
@@ -281,7 +304,7 @@ void storeUI::keepExpectation(const std::string& order, long long expect) const
         if (!lines.erase(order))
             return;
     } else {
-        lines[order] = std::to_string(expect);
+        lines[order] = std::to_string(expect) + " " + std::to_string(tier);
     }
     accountfile::write(path, lines);
 }

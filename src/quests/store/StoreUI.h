@@ -227,9 +227,9 @@ private:
     void finishCredit(std::string order); // a copy: the map holds the key it erases
     void creditsAnswered(int coins);
     void onLink(int event);
-    // The balance kept for an order across runs (-1: none), kept or let go (-1).
-    long long keptExpectation(const std::string& order) const;
-    void keepExpectation(const std::string& order, long long expect) const;
+    // The balance kept for an order of a tier across runs (-1: none), kept or let go (-1).
+    long long keptExpectation(const std::string& order, int tier) const;
+    void keepExpectation(const std::string& order, long long expect, int tier) const;
     std::map<std::string, Credit> credits_; // order -> credit
     bool loggedIn_ = true;      // the server has the player on this link
     bool balanceKnown_ = false; // a coin count came on this link
