@@ -197,9 +197,10 @@ private:
     // it came after the send, and this link has brought at least as many
     // counts as "totalSilver" requests went out up to it (each is answered
     // once, in order; a count the server sends by itself only comes on
-    // top), and (b) shows the
-    // balance the credit makes: the balance before it (a count of this link
-    // with no credit of ours open on it) plus its silver. One credit is in
+    // top), and (b) shows the balance the credit makes: the balance before
+    // it (a count of this link with no credit of ours open on it) plus its
+    // silver; the first credit of a link asks for that balance
+    // ("totalSilver") when no count came on the link yet. One credit is in
     // flight at a time, so that a balance tells whose credit it shows. A
     // credit whose answer came without that proof (refused, or not read yet)
     // stays open, is told, and goes again once the server takes the player
