@@ -104,8 +104,9 @@ void World::registerServerHandlers()
         if (w && w->ui_ && worldrules::readInt(text, hunger) && hunger >= 0)
             w->ui_->setHunger(hunger);
     });
-    net_->regJsonCallback(L"断线", [weak](const wchar_t*) {
-        if (World* w = live(weak))
+    net_->regLinkEvent([weak](I_NetClient::LinkEvent event) {
+        World* w = live(weak);
+        if (w && (event == I_NetClient::LinkEvent::Lost || event == I_NetClient::LinkEvent::Replaced))
             w->onLinkLost();
     });
     if (I_BACK_PACK* pack = net_->getBackPack()) {

@@ -50,6 +50,15 @@ public:
     virtual void regOnCubeChanged(std::function<void(const modif_cube*)> fn) = 0;
     // A JSON command name or a local event name; fn receives the context text.
     virtual void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) = 0;
+    // What became of the link, as the client itself saw it; a server's text
+    // never reaches these. Lost: the link went down (the automatic
+    // reconnection follows). Back: the reconnection has a new link. Replaced:
+    // the link was let go for a new one made as at the start (the player's
+    // retry); whatever the old one carried is lost as with Lost. LoggedIn:
+    // the server answered this link's login or relogin ("isLogined").
+    enum class LinkEvent { Lost, Back, Replaced, LoggedIn };
+    // Registrations last for the client's life.
+    virtual void regLinkEvent(std::function<void(LinkEvent)> fn) { (void)fn; }
     virtual bool sendCmd(const wchar_t* name, const wchar_t* text) = 0;
     virtual void update() = 0;
     virtual bool login(const wchar_t* account) = 0;

@@ -67,6 +67,11 @@ void NetClient::installConnectCallback()
     std::function<void(bool)> cb = onConnect;
     transport_->connectCallback = [this, cb](bool connected) {
         state_ = connected ? LinkState::Connected : LinkState::Failed;
+        // The retry's new link is there: the player is no longer cut off.
+        if (connected && replacing_) {
+            replacing_ = false;
+            fireLink(LinkEvent::Back);
+        }
         if (cb)
             cb(connected);
     };
@@ -111,6 +116,21 @@ void NetClient::regJsonCallback(const wchar_t* name, std::function<void(const wc
     if (!name)
         return;
     dispatcher_.addText(name, std::move(fn));
+}
+
+void NetClient::regLinkEvent(std::function<void(LinkEvent)> fn)
+{
+    if (fn)
+        linkListeners_.push_back(std::move(fn));
+}
+
+void NetClient::fireLink(LinkEvent event)
+{
+    // By index: a listener may register another one.
+    for (std::size_t i = 0; i < linkListeners_.size(); ++i) {
+        auto fn = linkListeners_[i];
+        fn(event);
+    }
 }
 
 void NetClient::parseMsg(char* data, int total)

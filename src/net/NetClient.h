@@ -68,6 +68,7 @@ public:
     bool requestChunk(pos_t<short> chunk) override;
     void withdrawChunkRequests(const std::function<bool(pos_t<short>)>& wanted) override;
     void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) override;
+    void regLinkEvent(std::function<void(LinkEvent)> fn) override;
     bool sendCmd(const wchar_t* name, const wchar_t* text) override;
     void update() override;
     bool login(const wchar_t* account) override;
@@ -161,6 +162,7 @@ protected:
     void reconnectStep();
     void onReconnectOutcome(bool connected);
     void installConnectCallback();
+    void fireLink(LinkEvent event);
     // Lets go of the transport, its callbacks cleared first.
     void dropTransport();
 
@@ -174,6 +176,9 @@ protected:
     int port_ = 0;
     bool running_ = true;
     bool relogin_ = false;
+    bool loginAsked_ = false; // a login or relogin of this link waits for "isLogined"
+    bool replacing_ = false;  // connectAgain's new link: its connection is told as Back
+    std::vector<std::function<void(LinkEvent)>> linkListeners_;
     std::array<unsigned char, 32> lastPlayerState_{};
     std::string host_;
     std::wstring account_;

@@ -87,8 +87,14 @@ void NetClient::dispatchJson(void* payload, int len)
 
 void NetClient::onIsLogined()
 {
+    // Only the answer to a login this link sent tells the listeners the
+    // server has the player: the same text sent at any other time is none.
+    const bool asked = loginAsked_;
+    loginAsked_ = false;
     if (!relogin_) {
         enterMap(L"Home", nullptr);
+        if (asked)
+            fireLink(LinkEvent::LoggedIn);
         return;
     }
     relogin_ = false;
@@ -102,6 +108,8 @@ void NetClient::onIsLogined()
         enterMap(L"MainMap", nullptr);
     const auto state = lastPlayerState_;
     sendPlayerState(state.data());
+    if (asked)
+        fireLink(LinkEvent::LoggedIn);
 }
 
 void NetClient::storeUserId(const wchar_t* text)

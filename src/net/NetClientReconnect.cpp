@@ -12,6 +12,8 @@ void NetClient::OnDisconnectDeal()
 {
     running_ = false;
     state_ = LinkState::Lost;
+    loginAsked_ = false;
+    replacing_ = false;
     // What the lost link had not taken goes with it; the relogin restores the player.
     dropBacklog(L"the link was lost");
     if (pumpTimer_)
@@ -19,6 +21,7 @@ void NetClient::OnDisconnectDeal()
     scheduleReconnect();
     if (onDisconnect)
         onDisconnect();
+    fireLink(LinkEvent::Lost);
     dispatcher_.fireText(L"断线", L"");
 }
 
@@ -91,6 +94,7 @@ void NetClient::reconnect()
     sendMsg(ClientMsg::ReconnectVersion, &version, 4);
     if (onReconnect)
         onReconnect();
+    fireLink(LinkEvent::Back);
     dispatcher_.fireText(L"重连", L"");
 }
 
@@ -102,11 +106,20 @@ bool NetClient::connectAgain()
     if (pumpTimer_)
         pumpTimer_->stop();
     running_ = true;
-    sendStalled_ = false;
     state_ = LinkState::Idle;
+    loginAsked_ = false;
+    relogin_ = false;
+    // What the old link held back goes with it (ahead of the new login it
+    // would reach a server that has not taken the player yet).
+    dropBacklog(L"the link is replaced");
+    sendStalled_ = false;
     // A first connection again: the new transport gets onConnect, so the
     // world logs in on it as it did at the start.
     dropTransport();
     transport_ = Plug::createPrivate(mod::TcpLayer);
+    // Whatever the old link carried and the server did not answer is lost
+    // for those who wait on it, as with a link that went down.
+    replacing_ = true;
+    fireLink(LinkEvent::Replaced);
     return start(host_.c_str(), port_);
 }

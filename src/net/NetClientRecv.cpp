@@ -34,14 +34,14 @@ void NetClient::installDecoders()
 {
     dispatcher_.on(ServerMsg::LoginReply, [this](void* p, int) {
         if (firstI32(p) == 0)
-            sendJson(L"login", account_);
+            loginAsked_ = sendJson(L"login", account_);
         else
             showMismatch(L"");
     });
     dispatcher_.on(ServerMsg::ReconnectReply, [this](void* p, int) {
         if (firstI32(p) == 0) {
             relogin_ = true;
-            sendJson(L"relogin", account_);
+            loginAsked_ = sendJson(L"relogin", account_);
         } else {
             showMismatch(L"");
         }

@@ -340,7 +340,7 @@ void UI::start()
 
 SettingPanel* UI::sideBar() const { return dynamic_cast<SettingPanel*>(panel(Panel::SettingPanel)); }
 
-// "断线" and "重连" from the network client (registered with the server's reports).
+// The link lost and back, from the network client (registered with the server's reports).
 void UI::showDisconnectNotice(bool shown)
 {
     if (shown)

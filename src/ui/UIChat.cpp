@@ -218,13 +218,13 @@ void UI::regServerReports()
         if (alive())
             storeSetExchangeEnabled(false);
     });
-    net->regJsonCallback(L"断线", [this, alive](const wchar_t*) {
-        if (alive())
-            showDisconnectNotice(true);
-    });
-    net->regJsonCallback(L"重连", [this, alive](const wchar_t*) {
-        if (alive())
-            showDisconnectNotice(false);
+    // The link as the network client saw it: a server's text of the same
+    // name is no link event. A link the player's retry replaced is told by
+    // the start screen, which makes the new one.
+    net->regLinkEvent([this, alive](I_NetClient::LinkEvent event) {
+        if (!alive() || event == I_NetClient::LinkEvent::LoggedIn)
+            return;
+        showDisconnectNotice(event == I_NetClient::LinkEvent::Lost);
     });
     net->regOnPropertyInit(L"family_id", [this, alive](const wchar_t* value) {
         int id = 0;

@@ -420,13 +420,17 @@ TEST_F(WorldTest, PlayerAndCreatureMessagesReachTheirManagers)
          {"PlayerMgr::onPlayerInfo 9 山 3"}},
         {L"hunger", L"42", {"UI::setHunger 42"}},
         {L"hunger", L"full", {}}, // not a number: left alone
-        {L"断线", L"", {"SpiritMgr::clearSpirits"}},
+        {L"断线", L"", {}}, // a server's text, not the link's loss
     };
     for (const auto& t : texts) {
         d.journal.calls.clear();
         client.json(t.cmd, t.context);
         EXPECT_EQ(t.calls, d.journal.calls) << wideToUtf8(t.cmd);
     }
+    // The link's loss, as the network client sees it.
+    d.journal.calls.clear();
+    client.OnDisconnectDeal();
+    EXPECT_EQ(std::vector<std::string>{"SpiritMgr::clearSpirits"}, d.journal.calls);
 }
 
 // The hunger timer asks the server for a change of -5 and the network client

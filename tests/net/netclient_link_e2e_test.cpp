@@ -302,3 +302,50 @@ TEST(NetClientLink, TheTwentyMillisecondTimerPumpsTheTransportOnlyAfterALinkLoss
     timers.update();
     EXPECT_EQ(25, frames);
 }
+
+// The link's events come from the client alone: the server's texts named
+// like them are none. The player's retry replaces the link: a lost link for
+// every listener, whose held-back frames go with it, and the new link's
+// connection and login are told as on the reconnection road.
+TEST(NetClientLink, ARetryReplacesTheLinkAsALostOneAndNoServerTextIsALinkEvent)
+{
+    using E = I_NetClient::LinkEvent;
+    LinkSession s({"--serve", "--rcvbuf", nettest::smallWindow()});
+    ASSERT_TRUE(s.connect());
+    std::vector<E> events;
+    s.client.regLinkEvent([&](E e) { events.push_back(e); });
+    bool marked = false;
+    s.client.regNetCallback(L"ok", [&](void*, int) { marked = true; }, 0);
+    for (const char* text : {"断线", "重连", "isLogined"})
+        s.peer.command(std::string("json ") + text + " x");
+    s.peer.command("named ok " + testpeer::hex(std::string("1")));
+    ASSERT_TRUE(pumpUntil([&] { return marked; }, [&] { s.client.update(); }));
+    EXPECT_TRUE(events.empty()) << "a server's text taken for a link event";
+
+    s.peer.command("stall");
+    s.peer.command("ping stalled");
+    ASSERT_TRUE(s.peer.waitEvent("pong", nettest::kWaitMs, [&] { s.client.update(); }));
+    fillTheLink(s);
+    ASSERT_TRUE(s.client.hitPlayer(1));
+    EXPECT_EQ(1u, s.client.backlogFrames());
+    s.connected = false;
+    ASSERT_TRUE(s.client.connectAgain());
+    EXPECT_EQ(std::vector<E>{E::Replaced}, events);
+    EXPECT_EQ(0u, s.client.backlogFrames()) << "the old link's held-back frames stayed";
+    s.peer.command("resume");
+    ASSERT_TRUE(pumpUntil([&] { return s.connected; }, [&] { s.client.update(); }));
+    EXPECT_EQ((std::vector<E>{E::Replaced, E::Back}), events);
+    ASSERT_TRUE(s.client.login(L"10086"));
+    ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }, [&] { s.client.update(); }));
+    EXPECT_EQ((std::vector<E>{E::Replaced, E::Back, E::LoggedIn}), events);
+
+    ASSERT_TRUE(s.client.hitPlayer(77));
+    const std::string held = testpeer::hex(nettest::body(20, le32(1)));
+    const std::string last = testpeer::hex(nettest::body(20, le32(77)));
+    auto frames = s.peer.framesUntil([&](const nlohmann::json& f) { return f.value("hex", "") == last; },
+                                     nettest::kWaitMs, [&] { s.client.update(); });
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(last, frames.back().value("hex", ""));
+    for (const auto& f : frames)
+        EXPECT_NE(held, f.value("hex", "")) << "a frame held back for the old link went out on the new one";
+}

@@ -64,6 +64,11 @@ Commands:
                    them: the frame index (i32), then SIZE - 4 bytes of index & 255
   stall            stop reading from the client (its send queue fills up)
   resume           read again
+  silver stall     stop reading at the client's next "increaseSilver", before
+                   it is taken (event stalled {what: "increaseSilver"}); a link
+                   closed meanwhile never had it read; "resume" reads it
+  silver refuse    refuse the client's next "increaseSilver" though its order
+                   is paid (the payment's proof not yet in at the server)
   close            close the client's connection
   unlisten         stop accepting connections (a reconnection then fails)
   json CMD TEXT    send JSON command 160 {"cmdType": CMD, "context": TEXT}
@@ -555,6 +560,11 @@ DECODERS = {
 }
 
 
+def is_command(ev, name):
+    """The event is the client's JSON command (21) of that name."""
+    return ev.get("id") == 21 and (ev.get("fields") or {}).get("cmdType") == name
+
+
 def decode_body(body, decoders=None):
     """One client frame body as an event dictionary."""
     ev = {"ev": "frame", "size": len(body)}
@@ -886,6 +896,8 @@ class Peer:
         self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
         self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
         self.silver = 0
+        self.stall_at_silver = False
+        self.refuse_next_silver = False
         self.link_account = None  # the account of the link's "login"
         self.middleware = (middleware.Middleware(self, self.publisher, *args.middleware.split(":", 1))
                            if args.middleware and self.publisher else None)
@@ -970,6 +982,15 @@ class Peer:
             if body is None:
                 break
             ev = decode_body(body)
+            if self.stall_at_silver and is_command(ev, "increaseSilver"):
+                # Held as if still unread: read on "resume", never if the link goes first.
+                self.stall_at_silver = False
+                self.reading.clear()
+                self.emit({"ev": "stalled", "what": "increaseSilver"})
+                while not self.reading.wait(0.05) and self.conn is conn:
+                    pass
+                if self.conn is not conn:
+                    break
             self.emit(ev)
             if self.serve:
                 self.answer(ev)
@@ -1185,6 +1206,9 @@ class Peer:
             player = "p%d" % rotr21(int(self.link_account))
         except (TypeError, ValueError):
             player = None
+        if self.refuse_next_silver:
+            self.refuse_next_silver = False
+            player = None
         if amount > 0 and player:
             order = self.middleware.credit(amount, self.SILVER_OF_MONEY, player)
         if order is None:
@@ -1280,6 +1304,10 @@ class Peer:
                 self.send_bytes(bytes.fromhex(args[0] if args else ""))
             elif cmd == "flood":
                 self.flood(int(args[0]), int(args[1]))
+            elif cmd == "silver" and args[:1] == ["stall"]:
+                self.stall_at_silver = True
+            elif cmd == "silver" and args[:1] == ["refuse"]:
+                self.refuse_next_silver = True
             elif cmd == "stall":
                 self.reading.clear()
             elif cmd == "resume":

@@ -52,6 +52,13 @@ public:
     void regNetCallback(const wchar_t* name, std::function<void(void*, int)> fn, int) override { named[name] = fn; }
     void unregNetCallback(const wchar_t* name, int) override { named.erase(name); }
     void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) override { json[name] = fn; }
+    std::vector<std::function<void(LinkEvent)>> linkListeners;
+    void regLinkEvent(std::function<void(LinkEvent)> fn) override { linkListeners.push_back(std::move(fn)); }
+    void link(LinkEvent event)
+    {
+        for (auto& fn : linkListeners)
+            fn(event);
+    }
     void deliver(const std::wstring& name, std::string bytes)
     {
         named.at(name)(bytes.empty() ? nullptr : &bytes[0], static_cast<int>(bytes.size()));

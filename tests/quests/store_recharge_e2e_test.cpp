@@ -29,6 +29,7 @@
 #include "net/PeerProcess.h"
 #include "quests/store/StoreUI.h"
 #include "sdk/PublisherPeerFixture.h"
+#include "ui/hud/GameDisconnectUI.h"
 #include "sdk/bridge/GameSDK.h"
 #include "sdk/bridge/SDKBridge.h"
 #include "sdk/core/Dispatch.h"
@@ -50,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <thread>
 
@@ -324,8 +326,11 @@ protected:
     }
     // What the middleware and the server did up to the server's answer to the
     // next "totalSilver": each order given ("order PRODUCT"), each credit
-    // ("ORDER AMOUNT") and each refusal ("refused AMOUNT").
-    std::vector<std::string> ordersAndCreditsUpToTheTotal()
+    // ("ORDER AMOUNT") and each refusal ("refused AMOUNT"). The store asks
+    // for the balance before a credit when it knows none on the link yet:
+    // an answer with nothing before it is passed over, unless the test asked
+    // for that total itself (`marker`).
+    std::vector<std::string> ordersAndCreditsUpToTheTotal(bool marker = false)
     {
         std::vector<std::string> seen;
         auto total = event([&](const nlohmann::json& e) {
@@ -335,7 +340,7 @@ protected:
             else if (e.value("what", "") == "silver")
                 seen.push_back(ev == "served" ? e.value("order", "?") + " " + std::to_string(e.value("amount", 0))
                                               : "refused " + e.value("amount", std::string("?")));
-            return ev == "served" && e.value("what", "") == "total silver";
+            return ev == "served" && e.value("what", "") == "total silver" && (marker || !seen.empty());
         });
         EXPECT_TRUE(total) << "no answer to \"totalSilver\"";
         return seen;
@@ -347,6 +352,62 @@ protected:
         EXPECT_EQ(std::to_wstring(total), std::wstring(store().coinText()->getText()));
         EXPECT_TRUE(uitest::textShown(store().coinText()));
     }
+    static std::vector<sdk::storekit::SKPaymentTransactionPtr> openPurchases()
+    {
+        return sdk::storekit::SKPaymentQueue::defaultQueue().transactions();
+    }
+    // The server sends this line after whatever it sent before; once the
+    // client has it, it has those too.
+    void markerThrough()
+    {
+        bool marked = false;
+        client_->regJsonCallback(L"服务器时间", [&marked](const wchar_t*) { marked = true; });
+        peer_->command("json 服务器时间 12:00");
+        ASSERT_TRUE(until([&] { return marked; }));
+        client_->regJsonCallback(L"服务器时间", [](const wchar_t*) {});
+    }
+    // The server's own count of the balance it holds, sent when it likes.
+    void serverSendsItsBalance(int coins)
+    {
+        char hex[9];
+        const auto v = static_cast<std::uint32_t>(coins);
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
+        peer_->command(std::string("named 钱币数量同步 ") + hex);
+        markerThrough();
+    }
+    // The 6 card, waiting for approval, approved while the server holds the
+    // credit unread.
+    nlohmann::json creditHeldUnread()
+    {
+        store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+        const nlohmann::json order = press(0, "vdrn_quenrix_chs6");
+        EXPECT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+        peer_->command("silver stall");
+        EXPECT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+        EXPECT_TRUE(peer_->waitEvent("stalled", 60000, [this] { idle(); })) << "the credit never left";
+        return order;
+    }
+    // The link goes (the server closes it, reading again for the next one).
+    void linkFails()
+    {
+        peer_->command("close");
+        peer_->command("resume");
+        ASSERT_TRUE(until([&] { return client_->linkState() == NetClient::LinkState::Lost; }));
+    }
+    // The reconnection comes after its pause.
+    void reconnectionTime()
+    {
+        clock_.advanceMs(NetClient::kReconnectDelayMs + 100);
+        timers_.update();
+    }
+    // Credited once: a credit sent now again would reach the server before
+    // the answer to this "totalSilver".
+    void nothingMoreCredited()
+    {
+        ASSERT_TRUE(client_->getBackPack()->totalSilver());
+        EXPECT_TRUE(ordersAndCreditsUpToTheTotal(true).empty()) << "credited again";
+    }
+
     std::string lastAlert() const
     {
         return host_->alerts().empty() ? "" : host_->alerts().back().title + "|" + host_->alerts().back().message;
@@ -511,7 +572,7 @@ TEST_F(RechargePlay, APaymentPaidAfterTheRunOrBeforeACrashIsCreditedOnceAtTheNex
         // A credit sent at this start would reach the server before this
         // marker: frames keep their order.
         ASSERT_TRUE(client_->getBackPack()->totalSilver());
-        EXPECT_TRUE(ordersAndCreditsUpToTheTotal().empty()) << "credited twice";
+        EXPECT_TRUE(ordersAndCreditsUpToTheTotal(true).empty()) << "credited twice";
         expectCoins(coins);
         ui_->eventKey(release(80));
     }
@@ -568,6 +629,144 @@ TEST_F(RechargePlay, ACreditLostWithTheLinkOrRefusedByItIsCreditedOnceLater)
     expectCoins(450);
 }
 
+// The server holds the 6 card's credit unread and sends its balance, 0, by
+// itself meanwhile; then the link fails. The purchase stays open, and is
+// credited once when the game is back: on the reconnection, or at the next
+// start.
+TEST_F(RechargePlay, ACountTheServerSendsBeforeItReadsTheCreditFinishesNothing)
+{
+    int coins = 0;
+    for (const bool nextStart : {false, true}) {
+        SCOPED_TRACE(nextStart ? "the next start" : "the reconnection");
+        openRecharge();
+        const nlohmann::json paid = creditHeldUnread();
+        serverSendsItsBalance(coins);
+        ASSERT_TRUE(until([&] { return !store().waitingMark(0)->guiElement()->isVisible(); }));
+        EXPECT_EQ(1u, openPurchases().size()) << "finished on a count sent before the server read the credit";
+        linkFails();
+        EXPECT_EQ(1u, openPurchases().size());
+        if (nextStart)
+            restart();
+        else
+            reconnectionTime();
+        EXPECT_EQ(std::vector<std::string>{paid.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+        ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+        if (nextStart)
+            openRecharge();
+        expectCoins(coins += 75);
+        nothingMoreCredited();
+        ui_->eventKey(release(80));
+    }
+}
+
+// The link fails with the credit unread; on the reconnection the credit goes
+// again after the map entry's count, and the server holds it unread while
+// that count and the answer to the store's question for the balance come:
+// both show the old balance, and the link fails again before the server
+// read it. The purchase stays open, said to the player, and the next
+// reconnection credits it once.
+TEST_F(RechargePlay, TheMapEntrysCountBeforeTheResentCreditIsReadFinishesNothing)
+{
+    openRecharge();
+    const nlohmann::json paid = creditHeldUnread();
+    linkFails();
+    peer_->command("silver stall");
+    reconnectionTime();
+    ASSERT_TRUE(served("map entry"));
+    ASSERT_TRUE(peer_->waitEvent("stalled", 60000, [this] { idle(); })) << "the credit did not go again";
+    markerThrough();
+    ASSERT_TRUE(until([&] { return tip() == L"充值待到账"; }));
+    EXPECT_EQ(1u, openPurchases().size()) << "finished on the map entry's count";
+    linkFails();
+    reconnectionTime();
+    EXPECT_EQ(std::vector<std::string>{paid.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+    expectCoins(75);
+    nothingMoreCredited();
+}
+
+// The start screen's 重试 of a server that does not answer makes a new link
+// while the credit is held unread on the old one: the credit is lost with
+// the old link and credited once on the new one.
+TEST_F(RechargePlay, ALinkReplacedByTheRetryWithACreditInFlightCreditsItOnceOnTheNewLink)
+{
+    openRecharge();
+    const nlohmann::json paid = creditHeldUnread();
+    ASSERT_TRUE(client_->connectAgain());
+    ASSERT_TRUE(peer_->waitEvent("accepted", 60000, [this] { idle(); }));
+    peer_->command("resume");
+    EXPECT_EQ(std::vector<std::string>{paid.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+    expectCoins(75);
+    EXPECT_FALSE(ui_->reconnectNotice()->isShown());
+    nothingMoreCredited();
+}
+
+// The server refuses the 30 card's first credit (its proof of the payment
+// not yet in): the purchase stays open and the player is told. The server's
+// texts "断线" and "isLogined" are no link events: no notice, no credit
+// again. The next login credits it once.
+TEST_F(RechargePlay, ACreditRefusedOnceIsToldAndCreditedOnceAtTheNextLogin)
+{
+    openRecharge();
+    peer_->command("silver refuse");
+    const nlohmann::json paid = buy(1, "vdrn_quenrix_chs5");
+    EXPECT_EQ(std::vector<std::string>{"refused 375"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return tip() == L"充值待到账"; }));
+    EXPECT_EQ(1u, openPurchases().size());
+
+    peer_->command("json 断线 x");
+    peer_->command("json isLogined x");
+    markerThrough();
+    EXPECT_FALSE(ui_->reconnectNotice()->isShown()) << "a server's text taken for the link's loss";
+    nothingMoreCredited();
+    EXPECT_EQ(1u, openPurchases().size());
+
+    linkFails();
+    reconnectionTime();
+    EXPECT_EQ(std::vector<std::string>{paid.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+    expectCoins(375);
+    nothingMoreCredited();
+}
+
+// The server credits the 6 card and answers, and the program ends before it
+// read the answer. The next start finishes the purchase: sent once more,
+// refused by the server (which takes each order once), credited once. The
+// start after sends nothing.
+TEST_F(RechargePlay, AProgramEndedBetweenTheServersAnswerAndTheFinishFinishesItAtTheNextStart)
+{
+    openRecharge();
+    serverSendsItsBalance(0); // the store knows the balance: the credit goes at once
+    store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+    const nlohmann::json paid = press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+    // The store's decision reaches the game; the link's news does not.
+    std::vector<std::string> seen;
+    ASSERT_TRUE(peer_->waitFor(
+        [&](const nlohmann::json& e) {
+            if (e.value("ev", "") == "served" && e.value("what", "") == "silver")
+                seen.push_back(e.value("order", "?"));
+            return e.value("ev", "") == "served" && e.value("what", "") == "total silver";
+        },
+        60000, [this] { dispatch_->runMain(); }));
+    EXPECT_EQ(std::vector<std::string>{paid.value("order", "?")}, seen);
+    ASSERT_EQ(1u, openPurchases().size());
+
+    restart();
+    EXPECT_EQ(std::vector<std::string>{"refused 75"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+    openRecharge();
+    expectCoins(75);
+
+    restart();
+    EXPECT_TRUE(openPurchases().empty());
+    nothingMoreCredited();
+    openRecharge();
+    expectCoins(75);
+}
+
 // Account A pays for the 6 card, which the store approves after the run.
 // Account B signs in at the next start: it is credited nothing (the server
 // refuses A's order on B's link too), and the purchase stays open. At the start after, A signs in again: A is credited
@@ -588,7 +787,7 @@ TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
     ASSERT_NE(a, number_);
     openRecharge();
     ASSERT_TRUE(client_->getBackPack()->totalSilver());
-    EXPECT_TRUE(ordersAndCreditsUpToTheTotal().empty()) << "another account's payment credited";
+    EXPECT_TRUE(ordersAndCreditsUpToTheTotal(true).empty()) << "another account's payment credited";
     // Nor does the server credit A's order to B when asked on B's link.
     ASSERT_TRUE(client_->getBackPack()->increaseSilver(75));
     ASSERT_TRUE(client_->getBackPack()->totalSilver());

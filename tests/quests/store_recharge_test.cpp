@@ -58,8 +58,16 @@ public:
 
 class StoreRecharge : public StoreTest {
 protected:
-    // The server's answer to a "totalSilver": the coin count.
+    // A coin count of the server: the answer to a "totalSilver", or one it sends by itself.
     void coins(int n) { silverNet.deliver(L"钱币数量同步", le32(n)); }
+    // The store as the UI starts it in the world, where the map entry's count came.
+    storeUI& ready(int balance = 0)
+    {
+        storeUI& s = make();
+        coins(balance);
+        return s;
+    }
+    void link(I_NetClient::LinkEvent e) { silverNet.link(e); }
     void SetUp() override
     {
         StoreTest::SetUp();
@@ -92,7 +100,8 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsPaidPurchaseCreditsItsSilver)
         {0, "vdrn_quenrix_chs6", "vdrn_quenrix_chs6 600 1", "vdrn_quenrix_chs6 6", 75},
         {5, "vdrn_quenrix_chs1", "vdrn_quenrix_chs1 64800 1", "vdrn_quenrix_chs1 648", 8100},
     };
-    storeUI& s = make();
+    storeUI& s = ready();
+    int balance = 0;
     s.eventKey(key(80));
     s.payRecharge(0);
     EXPECT_TRUE(sdk.pays.empty()) << "the recharge page is hidden: nothing is bought";
@@ -105,12 +114,15 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsPaidPurchaseCreditsItsSilver)
         ASSERT_EQ(1u, sdk.pays.size());
         EXPECT_EQ(std::string(t.pay) + " 匿名玩家 1 0.0.0.0|215500000|1001|0.0.0.0|aabbccddee|", sdk.pays[0]);
         EXPECT_TRUE(silverNet.silver.empty()) << "nothing is credited before the result";
-        s.onPurchase(I_GameSDK::kPurchasePaid, t.product, "p1001", "role-7", "ORDER1");
-        s.onPayResult(true, "p1001", "role-7", "ORDER1");
+        const std::string order = "ORDER" + std::to_string(t.card);
+        s.onPurchase(I_GameSDK::kPurchasePaid, t.product, "p1001", "role-7", order.c_str());
+        s.onPayResult(true, "p1001", "role-7", order.c_str());
         EXPECT_EQ((std::vector<std::string>{"increase " + std::to_string(t.silver), "total"}), silverNet.silver);
         EXPECT_TRUE(sdk.reports.empty()) << "reported before the server answered";
-        coins(t.silver);
-        EXPECT_EQ(std::vector<std::string>{std::string("p1001 role-7 ORDER1 ") + t.report}, sdk.reports);
+        coins(balance += t.silver);
+        EXPECT_EQ(std::vector<std::string>{std::string("p1001 role-7 ORDER") + std::to_string(t.card) + " " +
+                                           t.report},
+                  sdk.reports);
         EXPECT_EQ(0, s.pendingTier());
     }
     // The end of the payment asked for credits nothing by itself, and a
@@ -123,7 +135,7 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsPaidPurchaseCreditsItsSilver)
 
 TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThePageFree)
 {
-    storeUI& s = make();
+    storeUI& s = ready();
     s.eventKey(key(80));
     s.openPage(kStorePageRecharge);
     // Refused while the first payment is asked for, across closing the store.
@@ -150,13 +162,14 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     EXPECT_EQ(2u, sdk.pays.size());
     EXPECT_EQ(6, s.pendingTier());
 
-    // Each purchase credits its own tier, whichever ends first.
+    // Each purchase credits its own tier, whichever ends first, one after the other.
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
     EXPECT_EQ((std::vector<std::string>{"increase 75", "total"}), silverNet.silver);
     EXPECT_FALSE(s.waitingMark(0)->guiElement()->isVisible());
     EXPECT_EQ(6, s.pendingTier()) << "the open payment goes on";
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs1", "p", "r", "MW2");
     s.onPayResult(true, "p", "r", "MW2");
+    EXPECT_EQ(2u, silverNet.silver.size()) << "the second credit waits for the first one's proof";
     coins(75);
     coins(8175);
     EXPECT_EQ((std::vector<std::string>{"increase 75", "total", "increase 8100", "total"}), silverNet.silver);
@@ -172,52 +185,77 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     EXPECT_EQ(4u, silverNet.silver.size());
 }
 
-// A paid purchase is reported (and so finished at the store) only once the
-// answer to the "totalSilver" sent after its credit came on the same link:
-// not when the link refused the credit (said, and sent again once the
-// server took the player back), not when the link went down before the
-// answer (sent again then too), and not on a count the server sent before
-// the answer owed to the credit.
-TEST_F(StoreRecharge, APaidPurchaseIsReportedOnlyOnceTheServerAnsweredItsCredit)
+// A paid purchase is reported (and so finished at the store) only on a coin
+// count that may answer the "totalSilver" sent after its credit (as many
+// counts came since the login as such requests went out up to it) and shows
+// the balance its credit makes. A count the server sends by itself comes on
+// top, or shows the old balance; a refused credit's answer shows the old
+// balance: either way the purchase stays open, is told, and goes again once
+// the network client says the server took the player back.
+TEST_F(StoreRecharge, APaidPurchaseIsReportedOnlyOnAnAnswerThatShowsItsCredit)
 {
-    storeUI& s = make();
-    auto linkBack = [&] { silverNet.json.at(L"isLogined")(L""); };
-    auto linkLost = [&] { silverNet.json.at(L"断线")(L""); };
+    using E = I_NetClient::LinkEvent;
+    const std::vector<std::string> credit75{"increase 75", "total"};
+    struct Road {
+        const char* name;
+        std::vector<int> countsBeforeTheLinkGoes; // after the credit left; the balance was 100
+        bool refusedByTheLink;
+        bool told;
+    } roads[] = {
+        {"a count of the old balance: the server's own, or the answer to a refused credit", {100}, false, true},
+        {"no count before the link goes", {}, false, false},
+        {"the link refuses the credit", {}, true, true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        sdk.reports.clear();
+        silverNet.silver.clear();
+        storeUI& s = ready(100);
+        tips.clear();
+        silverNet.refuse = road.refusedByTheLink;
+        s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
+        for (int c : road.countsBeforeTheLinkGoes)
+            coins(c);
+        EXPECT_TRUE(sdk.reports.empty());
+        EXPECT_EQ(road.told ? std::vector<std::wstring>{L"充值待到账"} : std::vector<std::wstring>{}, tips);
+        silverNet.refuse = false;
+        link(E::Lost);
+        coins(175); // a count between the links proves nothing
+        EXPECT_TRUE(sdk.reports.empty());
+        silverNet.silver.clear();
+        link(E::Back);
+        link(E::LoggedIn);
+        EXPECT_EQ(std::vector<std::string>{"total"}, silverNet.silver) << "the balance is asked for first";
+        coins(100);
+        EXPECT_EQ((std::vector<std::string>{"total", "increase 75", "total"}), silverNet.silver);
+        coins(100); // the server's own count, the old balance
+        EXPECT_TRUE(sdk.reports.empty());
+        coins(175);
+        EXPECT_EQ(std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6"}, sdk.reports);
+        store.reset();
+        silverNet.linkListeners.clear();
+    }
+}
 
-    silverNet.refuse = true;
+// Two credits: one at a time, so a balance shows whose credit it is; one
+// whose answer came without it keeps the next one back on that link.
+TEST_F(StoreRecharge, ACreditWithoutProofKeepsTheNextOneForTheNextLogin)
+{
+    storeUI& s = ready(0);
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
-    EXPECT_EQ(std::vector<std::wstring>{L"充值待到账"}, tips);
-    coins(0);
-    linkBack(); // refused again: still kept
-    EXPECT_TRUE(sdk.reports.empty());
-    silverNet.refuse = false;
-    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1");
-    EXPECT_TRUE(silverNet.silver.empty()) << "the store's word again sends nothing more";
-    linkBack();
-    EXPECT_EQ((std::vector<std::string>{"increase 75", "total"}), silverNet.silver);
-    coins(75);
-    EXPECT_EQ(std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6"}, sdk.reports);
-
-    // Lost with the link before its answer: sent again once the server has the player back.
-    sdk.reports.clear();
-    silverNet.silver.clear();
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs5", "p", "r", "MW2");
-    linkLost();
-    coins(75); // the old link's last word proves nothing
-    EXPECT_TRUE(sdk.reports.empty());
-    linkBack();
-    EXPECT_EQ((std::vector<std::string>{"increase 375", "total", "increase 375", "total"}), silverNet.silver);
-    coins(450);
+    coins(0); // MW1's answer: refused
+    EXPECT_EQ((std::vector<std::string>{"increase 75", "total"}), silverNet.silver);
+    EXPECT_EQ(std::vector<std::wstring>{L"充值待到账"}, tips);
+    silverNet.silver.clear();
+    silverNet.link(I_NetClient::LinkEvent::LoggedIn); // the next login, on the same link
+    coins(0);
+    // MW1 went out on one link already: MW2 goes first now.
+    EXPECT_EQ((std::vector<std::string>{"total", "increase 375", "total"}), silverNet.silver);
+    coins(375);
     EXPECT_EQ(std::vector<std::string>{"p r MW2 vdrn_quenrix_chs5 30"}, sdk.reports);
-
-    // Two credits in a row: the first answer proves the first only.
-    sdk.reports.clear();
-    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW3");
-    s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs1", "p", "r", "MW4");
-    coins(525);
-    EXPECT_EQ(std::vector<std::string>{"p r MW3 vdrn_quenrix_chs6 6"}, sdk.reports);
-    coins(8625);
-    EXPECT_EQ((std::vector<std::string>{"p r MW3 vdrn_quenrix_chs6 6", "p r MW4 vdrn_quenrix_chs1 648"}), sdk.reports);
+    coins(450);
+    EXPECT_EQ((std::vector<std::string>{"p r MW2 vdrn_quenrix_chs5 30", "p r MW1 vdrn_quenrix_chs6 6"}), sdk.reports);
 }
 
 TEST_F(StoreRecharge, ALiftThatEndsADragOfTheStripBuysNothing)

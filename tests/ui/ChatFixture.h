@@ -60,6 +60,13 @@ public:
     {
         named[name] = fn;
     }
+    std::vector<std::function<void(LinkEvent)>> linkListeners;
+    void regLinkEvent(std::function<void(LinkEvent)> fn) override { linkListeners.push_back(std::move(fn)); }
+    void link(LinkEvent event)
+    {
+        for (auto& fn : linkListeners)
+            fn(event);
+    }
     // Every handler of a name runs, in the order registered, as the client's do.
     void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) override
     {

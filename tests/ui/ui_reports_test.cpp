@@ -220,13 +220,25 @@ TEST_F(UiReportsTest, LinkStateGiftCodesTasksAndASecondLoginReachTheirPanels)
     const struct {
         const wchar_t* command;
         const wchar_t* call;
-    } commands[] = {{L"断线", L"disconnected"},
-                    {L"重连", L"reconnected"},
-                    {L"开启兑换", L"exchange on"},
-                    {L"关闭兑换", L"exchange off"}};
+    } commands[] = {{L"开启兑换", L"exchange on"}, {L"关闭兑换", L"exchange off"}};
     for (const auto& c : commands) {
         chatNet.json.at(c.command)(L"");
         EXPECT_EQ(c.call, screen_->calls.back());
+    }
+    // The link's state comes from the network client only: a server's text
+    // of the same name is none of it.
+    EXPECT_EQ(0u, chatNet.json.count(L"断线"));
+    EXPECT_EQ(0u, chatNet.json.count(L"重连"));
+    const struct {
+        I_NetClient::LinkEvent event;
+        const wchar_t* call;
+    } events[] = {{I_NetClient::LinkEvent::Lost, L"disconnected"},
+                  {I_NetClient::LinkEvent::Back, L"reconnected"},
+                  {I_NetClient::LinkEvent::Lost, L"disconnected"},
+                  {I_NetClient::LinkEvent::Replaced, L"reconnected"}};
+    for (const auto& e : events) {
+        chatNet.link(e.event);
+        EXPECT_EQ(e.call, screen_->calls.back());
     }
     chatNet.onPlayerTask(12);
     EXPECT_EQ(L"task 12", screen_->calls.back());

@@ -5,12 +5,16 @@
 #include "core/plug/Plug.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
+#include "net/AccountFile.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
 #include "contracts/I_GameSDK.h"
 #include "widgets/UIButton.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -100,76 +104,209 @@ void storeUI::onPurchase(int state, const char* productId, const char* platformI
             tip(text(L"set.充值未完成"));
     } else if (state == I_GameSDK::kPurchasePaid) {
         // Credited once, to the tier of the product paid for; the store
-        // finishes the purchase only once the server has read the credit.
+        // finishes the purchase only once the server has taken the credit.
         waitingOrders_.erase(key);
         if (!credits_.count(key)) {
             Credit& c = credits_[key];
             c.tier = tier;
             c.platformId = platformId ? platformId : "";
             c.roleId = roleId ? roleId : "";
-            // The link refused it: kept (the store keeps the purchase open
-            // too) and sent once the server has the player back, else at the
-            // next start.
-            if (!sendCredit(c))
-                tip(text(L"set.充值待到账"));
+            c.kept = keptExpectation(key, tier);
+            if (!loggedIn_)
+                tip(text(L"set.充值待到账")); // the link is down: it goes at the next login
+            sendNextCredit();
         }
     }
     showWaitingMarks();
 }
 
-bool storeUI::sendCredit(Credit& c)
+// The next credit goes once none is in flight on this link and the balance
+// before it is known.
+void storeUI::sendNextCredit()
+{
+    if (!loggedIn_)
+        return;
+    Credit* next = nullptr;
+    const std::string* order = nullptr;
+    for (auto& [o, c] : credits_) {
+        if (c.sent)
+            return; // one at a time
+        if (!c.tried && (!next || c.tries < next->tries)) {
+            next = &c;
+            order = &o;
+        }
+    }
+    if (!next)
+        return;
+    auto* net = Plug::find(svc::NetClient);
+    I_BACK_PACK* pack = net ? net->getBackPack() : nullptr;
+    if (!balanceKnown_) {
+        if (probeSent_)
+            return;
+        probeSent_ = pack && pack->totalSilver();
+        if (probeSent_)
+            ++totalsSent_;
+        else
+            tip(text(L"set.充值待到账")); // the link refused it: the next login tries again
+        return;
+    }
+    if (!sendCredit(*order, *next))
+        tip(text(L"set.充值待到账"));
+}
+
+bool storeUI::sendCredit(const std::string& order, Credit& c)
 {
     auto* net = Plug::find(svc::NetClient);
     I_BACK_PACK* pack = net ? net->getBackPack() : nullptr;
+    const int silver = kTiers[c.tier - 1].silver;
+    c.before = c.kept;
+    c.base = coins_;
+    c.kept = static_cast<long long>(coins_) + silver;
+    keepExpectation(order, c.kept, c.tier); // before it leaves: the program may end any time after
+    c.tried = true;
+    ++c.tries;
+    c.told = false;
+    if (!pack || !pack->increaseSilver(silver)) {
+        // It never left: what an earlier send made stays the one to prove.
+        c.kept = c.before;
+        keepExpectation(order, c.kept, c.tier);
+        return false;
+    }
     // The answer to this "totalSilver" comes after the server read the credit.
-    c.sent = pack && pack->increaseSilver(kTiers[c.tier - 1].silver) && pack->totalSilver();
-    if (c.sent)
-        c.answersOwed = ++totalsSent_;
+    c.sent = pack->totalSilver();
+    if (c.sent) {
+        // Its answer comes after the counts already here, and after the
+        // answers to this link's earlier requests.
+        c.answerAt = std::max(countsSeen_ + 1, ++totalsSent_);
+    }
     return c.sent;
 }
 
-// A coin count came: the answer to the oldest "totalSilver" still owed, so the
-// credits sent up to it have been read. A count the server sends by itself
-// while none is owed proves nothing.
-void storeUI::creditsAnswered()
+// A coin count of this link came: the proof for the credit in flight when
+// it may be that credit's answer and shows the balance the credit makes.
+void storeUI::creditsAnswered(int coins)
 {
-    if (totalsAnswered_ >= totalsSent_)
+    if (!loggedIn_)
         return;
-    ++totalsAnswered_;
-    auto* sdk = Plug::find(svc::GameSDK);
-    for (auto it = credits_.begin(); it != credits_.end();) {
-        if (!it->second.sent || it->second.answersOwed > totalsAnswered_) {
-            ++it;
+    ++countsSeen_;
+    balanceKnown_ = true;
+    for (auto& [order, c] : credits_) {
+        if (!c.sent || countsSeen_ < c.answerAt)
             continue;
+        // Its balance; or, when this link's balance already was the one an
+        // earlier send of it would make, any answer that keeps it: the
+        // server took it then (the link or the program went before the
+        // proof came), and refused it now, as it takes each order once.
+        const long long silver = kTiers[c.tier - 1].silver;
+        if (coins >= c.base + silver || (c.before == c.base && coins >= c.base)) {
+            finishCredit(order);
+            break; // the map changed; one is in flight at a time
         }
-        const Credit c = it->second;
-        const std::string order = it->first;
-        it = credits_.erase(it);
-        const Tier& t = kTiers[c.tier - 1];
-        if (sdk)
-            sdk->reportPay(c.platformId.c_str(), c.roleId.c_str(), kRoleName, "1", 1, order.c_str(), "", t.productId,
-                           t.reportedPrice);
+        // Its answer's turn came without the credit in the balance: refused
+        // or not read yet. It stays open (a later count may still show it)
+        // and goes again at the next login.
+        if (!c.told) {
+            c.told = true;
+            tip(text(L"set.充值待到账"));
+        }
     }
+    sendNextCredit();
 }
 
-// The link went down: whatever it had not answered may not have been read.
-void storeUI::creditsLost()
+void storeUI::finishCredit(std::string order)
 {
-    totalsSent_ = totalsAnswered_ = 0;
-    for (auto& [order, c] : credits_)
+    auto it = credits_.find(order);
+    if (it == credits_.end())
+        return;
+    const Credit c = it->second;
+    credits_.erase(it);
+    const Tier& t = kTiers[c.tier - 1];
+    if (auto* sdk = Plug::find(svc::GameSDK))
+        sdk->reportPay(c.platformId.c_str(), c.roleId.c_str(), kRoleName, "1", 1, order.c_str(), "", t.productId,
+                       t.reportedPrice);
+    // After the finish: a program ended between the two still knows, at its
+    // next start, the balance that proves the purchase it finds open.
+    keepExpectation(order, -1, c.tier);
+}
+
+// What the network client says of the link; a server's text of the same
+// name is none of this.
+void storeUI::onLink(int event)
+{
+    using E = I_NetClient::LinkEvent;
+    if (event == static_cast<int>(E::Back))
+        return;
+    // Lost or replaced: nothing the old link carried is known to be read.
+    // Logged in: the server has the player on this link; each open credit
+    // may go once on it.
+    loggedIn_ = event == static_cast<int>(E::LoggedIn);
+    balanceKnown_ = false;
+    probeSent_ = false;
+    totalsSent_ = countsSeen_ = 0;
+    for (auto& [order, c] : credits_) {
         c.sent = false;
+        c.tried = false;
+    }
+    sendNextCredit();
 }
 
-// The server has the player back: the credits not known to be read go again
-// (a server takes each paid order once, so one it did read changes nothing).
-void storeUI::sendUnsentCredits()
+namespace {
+
+const char* const kExpectFile = "store_credits.txt";
+
+bool keepableOrder(const std::string& order)
 {
-    bool refused = false;
-    for (auto& [order, c] : credits_)
-        if (!c.sent && !sendCredit(c))
-            refused = true;
-    if (refused)
-        tip(text(L"set.充值待到账"));
+    return !order.empty() && order.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+// A line: the order, the balance its last send makes, its tier.
+bool parseKept(const std::string& rest, long long& kept, int& tier)
+{
+    std::istringstream in(rest);
+    return in >> kept >> tier && kept >= 0 && tier >= 1 && tier <= 6;
+}
+
+} // namespace
+
+// The platform store may name a purchase by another order at a later start
+// than the one it was paid in: a line of the same tier that no open credit
+// holds is this purchase's then (one credit is in flight at a time).
+long long storeUI::keptExpectation(const std::string& order, int tier) const
+{
+    const std::string path = accountfile::path(kExpectFile);
+    if (!keepableOrder(order) || path.empty())
+        return -1;
+    auto lines = accountfile::read(path);
+    long long kept = -1;
+    int t = 0;
+    auto it = lines.find(order);
+    if (it != lines.end())
+        return parseKept(it->second, kept, t) && t == tier ? kept : -1;
+    for (auto& [other, rest] : lines) {
+        if (credits_.count(other) || !parseKept(rest, kept, t) || t != tier)
+            continue;
+        const std::string line = rest;
+        lines.erase(other);
+        lines[order] = line;
+        accountfile::write(path, lines);
+        return kept;
+    }
+    return -1;
+}
+
+void storeUI::keepExpectation(const std::string& order, long long expect, int tier) const
+{
+    const std::string path = accountfile::path(kExpectFile);
+    if (path.empty() || !keepableOrder(order))
+        return;
+    auto lines = accountfile::read(path);
+    if (expect < 0) {
+        if (!lines.erase(order))
+            return;
+    } else {
+        lines[order] = std::to_string(expect) + " " + std::to_string(tier);
+    }
+    accountfile::write(path, lines);
 }
 
 void storeUI::showWaitingMarks()

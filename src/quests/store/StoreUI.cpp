@@ -176,13 +176,9 @@ void storeUI::registerServer()
         },
         kCoinsHandler);
     // A paid top-up's credit waits for the server's answer on one link.
-    net->regJsonCallback(L"断线", [this, life](const wchar_t*) {
+    net->regLinkEvent([this, life](I_NetClient::LinkEvent event) {
         if (!life.expired())
-            creditsLost();
-    });
-    net->regJsonCallback(L"isLogined", [this, life](const wchar_t*) {
-        if (!life.expired())
-            sendUnsentCredits();
+            onLink(static_cast<int>(event));
     });
     net->regNetCallback(
         L"获取支付链接",
@@ -263,7 +259,7 @@ void storeUI::onCoins(const void* data, int len)
     std::memcpy(&v, data, 4);
     coins_ = v;
     refreshMoneyTexts();
-    creditsAnswered();
+    creditsAnswered(v);
 }
 
 void storeUI::refreshMoneyTexts()
