@@ -11,22 +11,6 @@
 
 namespace accountfile {
 
-namespace {
-
-// One word of a line: not empty, no white space.
-std::string oneWord(const std::wstring& text)
-{
-    const std::string word = wideToUtf8(text);
-    if (word.empty() || word.find_first_of(" \t\r\n\v\f") != std::string::npos)
-        return std::string();
-    return word;
-}
-
-// A game server's word: "s" and more. The older lines have a number here.
-bool isServerWord(const std::string& word) { return word.size() > 1 && word[0] == 's'; }
-
-} // namespace
-
 std::string path(const char* name)
 {
     PlugContext* ctx = Plug::context();
@@ -38,20 +22,10 @@ std::string path(const char* name)
 std::string account()
 {
     auto* net = Plug::find(svc::NetClient);
-    return net ? oneWord(net->loginAccount()) : std::string();
-}
-
-std::string server()
-{
-    auto* net = Plug::find(svc::NetClient);
-    const std::string word = net ? oneWord(net->serverKey()) : std::string();
-    return isServerWord(word) ? word : std::string();
-}
-
-std::string key()
-{
-    const std::string who = account(), where = server();
-    return who.empty() || where.empty() ? std::string() : who + " " + where;
+    const std::string account = net ? wideToUtf8(net->loginAccount()) : std::string();
+    if (account.empty() || account.find_first_of(" \t\r\n") != std::string::npos)
+        return std::string();
+    return account;
 }
 
 std::map<std::string, std::string> read(const std::string& path)
@@ -64,13 +38,13 @@ std::map<std::string, std::string> read(const std::string& path)
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
-        std::string who, where, word, rest;
-        if (!(words >> who >> where) || !isServerWord(where))
+        std::string account, word, rest;
+        if (!(words >> account))
             continue;
         while (words >> word)
             rest += (rest.empty() ? "" : " ") + word;
         if (!rest.empty())
-            lines[who + " " + where] = rest;
+            lines[account] = rest;
     }
     return lines;
 }
@@ -78,8 +52,8 @@ std::map<std::string, std::string> read(const std::string& path)
 void write(const std::string& path, const std::map<std::string, std::string>& lines)
 {
     std::string text;
-    for (const auto& [key, rest] : lines)
-        text += key + " " + rest + "\n";
+    for (const auto& [account, rest] : lines)
+        text += account + " " + rest + "\n";
     platform::writeFileAtomically(path, text, 0600);
 }
 

@@ -3,10 +3,9 @@
 #include <map>
 #include <string>
 
-// Small files of the data folder that keep something for each character that
-// played here, one line per character: a character is an account on one game
-// server, keyed by the account the game server's login named and the game
-// server the client connected to ("<account> <server> <what is kept>").
+// Small files of the data folder that keep something for each account that
+// played here, one line per account, keyed by the account the game server's
+// login named.
 namespace accountfile {
 
 // The data folder's file of this name; "" while there is no data folder.
@@ -16,22 +15,12 @@ std::string path(const char* name);
 // is none to keep by (not signed in, or an account with white space in it).
 std::string account();
 
-// The game server connected to as one word of such a file ("s" + its host
-// with dots made "_" + "-" + its port); "" before any, or with white space.
-std::string server();
-
-// The key of the signed-in character's line, "<account> <server>"; "" when
-// either is missing: nothing is kept then.
-std::string key();
-
-// Each character's line of the file: "<account> <server>" -> the rest of its
-// line (the words after them, one space between). Lines whose second word
-// names no game server (the older form "<account> <what is kept>", which
-// said nothing of the server) and lines with nothing after the key are
+// Each account's line of the file: the account -> the rest of its line (the
+// words after the account, one space between them). Lines of one word are
 // skipped; a missing file reads as none.
 std::map<std::string, std::string> read(const std::string& path);
 
-// The file written whole and private (0600), "<account> <server> <rest>" a line.
+// The file written whole and private (0600), "<account> <rest>" a line.
 void write(const std::string& path, const std::map<std::string, std::string>& lines);
 
 } // namespace accountfile

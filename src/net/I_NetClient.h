@@ -55,9 +55,6 @@ public:
     virtual bool login(const wchar_t* account) = 0;
     // The account the last login named; "" before any.
     virtual std::wstring loginAccount() const { return std::wstring(); }
-    // The game server started last, as one word: "s" + its host with dots
-    // made "_" + "-" + its port ("s127_0_0_1-4000"); "" before any.
-    virtual std::wstring serverKey() const { return std::wstring(); }
     virtual bool sendShot(const shootArrowInfo* shot) = 0;
     virtual bool hitPlayer(int playerId) = 0;
     virtual bool hitCreature(int creatureId) = 0;

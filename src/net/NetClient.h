@@ -124,7 +124,7 @@ public:
 
     LinkState linkState() const { return state_; }
     bool relogin() const { return relogin_; }
-    std::wstring serverKey() const override { return serverKey_; }
+    const std::wstring& serverKey() const { return serverKey_; }
     const std::wstring& account() const { return account_; }
     bool running() const { return running_; }
     I_Timer* pumpTimer() const { return pumpTimer_.get(); }

@@ -179,10 +179,9 @@ void Task::setActive(int active)
 //
 // The server names the current task at every map entry and every start, and
 // its messages carry no count: the count of a task counted from game events
-// (placing, killing, copies, using) lives here, per account and game server
-// (another server's character is another character, whose task may have the
-// same id), in the data folder ("task_progress.txt": one line per account
-// and server, "<account> <server> <task id> <count>").
+// (placing, killing, copies, using) lives here, per account, in the data
+// folder ("task_progress.txt": one line per account, "<account> <task id>
+// <count>").
 
 namespace {
 
@@ -195,44 +194,44 @@ std::string keptCountPath() { return accountfile::path(kKeptCountFile); }
 std::map<std::string, std::pair<int, int>> Task::readKeptCounts(const std::string& path)
 {
     std::map<std::string, std::pair<int, int>> kept;
-    for (const auto& [who, line] : accountfile::read(path)) {
+    for (const auto& [account, line] : accountfile::read(path)) {
         std::istringstream words(line);
         long long task = 0, count = 0;
         std::string rest;
         if (!(words >> task >> count) || (words >> rest) || task < INT_MIN || task > INT_MAX || count < 0 ||
             count > INT_MAX)
             continue; // not a line of ours
-        kept[who] = {static_cast<int>(task), static_cast<int>(count)};
+        kept[account] = {static_cast<int>(task), static_cast<int>(count)};
     }
     return kept;
 }
 
 int Task::keptCount(int taskId) const
 {
-    const std::string who = accountfile::key();
-    if (who.empty())
+    const std::string account = accountfile::account();
+    if (account.empty())
         return 0;
     const auto kept = readKeptCounts(keptCountPath());
-    auto it = kept.find(who);
+    auto it = kept.find(account);
     return it != kept.end() && it->second.first == taskId ? it->second.second : 0;
 }
 
 void Task::keepCount()
 {
-    const std::string who = accountfile::key();
+    const std::string account = accountfile::account();
     const std::string path = keptCountPath();
-    if (who.empty() || path.empty() || curTaskId_ == -1)
+    if (account.empty() || path.empty() || curTaskId_ == -1)
         return;
     const std::pair<int, int> now{curTaskId_, std::max(progress_, 0)};
-    if (who == keptAccount_ && now == keptNow_)
+    if (account == keptAccount_ && now == keptNow_)
         return;
     auto kept = readKeptCounts(path);
-    keptAccount_ = who;
+    keptAccount_ = account;
     keptNow_ = now;
-    auto it = kept.find(who);
+    auto it = kept.find(account);
     if (it != kept.end() && it->second == now)
         return;
-    kept[who] = now;
+    kept[account] = now;
     std::map<std::string, std::string> lines;
     for (const auto& [who, entry] : kept)
         lines[who] = std::to_string(entry.first) + " " + std::to_string(entry.second);

@@ -287,11 +287,10 @@ def distance(a, b):
 
 
 def kept_guide_steps(data):
-    """The guide's steps the game keeps in its data folder, one per account
-    and game server ("<account> <server> <step>")."""
+    """The guide's steps the game keeps in its data folder, one per account."""
     try:
         with open(os.path.join(data, "newbie_guide.txt")) as f:
-            return [line.split()[2] for line in f if len(line.split()) == 3]
+            return [line.split()[1] for line in f if len(line.split()) == 2]
     except OSError:
         return []
 

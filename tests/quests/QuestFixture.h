@@ -37,9 +37,7 @@ class ClaimNet : public testsupport::RecordingNet {
 public:
     std::vector<int> claims;
     std::wstring account; // the signed-in account; "" for none
-    std::wstring server = L"s10_0_0_1-4000"; // the game server's key
     std::wstring loginAccount() const override { return account; }
-    std::wstring serverKey() const override { return server; }
     bool completeMainTask(int id) override
     {
         claims.push_back(id);

@@ -319,12 +319,10 @@ TEST(TaskWrap, LinesOfTheBoxWidthAndSpacesByLanguage)
     EXPECT_EQ(L"a\nb", Task::wrapText(L"ab", 5, 18, true)) << "a box narrower than a character: one a line";
 }
 
-TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAndTheServerAcrossEntriesAndStarts)
+TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAcrossEntriesAndStarts)
 {
     // The server names the task again at every map entry and start, with no
-    // count: what the player counted stays, for that account on that game
-    // server alone (another server's character is another character, whose
-    // task may have the same id).
+    // count: what the player counted stays, for that account alone.
     PlugContext* ctx = Plug::context();
     std::wstring saved = ctx->writableDir;
     const std::string dir = testsupport::makeTempDir() + "/";
@@ -333,7 +331,6 @@ TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAndTheServerAcrossEntriesAndSt
     task_->tasks[920] = row(2, 5, 5);
     task_->tasks[922] = row(1, 6001, 4);
     net_.account = L"101";
-    net_.server = L"s10_0_0_1-4000";
     task_->setActive(1);
     task_->setCurrentTask(920);
     for (int i = 0; i < 6; ++i)
@@ -343,26 +340,21 @@ TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAndTheServerAcrossEntriesAndSt
     struct Step {
         const char* what;
         const wchar_t* account;
-        const wchar_t* server;
         bool newStart; // a new Task, as after the program started again
         int task;
         int progress;
     };
     const Step steps[] = {
-        {"a map entry names it again", L"101", L"s10_0_0_1-4000", false, 920, 6},
-        {"a new start", L"101", L"s10_0_0_1-4000", true, 920, 6},
-        {"another account has its own count", L"202", L"s10_0_0_1-4000", false, 920, 0},
-        {"and the first its own again", L"101", L"s10_0_0_1-4000", true, 920, 6},
-        {"the same account on another server: another character", L"101", L"s10_0_0_2-4000", true, 920, 0},
-        {"another port is another server", L"101", L"s10_0_0_1-4001", false, 920, 0},
-        {"back on the first server", L"101", L"s10_0_0_1-4000", true, 920, 6},
-        {"a bag task counts the bag, not the kept count", L"101", L"s10_0_0_1-4000", false, 922, 3},
-        {"a task handed out anew starts at 0", L"101", L"s10_0_0_1-4000", false, 920, 0},
+        {"a map entry names it again", L"101", false, 920, 6},
+        {"a new start", L"101", true, 920, 6},
+        {"another account has its own count", L"202", false, 920, 0},
+        {"and the first its own again", L"101", true, 920, 6},
+        {"a bag task counts the bag, not the kept count", L"101", false, 922, 3},
+        {"a task handed out anew starts at 0", L"101", false, 920, 0},
     };
     bag_.counts[6001] = 3;
     for (const Step& s : steps) {
         net_.account = s.account;
-        net_.server = s.server;
         if (s.newStart) {
             task_ = std::make_unique<Task>();
             task_->start();
@@ -375,22 +367,6 @@ TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAndTheServerAcrossEntriesAndSt
         task_->refreshTaskText();
         EXPECT_EQ(s.progress, task_->progress()) << s.what;
     }
-    // The second server's count of the same task does not take the first's.
-    net_.server = L"s10_0_0_2-4000";
-    task_->setCurrentTask(920);
-    for (int i = 0; i < 2; ++i)
-        task_->onTaskEvent(2, 5, 1, nullptr);
-    net_.server = L"s10_0_0_1-4000";
-    task_->setCurrentTask(920);
-    EXPECT_EQ(0, task_->progress()) << "the first server's count, handed out anew above";
-    net_.server = L"s10_0_0_2-4000";
-    task_ = std::make_unique<Task>();
-    task_->start();
-    fillHooks();
-    task_->tasks[920] = row(2, 5, 5);
-    task_->setActive(1);
-    task_->setCurrentTask(920);
-    EXPECT_EQ(2, task_->progress()) << "the second server's own count";
 
     // The newbie task is counted by its guide, which tells its steps again
     // as it resumes at the entry: nothing kept is added to them.
@@ -400,27 +376,17 @@ TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAndTheServerAcrossEntriesAndSt
     task_->setCurrentTask(923);
     EXPECT_EQ(0, task_->progress());
 
-    // The file: one line per account and server; lines of no use are passed
-    // over, and so are lines of the older form that named no server (whose
-    // server they were is not known); without an account or a server nothing
-    // is kept.
-    std::ofstream(dir + "task_progress.txt") << "101 s10_0_0_1-4000 920 4\nnonsense\n101 920 7\n"
-                                                "202 s10_0_0_1-4000 920 -3\n303 s10_0_0_1-4000 x 1\n"
-                                                "404 s10_0_0_1-4000 920 2 more\n505 920 2\n";
+    // The file: one line per account; lines of no use are passed over, and
+    // without an account nothing is kept.
+    std::ofstream(dir + "task_progress.txt") << "101 920 4\nnonsense\n202 920 -3\n303 x 1\n404 920 2 more\n";
     net_.account = L"101";
-    net_.server = L"s10_0_0_1-4000";
     task_->setCurrentTask(920);
     EXPECT_EQ(4, task_->progress());
-    EXPECT_EQ((std::map<std::string, std::pair<int, int>>{{"101 s10_0_0_1-4000", {920, 4}}}),
+    EXPECT_EQ((std::map<std::string, std::pair<int, int>>{{"101", {920, 4}}}),
               Task::readKeptCounts(dir + "task_progress.txt"));
-    net_.account = L"505";
-    task_->setCurrentTask(920);
-    EXPECT_EQ(0, task_->progress()) << "an old line names no server";
-    for (auto [account, server] : {std::pair{L"", L"s10_0_0_1-4000"}, {L"101", L""}}) {
-        net_.account = account;
-        net_.server = server;
-        task_->onTaskEvent(2, 5, 1, nullptr);
-    }
-    EXPECT_EQ(4, Task::readKeptCounts(dir + "task_progress.txt").at("101 s10_0_0_1-4000").second);
+    net_.account = L"";
+    task_->onTaskEvent(2, 5, 1, nullptr);
+    EXPECT_EQ(5, task_->progress());
+    EXPECT_EQ(4, Task::readKeptCounts(dir + "task_progress.txt").at("101").second);
     std::wcsncpy(ctx->writableDir, saved.c_str(), 511);
 }

@@ -182,35 +182,29 @@ TEST_F(TaskInUi, TheGuidesStepSurvivesAMapEntryAndItsCardTakesItsTouchesAndHides
     EXPECT_EQ(nullptr, ui_->guideCard()->image());
 }
 
-// The guide's step is kept for the signed-in account on this game server in
-// the data folder, each step as the guide reaches it; the game server hears
-// nothing of it.
-TEST_F(TaskInUi, TheGuideKeepsEachStepItReachesForTheAccountOnThisServer)
+// The guide's step is kept for the signed-in account in the data folder,
+// each step as the guide reaches it; the game server hears nothing of it.
+TEST_F(TaskInUi, TheGuideKeepsEachStepItReachesForTheAccount)
 {
     net_.account = L"7001";
-    net_.server = L"s10_0_0_1-4000";
-    writeGuideFile("7002 s10_0_0_1-4000 2\n7001 s10_0_0_2-4000 2\n");
+    writeGuideFile("7002 2\n");
     ui_->taskSetCurrent(102);
-    EXPECT_EQ("7001 s10_0_0_1-4000 1\n7001 s10_0_0_2-4000 2\n7002 s10_0_0_1-4000 2\n", guideFile())
-        << "another server's step is another character's";
+    EXPECT_EQ("7001 1\n7002 2\n", guideFile());
     ui_->onGuideAction(14);
-    EXPECT_EQ("7001 s10_0_0_1-4000 2\n7001 s10_0_0_2-4000 2\n7002 s10_0_0_1-4000 2\n", guideFile());
+    EXPECT_EQ("7001 2\n7002 2\n", guideFile());
     ui_->taskSetCurrent(102); // a map entry goes on from there
     EXPECT_EQ(L"phoneUI/guide/step2.png", ui_->guideCard()->picture());
     ui_->onGuideAction(82);
-    EXPECT_EQ("7001 s10_0_0_1-4000 -1\n7001 s10_0_0_2-4000 2\n7002 s10_0_0_1-4000 2\n", guideFile())
-        << "after the last step";
+    EXPECT_EQ("7001 -1\n7002 2\n", guideFile()) << "after the last step";
     EXPECT_TRUE(net_.properties.empty());
 }
 
-// A new start of the program goes on from the step kept for the account on
-// this game server; another account's step, another server's, a line of the
-// older form that named no server, a line that is no step, or no signed-in
-// account or server starts the guide from its beginning (and without an
-// account or a server nothing is kept).
+// A new start of the program goes on from the step kept for the account, the
+// steps before it counting for the task again; another account's step, a
+// line that is no step, or no signed-in account starts the guide from its
+// beginning (and without an account nothing is kept).
 struct KeptStep {
     const wchar_t* account;
-    const wchar_t* server;
     const char* file;
     const char* picture; // none: the guide is over
     int progress;
@@ -218,14 +212,13 @@ struct KeptStep {
 
 class GuideKept : public TaskInUi, public ::testing::WithParamInterface<KeptStep> {};
 
-TEST_P(GuideKept, ANewStartGoesOnFromTheStepKeptForTheAccountOnThisServer)
+TEST_P(GuideKept, ANewStartGoesOnFromTheStepKeptForTheAccount)
 {
     const KeptStep& c = GetParam();
     net_.account = c.account;
-    net_.server = c.server;
     writeGuideFile(c.file);
     ui_->taskSetCurrent(102);
-    if (!*c.account || !*c.server)
+    if (!*c.account)
         EXPECT_EQ(c.file, guideFile());
     ASSERT_NE(nullptr, ui_->guideCard());
     if (c.picture)
@@ -236,23 +229,14 @@ TEST_P(GuideKept, ANewStartGoesOnFromTheStepKeptForTheAccountOnThisServer)
     EXPECT_EQ(c.progress >= 2, task_->claimable()) << "the newbie task asks for two";
 }
 
-constexpr const wchar_t* kHere = L"s10_0_0_1-4000";
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, GuideKept,
-    ::testing::Values(KeptStep{L"7001", kHere, "7001 s10_0_0_1-4000 2\n", "phoneUI/guide/step2.png", 2},
-                      KeptStep{L"7001", kHere, "7002 s10_0_0_1-4000 -1\n7001 s10_0_0_1-4000 2\n",
-                               "phoneUI/guide/step2.png", 2},
-                      KeptStep{L"7001", kHere, "7001 s10_0_0_1-4000 -1\n", nullptr, 3},
-                      KeptStep{L"7001", kHere, "7002 s10_0_0_1-4000 2\n", "phoneUI/guide/step1.png", 1},
-                      KeptStep{L"7001", kHere, "7001 s10_0_0_2-4000 2\n7001 s10_0_0_1-4001 -1\n",
-                               "phoneUI/guide/step1.png", 1},
-                      KeptStep{L"7001", kHere, "7001 2\n7001 -1\n", "phoneUI/guide/step1.png", 1},
-                      KeptStep{L"7001", kHere,
-                               "7001 s10_0_0_1-4000 x\n7001 s10_0_0_1-4000 2 3\n7001 s10_0_0_1-4000 -2\n",
-                               "phoneUI/guide/step1.png", 1},
-                      KeptStep{L"7001", kHere, "", "phoneUI/guide/step1.png", 1},
-                      KeptStep{L"", kHere, "7001 s10_0_0_1-4000 2\n", "phoneUI/guide/step1.png", 1},
-                      KeptStep{L"7001", L"", "7001 s10_0_0_1-4000 2\n", "phoneUI/guide/step1.png", 1}));
+INSTANTIATE_TEST_SUITE_P(Steps, GuideKept,
+                         ::testing::Values(KeptStep{L"7001", "7001 2\n", "phoneUI/guide/step2.png", 2},
+                                           KeptStep{L"7001", "7002 -1\n7001 2\n", "phoneUI/guide/step2.png", 2},
+                                           KeptStep{L"7001", "7001 -1\n", nullptr, 3},
+                                           KeptStep{L"7001", "7002 2\n", "phoneUI/guide/step1.png", 1},
+                                           KeptStep{L"7001", "7001 x\n7001 2 3\n7001 -2\n",
+                                                    "phoneUI/guide/step1.png", 1},
+                                           KeptStep{L"7001", "", "phoneUI/guide/step1.png", 1},
+                                           KeptStep{L"", "7001 2\n", "phoneUI/guide/step1.png", 1}));
 
 } // namespace

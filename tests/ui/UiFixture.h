@@ -42,10 +42,8 @@ class RecNet : public testsupport::RecordingNet, public testsupport::NullBackPac
 public:
     std::vector<int> used;
     std::wstring account; // the account the game server's login named; "" for none
-    std::wstring server = L"s10_0_0_1-4000"; // the game server's key
 
     std::wstring loginAccount() const override { return account; }
-    std::wstring serverKey() const override { return server; }
     I_BACK_PACK* getBackPack() override { return this; }
     bool useProp(int item) override
     {
