@@ -42,6 +42,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <vector>
 
 using namespace irr;
 
@@ -209,10 +210,11 @@ TEST_P(HudOverlap, TheChatLinesLeaveTheArrowPadFree)
     shot->drop();
 }
 
-// The hotbar's forward arrow slides the strip to its last cells, the first
-// of them whole at the bar's edge; the back arrow then shown lies clear of
-// the chat lines.
-TEST_P(HudOverlap, TheHotbarSlidesByWholeCellsBesideTheChatLines)
+// The hotbar shows whole cells: before any slide, after the forward arrow
+// (the strip's last cells, its end at the bar's end) and after a click on a
+// cell, which selects that cell and leaves the strip where it was; the back
+// arrow then shown lies clear of the chat lines.
+TEST_P(HudOverlap, TheHotbarShowsWholeCellsAfterEverySlideAndClickBesideTheChatLines)
 {
     UI ui;
     enterMap(ui);
@@ -221,25 +223,59 @@ TEST_P(HudOverlap, TheHotbarSlidesByWholeCellsBesideTheChatLines)
     form->onUserEvent(userevent::MapFirstLoadDone, 0);
     ASSERT_NE(nullptr, form->list(5));
     ShortcutBar& bar = ui.hotbar();
+    for (int i = 0; i < ShortcutBar::kCells; ++i)
+        ui.setShortcutSlot(i, 100 + i, 1, 0, L"item", L"", false);
+    const Rect2D win = bar.window()->getRect();
+    // The cells cut at the window's edges, as the strip lies now.
+    auto cut = [&] {
+        std::vector<int> out;
+        const int sx = bar.strip()->getRect().x1, w = win.x2 - win.x1;
+        for (int i = 0; i < ShortcutBar::kCells; ++i) {
+            const Rect2D icon = bar.currentPage()->slots[i].image->getRect();
+            if (icon.x2 + sx > 0 && icon.x1 + sx < w && (icon.x1 + sx < 0 || icon.x2 + sx > w))
+                out.push_back(i);
+        }
+        return out;
+    };
+    auto click = [&](int x, int y) {
+        xEvent::xTouchInput t;
+        t.X = x;
+        t.Y = y;
+        for (auto e : {xEvent::TOUCH_PRESSED_DOWN, xEvent::TOUCH_MOVED, xEvent::TOUCH_LEFT_UP}) {
+            t.Event = e;
+            ui.eventTouch(t);
+            t.X += 1; // a mouse moves a pixel on the way
+        }
+    };
+    EXPECT_TRUE(cut().empty()) << "before any slide";
+    video::IImage* shot = shoot(shotName("hotbar_rest"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+
     const Rect2D forward = bar.rightArrow()->getRect();
-    xEvent::xTouchInput t;
-    t.X = (forward.x1 + forward.x2) / 2;
-    t.Y = (forward.y1 + forward.y2) / 2;
-    for (auto e : {xEvent::TOUCH_PRESSED_DOWN, xEvent::TOUCH_LEFT_UP}) {
-        t.Event = e;
-        ui.eventTouch(t);
-    }
+    EXPECT_EQ(win.x2, forward.x1) << "the forward arrow right after the last cell shown";
+    click((forward.x1 + forward.x2) / 2, (forward.y1 + forward.y2) / 2);
     const Rect2D strip = bar.strip()->getRect();
     ASSERT_LT(strip.x1, 0) << "slid";
-    const int pitch = bar.layout().stripW / 9;
-    EXPECT_EQ(0, -strip.x1 % pitch) << "a cell cut at the bar's edge";
-    EXPECT_LE(strip.x2, bar.layout().windowW) << "the last cells not all shown";
+    EXPECT_TRUE(cut().empty()) << "after the forward arrow";
+    EXPECT_EQ(win.x2 - win.x1, strip.x2) << "the strip's end at the bar's end";
     ASSERT_TRUE(bar.leftArrow()->isVisible());
+    EXPECT_FALSE(bar.rightArrow()->isVisible());
     const auto p = form->list(5)->getRelativePosition();
     const Rect2D lines{p.UpperLeftCorner.X, p.UpperLeftCorner.Y, p.LowerRightCorner.X, p.LowerRightCorner.Y};
     EXPECT_FALSE(meet(lines, bar.leftArrow()->getRect())) << "the back arrow over the chat lines";
     EXPECT_GT(lines.x2 - lines.x1, width_ / 6) << "room for a line";
-    video::IImage* shot = shoot(shotName("hotbar_slid"));
+    shot = shoot(shotName("hotbar_slid"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+
+    // A click on the sixth cell as it lies now.
+    const Rect2D icon = bar.currentPage()->slots[6].image->getRect();
+    click(win.x1 + strip.x1 + (icon.x1 + icon.x2) / 2, win.y1 + (icon.y1 + icon.y2) / 2);
+    EXPECT_EQ(6, ui.getShortcutIndex()) << "the click picked the cell under it";
+    EXPECT_EQ(strip.x1, bar.strip()->getRect().x1) << "a click does not slide the bar";
+    EXPECT_TRUE(cut().empty()) << "after a click";
+    shot = shoot(shotName("hotbar_clicked"));
     ASSERT_NE(nullptr, shot);
     shot->drop();
 }

@@ -107,3 +107,124 @@ TEST_F(SdkTokenDraw, ABoundPhoneLeavesNoGapWhereItsButtonWas)
     EXPECT_LT(panel.LowerRightCorner.Y - qq.LowerRightCorner.Y, login.getHeight() / 2) << "the screen ends below it";
 }
 
+
+// The screen is laid out for the account picked, not the one shown first: with
+// a phone account last signed in, the guest picked from the list brings back
+// 绑定手机 whole, under "进入游戏" where a guest start has it, and the phone
+// account picked again leaves no empty band where 绑定手机 was.
+TEST_F(SdkTokenDraw, TheAccountPickedFromTheListGetsItsOwnLayout)
+{
+    sdk::VZUserInfo guest;
+    guest.accountName = "guest01";
+    guest.accountId = "id-guest01";
+    guest.token = "tok-guest01";
+    sdk::VZUserData::sharedUserData().addUserInfo(guest);
+    sdk::VZUserData::sharedUserData().saveUserDataAccountName([] {
+        sdk::VZLogInfo i;
+        i.accountName = "phone01";
+        i.accountId = "id-phone01";
+        i.token = "tok-phone01";
+        i.isBind = 1;
+        i.mobile = "13800000001";
+        return i;
+    }());
+    ASSERT_TRUE(presentContainerInWindow(false));
+    auto screen = std::dynamic_pointer_cast<sdk::TokenViewController>(gui->topScreen());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->outlet<sdk::Button>("bindButton")->hidden) << "the phone account shown first";
+
+    const auto size = engine_.device()->getVideoDriver()->getScreenSize();
+    const float s = gui->scale();
+    // Where a guest start draws its panel: the scene's whole height, centred.
+    const int guestTop = (int(size.Height) - int(290 * s)) / 2;
+    auto bluePress = [](video::SColor c) {
+        return c.getRed() < 40 && c.getGreen() > 80 && c.getGreen() < 140 && c.getBlue() > 150;
+    };
+    auto pick = [&](const std::string& text) {
+        click(gui->pixelRect(*screen->outlet<sdk::Button>("listButton")).getCenter());
+        ASSERT_TRUE(screen->isAccountListShow());
+        auto table = screen->accountTableView();
+        int row = -1;
+        for (int i = 0; i < int(screen->arrData().size()); ++i)
+            if (screen->showCellText(i) == text)
+                row = i;
+        ASSERT_GE(row, 0) << text;
+        const core::recti list = gui->pixelRect(*table);
+        const int rowPx = int(table->rowHeight * s);
+        click(core::position2di(list.UpperLeftCorner.X + rowPx, list.UpperLeftCorner.Y + rowPx * row + rowPx / 2));
+        ASSERT_FALSE(screen->isAccountListShow());
+        ASSERT_EQ(text, screen->outlet<sdk::Label>("accountLab")->text);
+    };
+
+    pick("guest01");
+    video::IImage* shot = shoot("sdk_token_picked_guest.png", 2);
+    ASSERT_NE(nullptr, shot);
+    auto bind = screen->outlet<sdk::Button>("bindButton");
+    ASSERT_FALSE(bind->hidden);
+    const core::recti bindPx = gui->pixelRect(*bind);
+    for (const char* name : {"butQQBind", "butSinaWeiboBind"})
+        EXPECT_FALSE(bindPx.isRectCollided(gui->pixelRect(*screen->outlet<sdk::Button>(name))))
+            << name << " over 绑定手机";
+    // 绑定手机's blue from its left end to its right end, not a strip between two buttons.
+    for (const Rect2D& part : {rectOf(core::recti(bindPx.UpperLeftCorner.X + 4, bindPx.UpperLeftCorner.Y + 4,
+                                                  bindPx.UpperLeftCorner.X + bindPx.getWidth() / 4,
+                                                  bindPx.LowerRightCorner.Y - 4)),
+                               rectOf(core::recti(bindPx.LowerRightCorner.X - bindPx.getWidth() / 4,
+                                                  bindPx.UpperLeftCorner.Y + 4, bindPx.LowerRightCorner.X - 4,
+                                                  bindPx.LowerRightCorner.Y - 4))})
+        EXPECT_GT(count(shot, part, bluePress), area(part) / 2) << "绑定手机 drawn at " << part.x1;
+    shot->drop();
+    const core::recti login = gui->pixelRect(*screen->outlet<sdk::Button>("loginButton"));
+    EXPECT_EQ(guestTop + int(130 * s), login.UpperLeftCorner.Y) << "进入游戏 where a guest start has it";
+    EXPECT_EQ(guestTop, gui->pixelRect(*screen->outlet<sdk::View>("bgView")).UpperLeftCorner.Y);
+
+    // A click where 进入游戏 lies on a guest start signs the guest in.
+    transport->replySignIn(sdktest::kVerify, sdktest::loginReply("guest01", "77"));
+    click(core::position2di(int(size.Width) / 2, guestTop + int(152 * s)));
+    const auto sent = transport->sentTo(sdktest::kVerify);
+    ASSERT_EQ(1u, sent.size()) << "the click landed on nothing";
+    EXPECT_EQ("tok-guest01", sent[0]["token"]);
+}
+
+TEST_F(SdkTokenDraw, ThePhoneAccountPickedAfterAGuestStartLeavesNoGap)
+{
+    sdk::VZUserInfo phone;
+    phone.accountName = "phone01";
+    phone.accountId = "id-phone01";
+    phone.token = "tok-phone01";
+    phone.isBind = 1;
+    phone.mobile = "13800000001";
+    sdk::VZUserData::sharedUserData().addUserInfo(phone);
+    sdk::VZUserData::sharedUserData().saveUserDataAccountName([] {
+        sdk::VZLogInfo i;
+        i.accountName = "guest01";
+        i.accountId = "id-guest01";
+        i.token = "tok-guest01";
+        return i;
+    }());
+    ASSERT_TRUE(presentContainerInWindow(false));
+    auto screen = std::dynamic_pointer_cast<sdk::TokenViewController>(gui->topScreen());
+    ASSERT_TRUE(screen);
+    ASSERT_FALSE(screen->outlet<sdk::Button>("bindButton")->hidden) << "the guest shown first";
+    const float s = gui->scale();
+    click(gui->pixelRect(*screen->outlet<sdk::Button>("listButton")).getCenter());
+    auto table = screen->accountTableView();
+    int row = -1;
+    for (int i = 0; i < int(screen->arrData().size()); ++i)
+        if (screen->showCellText(i) == "13800000001")
+            row = i;
+    ASSERT_GE(row, 0);
+    const core::recti list = gui->pixelRect(*table);
+    const int rowPx = int(table->rowHeight * s);
+    click(core::position2di(list.UpperLeftCorner.X + rowPx, list.UpperLeftCorner.Y + rowPx * row + rowPx / 2));
+    ASSERT_EQ("13800000001", screen->outlet<sdk::Label>("accountLab")->text);
+    video::IImage* shot = shoot("sdk_token_picked_phone.png", 2);
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    EXPECT_TRUE(screen->outlet<sdk::Button>("bindButton")->hidden);
+    const core::recti login = gui->pixelRect(*screen->outlet<sdk::Button>("loginButton"));
+    const core::recti qq = gui->pixelRect(*screen->outlet<sdk::Button>("butQQBind"));
+    const core::recti panel = gui->pixelRect(*screen->outlet<sdk::View>("bgView"));
+    EXPECT_LT(qq.UpperLeftCorner.Y - login.LowerRightCorner.Y, login.getHeight() / 2) << "no empty band";
+    EXPECT_LT(panel.LowerRightCorner.Y - qq.LowerRightCorner.Y, login.getHeight() / 2) << "the screen ends below it";
+}

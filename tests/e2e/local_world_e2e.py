@@ -41,12 +41,17 @@ BAG = "[[0, %d, 1], [1, %d, 2], [2, %d, 5], [3, %d, 20], [9, %d, 3], [10, %d, 5]
     FURNACE, SAPLING, ARROW, PLANKS, APPLE, SAND)
 
 
-def cell_x(i):
-    """The middle of the i-th hotbar cell at 1280 x 720 (the fifth half under the slide arrow)."""
-    return 470 + 94 * i if i < 4 else 840
+def cell_x(i, slid=False):
+    """The middle of the i-th hotbar cell at 1280 x 720: the bar shows four
+    whole cells, the first four at rest, the last four after the forward
+    arrow (the strip's end at the bar's end)."""
+    return (500 + 94 * i) if not slid else (500 + 376 - 848 + 94 * i)
 
 
 HOTBAR_Y = 660
+# The hotbar's slide arrows at 1280 x 720, beside its ends.
+HOTBAR_FORWARD = (865, 658)
+HOTBAR_BACK = (415, 658)
 # The tip strip: three fifths down the window, in the middle, red words on dark.
 TIP = (340, 422, 600, 60)
 
@@ -155,14 +160,17 @@ def arrow(screen, events, alive):
     """The arrow's cell picked: the hand is as with an empty cell."""
     hand = (880, 380, 400, 280)
 
-    def pick(cell, name):
+    def pick(cell, name, slid=False):
         """A hotbar cell clicked: the game tells the local world the pick,
         and the hand is drawn still."""
         picks = len(events.find(picked))
-        click(cell_x(cell), HOTBAR_Y)
+        click(cell_x(cell, slid), HOTBAR_Y)
         wait_for("the pick of hotbar cell %d" % cell, lambda: alive() or len(events.find(picked)) > picks, 30)
         return settled(screen, name, hand, alive, "the hand drawn after picking hotbar cell %d" % cell)
-    bare = pick(4, "2_empty_cell").pixels(*hand)  # an empty cell: the bare hand
+    # An empty cell, past the four shown at rest: the bare hand.
+    click(*HOTBAR_FORWARD)
+    bare = pick(5, "2_empty_cell", slid=True).pixels(*hand)
+    click(*HOTBAR_BACK)
     shot = pick(2, "2_arrow")
     screen.keep()
     held = shot.pixels(*hand)

@@ -31,6 +31,20 @@ protected:
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
         return ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
     }
+    // The cells cut at the window's edges as the strip lies now: a cell is
+    // either all inside the window or all outside it.
+    std::vector<int> cutCells() const
+    {
+        std::vector<int> cut;
+        const int sx = bar->strip()->getRect().x1, w = win.x2 - win.x1;
+        for (int i = 0; i < ShortcutBar::kCells; ++i) {
+            const Rect2D icon = bar->currentPage()->slots[i].image->getRect();
+            const int x1 = icon.x1 + sx, x2 = icon.x2 + sx;
+            if (x2 > 0 && x1 < w && (x1 < 0 || x2 > w))
+                cut.push_back(i);
+        }
+        return cut;
+    }
 
     ShortcutBar* bar = nullptr;
     Rect2D win;
@@ -39,7 +53,7 @@ protected:
 
 TEST_F(HotbarTest, SitsCentredAtTheBottomAndShowsOnceThePlayerIsInTheMap)
 {
-    EXPECT_EQ((1280 - 423) / 2, win.x1);
+    EXPECT_EQ((1280 - 376) / 2, win.x1) << "four whole cells";
     EXPECT_EQ(720 - 19, win.y2);
     EXPECT_TRUE(shown(bar->window()));
     EXPECT_TRUE(shown(bar->strip()));
@@ -87,7 +101,7 @@ TEST_F(HotbarTest, ATappedCellShowsItsItemsNameLightOnADarkBand)
     EXPECT_NEAR(640, (r.x1 + r.x2) / 2, 2);
 }
 
-TEST_F(HotbarTest, ADragMovesTheStripTwiceTheFingerNeverSelectsAndSnapsToHalfCells)
+TEST_F(HotbarTest, ADragMovesTheStripTwiceTheFingerNeverSelectsAndSnapsToWholeCells)
 {
     const auto [x, y] = cellCentre(3);
     ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
@@ -96,12 +110,71 @@ TEST_F(HotbarTest, ADragMovesTheStripTwiceTheFingerNeverSelectsAndSnapsToHalfCel
     ui_->eventTouch(touch(x - 30, y, xEvent::TOUCH_MOVED));
     EXPECT_EQ(-60, bar->strip()->getRect().x1);
     EXPECT_TRUE(ui_->eventTouch(touch(x - 30, y, xEvent::TOUCH_LEFT_UP)));
-    EXPECT_EQ(-47, bar->strip()->getRect().x1);
+    EXPECT_EQ(-94, bar->strip()->getRect().x1) << "the nearest whole cell";
+    EXPECT_TRUE(cutCells().empty());
     EXPECT_TRUE(net_.used.empty());
     EXPECT_EQ(0, ui_->getShortcutIndex());
 }
 
-TEST_F(HotbarTest, DraggedFullyLeftTheStripRestsAtItsLastHalfCellWithOnlyTheLeftArrow)
+// The window holds whole cells: none is cut at its edges before any slide,
+// after a slide by the forward arrow, after a click on a cell (a mouse that
+// shakes a pixel or two on the way), after a drag and after the back arrow;
+// a click on a cell selects that cell and leaves the strip where it was.
+TEST_F(HotbarTest, WholeCellsAfterEverySlideAndClickAndAClickSelectsTheCellUnderIt)
+{
+    auto centre = [](I_GUIImage* a) {
+        const Rect2D r = a->getRect();
+        return std::pair{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+    };
+    auto click = [this](std::pair<int, int> at) {
+        const auto [x, y] = at;
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+        ui_->eventTouch(touch(x + 2, y, xEvent::TOUCH_MOVED));
+        ui_->eventTouch(touch(x + 1, y + 1, xEvent::TOUCH_MOVED));
+        return ui_->eventTouch(touch(x + 1, y + 1, xEvent::TOUCH_LEFT_UP));
+    };
+    for (int i = 0; i < ShortcutBar::kCells; ++i)
+        ui_->setShortcutSlot(i, 100 + i, 1, 0, L"item", L"", false);
+    EXPECT_TRUE(cutCells().empty()) << "before any slide";
+    EXPECT_EQ(win.x2, bar->rightArrow()->getRect().x1) << "the forward arrow right after the last cell shown";
+
+    ASSERT_TRUE(click(centre(bar->rightArrow())));
+    const int slid = bar->strip()->getRect().x1;
+    EXPECT_LT(slid, 0);
+    EXPECT_TRUE(cutCells().empty()) << "after the forward arrow";
+    EXPECT_EQ(win.x2, win.x1 + slid + bar->layout().stripW) << "the strip's end at the bar's end";
+
+    ASSERT_TRUE(click(cellCentre(6)));
+    EXPECT_EQ(slid, bar->strip()->getRect().x1) << "a click does not slide the bar";
+    EXPECT_TRUE(cutCells().empty()) << "after a click";
+    EXPECT_EQ(6, ui_->getShortcutIndex());
+    EXPECT_EQ(std::vector<int>{6}, net_.used);
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(std::make_pair(1, 106), held.back());
+    ASSERT_TRUE(click(cellCentre(8)));
+    EXPECT_EQ(8, ui_->getShortcutIndex());
+    EXPECT_EQ(slid, bar->strip()->getRect().x1);
+
+    // A drag back by about a cell and a half, and its lift.
+    const auto [x, y] = cellCentre(7);
+    ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+    for (int dx = 10; dx <= 70; dx += 10)
+        ui_->eventTouch(touch(x + dx, y, xEvent::TOUCH_MOVED));
+    EXPECT_TRUE(ui_->eventTouch(touch(x + 70, y, xEvent::TOUCH_LEFT_UP)));
+    EXPECT_TRUE(cutCells().empty()) << "after a drag, at " << bar->strip()->getRect().x1;
+    EXPECT_EQ(8, ui_->getShortcutIndex()) << "a drag selects nothing";
+    ASSERT_TRUE(click(cellCentre(5)));
+    EXPECT_EQ(5, ui_->getShortcutIndex());
+
+    ASSERT_TRUE(click(centre(bar->leftArrow())));
+    EXPECT_EQ(0, bar->strip()->getRect().x1);
+    EXPECT_TRUE(cutCells().empty()) << "after the back arrow";
+    ASSERT_TRUE(click(cellCentre(3)));
+    EXPECT_EQ(3, ui_->getShortcutIndex());
+    EXPECT_EQ((std::vector<int>{6, 8, 5, 3}), net_.used);
+}
+
+TEST_F(HotbarTest, DraggedFullyLeftTheStripRestsAtItsEndWithOnlyTheLeftArrow)
 {
     int x = win.x2 - 5;
     const int y = (win.y1 + win.y2) / 2;
@@ -111,7 +184,8 @@ TEST_F(HotbarTest, DraggedFullyLeftTheStripRestsAtItsLastHalfCellWithOnlyTheLeft
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_MOVED));
     }
     ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
-    EXPECT_EQ(-423, bar->strip()->getRect().x1);
+    EXPECT_EQ(win.x2 - win.x1 - 848, bar->strip()->getRect().x1) << "the strip's end at the bar's end";
+    EXPECT_TRUE(cutCells().empty());
     EXPECT_TRUE(shown(bar->leftArrow()));
     EXPECT_FALSE(shown(bar->rightArrow()));
 }
@@ -130,7 +204,7 @@ TEST_F(HotbarTest, ATapOnAnArrowSlidesTheStripToItsEndAndGoesNoFurther)
     const auto [rx, ry] = centre(bar->rightArrow());
     EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_PRESSED_DOWN)));
     EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_LEFT_UP)));
-    EXPECT_EQ(-470, bar->strip()->getRect().x1) << "the last four cells, whole at the bar's edge";
+    EXPECT_EQ(win.x2 - win.x1 - 848, bar->strip()->getRect().x1) << "the last cells, whole, the strip's end at the bar's";
     EXPECT_TRUE(shown(bar->leftArrow()));
     EXPECT_FALSE(shown(bar->rightArrow()));
     const auto [lx, ly] = centre(bar->leftArrow());
@@ -163,9 +237,12 @@ TEST_F(HotbarTest, TheEatAndReturnBarsTakeTheHeldItemsNamePlace)
 
 TEST(HotbarRules, SnapCountAndDurabilityTables)
 {
-    for (auto [from, to] :
-         {std::pair{0, 0}, {-20, 0}, {-47, -47}, {-60, -47}, {-94, -94}, {-430, -423}, {-460, -423}, {30, 0}})
-        EXPECT_EQ(to, ShortcutBar::snapStrip(from, 848)) << from;
+    // Four whole cells of 94 in a window of 376: the strip rests at the
+    // nearest whole cell (halfway: the one nearer its start), or with its end
+    // at the window's end (376 - 848).
+    for (auto [from, to] : {std::pair{0, 0}, {-20, 0}, {-47, 0}, {-48, -94}, {-60, -94}, {-94, -94}, {-330, -376},
+                            {-420, -376}, {-424, -376}, {-425, -472}, {-430, -472}, {-472, -472}, {-500, -472}, {30, 0}})
+        EXPECT_EQ(to, ShortcutBar::snapStrip(from, 848, 376)) << from;
     struct Count {
         int count, kind;
         const wchar_t* text;

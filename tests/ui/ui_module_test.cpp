@@ -121,6 +121,10 @@ TEST_F(UiModuleTest, TouchesGoToThePanelsInTheirOrderWithTheHotbarAfterTheQuestP
     ui_->start();
     enterMap();
     const int hotbarY = 720 - 19 - 40;
+    // The middle of the hotbar's third cell.
+    const ShortcutBar& bar = ui_->hotbar();
+    const Rect2D icon = bar.currentPage()->slots[2].image->getRect();
+    const int hotbarX = bar.window()->getRect().x1 + bar.strip()->getRect().x1 + (icon.x1 + icon.x2) / 2;
     struct Case {
         std::vector<UI::Panel> installed;
         int x, y;
@@ -129,7 +133,7 @@ TEST_F(UiModuleTest, TouchesGoToThePanelsInTheirOrderWithTheHotbarAfterTheQuestP
     using P = UI::Panel;
     for (const Case& c :
          {Case{{P::Options, P::ExitDialog}, 640, 100, 1}, Case{{P::Friend, P::Chat}, 640, 100, 1},
-          Case{{P::SettingPanel, P::Task}, 640, hotbarY, 1}, Case{{P::SettingPanel}, 640, hotbarY, -1},
+          Case{{P::SettingPanel, P::Task}, hotbarX, hotbarY, 1}, Case{{P::SettingPanel}, hotbarX, hotbarY, -1},
           Case{{P::DirectionPad, P::Store}, 640, 100, 1}}) {
         std::vector<std::shared_ptr<FakePanel>> panels;
         for (P p : c.installed) {

@@ -257,8 +257,9 @@ void TokenViewController::selectRow(int row)
         return;
     }
     const auto& rec = arrData_[row];
-    if (auto bind = outlet<Button>("bindButton"))
-        bind->hidden = intOf(rec, "vz_isbind") == 1;
+    // The screen is laid out for the account picked: its 绑定手机 row is
+    // there or gone as for that account, not as for the one shown first.
+    placeBindRow(intOf(rec, "vz_isbind") == 1);
     currentAccountName = showCellText(row);
     if (auto lab = outlet<Label>("accountLab"))
         lab->text = currentAccountName;
@@ -294,8 +295,7 @@ void TokenViewController::listButtonClick()
     turnListImage(kPi);
     for (const auto& rec : arrData_)
         if (currentToken_ && tokenOf(rec) == *currentToken_) {
-            if (auto bind = outlet<Button>("bindButton"))
-                bind->hidden = intOf(rec, "vz_isbind") != 0;
+            placeBindRow(intOf(rec, "vz_isbind") != 0);
             break;
         }
 }

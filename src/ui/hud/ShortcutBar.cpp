@@ -18,7 +18,9 @@
 #include "net/NetSubInterfaces.h"
 #include "widgets/WidgetSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -119,7 +121,7 @@ void ShortcutBar::start()
     Layout d;
     lay_.stripW = scaled(d.stripW);
     lay_.cellH = scaled(d.cellH);
-    lay_.windowW = scaled(d.windowW);
+    lay_.windowW = kShownCells * (lay_.stripW / kCells);
     lay_.iconSize = scaled(d.iconSize);
     lay_.pad = static_cast<int>(d.pad * scale_);
     lay_.spacing = static_cast<int>(d.spacing * scale_);
@@ -503,6 +505,7 @@ bool ShortcutBar::slideTouch(bool down, float x, float y)
         }
         if (anchor_ == 0) {
             anchor_ = dragStart_ = xi;
+            stripAtPress_ = strip_->getRect().x1;
             dragged_ = false;
             return true;
         }
@@ -519,7 +522,10 @@ bool ShortcutBar::slideTouch(bool down, float x, float y)
         }
         return true;
     }
-    const int nx = snapStrip(strip_->getRect().x1, lay_.stripW);
+    // A press and lift that was no drag is a click: the strip goes back to
+    // where it rested, so the cell under the pointer is the one it picks.
+    const int nx = dragged_ || anchor_ == 0 ? snapStrip(strip_->getRect().x1, lay_.stripW, lay_.windowW)
+                                             : stripAtPress_;
     strip_->setRect({nx, 0, lay_.stripW + nx, lay_.cellH});
     updateArrows(visible_);
     anchor_ = 0;
@@ -528,27 +534,25 @@ bool ShortcutBar::slideTouch(bool down, float x, float y)
     return dragged;
 }
 
-int ShortcutBar::snapStrip(int x1, int stripW)
+int ShortcutBar::snapStrip(int x1, int stripW, int windowW)
 {
-    const int h = stripW / 18; // half a cell
-    int x = (x1 / h) * h;
-    if (x > 0)
-        x = 0;
-    if (x + stripW <= h + 4 * (stripW / 9))
-        x += h;
-    return x;
-}
-
-int ShortcutBar::lastPageX() const
-{
-    // Whole cells from the window's left edge: the strip's last cells, the
-    // first of them not cut at the bar's edge.
-    const int pitch = lay_.stripW / 9;
+    const int pitch = stripW / kCells;
+    const int last = std::min(0, windowW - stripW); // the strip's end at the window's end
     if (pitch <= 0)
         return 0;
-    const int over = lay_.stripW - lay_.windowW;
-    return over <= 0 ? 0 : -((over + pitch - 1) / pitch) * pitch;
+    // The resting places: every whole cell at the window's start, short of
+    // the end, and the end. The nearest wins; halfway, the one nearer the
+    // strip's start.
+    int best = 0;
+    for (int x = 0; x > last; x -= pitch)
+        if (x - last >= pitch / 2 && std::abs(x1 - x) < std::abs(x1 - best))
+            best = x;
+    if (std::abs(x1 - last) < std::abs(x1 - best))
+        best = last;
+    return best;
 }
+
+int ShortcutBar::lastPageX() const { return std::min(0, lay_.windowW - lay_.stripW); }
 
 int ShortcutBar::leftEdge() const
 {
@@ -583,7 +587,7 @@ void ShortcutBar::updateArrows(bool visible)
     }
     const int x = strip_->getRect().x1;
     arrowL_->setVisible(x < 0);
-    arrowR_->setVisible(x + lay_.stripW / 18 + 4 * (lay_.stripW / 9) - 5 > 0);
+    arrowR_->setVisible(x > lastPageX());
 }
 
 void ShortcutBar::showOxygenBar()

@@ -42,8 +42,11 @@ public:
         std::wstring heldIcon;
     };
     // Design sizes (1280 x 720), scaled once by start on tall screens.
+    // The window shows this many whole cells of the strip: a cell is never
+    // cut at the bar's edges while the strip rests.
+    static constexpr int kShownCells = 4;
     struct Layout {
-        int stripW = 848, cellH = 86, windowW = 423, iconSize = 54, pad = 6, spacing = 40;
+        int stripW = 848, cellH = 86, windowW = 376, iconSize = 54, pad = 6, spacing = 40;
         int iconLeft = 15, iconTop = 10, countBox = 18, oxygenW = 240, oxygenH = 34;
         int expW = 423, expH = 17, bottom = 19, progressW = 366, progressH = 15, arrowW = 74, arrowH = 54;
     };
@@ -115,9 +118,10 @@ public:
     static std::wstring durabilityPicture(int percent);
     // The count text of a cell.
     static std::wstring countText(int count, int kind);
-    // Where a released strip rests: the nearest half cell to the left, within
-    // the window.
-    static int snapStrip(int x, int stripW);
+    // Where a released strip rests: at the nearest whole cell (halfway, the
+    // one nearer the strip's start), or with its end at the window's end;
+    // never beyond either end.
+    static int snapStrip(int x, int stripW, int windowW);
 
 private:
     void createImages();
@@ -128,7 +132,7 @@ private:
     void updateArrows(bool visible);
     void setPicture(I_GUIImage* image, const std::wstring& path);
     void showPage(Page& page, bool shown);
-    // The strip's place after the forward arrow: its last cells, whole.
+    // The strip's place after the forward arrow: its end at the window's end.
     int lastPageX() const;
     void placeWarning();
     void placeLikeCaption(I_Text* text, int width);
@@ -175,7 +179,7 @@ private:
     int iconShift_ = 0, countLift_ = 0, frameExtra_ = 6;
     Layout lay_;
     int selected_ = 0;
-    int anchor_ = 0, dragStart_ = 0;
+    int anchor_ = 0, dragStart_ = 0, stripAtPress_ = 0;
     bool dragged_ = false;
     std::shared_ptr<I_Timer> expTimer_;
     int expTicks_ = 0;
