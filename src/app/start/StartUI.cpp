@@ -140,13 +140,15 @@ void StartUI::attach()
             return false;
         });
         // The desktop's mouse already arrives here as touch 0, so the window
-        // takes touches only: a click must not reach it twice.
+        // takes touches only: a click must not reach it twice. Ahead of the
+        // game's on-screen controls (3), whenever either was registered: a
+        // wait in the game lies over them.
         block_->eventReceiver->regTouchEvent(
             [weak](const xEvent::xTouchInput& t) {
                 auto a = weak.lock();
                 return a && a->self->onTouch(t);
             },
-            3);
+            2);
         block_->eventReceiver->regKeyEvent([weak](const xEvent::xKeyInput& k) {
             auto a = weak.lock();
             return a && a->self->onKey(k);
