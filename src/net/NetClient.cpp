@@ -220,8 +220,13 @@ void NetClient::sendWaitingChunkRequests()
     if (chunkWaiting_.empty() || !transport_)
         return;
     const std::int64_t now = util::steadyMillis();
-    while (!chunkInFlight_.empty() && now - chunkInFlight_.front().atMs >= kChunkAnswerWaitMs)
+    bool ranOut = false;
+    while (!chunkInFlight_.empty() && now - chunkInFlight_.front().atMs >= chunkAnswerWaitMs_) {
         chunkInFlight_.pop_front();
+        ranOut = true;
+    }
+    if (ranOut)
+        chunkAnswerWaitMs_ = std::min<std::int64_t>(chunkAnswerWaitMs_ * 2, kChunkAnswerWaitMaxMs);
     flushBacklog();
     constexpr int kBody = 5 + int(sizeof(pos_t<short>));
     char body[kBody] = {static_cast<char>(msgByte(ClientMsg::RequestChunk)), char(sizeof(pos_t<short>)), 0, 0, 0};
@@ -237,6 +242,7 @@ void NetClient::sendWaitingChunkRequests()
 
 void NetClient::chunkAnswered(pos_t<short> chunk)
 {
+    chunkAnswerWaitMs_ = kChunkAnswerWaitMs; // the server answers
     for (auto it = chunkInFlight_.begin(); it != chunkInFlight_.end(); ++it)
         if (it->chunk.x == chunk.x && it->chunk.y == chunk.y && it->chunk.z == chunk.z) {
             chunkInFlight_.erase(it);
@@ -248,6 +254,7 @@ void NetClient::forgetChunkRequests()
 {
     chunkWaiting_.clear();
     chunkInFlight_.clear();
+    chunkAnswerWaitMs_ = kChunkAnswerWaitMs;
 }
 
 void NetClient::dropBacklog(const wchar_t* why)

@@ -44,9 +44,13 @@ public:
     // rest, and a server that stops reading has no more than that of places
     // left in its buffers. Other frames go first. A request unanswered after
     // kChunkAnswerWaitMs no longer counts: a server that drops requests does
-    // not stop the loading for good.
+    // not stop the loading for good. Each time requests run out so with no
+    // answer in between, the wait doubles (up to kChunkAnswerWaitMaxMs), so a
+    // server that reads nothing for long gets a few such rounds, not one
+    // every kChunkAnswerWaitMs.
     static constexpr std::size_t kChunkRequestsInFlight = 32;
     static constexpr int kChunkAnswerWaitMs = 10000;
+    static constexpr int kChunkAnswerWaitMaxMs = 160000;
     static constexpr int kReconnectDelayMs = 8000;
     static constexpr int kJsonTextChars = 409600;
     // The protocol-mismatch tip shown to the player: head, the server's text, tail.
@@ -206,6 +210,7 @@ protected:
     };
     std::deque<pos_t<short>> chunkWaiting_;    // in the order asked
     std::deque<SentRequest> chunkInFlight_;    // in the order sent
+    std::int64_t chunkAnswerWaitMs_ = kChunkAnswerWaitMs;
     bool sendStalled_ = false; // the last short wait ran out with frames held
     LinkState state_ = LinkState::Idle;
     int reconnectCallId_ = 0;

@@ -212,7 +212,8 @@ TEST_F(Requests, ALaterPlaceWinsRequestsHeldForPlacesLeftAreNeverSent)
 // However many cells a window asks for, no more than a bound of requests is
 // on its way at a time: the rest waits in the client, where a later window
 // withdraws it, and leaves as the server answers. Other frames do not wait
-// for them. A request never answered stops counting after a while.
+// for them. A request never answered stops counting after a while, longer
+// each time no answer came in between.
 TEST_F(Requests, OnlyABoundOfRequestsIsOnItsWayTheRestLeavesAsTheServerAnswers)
 {
     const std::size_t bound = NetClient::kChunkRequestsInFlight;
@@ -255,6 +256,10 @@ TEST_F(Requests, OnlyABoundOfRequestsIsOnItsWayTheRestLeavesAsTheServerAnswers)
     MapInfo later{498, 498, 2, 2};
     ASSERT_TRUE(map.request_force(&later));
     EXPECT_EQ(4u, client.chunkRequestsWaiting()) << "the later window's alone, behind those on their way";
+    // No answer since the last run-out: the next wait is twice as long.
+    clock.advanceMs(NetClient::kChunkAnswerWaitMs);
+    client.update();
+    EXPECT_EQ(4u, client.chunkRequestsWaiting());
     clock.advanceMs(NetClient::kChunkAnswerWaitMs);
     client.update();
     EXPECT_EQ(square(498, 498, 2, 2), asSet(requests()));
