@@ -111,6 +111,8 @@ public:
     // A window of the game screen is open and holds the keys: the other
     // windows do not open meanwhile.
     virtual bool isWindowOpen() { return false; }
+    // The exit dialog (continue, quit) is open.
+    virtual bool isExitDialogOpen() { return false; }
     // The eat bar runs for about ms; onUseItem when it runs full.
     virtual void showEatBar(int /*ms*/) {}
     virtual void hideEatBar() {}

@@ -4,12 +4,14 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
+#include "core/util/high_resolution_timer.h"
 #include "net/I_TcpLayer.h"
 #include "net/I_Zlibs.h"
 #include "net/IncomingCheck.h"
 #include "net/NetLog.h"
 #include "net/WireReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -90,6 +92,7 @@ bool NetClient::start(const char* host, int port)
         state_ = LinkState::Failed;
         return false;
     }
+    forgetChunkRequests(); // a link of its own from here
     installConnectCallback();
     transport_->disconnectCallback = [this] { OnDisconnectDeal(); };
     transport_->receiveCallback = [this](char* data, int len) { parseMsg(data, len); };
@@ -109,6 +112,7 @@ void NetClient::update()
     if (std::shared_ptr<I_TcpLayer> pumped = transport_)
         pumped->update();
     flushBacklog();
+    sendWaitingChunkRequests();
 }
 
 void NetClient::regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn)
@@ -137,7 +141,6 @@ void NetClient::parseMsg(char* data, int total)
 {
     if (!data || total < 5)
         return;
-    ++framesReceived_;
     WireReader head(data, total);
     const int id = head.u8();
     const std::int32_t len = head.i32();
@@ -226,26 +229,57 @@ void NetClient::flushBacklog()
 
 void NetClient::withdrawChunkRequests(const std::function<bool(pos_t<short>)>& wanted)
 {
-    constexpr std::size_t kRequestBody = 5 + sizeof(pos_t<short>);
-    for (auto it = backlog_.begin(); it != backlog_.end();) {
-        const std::vector<char>& body = *it;
-        if (body.size() == kRequestBody && static_cast<unsigned char>(body[0]) == msgByte(ClientMsg::RequestChunk)) {
-            pos_t<short> chunk;
-            std::memcpy(&chunk, body.data() + 5, sizeof chunk);
-            if (!wanted || !wanted(chunk)) {
-                backlogBytes_ -= body.size() + kBacklogFrameCost;
-                it = backlog_.erase(it);
-                continue;
-            }
-        }
-        ++it;
+    // Only what waits here can be taken back: what is on its way is the server's.
+    chunkWaiting_.erase(std::remove_if(chunkWaiting_.begin(), chunkWaiting_.end(),
+                                       [&](pos_t<short> c) { return !wanted || !wanted(c); }),
+                        chunkWaiting_.end());
+}
+
+void NetClient::sendWaitingChunkRequests()
+{
+    if (chunkWaiting_.empty() || !transport_)
+        return;
+    const std::int64_t now = util::steadyMillis();
+    bool ranOut = false;
+    while (!chunkInFlight_.empty() && now - chunkInFlight_.front().atMs >= chunkAnswerWaitMs_) {
+        chunkInFlight_.pop_front();
+        ranOut = true;
     }
-    // The link has not taken anything meanwhile: a stall stays a stall, and
-    // the requests sent again wait for no room.
+    if (ranOut)
+        chunkAnswerWaitMs_ = std::min<std::int64_t>(chunkAnswerWaitMs_ * 2, kChunkAnswerWaitMaxMs);
+    flushBacklog();
+    constexpr int kBody = 5 + int(sizeof(pos_t<short>));
+    char body[kBody] = {static_cast<char>(msgByte(ClientMsg::RequestChunk)), char(sizeof(pos_t<short>)), 0, 0, 0};
+    while (backlog_.empty() && !chunkWaiting_.empty() && chunkInFlight_.size() < kChunkRequestsInFlight) {
+        const pos_t<short> chunk = chunkWaiting_.front();
+        std::memcpy(body + 5, &chunk, sizeof chunk);
+        if (!transport_->send(body, kBody))
+            return; // the link is full: the rest waits for the next pump
+        chunkWaiting_.pop_front();
+        chunkInFlight_.push_back({chunk, now});
+    }
+}
+
+void NetClient::chunkAnswered(pos_t<short> chunk)
+{
+    chunkAnswerWaitMs_ = kChunkAnswerWaitMs; // the server answers
+    for (auto it = chunkInFlight_.begin(); it != chunkInFlight_.end(); ++it)
+        if (it->chunk.x == chunk.x && it->chunk.y == chunk.y && it->chunk.z == chunk.z) {
+            chunkInFlight_.erase(it);
+            return;
+        }
+}
+
+void NetClient::forgetChunkRequests()
+{
+    chunkWaiting_.clear();
+    chunkInFlight_.clear();
+    chunkAnswerWaitMs_ = kChunkAnswerWaitMs;
 }
 
 void NetClient::dropBacklog(const wchar_t* why)
 {
+    forgetChunkRequests();
     if (backlog_.empty())
         return;
     netLog(L"game server: " + std::to_wstring(backlog_.size()) + L" held-back messages not sent: " + why);

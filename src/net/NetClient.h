@@ -37,6 +37,20 @@ public:
     // The one short wait a burst gets for the link, in steps.
     static constexpr int kSendWaitMs = 100;
     static constexpr int kSendRetryStepMs = 5;
+    // Chunk requests, the one kind of frame the map takes back, wait in the
+    // client until the server has answered those before them: at most
+    // kChunkRequestsInFlight are on their way at any time (sent, not yet
+    // answered with a chunk or "no chunk"), so a later place withdraws the
+    // rest, and a server that stops reading has no more than that of places
+    // left in its buffers. Other frames go first. A request unanswered after
+    // kChunkAnswerWaitMs no longer counts: a server that drops requests does
+    // not stop the loading for good. Each time requests run out so with no
+    // answer in between, the wait doubles (up to kChunkAnswerWaitMaxMs), so a
+    // server that reads nothing for long gets a few such rounds, not one
+    // every kChunkAnswerWaitMs.
+    static constexpr std::size_t kChunkRequestsInFlight = 32;
+    static constexpr int kChunkAnswerWaitMs = 10000;
+    static constexpr int kChunkAnswerWaitMaxMs = 160000;
     static constexpr int kReconnectDelayMs = 8000;
     static constexpr int kJsonTextChars = 409600;
     // The protocol-mismatch tip shown to the player: head, the server's text, tail.
@@ -133,9 +147,9 @@ public:
     // Frames held back until the link takes them, and the bytes they count.
     std::size_t backlogFrames() const { return backlog_.size(); }
     std::size_t backlogBytes() const { return backlogBytes_; }
-    // Frames the game server has sent (on any link); a count that stands
-    // still means the server says nothing.
-    std::uint64_t framesReceived() const { return framesReceived_; }
+    // Chunk requests waiting for room among those on their way, and those on their way.
+    std::size_t chunkRequestsWaiting() const { return chunkWaiting_.size(); }
+    std::size_t chunkRequestsInFlight() const { return chunkInFlight_.size(); }
 
 protected:
     bool sendMsg(ClientMsg id, const void* payload, int len);
@@ -143,6 +157,12 @@ protected:
     // them; drops them when the link has failed.
     void flushBacklog();
     void dropBacklog(const wchar_t* why);
+    // Sends waiting chunk requests while fewer than the bound are on their way.
+    void sendWaitingChunkRequests();
+    // The server answered a request (a chunk or "no chunk" there).
+    void chunkAnswered(pos_t<short> chunk);
+    // A new or lost link: nothing waits, nothing is on its way.
+    void forgetChunkRequests();
     bool sendJson(const std::wstring& name, const std::wstring& context);
     // Adds the client's own decoder of every message it reads itself to the
     // handler table, once, before the link starts.
@@ -189,7 +209,13 @@ protected:
     std::vector<char> sendBuffer_;
     std::deque<std::vector<char>> backlog_; // whole bodies, oldest first
     std::size_t backlogBytes_ = 0;
-    std::uint64_t framesReceived_ = 0;
+    struct SentRequest {
+        pos_t<short> chunk;
+        std::int64_t atMs; // steady ms
+    };
+    std::deque<pos_t<short>> chunkWaiting_;    // in the order asked
+    std::deque<SentRequest> chunkInFlight_;    // in the order sent
+    std::int64_t chunkAnswerWaitMs_ = kChunkAnswerWaitMs;
     bool sendStalled_ = false; // the last short wait ran out with frames held
     LinkState state_ = LinkState::Idle;
     int reconnectCallId_ = 0;

@@ -49,6 +49,7 @@ void NetClient::installDecoders()
     dispatcher_.on(ServerMsg::NoChunk, [this](void* p, int len) {
         WireReader r(p, len);
         const int x = r.i16(), y = r.i16(), z = r.i16();
+        chunkAnswered({short(x), short(y), short(z)});
         if (chunkSink)
             chunkSink->onNoChunk(x, y, z);
     });
@@ -150,6 +151,14 @@ void NetClient::onRecvChunkData(void* payload, int len)
     if (!zlib_ || !zlib_->uncompress(chunkBuffer_.get(), &out, payload, len)) {
         netLog(L"game server: a chunk record that does not inflate into its buffer dropped");
         return;
+    }
+    // The record's own position answers its request: format 7 after its
+    // format byte, format 6 two bytes later.
+    const auto* b = reinterpret_cast<const unsigned char*>(chunkBuffer_.get());
+    const int at = b[0] == 7 ? 1 : b[0] == 6 ? 3 : -1;
+    if (at > 0 && out >= at + 6) {
+        auto i16 = [b](int k) { return short(std::uint16_t(b[k] | (b[k + 1] << 8))); };
+        chunkAnswered({i16(at), i16(at + 2), i16(at + 4)});
     }
     if (chunkSink)
         chunkSink->onChunkRecord(chunkBuffer_.get(), out);

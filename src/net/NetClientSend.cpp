@@ -6,6 +6,7 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "net/GbkCut.h"
+#include "net/I_TcpLayer.h"
 #include "net/JsonText.h"
 #include "net/NetLog.h"
 
@@ -69,7 +70,22 @@ bool NetClient::sendNamedMsg(const wchar_t* name, const void* data, int len)
 
 // --- fixed layouts ---
 
-bool NetClient::requestChunk(pos_t<short> chunk) { return sendMsg(ClientMsg::RequestChunk, &chunk, sizeof chunk); }
+bool NetClient::requestChunk(pos_t<short> chunk)
+{
+    if (!transport_)
+        return false;
+    if (state_ == LinkState::Failed || state_ == LinkState::Lost || state_ == LinkState::Reconnecting) {
+        netLog(L"game server: message 2 not sent, the client is not connected");
+        return false;
+    }
+    if (transport_->linkDown()) {
+        netLog(L"game server: message 2 not sent, the link has failed");
+        return false;
+    }
+    chunkWaiting_.push_back(chunk);
+    sendWaitingChunkRequests();
+    return true;
+}
 
 bool NetClient::login(const wchar_t* account)
 {

@@ -182,6 +182,11 @@ public:
     // A window holds the keys: a window of this screen (not the exit dialog)
     // or the inventory.
     bool isWindowOpen() override;
+    bool isExitDialogOpen() override
+    {
+        I_HudPanel* exit = panel(Panel::ExitDialog);
+        return exit && exit->isOpen();
+    }
     bool eventKey(const xEvent::xKeyInput& k);
     bool eventUser(int id, int value);
     void toggleHud(bool show);

@@ -13,6 +13,7 @@
 #include "world/MapInfo.h"
 #include "base/Pos.h"
 
+#include <cstdint>
 #include <vector>
 
 class I_Chunk;
@@ -41,5 +42,8 @@ public:
     virtual bool hasNoChunk(int cx, int cz) = 0;
     // Every cell that holds a chunk, wherever it lies (main thread).
     virtual void loadedCells(std::vector<pos_t<short>>& out) = 0;
+    // Answers (a chunk or "no chunk") taken so far for cells the request
+    // window waits for: a count that moves while the awaited ground arrives.
+    virtual std::uint64_t answersTaken() const { return 0; }
     virtual ~I_Map() = default;
 };

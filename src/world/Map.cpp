@@ -201,6 +201,7 @@ void Map::donePending(int cx, int cy, int cz)
     if (it == pending_.end())
         return;
     pending_.erase(it);
+    ++answersTaken_;
     if (pending_.empty())
         requestBusy_ = false;
 }
@@ -286,7 +287,9 @@ void Map::storeChunk(I_Chunk* chunk)
         chunk->release();
         return;
     }
-    if (cell(pos.x, pos.z) != 0) {
+    // A chunk the server delivers after saying it had none there is its
+    // later word: the chunk takes the mark's place (the player may stand on it).
+    if (cell(pos.x, pos.z) != 0 && cell(pos.x, pos.z) != NoChunk) {
         donePending(pos.x, pos.y, pos.z);
         chunk->release();
         return;

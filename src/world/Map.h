@@ -44,9 +44,11 @@ public:
     bool isChunkMissing(int cx, int cy, int cz) override;
     bool hasNoChunk(int cx, int cz) override;
     void loadedCells(std::vector<pos_t<short>>& out) override;
+    std::uint64_t answersTaken() const override { return answersTaken_; }
 
     // Stores a chunk made elsewhere (takes over its reference), as a parsed
-    // record is stored: a chunk for an occupied, marked or foreign cell is released.
+    // record is stored: a chunk for an occupied or foreign cell is released;
+    // one for a cell marked "no chunk" takes the mark's place.
     void storeChunk(I_Chunk* chunk);
 
     // Where the camera stands (engine units); false without a camera. The
@@ -118,6 +120,7 @@ private:
     std::unordered_set<std::uint32_t> loaded_;
     MapInfo window_;
     std::map<std::int64_t, pos_t<short>> pending_;
+    std::uint64_t answersTaken_ = 0; // answers to pending cells
     std::shared_ptr<I_BrightCalc> bright_;
     std::atomic<bool> brightCancel_{false};
     I_TimerFactory* timers_ = nullptr;

@@ -7,12 +7,20 @@
 // place; places (message 132) onto ground that arrives late leave the player
 // waiting there, never falling below the ground; a burst of places while the
 // server reads nothing asks for nothing of the places left behind and keeps
-// the link; a place whose ground never comes shows the load, and the server's silence is told
-// with a retry that brings the player in. Placed far and back, the player
+// the link, and the server reads no request of a place left after the last
+// place's; a place whose ground never comes shows the load, and 30 s without
+// its ground (while the server sends its heartbeat, other players' moves and
+// far cube changes) are told with 重试, which brings the player in, and 退出,
+// Esc opening the exit dialog over the notice; a "no chunk" for the place's
+// own chunk followed by that chunk lands the player on it. Placed far and back, the player
 // stands on the ground that was let go and came again; leaps land on their
 // ground, at the world's last chunks too, and a place that comes while a
 // leap waits for its ground lands the player on the placed ground's top.
 #include "app/start/StartUI.h"
+#include "net/NetClient.h"
+#include "ui/UI.h"
+#include "ui/hud/GameExitContinue.h"
+#include "widgets/UIButton.h"
 #include "platform/App.h"
 #include "engine/gui/I_Text.h"
 #include "game/PeerWorld.h"
@@ -320,6 +328,18 @@ TEST_F(PlacedAgainAndAgain, ABurstOfPlacesWhileTheServerReadsNothingAsksForNoPla
     const int px = 60050, pz = 60050; // chunk (37, 37): far from all of them
     peer->command("msg 133 " + record(px, 7000, pz));
     framesFor(300);
+    // What the client has sent that the server has not read: the link's own
+    // queue, the client's chunk requests held back, the bytes at the server.
+    peer->command("link unread");
+    const auto unread = peer->waitFor(
+        [](const nlohmann::json& e) { return e.value("ev", "") == "link" && e.value("what", "") == "unread"; });
+    ASSERT_TRUE(unread.has_value());
+    auto* net = dynamic_cast<NetClient*>(Plug::find(svc::NetClient));
+    ASSERT_NE(nullptr, net);
+    RecordProperty("unread_at_the_server_bytes", std::to_string(unread->value("bytes", -1)));
+    RecordProperty("chunk_requests_waiting_in_the_client", std::to_string(net->chunkRequestsWaiting()));
+    RecordProperty("frames_held_back_in_the_client", std::to_string(net->backlogFrames()));
+    EXPECT_LE(net->chunkRequestsInFlight(), NetClient::kChunkRequestsInFlight);
     peer->command("resume");
 
     CameraEx* cam = controller();
@@ -328,10 +348,12 @@ TEST_F(PlacedAgainAndAgain, ABurstOfPlacesWhileTheServerReadsNothingAsksForNoPla
     EXPECT_NEAR(float(pz), eye().Z, 50.f);
 
     // The one link throughout, and what the server read of it: once the last
-    // place's chunks are asked for, nothing of a place left behind is.
+    // place's chunks are asked for, nothing of a place left behind is; and
+    // what was read of the places left is no more than the bound of requests
+    // on their way at a time, for each time they stopped counting unanswered.
     const std::vector<nlohmann::json> events = eventsUpToNow();
     bool lastPlaceAsked = false;
-    int requests = 0, leftBehind = 0;
+    int requests = 0, leftBehind = 0, beforeLast = 0;
     for (const auto& e : events) {
         const std::string ev = e.value("ev", "");
         EXPECT_NE("closed", ev) << "the link was closed";
@@ -345,9 +367,15 @@ TEST_F(PlacedAgainAndAgain, ABurstOfPlacesWhileTheServerReadsNothingAsksForNoPla
             lastPlaceAsked = true;
         else if (lastPlaceAsked)
             ++leftBehind;
+        else
+            ++beforeLast;
     }
     EXPECT_TRUE(lastPlaceAsked);
     EXPECT_EQ(0, leftBehind) << "of " << requests << " chunk requests read";
+    RecordProperty("requests_of_places_left_read", std::to_string(beforeLast));
+    const int burstMs = 300 * 3 * 10 + 2000; // the frames' game time, and some
+    EXPECT_LE(beforeLast, int(NetClient::kChunkRequestsInFlight) * (1 + burstMs / NetClient::kChunkAnswerWaitMs))
+        << "of " << requests << " chunk requests read";
     ASSERT_TRUE(until([&] {
         const std::vector<std::array<int, 3>> r = reported();
         return !r.empty() && std::abs(r.back()[0] - px) <= 50 && std::abs(r.back()[2] - pz) <= 50;
@@ -359,36 +387,113 @@ TEST_F(PlacedAgainAndAgain, ABurstOfPlacesWhileTheServerReadsNothingAsksForNoPla
     EXPECT_GT(collisionTrianglesUnder(px, pz), 0) << "no ground to stand on at the last place";
 }
 
+TEST_F(PlacedAgainAndAgain, ANoChunkForThePlacesOwnChunkThenThatChunkThePlayerStandsOnIt)
+{
+    enterTheWorld();
+    // The server first says it has no chunk under the place, then sends it.
+    const int px = 60050, pz = 60050, cx = px / 1600, cz = pz / 1600;
+    peer->command("absent " + std::to_string(cx) + " " + std::to_string(cz));
+    peer->command("msg 132 " + record(px, 7000, pz));
+    ASSERT_TRUE(peer->waitFor(
+        [&](const nlohmann::json& e) {
+            return e.value("ev", "") == "served" && e.value("what", "") == "no chunk" && e.value("x", -1) == cx &&
+                   e.value("z", -1) == cz;
+        },
+        nettest::kWaitMs, [this] { frame(); }))
+        << "the place's chunk was never asked for";
+    framesFor(1000);
+    EXPECT_FALSE(layer()->isAreaReady(px, pz)) << "the place's own chunk is not there";
+    EXPECT_TRUE(controller()->holding()) << "the player waits for the ground";
+    peer->command("chunk " + std::to_string(cx) + " " + std::to_string(cz));
+
+    float lowest = eye().Y;
+    auto drawn = [&] { return layer()->isChunkShown({px / 100, 70, pz / 100}); };
+    ASSERT_TRUE(standsOrFalls(lowest, drawn)) << "the player never came to stand on the chunk that came";
+    EXPECT_GE(lowest, float(kLowestGround)) << "fell through the ground";
+    EXPECT_GT(collisionTrianglesUnder(px, pz), 0) << "no ground to stand on";
+    EXPECT_NEAR(float(px), eye().X, 50.f);
+    EXPECT_NEAR(float(pz), eye().Z, 50.f);
+}
+
 namespace {
 
 // The same world with the program's own start screen, which tells a wait in
-// the game.
+// the game, and the game's UI, whose Esc opens the exit dialog.
 class PlacedInSilence : public PlacedAgainAndAgain {
 protected:
     StartUI screen;
     ScopedPublish publishScreen{svc::StartUI, static_cast<I_StartUI*>(&screen)};
+    ::UI ui;
+    ScopedPublish publishUI{svc::UI, static_cast<I_UI*>(&ui)};
 
-    void click(I_Text* t)
+    void SetUp() override
     {
-        const Rect2D r = t->getRect();
+        PlacedAgainAndAgain::SetUp();
+        // The UI's pictures, where the client driver finds them.
+        const std::string media = std::string(platform::resourceRoot()) + "media/ui/chinese/";
+        std::wcsncpy(g.block.uiMediaPath, utf8ToWide(media).c_str(), 511);
+        ui.start(); // as the client driver starts it, before the world
+    }
+    void TearDown() override
+    {
+        PlacedAgainAndAgain::TearDown();
+        platform::resetQuit();
+    }
+    void clickAt(int x, int y)
+    {
         for (auto kind : {irr::EMIE_LMOUSE_PRESSED_DOWN, irr::EMIE_LMOUSE_LEFT_UP}) {
             irr::SEvent e{};
             e.EventType = irr::EET_MOUSE_INPUT_EVENT;
             e.MouseInput.Event = kind;
-            e.MouseInput.X = (r.x1 + r.x2) / 2;
-            e.MouseInput.Y = (r.y1 + r.y2) / 2;
+            e.MouseInput.X = x;
+            e.MouseInput.Y = y;
             e.MouseInput.ButtonStates = kind == irr::EMIE_LMOUSE_LEFT_UP ? 0 : irr::EMBSM_LEFT;
             g.engine->receiver().OnEvent(e);
         }
+        frame();
     }
-    // Game time passes, the frames of the game loop with it.
+    void click(Rect2D r) { clickAt((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2); }
+    void click(I_Text* t) { click(t->getRect()); }
+    void press(irr::EKEY_CODE key)
+    {
+        for (bool down : {true, false}) {
+            irr::SEvent e{};
+            e.EventType = irr::EET_KEY_INPUT_EVENT;
+            e.KeyInput.Key = key;
+            e.KeyInput.PressedDown = down;
+            g.engine->receiver().OnEvent(e);
+        }
+        frame();
+    }
+    GameExitContinue* exitDialog() { return dynamic_cast<GameExitContinue*>(ui.panel(::UI::Panel::ExitDialog)); }
+
+    // Game time passes, the frames of the game loop with it. The server keeps
+    // talking meanwhile (its heartbeat, when asked for, comes by itself):
+    // another player walks about, and cubes change far away, every second.
     void seconds(int s)
     {
         for (int i = 0; i < s * 10; ++i) {
+            if (talking && i % 10 == 0) {
+                ++said;
+                peer->command("player pos 2 " + std::to_string(7250 + (said % 7) * 100) + " 6500 7350 90");
+                peer->command("cube ins " + std::to_string(700 + said % 5) + " 65 700 1");
+            }
             g.frames(90, 90);
             frame(); // 10 ms more
         }
     }
+    // A place whose ground never comes, while the server keeps talking.
+    void placedWhereNoGroundComes()
+    {
+        peer->command("player enter 2 小红 7250 6500 7350");
+        peer->command("link heartbeat 100");
+        talking = true;
+        peer->command("serve off"); // reads on, answers nothing
+        peer->command("msg 132 " + record(60050, 7000, 60050));
+        ASSERT_TRUE(until([&] { return screen.groundWait(); })) << "the wait was never shown";
+    }
+    bool talking = false;
+    int said = 0;
 };
 
 } // namespace
@@ -397,10 +502,7 @@ TEST_F(PlacedInSilence, APlaceWhoseGroundNeverComesShowsTheLoadThenTheSilenceAnd
 {
     enterTheWorld();
     EXPECT_FALSE(screen.groundWait());
-    peer->command("serve off"); // reads on, answers nothing
-    const int px = 60050, pz = 60050;
-    peer->command("msg 132 " + record(px, 7000, pz));
-    ASSERT_TRUE(until([&] { return screen.groundWait(); })) << "the wait was never shown";
+    placedWhereNoGroundComes();
     EXPECT_TRUE(screen.hasWelcome());
     EXPECT_TRUE(screen.loadingTextVisible());
     EXPECT_EQ(nullptr, screen.retryButton());
@@ -414,9 +516,31 @@ TEST_F(PlacedInSilence, APlaceWhoseGroundNeverComesShowsTheLoadThenTheSilenceAnd
     ASSERT_NE(nullptr, screen.quitButton());
     EXPECT_EQ(L"游戏服务器没有响应", screen.labelText());
     EXPECT_TRUE(screen.labelVisible());
+    // (a frame of 9 bytes: the heartbeat's)
+    EXPECT_TRUE(peer->waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "sent" && e.value("bytes", 0) == 9; }, 0))
+        << "the server kept talking";
+
+    // Esc opens the exit dialog over the notice, as anywhere in the game;
+    // Esc closes it again, and so does its continue button: the notice stays.
+    press(irr::KEY_ESCAPE);
+    EXPECT_FALSE(platform::quitRequested()) << "Esc ended the program";
+    ASSERT_NE(nullptr, exitDialog());
+    ASSERT_TRUE(exitDialog()->isOpen()) << "Esc opened no exit dialog over the notice";
+    press(irr::KEY_ESCAPE);
+    EXPECT_FALSE(exitDialog()->isOpen());
+    press(irr::KEY_ESCAPE);
+    ASSERT_TRUE(exitDialog()->isOpen());
+    ASSERT_EQ(2u, exitDialog()->buttons().size());
+    click(exitDialog()->buttons()[0]->getRect()); // 继续游戏
+    EXPECT_FALSE(exitDialog()->isOpen()) << "the dialog over the notice took no click";
+    EXPECT_FALSE(platform::quitRequested());
+    ASSERT_NE(nullptr, screen.retryButton()) << "the notice went with the dialog";
+    EXPECT_TRUE(screen.labelVisible());
 
     // The server is back; 重试 connects again, the server places the player
     // at its spawn, and its ground brings the player in.
+    peer->command("link heartbeat off");
+    talking = false;
     peer->command("serve on");
     click(screen.retryButton());
     EXPECT_EQ(nullptr, screen.retryButton());
@@ -521,4 +645,29 @@ TEST_F(PlacedAgainAndAgain, PlacedWhileALeapWaitsForItsGroundThePlayerStandsOnTh
     EXPECT_NEAR(placedTop + standing, eye().Y, 10.f) << "not standing on the placed ground";
     EXPECT_NEAR(float(placedX), eye().X, 50.f);
     EXPECT_NEAR(float(placedZ), eye().Z, 50.f);
+}
+
+TEST_F(PlacedInSilence, TheNoticesQuitAndTheExitDialogsQuitOverItEndTheProgram)
+{
+    enterTheWorld();
+    placedWhereNoGroundComes();
+    seconds(StartUI::kGameSilenceMs / 1000 + 1);
+    ASSERT_NE(nullptr, screen.quitButton()) << "the silence was never told";
+    ASSERT_NE(nullptr, screen.retryButton());
+
+    // The exit dialog over the notice: its 退出游戏 ends the program.
+    press(irr::KEY_ESCAPE);
+    ASSERT_TRUE(exitDialog() && exitDialog()->isOpen());
+    ASSERT_EQ(2u, exitDialog()->buttons().size());
+    click(exitDialog()->buttons()[1]->getRect());
+    EXPECT_TRUE(platform::quitRequested()) << "the exit dialog's quit over the notice";
+    platform::resetQuit();
+
+    // The notice's own 退出 (once the dialog is gone).
+    if (exitDialog()->isOpen())
+        press(irr::KEY_ESCAPE);
+    ASSERT_FALSE(exitDialog()->isOpen());
+    ASSERT_NE(nullptr, screen.quitButton());
+    click(screen.quitButton());
+    EXPECT_TRUE(platform::quitRequested()) << "the notice's quit";
 }

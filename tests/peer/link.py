@@ -10,9 +10,18 @@ was none to drop.
 Command "link down" is a server that went away for a while: the connection is
 dropped and the peer stops accepting (connects are refused), until "link up"
 listens again on the same port. Events: link {what: "down"}, link {what: "up"}.
+
+Command "link heartbeat MS" sends the server heartbeat (message 191) every MS
+milliseconds while a client is connected, whatever else the peer does (it
+keeps talking while "serve off" answers nothing or "stall" reads nothing);
+"link heartbeat off" stops it. Command "link unread" tells how many bytes the
+client sent that the peer has not read yet: link {what: "unread", bytes: N}.
 """
 
+import fcntl
 import socket
+import struct
+import termios
 import threading
 
 
@@ -51,7 +60,40 @@ def come_up(peer):
     peer.emit({"ev": "link", "what": "up"})
 
 
+def heartbeat(peer, interval_ms):
+    peer.heartbeat_run = getattr(peer, "heartbeat_run", 0) + 1
+    run = peer.heartbeat_run
+    if interval_ms <= 0:
+        return
+
+    def beat():
+        while peer.heartbeat_run == run:
+            if peer.playing():
+                peer.send_msg(191, b"")
+            threading.Event().wait(interval_ms / 1000.0)
+
+    threading.Thread(target=beat, daemon=True).start()
+
+
+def unread(peer):
+    with peer.conn_lock:
+        conn = peer.conn
+    count = 0
+    if conn is not None:
+        try:
+            count = struct.unpack("i", fcntl.ioctl(conn.fileno(), termios.FIONREAD, b"\0\0\0\0"))[0]
+        except OSError:
+            count = 0
+    peer.emit({"ev": "link", "what": "unread", "bytes": count})
+
+
 def command(peer, args):
+    if args and args[0] == "heartbeat" and len(args) > 1:
+        heartbeat(peer, 0 if args[1] == "off" else int(args[1]))
+        return
+    if args and args[0] == "unread":
+        unread(peer)
+        return
     if args and args[0] == "down":
         go_down(peer)
         return
@@ -59,7 +101,7 @@ def command(peer, args):
         come_up(peer)
         return
     if not args or args[0] != "drop":
-        raise ValueError("link drop [MS] | link down | link up")
+        raise ValueError("link drop [MS] | link down | link up | link heartbeat MS|off | link unread")
     delay_ms = int(args[1]) if len(args) > 1 else 0
     if delay_ms <= 0:
         drop_now(peer)

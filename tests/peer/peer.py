@@ -84,6 +84,10 @@ Commands:
                    the revive command "重生" is answered (death.py)
   link drop [MS]   drop the client's link now or MS milliseconds later (link.py)
   link down | link up   drop the link and refuse connects, until listening again (link.py)
+  link heartbeat MS|off | link unread   the server heartbeat (191) every MS ms; the
+                   client's bytes not read yet (link.py)
+  absent CX CZ     with --serve the next request for that chunk is answered "no chunk" (130)
+  chunk CX CZ      send that chunk of the world (129), asked for or not
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   family ...       the client's player, applicants, members and posts of its family (family.py)
   friends ... | team ...   players, friendships, requests, teams and votes (friends.py)
@@ -844,6 +848,8 @@ class Peer:
         self.listener.bind(("127.0.0.1", args.port))
         self.listener.listen(4)
         self.serve = args.serve
+        self.absent = set()  # chunks whose next request is answered "no chunk"
+        self.send_lock = threading.Lock()  # one frame at a time from every thread
         self.refuse_version = args.refuse_version
         self.refuse_reconnect = args.refuse_reconnect
         self.map_type = args.map_type
@@ -1009,7 +1015,8 @@ class Peer:
             self.emit({"ev": "error", "what": "no client"})
             return
         try:
-            conn.sendall(data)
+            with self.send_lock:
+                conn.sendall(data)
             self.emit({"ev": "sent", "bytes": len(data)})
         except OSError as e:
             self.emit({"ev": "error", "what": str(e)})
@@ -1119,7 +1126,11 @@ class Peer:
                 self.send_total_silver()
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
-            if self.world.has(cx, cy, cz):
+            if (cx, cz) in self.absent:
+                self.absent.discard((cx, cz))  # said once; a later request gets the chunk
+                self.send_msg(130, struct.pack("<hhh", cx, cy, cz))
+                self.emit({"ev": "served", "what": "no chunk", "x": cx, "y": cy, "z": cz})
+            elif self.world.has(cx, cy, cz):
                 self.send_msg(129, self.world.compressed(cx, cy, cz))
                 self.emit({"ev": "served", "what": "chunk", "x": cx, "y": cy, "z": cz})
             else:
@@ -1360,6 +1371,10 @@ class Peer:
                 self.publisher.command(args)
             elif cmd == "middleware" and self.middleware and args:
                 self.middleware.command(args)
+            elif cmd == "absent" and len(args) == 2:
+                self.absent.add((int(args[0]), int(args[1])))
+            elif cmd == "chunk" and len(args) == 2:
+                self.send_msg(129, self.world.compressed(int(args[0]), 0, int(args[1])))
             elif cmd == "serve" and args and args[0] in ("on", "off"):
                 self.serve = args[0] == "on"
             elif cmd == "script":

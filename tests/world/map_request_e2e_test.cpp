@@ -185,10 +185,13 @@ TEST_F(Requests, ALaterPlaceWinsRequestsHeldForPlacesLeftAreNeverSent)
     MapInfo last{598, 598, 5, 5};
     EXPECT_TRUE(map.request_move(&last)) << "nothing of the places left is waited for";
     EXPECT_EQ(25u, map.pendingCount());
-    EXPECT_EQ(25u, held.backlogFrames()) << "the last place's requests, once each";
-    ASSERT_TRUE(held.hitPlayer(7)); // a marker behind them
+    EXPECT_EQ(25u, held.chunkRequestsWaiting()) << "the last place's requests, once each";
+    EXPECT_EQ(0u, held.backlogFrames());
 
     stalled.command("resume");
+    // The link takes them once the server reads; a marker behind them.
+    ASSERT_TRUE(pumpUntil([&] { return held.chunkRequestsWaiting() == 0; }, [&] { held.update(); }));
+    ASSERT_TRUE(held.hitPlayer(7));
     std::set<Cell> read;
     std::size_t requestFrames = 0;
     const std::string marker = testpeer::hex(body(20, le32(7)));
@@ -204,4 +207,61 @@ TEST_F(Requests, ALaterPlaceWinsRequestsHeldForPlacesLeftAreNeverSent)
     EXPECT_EQ(square(598, 598, 5, 5), read);
     EXPECT_EQ(25u, requestFrames);
     map.setNetClient(&client);
+}
+
+// However many cells a window asks for, no more than a bound of requests is
+// on its way at a time: the rest waits in the client, where a later window
+// withdraws it, and leaves as the server answers. Other frames do not wait
+// for them. A request never answered stops counting after a while, longer
+// each time no answer came in between.
+TEST_F(Requests, OnlyABoundOfRequestsIsOnItsWayTheRestLeavesAsTheServerAnswers)
+{
+    const std::size_t bound = NetClient::kChunkRequestsInFlight;
+    cameraAtChunk(105, 105);
+    MapInfo w{100, 100, 10, 10};
+    ASSERT_TRUE(map.request_move(&w));
+    std::vector<Cell> sent = requests();
+    ASSERT_EQ(bound, sent.size()) << "the marker came behind the requests on their way";
+    EXPECT_EQ(Cell(105, 0, 105), sent[0]);
+    EXPECT_EQ(100 - bound, client.chunkRequestsWaiting());
+
+    // Answers: "no chunk" for the first ten, chunks for the next five; as
+    // many requests more leave, the nearest of those that wait first.
+    for (std::size_t i = 0; i < 10; ++i)
+        peer.command("msg 130 " + testpeer::hex(nettest::le16(short(std::get<0>(sent[i]))) + nettest::le16(0) +
+                                                nettest::le16(short(std::get<2>(sent[i])))));
+    for (std::size_t i = 10; i < 15; ++i)
+        peer.command("chunk " + std::to_string(std::get<0>(sent[i])) + " " + std::to_string(std::get<2>(sent[i])));
+    std::vector<Cell> more;
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::vector<Cell> r = requests();
+        more.insert(more.end(), r.begin(), r.end());
+        return more.size() >= 15;
+    }));
+    EXPECT_TRUE(requests().empty());
+    ASSERT_EQ(15u, more.size());
+    EXPECT_EQ(bound, client.chunkRequestsInFlight());
+    std::set<Cell> all(sent.begin(), sent.end());
+    for (const Cell& c : more)
+        EXPECT_TRUE(all.insert(c).second) << "asked twice";
+
+    // Unanswered for long: those stop counting, and as many leave.
+    clock.advanceMs(NetClient::kChunkAnswerWaitMs);
+    client.update();
+    EXPECT_EQ(bound, requests().size());
+    EXPECT_EQ(100 - 15 - 2 * bound, client.chunkRequestsWaiting());
+
+    // A later window withdraws what waits for the one left.
+    cameraAtChunk(500, 500);
+    MapInfo later{498, 498, 2, 2};
+    ASSERT_TRUE(map.request_force(&later));
+    EXPECT_EQ(4u, client.chunkRequestsWaiting()) << "the later window's alone, behind those on their way";
+    // No answer since the last run-out: the next wait is twice as long.
+    clock.advanceMs(NetClient::kChunkAnswerWaitMs);
+    client.update();
+    EXPECT_EQ(4u, client.chunkRequestsWaiting());
+    clock.advanceMs(NetClient::kChunkAnswerWaitMs);
+    client.update();
+    EXPECT_EQ(square(498, 498, 2, 2), asSet(requests()));
+    EXPECT_EQ(0u, client.chunkRequestsWaiting());
 }

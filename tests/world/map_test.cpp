@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -197,7 +198,7 @@ TEST_F(MapFixture, StoredChunksAndRecordsStillWaitingWhenTheMapGoesAreReleasedWi
     EXPECT_EQ(before, Chunk::liveCount());
 }
 
-TEST_F(MapFixture, ASecondChunkForAnOccupiedOrMarkedCellIsReleased)
+TEST_F(MapFixture, ASecondChunkForAnOccupiedCellIsReleasedAChunkAfterNoChunkIsTaken)
 {
     receive(record(6, 6, 1));
     tick();
@@ -210,11 +211,20 @@ TEST_F(MapFixture, ASecondChunkForAnOccupiedOrMarkedCellIsReleased)
     EXPECT_EQ(1, map.getCube(6 * 16, 0, 6 * 16)->type());
     EXPECT_EQ(live, Chunk::liveCount());
 
+    // The server said "no chunk", then delivered it: its later word stands.
     map.onNoChunk(8, 0, 8);
-    receive(record(8, 8));
+    ASSERT_TRUE(map.hasNoChunk(8, 8));
+    receive(record(8, 8, 3));
     tick();
-    EXPECT_EQ(nullptr, map.getChunk(8, 0, 8));
-    EXPECT_EQ(live, Chunk::liveCount());
+    ASSERT_NE(nullptr, map.getChunk(8, 0, 8));
+    EXPECT_FALSE(map.hasNoChunk(8, 8));
+    EXPECT_EQ(3, map.getCube(8 * 16, 0, 8 * 16)->type());
+    EXPECT_EQ(live + 1, Chunk::liveCount());
+    std::vector<pos_t<short>> loaded;
+    map.loadedCells(loaded);
+    EXPECT_NE(loaded.end(), std::find_if(loaded.begin(), loaded.end(), [](pos_t<short> p) {
+                  return p.x == 8 && p.z == 8;
+              })) << "a loaded cell like any other, to be drawn";
 }
 
 TEST_F(MapFixture, NoChunkAnswersForLoadedOrForeignCellsChangeNothing)

@@ -26,7 +26,9 @@
 #include "base/Platform.h"
 #include "platform/ServerAddress.h"
 #include "contracts/I_GameSDK.h"
+#include "contracts/I_UI.h"
 #include "widgets/UIButton.h"
+#include "world/I_Map.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <irrlicht.h>
@@ -138,13 +140,15 @@ void StartUI::attach()
             return false;
         });
         // The desktop's mouse already arrives here as touch 0, so the window
-        // takes touches only: a click must not reach it twice.
+        // takes touches only: a click must not reach it twice. Ahead of the
+        // game's on-screen controls (3), whenever either was registered: a
+        // wait in the game lies over them.
         block_->eventReceiver->regTouchEvent(
             [weak](const xEvent::xTouchInput& t) {
                 auto a = weak.lock();
                 return a && a->self->onTouch(t);
             },
-            3);
+            2);
         block_->eventReceiver->regKeyEvent([weak](const xEvent::xKeyInput& k) {
             auto a = weak.lock();
             return a && a->self->onKey(k);
@@ -565,10 +569,19 @@ bool StartUI::onKey(const xEvent::xKeyInput& key)
     }
     if (!retry_ || key.PressedDown || !(active_ || groundWait_))
         return false;
-    if (key.Key == 27) // Esc: the way out
-        platform::requestExit(0);
-    else if (key.Key == 13) // Return: once more
+    const bool inGame = groundWait_ && !active_;
+    // The game's exit dialog over the notice takes the keys.
+    if (inGame && exitDialogOver())
+        return false;
+    if (key.Key == 27) {
+        // In the game Esc is the game's: it opens the exit dialog over the
+        // notice. Where the game takes no keys (its map not ready) and on the
+        // start screen, Esc is the way out.
+        if (!(inGame && block_ && block_->mapReady))
+            platform::requestExit(0);
+    } else if (key.Key == 13) { // Return: once more
         retryFailed();
+    }
     return false;
 }
 
@@ -1021,6 +1034,9 @@ bool StartUI::onTouch(const xEvent::xTouchInput& touch)
         return true;
     }
     if (retry_ && quit_) {
+        // The game's exit dialog opened over the notice takes the touches.
+        if (groundWait_ && !active_ && exitDialogOver())
+            return false;
         auto hit = [x, y](I_Text* t) {
             const Rect2D r = t->getRect();
             return x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2;
@@ -1066,8 +1082,8 @@ void StartUI::showGroundWait(bool waiting)
         placeLoadingText();
         loadingText_->setVisible(true);
     }
-    heardFrames_ = serverFrames();
-    heardAtMs_ = util::steadyMillis();
+    groundSeen_ = groundArrived();
+    groundAtMs_ = util::steadyMillis();
     if (!silenceTimer_ && timers_) {
         silenceTimer_ = timers_->createTimer();
         silenceTimer_->setInterval(kSilenceCheckMs);
@@ -1075,7 +1091,7 @@ void StartUI::showGroundWait(bool waiting)
         silenceTimer_->setCallback(
             [weak] {
                 if (auto a = weak.lock())
-                    a->self->checkSilence();
+                    a->self->checkGround();
             },
             "");
     }
@@ -1100,22 +1116,30 @@ void StartUI::endGroundWait()
     removeImage(welcome_, welcomeTexture_);
 }
 
-std::uint64_t StartUI::serverFrames() const
+std::uint64_t StartUI::groundArrived() const
 {
-    const auto* net = dynamic_cast<NetClient*>(Plug::find(svc::NetClient));
-    return net ? net->framesReceived() : 0;
+    const I_Map* map = Plug::find(svc::Map);
+    return map ? map->answersTaken() : 0;
 }
 
-void StartUI::checkSilence()
+bool StartUI::exitDialogOver() const
+{
+    I_UI* ui = Plug::find(svc::UI);
+    return ui && ui->isExitDialogOpen();
+}
+
+void StartUI::checkGround()
 {
     if (!groundWait_)
         return;
-    const std::uint64_t frames = serverFrames();
+    // The ground the player waits for is what counts, not whatever else the
+    // server sends meanwhile (its heartbeat, far cube changes, other players).
+    const std::uint64_t arrived = groundArrived();
     const std::int64_t now = util::steadyMillis();
-    if (frames != heardFrames_) {
-        heardFrames_ = frames;
-        heardAtMs_ = now;
-        // The server speaks again: its silence, if told, is over.
+    if (arrived != groundSeen_) {
+        groundSeen_ = arrived;
+        groundAtMs_ = now;
+        // The ground comes again: the notice, if shown, is over.
         if (label_ && label_->guiElement() && label_->guiElement()->isVisible()) {
             retryAction_ = nullptr;
             hideChoices();
@@ -1125,7 +1149,7 @@ void StartUI::checkSilence()
         }
         return;
     }
-    if (retry_ || now - heardAtMs_ < kGameSilenceMs)
+    if (retry_ || now - groundAtMs_ < kGameSilenceMs)
         return;
     makeLabel(L"");
     showFailure(L"set.游戏服务器没有响应", [this] { retryGroundWait(); });
@@ -1136,8 +1160,8 @@ void StartUI::retryGroundWait()
     // Connected again as at the start: the world logs in on the new link, and
     // the server's placement brings the player in once its ground is there.
     setLabel(text(L"set.正在连接游戏服务器"));
-    heardFrames_ = serverFrames();
-    heardAtMs_ = util::steadyMillis();
+    groundSeen_ = groundArrived();
+    groundAtMs_ = util::steadyMillis();
     if (auto* net = dynamic_cast<NetClient*>(Plug::find(svc::NetClient)))
         net->connectAgain();
 }

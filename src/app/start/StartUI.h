@@ -41,7 +41,7 @@ public:
     static constexpr int kFatalMessageMs = 5000;
     // How long the load may stand still after a server was chosen.
     static constexpr int kGameSilenceMs = 30000;
-    // How often a wait in the game looks whether the server said something.
+    // How often a wait in the game looks whether its ground came.
     static constexpr int kSilenceCheckMs = 500;
     // How long a try again (重试) shows its "connecting" line at the least.
     static constexpr int kRetryShownMs = 1200;
@@ -107,10 +107,13 @@ private:
     void makeLoadingText();
     void makeBar();
     void endGroundWait();
-    // Frames the game server has sent so far.
-    std::uint64_t serverFrames() const;
-    // A wait in the game: the server's silence told after kGameSilenceMs.
-    void checkSilence();
+    // Answers the map has taken for the cells it waits for, so far.
+    std::uint64_t groundArrived() const;
+    // The game's exit dialog is open (over a wait in the game).
+    bool exitDialogOver() const;
+    // A wait in the game: told after kGameSilenceMs in which none of the
+    // awaited ground came, whatever else the server sent.
+    void checkGround();
     void retryGroundWait();
     void warmUpConfig();
     void startCentral();
@@ -192,8 +195,8 @@ private:
     int gameWatchCall_ = -1;
     bool groundWait_ = false;
     std::shared_ptr<I_Timer> silenceTimer_;
-    std::uint64_t heardFrames_ = 0;
-    std::int64_t heardAtMs_ = 0;
+    std::uint64_t groundSeen_ = 0; // groundArrived() when the ground last came
+    std::int64_t groundAtMs_ = 0;
     double lastProgress_ = -1;
 
     std::unique_ptr<ListUi> list_;
