@@ -251,7 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptStep{L"7001", kHere, "7001 @新手村 2\n7001 @本地世界%20 -1\n", kStep1, 1},
                       KeptStep{L"7001", L"1 区%", "7001 @1%20区%25 2\n", kStep2, 2},
                       KeptStep{L"7001", kHere, "7001 2\n7001 -1\n", kStep1, 1},
-                      KeptStep{L"7001", kHere, "7001 @本地世界 x\n7001 @本地世界 2 3\n7001 @本地世界 -2\n", kStep1, 1},
+                      KeptStep{L"7001", kHere,
+                               "7001 @本地世界 x\n"
+                               "7001 @本地世界 2 3\n"
+                               "7001 @本地世界 -2\n",
+                               kStep1, 1},
                       KeptStep{L"7001", kHere, "", kStep1, 1},
                       KeptStep{L"", kHere, "7001 @本地世界 2\n", kStep1, 1},
                       KeptStep{L"7001", L"", "7001 @本地世界 2\n", kStep1, 1}));
