@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class I_StartUI {
 public:
@@ -23,6 +24,9 @@ public:
     virtual void finishStart(bool keep) = 0;
     // The number under which the player signs in to the game server.
     virtual int getServerNo() = 0;
+    // The name of the game server last chosen from the list, as the central
+    // server sent it; "" before any choice.
+    virtual std::wstring chosenServer() const { return std::wstring(); }
     // In the game, a move waits for its ground (true) or has it (false):
     // while it waits the loading words show, and a game server that says
     // nothing for as long as at the start is told, with 重试 and 退出.

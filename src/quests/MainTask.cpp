@@ -179,9 +179,11 @@ void Task::setActive(int active)
 //
 // The server names the current task at every map entry and every start, and
 // its messages carry no count: the count of a task counted from game events
-// (placing, killing, copies, using) lives here, per account, in the data
-// folder ("task_progress.txt": one line per account, "<account> <task id>
-// <count>").
+// (placing, killing, copies, using) lives here, per account and game server
+// (the same account on another server of the list is another character,
+// whose task may have the same id), in the data folder ("task_progress.txt":
+// one line per character, "<account> <server> <task id> <count>", the server
+// as accountfile::serverWord writes it).
 
 namespace {
 
@@ -194,47 +196,47 @@ std::string keptCountPath() { return accountfile::path(kKeptCountFile); }
 std::map<std::string, std::pair<int, int>> Task::readKeptCounts(const std::string& path)
 {
     std::map<std::string, std::pair<int, int>> kept;
-    for (const auto& [account, line] : accountfile::read(path)) {
+    for (const auto& [who, line] : accountfile::readCharacters(path)) {
         std::istringstream words(line);
         long long task = 0, count = 0;
         std::string rest;
         if (!(words >> task >> count) || (words >> rest) || task < INT_MIN || task > INT_MAX || count < 0 ||
             count > INT_MAX)
             continue; // not a line of ours
-        kept[account] = {static_cast<int>(task), static_cast<int>(count)};
+        kept[who] = {static_cast<int>(task), static_cast<int>(count)};
     }
     return kept;
 }
 
 int Task::keptCount(int taskId) const
 {
-    const std::string account = accountfile::account();
-    if (account.empty())
+    const std::string who = accountfile::character();
+    if (who.empty())
         return 0;
     const auto kept = readKeptCounts(keptCountPath());
-    auto it = kept.find(account);
+    auto it = kept.find(who);
     return it != kept.end() && it->second.first == taskId ? it->second.second : 0;
 }
 
 void Task::keepCount()
 {
-    const std::string account = accountfile::account();
+    const std::string who = accountfile::character();
     const std::string path = keptCountPath();
-    if (account.empty() || path.empty() || curTaskId_ == -1)
+    if (who.empty() || path.empty() || curTaskId_ == -1)
         return;
     const std::pair<int, int> now{curTaskId_, std::max(progress_, 0)};
-    if (account == keptAccount_ && now == keptNow_)
+    if (who == keptAccount_ && now == keptNow_)
         return;
     auto kept = readKeptCounts(path);
-    keptAccount_ = account;
+    keptAccount_ = who;
     keptNow_ = now;
-    auto it = kept.find(account);
+    auto it = kept.find(who);
     if (it != kept.end() && it->second == now)
         return;
-    kept[account] = now;
+    kept[who] = now;
     std::map<std::string, std::string> lines;
-    for (const auto& [who, entry] : kept)
-        lines[who] = std::to_string(entry.first) + " " + std::to_string(entry.second);
+    for (const auto& [character, entry] : kept)
+        lines[character] = std::to_string(entry.first) + " " + std::to_string(entry.second);
     accountfile::write(path, lines);
 }
 

@@ -91,8 +91,9 @@ public:
     I_Text* descText() const { return descText_; }
     I_Text* rewardText() const { return rewardText_; }
 
-    // The counts kept in a data folder's file: account -> (task id, count);
-    // lines that are not "<account> <task id> <count>" are skipped.
+    // The counts kept in a data folder's file: "<account> <server>" -> (task
+    // id, count); lines that are not "<account> <server> <task id> <count>"
+    // are skipped.
     static std::map<std::string, std::pair<int, int>> readKeptCounts(const std::string& path);
 
 private:
@@ -130,8 +131,9 @@ private:
     bool rewardTipPending_ = false;
     int curTaskId_ = -1;
     int progress_ = 0;
-    // What keepCount last found in the file for an account: a game event that
-    // changes no count reads and writes nothing.
+    // What keepCount last found in the file for a character (an account on a
+    // game server): a game event that changes no count reads and writes
+    // nothing.
     std::string keptAccount_;
     std::pair<int, int> keptNow_{-1, -1};
     int curKind_ = 0, curItemId_ = 0, curItemNum_ = 0;

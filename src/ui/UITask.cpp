@@ -30,37 +30,38 @@
 
 namespace {
 
-// The newbie guide's step of each account that played here, in the data
-// folder: one line per account, "<account> <step>" (the step as
-// CNewbieGuide::progress gives it). The account is the one the game server's
-// login named.
+// The newbie guide's step of each character that played here (an account on
+// one game server of the list: the same account on another server is another
+// character), in the data folder: one line per character, "<account> <server>
+// <step>" (the step as CNewbieGuide::progress gives it). The account is the
+// one the game server's login named, the server the one chosen on the list.
 const char* const kGuideFile = "newbie_guide.txt";
 
 std::string guideFilePath() { return accountfile::path(kGuideFile); }
 
-// Lines that are not "<account> <step>" with a step the guide can have are skipped.
+// Lines that are not "<account> <server> <step>" with a step the guide can have are skipped.
 std::map<std::string, int> readGuideSteps(const std::string& path)
 {
     std::map<std::string, int> kept;
-    for (const auto& [account, line] : accountfile::read(path)) {
+    for (const auto& [who, line] : accountfile::readCharacters(path)) {
         std::istringstream words(line);
         std::string rest;
         long long step = 0;
         if (!(words >> step) || (words >> rest) || step < CNewbieGuide::kDone || step > INT_MAX)
             continue;
-        kept[account] = static_cast<int>(step);
+        kept[who] = static_cast<int>(step);
     }
     return kept;
 }
 
-// The step kept for the signed-in account; 0 for none.
+// The step kept for the signed-in account on this game server; 0 for none.
 int keptGuideStep()
 {
-    const std::string account = accountfile::account();
-    if (account.empty())
+    const std::string who = accountfile::character();
+    if (who.empty())
         return 0;
     const auto kept = readGuideSteps(guideFilePath());
-    auto it = kept.find(account);
+    auto it = kept.find(who);
     return it != kept.end() ? it->second : 0;
 }
 
@@ -173,19 +174,19 @@ void UI::keepGuideProgress()
 {
     if (!guide_)
         return;
-    const std::string account = accountfile::account();
+    const std::string who = accountfile::character();
     const std::string path = guideFilePath();
     const int progress = guide_->progress();
-    if (account.empty() || path.empty())
+    if (who.empty() || path.empty())
         return;
     auto kept = readGuideSteps(path);
-    auto it = kept.find(account);
+    auto it = kept.find(who);
     if (it != kept.end() && !CNewbieGuide::isFurther(progress, it->second))
         return;
-    kept[account] = progress;
+    kept[who] = progress;
     std::map<std::string, std::string> lines;
-    for (const auto& [who, step] : kept)
-        lines[who] = std::to_string(step);
+    for (const auto& [character, step] : kept)
+        lines[character] = std::to_string(step);
     accountfile::write(path, lines);
 }
 

@@ -291,11 +291,18 @@ def distance(a, b):
     return sum(1 for p, q in zip(a, b) if max(abs(x - y) for x, y in zip(p, q)) > 40)
 
 
+# The list's first row, which enter_world chooses: the local world's own
+# game server, under the name the central server lists it by.
+FIRST_SERVER = "本地世界"
+
+
 def kept_guide_steps(data):
-    """The guide's steps the game keeps in its data folder, one per account."""
+    """The guide's steps the game keeps in its data folder for the first row's
+    server, one per account ("<account> @<server's name> <step>")."""
     try:
-        with open(os.path.join(data, "newbie_guide.txt")) as f:
-            return [line.split()[1] for line in f if len(line.split()) == 2]
+        with open(os.path.join(data, "newbie_guide.txt"), encoding="utf-8") as f:
+            return [words[2] for words in (line.split() for line in f)
+                    if len(words) == 3 and words[1] == "@" + FIRST_SERVER]
     except OSError:
         return []
 

@@ -89,10 +89,13 @@ TEST_F(StartScreenE2E, SignsInThenListsThenHandsTheChosenServerOver)
     ListUi* list = ui.listWindow();
     ASSERT_EQ(4, list->rowCount()); // the hidden server is not listed
     EXPECT_EQ(1, list->selected());
+    EXPECT_EQ(L"", ui.chosenServer());
     const Rect2D ok = list->okScreenRect();
     click(centreX(ok), centreY(ok));
     ASSERT_EQ(1u, entered_.size());
     EXPECT_EQ("127.0.0.1:" + std::to_string(peer_->port()), entered_[0]);
+    // The data folder's per-server files know the choice by the row's name.
+    EXPECT_EQ(L"新手村", ui.chosenServer());
     EXPECT_TRUE(ui.entering());
     EXPECT_EQ(L"2", option(L"set.默认服务器索引"));
     // Inside the root: the file stays well-formed XML.
@@ -240,6 +243,7 @@ TEST_F(StartScreenE2E, AFullOrClosedServerShowsWhyForThreeSecondsAndTheListStays
         EXPECT_EQ(text(key), ui.messageText());
         EXPECT_TRUE(list->isVisible());
         EXPECT_TRUE(entered_.empty());
+        EXPECT_EQ(L"", ui.chosenServer()) << "a refused row is not chosen";
     }
     clock_.advanceMs(2999);
     pumpTicks();

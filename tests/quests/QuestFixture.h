@@ -70,6 +70,7 @@ protected:
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_)));
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::Knapsack, static_cast<I_Knapsack*>(&bag_)));
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&net_)));
+        scopes_.push_back(std::make_unique<ScopedPublish>(svc::StartUI, static_cast<I_StartUI*>(&server_)));
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::DataCenter, static_cast<I_DataCenter*>(&data_)));
         task_ = std::make_unique<Task>();
         task_->start();
@@ -115,6 +116,7 @@ protected:
     testsupport::KeyTexts lang_;
     CountBag bag_;
     ClaimNet net_;
+    testsupport::ChosenServer server_; // the game server chosen from the list
     DataCenter data_;
     std::vector<std::unique_ptr<ScopedPublish>> scopes_;
     std::unique_ptr<Task> task_;

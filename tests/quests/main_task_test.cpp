@@ -319,10 +319,12 @@ TEST(TaskWrap, LinesOfTheBoxWidthAndSpacesByLanguage)
     EXPECT_EQ(L"a\nb", Task::wrapText(L"ab", 5, 18, true)) << "a box narrower than a character: one a line";
 }
 
-TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAcrossEntriesAndStarts)
+TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountOnItsServerAcrossEntriesAndStarts)
 {
     // The server names the task again at every map entry and start, with no
-    // count: what the player counted stays, for that account alone.
+    // count: what the player counted stays, for that account on that game
+    // server of the list alone (the same account on another server is another
+    // character, whose task may have the same id).
     PlugContext* ctx = Plug::context();
     std::wstring saved = ctx->writableDir;
     const std::string dir = testsupport::makeTempDir() + "/";
@@ -331,6 +333,7 @@ TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAcrossEntriesAndStarts)
     task_->tasks[920] = row(2, 5, 5);
     task_->tasks[922] = row(1, 6001, 4);
     net_.account = L"101";
+    server_.name = L"本地世界";
     task_->setActive(1);
     task_->setCurrentTask(920);
     for (int i = 0; i < 6; ++i)
@@ -340,21 +343,26 @@ TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAcrossEntriesAndStarts)
     struct Step {
         const char* what;
         const wchar_t* account;
+        const wchar_t* server;
         bool newStart; // a new Task, as after the program started again
         int task;
         int progress;
     };
     const Step steps[] = {
-        {"a map entry names it again", L"101", false, 920, 6},
-        {"a new start", L"101", true, 920, 6},
-        {"another account has its own count", L"202", false, 920, 0},
-        {"and the first its own again", L"101", true, 920, 6},
-        {"a bag task counts the bag, not the kept count", L"101", false, 922, 3},
-        {"a task handed out anew starts at 0", L"101", false, 920, 0},
+        {"a map entry names it again", L"101", L"本地世界", false, 920, 6},
+        {"a new start", L"101", L"本地世界", true, 920, 6},
+        {"another account has its own count", L"202", L"本地世界", false, 920, 0},
+        {"and the first its own again", L"101", L"本地世界", true, 920, 6},
+        {"the same account on another server of the list", L"101", L"新手村", true, 920, 0},
+        {"a name that differs only by a space", L"101", L"本地 世界", true, 920, 0},
+        {"back on the first server", L"101", L"本地世界", true, 920, 6},
+        {"a bag task counts the bag, not the kept count", L"101", L"本地世界", false, 922, 3},
+        {"a task handed out anew starts at 0", L"101", L"本地世界", false, 920, 0},
     };
     bag_.counts[6001] = 3;
     for (const Step& s : steps) {
         net_.account = s.account;
+        server_.name = s.server;
         if (s.newStart) {
             task_ = std::make_unique<Task>();
             task_->start();
@@ -367,6 +375,26 @@ TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAcrossEntriesAndStarts)
         task_->refreshTaskText();
         EXPECT_EQ(s.progress, task_->progress()) << s.what;
     }
+    // The other server's character counts the same task on its own: its
+    // count is not the first server's, nor the first's its.
+    server_.name = L"新手村";
+    task_->setCurrentTask(920);
+    for (int i = 0; i < 2; ++i)
+        task_->onTaskEvent(2, 5, 1, nullptr);
+    server_.name = L"本地世界";
+    task_->setCurrentTask(920);
+    for (int i = 0; i < 3; ++i)
+        task_->onTaskEvent(2, 5, 1, nullptr);
+    for (auto [server, count] : {std::pair{L"新手村", 2}, {L"本地世界", 3}}) {
+        server_.name = server;
+        task_ = std::make_unique<Task>();
+        task_->start();
+        fillHooks();
+        task_->tasks[920] = row(2, 5, 5);
+        task_->setActive(1);
+        task_->setCurrentTask(920);
+        EXPECT_EQ(count, task_->progress()) << "a new start on " << wideToUtf8(server);
+    }
 
     // The newbie task is counted by its guide, which tells its steps again
     // as it resumes at the entry: nothing kept is added to them.
@@ -376,17 +404,25 @@ TEST_F(QuestTest, TheCountMadeIsKeptWithTheAccountAcrossEntriesAndStarts)
     task_->setCurrentTask(923);
     EXPECT_EQ(0, task_->progress());
 
-    // The file: one line per account; lines of no use are passed over, and
-    // without an account nothing is kept.
-    std::ofstream(dir + "task_progress.txt") << "101 920 4\nnonsense\n202 920 -3\n303 x 1\n404 920 2 more\n";
+    // The file: one line per account and server; lines of no use are passed
+    // over, and so are lines of the older form, which named no server (whose
+    // they were is not known, and another server's count is not this one's);
+    // without an account or a chosen server nothing is kept.
+    std::ofstream(dir + "task_progress.txt") << "101 @本地世界 920 4\nnonsense\n101 920 7\n202 @本地世界 920 -3\n"
+                                                "303 @本地世界 x 1\n404 @本地世界 920 2 more\n505 920 2\n";
     net_.account = L"101";
     task_->setCurrentTask(920);
     EXPECT_EQ(4, task_->progress());
-    EXPECT_EQ((std::map<std::string, std::pair<int, int>>{{"101", {920, 4}}}),
+    EXPECT_EQ((std::map<std::string, std::pair<int, int>>{{"101 @本地世界", {920, 4}}}),
               Task::readKeptCounts(dir + "task_progress.txt"));
-    net_.account = L"";
-    task_->onTaskEvent(2, 5, 1, nullptr);
-    EXPECT_EQ(5, task_->progress());
-    EXPECT_EQ(4, Task::readKeptCounts(dir + "task_progress.txt").at("101").second);
+    net_.account = L"505";
+    task_->setCurrentTask(920);
+    EXPECT_EQ(0, task_->progress()) << "an older line names no server";
+    for (auto [account, server] : {std::pair{L"", L"本地世界"}, {L"101", L""}}) {
+        net_.account = account;
+        server_.name = server;
+        task_->onTaskEvent(2, 5, 1, nullptr);
+    }
+    EXPECT_EQ(4, Task::readKeptCounts(dir + "task_progress.txt").at("101 @本地世界").second);
     std::wcsncpy(ctx->writableDir, saved.c_str(), 511);
 }

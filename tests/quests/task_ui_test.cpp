@@ -32,6 +32,8 @@ protected:
     {
         UiTest::SetUp();
         langScope_ = std::make_unique<uitest::ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_));
+        server_.name = L"本地世界";
+        serverScope_ = std::make_unique<uitest::ScopedPublish>(svc::StartUI, static_cast<I_StartUI*>(&server_));
         ui_->start();
         enterMap();
         task_ = dynamic_cast<Task*>(ui_->task());
@@ -39,6 +41,7 @@ protected:
     void TearDown() override
     {
         ui_.reset();
+        serverScope_.reset();
         langScope_.reset();
         UiTest::TearDown();
     }
@@ -62,7 +65,8 @@ protected:
     }
 
     testsupport::KeyTexts lang_;
-    std::unique_ptr<uitest::ScopedPublish> langScope_;
+    testsupport::ChosenServer server_; // the game server chosen from the list
+    std::unique_ptr<uitest::ScopedPublish> langScope_, serverScope_;
     Task* task_ = nullptr;
 };
 
@@ -182,29 +186,33 @@ TEST_F(TaskInUi, TheGuidesStepSurvivesAMapEntryAndItsCardTakesItsTouchesAndHides
     EXPECT_EQ(nullptr, ui_->guideCard()->image());
 }
 
-// The guide's step is kept for the signed-in account in the data folder,
-// each step as the guide reaches it; the game server hears nothing of it.
-TEST_F(TaskInUi, TheGuideKeepsEachStepItReachesForTheAccount)
+// The guide's step is kept for the signed-in account on the game server
+// chosen from the list, in the data folder, each step as the guide reaches
+// it; the game server hears nothing of it.
+TEST_F(TaskInUi, TheGuideKeepsEachStepItReachesForTheAccountOnItsServer)
 {
     net_.account = L"7001";
-    writeGuideFile("7002 2\n");
+    writeGuideFile("7002 @本地世界 2\n7001 @新手村 2\n");
     ui_->taskSetCurrent(102);
-    EXPECT_EQ("7001 1\n7002 2\n", guideFile());
+    EXPECT_EQ("7001 @新手村 2\n7001 @本地世界 1\n7002 @本地世界 2\n", guideFile())
+        << "the same account's step on another server is another character's";
     ui_->onGuideAction(14);
-    EXPECT_EQ("7001 2\n7002 2\n", guideFile());
+    EXPECT_EQ("7001 @新手村 2\n7001 @本地世界 2\n7002 @本地世界 2\n", guideFile());
     ui_->taskSetCurrent(102); // a map entry goes on from there
     EXPECT_EQ(L"phoneUI/guide/step2.png", ui_->guideCard()->picture());
     ui_->onGuideAction(82);
-    EXPECT_EQ("7001 -1\n7002 2\n", guideFile()) << "after the last step";
+    EXPECT_EQ("7001 @新手村 2\n7001 @本地世界 -1\n7002 @本地世界 2\n", guideFile()) << "after the last step";
     EXPECT_TRUE(net_.properties.empty());
 }
 
-// A new start of the program goes on from the step kept for the account, the
-// steps before it counting for the task again; another account's step, a
-// line that is no step, or no signed-in account starts the guide from its
-// beginning (and without an account nothing is kept).
+// A new start of the program goes on from the step kept for the account on
+// the chosen server, the steps before it counting for the task again; another
+// account's step, another server's, a line of the older form (which named no
+// server), a line that is no step, or no signed-in account or chosen server
+// starts the guide from its beginning (and without either nothing is kept).
 struct KeptStep {
     const wchar_t* account;
+    const wchar_t* server;
     const char* file;
     const char* picture; // none: the guide is over
     int progress;
@@ -212,13 +220,14 @@ struct KeptStep {
 
 class GuideKept : public TaskInUi, public ::testing::WithParamInterface<KeptStep> {};
 
-TEST_P(GuideKept, ANewStartGoesOnFromTheStepKeptForTheAccount)
+TEST_P(GuideKept, ANewStartGoesOnFromTheStepKeptForTheAccountOnItsServer)
 {
     const KeptStep& c = GetParam();
     net_.account = c.account;
+    server_.name = c.server;
     writeGuideFile(c.file);
     ui_->taskSetCurrent(102);
-    if (!*c.account)
+    if (!*c.account || !*c.server)
         EXPECT_EQ(c.file, guideFile());
     ASSERT_NE(nullptr, ui_->guideCard());
     if (c.picture)
@@ -229,14 +238,26 @@ TEST_P(GuideKept, ANewStartGoesOnFromTheStepKeptForTheAccount)
     EXPECT_EQ(c.progress >= 2, task_->claimable()) << "the newbie task asks for two";
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, GuideKept,
-                         ::testing::Values(KeptStep{L"7001", "7001 2\n", "phoneUI/guide/step2.png", 2},
-                                           KeptStep{L"7001", "7002 -1\n7001 2\n", "phoneUI/guide/step2.png", 2},
-                                           KeptStep{L"7001", "7001 -1\n", nullptr, 3},
-                                           KeptStep{L"7001", "7002 2\n", "phoneUI/guide/step1.png", 1},
-                                           KeptStep{L"7001", "7001 x\n7001 2 3\n7001 -2\n",
-                                                    "phoneUI/guide/step1.png", 1},
-                                           KeptStep{L"7001", "", "phoneUI/guide/step1.png", 1},
-                                           KeptStep{L"", "7001 2\n", "phoneUI/guide/step1.png", 1}));
+constexpr const wchar_t* kHere = L"本地世界";
+constexpr const char* kStep1 = "phoneUI/guide/step1.png";
+constexpr const char* kStep2 = "phoneUI/guide/step2.png";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, GuideKept,
+    ::testing::Values(KeptStep{L"7001", kHere, "7001 @本地世界 2\n", kStep2, 2},
+                      KeptStep{L"7001", kHere, "7002 @本地世界 -1\n7001 @本地世界 2\n", kStep2, 2},
+                      KeptStep{L"7001", kHere, "7001 @本地世界 -1\n", nullptr, 3},
+                      KeptStep{L"7001", kHere, "7002 @本地世界 2\n", kStep1, 1},
+                      KeptStep{L"7001", kHere, "7001 @新手村 2\n7001 @本地世界%20 -1\n", kStep1, 1},
+                      KeptStep{L"7001", L"1 区%", "7001 @1%20区%25 2\n", kStep2, 2},
+                      KeptStep{L"7001", kHere, "7001 2\n7001 -1\n", kStep1, 1},
+                      KeptStep{L"7001", kHere,
+                               "7001 @本地世界 x\n"
+                               "7001 @本地世界 2 3\n"
+                               "7001 @本地世界 -2\n",
+                               kStep1, 1},
+                      KeptStep{L"7001", kHere, "", kStep1, 1},
+                      KeptStep{L"", kHere, "7001 @本地世界 2\n", kStep1, 1},
+                      KeptStep{L"7001", L"", "7001 @本地世界 2\n", kStep1, 1}));
 
 } // namespace

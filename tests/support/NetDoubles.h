@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/I_NetClient.h"
+#include "net/I_StartUI.h"
 #include "net/NetSubInterfaces.h"
 
 #include <functional>
@@ -51,6 +52,20 @@ public:
     bool selectOnlineReward() override { return false; }
     void regOnRegisterPlayer(std::function<void(const void*)>) override {}
     void regOnChangeName(std::function<void(const void*)>) override {}
+};
+
+// The start screen as the data folder's per-character files see it: the game
+// server chosen from the list, by its name; nothing else is done.
+class ChosenServer : public I_StartUI {
+public:
+    std::wstring name; // "" before any choice
+    void start() override {}
+    void showWelcome(bool) override {}
+    void showConnectState(bool) override {}
+    bool pumpOnce() override { return true; }
+    void finishStart(bool) override {}
+    int getServerNo() override { return 0; }
+    std::wstring chosenServer() const override { return name; }
 };
 
 // The scene view; a double that derives from it hands itself out from getScene.

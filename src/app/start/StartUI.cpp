@@ -875,6 +875,7 @@ bool StartUI::onServerChosen(int index)
     showText(nullptr, 0, nullptr); // an earlier refusal no longer applies
     if (onEnterGame) {
         enterHost_ = fieldText(server.host);
+        enterName_ = gbkToWide(fieldText(server.name));
         onEnterGame(&enterHost_[0], server.port);
         entering_ = true;
         watchGameServer();

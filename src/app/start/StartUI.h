@@ -57,6 +57,7 @@ public:
     bool pumpOnce() override;
     void finishStart(bool keep) override;
     int getServerNo() override;
+    std::wstring chosenServer() const override { return enterName_; }
     void showGroundWait(bool waiting) override;
 
     void showText(const wchar_t* text, int ms, const unsigned* argb);
@@ -204,6 +205,7 @@ private:
     std::vector<GSinfo> servers_;
     std::string signInNumber_;
     std::string enterHost_;
+    std::wstring enterName_; // the chosen server's name
 
     I_GUIImage* splash_ = nullptr;
     I_Texture* splashTexture_ = nullptr;
