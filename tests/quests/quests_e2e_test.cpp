@@ -21,6 +21,7 @@
 #include "net/PeerProcess.h"
 #include "quests/MainTask.h"
 #include "support/ModuleDoubles.h"
+#include "support/NetDoubles.h"
 #include "support/TestSupport.h"
 #include "ui/UI.h"
 #include "ui/guide/GuideCard.h"
@@ -58,6 +59,10 @@ protected:
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::DataCenter, static_cast<I_DataCenter*>(&data_)));
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(&client_)));
         scopes_.push_back(std::make_unique<ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_)));
+        // The game server the player chose from the list: what is kept in
+        // the data folder is kept for the account on it.
+        server_.name = L"本地世界";
+        scopes_.push_back(std::make_unique<ScopedPublish>(svc::StartUI, static_cast<I_StartUI*>(&server_)));
         block_.mapReady = true;
         client_.setTimerFactory(&timers_);
         client_.onConnect = [this](bool ok) {
@@ -146,6 +151,7 @@ protected:
     DataCenter data_;
     NetClient client_;
     testsupport::KeyTexts lang_;
+    testsupport::ChosenServer server_;
     std::vector<std::unique_ptr<ScopedPublish>> scopes_;
     std::unique_ptr<UI> ui_;
     Task* task_ = nullptr;
