@@ -311,6 +311,21 @@ TEST(Lifecycle, DISABLED_TakesTheDataFolder)
 
 namespace {
 
+// What a child wrote on fd up to and with a line it says (or all it wrote,
+// when it ends before that).
+std::string readUntilSaid(int fd, const char* said)
+{
+    std::string text;
+    char buf[4096];
+    while (text.find(said) == std::string::npos) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        text.append(buf, std::size_t(n));
+    }
+    return text;
+}
+
 // Whether another process could take the folder now: its lock file (when it
 // exists) and the folder itself, each tried without waiting and let go at once.
 bool folderFree(const std::string& dir)
@@ -362,14 +377,8 @@ TEST(Lifecycle, ANewRunInTheProcessPlaceHoldsItsDataFolderThroughout)
     ::close(in[0]);
     // Tried about every millisecond from the old run's hold until the new run
     // says it holds the folder.
-    std::string text;
+    std::string text = readUntilSaid(out[0], "taken\n");
     char buf[4096];
-    while (text.find("taken\n") == std::string::npos) {
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        text.append(buf, std::size_t(n));
-    }
     ASSERT_NE(std::string::npos, text.find("taken\n")) << text;
     int tries = 0, freeAt = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -424,14 +433,7 @@ TEST(Lifecycle, StartingAgainAfterAnUpdateRunsTheProgramNowAtItsPath)
     }
     ::close(out[1]);
     ::close(in[0]);
-    std::string text;
-    char buf[4096];
-    while (text.find("waiting\n") == std::string::npos) {
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        text.append(buf, std::size_t(n));
-    }
+    std::string text = readUntilSaid(out[0], "waiting\n");
     ASSERT_NE(std::string::npos, text.find("waiting\n")) << text;
     ASSERT_EQ(0, ::unlink(program.c_str()));
     ASSERT_EQ(0, ::link(self, program.c_str()));
