@@ -19,11 +19,13 @@ public:
     // credit, calls reportPay with the same order and product id, which ends
     // the purchase at the store: until then the store keeps it and hands it
     // again, at the next start too); Declined: a payment that waited was
-    // refused. Called only once the game asked for them with takePurchases,
+    // refused. The last argument is the platform store's own id of the
+    // purchase (its transaction), the same at every start; empty for a
+    // purchase it does not hold. Called only once the game asked for them with takePurchases,
     // and only while the account that ordered the purchase is signed in (the
     // others wait for their account's sign-in). Assign before initSDK, as payCb.
     enum PurchaseState { kPurchaseWaiting = 0, kPurchasePaid = 1, kPurchaseDeclined = 2 };
-    std::function<void(int, const char*, const char*, const char*, const char*)> purchaseCb;
+    std::function<void(int, const char*, const char*, const char*, const char*, const char*)> purchaseCb;
     // The player signed out in the SDK's user centre to switch account; the
     // SDK's sign-in has opened again by itself, and its record goes to the
     // published central client once the player signed in. May be assigned at

@@ -34,9 +34,11 @@ public:
     // The platform's payment result for the pending recharge card.
     virtual void onPayResult(bool ok, const char* platformId, const char* roleId, const char* order) = 0;
     // What the platform store says of a purchase (I_GameSDK::purchaseCb):
-    // a paid one is credited to the tier of its product id.
+    // a paid one is credited to the tier of its product id. The transaction
+    // is the platform store's own id of the purchase, the same at every start
+    // (null or empty for a purchase it does not hold).
     virtual void onPurchase(int /*state*/, const char* /*productId*/, const char* /*platformId*/,
-                            const char* /*roleId*/, const char* /*order*/)
+                            const char* /*roleId*/, const char* /*order*/, const char* /*transaction*/ = nullptr)
     {}
     // Opens the store on that page (or turns an open store to it).
     virtual void openPage(storePageType page) = 0;

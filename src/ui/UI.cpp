@@ -78,9 +78,9 @@ UI::UI()
                 storePay(ok, platformId, roleId, order);
         };
         sdk->purchaseCb = [this, life](int state, const char* productId, const char* platformId, const char* roleId,
-                                       const char* order) {
+                                       const char* order, const char* transaction) {
             if (!life.expired() && store_)
-                store_->onPurchase(state, productId, platformId, roleId, order);
+                store_->onPurchase(state, productId, platformId, roleId, order, transaction);
         };
     }
 }

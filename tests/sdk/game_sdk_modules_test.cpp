@@ -368,8 +368,10 @@ TEST_F(GameSdkModules, TheStoresPurchasesReachTheGameOnceTakenAndEachCreditedOne
     ios.login();
     signIn("1001");
     std::vector<std::string> told, results;
-    ios.purchaseCb = [&](int state, const char* product, const char* pid, const char* role, const char* order) {
-        told.push_back(std::to_string(state) + " " + product + " " + pid + " " + role + " " + order);
+    ios.purchaseCb = [&](int state, const char* product, const char* pid, const char* role, const char* order,
+                         const char* transaction) {
+        told.push_back(std::to_string(state) + " " + product + " " + pid + " " + role + " " + order + " " +
+                       transaction);
     };
     ios.payCb = [&](bool ok, const char*, const char*, const char* order) {
         results.push_back(std::string(ok ? "ok " : "no ") + order);
@@ -383,7 +385,7 @@ TEST_F(GameSdkModules, TheStoresPurchasesReachTheGameOnceTakenAndEachCreditedOne
     facade.sendPayResult(100, old);
     EXPECT_TRUE(told.empty());
     ios.takePurchases();
-    EXPECT_EQ(std::vector<std::string>{"1 vdrn_quenrix_chs5 p1001 1 OLD"}, told);
+    EXPECT_EQ(std::vector<std::string>{"1 vdrn_quenrix_chs5 p1001 1 OLD T1"}, told);
     facade.sendPayResult(100, old);
     EXPECT_EQ(1u, told.size()) << "told once a run";
     EXPECT_TRUE(payFlow->finished.empty()) << "finished only once credited";
@@ -397,7 +399,7 @@ TEST_F(GameSdkModules, TheStoresPurchasesReachTheGameOnceTakenAndEachCreditedOne
     const std::string extra = payFlow->asked.back().substr(payFlow->asked.back().find('|') + 1);
     const nlohmann::json waiting = {{"order", "P1"}, {"productid", "vdrn_quenrix_chs6"}, {"transaction", "T2"}, {"extraData", extra}};
     facade.sendPayResult(107, waiting);
-    EXPECT_EQ(std::vector<std::string>{"0 vdrn_quenrix_chs6 p1001 1 MW000001"}, told);
+    EXPECT_EQ(std::vector<std::string>{"0 vdrn_quenrix_chs6 p1001 1 MW000001 T2"}, told);
     EXPECT_TRUE(results.empty());
     const std::size_t orders = middleware->urls.size();
     ios.pay("vdrn_quenrix_chs1", "648元购买", "desc", 64800, 1, 1, "", "匿名玩家", 5, 0, "1", "");
@@ -405,22 +407,22 @@ TEST_F(GameSdkModules, TheStoresPurchasesReachTheGameOnceTakenAndEachCreditedOne
     EXPECT_TRUE(host->alerts().empty());
     middleware->answer({{"order", "MW000002"}});
 
-    // The waiting one paid while the next is open: told with its own order
-    // and product; the open payment goes on.
+    // The waiting one paid while the next is open: told with its own order,
+    // product and transaction; the open payment goes on.
     facade.sendPayResult(100, waiting);
-    EXPECT_EQ("1 vdrn_quenrix_chs6 p1001 1 MW000001", told.back());
+    EXPECT_EQ("1 vdrn_quenrix_chs6 p1001 1 MW000001 T2", told.back());
     EXPECT_TRUE(results.empty());
     ios.reportPay("p1001", "1", "匿名玩家", "1", 1, "MW000001", "", "vdrn_quenrix_chs6", "6");
     EXPECT_EQ((std::vector<std::string>{"T1", "T2"}), payFlow->finished);
     // Another waiting one refused: told, and the open payment still goes on.
     facade.sendPayResult(101, nlohmann::json{{"message", "user cancel!"}, {"order", "P0"}, {"productid", "vdrn_quenrix_chs5"}, {"transaction", "T0"}});
-    EXPECT_EQ("2 vdrn_quenrix_chs5 p1001 1 P0", told.back());
+    EXPECT_EQ("2 vdrn_quenrix_chs5 p1001 1 P0 T0", told.back());
     EXPECT_TRUE(results.empty());
 
     // The open payment paid: credited as a purchase, then ended.
     const std::string extra2 = payFlow->asked.back().substr(payFlow->asked.back().find('|') + 1);
     facade.sendPayResult(100, nlohmann::json{{"order", "P2"}, {"productid", "vdrn_quenrix_chs1"}, {"transaction", "T3"}, {"extraData", extra2}});
-    EXPECT_EQ("1 vdrn_quenrix_chs1 p1001 1 MW000002", told.back());
+    EXPECT_EQ("1 vdrn_quenrix_chs1 p1001 1 MW000002 T3", told.back());
     EXPECT_EQ(std::vector<std::string>{"ok MW000002"}, results);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "net/AccountFile.h"
+#include "base/Platform.h"
 #include "net/I_NetClient.h"
 #include "net/NetSubInterfaces.h"
 #include "contracts/I_GameSDK.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -48,6 +50,158 @@ int tierOf(const char* productId)
 const char* const kCpInfo = "0.0.0.0|215500000|1001|0.0.0.0|aabbccddee|";
 
 } // namespace
+
+namespace {
+
+const char* const kKeptFile = "store_credits.txt";
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string x; in >> x;)
+        w.push_back(x);
+    return w;
+}
+
+bool number(const std::string& w, long long& v)
+{
+    if (w.empty() || w.size() > 18 || w.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    v = std::stoll(w);
+    return true;
+}
+
+bool oneWord(const std::string& w)
+{
+    return !w.empty() && w.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+} // namespace
+
+// "store_credits.txt": a line per open purchase whose send may have been
+// taken, "<account> <transaction> <tier> <balance>...", the account the game
+// server's login named. Lines of the older form "<order> <balance> <tier>"
+// (one file for every account, keyed by an order a later start may name
+// differently) are read only for a purchase told by just that order and
+// tier, and then kept in the new form for the signed-in account; the rest
+// are left as they are.
+class storeUI::KeptCredits : public store::I_CreditKeep {
+public:
+    std::vector<long long> kept(const std::string& transaction, const std::string& order, int tier) override
+    {
+        const std::string path = accountfile::path(kKeptFile), account = accountfile::account();
+        if (path.empty() || !oneWord(account) || !oneWord(transaction))
+            return {};
+        std::vector<std::string> lines = readLines(path);
+        for (const std::string& line : lines) {
+            const auto w = words(line);
+            long long t = 0;
+            if (w.size() < 4 || w[0] != account || w[1] != transaction || !number(w[2], t) || t != tier)
+                continue;
+            std::vector<long long> balances;
+            for (std::size_t i = 3; i < w.size(); ++i)
+                if (long long b = 0; number(w[i], b))
+                    balances.push_back(b);
+            return balances;
+        }
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            const auto w = words(*it);
+            long long b = 0, t = 0;
+            if (w.size() != 3 || w[0] != order || !number(w[1], b) || !number(w[2], t) || t != tier)
+                continue;
+            lines.erase(it);
+            lines.push_back(lineOf(account, transaction, tier, {b}));
+            writeLines(path, lines);
+            return {b};
+        }
+        return {};
+    }
+
+    void keep(const std::string& transaction, int tier, const std::vector<long long>& balances) override
+    {
+        const std::string path = accountfile::path(kKeptFile), account = accountfile::account();
+        if (path.empty() || !oneWord(account) || !oneWord(transaction))
+            return;
+        std::vector<std::string> lines = readLines(path), kept;
+        bool had = false;
+        for (const std::string& line : lines) {
+            const auto w = words(line);
+            const bool mine = w.size() >= 4 && w[0] == account && w[1] == transaction;
+            had = had || mine;
+            if (!mine)
+                kept.push_back(line);
+        }
+        if (!had && balances.empty())
+            return;
+        if (!balances.empty())
+            kept.push_back(lineOf(account, transaction, tier, balances));
+        writeLines(path, kept);
+    }
+
+private:
+    static std::string lineOf(const std::string& account, const std::string& transaction, int tier,
+                              const std::vector<long long>& balances)
+    {
+        std::string line = account + " " + transaction + " " + std::to_string(tier);
+        for (long long b : balances)
+            line += " " + std::to_string(b);
+        return line;
+    }
+    static std::vector<std::string> readLines(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (!words(line).empty())
+                lines.push_back(line);
+        return lines;
+    }
+    static void writeLines(const std::string& path, const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        platform::writeFileAtomically(path, text, 0600);
+    }
+};
+
+// The ledger's requests on the network client's link, its finishes to
+// "GameSDK", its word to the player as a tip.
+class storeUI::RechargeWire : public store::I_CreditWire {
+public:
+    explicit RechargeWire(storeUI& store) : store_(store) {}
+    bool askTotal() override
+    {
+        I_BACK_PACK* pack = backPack();
+        return pack && pack->totalSilver();
+    }
+    bool credit(int silver) override
+    {
+        I_BACK_PACK* pack = backPack();
+        return pack && pack->increaseSilver(silver);
+    }
+    void finished(const std::string& order, int tier) override
+    {
+        const Tier& t = kTiers[tier - 1];
+        const auto who = payers[order];
+        payers.erase(order);
+        if (auto* sdk = Plug::find(svc::GameSDK))
+            sdk->reportPay(who.first.c_str(), who.second.c_str(), kRoleName, "1", 1, order.c_str(), "", t.productId,
+                           t.reportedPrice);
+    }
+    void tellWaiting() override { store_.tip(store_.text(L"set.充值待到账")); }
+
+    std::map<std::string, std::pair<std::string, std::string>> payers; // order -> platform id, role id
+
+private:
+    static I_BACK_PACK* backPack()
+    {
+        auto* net = Plug::find(svc::NetClient);
+        return net ? net->getBackPack() : nullptr;
+    }
+    storeUI& store_;
+};
 
 void storeUI::payRecharge(int k)
 {
@@ -85,7 +239,7 @@ void storeUI::onPayResult(bool ok, const char*, const char*, const char*)
 }
 
 void storeUI::onPurchase(int state, const char* productId, const char* platformId, const char* roleId,
-                         const char* order)
+                         const char* order, const char* transaction)
 {
     const int tier = tierOf(productId);
     if (tier == 0)
@@ -103,130 +257,14 @@ void storeUI::onPurchase(int state, const char* productId, const char* platformI
         if (waitingOrders_.erase(key))
             tip(text(L"set.充值未完成"));
     } else if (state == I_GameSDK::kPurchasePaid) {
-        // Credited once, to the tier of the product paid for; the store
-        // finishes the purchase only once the server has taken the credit.
         waitingOrders_.erase(key);
-        if (!credits_.count(key)) {
-            Credit& c = credits_[key];
-            c.tier = tier;
-            c.platformId = platformId ? platformId : "";
-            c.roleId = roleId ? roleId : "";
-            c.kept = keptExpectation(key, tier);
-            if (!loggedIn_)
-                tip(text(L"set.充值待到账")); // the link is down: it goes at the next login
-            sendNextCredit();
-        }
+        // Known by the platform store's transaction, the same at every
+        // start; a purchase without one (not the platform store's) by its order.
+        const std::string id = transaction && *transaction ? std::string(transaction) : "order:" + key;
+        static_cast<RechargeWire&>(*creditWire_).payers[key] = {platformId ? platformId : "", roleId ? roleId : ""};
+        ledger_->paid(id, key, tier, kTiers[tier - 1].silver);
     }
     showWaitingMarks();
-}
-
-// The next credit goes once none is in flight on this link and the balance
-// before it is known.
-void storeUI::sendNextCredit()
-{
-    if (!loggedIn_)
-        return;
-    Credit* next = nullptr;
-    const std::string* order = nullptr;
-    for (auto& [o, c] : credits_) {
-        if (c.sent)
-            return; // one at a time
-        if (!c.tried && (!next || c.tries < next->tries)) {
-            next = &c;
-            order = &o;
-        }
-    }
-    if (!next)
-        return;
-    auto* net = Plug::find(svc::NetClient);
-    I_BACK_PACK* pack = net ? net->getBackPack() : nullptr;
-    if (!balanceKnown_) {
-        if (probeSent_)
-            return;
-        probeSent_ = pack && pack->totalSilver();
-        if (probeSent_)
-            ++totalsSent_;
-        else
-            tip(text(L"set.充值待到账")); // the link refused it: the next login tries again
-        return;
-    }
-    if (!sendCredit(*order, *next))
-        tip(text(L"set.充值待到账"));
-}
-
-bool storeUI::sendCredit(const std::string& order, Credit& c)
-{
-    auto* net = Plug::find(svc::NetClient);
-    I_BACK_PACK* pack = net ? net->getBackPack() : nullptr;
-    const int silver = kTiers[c.tier - 1].silver;
-    c.before = c.kept;
-    c.base = coins_;
-    c.kept = static_cast<long long>(coins_) + silver;
-    keepExpectation(order, c.kept, c.tier); // before it leaves: the program may end any time after
-    c.tried = true;
-    ++c.tries;
-    c.told = false;
-    if (!pack || !pack->increaseSilver(silver)) {
-        // It never left: what an earlier send made stays the one to prove.
-        c.kept = c.before;
-        keepExpectation(order, c.kept, c.tier);
-        return false;
-    }
-    // The answer to this "totalSilver" comes after the server read the credit.
-    c.sent = pack->totalSilver();
-    if (c.sent) {
-        // Its answer comes after the counts already here, and after the
-        // answers to this link's earlier requests.
-        c.answerAt = std::max(countsSeen_ + 1, ++totalsSent_);
-    }
-    return c.sent;
-}
-
-// A coin count of this link came: the proof for the credit in flight when
-// it may be that credit's answer and shows the balance the credit makes.
-void storeUI::creditsAnswered(int coins)
-{
-    if (!loggedIn_)
-        return;
-    ++countsSeen_;
-    balanceKnown_ = true;
-    for (auto& [order, c] : credits_) {
-        if (!c.sent || countsSeen_ < c.answerAt)
-            continue;
-        // Its balance; or, when this link's balance already was the one an
-        // earlier send of it would make, any answer that keeps it: the
-        // server took it then (the link or the program went before the
-        // proof came), and refused it now, as it takes each order once.
-        const long long silver = kTiers[c.tier - 1].silver;
-        if (coins >= c.base + silver || (c.before == c.base && coins >= c.base)) {
-            finishCredit(order);
-            break; // the map changed; one is in flight at a time
-        }
-        // Its answer's turn came without the credit in the balance: refused
-        // or not read yet. It stays open (a later count may still show it)
-        // and goes again at the next login.
-        if (!c.told) {
-            c.told = true;
-            tip(text(L"set.充值待到账"));
-        }
-    }
-    sendNextCredit();
-}
-
-void storeUI::finishCredit(std::string order)
-{
-    auto it = credits_.find(order);
-    if (it == credits_.end())
-        return;
-    const Credit c = it->second;
-    credits_.erase(it);
-    const Tier& t = kTiers[c.tier - 1];
-    if (auto* sdk = Plug::find(svc::GameSDK))
-        sdk->reportPay(c.platformId.c_str(), c.roleId.c_str(), kRoleName, "1", 1, order.c_str(), "", t.productId,
-                       t.reportedPrice);
-    // After the finish: a program ended between the two still knows, at its
-    // next start, the balance that proves the purchase it finds open.
-    keepExpectation(order, -1, c.tier);
 }
 
 // What the network client says of the link; a server's text of the same
@@ -234,79 +272,19 @@ void storeUI::finishCredit(std::string order)
 void storeUI::onLink(int event)
 {
     using E = I_NetClient::LinkEvent;
-    if (event == static_cast<int>(E::Back))
-        return;
-    // Lost or replaced: nothing the old link carried is known to be read.
-    // Logged in: the server has the player on this link; each open credit
-    // may go once on it.
-    loggedIn_ = event == static_cast<int>(E::LoggedIn);
-    balanceKnown_ = false;
-    probeSent_ = false;
-    totalsSent_ = countsSeen_ = 0;
-    for (auto& [order, c] : credits_) {
-        c.sent = false;
-        c.tried = false;
-    }
-    sendNextCredit();
+    if (event == static_cast<int>(E::LoggedIn))
+        ledger_->loggedIn();
+    else if (event == static_cast<int>(E::Lost) || event == static_cast<int>(E::Replaced))
+        ledger_->linkGone();
 }
 
-namespace {
+void storeUI::creditsCounted(int coins) { ledger_->count(coins); }
 
-const char* const kExpectFile = "store_credits.txt";
-
-bool keepableOrder(const std::string& order)
+void storeUI::makeLedger()
 {
-    return !order.empty() && order.find_first_of(" \t\r\n") == std::string::npos;
-}
-
-// A line: the order, the balance its last send makes, its tier.
-bool parseKept(const std::string& rest, long long& kept, int& tier)
-{
-    std::istringstream in(rest);
-    return in >> kept >> tier && kept >= 0 && tier >= 1 && tier <= 6;
-}
-
-} // namespace
-
-// The platform store may name a purchase by another order at a later start
-// than the one it was paid in: a line of the same tier that no open credit
-// holds is this purchase's then (one credit is in flight at a time).
-long long storeUI::keptExpectation(const std::string& order, int tier) const
-{
-    const std::string path = accountfile::path(kExpectFile);
-    if (!keepableOrder(order) || path.empty())
-        return -1;
-    auto lines = accountfile::read(path);
-    long long kept = -1;
-    int t = 0;
-    auto it = lines.find(order);
-    if (it != lines.end())
-        return parseKept(it->second, kept, t) && t == tier ? kept : -1;
-    for (auto& [other, rest] : lines) {
-        if (credits_.count(other) || !parseKept(rest, kept, t) || t != tier)
-            continue;
-        const std::string line = rest;
-        lines.erase(other);
-        lines[order] = line;
-        accountfile::write(path, lines);
-        return kept;
-    }
-    return -1;
-}
-
-void storeUI::keepExpectation(const std::string& order, long long expect, int tier) const
-{
-    const std::string path = accountfile::path(kExpectFile);
-    if (path.empty() || !keepableOrder(order))
-        return;
-    auto lines = accountfile::read(path);
-    if (expect < 0) {
-        if (!lines.erase(order))
-            return;
-    } else {
-        lines[order] = std::to_string(expect) + " " + std::to_string(tier);
-    }
-    accountfile::write(path, lines);
+    creditWire_ = std::make_unique<RechargeWire>(*this);
+    creditKeep_ = std::make_unique<KeptCredits>();
+    ledger_ = std::make_unique<store::CreditLedger>(*creditWire_, *creditKeep_);
 }
 
 void storeUI::showWaitingMarks()

@@ -45,7 +45,7 @@ constexpr int kGoodsHandler = 4801, kRefreshHandler = 4802, kCoinsHandler = 4803
 
 } // namespace
 
-storeUI::storeUI() = default;
+storeUI::storeUI() { makeLedger(); }
 
 storeUI::~storeUI()
 {
@@ -259,7 +259,7 @@ void storeUI::onCoins(const void* data, int len)
     std::memcpy(&v, data, 4);
     coins_ = v;
     refreshMoneyTexts();
-    creditsAnswered(v);
+    creditsCounted(v);
 }
 
 void storeUI::refreshMoneyTexts()

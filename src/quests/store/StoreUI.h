@@ -6,6 +6,7 @@
 #pragma once
 
 #include "contracts/I_Store.h"
+#include "quests/store/CreditLedger.h"
 #include "quests/store/StoreGoods.h"
 #include "engine/gui/Rect2D.h"
 #include "widgets/TextField.h"
@@ -42,7 +43,7 @@ public:
     void setExchangeEnabled(bool enabled) override { exchangeEnabled_ = enabled; }
     void onPayResult(bool ok, const char* platformId, const char* roleId, const char* order) override;
     void onPurchase(int state, const char* productId, const char* platformId, const char* roleId,
-                    const char* order) override;
+                    const char* order, const char* transaction = nullptr) override;
     void openPage(storePageType page) override;
     void showItem(int itemId, bool onlyWhenClosed) override;
 
@@ -189,53 +190,18 @@ private:
     bool payInProgress_ = false;
     std::map<std::string, int> waitingOrders_; // order -> tier, payments waiting for approval
 
-    // A paid purchase's credit, from the store's word until the server has
-    // taken it; only then the store finishes the purchase (reportPay). The
-    // wire has no answer to "increaseSilver", and a coin count comes as well
-    // when the server sends one by itself, so the proof is a count that
-    // (a) may be the answer to the "totalSilver" sent right after the credit:
-    // it came after the send, and this link has brought at least as many
-    // counts as "totalSilver" requests went out up to it (each is answered
-    // once, in order; a count the server sends by itself only comes on
-    // top), and (b) shows the balance the credit makes: the balance before
-    // it (a count of this link with no credit of ours open on it) plus its
-    // silver; the first credit of a link asks for that balance
-    // ("totalSilver") when no count came on the link yet. One credit is in
-    // flight at a time, so that a balance tells whose credit it shows. A
-    // credit whose answer came without that proof (refused, or not read yet)
-    // stays open, is told, and goes again once the server takes the player
-    // back ("isLogined" of the next login), this run or the next. The
-    // balance each send makes is kept in the data folder across runs: when
-    // the next send finds the balance at just that (the server took it, and
-    // the link or the program went before the proof came), the server's
-    // refusal of it again (it takes each paid order once) finishes it, so a
-    // program ended between the server's answer and the finish finishes the
-    // purchase at the next start.
-    struct Credit {
-        int tier = 0;
-        std::string platformId, roleId;
-        bool sent = false;        // in flight on this link
-        bool tried = false;       // went out on this link (once a link)
-        bool told = false;        // its answer came without the proof, and the player was told
-        int answerAt = 0;         // the count of this link that may answer its "totalSilver"
-        long long base = 0;       // this link's balance when it went out
-        long long kept = -1;      // the balance its last send makes (kept across runs); -1 none
-        long long before = -1;    // the same, of the send before this one
-        int tries = 0;            // links it went out on
-    };
-    bool sendCredit(const std::string& order, Credit& credit); // false: the link refused it
-    void sendNextCredit();
-    void finishCredit(std::string order); // a copy: the map holds the key it erases
-    void creditsAnswered(int coins);
+    // Paid purchases from the platform store's word until the server has
+    // credited them (see CreditLedger.h): its requests go to the network
+    // client, its finishes to "GameSDK", its kept balances to
+    // "store_credits.txt" of the data folder.
+    std::unique_ptr<store::I_CreditWire> creditWire_;
+    std::unique_ptr<store::I_CreditKeep> creditKeep_;
+    std::unique_ptr<store::CreditLedger> ledger_;
+    class KeptCredits;
+    class RechargeWire;
+    void makeLedger();
     void onLink(int event);
-    // The balance kept for an order of a tier across runs (-1: none), kept or let go (-1).
-    long long keptExpectation(const std::string& order, int tier) const;
-    void keepExpectation(const std::string& order, long long expect, int tier) const;
-    std::map<std::string, Credit> credits_; // order -> credit
-    bool loggedIn_ = true;      // the server has the player on this link
-    bool balanceKnown_ = false; // a coin count came on this link
-    bool probeSent_ = false;    // a "totalSilver" asks for the balance before a credit
-    int totalsSent_ = 0, countsSeen_ = 0; // "totalSilver" requests and coin counts of this link
+    void creditsCounted(int coins);
     bool dragging_ = false;
     bool dragMoved_ = false; // the strip moved since the finger came down
     float lastDragX_ = 0;

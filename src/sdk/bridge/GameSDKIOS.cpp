@@ -33,9 +33,9 @@ void GameSDKIOS::initSDK()
     // What the store says of a purchase reaches the copy of the game's callback.
     PlatformSDK::sharedInstance()->Game_purchaseCb = [this, life = std::weak_ptr<int>(alive_)](
                                                          int state, const char* product, const char* pid,
-                                                         const char* role, const char* order) {
+                                                         const char* role, const char* order, const char* transaction) {
         if (!life.expired() && purchaseCb)
-            purchaseCb(state, product, pid, role, order);
+            purchaseCb(state, product, pid, role, order, transaction);
     };
     std::weak_ptr<int> life = alive_;
     SDKBridge::shared().onSignedOut = [this, life] {

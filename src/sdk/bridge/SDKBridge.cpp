@@ -262,8 +262,8 @@ void PlatformSDK::tellPurchase(int state, const std::string& productId, const st
     const std::string pid = platformId.value_or(std::string());
     // Copies: the game may start the next payment from here.
     const PurchaseCallback game = Game_purchaseCb;
-    const std::string product = productId, o = theOrder;
-    game(state, product.c_str(), pid.c_str(), kGameRoleId, o.c_str());
+    const std::string product = productId, o = theOrder, id = transaction;
+    game(state, product.c_str(), pid.c_str(), kGameRoleId, o.c_str(), id.c_str());
 }
 
 void PlatformSDK::takePurchases()

@@ -22,8 +22,8 @@ class PlatformSDK : public BasePlatformSDK,
                     public sdk::QuenrixPlatformCutDelegate {
 public:
     using PayCallback = std::function<void(bool, const char*, const char*, const char*)>;
-    // (state, product id, platform id, role id, order): I_GameSDK::purchaseCb.
-    using PurchaseCallback = std::function<void(int, const char*, const char*, const char*, const char*)>;
+    // (state, product id, platform id, role id, order, transaction): I_GameSDK::purchaseCb.
+    using PurchaseCallback = std::function<void(int, const char*, const char*, const char*, const char*, const char*)>;
 
     // Made on first use, kept until the process ends.
     static std::shared_ptr<PlatformSDK> sharedInstance();
