@@ -453,14 +453,21 @@ public:
         ++a.finished[s];
         if (countsDelivered_ != turnAt_)
             return fail("(a) " + order + " finished by a count that is not its credit's turn");
-        if (a.finished[s] - a.shortfall[s] <= a.credited[s])
-            return;
-        // Not credited: a window the wire leaves, or a fault.
+        // Backed by a credit of its amount not yet taken by another finish:
+        // one between the two counts weighed, or (the kept balance's road)
+        // one before them.
         const bool pair = lastCount_ && prevCount_ && lastCount_->value - prevCount_->value == s;
+        const bool kept = lastCount_ && prevCount_ && lastCount_->value == prevCount_->value;
+        auto& unused = unusedCredits_[account_][s];
+        for (auto it = unused.begin(); it != unused.end(); ++it)
+            if (pair ? *it > prevCount_->time && *it <= lastCount_->time : kept && *it <= prevCount_->time) {
+                unused.erase(it);
+                return;
+            }
+        // Not credited: a window the wire leaves, or a fault.
         bool otherBetween = false;
         for (long t : otherTimes_[account_])
             otherBetween = otherBetween || (pair && t > prevCount_->time && t <= lastCount_->time);
-        const bool kept = lastCount_ && prevCount_ && lastCount_->value == prevCount_->value;
         if (pair && otherBetween) {
             ++tally_.w1;
             ++a.shortfall[s];
@@ -566,6 +573,7 @@ public:
             return;
         a.balance += m.silver;
         ++a.credited[m.silver];
+        unusedCredits_[account_][m.silver].push_back(time_);
         ++tally_.credits;
         Sent& x = sent_[m.sent];
         x.applied = true;
@@ -843,6 +851,7 @@ private:
     std::vector<Purchase> store_; // the platform store's purchases: open until finished
     std::map<int, std::map<std::string, std::pair<int, std::vector<long long>>>> kept_; // account -> lines
     std::map<int, std::vector<long>> otherTimes_;
+    std::map<int, std::map<int, std::vector<long>>> unusedCredits_; // account -> amount -> times credited
     std::vector<Sent> sent_;
     int account_ = 0, link_ = 0;
     bool running_ = false, linkUp_ = false, drained_ = false;
