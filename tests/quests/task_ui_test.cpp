@@ -138,6 +138,7 @@ TEST_F(TaskUnderTheSchemeChoice, TheTaskLineWaitsForTheChoiceWithTheRestOfTheHud
     EXPECT_EQ(nullptr, task_->lineText()) << "the line over the choice";
     ui_->onTaskEvent(2, 5, 1, nullptr);
     EXPECT_EQ(nullptr, task_->lineText()) << "a step counted under the choice";
+    EXPECT_EQ(1, task_->progress());
     EXPECT_FALSE(ui_->hotbar().isVisible());
 
     auto tapInChoice = [&](UIButton* b) {
@@ -148,12 +149,22 @@ TEST_F(TaskUnderTheSchemeChoice, TheTaskLineWaitsForTheChoiceWithTheRestOfTheHud
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
     };
+    // The newbie task, named meanwhile: its guide's card waits too.
+    ui_->taskSetCurrent(102);
+    EXPECT_EQ(nullptr, task_->lineText());
+    ASSERT_NE(nullptr, ui_->guideCard());
+    ASSERT_NE(nullptr, ui_->guideCard()->image());
+    ui_->eventUser(userevent::TimeElapsed, 60);
+    EXPECT_FALSE(ui_->guideCard()->image()->isVisible()) << "the card over the choice";
+
     tapInChoice(choice.choice(0));
     tapInChoice(choice.okButton());
     ASSERT_FALSE(choice.visible());
     EXPECT_TRUE(ui_->hotbar().isVisible());
     ASSERT_NE(nullptr, task_->lineText()) << "the line comes back with the HUD";
-    EXPECT_EQ(L"任务摆放 1/5", std::wstring(task_->lineText()->getText()));
+    EXPECT_TRUE(task_->lineText()->guiElement()->isVisible());
+    ui_->eventUser(userevent::TimeElapsed, 60);
+    EXPECT_TRUE(ui_->guideCard()->image()->isVisible());
 }
 
 TEST_F(TaskInUi, TheCopyEntryCountsWithTheCopysNameFromTheMapEntry)
