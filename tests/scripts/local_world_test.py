@@ -548,6 +548,57 @@ class LocalWorld(unittest.TestCase):
         go(again, "2001")
         self.assertEqual((terrain_kind(again, planks), ground), shown(again))
 
+    def test_every_place_the_world_lists_can_be_visited(self):
+        def entries(p):
+            return [struct.unpack_from("<ii", payload) + struct.unpack_from("<i", payload, 100)
+                    for msg, payload in frames(b"".join(p.sent)) if msg == 183]
+
+        def results(p):
+            return [struct.unpack("<i", payload[:4])[0] for msg, payload in frames(b"".join(p.sent)) if msg == 181]
+
+        def visit(p, home):
+            p.sent.clear()
+            self.json(p, "EnterMap", json.dumps({"key": "Home", "val": home}))
+            return entries(p), results(p)
+
+        def territory(p, fid):
+            p.sent.clear()
+            self.named(p, "enter_family_home", struct.pack("<iiiB", fid, 0, 0, 0))
+            return entries(p), [struct.unpack("<i", d)[0] for d in named(p.sent, "family_state_msg")]
+
+        p = self.world()
+        self.enter(p)
+        friends, _ = self.friends_told(p)
+        self.named(p, "获取家园点赞排行榜")
+        board = named(p.sent, "家园点赞排行榜")[-1]
+        ranked = [struct.unpack_from("<i", board, 44 * i)[0] for i in range(len(board) // 44)]
+        nearby = [2000, 2001, 2002]
+        for owner in friends + ranked + nearby:
+            self.assertEqual(([(1, owner, 0)], []), visit(p, str(owner)), "the home of %d" % owner)
+        self.assertEqual(([], [(6 << 16) | 3]), visit(p, "777777"), "a player the world does not know")
+
+        self.named(p, "select_all_family")
+        listed = named(p.sent, "get_all_family")[-1]
+        families = [struct.unpack_from("<i", listed, 172 * i)[0] for i in range(len(listed) // 172)]
+        self.assertEqual(3, len(families))
+        for fid in families:
+            self.assertEqual(([(3, fid, fid)], []), territory(p, fid), "the territory of family %d" % fid)
+        self.assertEqual(([], [17]), territory(p, 999), "a family the world does not know")
+
+        # A member builds in the family's territory; the territory keeps it across runs.
+        block = (8000, 70, 8000)
+        p.command("family into 7")
+        territory(p, 7)
+        p.answer(peer.decode_body(peer.message_body(12, struct.pack("<4iBBBi", *block, 5, 0, 0, 0, 0))))
+        self.assertEqual(5, p.world.kind(*block))
+        territory(p, 3)
+        self.assertEqual(terrain_kind(p, block), p.world.kind(*block), "another family's territory")
+        self.assertTrue(p.keeper.save())
+        again = self.world()
+        self.enter(again)
+        territory(again, 7)
+        self.assertEqual(5, again.world.kind(*block))
+
     def test_sign_in_days_name_their_items_as_the_table_does(self):
         p = self.world()
         self.enter(p)

@@ -77,8 +77,15 @@ private:
     int minutes_ = 0;
     int originX_ = 0, originY_ = 0;
     std::vector<OnlineReward> rows_;
-    // Rows claimed and not yet granted.
-    std::vector<int> claims_;
+    // A claim not yet granted, and how many lists are still to come up to the
+    // one asked for right after it: only that list tells its refusal.
+    struct Claim {
+        int id;
+        int listsToGo;
+    };
+    std::vector<Claim> claims_;
+    // Lists asked for and not yet arrived.
+    int listsAhead_ = 0;
     std::vector<ORButton*> rowButtons_;
     std::vector<I_Text*> rowTexts_;
     events::PanelParts parts_;
