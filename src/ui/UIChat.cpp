@@ -336,6 +336,7 @@ void UI::createPraiseButton()
 
 void UI::showPraise(int target, int kind)
 {
+    praiseHeld_ = false;
     if (likeButton_)
         likeButton_->setVisible(false);
     const int own = kind == 0 ? ownPlayerId_ : ownFamilyId_;
@@ -348,6 +349,21 @@ void UI::showPraise(int target, int kind)
         createPraiseButton();
     if (likeButton_)
         likeButton_->setVisible(true);
+}
+
+void UI::holdPraiseForBackBar()
+{
+    if (!likeButton_ || !likeButton_->isVisible())
+        return;
+    likeButton_->setVisible(false);
+    praiseHeld_ = true;
+}
+
+void UI::endPraiseHold(bool showAgain)
+{
+    if (praiseHeld_ && showAgain && likeButton_)
+        likeButton_->setVisible(true);
+    praiseHeld_ = false;
 }
 
 void UI::showHomePraise(int id) { showPraise(id, 0); }
