@@ -11,6 +11,7 @@
 #include "core/text/TextConv.h"
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
+#include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/input/I_KeyState.h"
 #include "engine/sound/I_Sound.h"
@@ -347,7 +348,14 @@ void UI::showPraise(int target, int kind)
     likeKind_ = kind;
     if (!likeButton_)
         createPraiseButton();
-    if (likeButton_)
+    if (!likeButton_)
+        return;
+    // Arrived while a return bar fills (N pressed during the leap): the
+    // button waits for the bar's end.
+    I_GUIImage* bar = hotbar_.backBar();
+    if (bar && bar->isVisible())
+        praiseHeld_ = true;
+    else
         likeButton_->setVisible(true);
 }
 

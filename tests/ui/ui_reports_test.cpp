@@ -257,6 +257,14 @@ TEST_F(UiReportsTest, TheLikeButtonBelongsToTheVisitedHomeAndMakesWayForTheRetur
     EXPECT_TRUE(like->isVisible());
     EXPECT_EQ(1u, clicked());
 
+    // A leap into a home that ends while the bar fills (N pressed during the
+    // leap) leaves the button to the bar's end.
+    key(kKeyN);
+    ui_->showHomePraise(9);
+    EXPECT_FALSE(like->isVisible());
+    key(kKeyW);
+    EXPECT_TRUE(like->isVisible());
+
     // A way that runs its course leaves the home: the button stays away, and
     // the main world's entry keeps it away.
     key(kKeyN);
