@@ -692,8 +692,10 @@ std::vector<Rect2D> UI::hudControlAreas()
 bool UI::cancelEatBar()
 {
     const bool wasRunning = hotbar_.cancelBackBar();
-    if (wasRunning)
+    if (wasRunning) {
         setHudVisible(true);
+        endPraiseHold(true);
+    }
     return wasRunning;
 }
 
@@ -884,6 +886,13 @@ void UI::onMapInit(const MapInitInfor* info)
         return;
     if (home_)
         home_->onEnterMapInfo(info);
+    // The like button belongs to the home or territory being visited: entering
+    // any other map puts it away (the end of a leap into a home shows it again).
+    if (info->mapType != 1 && info->mapType != 3) {
+        endPraiseHold(false);
+        if (likeButton_)
+            likeButton_->setVisible(false);
+    }
     inInstance_ = info->mapType == 2;
     if (activity_)
         activity_->setInInstance(inInstance_);

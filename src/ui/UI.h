@@ -235,6 +235,10 @@ private:
     void regServerReports();
     void createPraiseButton();
     void showPraise(int target, int kind);
+    // The return bar fills where the like button lies: the button makes way
+    // while it runs and comes back when the way is called off.
+    void holdPraiseForBackBar();
+    void endPraiseHold(bool showAgain);
     void onLikeReply(const void* data, int length);
     std::shared_ptr<I_ChatForm> chatForm_;
     std::shared_ptr<ChatUI> chatUI_;
@@ -242,6 +246,7 @@ private:
     std::unique_ptr<UIButton> likeButton_;
     int likeTarget_ = 0;
     int likeKind_ = 0; // 0 a home, 1 a family
+    bool praiseHeld_ = false; // hidden for a running return bar
     std::vector<int> likedHomes_, likedFamilies_;
     int ownFamilyId_ = 0;
     I_Text* idOnlineText_ = nullptr;

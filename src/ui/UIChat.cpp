@@ -11,6 +11,7 @@
 #include "core/text/TextConv.h"
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
+#include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/input/I_KeyState.h"
 #include "engine/sound/I_Sound.h"
@@ -336,6 +337,7 @@ void UI::createPraiseButton()
 
 void UI::showPraise(int target, int kind)
 {
+    praiseHeld_ = false;
     if (likeButton_)
         likeButton_->setVisible(false);
     const int own = kind == 0 ? ownPlayerId_ : ownFamilyId_;
@@ -346,8 +348,30 @@ void UI::showPraise(int target, int kind)
     likeKind_ = kind;
     if (!likeButton_)
         createPraiseButton();
-    if (likeButton_)
+    if (!likeButton_)
+        return;
+    // Arrived while a return bar fills (N pressed during the leap): the
+    // button waits for the bar's end.
+    I_GUIImage* bar = hotbar_.backBar();
+    if (bar && bar->isVisible())
+        praiseHeld_ = true;
+    else
         likeButton_->setVisible(true);
+}
+
+void UI::holdPraiseForBackBar()
+{
+    if (!likeButton_ || !likeButton_->isVisible())
+        return;
+    likeButton_->setVisible(false);
+    praiseHeld_ = true;
+}
+
+void UI::endPraiseHold(bool showAgain)
+{
+    if (praiseHeld_ && showAgain && likeButton_)
+        likeButton_->setVisible(true);
+    praiseHeld_ = false;
 }
 
 void UI::showHomePraise(int id) { showPraise(id, 0); }

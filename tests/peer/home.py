@@ -27,6 +27,13 @@ turn. Answers:
                                entry that follows a login is the peer's own map
                                unless --map-type is 1
   获取随机家园                  -> 随机家园访问 with another player's home id
+  点赞家园 (int32 ID)           a like for home ID: a home of another player
+                               that this player has not liked yet takes it
+                               -> 点赞操作状态机 0; the own home, an unknown one
+                               or one liked before -> 点赞操作状态机 1. Each
+                               player likes a home once: the homes it liked
+                               (已点赞家园, int32 ids) are told at every
+                               EnterMap, before the map entry
   home_area_expansion {"key": ..., "val": SIZE}   the own home grows by 2 for
                                its cost (COSTS; taken from the bag when the peer
                                keeps one) -> 181 code 7; at the largest size 8
@@ -100,6 +107,7 @@ class Homes:
         self.names = {me: "我"}
         self.homes = {}
         self.mail = {}
+        self.liked = {}               # player -> the home ids it liked
         self.here = None              # owner of the home the client stands in; None: the main world
         self.territory = None         # the family whose territory the client stands in
         self.login_entry = False      # the next EnterMap follows a login: the peer's own map
@@ -228,6 +236,7 @@ class Homes:
         """The client's EnterMap: a home by its id ("0" the own one), else the main world."""
         context = context if isinstance(context, dict) else {}
         self.sync_id()
+        self.peer.send_named("已点赞家园", b"".join(struct.pack("<i", h) for h in sorted(self.liked.get(self.me, ()))))
         if self.login_entry:
             # A login puts the player where the peer was told to (--map-type).
             self.login_entry = False
@@ -344,12 +353,23 @@ class Homes:
                         home["rights"][pid] = kind
             self.peer.send_named("home_opt_permission_state", struct.pack("<i", code))
             self.peer.emit({"ev": "served", "what": "home", "request": name, "code": code})
+        elif name == "点赞家园":
+            self.like(struct.unpack("<i", data[:4])[0] if len(data) >= 4 else None)
         elif name == "获取随机家园":
             others = sorted(o for o in self.homes if o != self.me)
             if others:
                 self.peer.send_named("随机家园访问", struct.pack("<i", others[0]))
             self.peer.emit({"ev": "served", "what": "home", "request": name,
                             "home": others[0] if others else 0})
+
+    def like(self, owner):
+        liked = self.liked.setdefault(self.me, set())
+        code = 1
+        if owner in self.homes and owner != self.me and owner not in liked:
+            liked.add(owner)
+            code = 0
+        self.peer.send_named("点赞操作状态机", struct.pack("<i", code))
+        self.peer.emit({"ev": "served", "what": "home", "request": "like", "home": owner, "code": code})
 
     # ---- commands
     def command(self, args):

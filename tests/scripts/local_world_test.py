@@ -599,6 +599,73 @@ class LocalWorld(unittest.TestCase):
         territory(again, 7)
         self.assertEqual(5, again.world.kind(*block))
 
+    def test_a_like_is_taken_once_for_another_players_home_and_kept(self):
+        first = self.world()
+        self.enter(first)
+        self.json(first, "EnterMap", json.dumps({"key": "Home", "val": "2001"}))
+        for home, code, why in ((2001, 0, "a neighbour's home takes a like"),
+                                (2001, 1, "once"),
+                                (first.homes.me, 1, "never the own home"),
+                                (4444, 1, "nor a home that is not")):
+            first.sent.clear()
+            self.named(first, "点赞家园", struct.pack("<i", home))
+            self.assertEqual([struct.pack("<i", code)], named(first.sent, "点赞操作状态机"), why)
+
+        def entry(p):
+            """The liked homes told at a map entry, and whether before the entry record."""
+            p.sent.clear()
+            self.json(p, "EnterMap", json.dumps({"key": "Home", "val": "2002"}))
+            msgs = frames(b"".join(p.sent))
+            told = named(p.sent, "已点赞家园")
+            first_entry = next(i for i, (msg, _) in enumerate(msgs) if msg == 183)
+            first_named = next(i for i, (msg, _) in enumerate(msgs) if msg == 38)
+            return told, first_named < first_entry
+
+        self.assertEqual(([struct.pack("<i", 2001)], True), entry(first))
+        self.enter(first, "other")
+        self.assertEqual(([b""], True), entry(first), "another account's player liked nothing")
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        self.enter(again)
+        self.assertEqual(([struct.pack("<i", 2001)], True), entry(again), "the like is kept across runs")
+        again.sent.clear()
+        self.named(again, "点赞家园", struct.pack("<i", 2001))
+        self.assertEqual([struct.pack("<i", 1)], named(again.sent, "点赞操作状态机"))
+
+    def test_the_players_hit_points_fall_by_its_own_hits_and_a_fall_to_none_is_a_death(self):
+        p = self.world()
+        self.enter(p)
+        me = p.player_id
+
+        def hp_told():
+            return [json.loads(c)["val"] for c in json_commands(p.sent, "synproperty") if json.loads(c)["key"] == "hp"]
+
+        def step(msg=None, change=None):
+            p.sent.clear()
+            if msg is not None:
+                p.answer(peer.decode_body(peer.message_body(20, struct.pack("<i", msg))))
+            if change is not None:
+                self.json(p, "changeProperty", json.dumps({"key": "hp", "val": change}))
+            return ([payload for m, payload in frames(b"".join(p.sent)) if m in (159, 190)], hp_told())
+
+        hurt = struct.pack("<i", me)
+        # (the hit's player id, the change asked for) -> (hit and death records, hit points told)
+        for hit, change, want, why in (
+                (me, "-10,7", ([hurt], ["330"]), "a drowning step: the hit, then 10 points less"),
+                (me + 76, None, ([], []), "another player's hit is not the player's"),
+                (None, "2", ([], ["332"]), "healing"),
+                (None, "50", ([], ["340"]), "never above the level's maximum"),
+                (None, "-12,6", ([], ["328"]), "a fall"),
+                (None, "x", ([], []), "not a number"),
+                (me, "-400,7", ([hurt, struct.pack("<iI", 7, 0)], ["0"]), "drowned: the death record first"),
+                (me, "-10,7", ([], []), "the dead take no hits"),
+                (None, "2", ([], []), "nor heal")):
+            self.assertEqual(want, step(hit, change), why)
+        p.sent.clear()
+        self.json(p, "重生", "1")
+        self.assertEqual(["340"], hp_told(), "a revive brings the hit points back in full")
+
     def test_sign_in_days_name_their_items_as_the_table_does(self):
         p = self.world()
         self.enter(p)

@@ -9,6 +9,7 @@
 #include "core/plug/PlugContext.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
+#include "core/util/high_resolution_timer.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
@@ -773,6 +774,7 @@ void ShortcutBar::showEatBar(bool show, int value)
     eatFill_->setScaleImage(true);
     eatFill_->setRect({0, 0, lay_.progressW, lay_.progressH});
     eatValue_ = value;
+    eatStartMs_ = util::steadyMillis();
     if (!eatTimer_ && timers_) {
         eatTimer_ = timers_->createTimer();
         eatTimer_->setInterval(100);
@@ -786,7 +788,22 @@ void ShortcutBar::showEatBar(bool show, int value)
 
 void ShortcutBar::eatTick()
 {
-    if (eatStep_ >= kEatSteps) {
+    // One step every 100 ms by the clock since the bar began: a tick that
+    // comes late (a busy machine's long frame) takes the steps it missed, so
+    // the bar runs its two seconds whatever the frames.
+    const std::int64_t due = (util::steadyMillis() - eatStartMs_) / 100;
+    if (due < eatStep_)
+        return;
+    bool chew = false;
+    int shown = eatStep_;
+    for (; eatStep_ <= due && eatStep_ < kEatSteps; ++eatStep_) {
+        shown = eatStep_;
+        chew = chew || eatStep_ % 5 == 0;
+    }
+    if (chew)
+        if (auto* sound = Plug::find(svc::Sound))
+            sound->playById(kEatSound);
+    if (due >= kEatSteps) {
         eatDone_ = true;
         const int value = eatValue_;
         hideEatBar();
@@ -795,11 +812,7 @@ void ShortcutBar::eatTick()
         return;
     }
     if (eatFill_)
-        eatFill_->setRect({0, 0, lay_.progressW - 18 * eatStep_, lay_.progressH});
-    if (eatStep_ % 5 == 0)
-        if (auto* sound = Plug::find(svc::Sound))
-            sound->playById(kEatSound);
-    ++eatStep_;
+        eatFill_->setRect({0, 0, lay_.progressW - 18 * shown, lay_.progressH});
 }
 
 void ShortcutBar::hideEatBar()

@@ -174,6 +174,7 @@ private:
     bool eatDone_ = false;
     std::shared_ptr<I_Timer> eatTimer_;
     int eatValue_ = -1;
+    std::int64_t eatStartMs_ = 0; // when the running eat bar began (monotonic ms)
     int width_ = 1280, height_ = 720;
     float scale_ = 1.0f;
     int iconShift_ = 0, countLift_ = 0, frameExtra_ = 6;
