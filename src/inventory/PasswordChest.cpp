@@ -156,6 +156,9 @@ bool crossBox::open(int cubeType)
             closeButton.baseImage->setRect(closeRect);
             closeButton.baseImage->setVisible(true);
         }
+        // The touch area is the selection frame's rectangle: without one the
+        // switch would take no touch at all. It lies where the switch is drawn.
+        closeButton.selectFrame = closeButton.createImage(folder + L"开关/未点击.png");
         closeButton.setRect({closeRect.x1, closeRect.y1}, {closeRect.x2, closeRect.y2});
     }
     createLists(scaleX, scaleY, capacity);
