@@ -51,8 +51,8 @@ player signed in on the link (its "login"), once each (served silver
 answered with the balance as "钱币数量同步" (served total silver {silver}). With
 --no-stdin it ignores standard input and runs until it is ended. With --keep
 FILE it keeps its accounts, each account's player (bag, coins, values, level,
-experience, points, tasks, claims, friends), the middleware's orders and the world's edits (the main
-world's and each home's) in FILE across runs
+experience, points, tasks, claims, friends), the middleware's orders, the chests (items and codes)
+and the world's edits (the main world's and each home's) in FILE across runs
 (keep.py); without it each account still has its own player for the run.
 
 Commands:
@@ -873,7 +873,8 @@ class Peer:
         self.web = Announcement(self, args) if args.web else None
         self.use_stdin = not args.no_stdin
         self.locate = args.locate
-        self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
+        self.bag = (Bag(self, json.loads(args.bag) if args.bag else None, json.loads(args.chests or "[]"))
+                    if args.bag is not None else None)
         self.cooking = (cooking.Stations(self, self.bag, json.loads(args.stations or "[]"),
                                          (lambda x, y, z: self.world.edits.get((x, y, z))) if args.cooking else None,
                                          args.cooking)
@@ -1078,6 +1079,8 @@ class Peer:
             cmd = fields.get("cmdType")
             if cmd in ("login", "relogin"):
                 self.players.login(fields.get("context"))
+                if self.store and cmd == "login":
+                    self.store.listed = False  # a new game: its store has no goods yet
                 self.link_account = str(fields.get("context") or "")
                 if self.homes:
                     self.homes.login_entry = True
@@ -1452,6 +1455,9 @@ def arg_parser():
                     help="chest moves need the code, resets the owner, wrong codes bar the chest (boxes.py)")
     ap.add_argument("--box-owner", type=int, default=1, help="the owner of every chest (the player is 1)")
     ap.add_argument("--box-tries", type=int, default=3, help="wrong codes in a row that bar a chest")
+    ap.add_argument("--chests", default=None,
+                    help='with --bag: chests that hold items from the start (a new chest is empty) as JSON '
+                         '[[x, y, z, [[slot, item, count], ...]], ...]')
     ap.add_argument("--stations", default=None,
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--cooking", action="store_true",

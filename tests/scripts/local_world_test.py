@@ -343,11 +343,11 @@ class LocalWorld(unittest.TestCase):
                     self.fail(what)
                 time.sleep(0.05)
 
-        self.assertEqual(2, states()["本地世界"])
+        self.assertEqual(1, states()["本地世界"])
         first = socket.create_connection(("127.0.0.1", p.port))
         self.addCleanup(first.close)
         wait("the first game accepted", p.playing)
-        self.assertEqual({"本地世界": 4, "新手村": 4, "维护中": 5, "人满了": 4, "内部测试": 6}, states(),
+        self.assertEqual({"本地世界": 4, "维护中": 5, "人满了": 4, "内部测试": 6}, states(),
                          "while a game plays the list names the open rows full")
         second = socket.create_connection(("127.0.0.1", p.port))
         self.addCleanup(second.close)
@@ -371,7 +371,82 @@ class LocalWorld(unittest.TestCase):
         self.assertTrue(again.recv(4), "the game that came back plays")
         again.close()
         wait("the server free again once the game left", lambda: not p.playing())
-        self.assertEqual({"本地世界": 2, "新手村": 1, "维护中": 5, "人满了": 4, "内部测试": 6}, states())
+        self.assertEqual({"本地世界": 1, "维护中": 5, "人满了": 4, "内部测试": 6}, states())
+
+    def test_one_row_of_the_list_leads_to_the_world(self):
+        # The game keeps a task's count and the guide's step per row: a
+        # second row on the one world would start them over.
+        p = self.world()
+        p.central.sent = []
+        p.central.send_msg = lambda msg, payload: p.central.sent.append(payload)
+        p.central.answer({"id": 2})
+        payload = p.central.sent[0]
+        (count,) = struct.unpack_from("<i", payload)
+        rows = [payload[4 + 116 * i:4 + 116 * (i + 1)] for i in range(count)]
+        playable = [r[:64].split(b"\0")[0].decode("gbk") for r in rows
+                    if struct.unpack_from("<i", r, 100)[0] in (1, 2, 3)]
+        self.assertEqual(["本地世界"], playable)
+        self.assertEqual("本地世界", rows[1][:64].split(b"\0")[0].decode("gbk"),
+                         "second, where the row chosen at a first start stood")
+
+    def test_chests_keep_their_items_and_codes_across_runs_and_a_new_chest_is_empty(self):
+        first = self.world()
+        self.enter(first)
+        chest, other = (7990, 64, 7991), (7995, 64, 7995)
+
+        def opened(p, at):
+            p.sent.clear()
+            self.named(p, "打开箱子", struct.pack("<3i", *at))
+            ((_, payload),) = [f for f in frames(b"".join(p.sent)) if f[0] == 162]
+            (n,) = struct.unpack_from("<i", payload)
+            records = [struct.unpack_from("<hhiiii", payload, 4 + 24 * i) for i in range(n)]
+            return {slot: (item, count) for _, slot, _, item, count, _ in records}
+
+        self.assertEqual({}, opened(first, chest), "a new chest holds nothing")
+        cid = peer.boxes.container_id(*chest)
+        sticks = 20
+        first.bag.slots[sticks] = [6001, 9, 0]
+        self.named(first, "移动物品_零散", struct.pack("<HHiHHii", 0, sticks, -1, 5, 3, cid, 4) + bytes(16))
+        code = struct.pack("<i4i4i", cid, 0, 0, 0, 0, 2, 4, 6, 8)
+        self.named(first, "修改箱子密码", code)
+        self.assertEqual([struct.pack("<i", 1)], named(first.sent, "修改箱子密码"))
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        self.enter(again)
+        self.assertEqual([6001, 5, 0], again.bag.slots[sticks], "the bag keeps what was not put in")
+        self.assertEqual({3: (6001, 4)}, opened(again, chest), "the sticks wait in the chest")
+        self.assertEqual({}, opened(again, other), "another new chest is empty")
+        for digits, result in (((0, 0, 0, 0), 0), ((2, 4, 6, 8), 1)):
+            again.sent.clear()
+            self.named(again, "检查箱子密码", struct.pack("<i4i", cid, *digits))
+            self.assertEqual([struct.pack("<i", result)], named(again.sent, "检查箱子密码"), digits)
+
+    def test_a_grown_trees_leaves_stay_in_the_world_and_take_nothing_from_the_bag(self):
+        p = self.world()
+        self.enter(p)
+        events = []
+        p.emit = events.append
+        bag = {s: list(v) for s, v in p.bag.slots.items()}
+        leaves = struct.pack("<4iBBBi", 7990, 69, 7990, 18, 1, 0, 0, 0)
+        p.answer(peer.decode_body(peer.message_body(12, leaves)))
+        self.assertEqual(18, p.world.kind(7990, 69, 7990))
+        self.assertEqual(bag, p.bag.slots)
+        self.assertEqual([], [e for e in events if e.get("ev") in ("refused", "error")])
+
+    def test_a_later_map_entry_replaces_the_goods_the_game_has(self):
+        # The client adds a "获取商城列表" to the goods it has: listed again at a
+        # trip home and back, the store would show every goods twice.
+        p = self.world()
+        self.enter(p)
+        self.assertEqual(1, len(named(p.sent, "获取商城列表")))
+        p.sent.clear()
+        self.json(p, "EnterMap", "")
+        self.assertEqual([], named(p.sent, "获取商城列表"))
+        self.assertEqual(1, len(named(p.sent, "商城物品刷新")))
+        p.sent.clear()
+        self.enter(p)
+        self.assertEqual(1, len(named(p.sent, "获取商城列表")), "a new game gets the list")
 
     def test_the_arrival_lies_in_a_safe_zone(self):
         p = self.world()
