@@ -537,6 +537,13 @@ TEST_P(HudOverlap, TipsAndTheHungerLineCoverNothingThePlayerReads)
                           today.LowerRightCorner.Y}))
         << "the tip over the line of today's minutes";
     EXPECT_LE(today.LowerRightCorner.Y + 2, ui.tipText()->getRect().y1) << "the tip touching today's minutes";
+    // The window comes down near the screen's foot: the tip lies under its
+    // bottom frame line, whole on the screen, its words not cut.
+    const Rect2D frame = rewards->frame()->getAbsoluteRect();
+    EXPECT_FALSE(tipOver(frame)) << "the tip over the window's bottom edge at " << frame.y2;
+    EXPECT_LE(ui.tipText()->getRect().y2, height_);
+    EXPECT_LE(ui.tipText()->getTextWidth(), ui.tipText()->getRect().x2 - ui.tipText()->getRect().x1);
+    EXPECT_GE(ui.tipText()->getFontSize(), 18) << "readable";
     shot = shoot(shotName("tip_online_rewards"), 2);
     ASSERT_NE(nullptr, shot);
     expectWholeButton(shot, rewards->closeButton());
