@@ -52,6 +52,10 @@
 
 namespace {
 
+// The tip's type over the world and over a window, and the smallest it
+// shrinks to where a window leaves little room under it.
+constexpr int kTipOverWorld = 30, kTipOverWindow = 24, kSmallestTip = 18;
+
 UI* g_ui = nullptr; // the one screen, for the panels' shown hook
 
 EngineBlock* engineBlock()
@@ -566,33 +570,50 @@ void UI::placeTip(bool anew)
     int w = 1280, h = 720;
     if (I_gEngine* eng = engine())
         eng->getScreenSize(w, h);
-    const int size = overWindow ? 24 : 30;
-    tipText_->setFontSize(size);
+    // A window that comes down to the screen's foot (the online rewards)
+    // keeps its bottom edge: the strip lies under it, in smaller type where
+    // the room is short.
+    int floorTop = 0;
+    if (overWindow) {
+        const Panel top = keyHolder();
+        if (I_HudPanel* window = top == Panel::Count ? nullptr : panel(top)) {
+            const Rect2D r = window->screenRect();
+            if (r.y2 > r.y1)
+                floorTop = r.y2 + 2;
+        }
+    }
     // Over the world the strip keeps right of the arrow pad's buttons at its
     // height (a tip over the → button hides it while it shows).
     int left = 0;
     if (!overWindow && controls_ && controls_->pad().isShown())
         for (const auto& b : controls_->pad().buttons()) {
             const Rect2D r = b->getRect();
-            if (r.y1 < h * 3 / 5 + 3 * size && h * 3 / 5 < r.y2)
-                left = std::max(left, r.x2 + size / 4);
+            if (r.y1 < h * 3 / 5 + 3 * kTipOverWorld && h * 3 / 5 < r.y2)
+                left = std::max(left, r.x2 + kTipOverWorld / 4);
         }
-    // On a dark strip of its own size, so that it never reads as part of
-    // the panel or the text under it; a tip wider than the screen wraps.
-    const std::wstring text = widgets::wrapText(tipLine_, std::min(w - 4 * size, w - left - 2 * size), size);
-    tipText_->setText(text.c_str());
-    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
-    int tw = 0;
-    for (std::size_t at = 0; at <= text.size();) {
-        const std::size_t end = std::min(text.find(L'\n', at), text.size());
-        tw = std::max(tw, widgets::textWidth(text.substr(at, end - at), size));
-        at = end + 1;
+    for (int size = overWindow ? kTipOverWindow : kTipOverWorld;; size -= 2) {
+        tipText_->setFontSize(size);
+        // On a dark strip of its own size, so that it never reads as part of
+        // the panel or the text under it; a tip wider than the screen wraps.
+        const std::wstring text =
+            widgets::wrapText(tipLine_, std::min(w - 4 * size, w - left - 2 * size), size);
+        tipText_->setText(text.c_str());
+        const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
+        int tw = 0;
+        for (std::size_t at = 0; at <= text.size();) {
+            const std::size_t end = std::min(text.find(L'\n', at), text.size());
+            tw = std::max(tw, widgets::textWidth(text.substr(at, end - at), size));
+            at = end + 1;
+        }
+        const int padX = size / 2, padY = size / 4, lineH = size + size / 4;
+        const int height = lines * lineH + 2 * padY;
+        const int x1 = std::max(left, (w - tw) / 2 - padX);
+        const int y1 = overWindow ? h - 2 - height : h * 3 / 5;
+        if (y1 < floorTop && size > kSmallestTip)
+            continue;
+        tipText_->setRect({x1, y1, std::min(w, std::max(w - x1, x1 + tw + 2 * padX)), y1 + height});
+        return;
     }
-    const int padX = size / 2, padY = size / 4, lineH = size + size / 4;
-    const int height = lines * lineH + 2 * padY;
-    const int x1 = std::max(left, (w - tw) / 2 - padX);
-    const int y1 = overWindow ? h - 2 - height : h * 3 / 5;
-    tipText_->setRect({x1, y1, std::min(w, std::max(w - x1, x1 + tw + 2 * padX)), y1 + height});
 }
 
 void UI::showDigProgress(int x, int y, int stage, bool shown)

@@ -467,4 +467,9 @@ bool OnlineRewards::dragList(bool down, float x, float y)
     return swallowed;
 }
 
+Rect2D OnlineRewards::screenRect()
+{
+    return open_ && frame_ ? frame_->getAbsoluteRect() : Rect2D{};
+}
+
 PLUG_REGISTER_MODULE(OnlineRewards, I_OnlineRewards)

@@ -32,6 +32,8 @@ public:
     void open() override { showPanel(true); }
     void close() override { showPanel(false); }
     void eventKey(const xEvent::xKeyInput& key) override { onKey(key); }
+    // The frame, which comes down near the screen's foot.
+    Rect2D screenRect() override;
 
     // Esc closes (not consumed); R toggles (consumed).
     bool onKey(const xEvent::xKeyInput& key);
