@@ -556,8 +556,15 @@ void UI::showTip(const wchar_t* t, int ms, const std::uint32_t* argb)
 
 void UI::placeTip(bool anew)
 {
-    if (!tipText_)
+    // Sizing the tip can build a font, and a font whose file is missing says
+    // so in a tip: that tip takes its words, and this placing puts them.
+    if (!tipText_ || placingTip_)
         return;
+    struct Placing {
+        bool& on;
+        explicit Placing(bool& f) : on(f) { on = true; }
+        ~Placing() { on = false; }
+    } placing(placingTip_);
     // Over the world: below the middle, clear of the windows' headings and
     // of the guide's card up left, above the eat bar. Over a window that
     // hides the HUD (or the inventory), whose words fill its middle, a

@@ -350,6 +350,7 @@ private:
     // The tip's words as given, and whether they were placed over a window.
     std::wstring tipLine_;
     bool tipOverWindow_ = false;
+    bool placingTip_ = false; // a tip asked for while one is placed only takes its words
     float scaleX_ = 1.0f, scaleY_ = 1.0f;
     bool hudShown_ = true;
     bool hudOnScreen_ = true; // the HUD's controls are shown (no window hid them)
