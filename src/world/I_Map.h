@@ -49,5 +49,7 @@ public:
     // Answers (a chunk or "no chunk") taken so far for cells the request
     // window waits for: a count that moves while the awaited ground arrives.
     virtual std::uint64_t answersTaken() const { return 0; }
+    // Whether any cell of the request window still waits for its answer.
+    virtual bool awaitsAnswers() const { return false; }
     virtual ~I_Map() = default;
 };

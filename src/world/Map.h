@@ -46,6 +46,7 @@ public:
     bool hasNoChunk(int cx, int cz) override;
     void loadedCells(std::vector<pos_t<short>>& out) override;
     std::uint64_t answersTaken() const override { return answersTaken_; }
+    bool awaitsAnswers() const override { return !pending_.empty(); }
 
     // Stores a chunk made elsewhere (takes over its reference), as a parsed
     // record is stored: a chunk for an occupied or foreign cell is released;

@@ -671,3 +671,61 @@ TEST_F(PlacedInSilence, TheNoticesQuitAndTheExitDialogsQuitOverItEndTheProgram)
     click(screen.quitButton());
     EXPECT_TRUE(platform::quitRequested()) << "the notice's quit";
 }
+
+
+namespace {
+
+// The server reads nothing while it places the player again and again, a
+// second and two chunks apart (a path that turns at the world's far side);
+// then it reads again.
+class PlacedWhileTheServerReadsNothing : public PlacedInSilence, public ::testing::WithParamInterface<int> {
+protected:
+    static void placeOf(int i, int& x, int& z)
+    {
+        const int row = i / 19, j = i % 19;
+        x = (4 + 2 * (row % 2 ? 18 - j : j)) * 1600 + 850;
+        z = (4 + 2 * row) * 1600 + 850;
+    }
+};
+
+} // namespace
+
+TEST_P(PlacedWhileTheServerReadsNothing, ThePlayerStandsAtTheLastPlaceSoonAfterItReadsAgainAndNoNoticeShows)
+{
+    enterTheWorld();
+    peer->command("stall");
+    int x = 0, z = 0;
+    for (int i = 1; i <= GetParam(); ++i) {
+        placeOf(i, x, z);
+        peer->command("msg 132 " + record(x, 7000, z));
+        seconds(1);
+        ASSERT_EQ(nullptr, screen.retryButton()) << "a notice after " << i << " places";
+    }
+    ASSERT_TRUE(until([&] { return std::fabs(eye().X - float(x)) < 50.f && std::fabs(eye().Z - float(z)) < 50.f; }))
+        << "never placed at the last place";
+    peer->command("resume");
+
+    // Within 10 s: the last place's ground drawn, the player standing on it
+    // there, and no notice of a server that does not answer.
+    bool stands = false;
+    float lowest = eye().Y;
+    const auto t0 = Clock::now();
+    while (!stands && Clock::now() - t0 < std::chrono::seconds(10)) {
+        const float y = eye().Y;
+        framesFor(200);
+        lowest = std::min({lowest, y, eye().Y});
+        stands = layer()->isChunkShown({x / 100, 70, z / 100}) && !controller()->holding() && eye().Y < 7000.f &&
+                 std::fabs(eye().Y - y) < 1.f;
+        ASSERT_EQ(nullptr, screen.retryButton()) << "a notice after the server read again";
+    }
+    RecordProperty("ms_to_stand", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     Clock::now() - t0).count()));
+    EXPECT_TRUE(stands) << "not standing at the last place 10 s after the server read again (eye " << eye().X << ","
+                        << eye().Y << "," << eye().Z << ")";
+    EXPECT_NEAR(float(x), eye().X, 50.f);
+    EXPECT_NEAR(float(z), eye().Z, 50.f);
+    EXPECT_GE(lowest, float(kLowestGround)) << "fell through the last place's ground";
+    EXPECT_FALSE(screen.groundWait()) << "the wait is still shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PlacedWhileTheServerReadsNothing, ::testing::Values(10, 30));
