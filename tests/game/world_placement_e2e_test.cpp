@@ -729,3 +729,25 @@ TEST_P(PlacedWhileTheServerReadsNothing, ThePlayerStandsAtTheLastPlaceSoonAfterI
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, PlacedWhileTheServerReadsNothing, ::testing::Values(10, 30));
+
+TEST_F(PlacedInSilence, APlaceWhoseOwnChunkTheServerHasNotIsToldAsThatNotAsASilentServer)
+{
+    enterTheWorld();
+    // The server answers every request, the place's own chunk with "no chunk".
+    const int px = 60050, pz = 60050, cx = px / 1600, cz = pz / 1600;
+    peer->command("absent " + std::to_string(cx) + " " + std::to_string(cz));
+    peer->command("msg 132 " + record(px, 7000, pz));
+    ASSERT_TRUE(peer->waitFor(
+        [&](const nlohmann::json& e) {
+            return e.value("ev", "") == "served" && e.value("what", "") == "no chunk" && e.value("x", -1) == cx &&
+                   e.value("z", -1) == cz;
+        },
+        nettest::kWaitMs, [this] { frame(); }))
+        << "the place's chunk was never asked for";
+    ASSERT_TRUE(until([&] { return screen.groundWait(); })) << "the wait was never shown";
+    // Every other cell of the place answered too: nothing more is awaited.
+    ASSERT_TRUE(until([&] { return !Plug::find(svc::Map)->awaitsAnswers(); })) << "cells still unanswered";
+    seconds(StartUI::kGameSilenceMs / 1000 + 3);
+    ASSERT_NE(nullptr, screen.retryButton()) << "the wait was never told (waiting " << screen.groundWait() << ", holding " << controller()->holding() << ", label " << testing::PrintToString(screen.labelText()) << ")";
+    EXPECT_EQ(L"游戏服务器没有这里的地图", screen.labelText()) << "the server did answer";
+}
