@@ -12,7 +12,10 @@
 // its ground (while the server sends its heartbeat, other players' moves and
 // far cube changes) are told with 重试, which brings the player in, and 退出,
 // Esc opening the exit dialog over the notice; a "no chunk" for the place's
-// own chunk followed by that chunk lands the player on it. Placed far and back, the player
+// own chunk followed by that chunk lands the player on it, and one not followed by it is
+// told as a place without ground, not as a silent server; placed 10 or 30 times, two chunks
+// apart, while the server reads nothing, the player stands at the last place soon after it
+// reads again, and no notice shows. Placed far and back, the player
 // stands on the ground that was let go and came again; leaps land on their
 // ground, at the world's last chunks too, and a place that comes while a
 // leap waits for its ground lands the player on the placed ground's top.
