@@ -71,6 +71,9 @@ Commands:
                    closed meanwhile never had it read; "resume" reads it
   silver refuse    refuse the client's next "increaseSilver" though its order
                    is paid (the payment's proof not yet in at the server)
+  silver give N    with --store: the balance changes by N by the server's own
+                   doing (a reward, goods bought on another device), and the
+                   new count ("钱币数量同步") goes to the client at once
   close            close the client's connection
   unlisten         stop accepting connections (a reconnection then fails)
   json CMD TEXT    send JSON command 160 {"cmdType": CMD, "context": TEXT}
@@ -1326,6 +1329,8 @@ class Peer:
                 self.stall_at_silver = True
             elif cmd == "silver" and args[:1] == ["refuse"]:
                 self.refuse_next_silver = True
+            elif cmd == "silver" and args[:1] == ["give"] and len(args) == 2:
+                self.grant_coins(int(args[1]))
             elif cmd == "stall":
                 self.reading.clear()
             elif cmd == "resume":
