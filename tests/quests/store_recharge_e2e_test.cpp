@@ -786,10 +786,12 @@ TEST_F(RechargePlay, AProgramEndedBetweenTheServersAnswerAndTheFinishFinishesItA
 }
 
 // Account A pays for the 6 card, which the store approves after the run.
-// Account B signs in at the next start: it is credited nothing, and the
-// purchase stays open. At the start after, A signs in again: A is credited
-// once, its coins shown. The game server credits every credit asked for, as
-// a server that keeps no orders does: only the client keeps A's money off B.
+// Account B signs in at the next start and pays for the 30 card: B is
+// credited its own 375 and nothing of A's (which, open at the start, would
+// have gone at the login, before B's), and A's purchase stays open. At the
+// start after, A signs in again: A is credited once, its coins shown. The
+// game server credits every credit asked for, as a server that keeps no
+// orders does: only the client keeps A's money off B.
 TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
 {
     creditEvery_ = true;
@@ -807,9 +809,11 @@ TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
     startRun([&] { signInAnotherAccount(mobile); });
     ASSERT_NE(a, number_);
     openRecharge();
-    nothingMoreCredited();
-    expectCoins(0);
-    ASSERT_EQ(1u, sdk::storekit::SKPaymentQueue::defaultQueue().transactions().size());
+    const nlohmann::json paidByB = buy(1, "vdrn_quenrix_chs5");
+    EXPECT_EQ(std::vector<std::string>{paidByB.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal())
+        << "another account's payment credited";
+    expectCoins(375);
+    ASSERT_TRUE(until([&] { return openPurchases().size() == 1; })) << "A's purchase waits for A";
 
     restart([&] { signInStoredAccountOtherThan(mobile); });
     ASSERT_EQ(a, number_);
