@@ -756,6 +756,117 @@ TEST_F(RechargePlay, ACreditRefusedOnceIsToldAndCreditedOnceAtTheNextLogin)
     nothingMoreCredited();
 }
 
+// The three roads below need the store's credit ledger that weighs each
+// credit at its own turn and keeps its proof by account and store
+// transaction; they are off until it is in.
+// The server refuses the 30 card's first credit (its proof not yet in),
+// then gives 375 coins of its own (a reward): a count that reaches the
+// balance the credit would make and proves nothing of it. Another 30 card
+// and a 6 card, paid while the refused one is open, are credited at once;
+// the refused one goes again at the next login. Each credited once, none
+// finished uncredited; against a server that takes each paid order once and
+// one that credits every credit asked for.
+TEST_F(RechargePlay, DISABLED_ARefusedCreditHoldsNoOtherPurchaseAndNoRewardFinishesIt)
+{
+    int coins = 0;
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every ? "a server that credits every credit" : "a server that takes each paid order once");
+        creditEvery_ = every;
+        restart();
+        openRecharge();
+        take("silver refuse");
+        buy(1, "vdrn_quenrix_chs5");
+        EXPECT_EQ(std::vector<std::string>{"refused 375"}, ordersAndCreditsUpToTheTotal());
+        ASSERT_TRUE(until([&] { return tip() == L"充值待到账"; }));
+
+        take("silver give 375");
+        expectCoins(coins += 375);
+        EXPECT_EQ(1u, openPurchases().size()) << "finished on a reward's count";
+
+        buy(1, "vdrn_quenrix_chs5");
+        EXPECT_EQ(1u, ordersAndCreditsUpToTheTotal().size()) << "the same tier again, paid while one is open";
+        expectCoins(coins += 375);
+        buy(0, "vdrn_quenrix_chs6");
+        EXPECT_EQ(1u, ordersAndCreditsUpToTheTotal().size()) << "another tier, paid while one is open";
+        expectCoins(coins += 75);
+        EXPECT_EQ(1u, openPurchases().size());
+
+        linkFails();
+        reconnectionTime();
+        EXPECT_EQ(1u, ordersAndCreditsUpToTheTotal().size()) << "the refused one at the next login";
+        ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+        expectCoins(coins += 375);
+        nothingMoreCredited();
+        ui_->eventKey(release(80));
+    }
+}
+
+// Account A's 6 card is credited by the server, and the program ends before
+// it read the answer. Account B signs in at the next start and pays for the
+// 6 card too: credited once to B. At the start after, A's purchase is
+// finished with the one credit it had: what proves A's credit is A's own.
+TEST_F(RechargePlay, DISABLED_WhatProvesOneAccountsCreditIsNoOtherAccountsProof)
+{
+    openRecharge();
+    serverSendsItsBalance(0);
+    store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+    const nlohmann::json paidByA = press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+    creditAnsweredUnread(paidByA.value("order", "?"));
+    const std::wstring a = number_;
+
+    endRun();
+    peer_.reset();
+    startPeer();
+    const std::string mobile = "13912345678";
+    startRun([&] { signInAnotherAccount(mobile); });
+    ASSERT_NE(a, number_);
+    openRecharge();
+    store_->setOutcome("vdrn_quenrix_chs6", "purchased");
+    const nlohmann::json paidByB = buy(0, "vdrn_quenrix_chs6");
+    EXPECT_EQ(std::vector<std::string>{paidByB.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+    expectCoins(75);
+    ASSERT_TRUE(until([&] { return openPurchases().size() == 1; })) << "A's purchase waits for A";
+
+    restart([&] { signInStoredAccountOtherThan(mobile); });
+    ASSERT_EQ(a, number_);
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "A's purchase left open";
+    openRecharge();
+    expectCoins(75);
+    nothingMoreCredited();
+    expectCoins(75);
+
+    restart([&] { signInStoredAccountOtherThan(mobile); });
+    EXPECT_TRUE(openPurchases().empty());
+    nothingMoreCredited();
+}
+
+// The server credits the 6 card and answers; before the game read the
+// answer, the start screen's 重试 replaces the link, with the 30 card paid
+// and open too. On the new link both are finished, each credited once.
+TEST_F(RechargePlay, DISABLED_ALinkReplacedBeforeTheAnswerWasReadWithAnotherPurchaseOpenFinishesBothOnce)
+{
+    openRecharge();
+    serverSendsItsBalance(0);
+    store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+    store_->setOutcome("vdrn_quenrix_chs5", "deferred");
+    const nlohmann::json six = press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+    press(1, "vdrn_quenrix_chs5");
+    ASSERT_TRUE(until([&] { return deferred() == 2 && store().pendingTier() == 0; }));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+    creditAnsweredUnread(six.value("order", "?"));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs5", "purchased"));
+    dispatch_->runMain();
+
+    ASSERT_TRUE(client_->connectAgain());
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "left open on the new link";
+    expectCoins(450);
+    nothingMoreCredited();
+    expectCoins(450);
+}
+
 // The server credits the 6 card and answers, and the program ends before it
 // read the answer. The next start finishes the purchase: sent once more,
 // refused by the server (which takes each order once), credited once. The
