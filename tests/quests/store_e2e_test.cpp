@@ -190,7 +190,7 @@ TEST_F(StoreAgainstPeer, APurchaseAndAChatLineMadeWhileTheServerReadsNothingForT
 
     // The server stops reading while the link is busy: a large frame fills
     // the socket's buffers and forty more the link's queue.
-    peer_.command("stall");
+    ASSERT_TRUE(peer_.take("stall"));
     const auto held = std::chrono::steady_clock::now();
     std::vector<char> big(nettest::stallingFrameSize(), 'q');
     ASSERT_TRUE(client_.sendNamedMsg(L"big", big.data(), int(big.size())));

@@ -27,14 +27,16 @@ PLAY = os.path.join(ROOT, "scripts", "play")
 ITEMS = os.path.join(ROOT, "res", "Bin", "config", "方块和物品扩充属性.jml.xml")
 
 
-def play_arguments(data):
-    """The peer's arguments as scripts/play gives them, with the data folder `data`."""
+def play_arguments(data, env=None):
+    """The peer's arguments as scripts/play gives them, with the data folder
+    `data` (and scripts/play's environment `env`, else none of its switches)."""
     with open(PLAY, encoding="utf-8") as f:
         text = f.read()
     start, end = text.index("goods="), text.index('> "$run/events.jsonl" &')
     snippet = text[start:end].replace("python3 tests/peer/peer.py", "printf '%s\\0'", 1)
+    base = {k: v for k, v in os.environ.items() if not k.startswith("CUBECLIENT_")}
     out = subprocess.run(["bash", "-c", 'data="$1"\n' + snippet, "bash", data], check=True,
-                         capture_output=True).stdout
+                         capture_output=True, env=dict(base, **(env or {}))).stdout
     return [a.decode("utf-8") for a in out.split(b"\0")[:-1]]
 
 
@@ -105,10 +107,10 @@ class LocalWorld(unittest.TestCase):
                     role.listener.close()
         self.dir.cleanup()
 
-    def world(self):
-        """A peer in this process with scripts/play's arguments; what it sends is kept."""
+    def world(self, args=None):
+        """A peer in this process with scripts/play's arguments (or `args`); what it sends is kept."""
         os.makedirs(self.data, exist_ok=True)
-        p = peer.Peer(peer.arg_parser().parse_args(self.args))
+        p = peer.Peer(peer.arg_parser().parse_args(args or self.args))
         p.sent = []
         p.send_bytes = p.sent.append
         p.emit = lambda ev: None
@@ -519,6 +521,29 @@ class LocalWorld(unittest.TestCase):
         p.command("quest set %d" % task)             # a task taken on trust, with money
         self.json(p, "completemaintask", str(task))
         self.assertEqual([600, 900, 900 + p.quests.chain[task]["award_money"]], coin_syncs(p.sent))
+
+    def test_each_paid_order_is_credited_once_or_with_the_switch_every_credit(self):
+        # Player 5's sign-in value at the game server (its number rotated) and one
+        # paid, confirmed order of the 6 card.
+        value = str(((5 << 21) | (5 >> 11)) & 0xFFFFFFFF)
+        for env, credits in [({}, [75, "refused"]), ({"CUBECLIENT_CREDIT_EVERY": "1"}, [75, 75])]:
+            with self.subTest(env=env):
+                p = self.world(play_arguments(self.data, env))
+                p.middleware.orders["MW000001"] = {"platformid": "p5", "productid": "vdrn_quenrix_chs6", "count": 1,
+                                                   "money": 600, "cp": "x", "confirmed": True}
+                events = []
+                p.emit = events.append
+                self.json(p, "increaseSilver", "75")     # nobody signed in on the link: nobody to credit
+                self.enter(p, value)
+                p.sent.clear()
+                for _ in credits:
+                    self.json(p, "increaseSilver", "75")
+                self.json(p, "totalSilver")
+                silver = [e for e in events if e.get("what") == "silver"]
+                self.assertEqual(["refused"] + credits,
+                                 [e["amount"] if e["ev"] == "served" else "refused" for e in silver])
+                self.assertEqual("MW000001", silver[1]["order"], "the paid order is the first credit's")
+                self.assertEqual([500 + sum(c for c in credits if c != "refused")], coin_syncs(p.sent))
 
     def test_one_player_id_for_the_client_and_the_boards(self):
         p = self.world()
