@@ -851,6 +851,7 @@ void UI::setHudVisible(bool visible)
     showChatWithHud(visible);
     // The HUD comes back when the last window closes, not with each one.
     hudDeferred_ = visible && hidesHud();
+    coverForWindows();
     if (hudDeferred_)
         return;
     hudOnScreen_ = visible;
@@ -867,6 +868,37 @@ void UI::setHudVisible(bool visible)
     hotbar_.setVisible(visible);
     if (chatForm_)
         chatForm_->setVisible(visible);
+}
+
+void UI::coverForWindows()
+{
+    // The windows are drawn under the status panel and the like heart, which
+    // would lie over their corner and middle.
+    Avatar* avatar = this->avatar();
+    if (windowOverHud()) {
+        if (avatar && avatar->visible()) {
+            avatar->setVisible(false);
+            statusUnderWindow_ = true;
+        }
+        if (likeButton_ && likeButton_->isVisible()) {
+            likeButton_->setVisible(false);
+            praiseUnderWindow_ = true;
+        }
+        return;
+    }
+    if (statusUnderWindow_) {
+        statusUnderWindow_ = false;
+        if (avatar && hudShown_ && !statusHidden_)
+            avatar->setVisible(true);
+    }
+    if (praiseUnderWindow_) {
+        praiseUnderWindow_ = false;
+        I_GUIImage* bar = hotbar_.backBar();
+        if (bar && bar->isVisible())
+            praiseHeld_ = true; // back when the return bar is called off
+        else if (likeButton_)
+            likeButton_->setVisible(true);
+    }
 }
 
 void UI::choiceHidesHud(bool hidden)
@@ -918,6 +950,7 @@ void UI::onMapInit(const MapInitInfor* info)
     // any other map puts it away (the end of a leap into a home shows it again).
     if (info->mapType != 1 && info->mapType != 3) {
         endPraiseHold(false);
+        praiseUnderWindow_ = false;
         if (likeButton_)
             likeButton_->setVisible(false);
     }

@@ -247,6 +247,7 @@ private:
     int likeTarget_ = 0;
     int likeKind_ = 0; // 0 a home, 1 a family
     bool praiseHeld_ = false; // hidden for a running return bar
+    bool praiseUnderWindow_ = false; // hidden while a window is open
     std::vector<int> likedHomes_, likedFamilies_;
     int ownFamilyId_ = 0;
     I_Text* idOnlineText_ = nullptr;
@@ -360,6 +361,11 @@ private:
     bool sideShownBeforeExit_ = true; // the side bar as the exit dialog found it
     bool hudDeferred_ = false;        // the HUD was asked back while a window was still open
     bool statusHidden_ = false;       // the scheme choice hid the status panel with the HUD
+    bool statusUnderWindow_ = false;  // an open window hid the status panel
+    // The status panel and the like heart make way for an open window and
+    // come back when the last one closes.
+    bool windowOverHud();
+    void coverForWindows();
     bool cameraDeferred_ = false;     // the camera was asked back while a window was still open
     bool stickMode_ = true;
     int ownPlayerId_ = 0;

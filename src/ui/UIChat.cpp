@@ -337,7 +337,7 @@ void UI::createPraiseButton()
 
 void UI::showPraise(int target, int kind)
 {
-    praiseHeld_ = false;
+    praiseHeld_ = praiseUnderWindow_ = false;
     if (likeButton_)
         likeButton_->setVisible(false);
     const int own = kind == 0 ? ownPlayerId_ : ownFamilyId_;
@@ -350,10 +350,13 @@ void UI::showPraise(int target, int kind)
         createPraiseButton();
     if (!likeButton_)
         return;
-    // Arrived while a return bar fills (N pressed during the leap): the
-    // button waits for the bar's end.
+    // Arrived while the window the visit was chosen in is still open, or
+    // while a return bar fills (N pressed during the leap): the button waits
+    // for the window to close or the bar to end.
     I_GUIImage* bar = hotbar_.backBar();
-    if (bar && bar->isVisible())
+    if (windowOverHud())
+        praiseUnderWindow_ = true;
+    else if (bar && bar->isVisible())
         praiseHeld_ = true;
     else
         likeButton_->setVisible(true);
@@ -388,6 +391,7 @@ void UI::onLikeReply(const void* data, int length)
     if (result != 0)
         return;
     (likeKind_ == 0 ? likedHomes_ : likedFamilies_).push_back(likeTarget_);
+    praiseUnderWindow_ = false;
     if (likeButton_)
         likeButton_->setVisible(false);
     showTip(orChinese(L"set.对方已收到你的鼓励", L"对方已收到你的鼓励").c_str(), 3000, nullptr);

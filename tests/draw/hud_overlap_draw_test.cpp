@@ -583,6 +583,89 @@ TEST_P(HudOverlap, TipsAndTheHungerLineCoverNothingThePlayerReads)
     EXPECT_LE(ui.tipText()->getRect().y2, height_);
 }
 
+// The windows the player opens with a key (friends I, ranking boards X, team
+// T, family K) lie over the status panel and a visited home's like heart:
+// neither is drawn over or around an open window, and both are back when it
+// closes. A visit chosen on the friends screen ends with the screen still
+// open: the heart, made then, waits for it to close.
+TEST_P(HudOverlap, TheStatusPanelAndTheLikeHeartGiveWayToAWindow)
+{
+    UI ui;
+    enterMap(ui);
+    Avatar* avatar = ui.avatar();
+    ASSERT_NE(nullptr, avatar);
+    ASSERT_TRUE(avatar->visible());
+    auto press = [&ui](int key) {
+        xEvent::xKeyInput k;
+        k.Key = key;
+        k.PressedDown = true;
+        ui.eventKey(k);
+        k.PressedDown = false;
+        ui.eventKey(k);
+        ui.eventUser(userevent::TimeElapsed, 0);
+    };
+    auto pink = [](video::SColor c) { return c.getRed() > 200 && c.getGreen() < 150 && c.getBlue() > 80; };
+
+    press('I');
+    I_HudPanel* friends = ui.panel(UI::Panel::Friend);
+    ASSERT_NE(nullptr, friends);
+    ASSERT_TRUE(friends->isOpen());
+    ui.showHomePraise(4242); // the leap into the neighbour's home ends
+    ui.eventUser(userevent::TimeElapsed, 0);
+    ASSERT_NE(nullptr, ui.likeButton());
+    const Rect2D heart = ui.likeButton()->getImage()->getAbsoluteRect();
+    video::IImage* shot = shoot(shotName("visit_from_friends"), 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_EQ(0, count(shot, heart, pink)) << "the heart drawn over the friends screen";
+    shot->drop();
+    EXPECT_FALSE(ui.likeButton()->isVisible());
+    EXPECT_FALSE(avatar->visible()) << "the status panel around the friends screen";
+    press('I');
+    ASSERT_FALSE(friends->isOpen());
+    EXPECT_TRUE(ui.likeButton()->isVisible()) << "the heart back with the screen closed";
+    EXPECT_TRUE(avatar->visible()) << "the status panel back";
+    shot = shoot(shotName("heart_over_world"), 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_GT(count(shot, heart, pink), drawtest::area(heart) / 20) << "the heart drawn over the world";
+    shot->drop();
+
+    struct Window {
+        const char* name;
+        int key;
+        UI::Panel panel;
+        std::function<void()> answer; // the server's answer that opens it
+    };
+    const Window windows[] = {
+        {"friends", 'I', UI::Panel::Friend, nullptr},
+        {"ranking", 'X', UI::Panel::Ranking, nullptr},
+        {"team", 'T', UI::Panel::Team, nullptr},
+        {"family", 'K', UI::Panel::Family,
+         [this] {
+             net_.deliver(L"get_all_family", le32(10) + gbk(L"青山会", 32) + le32(3) + le32(50) + gbk(L"欢迎", 128));
+         }},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        press(w.key);
+        if (w.answer)
+            w.answer();
+        ui.eventUser(userevent::TimeElapsed, 0);
+        I_HudPanel* window = ui.panel(w.panel);
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(window->isOpen());
+        EXPECT_FALSE(avatar->visible()) << "the status panel over the window";
+        EXPECT_FALSE(ui.likeButton()->isVisible()) << "the like heart over the window";
+        shot = shoot(shotName(std::string("under_") + w.name), 2);
+        ASSERT_NE(nullptr, shot);
+        EXPECT_EQ(0, count(shot, heart, pink)) << "the heart drawn with the window open";
+        shot->drop();
+        press(w.key);
+        ASSERT_FALSE(window->isOpen());
+        EXPECT_TRUE(avatar->visible()) << "the status panel back";
+        EXPECT_TRUE(ui.likeButton()->isVisible()) << "the like heart back";
+    }
+}
+
 // The reconnecting notice over the first entry's scheme choice: nothing of
 // the choice shows around the notice's board (its OK button lies below the
 // board), and the choice is back as it was when the link is.
