@@ -143,8 +143,14 @@ bool KeyState::onUserEvent(int id, int)
     if (id != userevent::SceneDrawn) // polled once per drawn frame
         return false;
     // A key let go while a text field or another window had the keyboard
-    // sends the game no release: nothing reads as held from then on.
-    if (engineBlock_ && (engineBlock_->textInputActive || !windowFocused())) {
+    // sends the game no release: nothing reads as held from then on. The
+    // window's loss of the keyboard counts when it happens, not while it
+    // lasts: on an X server without a window manager the window is never
+    // told it has the keyboard, yet its keys come all the same.
+    const bool focused = windowFocused();
+    const bool lostFocus = hadFocus_ && !focused;
+    hadFocus_ = focused;
+    if (engineBlock_ && (engineBlock_->textInputActive || lostFocus)) {
         std::lock_guard<std::mutex> lock(heldMutex_);
         held_.clear();
     }

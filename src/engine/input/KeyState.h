@@ -70,4 +70,5 @@ private:
     // The keys now held, by the engine's key codes, as the key events tell.
     std::mutex heldMutex_;
     std::unordered_set<int> held_;
+    bool hadFocus_ = true; // the window had the keyboard at the last drawn frame
 };
