@@ -334,42 +334,44 @@ TEST_F(CameraMoves, SwimJumpAtTheSurfaceLifts)
     EXPECT_GT(eye().Y, y + 30) << "and the jump carries on";
 }
 
-// Space held on the keyboard: a jump on land, a rise through a lake.
-TEST_F(CameraMoves, SpaceHeldLiftsTheBody)
+// Space held on the keyboard: a jump on land, a rise through a lake. Each
+// case on a rig of its own: the camera is made once a rig.
+class SpaceHeld : public CameraMoves, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SpaceHeld, LiftsTheBody)
 {
     struct Case {
         const char* where;
         int mode;
         int waterTop; // the layers 1 .. waterTop are water; 0: dry land
         float reach;  // the eye gets at least this high
-    } cases[] = {{"on land", MoveWalk, 0, 320.f}, {"in a lake six cubes deep", MoveSwim, 6, 700.f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
-        camera.reset();
-        map.cubes.clear();
-        addFloor(0, 0, 9, 0, 9);
-        for (int y = 1; y <= c.waterTop; ++y)
-            for (int x = 0; x < 10; ++x)
-                for (int z = 0; z < 10; ++z)
-                    map.set(x, y, z, 8);
-        startController({450, 275, 450});
-        keys.init();
-        firstLoadDone();
-        block_.mapReady = true;
-        camera->setMoveMode(c.mode); // as the player's look at the water sets it
-        runDrawn(300);
-        ASSERT_LT(eye().Y, 290.f) << "standing on the floor";
+    } const cases[] = {{"on land", MoveWalk, 0, 320.f}, {"in a lake six cubes deep", MoveSwim, 6, 700.f}};
+    const Case& c = cases[GetParam()];
+    SCOPED_TRACE(c.where);
+    addFloor(0, 0, 9, 0, 9);
+    for (int y = 1; y <= c.waterTop; ++y)
+        for (int x = 0; x < 10; ++x)
+            for (int z = 0; z < 10; ++z)
+                map.set(x, y, z, 8);
+    startController({450, 275, 450});
+    keys.init();
+    firstLoadDone();
+    block_.mapReady = true;
+    camera->setMoveMode(c.mode); // as the player's look at the water sets it
+    runDrawn(300);
+    ASSERT_LT(eye().Y, 290.f) << "standing on the floor";
 
-        key(irr::KEY_SPACE, true);
-        float top = eye().Y;
-        for (int t = 0; t < 5000 && top < c.reach; t += 10) {
-            runDrawn(10);
-            top = std::max(top, eye().Y);
-        }
-        EXPECT_GE(top, c.reach);
-        key(irr::KEY_SPACE, false);
+    key(irr::KEY_SPACE, true);
+    float top = eye().Y;
+    for (int t = 0; t < 5000 && top < c.reach; t += 10) {
+        runDrawn(10);
+        top = std::max(top, eye().Y);
     }
+    EXPECT_GE(top, c.reach);
+    key(irr::KEY_SPACE, false);
 }
+
+INSTANTIATE_TEST_SUITE_P(OnLandAndInALake, SpaceHeld, ::testing::Values(0, 1));
 
 TEST_F(CameraMoves, FlyUpAndDownByMode)
 {
