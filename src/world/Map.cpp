@@ -23,6 +23,22 @@
 
 namespace {
 
+// The window's cells that lie on the grid (none below 0 or past its side), in
+// order, until `f` answers true; whether it did.
+template <class F>
+bool anyGridCell(const MapInfo& w, F f)
+{
+    const long long x0 = std::max<long long>(w.x, 0);
+    const long long x1 = std::min<long long>((long long)w.x + w.width, Map::GridSide);
+    const long long z0 = std::max<long long>(w.z, 0);
+    const long long z1 = std::min<long long>((long long)w.z + w.depth, Map::GridSide);
+    for (long long cx = x0; cx < x1; ++cx)
+        for (long long cz = z0; cz < z1; ++cz)
+            if (f(int(cx), int(cz)))
+                return true;
+    return false;
+}
+
 constexpr std::size_t CellCount = std::size_t(Map::GridSide) * Map::GridSide;
 // The network client delivers at most this much per record; a format-7 chunk is 204,807.
 constexpr int MaxRecordBytes = 819200;
@@ -129,15 +145,9 @@ bool Map::request_force(MapInfo* window)
 
 bool Map::hasUnasked(const MapInfo& window) const
 {
-    const long long x0 = std::max<long long>(window.x, 0);
-    const long long x1 = std::min<long long>((long long)window.x + window.width, GridSide);
-    const long long z0 = std::max<long long>(window.z, 0);
-    const long long z1 = std::min<long long>((long long)window.z + window.depth, GridSide);
-    for (long long cx = x0; cx < x1; ++cx)
-        for (long long cz = z0; cz < z1; ++cz)
-            if (cell(int(cx), int(cz)) == 0 && !pending_.count(requestKey(int(cx), 0, int(cz))))
-                return true;
-    return false;
+    return anyGridCell(window, [this](int cx, int cz) {
+        return cell(cx, cz) == 0 && !pending_.count(requestKey(cx, 0, cz));
+    });
 }
 
 bool Map::awaitsChunk(pos_t<short> chunk) const { return pending_.count(requestKey(chunk.x, chunk.y, chunk.z)) != 0; }
@@ -184,16 +194,12 @@ void Map::requestPass(bool again)
 {
     std::set<std::int64_t> added; // cells that become pending in this pass
     log(L"NetMap::request_thread----->2");
-    // The grid has no cells below 0 or past 999: nothing to ask for there.
-    const long long x0 = std::max<long long>(window_.x, 0);
-    const long long x1 = std::min<long long>((long long)window_.x + window_.width, GridSide);
-    const long long z0 = std::max<long long>(window_.z, 0);
-    const long long z1 = std::min<long long>((long long)window_.z + window_.depth, GridSide);
-    for (long long cx = x0; cx < x1; ++cx)
-        for (long long cz = z0; cz < z1; ++cz)
-            if (cell(int(cx), int(cz)) == 0)
-                if (pending_.emplace(requestKey(int(cx), 0, int(cz)), pos_t<short>{short(cx), 0, short(cz)}).second)
-                    added.insert(requestKey(int(cx), 0, int(cz)));
+    anyGridCell(window_, [&](int cx, int cz) {
+        if (cell(cx, cz) == 0 &&
+            pending_.emplace(requestKey(cx, 0, cz), pos_t<short>{short(cx), 0, short(cz)}).second)
+            added.insert(requestKey(cx, 0, cz));
+        return false;
+    });
     log(L"NetMap::request_thread----->3");
     if (pending_.empty())
         requestBusy_ = false;
