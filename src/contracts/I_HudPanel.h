@@ -4,6 +4,7 @@
 // installed into the module's slots (UI::setPanel) as they are built.
 #pragma once
 
+#include "engine/gui/Rect2D.h"
 #include "engine/xEvent.h"
 
 class I_HudPanel {
@@ -20,6 +21,9 @@ public:
     virtual bool closeTopPopup() { return false; }
     virtual void setVisible(bool /*visible*/) {}
     virtual void eventKey(const xEvent::xKeyInput& /*key*/) {}
+    // The open window's outline on the screen (empty: not told): a tip shown
+    // over the window keeps below it.
+    virtual Rect2D screenRect() { return {}; }
     // The periodic relayout with the current screen size.
     virtual void layout(int /*width*/, int /*height*/) {}
     virtual ~I_HudPanel() = default;

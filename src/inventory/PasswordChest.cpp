@@ -9,6 +9,8 @@
 #include "inventory/InventoryWindows.h"
 #include "widgets/UIButton.h"
 
+#include <IGUIElement.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -156,6 +158,13 @@ bool crossBox::open(int cubeType)
             closeButton.baseImage->setRect(closeRect);
             closeButton.baseImage->setVisible(true);
         }
+        // The touch area is the selection frame's rectangle: without one the
+        // switch would take no touch at all. It lies where the switch is drawn.
+        closeButton.selectFrame = closeButton.createImage(folder + L"开关/未点击.png");
+        // It hangs over the frame's top edge: drawn whole, clipped by the screen only, not by the frame.
+        for (I_GUIImage* image : {closeButton.baseImage, closeButton.selectFrame})
+            if (image && image->guiElement())
+                image->guiElement()->setNotClipped(true);
         closeButton.setRect({closeRect.x1, closeRect.y1}, {closeRect.x2, closeRect.y2});
     }
     createLists(scaleX, scaleY, capacity);

@@ -46,6 +46,13 @@ public:
     // chunks that `wanted` refuses are not sent after all: the map has moved
     // on from the place they were for.
     virtual void withdrawChunkRequests(const std::function<bool(pos_t<short>)>& wanted) { (void)wanted; }
+    // A request for the chunk has been sent and is still awaited (neither
+    // answered nor given up on): asking again would only double it.
+    virtual bool chunkRequestOnItsWay(pos_t<short> chunk) const
+    {
+        (void)chunk;
+        return false;
+    }
     // Message 143 (a cube changed); registrations last for the client's life.
     virtual void regOnCubeChanged(std::function<void(const modif_cube*)> fn) = 0;
     // A JSON command name or a local event name; fn receives the context text.

@@ -5,6 +5,7 @@
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
 #include "core/util/high_resolution_timer.h"
+#include "net/I_ChunkSink.h"
 #include "net/I_TcpLayer.h"
 #include "net/I_Zlibs.h"
 #include "net/IncomingCheck.h"
@@ -235,18 +236,41 @@ void NetClient::withdrawChunkRequests(const std::function<bool(pos_t<short>)>& w
                         chunkWaiting_.end());
 }
 
+bool NetClient::chunkRequestOnItsWay(pos_t<short> chunk) const
+{
+    return std::any_of(chunkInFlight_.begin(), chunkInFlight_.end(), [&](const SentRequest& r) {
+        return r.chunk.x == chunk.x && r.chunk.y == chunk.y && r.chunk.z == chunk.z;
+    });
+}
+
+bool NetClient::chunkRequestWaiting(pos_t<short> chunk) const
+{
+    return std::any_of(chunkWaiting_.begin(), chunkWaiting_.end(),
+                       [&](pos_t<short> c) { return c.x == chunk.x && c.y == chunk.y && c.z == chunk.z; });
+}
+
 void NetClient::sendWaitingChunkRequests()
 {
-    if (chunkWaiting_.empty() || !transport_)
+    if (!transport_ || (chunkInFlight_.empty() && chunkWaiting_.empty()))
         return;
     const std::int64_t now = util::steadyMillis();
     bool ranOut = false;
     while (!chunkInFlight_.empty() && now - chunkInFlight_.front().atMs >= chunkAnswerWaitMs_) {
+        const pos_t<short> chunk = chunkInFlight_.front().chunk;
         chunkInFlight_.pop_front();
         ranOut = true;
+        // Never answered: asked again if the map still waits for it (a
+        // server that dropped the request would otherwise leave it missing).
+        if (chunkSink && chunkSink->awaitsChunk(chunk) && !chunkRequestOnItsWay(chunk) &&
+            std::none_of(chunkWaiting_.begin(), chunkWaiting_.end(), [&](pos_t<short> c) {
+                return c.x == chunk.x && c.y == chunk.y && c.z == chunk.z;
+            }))
+            chunkWaiting_.push_back(chunk);
     }
     if (ranOut)
         chunkAnswerWaitMs_ = std::min<std::int64_t>(chunkAnswerWaitMs_ * 2, kChunkAnswerWaitMaxMs);
+    if (chunkWaiting_.empty())
+        return;
     flushBacklog();
     constexpr int kBody = 5 + int(sizeof(pos_t<short>));
     char body[kBody] = {static_cast<char>(msgByte(ClientMsg::RequestChunk)), char(sizeof(pos_t<short>)), 0, 0, 0};
@@ -263,8 +287,12 @@ void NetClient::sendWaitingChunkRequests()
 void NetClient::chunkAnswered(pos_t<short> chunk)
 {
     chunkAnswerWaitMs_ = kChunkAnswerWaitMs; // the server answers
+    auto same = [&](pos_t<short> c) { return c.x == chunk.x && c.y == chunk.y && c.z == chunk.z; };
+    // An answer the client did not wait for (sent unasked, or late after a
+    // request for it was made again) still answers what waits here.
+    chunkWaiting_.erase(std::remove_if(chunkWaiting_.begin(), chunkWaiting_.end(), same), chunkWaiting_.end());
     for (auto it = chunkInFlight_.begin(); it != chunkInFlight_.end(); ++it)
-        if (it->chunk.x == chunk.x && it->chunk.y == chunk.y && it->chunk.z == chunk.z) {
+        if (same(it->chunk)) {
             chunkInFlight_.erase(it);
             return;
         }

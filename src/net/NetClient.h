@@ -44,10 +44,11 @@ public:
     // rest, and a server that stops reading has no more than that of places
     // left in its buffers. Other frames go first. A request unanswered after
     // kChunkAnswerWaitMs no longer counts: a server that drops requests does
-    // not stop the loading for good. Each time requests run out so with no
-    // answer in between, the wait doubles (up to kChunkAnswerWaitMaxMs), so a
-    // server that reads nothing for long gets a few such rounds, not one
-    // every kChunkAnswerWaitMs.
+    // not stop the loading for good, and the request is made again (behind
+    // those that wait) if the chunk sink still waits for that chunk. Each
+    // time requests run out so with no answer in between, the wait doubles
+    // (up to kChunkAnswerWaitMaxMs), so a server that reads nothing for long
+    // gets a few such rounds, not one every kChunkAnswerWaitMs.
     static constexpr std::size_t kChunkRequestsInFlight = 32;
     static constexpr int kChunkAnswerWaitMs = 10000;
     static constexpr int kChunkAnswerWaitMaxMs = 160000;
@@ -81,6 +82,7 @@ public:
     bool operateCube(pos_t<int> cube) override;
     bool requestChunk(pos_t<short> chunk) override;
     void withdrawChunkRequests(const std::function<bool(pos_t<short>)>& wanted) override;
+    bool chunkRequestOnItsWay(pos_t<short> chunk) const override;
     void regJsonCallback(const wchar_t* name, std::function<void(const wchar_t*)> fn) override;
     void regLinkEvent(std::function<void(LinkEvent)> fn) override;
     bool sendCmd(const wchar_t* name, const wchar_t* text) override;
@@ -150,6 +152,7 @@ public:
     // Chunk requests waiting for room among those on their way, and those on their way.
     std::size_t chunkRequestsWaiting() const { return chunkWaiting_.size(); }
     std::size_t chunkRequestsInFlight() const { return chunkInFlight_.size(); }
+    bool chunkRequestWaiting(pos_t<short> chunk) const;
 
 protected:
     bool sendMsg(ClientMsg id, const void* payload, int len);
@@ -159,7 +162,8 @@ protected:
     void dropBacklog(const wchar_t* why);
     // Sends waiting chunk requests while fewer than the bound are on their way.
     void sendWaitingChunkRequests();
-    // The server answered a request (a chunk or "no chunk" there).
+    // The server answered for the chunk (a chunk or "no chunk" there), asked
+    // for or not: nothing more is awaited or asked for it.
     void chunkAnswered(pos_t<short> chunk);
     // A new or lost link: nothing waits, nothing is on its way.
     void forgetChunkRequests();

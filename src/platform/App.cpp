@@ -163,6 +163,17 @@ struct HeldFolder {
 };
 HeldFolder g_heldFolder;
 
+// The program's own file, named as the kernel names it when the process
+// starts. The restart runs it by this path; a bare name searched on PATH
+// could be another program of that name once this one's file is gone.
+std::string programFileAtStart()
+{
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    return n > 0 ? std::string(self, std::size_t(n)) : std::string();
+}
+const std::string g_programFile = programFileAtStart();
+
 // "fd:dev:ino fd:dev:ino": the lock file's and the folder's descriptors left
 // open across the exec, with the file each must be.
 constexpr const char* kHandedLocks = "CUBECLIENT_HANDED_LOCKS";
@@ -483,27 +494,14 @@ void startAgain(char** argv)
     if (!handed.empty())
         ::setenv(kHandedLocks, handed.c_str(), 1);
 
-    // The program's own path, so that the new run bears its name (a run
-    // started through "/proc/self/exe" is named "exe"). A program file
-    // replaced since the start (an update) reads "<path> (deleted)": the file
-    // now at that path is the program to run.
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        std::string path = self;
-        const std::string deleted = " (deleted)";
-        struct stat running, there;
-        const bool same = ::stat("/proc/self/exe", &running) == 0 && ::stat(path.c_str(), &there) == 0 &&
-                          sameFile(running, there);
-        if (!same && path.size() > deleted.size() &&
-            path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-            path.erase(path.size() - deleted.size());
-        execv(path.c_str(), argv);
-    }
-    // The path it was started as (searched on PATH when it names no folder).
-    if (argv && argv[0] && argv[0][0])
-        execvp(argv[0], argv);
+    // The program's path as it was at the start, so that the new run bears
+    // its name (a run started through "/proc/self/exe" is named "exe"): the
+    // file now there is the program, or an update put in its place.
+    if (!g_programFile.empty())
+        execv(g_programFile.c_str(), argv);
+    // Nothing runnable is there any more (the program was removed while it
+    // ran): the program's own file still, as this process holds it. Never a
+    // search of PATH, which would find whatever else bears the name.
     execv("/proc/self/exe", argv);
     const int error = errno;
     ::unsetenv(kHandedLocks);

@@ -78,7 +78,9 @@ void requestRestart();
 bool restartRequested();
 // Replaces this process with a new run of the program with the same command
 // line and environment, holding the data folder throughout; the program file
-// as it is now at the program's path (an update since the start runs).
+// as it is now at the path the program was started from (an update since the
+// start runs), or, with none there, the running program's own file; never a
+// program found by a search of PATH.
 // Returns only when that failed (said on the terminal).
 void startAgain(char** argv);
 

@@ -96,7 +96,8 @@ private:
         // Leaping: the server placed the player during the leap; the place is
         // where the leap ends.
         bool placed = false;
-        // MovingTo, Arriving: the looks at the area so far.
+        // MovingTo, Arriving: the looks at the area since it was set (by
+        // the move, or by a placement that moved the area).
         int passes = 0;
         // Any state: the body was taken off by a command (no-clip, the
         // movement test); no hold puts it back, goto does.

@@ -29,11 +29,12 @@
 // |                     | MovingTo           | goto gives way: Walking, welcome off, goto's mode and body back;
 // |                     |                    | then as Walking
 // |                     | MovingTo, leapDue  | Arriving at the place, flying, a fresh body there: the leap's
-// |                     |                    | end waits for the placed area
+// |                     |                    | end waits for the placed area, its frames counted anew
 // |                     | Leaping            | eye and last good place at the place, a fresh body there
 // |                     |                    | (flying), placed: the leap ends there (its area, its column)
 // |                     | Arriving           | eye and last good place at the place, a fresh body there
-// |                     |                    | (flying); the end waits for the placed area
+// |                     |                    | (flying); the end waits for the placed area, its frames
+// |                     |                    | counted anew
 // | goto (gotoCube)     | any                | MovingTo to the cube: flying, body off, eye over the cube,
 // |                     |                    | welcome on, the map layer loads around it, gotoLoadOwed, the
 // |                     |                    | wait told, a first look at its area
@@ -67,8 +68,10 @@
 // | (arrivalPass: each  |                    | leapDue the leap's end too, without its landing
 // | frame, kMaxWait-    | Arriving           | Walking; the leap's end: the walking mode, the landing on the
 // | Passes looks at     |                    | top cube of the area's column with a fresh body (the height kept
-// | most)               |                    | over none), welcome off, the game shown, the map ready,
-// |                     |                    | "isloding" 1, onLeapDone
+// | most at one area,   |                    | over none), welcome off, the game shown, the map ready,
+// | counted from the    |                    | "isloding" 1, onLeapDone
+// | move or placement   |                    |
+// | that set it)        |                    |
 // |                     | Walking, Held,     | nothing
 // |                     | Leaping            |
 // | tick (every 50 ms,  | Walking            | flying: the stored move direction dropped; the push out of
@@ -77,8 +80,11 @@
 // | dead)               |                    | noClip), else the special cubes and the border
 // |                     | Held               | at the last good place while the chunk is not shown; once it
 // |                     |                    | is, Walking with a fresh body, then as Walking
-// |                     | Leaping            | as Walking, never Held; with the map not ready (the world
-// |                     |                    | clears it for the leap) only the push out of cubes moves the eye
+// |                     | Leaping            | as Walking, never Held: with the map ready, while the chunk
+// |                     |                    | under the eye is not shown, the eye is set back to the last good
+// |                     |                    | place (none yet: where the eye is), Leaping on, the body on;
+// |                     |                    | with the map not ready (the world clears it for the leap) only
+// |                     |                    | the push out of cubes moves the eye
 // |                     | MovingTo, Arriving | nothing: the player stays where the move put it
 //
 // A revival reaches the controller as a goto (main world, homes) or as a
@@ -226,8 +232,12 @@ void CameraEx::placeAt(pos_t<int> pos)
         }
     }
     if (moves_.state == Move::Arriving) {
-        // The end of a leap waits for the placed area and lands in its column.
+        // The end of a leap waits for the placed area and lands in its
+        // column. Its wait is a new one: the frames spent on the area given
+        // up count for nothing, or the player could be let fall a frame
+        // after it was placed, over ground that had no time to come.
         moves_.area = pos;
+        moves_.passes = 0;
     } else if (moves_.state == Move::Leaping) {
         // The place is where the leap ends.
         leapTarget_ = pos;

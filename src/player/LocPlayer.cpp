@@ -263,6 +263,7 @@ void LocPlayer::setCurItem(int itemId)
     }
     if (const SItem* def = items_.find(itemId))
         heldItem_ = *def;
+    eatPending_ = false; // another item calls the eat off (the hand hides its bar)
     if (lieWen_)
         lieWen_->setHandItem(itemId);
 }
@@ -539,8 +540,14 @@ bool LocPlayer::onGameStart()
     if (knapsack_)
         knapsack_->start();
     if (auto* ui = Plug::find(svc::UI))
-        // The eat bar hands back its length; the item eaten is the one it was started for.
-        ui->onUseItem = guarded([this](int) { onUseItem(eatingItem_); });
+        // The eat bar hands back its length; the item eaten is the one it was
+        // started for, once (the lift may have eaten it already).
+        ui->onUseItem = guarded([this](int) {
+            if (!eatPending_)
+                return;
+            eatPending_ = false;
+            onUseItem(eatingItem_);
+        });
     if (block_ && block_->eventReceiver) {
         block_->eventReceiver->regKeyEvent(guarded([this](const xEvent::xKeyInput& k) { return eventKey(k); }));
         block_->eventReceiver->regMouseEvent(guarded([this](const xEvent::xMouseInput& m) { return onMouse(m); }),

@@ -235,6 +235,8 @@ protected:
     std::shared_ptr<I_TxtFrame> signFrame_;
     LieWen* lieWen_ = nullptr;
     int eatingItem_ = 0;             // the item the running (or last) eat bar eats
+    bool eatPending_ = false;        // an eat began and neither ate nor was called off
+    std::int64_t eatPressMs_ = 0;    // when the press that eats went down (monotonic ms)
     HandTool* eatingHand_ = nullptr; // the hand that started eating; told to stop on every release
     std::vector<std::function<bool(int)>> digList_;
     std::vector<std::function<bool(int)>> useList_;

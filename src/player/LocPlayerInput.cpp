@@ -17,6 +17,7 @@
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
 #include "engine/input/I_TxtInput.h"
+#include "engine/input/PostInput.h"
 #include "engine/node/I_MeshSec.h"
 #include "engine/sound/I_Sound.h"
 #include "engine/xEvent.h"
@@ -51,8 +52,24 @@ void setState2(int state)
 
 void LocPlayer::stopEating()
 {
+    const bool handHidesBar = eatingHand_ && eatingHand_->eating();
     if (eatingHand_)
         eatingHand_->stopEat();
+    if (!eatPending_)
+        return;
+    // The lift ends the eat: a hold as long as the eat bar eats, timed by the
+    // clock from the press (a busy machine's frames count for nothing), even
+    // when the bar's last step has not come yet; a shorter one eats nothing.
+    eatPending_ = false;
+    auto* ui = Plug::find(svc::UI);
+    if (ui && !handHidesBar)
+        ui->hideEatBar();
+    if (util::steadyMillis() - eatPressMs_ >= kEatMs) {
+        onUseItem(eatingItem_);
+        return;
+    }
+    if (ui)
+        ui->showTip(text(L"set.终止操作"), 3000, nullptr);
 }
 
 bool LocPlayer::cubePicked() { return selectFrame_ ? selectFrame_->isVisible() : picked_; }
@@ -319,6 +336,12 @@ void LocPlayer::buildItemHandlers()
         if (!knapsack_ || !knapsack_->isFood(id))
             return false;
         eatingItem_ = id; // what the full eat bar reports
+        eatPending_ = true;
+        // Timed from the press behind the gesture: a long press is known only
+        // some frames after the button went down.
+        const std::int64_t now = util::steadyMillis();
+        const std::int64_t pressed = engine::gesturePressMs();
+        eatPressMs_ = pressed > 0 && pressed <= now ? pressed : now;
         if (lieWen_) {
             eatingHand_ = lieWen_->handTool();
             eatingHand_->playAction(L"Eat");

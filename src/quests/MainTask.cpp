@@ -171,7 +171,8 @@ void Task::setActive(int active)
     active_ = active != 0;
     if (!active_)
         return;
-    openTaskText();
+    if (hudShown_ && !panelOpen_)
+        openTaskText();
     refreshTaskText();
 }
 

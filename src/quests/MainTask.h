@@ -111,6 +111,8 @@ private:
     // The displays (TaskPanel.cpp).
     void openTaskText();
     void closeTaskText();
+    // The line shown (when the HUD is) or removed.
+    bool placeTaskText(bool show);
     void openTaskPanel();
     void closeTaskPanel();
     void updateTexts();
@@ -127,6 +129,8 @@ private:
 
     bool active_ = false;
     bool panelOpen_ = false;
+    // The HUD the line belongs to is on screen (no window or choice hid it).
+    bool hudShown_ = true;
     bool claimable_ = false;
     bool rewardTipPending_ = false;
     int curTaskId_ = -1;

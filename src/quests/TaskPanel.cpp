@@ -54,7 +54,7 @@ bool Task::showPanel(bool open)
     if (!hasCurrent())
         return false;
     panelOpen_ = open;
-    showTaskText(!open);
+    placeTaskText(!open);
     if (open)
         openTaskPanel();
     else
@@ -66,9 +66,17 @@ bool Task::showPanel(bool open)
 
 bool Task::showTaskText(bool show)
 {
+    // Kept for the line's later refreshes: a task that arrives while a window
+    // or the control choice hides the HUD stays off the screen with it.
+    hudShown_ = show;
+    return placeTaskText(show);
+}
+
+bool Task::placeTaskText(bool show)
+{
     if (!hasCurrent())
         return false;
-    if (!show)
+    if (!show || !hudShown_)
         closeTaskText();
     else if (active_) // nothing shows before the game view runs
         openTaskText();

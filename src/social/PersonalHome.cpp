@@ -348,7 +348,15 @@ void PersonalHome::PermissionDialog(int value)
             setHudVisible(false);
         break;
     case 6: {
-        if (!homePanel_ || !engine_)
+        if (!homePanel_) {
+            // A visit from another screen (a friend's row, a board's row) to
+            // a home the server does not know: that screen has no word for
+            // it, so the player hears it as a tip.
+            if (showTip)
+                showTip(text(L"set.没有这个玩家数据").c_str(), kTipMs, nullptr);
+            return;
+        }
+        if (!engine_)
             return;
         if (!idMissingText_) {
             idMissingText_ =

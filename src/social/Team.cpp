@@ -23,6 +23,8 @@ using namespace contacts;
 namespace {
 
 constexpr int kTipMs = 3000;
+// A team holds at most five members.
+constexpr int kTeamSize = 5;
 constexpr int kKeyEsc = 27, kKeyT = 84;
 
 // The type tabs, top to bottom: caption pictures, "select_team" value, type to found.
@@ -337,11 +339,11 @@ void Team::ReListOfTeam()
         join->setScaleImage(true);
         join->showPressed(false);
         join->setVisible(true);
-        join->click = deferred([this] { sendInt(L"add_to_team", selectedTeamId_); });
+        join->click = deferred([this] { this->join(selectedTeamId_); });
         joinButtons_.push_back(std::move(join));
         const TeamMember* leader = t.leader();
         listTexts_.push_back(text(leader ? gbkToWide(leader->name) : L"", {78, 25, 258, 59}, bar, 20));
-        listTexts_.push_back(text(std::to_wstring(t.memberCount()) + L" / 5", {258, 26, 348, 60}, bar, 28));
+        listTexts_.push_back(text(std::to_wstring(t.memberCount()) + L" / " + std::to_wstring(kTeamSize), {258, 26, 348, 60}, bar, 28));
     }
     rowTop_ = rowBars_.empty() || !rowBars_.front() ? 0 : rowBars_.front()->getRect().y1;
     const Rect2D a = listArea_ ? listArea_->getRect() : Rect2D{};
@@ -586,6 +588,18 @@ void Team::dragTeamList(bool down, float x, float y)
 }
 
 // ---- helpers
+
+void Team::join(int leaderId)
+{
+    // A team listed full takes nobody: the player hears why at once, where
+    // the server would answer the request with nothing the screen shows.
+    for (const TeamData& t : teams_)
+        if (t.leaderId == leaderId && t.memberCount() >= kTeamSize) {
+            tip(L"set.队伍已满");
+            return;
+        }
+    sendInt(L"add_to_team", leaderId);
+}
 
 void Team::requestTeams(int type, bool find)
 {

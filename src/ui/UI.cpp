@@ -52,6 +52,10 @@
 
 namespace {
 
+// The tip's type over the world and over a window, and the smallest it
+// shrinks to where a window leaves little room under it.
+constexpr int kTipOverWorld = 30, kTipOverWindow = 24, kSmallestTip = 18;
+
 UI* g_ui = nullptr; // the one screen, for the panels' shown hook
 
 EngineBlock* engineBlock()
@@ -552,8 +556,15 @@ void UI::showTip(const wchar_t* t, int ms, const std::uint32_t* argb)
 
 void UI::placeTip(bool anew)
 {
-    if (!tipText_)
+    // Sizing the tip can build a font, and a font whose file is missing says
+    // so in a tip: that tip takes its words, and this placing puts them.
+    if (!tipText_ || placingTip_)
         return;
+    struct Placing {
+        bool& on;
+        explicit Placing(bool& f) : on(f) { on = true; }
+        ~Placing() { on = false; }
+    } placing(placingTip_);
     // Over the world: below the middle, clear of the windows' headings and
     // of the guide's card up left, above the eat bar. Over a window that
     // hides the HUD (or the inventory), whose words fill its middle, a
@@ -566,33 +577,50 @@ void UI::placeTip(bool anew)
     int w = 1280, h = 720;
     if (I_gEngine* eng = engine())
         eng->getScreenSize(w, h);
-    const int size = overWindow ? 24 : 30;
-    tipText_->setFontSize(size);
+    // A window that comes down to the screen's foot (the online rewards)
+    // keeps its bottom edge: the strip lies under it, in smaller type where
+    // the room is short.
+    int floorTop = 0;
+    if (overWindow) {
+        const Panel top = keyHolder();
+        if (I_HudPanel* window = top == Panel::Count ? nullptr : panel(top)) {
+            const Rect2D r = window->screenRect();
+            if (r.y2 > r.y1)
+                floorTop = r.y2 + 2;
+        }
+    }
     // Over the world the strip keeps right of the arrow pad's buttons at its
     // height (a tip over the → button hides it while it shows).
     int left = 0;
     if (!overWindow && controls_ && controls_->pad().isShown())
         for (const auto& b : controls_->pad().buttons()) {
             const Rect2D r = b->getRect();
-            if (r.y1 < h * 3 / 5 + 3 * size && h * 3 / 5 < r.y2)
-                left = std::max(left, r.x2 + size / 4);
+            if (r.y1 < h * 3 / 5 + 3 * kTipOverWorld && h * 3 / 5 < r.y2)
+                left = std::max(left, r.x2 + kTipOverWorld / 4);
         }
-    // On a dark strip of its own size, so that it never reads as part of
-    // the panel or the text under it; a tip wider than the screen wraps.
-    const std::wstring text = widgets::wrapText(tipLine_, std::min(w - 4 * size, w - left - 2 * size), size);
-    tipText_->setText(text.c_str());
-    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
-    int tw = 0;
-    for (std::size_t at = 0; at <= text.size();) {
-        const std::size_t end = std::min(text.find(L'\n', at), text.size());
-        tw = std::max(tw, widgets::textWidth(text.substr(at, end - at), size));
-        at = end + 1;
+    for (int size = overWindow ? kTipOverWindow : kTipOverWorld;; size -= 2) {
+        tipText_->setFontSize(size);
+        // On a dark strip of its own size, so that it never reads as part of
+        // the panel or the text under it; a tip wider than the screen wraps.
+        const std::wstring text =
+            widgets::wrapText(tipLine_, std::min(w - 4 * size, w - left - 2 * size), size);
+        tipText_->setText(text.c_str());
+        const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
+        int tw = 0;
+        for (std::size_t at = 0; at <= text.size();) {
+            const std::size_t end = std::min(text.find(L'\n', at), text.size());
+            tw = std::max(tw, widgets::textWidth(text.substr(at, end - at), size));
+            at = end + 1;
+        }
+        const int padX = size / 2, padY = size / 4, lineH = size + size / 4;
+        const int height = lines * lineH + 2 * padY;
+        const int x1 = std::max(left, (w - tw) / 2 - padX);
+        const int y1 = overWindow ? h - 2 - height : h * 3 / 5;
+        if (y1 < floorTop && size > kSmallestTip)
+            continue;
+        tipText_->setRect({x1, y1, std::min(w, std::max(w - x1, x1 + tw + 2 * padX)), y1 + height});
+        return;
     }
-    const int padX = size / 2, padY = size / 4, lineH = size + size / 4;
-    const int height = lines * lineH + 2 * padY;
-    const int x1 = std::max(left, (w - tw) / 2 - padX);
-    const int y1 = overWindow ? h - 2 - height : h * 3 / 5;
-    tipText_->setRect({x1, y1, std::min(w, std::max(w - x1, x1 + tw + 2 * padX)), y1 + height});
 }
 
 void UI::showDigProgress(int x, int y, int stage, bool shown)
@@ -692,8 +720,10 @@ std::vector<Rect2D> UI::hudControlAreas()
 bool UI::cancelEatBar()
 {
     const bool wasRunning = hotbar_.cancelBackBar();
-    if (wasRunning)
+    if (wasRunning) {
         setHudVisible(true);
+        endPraiseHold(true);
+    }
     return wasRunning;
 }
 
@@ -821,6 +851,7 @@ void UI::setHudVisible(bool visible)
     showChatWithHud(visible);
     // The HUD comes back when the last window closes, not with each one.
     hudDeferred_ = visible && hidesHud();
+    coverForWindows();
     if (hudDeferred_)
         return;
     hudOnScreen_ = visible;
@@ -837,6 +868,37 @@ void UI::setHudVisible(bool visible)
     hotbar_.setVisible(visible);
     if (chatForm_)
         chatForm_->setVisible(visible);
+}
+
+void UI::coverForWindows()
+{
+    // The windows are drawn under the status panel and the like heart, which
+    // would lie over their corner and middle.
+    Avatar* avatar = this->avatar();
+    if (windowOverHud()) {
+        if (avatar && avatar->visible()) {
+            avatar->setVisible(false);
+            statusUnderWindow_ = true;
+        }
+        if (likeButton_ && likeButton_->isVisible()) {
+            likeButton_->setVisible(false);
+            praiseUnderWindow_ = true;
+        }
+        return;
+    }
+    if (statusUnderWindow_) {
+        statusUnderWindow_ = false;
+        if (avatar && hudShown_ && !statusHidden_)
+            avatar->setVisible(true);
+    }
+    if (praiseUnderWindow_) {
+        praiseUnderWindow_ = false;
+        I_GUIImage* bar = hotbar_.backBar();
+        if (bar && bar->isVisible())
+            praiseHeld_ = true; // back when the return bar is called off
+        else if (likeButton_)
+            likeButton_->setVisible(true);
+    }
 }
 
 void UI::choiceHidesHud(bool hidden)
@@ -884,6 +946,14 @@ void UI::onMapInit(const MapInitInfor* info)
         return;
     if (home_)
         home_->onEnterMapInfo(info);
+    // The like button belongs to the home or territory being visited: entering
+    // any other map puts it away (the end of a leap into a home shows it again).
+    if (info->mapType != 1 && info->mapType != 3) {
+        endPraiseHold(false);
+        praiseUnderWindow_ = false;
+        if (likeButton_)
+            likeButton_->setVisible(false);
+    }
     inInstance_ = info->mapType == 2;
     if (activity_)
         activity_->setInInstance(inInstance_);

@@ -235,6 +235,10 @@ private:
     void regServerReports();
     void createPraiseButton();
     void showPraise(int target, int kind);
+    // The return bar fills where the like button lies: the button makes way
+    // while it runs and comes back when the way is called off.
+    void holdPraiseForBackBar();
+    void endPraiseHold(bool showAgain);
     void onLikeReply(const void* data, int length);
     std::shared_ptr<I_ChatForm> chatForm_;
     std::shared_ptr<ChatUI> chatUI_;
@@ -242,6 +246,8 @@ private:
     std::unique_ptr<UIButton> likeButton_;
     int likeTarget_ = 0;
     int likeKind_ = 0; // 0 a home, 1 a family
+    bool praiseHeld_ = false; // hidden for a running return bar
+    bool praiseUnderWindow_ = false; // hidden while a window is open
     std::vector<int> likedHomes_, likedFamilies_;
     int ownFamilyId_ = 0;
     I_Text* idOnlineText_ = nullptr;
@@ -345,6 +351,7 @@ private:
     // The tip's words as given, and whether they were placed over a window.
     std::wstring tipLine_;
     bool tipOverWindow_ = false;
+    bool placingTip_ = false; // a tip asked for while one is placed only takes its words
     float scaleX_ = 1.0f, scaleY_ = 1.0f;
     bool hudShown_ = true;
     bool hudOnScreen_ = true; // the HUD's controls are shown (no window hid them)
@@ -354,6 +361,11 @@ private:
     bool sideShownBeforeExit_ = true; // the side bar as the exit dialog found it
     bool hudDeferred_ = false;        // the HUD was asked back while a window was still open
     bool statusHidden_ = false;       // the scheme choice hid the status panel with the HUD
+    bool statusUnderWindow_ = false;  // an open window hid the status panel
+    // The status panel and the like heart make way for an open window and
+    // come back when the last one closes.
+    bool windowOverHud();
+    void coverForWindows();
     bool cameraDeferred_ = false;     // the camera was asked back while a window was still open
     bool stickMode_ = true;
     int ownPlayerId_ = 0;

@@ -11,6 +11,7 @@
 #include "core/text/TextConv.h"
 #include "engine/I_gEngine.h"
 #include "engine/camera/I_Camera.h"
+#include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "engine/input/I_KeyState.h"
 #include "engine/sound/I_Sound.h"
@@ -336,6 +337,7 @@ void UI::createPraiseButton()
 
 void UI::showPraise(int target, int kind)
 {
+    praiseHeld_ = praiseUnderWindow_ = false;
     if (likeButton_)
         likeButton_->setVisible(false);
     const int own = kind == 0 ? ownPlayerId_ : ownFamilyId_;
@@ -346,8 +348,33 @@ void UI::showPraise(int target, int kind)
     likeKind_ = kind;
     if (!likeButton_)
         createPraiseButton();
-    if (likeButton_)
+    if (!likeButton_)
+        return;
+    // Arrived while the window the visit was chosen in is still open, or
+    // while a return bar fills (N pressed during the leap): the button waits
+    // for the window to close or the bar to end.
+    I_GUIImage* bar = hotbar_.backBar();
+    if (windowOverHud())
+        praiseUnderWindow_ = true;
+    else if (bar && bar->isVisible())
+        praiseHeld_ = true;
+    else
         likeButton_->setVisible(true);
+}
+
+void UI::holdPraiseForBackBar()
+{
+    if (!likeButton_ || !likeButton_->isVisible())
+        return;
+    likeButton_->setVisible(false);
+    praiseHeld_ = true;
+}
+
+void UI::endPraiseHold(bool showAgain)
+{
+    if (praiseHeld_ && showAgain && likeButton_)
+        likeButton_->setVisible(true);
+    praiseHeld_ = false;
 }
 
 void UI::showHomePraise(int id) { showPraise(id, 0); }
@@ -364,6 +391,7 @@ void UI::onLikeReply(const void* data, int length)
     if (result != 0)
         return;
     (likeKind_ == 0 ? likedHomes_ : likedFamilies_).push_back(likeTarget_);
+    praiseUnderWindow_ = false;
     if (likeButton_)
         likeButton_->setVisible(false);
     showTip(orChinese(L"set.对方已收到你的鼓励", L"对方已收到你的鼓励").c_str(), 3000, nullptr);

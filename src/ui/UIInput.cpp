@@ -184,6 +184,17 @@ bool UI::hidesHud()
     return false;
 }
 
+bool UI::windowOverHud()
+{
+    // The status panel's own attribute popup is no window over it, and the
+    // exit dialog leaves the HUD as it is.
+    for (Panel p : kModal)
+        if (I_HudPanel* panel = this->panel(p);
+            p != Panel::ExitDialog && p != Panel::Avatar && panel && panel->isOpen())
+            return true;
+    return false;
+}
+
 UI::Panel UI::keyHolder()
 {
     // The order Esc closes them in: those opened over others first.
@@ -211,6 +222,8 @@ void UI::settleWindows()
 {
     if (hudDeferred_ && !hidesHud())
         setHudVisible(true);
+    else
+        coverForWindows();
     if (cameraDeferred_ && !isAnyPanelOpen())
         onPanelShown(false);
 }
@@ -394,7 +407,7 @@ void UI::toggleHud(bool show)
     setHudVisible(show);
     teamLabelShown(show);
     if (I_HudPanel* avatar = panel(Panel::Avatar))
-        avatar->setVisible(show && !statusHidden_);
+        avatar->setVisible(show && !statusHidden_ && !statusUnderWindow_);
 }
 
 bool UI::eventUser(int id, int value)

@@ -105,6 +105,12 @@ void UI::setFamilyRefreshTime(int minutes, int seconds)
 
 void UI::runBackBar(std::function<void()> done)
 {
-    hotbar_.onBackDone = std::move(done);
+    holdPraiseForBackBar();
+    // A way that ran its course leaves this place: its like button stays away.
+    hotbar_.onBackDone = [this, done = std::move(done)] {
+        endPraiseHold(false);
+        if (done)
+            done();
+    };
     hotbar_.createBackBar(true);
 }

@@ -23,9 +23,13 @@ class I_Map : public I_ChunkSink, public I_ChunkSource {
 public:
     // Drops every chunk of the grid (and the no-chunk marks).
     virtual void clearChunks() = 0;
-    // Starts a request pass for the window unless one is waiting for answers.
+    // Makes the window the current one and starts a request pass for it,
+    // unless a pass waits for answers and every cell of the window is already
+    // loaded or asked for (then false). Pending cells outside the window are
+    // not waited for any more. Cells whose requests are on their way are not
+    // asked for again.
     virtual bool request_move(MapInfo* window) = 0;
-    // Starts a request pass regardless.
+    // Starts a request pass regardless, asking again for every pending cell.
     virtual bool request_force(MapInfo* window) = 0;
     // getCube, getChunkAt, getChunk and acquireChunk (I_ChunkSource): where
     // no chunk is loaded getCube answers one shared constant record (present,
@@ -45,5 +49,7 @@ public:
     // Answers (a chunk or "no chunk") taken so far for cells the request
     // window waits for: a count that moves while the awaited ground arrives.
     virtual std::uint64_t answersTaken() const { return 0; }
+    // Whether any cell of the request window still waits for its answer.
+    virtual bool awaitsAnswers() const { return false; }
     virtual ~I_Map() = default;
 };

@@ -18,9 +18,26 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
+
+// The window's cells that lie on the grid (none below 0 or past its side), in
+// order, until `f` answers true; whether it did.
+template <class F>
+bool anyGridCell(const MapInfo& w, F f)
+{
+    const long long x0 = std::max<long long>(w.x, 0);
+    const long long x1 = std::min<long long>((long long)w.x + w.width, Map::GridSide);
+    const long long z0 = std::max<long long>(w.z, 0);
+    const long long z1 = std::min<long long>((long long)w.z + w.depth, Map::GridSide);
+    for (long long cx = x0; cx < x1; ++cx)
+        for (long long cz = z0; cz < z1; ++cz)
+            if (f(int(cx), int(cz)))
+                return true;
+    return false;
+}
 
 constexpr std::size_t CellCount = std::size_t(Map::GridSide) * Map::GridSide;
 // The network client delivers at most this much per record; a format-7 chunk is 204,807.
@@ -99,11 +116,18 @@ bool Map::request_move(MapInfo* window)
     if (!window)
         return false;
     keepOnly(*window);
-    if (requestBusy_)
+    // A pass that waits holds back only a window it already covers: one with
+    // cells nobody asked for yet (the player placed a few chunks on while
+    // the server was silent) is taken up now. Waiting for the old pass to
+    // end would leave the new place's ground unasked for good, since nothing
+    // moves the window again while the player waits there.
+    if (requestBusy_ && !hasUnasked(*window)) {
+        window_ = *window;
         return false;
+    }
     requestBusy_ = true;
     window_ = *window;
-    requestPass();
+    requestPass(false);
     log(L"NetMap::request_move----->结束");
     return true;
 }
@@ -115,9 +139,28 @@ bool Map::request_force(MapInfo* window)
     keepOnly(*window);
     requestBusy_ = true;
     window_ = *window;
-    requestPass();
+    requestPass(true);
     return true;
 }
+
+bool Map::hasUnasked(const MapInfo& window) const
+{
+    return anyGridCell(window, [this](int cx, int cz) {
+        return cell(cx, cz) == 0 && !pending_.count(requestKey(cx, 0, cz));
+    });
+}
+
+bool Map::awaitsChunk(pos_t<short> chunk) const { return pending_.count(requestKey(chunk.x, chunk.y, chunk.z)) != 0; }
+
+bool Map::awaitsStore(int cx, int cz) const
+{
+    return std::any_of(arrived_.begin(), arrived_.end(), [&](I_Chunk* c) {
+        const pos_t<short> p = c->getPos();
+        return p.x == cx && p.z == cz;
+    });
+}
+
+bool Map::isPending(int cx, int cz) const { return pending_.count(requestKey(cx, 0, cz)) != 0; }
 
 void Map::keepOnly(const MapInfo& window)
 {
@@ -147,18 +190,16 @@ void Map::keepOnly(const MapInfo& window)
             [this](pos_t<short> c) { return pending_.count(requestKey(c.x, c.y, c.z)) != 0; });
 }
 
-void Map::requestPass()
+void Map::requestPass(bool again)
 {
+    std::set<std::int64_t> added; // cells that become pending in this pass
     log(L"NetMap::request_thread----->2");
-    // The grid has no cells below 0 or past 999: nothing to ask for there.
-    const long long x0 = std::max<long long>(window_.x, 0);
-    const long long x1 = std::min<long long>((long long)window_.x + window_.width, GridSide);
-    const long long z0 = std::max<long long>(window_.z, 0);
-    const long long z1 = std::min<long long>((long long)window_.z + window_.depth, GridSide);
-    for (long long cx = x0; cx < x1; ++cx)
-        for (long long cz = z0; cz < z1; ++cz)
-            if (cell(int(cx), int(cz)) == 0)
-                pending_.emplace(requestKey(int(cx), 0, int(cz)), pos_t<short>{short(cx), 0, short(cz)});
+    anyGridCell(window_, [&](int cx, int cz) {
+        if (cell(cx, cz) == 0 &&
+            pending_.emplace(requestKey(cx, 0, cz), pos_t<short>{short(cx), 0, short(cz)}).second)
+            added.insert(requestKey(cx, 0, cz));
+        return false;
+    });
     log(L"NetMap::request_thread----->3");
     if (pending_.empty())
         requestBusy_ = false;
@@ -171,13 +212,14 @@ void Map::requestPass()
     struct Entry {
         int distance;
         pos_t<short> pos;
+        bool added;
     };
     std::vector<Entry> entries;
     entries.reserve(pending_.size());
     for (const auto& kv : pending_) {
         const long long dx = std::llabs((long long)kv.second.x - ccx);
         const long long dz = std::llabs((long long)kv.second.z - ccz);
-        entries.push_back({int(std::sqrt(double(dx * dx + dz * dz))), kv.second});
+        entries.push_back({int(std::sqrt(double(dx * dx + dz * dz))), kv.second, added.count(kv.first) != 0});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
@@ -189,10 +231,15 @@ void Map::requestPass()
         return;
     }
     // Every pending cell is asked for again, nearest first: what is still
-    // held back from an earlier pass goes, so nothing is held twice.
+    // held back from an earlier pass goes, so nothing is held twice. A move
+    // leaves out what is on its way (the server has it; asked again, it would
+    // answer twice), a forced pass sends that too. A cell that has just
+    // become pending is asked for in any case: whatever was on its way for it
+    // belongs to an earlier wait, answered or cleared since.
     net->withdrawChunkRequests([](pos_t<short>) { return false; });
     for (const Entry& e : entries)
-        net->requestChunk(e.pos);
+        if (again || e.added || !net->chunkRequestOnItsWay(e.pos))
+            net->requestChunk(e.pos);
 }
 
 void Map::donePending(int cx, int cy, int cz)

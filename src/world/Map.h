@@ -31,6 +31,7 @@ public:
 
     void onChunkRecord(const char* data, int length) override;
     void onNoChunk(int cx, int cy, int cz) override;
+    bool awaitsChunk(pos_t<short> chunk) const override;
     void clearChunks() override;
     bool request_move(MapInfo* window) override;
     bool request_force(MapInfo* window) override;
@@ -45,6 +46,7 @@ public:
     bool hasNoChunk(int cx, int cz) override;
     void loadedCells(std::vector<pos_t<short>>& out) override;
     std::uint64_t answersTaken() const override { return answersTaken_; }
+    bool awaitsAnswers() const override { return !pending_.empty(); }
 
     // Stores a chunk made elsewhere (takes over its reference), as a parsed
     // record is stored: a chunk for an occupied or foreign cell is released;
@@ -60,6 +62,9 @@ public:
 
     // Read by tests: cells asked for and not answered yet, and whether a pass waits for them.
     std::size_t pendingCount() const { return pending_.size(); }
+    bool isPending(int cx, int cz) const;
+    // A record for the cell has arrived and waits for the next tick to be stored.
+    bool awaitsStore(int cx, int cz) const;
     bool requestBusy() const { return requestBusy_; }
     // Another time budget for storing in one tick (benchmarks compare).
     void setStoreBudgetMs(int ms) { storeBudgetMs_ = ms; }
@@ -77,7 +82,10 @@ public:
 private:
     static constexpr std::uintptr_t NoChunk = ~std::uintptr_t(0);
 
-    void requestPass();
+    // again: the cells whose requests are on their way are asked for once more.
+    void requestPass(bool again);
+    // Whether the window has a cell of the grid that is empty and not pending.
+    bool hasUnasked(const MapInfo& window) const;
     // Forgets the pending cells outside the window, and withdraws their held requests.
     void keepOnly(const MapInfo& window);
     I_Chunk* parseRecord(const char* data, int length);

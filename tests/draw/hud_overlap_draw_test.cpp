@@ -210,11 +210,11 @@ TEST_P(HudOverlap, TheChatLinesLeaveTheArrowPadFree)
     shot->drop();
 }
 
-// The hotbar shows whole cells: before any slide, after the forward arrow
-// (the strip's last cells, its end at the bar's end) and after a click on a
-// cell, which selects that cell and leaves the strip where it was; the back
+// The hotbar shows four cells and a half: the half cell at an edge says the
+// strip goes on. The forward arrow steps four cells, then to the last rest;
+// a click on a cell picks it and leaves the strip where it was; the back
 // arrow then shown lies clear of the chat lines.
-TEST_P(HudOverlap, TheHotbarShowsWholeCellsAfterEverySlideAndClickBesideTheChatLines)
+TEST_P(HudOverlap, TheHotbarShowsFourCellsAndAHalfAndItsArrowsStepBesideTheChatLines)
 {
     UI ui;
     enterMap(ui);
@@ -226,39 +226,49 @@ TEST_P(HudOverlap, TheHotbarShowsWholeCellsAfterEverySlideAndClickBesideTheChatL
     for (int i = 0; i < ShortcutBar::kCells; ++i)
         ui.setShortcutSlot(i, 100 + i, 1, 0, L"item", L"", false);
     const Rect2D win = bar.window()->getRect();
-    // The cells cut at the window's edges, as the strip lies now.
-    auto cut = [&] {
+    EXPECT_EQ(423, win.x2 - win.x1);
+    // The cells whole in the window, and the one cut at its edge.
+    auto cells = [&](bool whole) {
         std::vector<int> out;
         const int sx = bar.strip()->getRect().x1, w = win.x2 - win.x1;
         for (int i = 0; i < ShortcutBar::kCells; ++i) {
             const Rect2D icon = bar.currentPage()->slots[i].image->getRect();
-            if (icon.x2 + sx > 0 && icon.x1 + sx < w && (icon.x1 + sx < 0 || icon.x2 + sx > w))
+            const bool in = icon.x1 + sx >= 0 && icon.x2 + sx <= w;
+            const bool cut = !in && icon.x2 + sx > 0 && icon.x1 + sx < w;
+            if (whole ? in : cut)
                 out.push_back(i);
         }
         return out;
     };
-    auto click = [&](int x, int y) {
+    auto click = [&](const Rect2D& r) {
         xEvent::xTouchInput t;
-        t.X = x;
-        t.Y = y;
+        t.X = (r.x1 + r.x2) / 2;
+        t.Y = (r.y1 + r.y2) / 2;
         for (auto e : {xEvent::TOUCH_PRESSED_DOWN, xEvent::TOUCH_MOVED, xEvent::TOUCH_LEFT_UP}) {
             t.Event = e;
             ui.eventTouch(t);
             t.X += 1; // a mouse moves a pixel on the way
         }
     };
-    EXPECT_TRUE(cut().empty()) << "before any slide";
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), cells(true)) << "at rest";
+    EXPECT_EQ(std::vector<int>{4}, cells(false)) << "the fifth cell halved at the bar's end";
     video::IImage* shot = shoot(shotName("hotbar_rest"));
     ASSERT_NE(nullptr, shot);
     shot->drop();
 
     const Rect2D forward = bar.rightArrow()->getRect();
-    EXPECT_EQ(win.x2, forward.x1) << "the forward arrow right after the last cell shown";
-    click((forward.x1 + forward.x2) / 2, (forward.y1 + forward.y2) / 2);
+    EXPECT_EQ(win.x2, forward.x1) << "the forward arrow right after the half cell";
+    click(forward);
+    EXPECT_EQ(-376, bar.strip()->getRect().x1) << "four cells on";
+    EXPECT_EQ((std::vector<int>{4, 5, 6, 7}), cells(true));
+    shot = shoot(shotName("hotbar_step"));
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    click(forward);
     const Rect2D strip = bar.strip()->getRect();
-    ASSERT_LT(strip.x1, 0) << "slid";
-    EXPECT_TRUE(cut().empty()) << "after the forward arrow";
-    EXPECT_EQ(win.x2 - win.x1, strip.x2) << "the strip's end at the bar's end";
+    EXPECT_EQ(-423, strip.x1) << "the last rest";
+    EXPECT_EQ((std::vector<int>{5, 6, 7, 8}), cells(true));
+    EXPECT_EQ(std::vector<int>{4}, cells(false)) << "the fifth cell halved at the bar's start";
     ASSERT_TRUE(bar.leftArrow()->isVisible());
     EXPECT_FALSE(bar.rightArrow()->isVisible());
     const auto p = form->list(5)->getRelativePosition();
@@ -269,12 +279,11 @@ TEST_P(HudOverlap, TheHotbarShowsWholeCellsAfterEverySlideAndClickBesideTheChatL
     ASSERT_NE(nullptr, shot);
     shot->drop();
 
-    // A click on the sixth cell as it lies now.
+    // A click on the seventh cell as it lies now.
     const Rect2D icon = bar.currentPage()->slots[6].image->getRect();
-    click(win.x1 + strip.x1 + (icon.x1 + icon.x2) / 2, win.y1 + (icon.y1 + icon.y2) / 2);
+    click({win.x1 + strip.x1 + icon.x1, win.y1 + icon.y1, win.x1 + strip.x1 + icon.x2, win.y1 + icon.y2});
     EXPECT_EQ(6, ui.getShortcutIndex()) << "the click picked the cell under it";
     EXPECT_EQ(strip.x1, bar.strip()->getRect().x1) << "a click does not slide the bar";
-    EXPECT_TRUE(cut().empty()) << "after a click";
     shot = shoot(shotName("hotbar_clicked"));
     ASSERT_NE(nullptr, shot);
     shot->drop();
@@ -528,6 +537,13 @@ TEST_P(HudOverlap, TipsAndTheHungerLineCoverNothingThePlayerReads)
                           today.LowerRightCorner.Y}))
         << "the tip over the line of today's minutes";
     EXPECT_LE(today.LowerRightCorner.Y + 2, ui.tipText()->getRect().y1) << "the tip touching today's minutes";
+    // The window comes down near the screen's foot: the tip lies under its
+    // bottom frame line, whole on the screen, its words not cut.
+    const Rect2D frame = rewards->frame()->getAbsoluteRect();
+    EXPECT_FALSE(tipOver(frame)) << "the tip over the window's bottom edge at " << frame.y2;
+    EXPECT_LE(ui.tipText()->getRect().y2, height_);
+    EXPECT_LE(ui.tipText()->getTextWidth(), ui.tipText()->getRect().x2 - ui.tipText()->getRect().x1);
+    EXPECT_GE(ui.tipText()->getFontSize(), 18) << "readable";
     shot = shoot(shotName("tip_online_rewards"), 2);
     ASSERT_NE(nullptr, shot);
     expectWholeButton(shot, rewards->closeButton());
@@ -565,6 +581,89 @@ TEST_P(HudOverlap, TipsAndTheHungerLineCoverNothingThePlayerReads)
     ui.showTip(words, 3000, nullptr);
     EXPECT_GT(ui.tipText()->getRect().y1, 492 * height_ / 720) << "the tip over the furnace's cells";
     EXPECT_LE(ui.tipText()->getRect().y2, height_);
+}
+
+// The windows the player opens with a key (friends I, ranking boards X, team
+// T, family K) lie over the status panel and a visited home's like heart:
+// neither is drawn over or around an open window, and both are back when it
+// closes. A visit chosen on the friends screen ends with the screen still
+// open: the heart, made then, waits for it to close.
+TEST_P(HudOverlap, TheStatusPanelAndTheLikeHeartGiveWayToAWindow)
+{
+    UI ui;
+    enterMap(ui);
+    Avatar* avatar = ui.avatar();
+    ASSERT_NE(nullptr, avatar);
+    ASSERT_TRUE(avatar->visible());
+    auto press = [&ui](int key) {
+        xEvent::xKeyInput k;
+        k.Key = key;
+        k.PressedDown = true;
+        ui.eventKey(k);
+        k.PressedDown = false;
+        ui.eventKey(k);
+        ui.eventUser(userevent::TimeElapsed, 0);
+    };
+    auto pink = [](video::SColor c) { return c.getRed() > 200 && c.getGreen() < 150 && c.getBlue() > 80; };
+
+    press('I');
+    I_HudPanel* friends = ui.panel(UI::Panel::Friend);
+    ASSERT_NE(nullptr, friends);
+    ASSERT_TRUE(friends->isOpen());
+    ui.showHomePraise(4242); // the leap into the neighbour's home ends
+    ui.eventUser(userevent::TimeElapsed, 0);
+    ASSERT_NE(nullptr, ui.likeButton());
+    const Rect2D heart = ui.likeButton()->getImage()->getAbsoluteRect();
+    video::IImage* shot = shoot(shotName("visit_from_friends"), 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_EQ(0, count(shot, heart, pink)) << "the heart drawn over the friends screen";
+    shot->drop();
+    EXPECT_FALSE(ui.likeButton()->isVisible());
+    EXPECT_FALSE(avatar->visible()) << "the status panel around the friends screen";
+    press('I');
+    ASSERT_FALSE(friends->isOpen());
+    EXPECT_TRUE(ui.likeButton()->isVisible()) << "the heart back with the screen closed";
+    EXPECT_TRUE(avatar->visible()) << "the status panel back";
+    shot = shoot(shotName("heart_over_world"), 2);
+    ASSERT_NE(nullptr, shot);
+    EXPECT_GT(count(shot, heart, pink), drawtest::area(heart) / 20) << "the heart drawn over the world";
+    shot->drop();
+
+    struct Window {
+        const char* name;
+        int key;
+        UI::Panel panel;
+        std::function<void()> answer; // the server's answer that opens it
+    };
+    const Window windows[] = {
+        {"friends", 'I', UI::Panel::Friend, nullptr},
+        {"ranking", 'X', UI::Panel::Ranking, nullptr},
+        {"team", 'T', UI::Panel::Team, nullptr},
+        {"family", 'K', UI::Panel::Family,
+         [this] {
+             net_.deliver(L"get_all_family", le32(10) + gbk(L"青山会", 32) + le32(3) + le32(50) + gbk(L"欢迎", 128));
+         }},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        press(w.key);
+        if (w.answer)
+            w.answer();
+        ui.eventUser(userevent::TimeElapsed, 0);
+        I_HudPanel* window = ui.panel(w.panel);
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(window->isOpen());
+        EXPECT_FALSE(avatar->visible()) << "the status panel over the window";
+        EXPECT_FALSE(ui.likeButton()->isVisible()) << "the like heart over the window";
+        shot = shoot(shotName(std::string("under_") + w.name), 2);
+        ASSERT_NE(nullptr, shot);
+        EXPECT_EQ(0, count(shot, heart, pink)) << "the heart drawn with the window open";
+        shot->drop();
+        press(w.key);
+        ASSERT_FALSE(window->isOpen());
+        EXPECT_TRUE(avatar->visible()) << "the status panel back";
+        EXPECT_TRUE(ui.likeButton()->isVisible()) << "the like heart back";
+    }
 }
 
 // The reconnecting notice over the first entry's scheme choice: nothing of

@@ -67,6 +67,9 @@ std::string screenName(const ::testing::TestParamInfo<Screen>& info)
            (info.param.language ? "_en" : "_cn");
 }
 
+// The item tables' cobblestone (a day's reward with a long English name).
+constexpr int kCobblestone = 1;
+
 bool white(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
 bool pureGreen(video::SColor c) { return c.getGreen() > 180 && c.getRed() < 90 && c.getBlue() < 90; }
 bool red(video::SColor c) { return c.getRed() > 180 && c.getGreen() < 90 && c.getBlue() < 90; }
@@ -97,6 +100,8 @@ public:
             return ItemText{(english ? en : cn)[id == 4 ? 1 : 0], L"", id};
         if (id == 5002)
             return ItemText{english ? L"Wooden hoe" : L"木锄", L"", id};
+        if (id == kCobblestone)
+            return ItemText{english ? L"Cobblestone" : L"圆石", L"", id};
         return ItemText{nullptr, nullptr, -1};
     }
 };
@@ -260,17 +265,21 @@ TEST_P(PanelFit, TheLevelRaceReadsInThePlayersLanguage)
     shot->drop();
 }
 
+// The days of the sign-in: each reward name on one line inside its place, and
+// a claimed day's tick drawn clear of the day's words (day 3, the
+// cobblestone, has the longest name under it).
 TEST_P(PanelFit, TheSignInDaysAndTheirFooter)
 {
     std::vector<unsigned char> b(34 * 8, 0);
     for (int i = 0; i < 8; ++i) {
         const std::size_t at = 34 * std::size_t(i);
+        const int item = i == 5 ? 5002 : i == 2 ? kCobblestone : 0; // day 6: the wooden hoe
         putI32(b, at, i + 1);
-        putI32(b, at + 4, i == 5 ? 1 : 2); // day 6: the wooden hoe, the longest English name of the days
-        putI32(b, at + 8, i == 5 ? 5002 : 0);
-        putI32(b, at + 12, i == 5 ? 1 : 100 * (i + 1));
-        b[at + 32] = i < 2 ? 1 : 0;
-        b[at + 33] = i < 3 ? 1 : 0;
+        putI32(b, at + 4, item ? 1 : 2);
+        putI32(b, at + 8, item);
+        putI32(b, at + 12, item == 5002 ? 1 : item ? 10 : 100 * (i + 1));
+        b[at + 32] = i < 3 ? 1 : 0;
+        b[at + 33] = i < 4 ? 1 : 0;
     }
     QianDaoReward q;
     q.start();
@@ -288,6 +297,40 @@ TEST_P(PanelFit, TheSignInDaysAndTheirFooter)
         EXPECT_LT(st->getTextHeight(), 2 * lineH) << "the day's name wraps: " << name;
         const Rect2D r = cell.name->getRect();
         EXPECT_LE(cell.name->getTextWidth(), r.x2 - r.x1) << name;
+    }
+    // The claimed days' ticks, each clear of the white words of its day.
+    auto tickGreen = [](video::SColor c) { // the tick's green, not the banknote's
+        return std::abs(int(c.getRed()) - 0x5D) < 12 && std::abs(int(c.getGreen()) - 0xAA) < 12 &&
+               std::abs(int(c.getBlue()) - 0x3C) < 12;
+    };
+    ASSERT_EQ(8u, q.cells().size());
+    for (std::size_t day = 0; day < 3; ++day) {
+        const auto& cell = q.cells()[day];
+        SCOPED_TRACE("day " + std::to_string(day + 1) + ", " + wideToUtf8(cell.name->getText()));
+        const Rect2D c = cell.background->getAbsoluteRect();
+        // The tick's pixels: the cell's green outside the reward's icon.
+        const Rect2D icon = cell.icon ? cell.icon->getAbsoluteRect() : Rect2D{};
+        Rect2D tick{c.x2, c.y2, c.x1, c.y1};
+        for (int y = c.y1; y < c.y2; ++y)
+            for (int x = c.x1; x < c.x2; ++x)
+                if (!(x >= icon.x1 && x < icon.x2 && y >= icon.y1 && y < icon.y2) &&
+                    tickGreen(shot->getPixel(u32(x), u32(y))))
+                    tick = {std::min(tick.x1, x), std::min(tick.y1, y), std::max(tick.x2, x + 1),
+                            std::max(tick.y2, y + 1)};
+        ASSERT_GT(tick.x2 - tick.x1, 10) << "the tick drawn";
+        for (I_Text* t : {cell.label, cell.name, cell.count}) {
+            if (!*t->getText())
+                continue; // a money day's name in Chinese: the server sent none
+            // Where the words may be drawn: their box, clipped by the card.
+            const core::recti r = t->guiElement()->getAbsoluteClippingRect();
+            const Rect2D ink = inkBox(shot,
+                                      {r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X,
+                                       r.LowerRightCorner.Y},
+                                      white);
+            ASSERT_GT(ink.x2 - ink.x1, 0) << wideToUtf8(t->getText());
+            EXPECT_FALSE(ink.x1 < tick.x2 && tick.x1 < ink.x2 && ink.y1 < tick.y2 && tick.y1 < ink.y2)
+                << "the tick over \"" << wideToUtf8(t->getText()) << "\"";
+        }
     }
     expectWholeButton(shot, q.closeButton());
     shot->drop();

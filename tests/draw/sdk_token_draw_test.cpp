@@ -228,3 +228,66 @@ TEST_F(SdkTokenDraw, ThePhoneAccountPickedAfterAGuestStartLeavesNoGap)
     EXPECT_LT(qq.UpperLeftCorner.Y - login.LowerRightCorner.Y, login.getHeight() / 2) << "no empty band";
     EXPECT_LT(panel.LowerRightCorner.Y - qq.LowerRightCorner.Y, login.getHeight() / 2) << "the screen ends below it";
 }
+
+// Two stored accounts, a phone account first in the list and a guest signed
+// in last: the panel lies where a guest start draws it, 欢迎回来 at its top
+// with no empty band above it and the last row inside it; the phone account
+// picked then ends the panel below its last row.
+TEST_F(SdkTokenDraw, APhoneAccountFirstInTheListLeavesNoBandAboveTheTitle)
+{
+    sdk::VZUserInfo phone;
+    phone.accountName = "a-phone01"; // first among the stored accounts
+    phone.accountId = "id-a-phone01";
+    phone.token = "tok-a-phone01";
+    phone.isBind = 1;
+    phone.mobile = "13800000002";
+    sdk::VZUserData::sharedUserData().addUserInfo(phone);
+    sdk::VZUserData::sharedUserData().saveUserDataAccountName([] {
+        sdk::VZLogInfo i;
+        i.accountName = "guest02";
+        i.accountId = "id-guest02";
+        i.token = "tok-guest02";
+        return i;
+    }());
+    ASSERT_TRUE(presentContainerInWindow(false));
+    auto screen = std::dynamic_pointer_cast<sdk::TokenViewController>(gui->topScreen());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(2u, screen->arrData().size());
+    ASSERT_EQ("13800000002", screen->showCellText(0)) << "the phone account first in the list";
+    ASSERT_FALSE(screen->outlet<sdk::Button>("bindButton")->hidden) << "the guest shown";
+
+    const auto size = engine_.device()->getVideoDriver()->getScreenSize();
+    const float s = gui->scale();
+    auto expectNoBand = [&](const char* shotFile) {
+        video::IImage* shot = shoot(shotFile, 2);
+        ASSERT_NE(nullptr, shot);
+        shot->drop();
+        const core::recti panel = gui->pixelRect(*screen->outlet<sdk::View>("bgView"));
+        const core::recti title = gui->pixelRect(*screen->outlet<sdk::Label>("titleLabel"));
+        const core::recti login = gui->pixelRect(*screen->outlet<sdk::Button>("loginButton"));
+        const core::recti qq = gui->pixelRect(*screen->outlet<sdk::Button>("butQQBind"));
+        EXPECT_NEAR(int(16 * s), title.UpperLeftCorner.Y - panel.UpperLeftCorner.Y, 1) << "a band above 欢迎回来";
+        EXPECT_LE(qq.LowerRightCorner.Y, panel.LowerRightCorner.Y) << "the last row out of the panel";
+        EXPECT_LT(panel.LowerRightCorner.Y - qq.LowerRightCorner.Y, login.getHeight() / 2) << "a band at the foot";
+        // The panel centred on the screen.
+        EXPECT_NEAR(int(size.Height) - panel.LowerRightCorner.Y, panel.UpperLeftCorner.Y, 2);
+    };
+    {
+        SCOPED_TRACE("the guest");
+        expectNoBand("sdk_token_phone_first.png");
+        EXPECT_EQ((int(size.Height) - int(290 * s)) / 2,
+                  gui->pixelRect(*screen->outlet<sdk::View>("bgView")).UpperLeftCorner.Y)
+            << "where a guest start draws it";
+    }
+
+    click(gui->pixelRect(*screen->outlet<sdk::Button>("listButton")).getCenter());
+    ASSERT_TRUE(screen->isAccountListShow());
+    auto table = screen->accountTableView();
+    const core::recti list = gui->pixelRect(*table);
+    const int rowPx = int(table->rowHeight * s);
+    click(core::position2di(list.UpperLeftCorner.X + rowPx, list.UpperLeftCorner.Y + rowPx / 2));
+    ASSERT_EQ("13800000002", screen->outlet<sdk::Label>("accountLab")->text);
+    SCOPED_TRACE("the phone account picked");
+    EXPECT_TRUE(screen->outlet<sdk::Button>("bindButton")->hidden);
+    expectNoBand("sdk_token_phone_first_picked.png");
+}

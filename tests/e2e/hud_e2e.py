@@ -47,7 +47,7 @@ from play_e2e import (EXIT_QUIT, PEER, QUICK_LOGIN_AREA, QUICK_ORANGE, SKIP, STA
 APPLE = 6101
 BAG = "[[0, 5, 20], [1, %d, 5], [2, 5002, 1, 60], [10, 4, 64]]" % APPLE
 # The hotbar's second cell at 1280 x 720.
-APPLE_CELL = (594, 660)
+APPLE_CELL = (570, 660)
 # The eat bar: the return-home bar's pictures above the hotbar, in the middle,
 # its amber fill shrinking as the apple is eaten.
 EAT_BAR = (457, 575, 366, 30)
@@ -299,8 +299,8 @@ CONTINUE_BUTTON = (640, 230)
 # Where the SDK's floating button rests at the right edge.
 FLOAT_BUTTON_AREA = (1150, 200, 130, 300)
 # The hotbar's right arrow, and its first cell (the planks).
-RIGHT_ARROW = (865, 658)
-PLANK_CELL = (500, 660)
+RIGHT_ARROW = (888, 658)
+PLANK_CELL = (476, 660)
 
 
 def one_window_at_a_time(screen, events, alive, full):

@@ -43,15 +43,15 @@ BAG = "[[0, %d, 1], [1, %d, 2], [2, %d, 5], [3, %d, 20], [9, %d, 3], [10, %d, 5]
 
 def cell_x(i, slid=False):
     """The middle of the i-th hotbar cell at 1280 x 720: the bar shows four
-    whole cells, the first four at rest, the last four after the forward
-    arrow (the strip's end at the bar's end)."""
-    return (500 + 94 * i) if not slid else (500 + 376 - 848 + 94 * i)
+    cells and a half, the first four whole at rest, the next four whole after
+    one tap on the forward arrow (four cells on)."""
+    return 476 + 94 * i - (376 if slid else 0)
 
 
 HOTBAR_Y = 660
 # The hotbar's slide arrows at 1280 x 720, beside its ends.
-HOTBAR_FORWARD = (865, 658)
-HOTBAR_BACK = (415, 658)
+HOTBAR_FORWARD = (888, 658)
+HOTBAR_BACK = (391, 658)
 # The tip strip: three fifths down the window, in the middle, red words on dark.
 TIP = (340, 422, 600, 60)
 

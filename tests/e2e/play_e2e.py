@@ -536,7 +536,7 @@ BUY_GREEN = (92, 168, 60)
 STORE_POPUP = (414, 214, 452, 397)
 POPUP_CONFIRM = (474, 514, 110, 60)
 # The fourth hotbar cell (bag slot 3, the first free one, where a purchase goes).
-HOTBAR_FOURTH = (752, 630, 60, 58)
+HOTBAR_FOURTH = (728, 630, 60, 58)
 
 
 def start_peer(run, tag, procs, world="world.json"):

@@ -12,7 +12,10 @@
 // its ground (while the server sends its heartbeat, other players' moves and
 // far cube changes) are told with 重试, which brings the player in, and 退出,
 // Esc opening the exit dialog over the notice; a "no chunk" for the place's
-// own chunk followed by that chunk lands the player on it. Placed far and back, the player
+// own chunk followed by that chunk lands the player on it, and one not followed by it is
+// told as a place without ground, not as a silent server; placed 10 or 30 times, two chunks
+// apart, while the server reads nothing, the player stands at the last place soon after it
+// reads again, and no notice shows. Placed far and back, the player
 // stands on the ground that was let go and came again; leaps land on their
 // ground, at the world's last chunks too, and a place that comes while a
 // leap waits for its ground lands the player on the placed ground's top.
@@ -670,4 +673,84 @@ TEST_F(PlacedInSilence, TheNoticesQuitAndTheExitDialogsQuitOverItEndTheProgram)
     ASSERT_NE(nullptr, screen.quitButton());
     click(screen.quitButton());
     EXPECT_TRUE(platform::quitRequested()) << "the notice's quit";
+}
+
+
+namespace {
+
+// The server reads nothing while it places the player again and again, a
+// second and two chunks apart (a path that turns at the world's far side);
+// then it reads again.
+class PlacedWhileTheServerReadsNothing : public PlacedInSilence, public ::testing::WithParamInterface<int> {
+protected:
+    static void placeOf(int i, int& x, int& z)
+    {
+        const int row = i / 19, j = i % 19;
+        x = (4 + 2 * (row % 2 ? 18 - j : j)) * 1600 + 850;
+        z = (4 + 2 * row) * 1600 + 850;
+    }
+};
+
+} // namespace
+
+TEST_P(PlacedWhileTheServerReadsNothing, ThePlayerStandsAtTheLastPlaceSoonAfterItReadsAgainAndNoNoticeShows)
+{
+    enterTheWorld();
+    peer->command("stall");
+    int x = 0, z = 0;
+    for (int i = 1; i <= GetParam(); ++i) {
+        placeOf(i, x, z);
+        peer->command("msg 132 " + record(x, 7000, z));
+        seconds(1);
+        ASSERT_EQ(nullptr, screen.retryButton()) << "a notice after " << i << " places";
+    }
+    ASSERT_TRUE(until([&] { return std::fabs(eye().X - float(x)) < 50.f && std::fabs(eye().Z - float(z)) < 50.f; }))
+        << "never placed at the last place";
+    peer->command("resume");
+
+    // Within 10 s: the last place's ground drawn, the player standing on it
+    // there, and no notice of a server that does not answer.
+    bool stands = false;
+    float lowest = eye().Y;
+    const auto t0 = Clock::now();
+    while (!stands && Clock::now() - t0 < std::chrono::seconds(10)) {
+        const float y = eye().Y;
+        framesFor(200);
+        lowest = std::min({lowest, y, eye().Y});
+        stands = layer()->isChunkShown({x / 100, 70, z / 100}) && !controller()->holding() && eye().Y < 7000.f &&
+                 std::fabs(eye().Y - y) < 1.f;
+        ASSERT_EQ(nullptr, screen.retryButton()) << "a notice after the server read again";
+    }
+    RecordProperty("ms_to_stand", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     Clock::now() - t0).count()));
+    EXPECT_TRUE(stands) << "not standing at the last place 10 s after the server read again (eye " << eye().X << ","
+                        << eye().Y << "," << eye().Z << ")";
+    EXPECT_NEAR(float(x), eye().X, 50.f);
+    EXPECT_NEAR(float(z), eye().Z, 50.f);
+    EXPECT_GE(lowest, float(kLowestGround)) << "fell through the last place's ground";
+    EXPECT_FALSE(screen.groundWait()) << "the wait is still shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PlacedWhileTheServerReadsNothing, ::testing::Values(10, 30));
+
+TEST_F(PlacedInSilence, APlaceWhoseOwnChunkTheServerHasNotIsToldAsThatNotAsASilentServer)
+{
+    enterTheWorld();
+    // The server answers every request, the place's own chunk with "no chunk".
+    const int px = 60050, pz = 60050, cx = px / 1600, cz = pz / 1600;
+    peer->command("absent " + std::to_string(cx) + " " + std::to_string(cz));
+    peer->command("msg 132 " + record(px, 7000, pz));
+    ASSERT_TRUE(peer->waitFor(
+        [&](const nlohmann::json& e) {
+            return e.value("ev", "") == "served" && e.value("what", "") == "no chunk" && e.value("x", -1) == cx &&
+                   e.value("z", -1) == cz;
+        },
+        nettest::kWaitMs, [this] { frame(); }))
+        << "the place's chunk was never asked for";
+    ASSERT_TRUE(until([&] { return screen.groundWait(); })) << "the wait was never shown";
+    // Every other cell of the place answered too: nothing more is awaited.
+    ASSERT_TRUE(until([&] { return !Plug::find(svc::Map)->awaitsAnswers(); })) << "cells still unanswered";
+    seconds(StartUI::kGameSilenceMs / 1000 + 3);
+    ASSERT_NE(nullptr, screen.retryButton()) << "the wait was never told (waiting " << screen.groundWait() << ", holding " << controller()->holding() << ", label " << testing::PrintToString(screen.labelText()) << ")";
+    EXPECT_EQ(L"游戏服务器没有这里的地图", screen.labelText()) << "the server did answer";
 }

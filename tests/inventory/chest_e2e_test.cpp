@@ -15,7 +15,9 @@ using testpeer::PeerProcess;
 namespace {
 
 // The peer's player starts with 64 cobblestone (item 4) and 3 apples (6101);
-// each new chest holds 12 cobblestone in slot 0 and 2 apples in slot 5.
+// the chest the tests open holds 12 cobblestone in slot 0 and 2 apples in slot 5.
+constexpr const char* kFilledChest = "--chests=[[1, 64, 1, [[0, 4, 12], [5, 6101, 2]]]]";
+
 class ChestPlay : public Chest {
 protected:
     bool start(PeerProcess& peer, bool lockOn)
@@ -56,7 +58,7 @@ protected:
 
 TEST_F(ChestPlay, TheServersCodeUnlocksMovesAndChangesTheChest)
 {
-    PeerProcess peer{{"--serve", "--bag", "--strict-boxes", "--box-code=2468"}};
+    PeerProcess peer{{"--serve", "--bag", kFilledChest, "--strict-boxes", "--box-code=2468"}};
     ASSERT_TRUE(start(peer, true));
     ASSERT_TRUE(openChest());
     crossBox& c = chest();
@@ -94,7 +96,7 @@ TEST_F(ChestPlay, TheServersCodeUnlocksMovesAndChangesTheChest)
 
 TEST_F(ChestPlay, WrongCodesBarTheChestUntilItsOwnerHasItReset)
 {
-    PeerProcess peer{{"--serve", "--bag", "--strict-boxes", "--box-tries=3"}};
+    PeerProcess peer{{"--serve", "--bag", kFilledChest, "--strict-boxes", "--box-tries=3"}};
     ASSERT_TRUE(start(peer, true));
     ASSERT_TRUE(openChest());
     crossBox& c = chest();
@@ -122,7 +124,7 @@ TEST_F(ChestPlay, WrongCodesBarTheChestUntilItsOwnerHasItReset)
 TEST_F(ChestPlay, TheServerRefusesMovesWithoutTheCodeAndResetsForOthers)
 {
     // The client's table says this chest has no lock; the server says it has.
-    PeerProcess peer{{"--serve", "--bag", "--strict-boxes", "--box-code=1234", "--box-owner=7"}};
+    PeerProcess peer{{"--serve", "--bag", kFilledChest, "--strict-boxes", "--box-code=1234", "--box-owner=7"}};
     ASSERT_TRUE(start(peer, false));
     ASSERT_TRUE(openChest());
     crossBox& c = chest();

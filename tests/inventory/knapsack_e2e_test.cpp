@@ -65,7 +65,8 @@ protected:
         return b ? b->count : 0;
     }
 
-    PeerProcess peer{{"--serve", "--bag"}};
+    // The chest the test opens holds 12 cobblestone and 2 apples.
+    PeerProcess peer{{"--serve", "--bag", "--chests=[[10, 64, 10, [[0, 4, 12], [5, 6101, 2]]]]"}};
 };
 
 } // namespace

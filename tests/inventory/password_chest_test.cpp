@@ -402,3 +402,37 @@ TEST_F(ChestPanel, ItemRecordsOfTheOpenChestFillItsCells)
     put(7, 5, 3);
     EXPECT_EQ(5, c.bags().getItemId(7)) << "bag changes reach the open chest's bag list";
 }
+
+// The switch answers a tap wherever it is drawn, on the lock screen and on
+// the open chest alike, and a tap beside it leaves the panel open.
+TEST_F(ChestPanel, TheSwitchClosesTheInventoryWhereItIsDrawn)
+{
+    struct Case {
+        const char* what;
+        bool lockOn;
+        int dx, dy; // from the drawn switch's middle, in quarters of its size
+        bool closes;
+    };
+    const Case cases[] = {
+        {"its middle, lock screen", true, 0, 0, true},
+        {"its middle, open chest", false, 0, 0, true},
+        {"near its top left corner", false, -1, -1, true},
+        {"near its bottom right corner", true, 1, 1, true},
+        {"just left of it", false, -3, 0, false},
+        {"just below it", true, 0, 3, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        fresh();
+        crossBox& c = openChest(k.lockOn);
+        I_GUIImage* drawn = c.closeSwitch().baseImage;
+        ASSERT_TRUE(drawn && drawn->isVisible());
+        const Rect2D r = drawn->getAbsoluteRect();
+        EXPECT_GE(r.y1, 0) << "drawn whole below the screen's top edge";
+        const int w = r.x2 - r.x1, h = r.y2 - r.y1;
+        touchAt(float((r.x1 + r.x2) / 2 + k.dx * w / 4 + (k.dx > 1 || k.dx < -1 ? k.dx : 0)),
+                float((r.y1 + r.y2) / 2 + k.dy * h / 4 + (k.dy > 1 || k.dy < -1 ? k.dy : 0)));
+        EXPECT_EQ(!k.closes, bag->isOpen());
+        EXPECT_EQ(!k.closes, c.isOpen());
+    }
+}

@@ -84,6 +84,21 @@ void PeerProcess::command(const std::string& line)
     }
 }
 
+bool PeerProcess::take(const std::string& line, int timeoutMs, const std::function<void()>& idle)
+{
+    const std::string tag = "taken-" + std::to_string(++pings_);
+    command(line);
+    command("ping " + tag);
+    const std::size_t from = cursor_;
+    const bool taken = waitFor([&](const nlohmann::json& e) { return e.value("ev", "") == "pong" && e.value("tag", "") == tag; },
+                               timeoutMs, idle)
+                           .has_value();
+    if (taken)
+        events_.erase(events_.begin() + std::ptrdiff_t(cursor_ - 1)); // the answer itself is nobody's event
+    cursor_ = from;
+    return taken;
+}
+
 bool PeerProcess::readSome(int waitMs)
 {
     pollfd p{out_, POLLIN, 0};

@@ -32,6 +32,11 @@ public:
     int middlewarePort() const { return listening_.value("middleware", 0); }
 
     void command(const std::string& line);
+    // The command, taken: true once the peer has run it (its answer to a
+    // "ping" sent after it has come). A test takes a command this way before
+    // the client's step it shapes. The events before the answer stay for
+    // later waits.
+    bool take(const std::string& line, int timeoutMs = nettest::kWaitMs, const std::function<void()>& idle = {});
 
     // The next event (after the last one returned) that matches, reading the
     // peer's output until the deadline. `idle` runs between reads: tests pump
@@ -67,6 +72,7 @@ private:
     std::string partial_;
     std::vector<nlohmann::json> events_;
     std::size_t cursor_ = 0;
+    int pings_ = 0; // tags of take()'s pings
 };
 
 // Body bytes as lowercase hex, the peer's notation.

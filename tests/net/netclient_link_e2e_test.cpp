@@ -32,18 +32,19 @@ struct LinkSession {
     PeerProcess peer;
     LinkOpenClient client;
     bool connected = false;
+    bool taken = true; // the command for the peer before the link, taken
 
     explicit LinkSession(const std::vector<std::string>& peerArgs = {}, const char* before = nullptr)
         : peer(peerArgs)
     {
         if (before)
-            peer.command(before);
+            taken = peer.take(before);
         client.onConnect = [this](bool ok) { connected = ok; };
         client.init();
     }
     bool connect()
     {
-        return peer.ok() && client.start("127.0.0.1", peer.port()) &&
+        return peer.ok() && taken && client.start("127.0.0.1", peer.port()) &&
                pumpUntil([&] { return connected; }, [&] { client.update(); }) &&
                peer.waitEvent("accepted").has_value();
     }

@@ -326,7 +326,7 @@ TEST_F(StartScreenE2E, AGameServerThatNeverAnswersIsToldAndItsRetryConnectsAgain
     net.setTimerFactory(&timers_);
     ASSERT_TRUE(net.init());
     testsupport::ScopedPublish publishedNet(svc::NetClient, static_cast<I_NetClient*>(&net));
-    peer_->command("serve off");
+    ASSERT_TRUE(peer_->take("serve off"));
     StartUI& ui = startScreen();
     // The core starts the world, which connects to the chosen server.
     ui.onEnterGame = [&](char* host, int port) { net.start(host, port); };
@@ -350,7 +350,7 @@ TEST_F(StartScreenE2E, AGameServerThatNeverAnswersIsToldAndItsRetryConnectsAgain
     EXPECT_EQ(text(L"set.游戏服务器没有响应"), ui.labelText());
     EXPECT_TRUE(ui.labelVisible());
 
-    peer_->command("serve on");
+    ASSERT_TRUE(peer_->take("serve on", nettest::kWaitMs, [&] { pump(); }));
     click(centreX(ui.retryButton()->getRect()), centreY(ui.retryButton()->getRect()));
     EXPECT_EQ(nullptr, ui.retryButton());
     EXPECT_EQ(text(L"set.正在连接游戏服务器"), ui.labelText());

@@ -57,16 +57,18 @@ struct Connected {
     std::unique_ptr<TcpLayer> layer = std::make_unique<TcpLayer>();
     Recorder rec;
 
+    bool taken = true; // the command for the peer before the link, taken
+
     explicit Connected(const std::vector<std::string>& peerArgs = {}, const char* before = nullptr)
         : peer(peerArgs)
     {
         if (before)
-            peer.command(before);
+            taken = peer.take(before);
         rec.attach(*layer);
     }
     bool connect()
     {
-        if (!peer.ok() || !layer->connect("127.0.0.1", peer.port()))
+        if (!peer.ok() || !taken || !layer->connect("127.0.0.1", peer.port()))
             return false;
         return pumpUntil([&] { return rec.has("connect:1"); }, [&] { layer->update(); }) &&
                peer.waitEvent("accepted").has_value();

@@ -3,11 +3,15 @@ opens and the recipes it crafts, so the client's inventory can be played
 against it end to end.
 
 The bag is sent (message 162) after the map entry. Requests and answers:
-  "打开箱子" (x, y, z)          -> the chest's state (182, kind 4003) and its items (162, kind 5)
+  "打开箱子" (x, y, z)          -> the chest's state (182, kind 4003) and its items (162, kind 5);
+                                   a chest opened for the first time is empty (unless --chests
+                                   filled it)
   "移动物品_整组" / "移动物品_零散" -> the records (161) of both changed slots
   crafting (179)                 -> the records of the used materials and the result
   JSON "使用道具"                -> remembered as the held slot
-  a placed cube (12)             -> one taken from the first slot holding it, hotbar first (161)
+  a placed cube (12)             -> one taken from the first slot holding it, hotbar first (161);
+                                   a cube the bag holds none of is the game's own (a grown
+                                   tree's leaves): kept in the world, nothing taken
 A slot that becomes empty is sent as item 0. Events: served {what: "bag" |
 "chest" | "move" | "craft", ...}; refused {what, why}.
 """
@@ -29,18 +33,26 @@ WEARS_OUT = {5002, 5012, 5022, 5032, 5036, 6300}  # tools and the bow never stac
 DEFAULT_ITEMS = [[0, 5, 20], [1, 14, 8], [2, 5002, 1, 60], [9, 6101, 3], [10, 4, 64]]
 
 
+def chest_id(x, y, z):
+    """The container id of the chest at a cube (boxes.py gives its codes the same)."""
+    return (x * 7919 + y * 104729 + z * 1299709) & 0x7FFFFFFF or 1
+
+
 def prop(kind, slot, container, item, count, extra=0):
     return struct.pack("<hhiiii", kind, slot, container, item, count, extra)
 
 
 class Bag:
-    def __init__(self, peer, items):
+    def __init__(self, peer, items, chests=None):
         self.peer = peer
         self.slots = {}  # slot -> [item, count, extra]
         for entry in items or DEFAULT_ITEMS:
             slot, item, count = entry[0], entry[1], entry[2]
             self.slots[slot] = [item, count, entry[3] if len(entry) > 3 else 0]
         self.chests = {}  # container id -> {slot: [item, count, extra]}
+        for x, y, z, content in chests or []:
+            self.chests[chest_id(x, y, z)] = {int(e[0]): [int(e[1]), int(e[2]), int(e[3]) if len(e) > 3 else 0]
+                                              for e in content}
         self.held = None
 
     # ---- what the peer calls
@@ -80,7 +92,7 @@ class Bag:
                 self.send_slot(BAG, 0, slot, self.slots)
                 self.peer.emit({"ev": "served", "what": "placed", "slot": slot, "item": item})
                 return
-        self.refuse("placed", "no such item")
+        self.peer.emit({"ev": "served", "what": "placed", "slot": None, "item": item})
 
     # ---- containers
     def container(self, kind, cid):
@@ -91,10 +103,8 @@ class Bag:
         return None, 0
 
     def open_chest(self, x, y, z):
-        cid = (x * 7919 + y * 104729 + z * 1299709) & 0x7FFFFFFF or 1
-        if cid not in self.chests:
-            self.chests[cid] = {0: [4, 12, 0], 5: [6101, 2, 0]}
-        chest = self.chests[cid]
+        cid = chest_id(x, y, z)
+        chest = self.chests.setdefault(cid, {})
         # 182: container id, kind (the chest type), 20 bytes of state, the owner's player id
         owner = getattr(getattr(self.peer, "boxes", None), "owner", 1)
         self.peer.send_msg(182, struct.pack("<ii", cid, CHEST_TYPE) + bytes(20) + struct.pack("<i", owner))

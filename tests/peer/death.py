@@ -4,8 +4,15 @@ The peer keeps the player's hit points (player id 1), hunger and thirst, in
 full at the start: the level table's maxima at the player's level (100 each at
 level 1; with the events, events.py, the player's level there). With
 --serve a player entering the map is told its hit points, hunger and thirst
-as property syncs, and the client's requests to change hunger or
-thirst (JSON "changeProperty") are applied and answered with the new value.
+as property syncs, and the client's requests to change hunger, thirst or
+hit points (JSON "changeProperty", the change then an optional cause after a
+comma: "hp" "-10,7" drowning, "-N,6" a fall, "2" healing) are applied within 0
+and the level's maximum and answered with the new value. A change of hit points
+that reaches 0 is a death, told as the death record (190) with the change's
+cause (killer 0) before the sync "hp" 0; hit points of a dead player do not
+change. The client's hit on its own player (message 20 with the player's id,
+drowning and starving) is answered with the hit (159, the player's id): the
+client shows the hurt, and the damage comes with the change of hit points.
 
 Commands:
   death hurt N [BY]  a hit of N points (at least 1): the hit (159, the
@@ -23,7 +30,8 @@ middle. A revive while alive is ignored.
 
 Events: served {what: "hurt", hp}, served {what: "death", cause},
 served {what: "revive", mode, hp}, served {what: "revive ignored", mode},
-served {what: "body", hp, hunger, thirst}, served {what: "body change", key, val}.
+served {what: "body", hp, hunger, thirst}, served {what: "body change", key, val},
+served {what: "self hit", hp}, ignored {what: "hp change", why}.
 """
 
 import json
@@ -75,19 +83,49 @@ class Life:
         self.peer.send_json("synproperty", json.dumps({"key": key, "val": str(self.body[key])}))
 
     def changed(self, context):
-        """The client's change request {"key", "val"}: hunger and thirst move by
-        the change (the first number of "val"), within 0 and the level's maximum, and the new
-        value goes back as a sync. Hit points are left to the commands above."""
-        if not isinstance(context, dict) or context.get("key") not in self.body:
+        """The client's change request {"key", "val"}: hunger, thirst and hit
+        points move by the change (the first number of "val"), within 0 and the
+        level's maximum, and the new value goes back as a sync."""
+        if not isinstance(context, dict):
             return
-        key = context["key"]
+        key = context.get("key")
+        if key != "hp" and key not in self.body:
+            return
+        words = str(context.get("val", "")).split(",")
         try:
-            delta = int(str(context.get("val", "")).split(",")[0])
+            delta = int(words[0])
         except ValueError:
+            return
+        if key == "hp":
+            self.change_hp(delta, words[1] if len(words) > 1 else "")
             return
         self.body[key] = max(0, min(self.full[key], self.body[key] + delta))
         self.sync(key)
         self.peer.emit({"ev": "served", "what": "body change", "key": key, "val": self.body[key]})
+
+    def change_hp(self, delta, cause):
+        if self.hp <= 0:
+            self.peer.emit({"ev": "ignored", "what": "hp change", "why": "dead"})
+            return
+        if self.hp + delta <= 0:
+            try:
+                why = int(cause)
+            except ValueError:
+                why = 0
+            self.die(why, 0)
+            return
+        self.hp = min(self.full_hp, self.hp + delta)
+        self.sync_hp()
+        self.peer.emit({"ev": "served", "what": "body change", "key": "hp", "val": self.hp})
+
+    def hit(self, pid):
+        """Message 20: a hit the client reports. Its own player's (the harm of
+        drowning or starving) is told back as the hit; the hit points fall by
+        the change the client asks for with it."""
+        if pid != self.peer.player_id or self.hp <= 0:
+            return
+        self.peer.send_msg(159, struct.pack("<i", pid))
+        self.peer.emit({"ev": "served", "what": "self hit", "hp": self.hp})
 
     def die(self, cause, killer):
         self.hp = 0

@@ -17,8 +17,10 @@ requests with the records the client reads (little-endian, GBK names):
 It decides every right itself, whatever buttons the client showed: the
 notice, a transfer and posts are the leader's (else 18); the applicant list,
 answers to applicants and kicks are the leader's and the elders' (else 26), and
-a kick reaches only a lower post (else 26). "enter_family_home" is only
-reported. The 13-byte request is int32 familyId, int32 playerId, int32
+a kick reaches only a lower post (else 26). "enter_family_home" puts the
+client into the family's territory (with --homes: map type 3, the family id
+at bytes 4 and 100 of the map entry, its region in message 176), or answers
+17 for a family it does not know. The 13-byte request is int32 familyId, int32 playerId, int32
 unused, uint8 flag.
 
 The client's player is PLAYER_ID (4242, "我", level 10) unless "family me"
@@ -187,7 +189,16 @@ class Families:
             else:
                 self.reply(name, "get_apply_player", self.applicants(mine))
         elif name == "enter_family_home":
-            self.peer.emit({"ev": "served", "what": "family", "request": name, "family": fid})
+            # The family's territory, a map of its own; a family this world
+            # does not know is answered as not found.
+            fam = self.families.get(fid)
+            if fam is None:
+                self.state(name, 17, family=fid)
+            elif self.peer.homes:
+                self.peer.homes.enter_family(fam)
+                self.peer.emit({"ev": "served", "what": "family", "request": name, "family": fid})
+            else:
+                self.peer.emit({"ev": "served", "what": "family", "request": name, "family": fid, "map": False})
         elif name == "create_family":
             text = cstr(data)
             if mine:

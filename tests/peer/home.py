@@ -19,11 +19,21 @@ turn. Answers:
                                without rights or a kind out of range
   EnterMap {"key": "Home", "val": ID}   the map entry of home ID ("0" the own
                                home) with its region (message 183 and the
-                               region list 176); an unknown id -> 181 code 6
+                               region list 176); every player the world
+                               lists (a friend or player nearby, a family
+                               member, a row of the home board) owns a home;
+                               an id it does not know -> 181 code 6
   EnterMap {"key": "MainMap"}  the main world (the peer's own map record); the
                                entry that follows a login is the peer's own map
                                unless --map-type is 1
   获取随机家园                  -> 随机家园访问 with another player's home id
+  点赞家园 (int32 ID)           a like for home ID: a home of another player
+                               that this player has not liked yet takes it
+                               -> 点赞操作状态机 0; the own home, an unknown one
+                               or one liked before -> 点赞操作状态机 1. Each
+                               player likes a home once: the homes it liked
+                               (已点赞家园, int32 ids) are told at every
+                               EnterMap, before the map entry
   home_area_expansion {"key": ..., "val": SIZE}   the own home grows by 2 for
                                its cost (COSTS; taken from the bag when the peer
                                keeps one) -> 181 code 7; at the largest size 8
@@ -51,6 +61,7 @@ Events: served {what: "home", request, ...}; refused {what: "home edit", ...}.
 
 import struct
 
+import family_pages
 from bag import BAG
 
 PLAYER_ID = 1
@@ -96,7 +107,9 @@ class Homes:
         self.names = {me: "我"}
         self.homes = {}
         self.mail = {}
+        self.liked = {}               # player -> the home ids it liked
         self.here = None              # owner of the home the client stands in; None: the main world
+        self.territory = None         # the family whose territory the client stands in
         self.login_entry = False      # the next EnterMap follows a login: the peer's own map
         self.add(me, "我", HOME_SIZE)
         for owner, name, size in NEIGHBOURS:
@@ -106,6 +119,20 @@ class Homes:
     def add(self, owner, name, size=HOME_SIZE):
         self.names[owner] = name
         self.homes.setdefault(owner, {"size": size, "rights": {}, "applicants": []})["size"] = size
+
+    def known(self, pid):
+        """The name of a player this world knows elsewhere (friends, families,
+        the home board); None for a player it does not know."""
+        friends = getattr(self.peer, "friends", None)
+        if friends and pid in friends.players:
+            return friends.players[pid]["name"]
+        family = getattr(self.peer, "family", None)
+        if family and pid in family.names:
+            return family.names[pid][0]
+        for eid, name, _, _ in family_pages.HOME_LIKES:
+            if eid == pid:
+                return name or str(pid)
+        return None
 
     def region(self, owner):
         """Cube corners of the home: [x0, x1) x [z0, z1) around the centre."""
@@ -134,6 +161,9 @@ class Homes:
         self.peer.send_msg(181, struct.pack("<i", (value << 16) | 3))
 
     def may_edit(self, pid):
+        if self.territory is not None:
+            fam = self.peer.family.families.get(self.territory)
+            return fam is not None and pid in fam["members"]
         if self.here is None:
             return True
         return pid == self.here or self.homes[self.here]["rights"].get(pid, 0) in (1, 2)
@@ -141,6 +171,7 @@ class Homes:
     # ---- the map
     def enter(self, owner):
         self.here = owner
+        self.territory = None
         # Each home is a map of its own, holding what was built in it; a
         # change of map is a leap, after which the client asks for the chunks
         # of the new map.
@@ -169,6 +200,30 @@ class Homes:
         self.peer.emit({"ev": "served", "what": "home", "request": "enter", "home": owner,
                         "size": self.homes[owner]["size"]})
 
+    def enter_family(self, fam):
+        """The territory of family `fam` (map type 3, a map of its own keyed by
+        the negated family id): a square of HOME_SIZE + 2 x its land cubes."""
+        fid = fam["id"]
+        self.here = None
+        self.territory = fid
+        leap = self.peer.world.enter(-fid)
+        size = HOME_SIZE + 2 * fam["land"]
+        x0 = self.centre[0] - size // 2
+        z0 = self.centre[1] - size // 2
+        x1, z1 = x0 + size, z0 + size
+        record = bytearray(struct.pack("<ii", 3, fid) + bytes(132))
+        struct.pack_into("<i", record, 8, x0 * 100)
+        struct.pack_into("<i", record, 16, z0 * 100)
+        struct.pack_into("<i", record, 20, x1 * 100)
+        struct.pack_into("<i", record, 28, z1 * 100)
+        struct.pack_into("<hh", record, 48, size, self.ground(self.centre[0], self.centre[1]))
+        struct.pack_into("<i", record, 100, fid)
+        self.peer.send_msg(183, bytes(record))
+        self.peer.send_msg(176, struct.pack("<i7i", 1, fid, x0, 0, z0, x1 - 1, 255, z1 - 1))
+        if leap:
+            self.peer.leap(self.arrival())
+        self.peer.emit({"ev": "served", "what": "map entry", "map_type": 3, "family": fid})
+
     def arrival(self):
         """Where a map change puts the player (world units): the arrival of
         the main world, in the middle of every home."""
@@ -181,6 +236,7 @@ class Homes:
         """The client's EnterMap: a home by its id ("0" the own one), else the main world."""
         context = context if isinstance(context, dict) else {}
         self.sync_id()
+        self.peer.send_named("已点赞家园", b"".join(struct.pack("<i", h) for h in sorted(self.liked.get(self.me, ()))))
         if self.login_entry:
             # A login puts the player where the peer was told to (--map-type).
             self.login_entry = False
@@ -192,6 +248,10 @@ class Homes:
             self.enter(None)
             return
         owner = self.me if val == "0" else int(val) if val.isdigit() else -1
+        if owner not in self.homes and self.known(owner):
+            # Every player the world lists (a friend, a player nearby, a row
+            # of the home board) owns a home, as on a server.
+            self.add(owner, self.known(owner))
         if owner not in self.homes:
             self.result(6)
             self.peer.emit({"ev": "served", "what": "home", "request": "enter", "code": 6, "val": val})
@@ -293,12 +353,23 @@ class Homes:
                         home["rights"][pid] = kind
             self.peer.send_named("home_opt_permission_state", struct.pack("<i", code))
             self.peer.emit({"ev": "served", "what": "home", "request": name, "code": code})
+        elif name == "点赞家园":
+            self.like(struct.unpack("<i", data[:4])[0] if len(data) >= 4 else None)
         elif name == "获取随机家园":
             others = sorted(o for o in self.homes if o != self.me)
             if others:
                 self.peer.send_named("随机家园访问", struct.pack("<i", others[0]))
             self.peer.emit({"ev": "served", "what": "home", "request": name,
                             "home": others[0] if others else 0})
+
+    def like(self, owner):
+        liked = self.liked.setdefault(self.me, set())
+        code = 1
+        if owner in self.homes and owner != self.me and owner not in liked:
+            liked.add(owner)
+            code = 0
+        self.peer.send_named("点赞操作状态机", struct.pack("<i", code))
+        self.peer.emit({"ev": "served", "what": "home", "request": "like", "home": owner, "code": code})
 
     # ---- commands
     def command(self, args):

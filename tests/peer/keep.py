@@ -8,10 +8,10 @@ account that signs in to the game server (its "login"), each with its bag,
 worn equipment, coins, hit points, hunger and thirst, level, experience and
 points, the current main task with what was counted of it, the claimed
 level-race rows, online rewards and sign-in days and the used gift codes, its
-friends and the friend requests waiting on either side; the middleware's pay
+friends and the friend requests waiting on either side, the homes it liked; the middleware's pay
 orders, each with its player and its confirmed and credited marks; and the
-world's: what lies in the cooking pots and furnaces, and the cubes placed and
-dug in the main world and in each home.
+world's: what lies in the cooking pots and furnaces, what lies in each chest
+and its code, and the cubes placed and dug in the main world and in each home.
 
 An account that signs in for the first time gets a new player (as the peer's
 arguments make it), except on a world whose players were all one (a file of
@@ -75,6 +75,8 @@ class Players:
             player["exp"] = p.events.exp
             player["points"] = p.events.points
         f = p.friends
+        if p.homes:
+            player["liked_homes"] = sorted(p.homes.liked.get(p.homes.me, ()))
         player["friends"] = sorted(f.friends.get(f.me, ()))
         player["asking"] = list(f.requests.get(f.me, []))
         player["asked"] = sorted(pid for pid, askers in list(f.requests.items()) if pid != f.me and f.me in askers)
@@ -115,6 +117,9 @@ class Players:
                 for d in p.events.days:
                     d[5] = d[0] in claimed
             sets.append(events)
+        if p.homes:
+            liked = set(int(h) for h in player.get("liked_homes", []))
+            sets.append(lambda: p.homes.liked.__setitem__(p.homes.me, liked))
         if "friends" in player:
             mine = set(int(i) for i in player["friends"])
             asking = [int(i) for i in player.get("asking", [])]
@@ -244,6 +249,17 @@ class Keeper:
                                    "slots": {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in slots}}
                         for cid, kind, slots in s["stations"]}
             sets.append(lambda: p.cooking.open.update(stations))
+        if p.bag and "chests" in s:
+            chests = {int(cid): {int(e[0]): [int(e[1]), int(e[2]), int(e[3])] for e in slots}
+                      for cid, slots in s["chests"]}
+            sets.append(lambda: p.bag.chests.update(chests))
+        codes = {}
+        for box, code in s.get("chest_codes", []):
+            code = [int(d) for d in code]
+            if len(code) != 4 or not all(0 <= d <= 9 for d in code):
+                raise ValueError("chest %r: code %r is not four digits" % (box, code))
+            codes[int(box)] = code
+        sets.append(lambda: p.boxes.codes.update(codes))
         if getattr(p, "middleware", None) and "middleware" in s:
             sets.append(p.middleware.restorer(s["middleware"]))
         edits = {(int(x), int(y), int(z)): int(kind) for x, y, z, kind in s.get("edits", [])}
@@ -289,6 +305,12 @@ class Keeper:
                              for cid, st in sorted(list(p.cooking.open.items()))]
         elif "stations" in self.loaded:
             s["stations"] = self.loaded["stations"]
+        if p.bag:
+            s["chests"] = [[cid, [[slot] + list(v) for slot, v in sorted(list(slots.items()))]]
+                           for cid, slots in sorted(list(p.bag.chests.items())) if slots]
+        elif "chests" in self.loaded:
+            s["chests"] = self.loaded["chests"]
+        s["chest_codes"] = [[box, list(code)] for box, code in sorted(list(p.boxes.codes.items()))]
         if getattr(p, "middleware", None):
             s["middleware"] = p.middleware.records()
         elif "middleware" in self.loaded:

@@ -47,12 +47,14 @@ made (event central session {valid, platformid}) and names that player in its
 answers, and the game server credits JSON
 "increaseSilver" only against an order the middleware confirmed for the
 player signed in on the link (its "login"), once each (served silver
-{amount, order, silver} / refused silver); "totalSilver" is
+{amount, order, silver} / refused silver), or with --credit-every every
+"increaseSilver" of a signed-in player, paid for or not, as a server that
+keeps no orders does (order: the confirmed order it paired, else ""); "totalSilver" is
 answered with the balance as "钱币数量同步" (served total silver {silver}). With
 --no-stdin it ignores standard input and runs until it is ended. With --keep
 FILE it keeps its accounts, each account's player (bag, coins, values, level,
-experience, points, tasks, claims, friends), the middleware's orders and the world's edits (the main
-world's and each home's) in FILE across runs
+experience, points, tasks, claims, friends), the middleware's orders, the chests (items and codes)
+and the world's edits (the main world's and each home's) in FILE across runs
 (keep.py); without it each account still has its own player for the run.
 
 Commands:
@@ -69,6 +71,9 @@ Commands:
                    closed meanwhile never had it read; "resume" reads it
   silver refuse    refuse the client's next "increaseSilver" though its order
                    is paid (the payment's proof not yet in at the server)
+  silver give N    with --store: the balance changes by N by the server's own
+                   doing (a reward, goods bought on another device), and the
+                   new count ("钱币数量同步") goes to the client at once
   close            close the client's connection
   unlisten         stop accepting connections (a reconnection then fails)
   json CMD TEXT    send JSON command 160 {"cmdType": CMD, "context": TEXT}
@@ -873,7 +878,8 @@ class Peer:
         self.web = Announcement(self, args) if args.web else None
         self.use_stdin = not args.no_stdin
         self.locate = args.locate
-        self.bag = Bag(self, json.loads(args.bag) if args.bag else None) if args.bag is not None else None
+        self.bag = (Bag(self, json.loads(args.bag) if args.bag else None, json.loads(args.chests or "[]"))
+                    if args.bag is not None else None)
         self.cooking = (cooking.Stations(self, self.bag, json.loads(args.stations or "[]"),
                                          (lambda x, y, z: self.world.edits.get((x, y, z))) if args.cooking else None,
                                          args.cooking)
@@ -904,6 +910,7 @@ class Peer:
         self.silver = 0
         self.stall_at_silver = False
         self.refuse_next_silver = False
+        self.credit_every = args.credit_every
         self.link_account = None  # the account of the link's "login"
         self.middleware = (middleware.Middleware(self, self.publisher, *args.middleware.split(":", 1))
                            if args.middleware and self.publisher else None)
@@ -1078,6 +1085,8 @@ class Peer:
             cmd = fields.get("cmdType")
             if cmd in ("login", "relogin"):
                 self.players.login(fields.get("context"))
+                if self.store and cmd == "login":
+                    self.store.listed = False  # a new game: its store has no goods yet
                 self.link_account = str(fields.get("context") or "")
                 if self.homes:
                     self.homes.login_entry = True
@@ -1124,6 +1133,8 @@ class Peer:
                 self.increase_silver(fields.get("context") or "")
             elif cmd == "totalSilver" and self.middleware:
                 self.send_total_silver()
+        elif msg_id == 20 and not ev.get("short"):
+            self.life.hit(fields.get("id"))
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if (cx, cz) in self.absent:
@@ -1205,7 +1216,9 @@ class Peer:
         """The client asks for silver after a payment: only an order of the
         player signed in on this link (its "login"), which the middleware
         confirmed and has not yet credited, pays for it. A credit asked for
-        again finds its order credited: refused, nothing changes."""
+        again finds its order credited: refused, nothing changes. With
+        --credit-every every credit of a signed-in player is taken, an order
+        found or not."""
         try:
             amount = int(context)
         except ValueError:
@@ -1222,6 +1235,8 @@ class Peer:
             player = None
         if amount > 0 and player:
             order = self.middleware.credit(amount, self.SILVER_OF_MONEY, player)
+            if order is None and self.credit_every:
+                order = ""  # a server that keeps no orders credits it all the same
         if order is None:
             self.emit({"ev": "refused", "what": "silver", "amount": context})
             return
@@ -1319,6 +1334,8 @@ class Peer:
                 self.stall_at_silver = True
             elif cmd == "silver" and args[:1] == ["refuse"]:
                 self.refuse_next_silver = True
+            elif cmd == "silver" and args[:1] == ["give"] and len(args) == 2:
+                self.grant_coins(int(args[1]))
             elif cmd == "stall":
                 self.reading.clear()
             elif cmd == "resume":
@@ -1450,6 +1467,9 @@ def arg_parser():
                     help="chest moves need the code, resets the owner, wrong codes bar the chest (boxes.py)")
     ap.add_argument("--box-owner", type=int, default=1, help="the owner of every chest (the player is 1)")
     ap.add_argument("--box-tries", type=int, default=3, help="wrong codes in a row that bar a chest")
+    ap.add_argument("--chests", default=None,
+                    help='with --bag: chests that hold items from the start (a new chest is empty) as JSON '
+                         '[[x, y, z, [[slot, item, count], ...]], ...]')
     ap.add_argument("--stations", default=None,
                     help='with --bag: cooking pots and furnaces (tests/peer/cooking.py) as JSON [[x, y, z, type], ...]')
     ap.add_argument("--cooking", action="store_true",
@@ -1470,6 +1490,9 @@ def arg_parser():
                     help='with --bag: play the store (tests/peer/store.py); optional goods as JSON '
                          '[[item, batch, price, reserved, category, hot], ...]')
     ap.add_argument("--coins", type=int, default=100, help="with --store: the player's coins")
+    ap.add_argument("--credit-every", action="store_true",
+                    help='with --middleware: credit every "increaseSilver" of a signed-in player, paid for or not '
+                         '(a server that keeps no orders), not each confirmed order once')
     ap.add_argument("--world", type=int, default=4, help="the world is WORLD x WORLD chunks")
     ap.add_argument("--bounds", action="store_true", help="the map entry gives the world's edges as the map's box")
     ap.add_argument("--safe-zone", type=int, default=0, metavar="N",

@@ -1,8 +1,9 @@
 """The test peer as the game's store server: it keeps the goods list, the
 player's coin balance and the gift codes, and judges every purchase itself.
 
-After the map entry it sends the goods (named "获取商城列表", 21-byte records),
-the balance ("钱币数量同步", one i32) and turns the gift-code exchange on (JSON
+After the first map entry of a game (a "login") it sends the goods (named
+"获取商城列表", 21-byte records, which the client adds to what it has), after
+later entries the goods as "商城物品刷新" (which replaces them), then the balance ("钱币数量同步", one i32) and turns the gift-code exchange on (JSON
 "开启兑换"); when the player stands in the scene (JSON "进入游戏场景", after the
 client's store has started) all three again, the goods as "商城物品刷新", which
 replaces the list. Requests and answers:
@@ -44,9 +45,14 @@ class Store:
         self.goods = goods or DEFAULT_GOODS
         self.coins = coins
         self.used = {USED_CODE}
+        self.listed = False  # the game signed in now has the goods list
 
     def enter(self):
-        self.peer.send_named("获取商城列表", b"".join(goods_record(g) for g in self.goods))
+        # The list once a game; a map entry later (a trip home and back, a
+        # link found again) replaces it rather than listing every goods twice.
+        name = "商城物品刷新" if self.listed else "获取商城列表"
+        self.listed = True
+        self.peer.send_named(name, b"".join(goods_record(g) for g in self.goods))
         self.send_coins()
         self.peer.send_json("开启兑换", "")
         self.peer.emit({"ev": "served", "what": "store", "goods": len(self.goods), "coins": self.coins})

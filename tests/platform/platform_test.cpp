@@ -447,7 +447,53 @@ TEST(Lifecycle, StartingAgainAfterAnUpdateRunsTheProgramNowAtItsPath)
     EXPECT_NE(std::string::npos, text.find("file: " + program + "\n")) << text;
 }
 
-// Run by the test above: starts again once a line comes on its standard input.
+// A program removed while it runs, started by its bare name through PATH:
+// the new run is still the program's own file, never another program of that
+// name further on PATH.
+TEST(Lifecycle, StartingAgainAfterItsFileIsRemovedRunsItselfNotAnotherOnThePath)
+{
+    char self[4096] = {0};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string bin = testsupport::makeTempDir(), elsewhere = testsupport::makeTempDir();
+    const std::string program = bin + "/cubeclient", other = elsewhere + "/cubeclient";
+    if (::link(self, program.c_str()) != 0)
+        GTEST_SKIP() << "the test program cannot be linked beside the temporary folder";
+    writeFile(other, "#!/bin/sh\necho 'another program'\n");
+    ASSERT_EQ(0, ::chmod(other.c_str(), 0755));
+    int out[2], in[2];
+    ASSERT_EQ(0, ::pipe(out));
+    ASSERT_EQ(0, ::pipe(in));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(in[0], 0);
+        for (const char* v :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+            ::unsetenv(v);
+        ::setenv("PATH", (bin + ":" + elsewhere).c_str(), 1);
+        ::execlp("cubeclient", "cubeclient", "--gtest_filter=Lifecycle.DISABLED_StartsAgainWhenTold",
+                 "--gtest_also_run_disabled_tests", nullptr);
+        ::_exit(3);
+    }
+    ::close(out[1]);
+    ::close(in[0]);
+    std::string text = readUntilSaid(out[0], "waiting\n");
+    ASSERT_NE(std::string::npos, text.find("waiting\n")) << text;
+    ASSERT_EQ(0, ::unlink(program.c_str()));
+    ASSERT_EQ(1, ::write(in[1], "\n", 1));
+    ::close(in[1]);
+    const ChildOutput run = readUntilExit(child, out[0]);
+    text += run.text;
+    ASSERT_NE(-1, run.status) << text;
+    EXPECT_EQ(0, run.status) << text;
+    EXPECT_EQ(std::string::npos, text.find("another program")) << text;
+    EXPECT_NE(std::string::npos, text.find("open descriptors:")) << text;
+    EXPECT_NE(std::string::npos, text.find("file: " + program + " (deleted)\n")) << text;
+}
+
+// Run by the tests above: starts again under the name it was started by once
+// a line comes on its standard input.
 TEST(Lifecycle, DISABLED_StartsAgainWhenTold)
 {
     std::printf("waiting\n");
@@ -455,9 +501,12 @@ TEST(Lifecycle, DISABLED_StartsAgainWhenTold)
     char c;
     if (::read(0, &c, 1) != 1)
         return;
-    char a0[] = "cubeprog", a1[] = "--gtest_filter=Lifecycle.DISABLED_NamesItsOpenDescriptors",
-         a2[] = "--gtest_also_run_disabled_tests";
-    char* argv[] = {a0, a1, a2, nullptr};
+    std::string name;
+    std::getline(std::ifstream("/proc/self/cmdline"), name, '\0');
+    std::vector<char> a0(name.begin(), name.end());
+    a0.push_back('\0');
+    char a1[] = "--gtest_filter=Lifecycle.DISABLED_NamesItsOpenDescriptors", a2[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {a0.data(), a1, a2, nullptr};
     platform::startAgain(argv);
     std::printf("did not start again\n");
 }

@@ -121,6 +121,9 @@ public:
 class RecStartUI : public I_StartUI {
 public:
     std::vector<std::string> calls;
+    // Whether the wait for the ground is shown now.
+    bool groundWait = false;
+    void showGroundWait(bool waiting) override { groundWait = waiting; }
     void start() override {}
     void showWelcome(bool show) override { calls.push_back(show ? "welcome on" : "welcome off"); }
     bool pumpOnce() override { return true; }

@@ -148,6 +148,7 @@ TEST_F(CameraCommands, NoClipUntilGotoBuildsTheBodyAgain)
     map.shown = [](pos_t<int> cube) { return cube.x < 16; };
     camera->placeAt({2050, 900, 2050});
     EXPECT_FALSE(camera->holding());
+    EXPECT_FALSE(startUI.groundWait);
     camera->placeAt({650, 900, 650});
     run(500);
     EXPECT_FALSE(bodyAttached());
@@ -297,6 +298,7 @@ TEST_P(GotoFrom, EndsOnItsColumnAndEndsALeapBehindIt)
     EXPECT_EQ(eye(), vector3df(350, 500, 450));
     EXPECT_EQ(camera->getMoveMode(), MoveFly);
     EXPECT_FALSE(bodyAttached());
+    EXPECT_TRUE(startUI.groundWait);
     camera->onLeapMapDone(); // the one end of the map layer's load: goto's own
     run(500);
     EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
@@ -311,6 +313,7 @@ TEST_P(GotoFrom, EndsOnItsColumnAndEndsALeapBehindIt)
     EXPECT_EQ(startUI.calls.back(), leapBehind ? "finish" : "welcome off");
     EXPECT_EQ(leapsDone, leapBehind ? 1 : 0);
     EXPECT_EQ(ui.hudShown, leapBehind ? 1 : 0);
+    EXPECT_FALSE(startUI.groundWait);
     EXPECT_TRUE(block_.mapReady) << "goto leaves it as it was; a leap's end sets it";
 }
 
@@ -333,6 +336,7 @@ TEST_P(LeapFrom, TakesThePlaceOfWhatWaitsAndLandsAtItsTarget)
     EXPECT_EQ(camera->getMoveMode(), MoveFly);
     ASSERT_TRUE(bodyAttached()) << "the body is back, hanging without gravity";
     EXPECT_EQ(cam()->playerCollision()->getGravity(), vector3df(0, 0, 0));
+    EXPECT_TRUE(startUI.groundWait);
     run(500);
     EXPECT_NEAR(eye().Y, 15000.f, 1.f);
 
@@ -343,6 +347,7 @@ TEST_P(LeapFrom, TakesThePlaceOfWhatWaitsAndLandsAtItsTarget)
     EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
     EXPECT_TRUE(eye().equals({650, 1000, 650}, 0.5f)) << "over the pillar of the leap's column";
     EXPECT_EQ(leapsDone, 1);
+    EXPECT_FALSE(startUI.groundWait);
     EXPECT_TRUE(block_.mapReady);
     EXPECT_EQ(camera->getMoveMode(), MoveWalk);
     run(1000);
@@ -474,6 +479,7 @@ TEST_F(CameraCommands, APlacedPlayerWaitsWithoutFallingUntilItsGroundIsShown)
 
     camera->placeAt({2150, 1000, 2150});
     EXPECT_TRUE(camera->holding());
+    EXPECT_TRUE(startUI.groundWait);
     camera->placeAt({2050, 900, 2050}); // placed again while held
     EXPECT_TRUE(camera->holding());
     run(5000);
@@ -485,6 +491,7 @@ TEST_F(CameraCommands, APlacedPlayerWaitsWithoutFallingUntilItsGroundIsShown)
     arrived = true;
     run(1500);
     EXPECT_FALSE(camera->holding());
+    EXPECT_FALSE(startUI.groundWait);
     EXPECT_TRUE(bodyAttached());
     EXPECT_FLOAT_EQ(eye().X, 2050.f);
     EXPECT_FLOAT_EQ(eye().Z, 2050.f);
@@ -621,6 +628,117 @@ TEST_F(CameraCommands, APlacementWhileGotoWaitsWithALeapsEndBehindItHangsThereUn
     EXPECT_FLOAT_EQ(eye().Z, 750.f);
     EXPECT_GE(eye().Y, 1475.f) << "standing on the plateau";
     EXPECT_LT(eye().Y, 1479.f);
+}
+
+// A goto while goto waits with a leap's end behind it (the server revives the
+// player again before the first area came): the later cube wins, and the
+// leap's end still comes with it, once.
+TEST_F(CameraCommands, ALaterGotoKeepsTheLeapsEndThatWaitsBehindTheFirst)
+{
+    startIn(CameraEx::Move::Leaping);
+    command(L"goto,3|5|4");  // a revival while the new map loads
+    camera->onLeapMapDone(); // the one end of the map layer's load
+    ASSERT_EQ(camera->move(), CameraEx::Move::MovingTo);
+
+    command(L"goto,6|9|6");
+    EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    EXPECT_EQ(eye(), vector3df(650, 900, 650));
+    EXPECT_EQ(map.leaps.back(), (pos_t<int>{600, 0, 600}));
+    camera->onLeapMapDone(); // the later goto's own load
+    map.areaReady = [](int x, int z) { return x == 300 && z == 400; };
+    frames(3);
+    EXPECT_EQ(camera->move(), CameraEx::Move::MovingTo) << "the first goto's area is waited for no more";
+    EXPECT_EQ(leapsDone, 0);
+    EXPECT_FALSE(block_.mapReady);
+
+    map.areaReady = [](int x, int z) { return x == 600 && z == 600; };
+    frames(1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_EQ(eye(), vector3df(650, 1000, 650)) << "on the pillar of the later goto's column";
+    EXPECT_EQ(leapsDone, 1) << "the leap ended with the later goto";
+    EXPECT_TRUE(block_.mapReady);
+    EXPECT_EQ(ui.hudShown, 1);
+    EXPECT_EQ(startUI.calls.back(), "finish");
+    EXPECT_FALSE(startUI.groundWait);
+    frames(3);
+    EXPECT_EQ(leapsDone, 1);
+}
+
+// The end of a leap gives up on its area after its limit of frames. A
+// placement that moves the area (while goto waits with the leap's end behind
+// it, or while the end waits on its own) gives the placed area the whole
+// wait, whatever was spent on the area before: the player is not let fall a
+// few frames after the placement, before its ground had time to come.
+class PlacedLateInALeapsWait : public CameraCommands, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlacedLateInALeapsWait, TheWaitAtThePlacedAreaCountsFromThePlacement)
+{
+    if (GetParam()) {
+        startIn(CameraEx::Move::Leaping);
+        command(L"goto,3|5|4");
+        camera->onLeapMapDone();
+        ASSERT_EQ(camera->move(), CameraEx::Move::MovingTo);
+    } else {
+        startIn(CameraEx::Move::Arriving);
+    }
+    frames(CameraEx::kMaxWaitPasses - 10); // nearly given up on the first area
+    ASSERT_TRUE(camera->arriving());
+
+    camera->placeAt({650, 3000, 650});
+    EXPECT_EQ(camera->move(), CameraEx::Move::Arriving);
+    const int queries = map.areaQueries;
+    frames(CameraEx::kMaxWaitPasses - 1);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Arriving);
+    EXPECT_EQ(eye(), vector3df(650, 3000, 650)) << "hangs at the place while its ground may still come";
+    EXPECT_EQ(leapsDone, 0);
+    EXPECT_FALSE(block_.mapReady);
+
+    frames(1);
+    EXPECT_EQ(map.areaQueries - queries, CameraEx::kMaxWaitPasses);
+    EXPECT_EQ(camera->move(), CameraEx::Move::Walking);
+    EXPECT_EQ(eye(), vector3df(650, 1000, 650)) << "given up: onto the pillar of the placed column";
+    EXPECT_EQ(leapsDone, 1);
+    EXPECT_TRUE(block_.mapReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leap, PlacedLateInALeapsWait, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "WhileGotoWaitsWithTheEndBehindIt" : "WhileTheEndWaits");
+                         });
+
+// A leap the world began with the map still ready: the tick goes on as while
+// walking, never Held. The eye waits at the last good place while the chunk
+// under it is not shown, and moves freely where the chunk is shown.
+TEST_F(CameraCommands, TheTickOfALeapWithTheMapReadyHoldsTheEyeAtTheLastGoodPlace)
+{
+    startIn(CameraEx::Move::Walking); // the chunks from x 16 on are not shown
+    map.clearAtOnce = false;
+    camera->LeapNewMap({2050, 0, 2050});
+    ASSERT_EQ(camera->move(), CameraEx::Move::Leaping);
+    ASSERT_TRUE(block_.mapReady);
+    const vector3df good = eye();
+    place(2050, 900, 2050); // flown over ground not shown
+    tick();
+    EXPECT_EQ(eye(), good) << "back at the last good place";
+    EXPECT_EQ(camera->move(), CameraEx::Move::Leaping) << "not Held";
+    EXPECT_TRUE(bodyAttached());
+    place(650, 900, 650); // over ground shown: the eye stays, the new last good place
+    tick();
+    EXPECT_EQ(eye(), vector3df(650, 900, 650));
+    place(2050, 900, 2050);
+    tick();
+    EXPECT_EQ(eye(), vector3df(650, 900, 650));
+
+    // The old map cleared: the eye hangs over the target, no last good place
+    // kept; the first tick takes the eye's place as it and holds it there.
+    map.pendingClear();
+    ASSERT_EQ(eye(), vector3df(2050, 15000, 2050));
+    tick();
+    place(2050, 14000, 2050);
+    tick();
+    EXPECT_EQ(eye(), vector3df(2050, 15000, 2050));
+    EXPECT_EQ(camera->move(), CameraEx::Move::Leaping);
+    EXPECT_TRUE(bodyAttached());
 }
 
 TEST_F(CameraCommands, ALeapsSecondEndOfALoadKeepsThePlaceItWaitsFor)

@@ -3,6 +3,7 @@
 // 10 ms at a time over a floor of cubes.
 #include "player/CameraRig.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace cameratest;
@@ -41,6 +42,24 @@ protected:
         }
     }
     float sign_ = 1;
+
+    // A key through the window's own events, as the player presses it.
+    void key(irr::EKEY_CODE code, bool down)
+    {
+        irr::SEvent e{};
+        e.EventType = irr::EET_KEY_INPUT_EVENT;
+        e.KeyInput.Key = code;
+        e.KeyInput.PressedDown = down;
+        device()->postEventFromUser(e);
+    }
+    // Runs the game with a drawn scene (the key bindings' poll) every 10 ms.
+    void runDrawn(int ms)
+    {
+        for (int t = 0; t < ms; t += 10) {
+            run(10);
+            engine_->postUserEvent(1, 0);
+        }
+    }
 };
 
 TEST_F(CameraMoves, MadeThroughItsNameItStartsWalking)
@@ -314,6 +333,45 @@ TEST_F(CameraMoves, SwimJumpAtTheSurfaceLifts)
     run(50);
     EXPECT_GT(eye().Y, y + 30) << "and the jump carries on";
 }
+
+// Space held on the keyboard: a jump on land, a rise through a lake. Each
+// case on a rig of its own: the camera is made once a rig.
+class SpaceHeld : public CameraMoves, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SpaceHeld, LiftsTheBody)
+{
+    struct Case {
+        const char* where;
+        int mode;
+        int waterTop; // the layers 1 .. waterTop are water; 0: dry land
+        float reach;  // the eye gets at least this high
+    } const cases[] = {{"on land", MoveWalk, 0, 320.f}, {"in a lake six cubes deep", MoveSwim, 6, 700.f}};
+    const Case& c = cases[GetParam()];
+    SCOPED_TRACE(c.where);
+    addFloor(0, 0, 9, 0, 9);
+    for (int y = 1; y <= c.waterTop; ++y)
+        for (int x = 0; x < 10; ++x)
+            for (int z = 0; z < 10; ++z)
+                map.set(x, y, z, 8);
+    startController({450, 275, 450});
+    keys.init();
+    firstLoadDone();
+    block_.mapReady = true;
+    camera->setMoveMode(c.mode); // as the player's look at the water sets it
+    runDrawn(300);
+    ASSERT_LT(eye().Y, 290.f) << "standing on the floor";
+
+    key(irr::KEY_SPACE, true);
+    float top = eye().Y;
+    for (int t = 0; t < 5000 && top < c.reach; t += 10) {
+        runDrawn(10);
+        top = std::max(top, eye().Y);
+    }
+    EXPECT_GE(top, c.reach);
+    key(irr::KEY_SPACE, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnLandAndInALake, SpaceHeld, ::testing::Values(0, 1));
 
 TEST_F(CameraMoves, FlyUpAndDownByMode)
 {

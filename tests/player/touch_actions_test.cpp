@@ -5,6 +5,8 @@
 #include "PlayerFixture.h"
 
 #include "contracts/I_Knapsack.h"
+#include "core/util/high_resolution_timer.h"
+#include "engine/input/PostInput.h"
 #include "player/HandTool.h"
 #include "player/LieWen.h"
 
@@ -341,6 +343,75 @@ TEST_F(TouchActions, HoldingFoodATapEatsAndTheReleaseStopsItAtOnce)
     ASSERT_TRUE(ui.onUseItem);
     ui.onUseItem(ui.eatBars.back());
     EXPECT_EQ((std::vector<int>{6, 7001, 1}), ui.tasks);
+}
+
+TEST_F(TouchActions, AHoldAsLongAsTheEatBarEatsByTheClockOfThePressAndTheLift)
+{
+    ScopedModule larder(
+        "PhoneKnapsack", [] { return static_cast<void*>(static_cast<I_Knapsack*>(new Larder)); },
+        [](void* p) { delete static_cast<I_Knapsack*>(p); });
+    player.reset();
+    make();
+    enterMap(0);
+    player->onMapFirstLoadDone(); // the game start wires the eat bar's report
+    player->setCurItem(7001);
+    const std::vector<int> ate{6, 7001, 1};
+    const std::wstring calledOff = L"set.终止操作/3000";
+
+    struct Case {
+        const char* name;
+        int before;   // ms from the finger's press to the long press's event
+        int held;     // ms from that event to the lift
+        int frames;   // timer runs over the hold: few on a busy machine
+        bool eaten;
+    };
+    const Case cases[] = {
+        {"two seconds in one long frame", 0, 2000, 1, true},
+        {"two seconds in short frames", 0, 2000, 200, true},
+        {"the press counts from the finger, not the gesture", 240, 1760, 3, true},
+        {"a longer hold, few frames", 600, 2500, 2, true},
+        {"a moment short", 0, 1990, 1, false},
+        {"short, the gesture late", 700, 1200, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.tasks.clear();
+        ui.tips.clear();
+        engine::setGesturePressMs(util::steadyMillis());
+        clock.advanceMs(c.before);
+        const std::size_t bars = ui.eatBars.size();
+        mouse(mouseevent::LeftDown);
+        ASSERT_EQ(bars + 1, ui.eatBars.size()) << "the eat began";
+        for (int f = 0; f < c.frames; ++f) {
+            clock.advanceMs(c.held / c.frames);
+            timers.update();
+        }
+        clock.advanceMs(c.held % c.frames);
+        mouse(mouseevent::LeftUp);
+        EXPECT_EQ(c.eaten ? ate : std::vector<int>{}, ui.tasks);
+        EXPECT_EQ(c.eaten ? std::vector<std::wstring>{} : std::vector<std::wstring>{calledOff}, ui.tips)
+            << "a hold too short says so";
+    }
+
+    // The bar that runs full eats once: the lift after it eats nothing more,
+    // and an eat another item called off is not eaten by its lift.
+    ui.tasks.clear();
+    ui.tips.clear();
+    engine::setGesturePressMs(util::steadyMillis());
+    mouse(mouseevent::LeftDown);
+    clock.advanceMs(2100);
+    ui.onUseItem(ui.eatBars.back());
+    mouse(mouseevent::LeftUp);
+    EXPECT_EQ(ate, ui.tasks);
+    EXPECT_TRUE(ui.tips.empty());
+
+    ui.tasks.clear();
+    engine::setGesturePressMs(util::steadyMillis());
+    mouse(mouseevent::LeftDown);
+    player->setCurItem(7001);
+    clock.advanceMs(2500);
+    mouse(mouseevent::LeftUp);
+    EXPECT_TRUE(ui.tasks.empty());
 }
 
 TEST_F(TouchActions, EveryStageThrowsThreePiecesOffThePickedFace)

@@ -158,7 +158,7 @@ TEST_F(TouchEdits, EditsMadeWhileTheServerReadsNothingForTwoSecondsAllArriveInOr
     player->setCurItem(1);
     // The server stops reading while the link is busy: a large frame fills
     // the socket's buffers and forty more the link's queue.
-    peer.command("stall");
+    ASSERT_TRUE(peer.take("stall"));
     const auto held = std::chrono::steady_clock::now();
     std::vector<char> big(nettest::stallingFrameSize(), 'q');
     ASSERT_TRUE(client.sendNamedMsg(L"big", big.data(), int(big.size())));

@@ -494,6 +494,59 @@ TEST_F(EventsAgainstPeer, AClaimTheServerRefusesIsToldAndTheRowFollowsTheServers
     EXPECT_EQ(0u, tipNow().find(L"获得")) << "a granted claim is no refusal";
 }
 
+// Two rows claimed one right after the other: the list the server sends after
+// the first claim comes before the second one's answer, and is no refusal of
+// it. Both are paid, both rows turn, and the player is never told 领取失败.
+TEST_F(EventsAgainstPeer, TwoQuickClaimsAreBothPaidAndNeitherIsToldRefused)
+{
+    auto* o = dynamic_cast<OnlineRewards*>(ui_->onlineRewards());
+    ASSERT_NE(nullptr, o);
+    enter();
+    ASSERT_TRUE(until([o] { return o->rows().size() == 3; }));
+    peer_->command("events minutes 30");
+    ASSERT_TRUE(until([o] { return o->minutes() == 30; }));
+    press(82); // R
+    ASSERT_TRUE(o->isOpen());
+    ORButton* ten = o->rowButtons()[0];
+    ORButton* thirty = o->rowButtons()[1];
+    ASSERT_EQ(ORButton::Claimable, ten->getState());
+    ASSERT_EQ(ORButton::Claimable, thirty->getState());
+
+    ASSERT_TRUE(tap(ten));
+    ASSERT_TRUE(tap(thirty));
+    // Every tip shown on the way, as each pump leaves it.
+    std::vector<std::wstring> told;
+    auto watch = [&] {
+        client_.update();
+        const std::wstring now = ui_->tipText() && ui_->tipText()->guiElement()->isVisible()
+                                     ? std::wstring(ui_->tipText()->getText())
+                                     : std::wstring();
+        if (!now.empty() && (told.empty() || told.back() != now))
+            told.push_back(now);
+    };
+    int paid = 0, lists = 0;
+    auto counted = peer_->waitFor(
+        [&](const nlohmann::json& e) {
+            paid += e.value("ev", "") == "served" && e.value("what", "") == "online reward";
+            lists += e.value("ev", "") == "served" && e.value("what", "") == "online rows";
+            return paid == 2 && lists == 2;
+        },
+        20000, watch);
+    ASSERT_TRUE(counted) << "the two claims and their lists";
+    ASSERT_TRUE(nettest::pumpUntil(
+        [&] {
+            return o->rowButtons().size() == 3 && o->rowButtons()[0]->getState() == ORButton::Claimed &&
+                   o->rowButtons()[1]->getState() == ORButton::Claimed && o->rows()[0].received &&
+                   o->rows()[1].received;
+        },
+        watch, nettest::kWaitMs));
+    for (int i = 0; i < 5; ++i)
+        watch(); // whatever else is on its way
+    EXPECT_EQ(0, std::count(told.begin(), told.end(), std::wstring(L"领取失败")));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(0u, told.back().find(L"获得"));
+}
+
 TEST_F(EventsAgainstPeer, TheSignInClaimsTheAvailableDayOnceAndItsCellTurns)
 {
     auto* q = dynamic_cast<QianDaoReward*>(ui_->signIn());

@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -481,6 +484,75 @@ TEST_F(OnlineRewardsTest, AClaimGoesOutAndTheGrantMarksItsRowOnly)
     o.onRewardClaimed(2);
     EXPECT_EQ(1, o.rows()[1].received);
     EXPECT_FALSE(blinks.back());
+}
+
+// The server answers each request in order: a claim with 231 or nothing, each
+// list request with a list. Only the list asked for right after a claim tells
+// its refusal; a list answering an earlier request does not.
+TEST_F(OnlineRewardsTest, OnlyTheListAfterAClaimsOwnAnswerTellsItsRefusal)
+{
+    struct Case {
+        const char* name;
+        // "ask": the game asks for the list; "claim N": row N's button is
+        // tapped; "grant N": 231 N; "list A B ..": a list with rows A B ..
+        // claimed.
+        std::vector<std::string> steps;
+        int refusals;
+    } cases[] = {
+        {"two quick claims, both paid", {"claim 1", "claim 2", "grant 1", "list 1", "grant 2", "list 1 2"}, 0},
+        {"two quick claims, the second refused", {"claim 1", "claim 2", "grant 1", "list 1", "list 1"}, 1},
+        {"two quick claims, the first refused", {"claim 1", "claim 2", "list", "grant 2", "list 2"}, 1},
+        {"the entry's list arrives after a claim", {"ask", "claim 1", "list", "grant 1", "list 1"}, 0},
+        {"the entry's list, then the refusal", {"ask", "claim 1", "list", "list"}, 1},
+        {"one claim refused", {"claim 1", "list"}, 1},
+        {"one claim paid", {"claim 1", "grant 1", "list 1"}, 0},
+        {"a claim tapped twice, paid once", {"claim 1", "claim 1", "grant 1", "list 1", "list 1"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineRewards r;
+        r.start();
+        r.cameraLock = [](bool) {};
+        r.hudVisible = [](bool) {};
+        r.sideButtonBlink = [](bool) {};
+        std::vector<std::wstring> told;
+        r.showTip = [&told](const wchar_t* t, int, void*) { told.push_back(t); };
+        auto serve = [&r](const std::set<int>& claimed) {
+            std::vector<OnlineReward> rows = {reward(1, 10, 40), reward(2, 30, 40)};
+            for (OnlineReward& row : rows) {
+                const int id = row.head[0]; // the packed record's field, copied
+                row.received = claimed.count(id) ? 1 : 0;
+            }
+            r.onRewardList(rows.data(), int(rows.size()));
+        };
+        serve({});
+        r.showPanel(true);
+        for (const std::string& step : c.steps) {
+            std::istringstream in(step);
+            std::string what;
+            in >> what;
+            std::set<int> ids;
+            for (int id; in >> id;)
+                ids.insert(id);
+            if (what == "ask") {
+                r.requestRewards();
+            } else if (what == "claim") {
+                ORButton* b = nullptr;
+                for (ORButton* k : r.rowButtons())
+                    b = k->getId() == *ids.begin() ? k : b;
+                ASSERT_NE(nullptr, b);
+                const Rect2D rect = b->getImage()->getAbsoluteRect();
+                const float x = (rect.x1 + rect.x2) / 2.0f, y = (rect.y1 + rect.y2) / 2.0f;
+                r.eventTouch(true, x, y);
+                r.eventTouch(false, x, y);
+            } else if (what == "grant") {
+                r.onRewardClaimed(*ids.begin());
+            } else {
+                serve(ids);
+            }
+        }
+        EXPECT_EQ(c.refusals, std::count(told.begin(), told.end(), std::wstring(L"领取失败")));
+    }
 }
 
 TEST_F(OnlineRewardsTest, RewardTextsListItemsThenExperienceDollarsAndPoints)

@@ -8,6 +8,7 @@
 #include "../ui/WidgetFixture.h"
 
 #include "base/SItem.h"
+#include "core/config/UserOptions.h"
 #include "core/data/DataCenter.h"
 #include "core/msg/LiteMsg.h"
 #include "core/plug/Plug.h"
@@ -24,8 +25,11 @@
 #include "support/NetDoubles.h"
 #include "support/TestSupport.h"
 #include "ui/UI.h"
+#include "ui/controls/ControlMethod.h"
+#include "ui/controls/OnScreenControls.h"
 #include "ui/guide/GuideCard.h"
 #include "ui/hud/Avatar.h"
+#include "widgets/LightButton.h"
 #include "widgets/UIButton.h"
 
 #include <IGUIElement.h>
@@ -34,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -49,7 +54,11 @@ protected:
         // A new player's own options: no control scheme chosen yet.
         PlugContext* ctx = Plug::context();
         std::wcsncpy(savedWritable_, ctx->writableDir, 511);
-        std::wcsncpy(ctx->writableDir, utf8ToWide(testsupport::makeTempDir() + "/").c_str(), 511);
+        const std::string dir = testsupport::makeTempDir() + "/";
+        std::ofstream(dir + "user_option.xml")
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<set><operatorMethod>3</operatorMethod></set>\n";
+        std::wcsncpy(ctx->writableDir, utf8ToWide(dir).c_str(), 511);
+        useroptions::open(); // the choice the player makes is kept in this folder
         peer_ = std::make_unique<testpeer::PeerProcess>(
             std::vector<std::string>{"--serve", "--bag", "--quests", "--events", "--map-type", "0", "--place", "700",
                                      "7000", "700"});
@@ -96,6 +105,16 @@ protected:
         bus->sendMsg(bus->getMsgId(L"_msg_game_camera_start"), none);
         task_ = dynamic_cast<Task*>(ui_->task());
     }
+    // A new player's first answer: the control choice, which hides the HUD
+    // (the task line with it) until confirmed.
+    void answerTheChoice()
+    {
+        ControlMethod& choice = ui_->onScreenControls()->method();
+        ASSERT_TRUE(choice.visible());
+        tap(choice.choice(0));
+        tap(choice.okButton());
+        ASSERT_FALSE(choice.visible());
+    }
     void TearDown() override
     {
         ui_.reset();
@@ -104,6 +123,7 @@ protected:
         delete block_.configCache;
         block_.configCache = nullptr;
         std::wcsncpy(Plug::context()->writableDir, savedWritable_, 511);
+        useroptions::open();
         WidgetTest::TearDown();
     }
     bool until(const std::function<bool()>& done)
@@ -165,6 +185,8 @@ TEST_F(QuestsAgainstPeer, FivePlanksClaimedTheNextTaskTheTipAndTheGuideArrive)
     ASSERT_TRUE(until([this] { return entered_; })) << "never entered the map";
     ASSERT_TRUE(event("served", "task"));
     ASSERT_TRUE(until([this] { return task_->currentTask() == 101; })) << "the first task never arrived";
+    EXPECT_EQ(L"(none)", line()) << "the line over the control choice";
+    answerTheChoice();
     EXPECT_EQ(L"任务摆放木板 0/5", line());
 
     // A claim before the work is done: the button is not there, and a claim
@@ -195,7 +217,7 @@ TEST_F(QuestsAgainstPeer, FivePlanksClaimedTheNextTaskTheTipAndTheGuideArrive)
     EXPECT_TRUE(ui_->tipText()->guiElement()->isVisible());
     EXPECT_EQ(0u, std::wstring(ui_->tipText()->getText()).find(L"获得经验值x20")) << "the reward tip";
     // The newbie task started the guide: its first step, under the task panel
-    // and the scheme choice while they are open, on screen once both are closed.
+    // while it is open, on screen once it is closed.
     ASSERT_NE(nullptr, ui_->guideCard());
     EXPECT_EQ(L"phoneUI/guide/step1.png", ui_->guideCard()->picture());
     ASSERT_NE(nullptr, ui_->guideCard()->image());
@@ -207,9 +229,6 @@ TEST_F(QuestsAgainstPeer, FivePlanksClaimedTheNextTaskTheTipAndTheGuideArrive)
     esc.PressedDown = false;
     ui_->eventKey(esc);
     ui_->eventUser(userevent::TimeElapsed, 60);
-    EXPECT_FALSE(ui_->guideCard()->image()->isVisible()) << "under the scheme choice, still open";
-    ui_->panel(UI::Panel::ControlMethod)->close();
-    ui_->eventUser(userevent::TimeElapsed, 60);
     EXPECT_TRUE(ui_->guideCard()->image()->isVisible());
 }
 
@@ -220,6 +239,7 @@ TEST_F(QuestsAgainstPeer, SixPlanksStayCountedAcrossMapEntriesAndANewStartAndThe
     ASSERT_TRUE(until([this] { return entered_; })) << "never entered the map";
     ASSERT_TRUE(event("served", "task"));
     ASSERT_TRUE(until([this] { return task_->currentTask() == 101; }));
+    answerTheChoice();
     for (int n = 0; n < 6; ++n)
         placePlank(n);
     ASSERT_EQ(L"任务摆放木板 6/5已完成", line());

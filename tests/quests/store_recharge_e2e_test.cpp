@@ -93,12 +93,21 @@ protected:
     virtual sdk::SdkConfig sdkConfig() { return sdktest::peerSdkConfig(*peer_); }
 
     // The local world, as scripts/play starts it: its world kept in one file.
+    // With `creditEvery_` its game server credits every credit asked for,
+    // paid or not, as a server that keeps no orders does.
     void startPeer()
     {
-        peer_ = std::make_unique<testpeer::PeerProcess>(
-            std::vector<std::string>{"--serve", "--publisher", "--middleware", "--bag", "--store", "--coins", "0",
-                                     "--keep", worldFile_});
+        std::vector<std::string> args{"--serve", "--publisher", "--middleware", "--bag", "--store", "--coins", "0",
+                                      "--keep", worldFile_};
+        if (creditEvery_)
+            args.push_back("--credit-every");
+        peer_ = std::make_unique<testpeer::PeerProcess>(args);
         ASSERT_TRUE(peer_->ok());
+    }
+    // A command the peer has taken before the client's next step, which it shapes.
+    void take(const std::string& line)
+    {
+        ASSERT_TRUE(peer_->take(line, 60000, [this] { idle(); })) << "the peer never took \"" << line << "\"";
     }
     // The game ends, the local world ends (writing its file) and starts
     // again, and the game starts again (signed in as `who` says).
@@ -382,16 +391,31 @@ protected:
         store_->setOutcome("vdrn_quenrix_chs6", "deferred");
         const nlohmann::json order = press(0, "vdrn_quenrix_chs6");
         EXPECT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
-        peer_->command("silver stall");
+        take("silver stall");
         EXPECT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
         EXPECT_TRUE(peer_->waitEvent("stalled", 60000, [this] { idle(); })) << "the credit never left";
         return order;
+    }
+    // The server reads the credit of `order`, credits it and answers; the
+    // game reads nothing of the link meanwhile (only the SDK's main-thread
+    // queue runs).
+    void creditAnsweredUnread(const std::string& order)
+    {
+        std::vector<std::string> seen;
+        ASSERT_TRUE(peer_->waitFor(
+            [&](const nlohmann::json& e) {
+                if (e.value("ev", "") == "served" && e.value("what", "") == "silver")
+                    seen.push_back(e.value("order", "?"));
+                return e.value("ev", "") == "served" && e.value("what", "") == "total silver" && !seen.empty();
+            },
+            60000, [this] { dispatch_->runMain(); }));
+        EXPECT_EQ(std::vector<std::string>{order}, seen);
     }
     // The link goes (the server closes it, reading again for the next one).
     void linkFails()
     {
         peer_->command("close");
-        peer_->command("resume");
+        take("resume");
         ASSERT_TRUE(until([&] { return client_->linkState() == NetClient::LinkState::Lost; }));
     }
     // The reconnection comes after its pause.
@@ -413,6 +437,7 @@ protected:
         return host_->alerts().empty() ? "" : host_->alerts().back().title + "|" + host_->alerts().back().message;
     }
 
+    bool creditEvery_ = false;
     testsupport::ScopedDataDir dirs_;
     const std::string worldFile_ = testsupport::makeTempDir() + "/local_world.json";
     std::unique_ptr<testpeer::PeerProcess> peer_;
@@ -591,12 +616,8 @@ TEST_F(RechargePlay, ACreditLostWithTheLinkOrRefusedByItIsCreditedOnceLater)
     store_->setOutcome("vdrn_quenrix_chs6", "deferred");
     const nlohmann::json lost = press(0, "vdrn_quenrix_chs6");
     ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
-    // The server reads nothing more once this line, sent after the stall, has come.
-    bool stalled = false;
-    client_->regJsonCallback(L"服务器时间", [&](const wchar_t*) { stalled = true; });
-    peer_->command("stall");
-    peer_->command("json 服务器时间 12:00");
-    ASSERT_TRUE(until([&] { return stalled; }));
+    // The server reads nothing more.
+    take("stall");
     ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
     // Paid: the card no longer waits, and the credit has left.
     ASSERT_TRUE(until([&] { return !store().waitingMark(0)->guiElement()->isVisible(); }));
@@ -670,7 +691,7 @@ TEST_F(RechargePlay, TheMapEntrysCountBeforeTheResentCreditIsReadFinishesNothing
     openRecharge();
     const nlohmann::json paid = creditHeldUnread();
     linkFails();
-    peer_->command("silver stall");
+    take("silver stall");
     reconnectionTime();
     ASSERT_TRUE(served("map entry"));
     ASSERT_TRUE(peer_->waitEvent("stalled", 60000, [this] { idle(); })) << "the credit did not go again";
@@ -686,18 +707,23 @@ TEST_F(RechargePlay, TheMapEntrysCountBeforeTheResentCreditIsReadFinishesNothing
 }
 
 // The start screen's 重试 of a server that does not answer makes a new link
-// while the credit is held unread on the old one: the credit is lost with
-// the old link and credited once on the new one.
+// while the credit is held unread on the old one. On the new link the
+// server gives 75 coins of its own (a reward) before it reads the login: a
+// count that proves nothing of the credit, which was lost with the old link
+// and is credited once on the new one.
 TEST_F(RechargePlay, ALinkReplacedByTheRetryWithACreditInFlightCreditsItOnceOnTheNewLink)
 {
     openRecharge();
     const nlohmann::json paid = creditHeldUnread();
     ASSERT_TRUE(client_->connectAgain());
     ASSERT_TRUE(peer_->waitEvent("accepted", 60000, [this] { idle(); }));
-    peer_->command("resume");
+    take("silver give 75");
+    ASSERT_TRUE(until([&] { return store().coins() == 75; }));
+    EXPECT_EQ(1u, openPurchases().size()) << "finished on the new link's count, the credit unread";
+    take("resume");
     EXPECT_EQ(std::vector<std::string>{paid.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
     ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
-    expectCoins(75);
+    expectCoins(150);
     EXPECT_FALSE(ui_->reconnectNotice()->isShown());
     nothingMoreCredited();
 }
@@ -709,7 +735,7 @@ TEST_F(RechargePlay, ALinkReplacedByTheRetryWithACreditInFlightCreditsItOnceOnTh
 TEST_F(RechargePlay, ACreditRefusedOnceIsToldAndCreditedOnceAtTheNextLogin)
 {
     openRecharge();
-    peer_->command("silver refuse");
+    take("silver refuse");
     const nlohmann::json paid = buy(1, "vdrn_quenrix_chs5");
     EXPECT_EQ(std::vector<std::string>{"refused 375"}, ordersAndCreditsUpToTheTotal());
     ASSERT_TRUE(until([&] { return tip() == L"充值待到账"; }));
@@ -730,6 +756,117 @@ TEST_F(RechargePlay, ACreditRefusedOnceIsToldAndCreditedOnceAtTheNextLogin)
     nothingMoreCredited();
 }
 
+// The three roads below need the store's credit ledger that weighs each
+// credit at its own turn and keeps its proof by account and store
+// transaction; they are off until it is in.
+// The server refuses the 30 card's first credit (its proof not yet in),
+// then gives 375 coins of its own (a reward): a count that reaches the
+// balance the credit would make and proves nothing of it. Another 30 card
+// and a 6 card, paid while the refused one is open, are credited at once;
+// the refused one goes again at the next login. Each credited once, none
+// finished uncredited; against a server that takes each paid order once and
+// one that credits every credit asked for.
+TEST_F(RechargePlay, DISABLED_ARefusedCreditHoldsNoOtherPurchaseAndNoRewardFinishesIt)
+{
+    int coins = 0;
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every ? "a server that credits every credit" : "a server that takes each paid order once");
+        creditEvery_ = every;
+        restart();
+        openRecharge();
+        take("silver refuse");
+        buy(1, "vdrn_quenrix_chs5");
+        EXPECT_EQ(std::vector<std::string>{"refused 375"}, ordersAndCreditsUpToTheTotal());
+        ASSERT_TRUE(until([&] { return tip() == L"充值待到账"; }));
+
+        take("silver give 375");
+        expectCoins(coins += 375);
+        EXPECT_EQ(1u, openPurchases().size()) << "finished on a reward's count";
+
+        buy(1, "vdrn_quenrix_chs5");
+        EXPECT_EQ(1u, ordersAndCreditsUpToTheTotal().size()) << "the same tier again, paid while one is open";
+        expectCoins(coins += 375);
+        buy(0, "vdrn_quenrix_chs6");
+        EXPECT_EQ(1u, ordersAndCreditsUpToTheTotal().size()) << "another tier, paid while one is open";
+        expectCoins(coins += 75);
+        EXPECT_EQ(1u, openPurchases().size());
+
+        linkFails();
+        reconnectionTime();
+        EXPECT_EQ(1u, ordersAndCreditsUpToTheTotal().size()) << "the refused one at the next login";
+        ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+        expectCoins(coins += 375);
+        nothingMoreCredited();
+        ui_->eventKey(release(80));
+    }
+}
+
+// Account A's 6 card is credited by the server, and the program ends before
+// it read the answer. Account B signs in at the next start and pays for the
+// 6 card too: credited once to B. At the start after, A's purchase is
+// finished with the one credit it had: what proves A's credit is A's own.
+TEST_F(RechargePlay, DISABLED_WhatProvesOneAccountsCreditIsNoOtherAccountsProof)
+{
+    openRecharge();
+    serverSendsItsBalance(0);
+    store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+    const nlohmann::json paidByA = press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+    creditAnsweredUnread(paidByA.value("order", "?"));
+    const std::wstring a = number_;
+
+    endRun();
+    peer_.reset();
+    startPeer();
+    const std::string mobile = "13912345678";
+    startRun([&] { signInAnotherAccount(mobile); });
+    ASSERT_NE(a, number_);
+    openRecharge();
+    store_->setOutcome("vdrn_quenrix_chs6", "purchased");
+    const nlohmann::json paidByB = buy(0, "vdrn_quenrix_chs6");
+    EXPECT_EQ(std::vector<std::string>{paidByB.value("order", "?") + " 75"}, ordersAndCreditsUpToTheTotal());
+    expectCoins(75);
+    ASSERT_TRUE(until([&] { return openPurchases().size() == 1; })) << "A's purchase waits for A";
+
+    restart([&] { signInStoredAccountOtherThan(mobile); });
+    ASSERT_EQ(a, number_);
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "A's purchase left open";
+    openRecharge();
+    expectCoins(75);
+    nothingMoreCredited();
+    expectCoins(75);
+
+    restart([&] { signInStoredAccountOtherThan(mobile); });
+    EXPECT_TRUE(openPurchases().empty());
+    nothingMoreCredited();
+}
+
+// The server credits the 6 card and answers; before the game read the
+// answer, the start screen's 重试 replaces the link, with the 30 card paid
+// and open too. On the new link both are finished, each credited once.
+TEST_F(RechargePlay, DISABLED_ALinkReplacedBeforeTheAnswerWasReadWithAnotherPurchaseOpenFinishesBothOnce)
+{
+    openRecharge();
+    serverSendsItsBalance(0);
+    store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+    store_->setOutcome("vdrn_quenrix_chs5", "deferred");
+    const nlohmann::json six = press(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+    press(1, "vdrn_quenrix_chs5");
+    ASSERT_TRUE(until([&] { return deferred() == 2 && store().pendingTier() == 0; }));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+    creditAnsweredUnread(six.value("order", "?"));
+    ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs5", "purchased"));
+    dispatch_->runMain();
+
+    ASSERT_TRUE(client_->connectAgain());
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "left open on the new link";
+    expectCoins(450);
+    nothingMoreCredited();
+    expectCoins(450);
+}
+
 // The server credits the 6 card and answers, and the program ends before it
 // read the answer. The next start finishes the purchase: sent once more,
 // refused by the server (which takes each order once), credited once. The
@@ -743,15 +880,7 @@ TEST_F(RechargePlay, AProgramEndedBetweenTheServersAnswerAndTheFinishFinishesItA
     ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
     ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
     // The store's decision reaches the game; the link's news does not.
-    std::vector<std::string> seen;
-    ASSERT_TRUE(peer_->waitFor(
-        [&](const nlohmann::json& e) {
-            if (e.value("ev", "") == "served" && e.value("what", "") == "silver")
-                seen.push_back(e.value("order", "?"));
-            return e.value("ev", "") == "served" && e.value("what", "") == "total silver";
-        },
-        60000, [this] { dispatch_->runMain(); }));
-    EXPECT_EQ(std::vector<std::string>{paid.value("order", "?")}, seen);
+    creditAnsweredUnread(paid.value("order", "?"));
     ASSERT_EQ(1u, openPurchases().size());
 
     restart();
@@ -768,11 +897,16 @@ TEST_F(RechargePlay, AProgramEndedBetweenTheServersAnswerAndTheFinishFinishesItA
 }
 
 // Account A pays for the 6 card, which the store approves after the run.
-// Account B signs in at the next start: it is credited nothing (the server
-// refuses A's order on B's link too), and the purchase stays open. At the start after, A signs in again: A is credited
-// once, its coins shown.
+// Account B signs in at the next start and pays for the 30 card: B is
+// credited its own 375 and nothing of A's (which, open at the start, would
+// have gone at the login, before B's), and A's purchase stays open. At the
+// start after, A signs in again: A is credited once, its coins shown. The
+// game server credits every credit asked for, as a server that keeps no
+// orders does: only the client keeps A's money off B.
 TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
 {
+    creditEvery_ = true;
+    restart();
     openRecharge();
     store_->setOutcome("vdrn_quenrix_chs6", "deferred");
     const nlohmann::json paid = press(0, "vdrn_quenrix_chs6");
@@ -786,14 +920,11 @@ TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
     startRun([&] { signInAnotherAccount(mobile); });
     ASSERT_NE(a, number_);
     openRecharge();
-    ASSERT_TRUE(client_->getBackPack()->totalSilver());
-    EXPECT_TRUE(ordersAndCreditsUpToTheTotal(true).empty()) << "another account's payment credited";
-    // Nor does the server credit A's order to B when asked on B's link.
-    ASSERT_TRUE(client_->getBackPack()->increaseSilver(75));
-    ASSERT_TRUE(client_->getBackPack()->totalSilver());
-    EXPECT_EQ(std::vector<std::string>{"refused 75"}, ordersAndCreditsUpToTheTotal());
-    expectCoins(0);
-    ASSERT_EQ(1u, sdk::storekit::SKPaymentQueue::defaultQueue().transactions().size());
+    const nlohmann::json paidByB = buy(1, "vdrn_quenrix_chs5");
+    EXPECT_EQ(std::vector<std::string>{paidByB.value("order", "?") + " 375"}, ordersAndCreditsUpToTheTotal())
+        << "another account's payment credited";
+    expectCoins(375);
+    ASSERT_TRUE(until([&] { return openPurchases().size() == 1; })) << "A's purchase waits for A";
 
     restart([&] { signInStoredAccountOtherThan(mobile); });
     ASSERT_EQ(a, number_);
@@ -801,6 +932,7 @@ TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
     ASSERT_TRUE(until([&] { return sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty(); }));
     openRecharge();
     expectCoins(75);
+    nothingMoreCredited();
 }
 
 // The publisher-currency purchase: "IsJailBreak" on, the facade's pay call

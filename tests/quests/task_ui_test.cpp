@@ -12,6 +12,8 @@
 #include "core/text/TextConv.h"
 #include "quests/MainTask.h"
 #include "support/ModuleDoubles.h"
+#include "ui/controls/ControlMethod.h"
+#include "ui/controls/OnScreenControls.h"
 #include "ui/guide/GuideCard.h"
 #include "ui/guide/NewbieGuide.h"
 #include "widgets/UIButton.h"
@@ -34,6 +36,8 @@ protected:
         langScope_ = std::make_unique<uitest::ScopedPublish>(svc::MultiLanguage, static_cast<I_MultiLanguage*>(&lang_));
         server_.name = L"本地世界";
         serverScope_ = std::make_unique<uitest::ScopedPublish>(svc::StartUI, static_cast<I_StartUI*>(&server_));
+        if (!schemeChosen())
+            useUserFolder(""); // a first start: the control choice opens over the world
         ui_->start();
         enterMap();
         task_ = dynamic_cast<Task*>(ui_->task());
@@ -55,6 +59,8 @@ protected:
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
         return ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
     }
+
+    virtual bool schemeChosen() const { return true; }
 
     std::string guidePath() const { return wideToUtf8(Plug::context()->writableDir) + "newbie_guide.txt"; }
     void writeGuideFile(const std::string& text) { std::ofstream(guidePath()) << text; }
@@ -114,6 +120,51 @@ TEST_F(TaskInUi, ATapOnTheLineOpensThePanelAndEscBringsTheHudBack)
     EXPECT_EQ(nullptr, task_->lineText());
     ui_->setHudVisible(true);
     EXPECT_NE(nullptr, task_->lineText());
+}
+
+class TaskUnderTheSchemeChoice : public TaskInUi {
+protected:
+    bool schemeChosen() const override { return false; }
+};
+
+// The first start's control choice hides the HUD; the task the server names
+// meanwhile keeps its line off the screen until the choice is confirmed.
+TEST_F(TaskUnderTheSchemeChoice, TheTaskLineWaitsForTheChoiceWithTheRestOfTheHud)
+{
+    ASSERT_NE(nullptr, task_);
+    ControlMethod& choice = ui_->onScreenControls()->method();
+    ASSERT_TRUE(choice.visible());
+    ui_->taskSetCurrent(101); // "playertask"
+    EXPECT_EQ(nullptr, task_->lineText()) << "the line over the choice";
+    ui_->onTaskEvent(2, 5, 1, nullptr);
+    EXPECT_EQ(nullptr, task_->lineText()) << "a step counted under the choice";
+    EXPECT_EQ(1, task_->progress());
+    EXPECT_FALSE(ui_->hotbar().isVisible());
+
+    auto tapInChoice = [&](UIButton* b) {
+        ASSERT_NE(nullptr, b);
+        const Rect2D bg = choice.background()->getRect();
+        const Rect2D r = b->getRect();
+        const int x = bg.x1 + (r.x1 + r.x2) / 2, y = bg.y1 + (r.y1 + r.y2) / 2;
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
+    };
+    // The newbie task, named meanwhile: its guide's card waits too.
+    ui_->taskSetCurrent(102);
+    EXPECT_EQ(nullptr, task_->lineText());
+    ASSERT_NE(nullptr, ui_->guideCard());
+    ASSERT_NE(nullptr, ui_->guideCard()->image());
+    ui_->eventUser(userevent::TimeElapsed, 60);
+    EXPECT_FALSE(ui_->guideCard()->image()->isVisible()) << "the card over the choice";
+
+    tapInChoice(choice.choice(0));
+    tapInChoice(choice.okButton());
+    ASSERT_FALSE(choice.visible());
+    EXPECT_TRUE(ui_->hotbar().isVisible());
+    ASSERT_NE(nullptr, task_->lineText()) << "the line comes back with the HUD";
+    EXPECT_TRUE(task_->lineText()->guiElement()->isVisible());
+    ui_->eventUser(userevent::TimeElapsed, 60);
+    EXPECT_TRUE(ui_->guideCard()->image()->isVisible());
 }
 
 TEST_F(TaskInUi, TheCopyEntryCountsWithTheCopysNameFromTheMapEntry)

@@ -27,14 +27,16 @@ PLAY = os.path.join(ROOT, "scripts", "play")
 ITEMS = os.path.join(ROOT, "res", "Bin", "config", "方块和物品扩充属性.jml.xml")
 
 
-def play_arguments(data):
-    """The peer's arguments as scripts/play gives them, with the data folder `data`."""
+def play_arguments(data, env=None):
+    """The peer's arguments as scripts/play gives them, with the data folder
+    `data` (and scripts/play's environment `env`, else none of its switches)."""
     with open(PLAY, encoding="utf-8") as f:
         text = f.read()
     start, end = text.index("goods="), text.index('> "$run/events.jsonl" &')
     snippet = text[start:end].replace("python3 tests/peer/peer.py", "printf '%s\\0'", 1)
+    base = {k: v for k, v in os.environ.items() if not k.startswith("CUBECLIENT_")}
     out = subprocess.run(["bash", "-c", 'data="$1"\n' + snippet, "bash", data], check=True,
-                         capture_output=True).stdout
+                         capture_output=True, env=dict(base, **(env or {}))).stdout
     return [a.decode("utf-8") for a in out.split(b"\0")[:-1]]
 
 
@@ -105,10 +107,10 @@ class LocalWorld(unittest.TestCase):
                     role.listener.close()
         self.dir.cleanup()
 
-    def world(self):
-        """A peer in this process with scripts/play's arguments; what it sends is kept."""
+    def world(self, args=None):
+        """A peer in this process with scripts/play's arguments (or `args`); what it sends is kept."""
         os.makedirs(self.data, exist_ok=True)
-        p = peer.Peer(peer.arg_parser().parse_args(self.args))
+        p = peer.Peer(peer.arg_parser().parse_args(args or self.args))
         p.sent = []
         p.send_bytes = p.sent.append
         p.emit = lambda ev: None
@@ -343,11 +345,11 @@ class LocalWorld(unittest.TestCase):
                     self.fail(what)
                 time.sleep(0.05)
 
-        self.assertEqual(2, states()["本地世界"])
+        self.assertEqual(1, states()["本地世界"])
         first = socket.create_connection(("127.0.0.1", p.port))
         self.addCleanup(first.close)
         wait("the first game accepted", p.playing)
-        self.assertEqual({"本地世界": 4, "新手村": 4, "维护中": 5, "人满了": 4, "内部测试": 6}, states(),
+        self.assertEqual({"本地世界": 4, "维护中": 5, "人满了": 4, "内部测试": 6}, states(),
                          "while a game plays the list names the open rows full")
         second = socket.create_connection(("127.0.0.1", p.port))
         self.addCleanup(second.close)
@@ -371,7 +373,82 @@ class LocalWorld(unittest.TestCase):
         self.assertTrue(again.recv(4), "the game that came back plays")
         again.close()
         wait("the server free again once the game left", lambda: not p.playing())
-        self.assertEqual({"本地世界": 2, "新手村": 1, "维护中": 5, "人满了": 4, "内部测试": 6}, states())
+        self.assertEqual({"本地世界": 1, "维护中": 5, "人满了": 4, "内部测试": 6}, states())
+
+    def test_one_row_of_the_list_leads_to_the_world(self):
+        # The game keeps a task's count and the guide's step per row: a
+        # second row on the one world would start them over.
+        p = self.world()
+        p.central.sent = []
+        p.central.send_msg = lambda msg, payload: p.central.sent.append(payload)
+        p.central.answer({"id": 2})
+        payload = p.central.sent[0]
+        (count,) = struct.unpack_from("<i", payload)
+        rows = [payload[4 + 116 * i:4 + 116 * (i + 1)] for i in range(count)]
+        playable = [r[:64].split(b"\0")[0].decode("gbk") for r in rows
+                    if struct.unpack_from("<i", r, 100)[0] in (1, 2, 3)]
+        self.assertEqual(["本地世界"], playable)
+        self.assertEqual("本地世界", rows[1][:64].split(b"\0")[0].decode("gbk"),
+                         "second, where the row chosen at a first start stood")
+
+    def test_chests_keep_their_items_and_codes_across_runs_and_a_new_chest_is_empty(self):
+        first = self.world()
+        self.enter(first)
+        chest, other = (7990, 64, 7991), (7995, 64, 7995)
+
+        def opened(p, at):
+            p.sent.clear()
+            self.named(p, "打开箱子", struct.pack("<3i", *at))
+            ((_, payload),) = [f for f in frames(b"".join(p.sent)) if f[0] == 162]
+            (n,) = struct.unpack_from("<i", payload)
+            records = [struct.unpack_from("<hhiiii", payload, 4 + 24 * i) for i in range(n)]
+            return {slot: (item, count) for _, slot, _, item, count, _ in records}
+
+        self.assertEqual({}, opened(first, chest), "a new chest holds nothing")
+        cid = peer.boxes.container_id(*chest)
+        sticks = 20
+        first.bag.slots[sticks] = [6001, 9, 0]
+        self.named(first, "移动物品_零散", struct.pack("<HHiHHii", 0, sticks, -1, 5, 3, cid, 4) + bytes(16))
+        code = struct.pack("<i4i4i", cid, 0, 0, 0, 0, 2, 4, 6, 8)
+        self.named(first, "修改箱子密码", code)
+        self.assertEqual([struct.pack("<i", 1)], named(first.sent, "修改箱子密码"))
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        self.enter(again)
+        self.assertEqual([6001, 5, 0], again.bag.slots[sticks], "the bag keeps what was not put in")
+        self.assertEqual({3: (6001, 4)}, opened(again, chest), "the sticks wait in the chest")
+        self.assertEqual({}, opened(again, other), "another new chest is empty")
+        for digits, result in (((0, 0, 0, 0), 0), ((2, 4, 6, 8), 1)):
+            again.sent.clear()
+            self.named(again, "检查箱子密码", struct.pack("<i4i", cid, *digits))
+            self.assertEqual([struct.pack("<i", result)], named(again.sent, "检查箱子密码"), digits)
+
+    def test_a_grown_trees_leaves_stay_in_the_world_and_take_nothing_from_the_bag(self):
+        p = self.world()
+        self.enter(p)
+        events = []
+        p.emit = events.append
+        bag = {s: list(v) for s, v in p.bag.slots.items()}
+        leaves = struct.pack("<4iBBBi", 7990, 69, 7990, 18, 1, 0, 0, 0)
+        p.answer(peer.decode_body(peer.message_body(12, leaves)))
+        self.assertEqual(18, p.world.kind(7990, 69, 7990))
+        self.assertEqual(bag, p.bag.slots)
+        self.assertEqual([], [e for e in events if e.get("ev") in ("refused", "error")])
+
+    def test_a_later_map_entry_replaces_the_goods_the_game_has(self):
+        # The client adds a "获取商城列表" to the goods it has: listed again at a
+        # trip home and back, the store would show every goods twice.
+        p = self.world()
+        self.enter(p)
+        self.assertEqual(1, len(named(p.sent, "获取商城列表")))
+        p.sent.clear()
+        self.json(p, "EnterMap", "")
+        self.assertEqual([], named(p.sent, "获取商城列表"))
+        self.assertEqual(1, len(named(p.sent, "商城物品刷新")))
+        p.sent.clear()
+        self.enter(p)
+        self.assertEqual(1, len(named(p.sent, "获取商城列表")), "a new game gets the list")
 
     def test_the_arrival_lies_in_a_safe_zone(self):
         p = self.world()
@@ -444,6 +521,29 @@ class LocalWorld(unittest.TestCase):
         p.command("quest set %d" % task)             # a task taken on trust, with money
         self.json(p, "completemaintask", str(task))
         self.assertEqual([600, 900, 900 + p.quests.chain[task]["award_money"]], coin_syncs(p.sent))
+
+    def test_each_paid_order_is_credited_once_or_with_the_switch_every_credit(self):
+        # Player 5's sign-in value at the game server (its number rotated) and one
+        # paid, confirmed order of the 6 card.
+        value = str(((5 << 21) | (5 >> 11)) & 0xFFFFFFFF)
+        for env, credits in [({}, [75, "refused"]), ({"CUBECLIENT_CREDIT_EVERY": "1"}, [75, 75])]:
+            with self.subTest(env=env):
+                p = self.world(play_arguments(self.data, env))
+                p.middleware.orders["MW000001"] = {"platformid": "p5", "productid": "vdrn_quenrix_chs6", "count": 1,
+                                                   "money": 600, "cp": "x", "confirmed": True}
+                events = []
+                p.emit = events.append
+                self.json(p, "increaseSilver", "75")     # nobody signed in on the link: nobody to credit
+                self.enter(p, value)
+                p.sent.clear()
+                for _ in credits:
+                    self.json(p, "increaseSilver", "75")
+                self.json(p, "totalSilver")
+                silver = [e for e in events if e.get("what") == "silver"]
+                self.assertEqual(["refused"] + credits,
+                                 [e["amount"] if e["ev"] == "served" else "refused" for e in silver])
+                self.assertEqual("MW000001", silver[1]["order"], "the paid order is the first credit's")
+                self.assertEqual([500 + sum(c for c in credits if c != "refused")], coin_syncs(p.sent))
 
     def test_one_player_id_for_the_client_and_the_boards(self):
         p = self.world()
@@ -547,6 +647,124 @@ class LocalWorld(unittest.TestCase):
         self.assertEqual((terrain_kind(again, planks), 4002), shown(again), "the home's furnace is kept in the home")
         go(again, "2001")
         self.assertEqual((terrain_kind(again, planks), ground), shown(again))
+
+    def test_every_place_the_world_lists_can_be_visited(self):
+        def entries(p):
+            return [struct.unpack_from("<ii", payload) + struct.unpack_from("<i", payload, 100)
+                    for msg, payload in frames(b"".join(p.sent)) if msg == 183]
+
+        def results(p):
+            return [struct.unpack("<i", payload[:4])[0] for msg, payload in frames(b"".join(p.sent)) if msg == 181]
+
+        def visit(p, home):
+            p.sent.clear()
+            self.json(p, "EnterMap", json.dumps({"key": "Home", "val": home}))
+            return entries(p), results(p)
+
+        def territory(p, fid):
+            p.sent.clear()
+            self.named(p, "enter_family_home", struct.pack("<iiiB", fid, 0, 0, 0))
+            return entries(p), [struct.unpack("<i", d)[0] for d in named(p.sent, "family_state_msg")]
+
+        p = self.world()
+        self.enter(p)
+        friends, _ = self.friends_told(p)
+        self.named(p, "获取家园点赞排行榜")
+        board = named(p.sent, "家园点赞排行榜")[-1]
+        ranked = [struct.unpack_from("<i", board, 44 * i)[0] for i in range(len(board) // 44)]
+        nearby = [2000, 2001, 2002]
+        for owner in friends + ranked + nearby:
+            self.assertEqual(([(1, owner, 0)], []), visit(p, str(owner)), "the home of %d" % owner)
+        self.assertEqual(([], [(6 << 16) | 3]), visit(p, "777777"), "a player the world does not know")
+
+        self.named(p, "select_all_family")
+        listed = named(p.sent, "get_all_family")[-1]
+        families = [struct.unpack_from("<i", listed, 172 * i)[0] for i in range(len(listed) // 172)]
+        self.assertEqual(3, len(families))
+        for fid in families:
+            self.assertEqual(([(3, fid, fid)], []), territory(p, fid), "the territory of family %d" % fid)
+        self.assertEqual(([], [17]), territory(p, 999), "a family the world does not know")
+
+        # A member builds in the family's territory; the territory keeps it across runs.
+        block = (8000, 70, 8000)
+        p.command("family into 7")
+        territory(p, 7)
+        p.answer(peer.decode_body(peer.message_body(12, struct.pack("<4iBBBi", *block, 5, 0, 0, 0, 0))))
+        self.assertEqual(5, p.world.kind(*block))
+        territory(p, 3)
+        self.assertEqual(terrain_kind(p, block), p.world.kind(*block), "another family's territory")
+        self.assertTrue(p.keeper.save())
+        again = self.world()
+        self.enter(again)
+        territory(again, 7)
+        self.assertEqual(5, again.world.kind(*block))
+
+    def test_a_like_is_taken_once_for_another_players_home_and_kept(self):
+        first = self.world()
+        self.enter(first)
+        self.json(first, "EnterMap", json.dumps({"key": "Home", "val": "2001"}))
+        for home, code, why in ((2001, 0, "a neighbour's home takes a like"),
+                                (2001, 1, "once"),
+                                (first.homes.me, 1, "never the own home"),
+                                (4444, 1, "nor a home that is not")):
+            first.sent.clear()
+            self.named(first, "点赞家园", struct.pack("<i", home))
+            self.assertEqual([struct.pack("<i", code)], named(first.sent, "点赞操作状态机"), why)
+
+        def entry(p):
+            """The liked homes told at a map entry, and whether before the entry record."""
+            p.sent.clear()
+            self.json(p, "EnterMap", json.dumps({"key": "Home", "val": "2002"}))
+            msgs = frames(b"".join(p.sent))
+            told = named(p.sent, "已点赞家园")
+            first_entry = next(i for i, (msg, _) in enumerate(msgs) if msg == 183)
+            first_named = next(i for i, (msg, _) in enumerate(msgs) if msg == 38)
+            return told, first_named < first_entry
+
+        self.assertEqual(([struct.pack("<i", 2001)], True), entry(first))
+        self.enter(first, "other")
+        self.assertEqual(([b""], True), entry(first), "another account's player liked nothing")
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        self.enter(again)
+        self.assertEqual(([struct.pack("<i", 2001)], True), entry(again), "the like is kept across runs")
+        again.sent.clear()
+        self.named(again, "点赞家园", struct.pack("<i", 2001))
+        self.assertEqual([struct.pack("<i", 1)], named(again.sent, "点赞操作状态机"))
+
+    def test_the_players_hit_points_fall_by_its_own_hits_and_a_fall_to_none_is_a_death(self):
+        p = self.world()
+        self.enter(p)
+        me = p.player_id
+
+        def hp_told():
+            return [json.loads(c)["val"] for c in json_commands(p.sent, "synproperty") if json.loads(c)["key"] == "hp"]
+
+        def step(msg=None, change=None):
+            p.sent.clear()
+            if msg is not None:
+                p.answer(peer.decode_body(peer.message_body(20, struct.pack("<i", msg))))
+            if change is not None:
+                self.json(p, "changeProperty", json.dumps({"key": "hp", "val": change}))
+            return ([payload for m, payload in frames(b"".join(p.sent)) if m in (159, 190)], hp_told())
+
+        hurt = struct.pack("<i", me)
+        # (the hit's player id, the change asked for) -> (hit and death records, hit points told)
+        for hit, change, want, why in (
+                (me, "-10,7", ([hurt], ["330"]), "a drowning step: the hit, then 10 points less"),
+                (me + 76, None, ([], []), "another player's hit is not the player's"),
+                (None, "2", ([], ["332"]), "healing"),
+                (None, "50", ([], ["340"]), "never above the level's maximum"),
+                (None, "-12,6", ([], ["328"]), "a fall"),
+                (None, "x", ([], []), "not a number"),
+                (me, "-400,7", ([hurt, struct.pack("<iI", 7, 0)], ["0"]), "drowned: the death record first"),
+                (me, "-10,7", ([], []), "the dead take no hits"),
+                (None, "2", ([], []), "nor heal")):
+            self.assertEqual(want, step(hit, change), why)
+        p.sent.clear()
+        self.json(p, "重生", "1")
+        self.assertEqual(["340"], hp_told(), "a revive brings the hit points back in full")
 
     def test_sign_in_days_name_their_items_as_the_table_does(self):
         p = self.world()

@@ -107,6 +107,9 @@ class Play(unittest.TestCase):
         game = self.start_first()
         self.assertNotIn("9", game["fds"], "the game took the local world's lock along")
         wait_for("the local world's log", self.log)
+        # The running world writes its new file a second after its start: that
+        # file is its own, not the second play's doing.
+        wait_for("the local world's file", lambda: os.path.exists(os.path.join(self.data, "local_world.json")))
         before, files = self.log(), sorted(os.listdir(self.data))
         status, said = self.play("--data", self.data)
         self.assertEqual(1, status, said)

@@ -88,6 +88,21 @@ TEST_F(FriendScreen, SixFriendsAPageInTwoColumnsAndThePageButtons)
     EXPECT_EQ(6u, contacts().friendRows().size());
 }
 
+// A visit goes out as the map entry of the friend's home, the screen stays;
+// a home the server does not know (181, code 6) is told over the screen.
+TEST_F(FriendScreen, AVisitEntersTheFriendsHomeOrTellsWhyNot)
+{
+    openWith(friendRecord(9, L"老友", 12) + friendRecord(11, L"旧友", 8));
+    tap(contacts().button(L"添加/参观.png", 1));
+    EXPECT_EQ((std::vector<std::wstring>{L"Home=11"}), fnet_.entered);
+    EXPECT_TRUE(contacts().isOpen());
+    ui_->tipText()->setVisible(false);
+    ASSERT_TRUE(fnet_.onMsgBack);
+    fnet_.onMsgBack((6 << 16) | 3);
+    EXPECT_EQ(L"没有这个玩家数据", tipShown());
+    EXPECT_TRUE(contacts().isOpen());
+}
+
 TEST_F(FriendScreen, ARowShowsHeadLevelOnlineStateAndPlace)
 {
     struct Case {

@@ -134,6 +134,10 @@ TEST_F(RankingTest, TabsChooseBoardsAndVisitsTakeThePlayerThere)
     tap(visitButton(7));
     EXPECT_EQ((std::vector<std::wstring>{L"Home=7"}), fnet_.entered);
     EXPECT_FALSE(boards().isOpen());
+    // A home the server does not know (181, code 6): the player is told.
+    ASSERT_TRUE(fnet_.onMsgBack);
+    fnet_.onMsgBack((6 << 16) | 3);
+    EXPECT_EQ(L"没有这个玩家数据", tipShown());
 
     ui_->eventKey(release(kKeyX));
     fnet_.sent.clear();

@@ -85,6 +85,11 @@ TEST_F(TeamScreen, TeamsWithRoomComeFirstAndAJoinNamesItsRowsLeader)
     tap(team().joinButtons()[1].get());
     ASSERT_EQ(std::vector<std::wstring>{L"add_to_team"}, sent());
     EXPECT_EQ(le32(2), sentInt(L"add_to_team"));
+    // The full team (5 / 5) takes nobody: the player is told, nothing goes out.
+    clearSent();
+    tap(team().joinButtons()[2].get());
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(L"队伍已满", tipShown());
 
     state(16);
     EXPECT_TRUE(team().teams().empty());

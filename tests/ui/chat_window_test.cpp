@@ -39,8 +39,8 @@ TEST_F(ChatWindowTest, OpeningHidesTheHudAndPutsTheListsOverTheDialogClosingPuts
 {
     startChat();
     const Rect2D home = listRect(3);
-    // Under the arrow pad, ending before the hotbar's back arrow (at 378).
-    EXPECT_EQ(box({5, 625, 359, 715}), box(home));
+    // Under the arrow pad, ending before the hotbar's back arrow (at 368).
+    EXPECT_EQ(box({5, 625, 349, 715}), box(home));
     ChatUI& window = *ui_->chatWindow();
     ui_->toggleChat();
     ASSERT_TRUE(window.isOpen());

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <algorithm>
+#include <string>
+
 namespace uitest {
 namespace {
 
@@ -31,19 +34,31 @@ protected:
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
         return ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
     }
-    // The cells cut at the window's edges as the strip lies now: a cell is
-    // either all inside the window or all outside it.
-    std::vector<int> cutCells() const
+    // The cells drawn whole inside the window as the strip lies now.
+    std::vector<int> wholeCells() const
     {
-        std::vector<int> cut;
+        std::vector<int> whole;
         const int sx = bar->strip()->getRect().x1, w = win.x2 - win.x1;
         for (int i = 0; i < ShortcutBar::kCells; ++i) {
             const Rect2D icon = bar->currentPage()->slots[i].image->getRect();
-            const int x1 = icon.x1 + sx, x2 = icon.x2 + sx;
-            if (x2 > 0 && x1 < w && (x1 < 0 || x2 > w))
-                cut.push_back(i);
+            if (icon.x1 + sx >= 0 && icon.x2 + sx <= w)
+                whole.push_back(i);
         }
-        return cut;
+        return whole;
+    }
+    static std::pair<int, int> centre(I_GUIImage* a)
+    {
+        const Rect2D r = a->getRect();
+        return {(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+    }
+    // A press, a shake of the pointer by dx (and back, as a hand does), a lift.
+    bool shakyTap(std::pair<int, int> at, int dx)
+    {
+        const auto [x, y] = at;
+        ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
+        ui_->eventTouch(touch(x + dx, y, xEvent::TOUCH_MOVED));
+        ui_->eventTouch(touch(x + dx / 2, y + 1, xEvent::TOUCH_MOVED));
+        return ui_->eventTouch(touch(x + dx / 2, y + 1, xEvent::TOUCH_LEFT_UP));
     }
 
     ShortcutBar* bar = nullptr;
@@ -53,7 +68,8 @@ protected:
 
 TEST_F(HotbarTest, SitsCentredAtTheBottomAndShowsOnceThePlayerIsInTheMap)
 {
-    EXPECT_EQ((1280 - 376) / 2, win.x1) << "four whole cells";
+    EXPECT_EQ((1280 - 423) / 2, win.x1) << "four and a half cells";
+    EXPECT_EQ(win.x1 + 423, win.x2);
     EXPECT_EQ(720 - 19, win.y2);
     EXPECT_TRUE(shown(bar->window()));
     EXPECT_TRUE(shown(bar->strip()));
@@ -101,7 +117,7 @@ TEST_F(HotbarTest, ATappedCellShowsItsItemsNameLightOnADarkBand)
     EXPECT_NEAR(640, (r.x1 + r.x2) / 2, 2);
 }
 
-TEST_F(HotbarTest, ADragMovesTheStripTwiceTheFingerNeverSelectsAndSnapsToWholeCells)
+TEST_F(HotbarTest, ADragMovesTheStripTwiceTheFingerNeverSelectsAndRestsOnAHalfCell)
 {
     const auto [x, y] = cellCentre(3);
     ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
@@ -110,109 +126,120 @@ TEST_F(HotbarTest, ADragMovesTheStripTwiceTheFingerNeverSelectsAndSnapsToWholeCe
     ui_->eventTouch(touch(x - 30, y, xEvent::TOUCH_MOVED));
     EXPECT_EQ(-60, bar->strip()->getRect().x1);
     EXPECT_TRUE(ui_->eventTouch(touch(x - 30, y, xEvent::TOUCH_LEFT_UP)));
-    EXPECT_EQ(-94, bar->strip()->getRect().x1) << "the nearest whole cell";
-    EXPECT_TRUE(cutCells().empty());
+    EXPECT_EQ(-47, bar->strip()->getRect().x1) << "the half cell toward the strip's start";
     EXPECT_TRUE(net_.used.empty());
     EXPECT_EQ(0, ui_->getShortcutIndex());
+    EXPECT_TRUE(shown(bar->leftArrow()));
+    EXPECT_TRUE(shown(bar->rightArrow()));
 }
 
-// The window holds whole cells: none is cut at its edges before any slide,
-// after a slide by the forward arrow, after a click on a cell (a mouse that
-// shakes a pixel or two on the way), after a drag and after the back arrow;
-// a click on a cell selects that cell and leaves the strip where it was.
-TEST_F(HotbarTest, WholeCellsAfterEverySlideAndClickAndAClickSelectsTheCellUnderIt)
-{
-    auto centre = [](I_GUIImage* a) {
-        const Rect2D r = a->getRect();
-        return std::pair{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
-    };
-    auto click = [this](std::pair<int, int> at) {
-        const auto [x, y] = at;
-        ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
-        ui_->eventTouch(touch(x + 2, y, xEvent::TOUCH_MOVED));
-        ui_->eventTouch(touch(x + 1, y + 1, xEvent::TOUCH_MOVED));
-        return ui_->eventTouch(touch(x + 1, y + 1, xEvent::TOUCH_LEFT_UP));
-    };
-    for (int i = 0; i < ShortcutBar::kCells; ++i)
-        ui_->setShortcutSlot(i, 100 + i, 1, 0, L"item", L"", false);
-    EXPECT_TRUE(cutCells().empty()) << "before any slide";
-    EXPECT_EQ(win.x2, bar->rightArrow()->getRect().x1) << "the forward arrow right after the last cell shown";
-
-    ASSERT_TRUE(click(centre(bar->rightArrow())));
-    const int slid = bar->strip()->getRect().x1;
-    EXPECT_LT(slid, 0);
-    EXPECT_TRUE(cutCells().empty()) << "after the forward arrow";
-    EXPECT_EQ(win.x2, win.x1 + slid + bar->layout().stripW) << "the strip's end at the bar's end";
-
-    ASSERT_TRUE(click(cellCentre(6)));
-    EXPECT_EQ(slid, bar->strip()->getRect().x1) << "a click does not slide the bar";
-    EXPECT_TRUE(cutCells().empty()) << "after a click";
-    EXPECT_EQ(6, ui_->getShortcutIndex());
-    EXPECT_EQ(std::vector<int>{6}, net_.used);
-    ASSERT_FALSE(held.empty());
-    EXPECT_EQ(std::make_pair(1, 106), held.back());
-    ASSERT_TRUE(click(cellCentre(8)));
-    EXPECT_EQ(8, ui_->getShortcutIndex());
-    EXPECT_EQ(slid, bar->strip()->getRect().x1);
-
-    // A drag back by about a cell and a half, and its lift.
-    const auto [x, y] = cellCentre(7);
-    ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
-    for (int dx = 10; dx <= 70; dx += 10)
-        ui_->eventTouch(touch(x + dx, y, xEvent::TOUCH_MOVED));
-    EXPECT_TRUE(ui_->eventTouch(touch(x + 70, y, xEvent::TOUCH_LEFT_UP)));
-    EXPECT_TRUE(cutCells().empty()) << "after a drag, at " << bar->strip()->getRect().x1;
-    EXPECT_EQ(8, ui_->getShortcutIndex()) << "a drag selects nothing";
-    ASSERT_TRUE(click(cellCentre(5)));
-    EXPECT_EQ(5, ui_->getShortcutIndex());
-
-    ASSERT_TRUE(click(centre(bar->leftArrow())));
-    EXPECT_EQ(0, bar->strip()->getRect().x1);
-    EXPECT_TRUE(cutCells().empty()) << "after the back arrow";
-    ASSERT_TRUE(click(cellCentre(3)));
-    EXPECT_EQ(3, ui_->getShortcutIndex());
-    EXPECT_EQ((std::vector<int>{6, 8, 5, 3}), net_.used);
-}
-
-TEST_F(HotbarTest, DraggedFullyLeftTheStripRestsAtItsEndWithOnlyTheLeftArrow)
+TEST_F(HotbarTest, DraggedFullyLeftTheStripRestsAtItsLastRestWithOnlyTheLeftArrow)
 {
     int x = win.x2 - 5;
     const int y = (win.y1 + win.y2) / 2;
     ui_->eventTouch(touch(x, y, xEvent::TOUCH_PRESSED_DOWN));
-    for (int i = 0; i < 60; ++i) { // 300 pixels: the strip would go 600, it stops at its end
+    for (int i = 0; i < 60; ++i) { // 300 pixels: the strip would go 600, it stops near its end
         x -= 5;
         ui_->eventTouch(touch(x, y, xEvent::TOUCH_MOVED));
     }
     ui_->eventTouch(touch(x, y, xEvent::TOUCH_LEFT_UP));
-    EXPECT_EQ(win.x2 - win.x1 - 848, bar->strip()->getRect().x1) << "the strip's end at the bar's end";
-    EXPECT_TRUE(cutCells().empty());
+    EXPECT_EQ(-423, bar->strip()->getRect().x1);
+    EXPECT_EQ((std::vector<int>{5, 6, 7, 8}), wholeCells()) << "the last four whole, the fifth halved";
     EXPECT_TRUE(shown(bar->leftArrow()));
     EXPECT_FALSE(shown(bar->rightArrow()));
 }
 
-// The arrows at the ends are buttons: a tap on one slides the strip to that
-// end and stays with the hotbar (nothing is placed in the world through it).
-TEST_F(HotbarTest, ATapOnAnArrowSlidesTheStripToItsEndAndGoesNoFurther)
+// The arrows are buttons: each tap slides the strip four cells, the forward
+// arrow no further than the last rest, the back one no further than the
+// start; only resting places are met, and the cell the window halves on
+// one tap is whole on the next. Nothing is picked by an arrow.
+TEST_F(HotbarTest, TheArrowsStepFourCellsBetweenTheRestsAndStopAtTheEnds)
 {
-    auto centre = [](I_GUIImage* a) {
-        const Rect2D r = a->getRect();
-        return std::pair{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+    struct Step {
+        bool forward;
+        int x;
+        std::vector<int> whole;
+        bool left, right; // the arrows shown after the step
     };
-    ASSERT_TRUE(shown(bar->rightArrow()));
-    ASSERT_FALSE(shown(bar->leftArrow()));
+    const Step steps[] = {
+        {true, -376, {4, 5, 6, 7}, true, true}, {true, -423, {5, 6, 7, 8}, true, false},
+        {false, -47, {1, 2, 3, 4}, true, true}, {false, 0, {0, 1, 2, 3}, false, true},
+        {true, -376, {4, 5, 6, 7}, true, true}, {false, 0, {0, 1, 2, 3}, false, true},
+    };
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), wholeCells()) << "at rest";
     const std::size_t heldBefore = held.size();
-    const auto [rx, ry] = centre(bar->rightArrow());
-    EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_PRESSED_DOWN)));
-    EXPECT_TRUE(ui_->eventTouch(touch(rx, ry, xEvent::TOUCH_LEFT_UP)));
-    EXPECT_EQ(win.x2 - win.x1 - 848, bar->strip()->getRect().x1) << "the last cells, whole, the strip's end at the bar's";
-    EXPECT_TRUE(shown(bar->leftArrow()));
-    EXPECT_FALSE(shown(bar->rightArrow()));
-    const auto [lx, ly] = centre(bar->leftArrow());
-    EXPECT_TRUE(tap(lx, ly));
-    EXPECT_EQ(0, bar->strip()->getRect().x1);
-    EXPECT_TRUE(shown(bar->rightArrow()));
+    for (const Step& s : steps) {
+        SCOPED_TRACE((s.forward ? "forward to " : "back to ") + std::to_string(s.x));
+        I_GUIImage* arrow = s.forward ? bar->rightArrow() : bar->leftArrow();
+        ASSERT_TRUE(shown(arrow));
+        const auto [ax, ay] = centre(arrow);
+        const int before = bar->strip()->getRect().x1;
+        EXPECT_TRUE(ui_->eventTouch(touch(ax, ay, xEvent::TOUCH_PRESSED_DOWN)));
+        EXPECT_EQ(before, bar->strip()->getRect().x1) << "the press alone moves nothing";
+        EXPECT_TRUE(ui_->eventTouch(touch(ax, ay, xEvent::TOUCH_LEFT_UP)));
+        EXPECT_EQ(s.x, bar->strip()->getRect().x1);
+        EXPECT_EQ(s.x, ShortcutBar::snapStrip(s.x, 848)) << "a resting place";
+        EXPECT_EQ(s.whole, wholeCells());
+        EXPECT_EQ(s.left, shown(bar->leftArrow()));
+        EXPECT_EQ(s.right, shown(bar->rightArrow()));
+    }
     EXPECT_TRUE(net_.used.empty());
     EXPECT_EQ(heldBefore, held.size()) << "no cell picked";
+}
+
+// Every one of the nine cells is reached with the arrows alone: tapped
+// forward from the start until the cell shows whole, a tap on it picks it.
+TEST_F(HotbarTest, EveryCellIsPickedAfterTheArrowsShowItWhole)
+{
+    for (int i = 0; i < ShortcutBar::kCells; ++i)
+        ui_->setShortcutSlot(i, 100 + i, 1, 0, L"item", L"", false);
+    for (int cell = 0; cell < ShortcutBar::kCells; ++cell) {
+        SCOPED_TRACE("cell " + std::to_string(cell));
+        while (shown(bar->leftArrow()))
+            ASSERT_TRUE(tap(centre(bar->leftArrow()).first, centre(bar->leftArrow()).second));
+        auto isWhole = [&] {
+            const auto w = wholeCells();
+            return std::find(w.begin(), w.end(), cell) != w.end();
+        };
+        for (int taps = 0; !isWhole() && taps < 4; ++taps)
+            ASSERT_TRUE(tap(centre(bar->rightArrow()).first, centre(bar->rightArrow()).second));
+        ASSERT_TRUE(isWhole());
+        const int rest = bar->strip()->getRect().x1;
+        const auto [x, y] = cellCentre(cell);
+        EXPECT_TRUE(tap(x, y));
+        EXPECT_EQ(cell, ui_->getShortcutIndex());
+        EXPECT_EQ(rest, bar->strip()->getRect().x1) << "a tap does not slide the bar";
+        ASSERT_FALSE(held.empty());
+        EXPECT_EQ(std::make_pair(1, 100 + cell), held.back());
+    }
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}), net_.used);
+}
+
+// A tap from a hand that shakes a few pixels (less than a drag) leaves the
+// strip where it rested and picks the cell that was under the finger: a
+// shake toward the strip's start would else snap the strip a half cell back
+// and pick the cell next to it.
+TEST_F(HotbarTest, AShakyTapLeavesTheStripAtItsRestAndPicksTheCellUnderTheFinger)
+{
+    struct Case {
+        int forwardTaps; // the rest the tap starts from
+        int cell, dx;
+    };
+    for (const Case& c : {Case{1, 6, 4}, Case{1, 4, 8}, Case{1, 5, -8}, Case{2, 7, 6}, Case{2, 8, 10},
+                          Case{0, 2, 8}, Case{0, 1, -6}}) {
+        SCOPED_TRACE("from rest " + std::to_string(c.forwardTaps) + ", cell " + std::to_string(c.cell) +
+                     ", shake " + std::to_string(c.dx));
+        while (shown(bar->leftArrow()))
+            ASSERT_TRUE(tap(centre(bar->leftArrow()).first, centre(bar->leftArrow()).second));
+        for (int i = 0; i < c.forwardTaps; ++i)
+            ASSERT_TRUE(tap(centre(bar->rightArrow()).first, centre(bar->rightArrow()).second));
+        const int rest = bar->strip()->getRect().x1;
+        net_.used.clear();
+        EXPECT_TRUE(shakyTap(cellCentre(c.cell), c.dx));
+        EXPECT_EQ(rest, bar->strip()->getRect().x1);
+        EXPECT_EQ(c.cell, ui_->getShortcutIndex());
+        EXPECT_EQ(std::vector<int>{c.cell}, net_.used);
+    }
 }
 
 // The eat and return bars lie where the held item's name shows: the name
@@ -237,12 +264,17 @@ TEST_F(HotbarTest, TheEatAndReturnBarsTakeTheHeldItemsNamePlace)
 
 TEST(HotbarRules, SnapCountAndDurabilityTables)
 {
-    // Four whole cells of 94 in a window of 376: the strip rests at the
-    // nearest whole cell (halfway: the one nearer its start), or with its end
-    // at the window's end (376 - 848).
-    for (auto [from, to] : {std::pair{0, 0}, {-20, 0}, {-47, 0}, {-48, -94}, {-60, -94}, {-94, -94}, {-330, -376},
-                            {-420, -376}, {-424, -376}, {-425, -472}, {-430, -472}, {-472, -472}, {-500, -472}, {30, 0}})
-        EXPECT_EQ(to, ShortcutBar::snapStrip(from, 848, 376)) << from;
+    // Half cells of 47 toward the strip's start, from 0 to the last rest,
+    // -423, where the strip's last four cells fill the window of 423.
+    EXPECT_EQ(-423, ShortcutBar::lastRest(848));
+    for (auto [from, to] : {std::pair{0, 0}, {30, 0}, {-20, 0}, {-46, 0}, {-47, -47}, {-60, -47}, {-93, -47},
+                            {-94, -94}, {-375, -329}, {-376, -376}, {-422, -376}, {-423, -423}, {-425, -423},
+                            {-470, -423}, {-475, -423}})
+        EXPECT_EQ(to, ShortcutBar::snapStrip(from, 848)) << from;
+    // On a tall screen (scale 1.5) the strip of 1272 rests on halves of 70.
+    EXPECT_EQ(-630, ShortcutBar::lastRest(1272));
+    for (auto [from, to] : {std::pair{-69, 0}, {-70, -70}, {-629, -560}, {-650, -630}, {-700, -630}})
+        EXPECT_EQ(to, ShortcutBar::snapStrip(from, 1272)) << from;
     struct Count {
         int count, kind;
         const wchar_t* text;

@@ -187,7 +187,7 @@ TEST_F(ReconnectNoticeE2eTest, WhileTheNoticeShowsNoKeyOpensTheBagOrTheStoreOver
     }
 
     // The server is back: the notice goes and the keys are the game's again.
-    peer_.command("link up");
+    ASSERT_TRUE(peer_.take("link up"));
     ASSERT_TRUE(pumpUntil([&] { return !notice->isShown(); }, [&] { advance(50); }, nettest::kWaitMs));
     stroke(irr::KEY_KEY_E);
     EXPECT_TRUE(bag.isOpen());

@@ -4,6 +4,7 @@
 #include "core/data/DataCenter.h"
 #include "core/plug/PlugContext.h"
 #include "engine/camera/I_Camera.h"
+#include "engine/font/FontCache.h"
 #include "engine/gui/I_Text.h"
 #include "net/NetRecords.h"
 #include "ui/hud/GameExitContinue.h"
@@ -467,6 +468,23 @@ TEST_F(UiModuleTest, RemovingANearbyPlayerTakesOnlyThatOne)
     EXPECT_EQ(2, ui_->nearbyPlayers()[0].first);
     ui_->removeNearbyPlayer(0, true);
     EXPECT_TRUE(ui_->nearbyPlayers().empty());
+}
+
+// A font file gone from the resources says so in a tip, and sizing that tip
+// asks for the font again: the words show once, with no tip placed inside
+// another's placing.
+TEST_F(UiModuleTest, ATipWhoseFontFileIsMissingTellsItOnce)
+{
+    ui_->start();
+    enterMap();
+    const std::string root = platform::resourceRoot();
+    fontcache::clear();
+    platform::setResourceRoot(testsupport::makeTempDir());
+    ui_->showTip(L"hello", 3000, nullptr);
+    platform::setResourceRoot(root);
+    fontcache::clear();
+    EXPECT_TRUE(textShown(ui_->tipText()));
+    EXPECT_NE(nullptr, std::wcsstr(ui_->tipText()->getText(), L"中文路径")) << "the missing font's own words";
 }
 
 } // namespace

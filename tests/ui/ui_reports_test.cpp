@@ -213,6 +213,86 @@ TEST_F(UiReportsTest, TheLikeButtonSendsTheTargetAndTheRepliesKeepTheLists)
     EXPECT_TRUE(ui_->likedFamilies().empty());
 }
 
+TEST_F(UiReportsTest, TheLikeButtonBelongsToTheVisitedHomeAndMakesWayForTheReturnBar)
+{
+    ui_->start();
+    enterMap();
+    sync(L"id", L"42");
+    auto entry = [this](int type) {
+        MapInitInfor info{};
+        info.mapType = type;
+        data.setMapInitInfo(&info);
+        ui_->onMapInit(&info);
+    };
+    auto key = [this](int code) {
+        xEvent::xKeyInput k;
+        k.Key = code;
+        k.PressedDown = true;
+        ui_->eventKey(k);
+        k.PressedDown = false;
+        ui_->eventKey(k);
+    };
+    constexpr int kKeyN = 78, kKeyW = 87;
+    auto clicked = [this] {
+        chatNet.namedSent.clear();
+        ui_->eventTouch(touch(640, 550, xEvent::TOUCH_PRESSED_DOWN));
+        ui_->eventTouch(touch(640, 550, xEvent::TOUCH_LEFT_UP));
+        return chatNet.namedSent.size();
+    };
+
+    entry(1);
+    ui_->showHomePraise(9);
+    UIButton* like = ui_->likeButton();
+    ASSERT_NE(nullptr, like);
+    ASSERT_TRUE(like->isVisible());
+
+    // N: the return bar fills where the button lies; the button makes way and
+    // takes no click. Any key calls the way off and the button comes back.
+    key(kKeyN);
+    ASSERT_TRUE(ui_->hotbar().backBar() && ui_->hotbar().backBar()->isVisible());
+    EXPECT_FALSE(like->isVisible());
+    EXPECT_EQ(0u, clicked());
+    key(kKeyW);
+    EXPECT_FALSE(ui_->hotbar().backBar()->isVisible());
+    EXPECT_TRUE(like->isVisible());
+    EXPECT_EQ(1u, clicked());
+
+    // A leap into a home that ends while the bar fills (N pressed during the
+    // leap) leaves the button to the bar's end.
+    key(kKeyN);
+    ui_->showHomePraise(9);
+    EXPECT_FALSE(like->isVisible());
+    key(kKeyW);
+    EXPECT_TRUE(like->isVisible());
+
+    // A way that runs its course leaves the home: the button stays away, and
+    // the main world's entry keeps it away.
+    key(kKeyN);
+    runFor(5000);
+    EXPECT_FALSE(ui_->hotbar().backBar()->isVisible());
+    EXPECT_FALSE(like->isVisible());
+    entry(0);
+    EXPECT_FALSE(like->isVisible());
+    EXPECT_EQ(0u, clicked()) << "no like for the home left behind";
+
+    // Any entry that is not a home or a family territory puts a shown button
+    // away; the entry of a home leaves it to the end of the leap.
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        entry(1);
+        ui_->showHomePraise(9);
+        ASSERT_TRUE(like->isVisible());
+        entry(type);
+        EXPECT_FALSE(like->isVisible());
+    }
+    for (int type : {1, 3}) {
+        SCOPED_TRACE(type);
+        ui_->showHomePraise(9);
+        entry(type);
+        EXPECT_TRUE(like->isVisible());
+    }
+}
+
 TEST_F(UiReportsTest, LinkStateGiftCodesTasksAndASecondLoginReachTheirPanels)
 {
     ui_->start();

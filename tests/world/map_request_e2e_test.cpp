@@ -165,7 +165,7 @@ TEST_F(Requests, ALaterPlaceWinsRequestsHeldForPlacesLeftAreNeverSent)
     ASSERT_TRUE(pumpUntil([&] { return up; }, [&] { held.update(); }));
     ASSERT_TRUE(stalled.waitEvent("accepted").has_value());
     map.setNetClient(&held);
-    stalled.command("stall");
+    ASSERT_TRUE(stalled.take("stall"));
     // One large frame fills the sockets' buffers, forty small ones the link's own queue.
     std::vector<char> big(nettest::stallingFrameSize(), 'q');
     ASSERT_TRUE(held.sendNamedMsg(L"big", big.data(), int(big.size())));

@@ -209,9 +209,11 @@ void drawEvents(Out& out, Fonts& f, const std::string& folder, bool en)
         c.roundRect(0, 0, 180, 190, 16, claimed ? mix(kSlate, kOutline, 0.3f) : mix(kSlate, kWhite, 0.1f));
         c.roundFrame(0, 0, 180, 190, 16, 4, claimed ? kGrey : kAmber);
         if (claimed) {
-            // A tick over the cell: taken.
-            c.line({118, 150}, {136, 170}, 9, kGreen);
-            c.line({136, 170}, {170, 124}, 9, kGreen);
+            // A tick in the top right corner: taken. The day's words lie
+            // left (the day) and along the foot (the reward's name, up to
+            // the card's edge in English), so the corner is the free room.
+            c.line({132, 34}, {145, 48}, 8, kGreen);
+            c.line({145, 48}, {166, 20}, 8, kGreen);
         }
         out.save(c, sign + (claimed ? "2.png" : "1.png"));
     }

@@ -11,6 +11,7 @@
 #include "core/util/high_resolution_timer.h"
 #include "engine/I_EventReceiver.h"
 #include "engine/I_gEngine.h"
+#include "engine/camera/I_Camera.h"
 #include "engine/xEvent.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
@@ -1084,6 +1085,7 @@ void StartUI::showGroundWait(bool waiting)
         loadingText_->setVisible(true);
     }
     groundSeen_ = groundArrived();
+    groundWindow_ = groundWindow();
     groundAtMs_ = util::steadyMillis();
     if (!silenceTimer_ && timers_) {
         silenceTimer_ = timers_->createTimer();
@@ -1123,6 +1125,29 @@ std::uint64_t StartUI::groundArrived() const
     return map ? map->answersTaken() : 0;
 }
 
+MapInfo StartUI::groundWindow() const
+{
+    MapInfo w;
+    if (I_Map* map = Plug::find(svc::Map))
+        map->getRequestArea(&w);
+    return w;
+}
+
+bool StartUI::placeHasNoGround() const
+{
+    // The server answered for the place's own chunk that there is none, and
+    // nothing else is awaited: it did answer, there is just no ground there.
+    I_Map* map = Plug::find(svc::Map);
+    const EngineBlock* eb = Plug::context() ? Plug::context()->engineBlock : nullptr;
+    I_Camera* cam = (eb && eb->engine) ? eb->engine->getCamera() : nullptr;
+    if (!map || !cam || map->awaitsAnswers())
+        return false;
+    const irr::core::vector3df p = cam->getPosition();
+    if (!(p.X >= 0.f && p.Z >= 0.f && p.X < 1.6e6f && p.Z < 1.6e6f))
+        return false;
+    return map->hasNoChunk(int(p.X) / 1600, int(p.Z) / 1600);
+}
+
 bool StartUI::exitDialogOver() const
 {
     I_UI* ui = Plug::find(svc::UI);
@@ -1136,9 +1161,15 @@ void StartUI::checkGround()
     // The ground the player waits for is what counts, not whatever else the
     // server sends meanwhile (its heartbeat, far cube changes, other players).
     const std::uint64_t arrived = groundArrived();
+    const MapInfo window = groundWindow();
     const std::int64_t now = util::steadyMillis();
-    if (arrived != groundSeen_) {
+    // A new request window is new ground to wait for (the server put the
+    // player somewhere else meanwhile): its wait starts now.
+    const bool moved = window.x != groundWindow_.x || window.z != groundWindow_.z ||
+                       window.width != groundWindow_.width || window.depth != groundWindow_.depth;
+    if (arrived != groundSeen_ || moved) {
         groundSeen_ = arrived;
+        groundWindow_ = window;
         groundAtMs_ = now;
         // The ground comes again: the notice, if shown, is over.
         if (label_ && label_->guiElement() && label_->guiElement()->isVisible()) {
@@ -1153,7 +1184,8 @@ void StartUI::checkGround()
     if (retry_ || now - groundAtMs_ < kGameSilenceMs)
         return;
     makeLabel(L"");
-    showFailure(L"set.游戏服务器没有响应", [this] { retryGroundWait(); });
+    showFailure(placeHasNoGround() ? L"set.游戏服务器没有这里的地图" : L"set.游戏服务器没有响应",
+                [this] { retryGroundWait(); });
 }
 
 void StartUI::retryGroundWait()
@@ -1162,6 +1194,7 @@ void StartUI::retryGroundWait()
     // the server's placement brings the player in once its ground is there.
     setLabel(text(L"set.正在连接游戏服务器"));
     groundSeen_ = groundArrived();
+    groundWindow_ = groundWindow();
     groundAtMs_ = util::steadyMillis();
     if (auto* net = dynamic_cast<NetClient*>(Plug::find(svc::NetClient)))
         net->connectAgain();

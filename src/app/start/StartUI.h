@@ -4,6 +4,8 @@
 // and the loading bar with a tip until the map's first load is done.
 #pragma once
 
+#include "world/MapInfo.h"
+
 #include "net/CenSvrRecords.h"
 #include "net/I_StartUI.h"
 
@@ -110,6 +112,9 @@ private:
     void endGroundWait();
     // Answers the map has taken for the cells it waits for, so far.
     std::uint64_t groundArrived() const;
+    MapInfo groundWindow() const;
+    // The place's own chunk was answered "no chunk" and nothing else is awaited.
+    bool placeHasNoGround() const;
     // The game's exit dialog is open (over a wait in the game).
     bool exitDialogOver() const;
     // A wait in the game: told after kGameSilenceMs in which none of the
@@ -197,6 +202,7 @@ private:
     bool groundWait_ = false;
     std::shared_ptr<I_Timer> silenceTimer_;
     std::uint64_t groundSeen_ = 0; // groundArrived() when the ground last came
+    MapInfo groundWindow_;         // the map's request window when the wait last began anew
     std::int64_t groundAtMs_ = 0;
     double lastProgress_ = -1;
 

@@ -6,6 +6,9 @@
 #include "engine/I_EventReceiver.h"
 #include "engine/UserEvents.h"
 
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+
 #include <cstdlib>
 #include <cwchar>
 
@@ -14,6 +17,9 @@ PLUG_REGISTER_MODULE(KeyState, I_KeyState)
 namespace {
 
 constexpr double kDoubleKeySeconds = 0.1;
+// Engine key codes of the two modifiers the bindings name, and of their sides.
+constexpr int kShift = 16, kControl = 17;
+constexpr int kLeftShift = 160, kRightShift = 161, kLeftControl = 162, kRightControl = 163;
 
 } // namespace
 
@@ -35,7 +41,30 @@ void KeyState::init()
     regKeyCmd(L"shutdown", [](const wchar_t*) { std::_Exit(0); });
 }
 
-bool KeyState::isKeyDown(int) { return false; }
+bool KeyState::windowFocused() const
+{
+    irr::IrrlichtDevice* device = engineBlock_ ? engineBlock_->device : nullptr;
+    // The null driver has no window to lose the keyboard.
+    if (!device || !device->getVideoDriver() || device->getVideoDriver()->getDriverType() == irr::video::EDT_NULL)
+        return true;
+    return device->isWindowFocused();
+}
+
+bool KeyState::isKeyDown(int key)
+{
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    if (held_.count(key))
+        return true;
+    // The window reports the left and right keys; the bindings ask for either.
+    switch (key) {
+    case kShift:
+        return held_.count(kLeftShift) || held_.count(kRightShift);
+    case kControl:
+        return held_.count(kLeftControl) || held_.count(kRightControl);
+    default:
+        return false;
+    }
+}
 
 void KeyState::regKeyCmd(const wchar_t* name, std::function<void(const wchar_t*)> handler)
 {
@@ -113,6 +142,18 @@ bool KeyState::onUserEvent(int id, int)
 {
     if (id != userevent::SceneDrawn) // polled once per drawn frame
         return false;
+    // A key let go while a text field or another window had the keyboard
+    // sends the game no release: nothing reads as held from then on. The
+    // window's loss of the keyboard counts when it happens, not while it
+    // lasts: on an X server without a window manager the window is never
+    // told it has the keyboard, yet its keys come all the same.
+    const bool focused = windowFocused();
+    const bool lostFocus = hadFocus_ && !focused;
+    hadFocus_ = focused;
+    if (engineBlock_ && (engineBlock_->textInputActive || lostFocus)) {
+        std::lock_guard<std::mutex> lock(heldMutex_);
+        held_.clear();
+    }
     std::size_t count = 0;
     {
         std::lock_guard<std::mutex> lock(comboMutex_);
@@ -146,6 +187,13 @@ bool KeyState::onUserEvent(int id, int)
 
 bool KeyState::onKey(const xEvent::xKeyInput& key)
 {
+    {
+        std::lock_guard<std::mutex> lock(heldMutex_);
+        if (key.PressedDown)
+            held_.insert(key.Key);
+        else
+            held_.erase(key.Key);
+    }
     DoubleKeyState* fire = nullptr;
     {
         std::lock_guard<std::mutex> lock(doubleKeyMutex_);

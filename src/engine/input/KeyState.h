@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct EngineBlock;
@@ -52,6 +53,7 @@ private:
 
     // One key event through the double-press states; true when it completes a double press.
     static bool step(DoubleKeyState& k, bool press);
+    bool windowFocused() const;
 
     EngineBlock* engineBlock_ = nullptr;
     bool initialised_ = false;
@@ -65,4 +67,8 @@ private:
     std::vector<KeyCombo> combos_;
     std::mutex doubleKeyMutex_;
     std::unordered_map<int, std::unique_ptr<DoubleKeyState>> doubleKeys_;
+    // The keys now held, by the engine's key codes, as the key events tell.
+    std::mutex heldMutex_;
+    std::unordered_set<int> held_;
+    bool hadFocus_ = true; // the window had the keyboard at the last drawn frame
 };

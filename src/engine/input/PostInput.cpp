@@ -7,6 +7,14 @@
 
 namespace engine {
 
+namespace {
+std::int64_t pressMs = 0;
+}
+
+void setGesturePressMs(std::int64_t ms) { pressMs = ms; }
+
+std::int64_t gesturePressMs() { return pressMs; }
+
 bool postMouseEvent(EngineBlock* block, int code, int x, int y)
 {
     if (!block || !block->device)

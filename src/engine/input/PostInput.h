@@ -4,6 +4,8 @@
 // mouse events carry xEvent::kPostedMouse.
 #pragma once
 
+#include <cstdint>
+
 struct EngineBlock;
 
 namespace engine {
@@ -11,5 +13,11 @@ namespace engine {
 // False without a device.
 bool postMouseEvent(EngineBlock* block, int code, int x, int y);
 bool postKeyEvent(EngineBlock* block, int key, bool pressed);
+
+// When the finger (or button) behind the gestures being posted went down, in
+// monotonic milliseconds (0 before any): a hold is timed from it, not from the
+// frame that recognised the gesture. Main thread only.
+void setGesturePressMs(std::int64_t ms);
+std::int64_t gesturePressMs();
 
 } // namespace engine

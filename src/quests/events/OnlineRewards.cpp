@@ -78,7 +78,8 @@ void OnlineRewards::start()
 void OnlineRewards::requestRewards()
 {
     if (auto* net = Plug::find(svc::NetClient))
-        net->selectOnlineReward();
+        if (net->selectOnlineReward())
+            ++listsAhead_;
 }
 
 void OnlineRewards::blink(bool on)
@@ -113,16 +114,20 @@ void OnlineRewards::onRewardList(const OnlineReward* rows, int count)
     rows_.clear();
     if (rows && count > 0)
         rows_.assign(rows, rows + count);
-    // A claim the server has not granted (no 231 before this list, and the
-    // list has the row unclaimed) was refused: the server answers a refusal
-    // with nothing else.
+    // A claim the server has not granted (no 231 before the list asked for
+    // right after it, and that list has the row unclaimed) was refused: the
+    // server answers a refusal with nothing else. A list that comes earlier
+    // answers an earlier request, before this claim's own answer.
+    listsAhead_ = std::max(0, listsAhead_ - 1);
     bool refused = false;
-    for (int id : claims_) {
-        auto row =
-            std::find_if(rows_.begin(), rows_.end(), [id](const OnlineReward& r) { return rowId(r) == id; });
+    for (Claim& c : claims_) {
+        if (--c.listsToGo > 0)
+            continue;
+        auto row = std::find_if(rows_.begin(), rows_.end(), [&c](const OnlineReward& r) { return rowId(r) == c.id; });
         refused = refused || (row != rows_.end() && !row->received);
     }
-    claims_.clear();
+    claims_.erase(std::remove_if(claims_.begin(), claims_.end(), [](const Claim& c) { return c.listsToGo <= 0; }),
+                  claims_.end());
     if (!rows_.empty())
         minutes_ = rows_.front().head[2];
     if (open_)
@@ -171,11 +176,13 @@ void OnlineRewards::claim(int id)
     if (!net)
         return;
     net->getOnlineReward(id);
-    if (std::find(claims_.begin(), claims_.end(), id) == claims_.end())
-        claims_.push_back(id);
     // The list after the claim: the server's count and its claimed rows tell
     // whether it paid (it grants with 231 and refuses without a word).
-    net->selectOnlineReward();
+    if (net->selectOnlineReward())
+        ++listsAhead_;
+    claims_.erase(std::remove_if(claims_.begin(), claims_.end(), [id](const Claim& c) { return c.id == id; }),
+                  claims_.end());
+    claims_.push_back({id, listsAhead_});
 }
 
 void OnlineRewards::setOnlineTime(int minutes)
@@ -262,7 +269,8 @@ std::wstring OnlineRewards::formatRewardText(const OnlineReward& row) const
 void OnlineRewards::onRewardClaimed(int id)
 {
     auto row = std::find_if(rows_.begin(), rows_.end(), [id](const OnlineReward& r) { return rowId(r) == id; });
-    claims_.erase(std::remove(claims_.begin(), claims_.end(), id), claims_.end());
+    claims_.erase(std::remove_if(claims_.begin(), claims_.end(), [id](const Claim& c) { return c.id == id; }),
+                  claims_.end());
     if (row == rows_.end())
         return; // not a row we hold
     const bool fresh = !row->received;
@@ -457,6 +465,11 @@ bool OnlineRewards::dragList(bool down, float x, float y)
     const bool swallowed = moved_;
     moved_ = false;
     return swallowed;
+}
+
+Rect2D OnlineRewards::screenRect()
+{
+    return open_ && frame_ ? frame_->getAbsoluteRect() : Rect2D{};
 }
 
 PLUG_REGISTER_MODULE(OnlineRewards, I_OnlineRewards)

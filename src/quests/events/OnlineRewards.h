@@ -32,6 +32,8 @@ public:
     void open() override { showPanel(true); }
     void close() override { showPanel(false); }
     void eventKey(const xEvent::xKeyInput& key) override { onKey(key); }
+    // The frame, which comes down near the screen's foot.
+    Rect2D screenRect() override;
 
     // Esc closes (not consumed); R toggles (consumed).
     bool onKey(const xEvent::xKeyInput& key);
@@ -77,8 +79,15 @@ private:
     int minutes_ = 0;
     int originX_ = 0, originY_ = 0;
     std::vector<OnlineReward> rows_;
-    // Rows claimed and not yet granted.
-    std::vector<int> claims_;
+    // A claim not yet granted, and how many lists are still to come up to the
+    // one asked for right after it: only that list tells its refusal.
+    struct Claim {
+        int id;
+        int listsToGo;
+    };
+    std::vector<Claim> claims_;
+    // Lists asked for and not yet arrived.
+    int listsAhead_ = 0;
     std::vector<ORButton*> rowButtons_;
     std::vector<I_Text*> rowTexts_;
     events::PanelParts parts_;

@@ -52,6 +52,10 @@ std::string tokenOf(const platform::PlistValue& rec)
 
 void TokenViewController::viewDidLoad()
 {
+    // Centred for the scene as loaded: the bind row of the first stored
+    // account changes the height below, and must not move the panel's top.
+    if (auto bg = outlet<View>("bgView"))
+        addOriginY(*bg, (bg->frame.height - 290) / 2);
     createUI();
     setUpTableView();
     onTap(*this, "listButton", &TokenViewController::listButtonClick);
@@ -60,8 +64,6 @@ void TokenViewController::viewDidLoad()
     onTap(*this, "bindButton", &TokenViewController::BindButtonClick);
     onTap(*this, "butQQBind", &TokenViewController::BindQQ);
     onTap(*this, "butSinaWeiboBind", &TokenViewController::BindSinaWeibo);
-    if (auto bg = outlet<View>("bgView"))
-        addOriginY(*bg, (bg->frame.height - 290) / 2);
 }
 
 void TokenViewController::viewWillAppear()

@@ -6,6 +6,7 @@
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
+#include "core/util/high_resolution_timer.h"
 #include "engine/I_gEngine.h"
 #include "engine/input/PostInput.h"
 
@@ -96,6 +97,7 @@ bool TouchHelper::gesture(const xEvent::xTouchInput& t)
     }
     switch (t.Event) {
     case xEvent::TOUCH_PRESSED_DOWN:
+        engine::setGesturePressMs(util::steadyMillis());
         previous_[0] = x;
         previous_[1] = y;
         moved_ = false;

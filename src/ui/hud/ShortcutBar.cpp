@@ -9,6 +9,7 @@
 #include "core/plug/PlugContext.h"
 #include "core/text/TextConv.h"
 #include "core/timer/I_TimerFactory.h"
+#include "core/util/high_resolution_timer.h"
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
@@ -121,7 +122,7 @@ void ShortcutBar::start()
     Layout d;
     lay_.stripW = scaled(d.stripW);
     lay_.cellH = scaled(d.cellH);
-    lay_.windowW = kShownCells * (lay_.stripW / kCells);
+    lay_.windowW = scaled(d.windowW);
     lay_.iconSize = scaled(d.iconSize);
     lay_.pad = static_cast<int>(d.pad * scale_);
     lay_.spacing = static_cast<int>(d.spacing * scale_);
@@ -522,10 +523,10 @@ bool ShortcutBar::slideTouch(bool down, float x, float y)
         }
         return true;
     }
-    // A press and lift that was no drag is a click: the strip goes back to
-    // where it rested, so the cell under the pointer is the one it picks.
-    const int nx = dragged_ || anchor_ == 0 ? snapStrip(strip_->getRect().x1, lay_.stripW, lay_.windowW)
-                                             : stripAtPress_;
+    // A press and lift that was no drag is a tap: the strip goes back to
+    // where it rested (a finger that shook a few pixels right would else
+    // snap it a half cell back), so the cell under the finger is the one it picks.
+    const int nx = dragged_ || anchor_ == 0 ? snapStrip(strip_->getRect().x1, lay_.stripW) : stripAtPress_;
     strip_->setRect({nx, 0, lay_.stripW + nx, lay_.cellH});
     updateArrows(visible_);
     anchor_ = 0;
@@ -534,25 +535,36 @@ bool ShortcutBar::slideTouch(bool down, float x, float y)
     return dragged;
 }
 
-int ShortcutBar::snapStrip(int x1, int stripW, int windowW)
+int ShortcutBar::snapStrip(int x1, int stripW)
 {
-    const int pitch = stripW / kCells;
-    const int last = std::min(0, windowW - stripW); // the strip's end at the window's end
-    if (pitch <= 0)
+    const int h = stripW / 18; // half a cell
+    if (h <= 0)
         return 0;
-    // The resting places: every whole cell at the window's start, short of
-    // the end, and the end. The nearest wins; halfway, the one nearer the
-    // strip's start.
-    int best = 0;
-    for (int x = 0; x > last; x -= pitch)
-        if (x - last >= pitch / 2 && std::abs(x1 - x) < std::abs(x1 - best))
-            best = x;
-    if (std::abs(x1 - last) < std::abs(x1 - best))
-        best = last;
-    return best;
+    int x = (x1 / h) * h;
+    if (x > 0)
+        x = 0;
+    if (x + stripW <= h + 4 * (stripW / kCells)) // the window: four and a half cells
+        x += h;
+    return x;
 }
 
-int ShortcutBar::lastPageX() const { return std::min(0, lay_.windowW - lay_.stripW); }
+int ShortcutBar::lastRest(int stripW)
+{
+    const int h = stripW / 18;
+    if (h <= 0)
+        return 0;
+    int x = 0;
+    while (x - h + stripW > h + 4 * (stripW / kCells))
+        x -= h;
+    return x;
+}
+
+int ShortcutBar::arrowStep(bool forward) const
+{
+    const int step = 8 * (lay_.stripW / 18); // four cells, in half cells
+    const int x = strip_->getRect().x1;
+    return forward ? std::max(lastRest(lay_.stripW), x - step) : std::min(0, x + step);
+}
 
 int ShortcutBar::leftEdge() const
 {
@@ -561,13 +573,13 @@ int ShortcutBar::leftEdge() const
 
 bool ShortcutBar::arrowTouch(bool down, float x, float y)
 {
-    // A shown arrow is a button: its lift slides the strip to that end.
+    // A shown arrow is a button: its lift slides the strip four cells that way.
     const int xi = static_cast<int>(x), yi = static_cast<int>(y);
     for (I_GUIImage* arrow : {arrowL_, arrowR_}) {
         if (!arrow || !arrow->isVisible() || !strictlyInside(arrow->getRect(), xi, yi))
             continue;
         if (!down) {
-            const int nx = arrow == arrowL_ ? 0 : lastPageX();
+            const int nx = arrowStep(arrow == arrowR_);
             strip_->setRect({nx, 0, lay_.stripW + nx, lay_.cellH});
             updateArrows(visible_);
         }
@@ -587,7 +599,7 @@ void ShortcutBar::updateArrows(bool visible)
     }
     const int x = strip_->getRect().x1;
     arrowL_->setVisible(x < 0);
-    arrowR_->setVisible(x > lastPageX());
+    arrowR_->setVisible(x + lay_.stripW / 18 + 4 * (lay_.stripW / kCells) - 5 > 0);
 }
 
 void ShortcutBar::showOxygenBar()
@@ -773,6 +785,7 @@ void ShortcutBar::showEatBar(bool show, int value)
     eatFill_->setScaleImage(true);
     eatFill_->setRect({0, 0, lay_.progressW, lay_.progressH});
     eatValue_ = value;
+    eatStartMs_ = util::steadyMillis();
     if (!eatTimer_ && timers_) {
         eatTimer_ = timers_->createTimer();
         eatTimer_->setInterval(100);
@@ -786,7 +799,22 @@ void ShortcutBar::showEatBar(bool show, int value)
 
 void ShortcutBar::eatTick()
 {
-    if (eatStep_ >= kEatSteps) {
+    // One step every 100 ms by the clock since the bar began: a tick that
+    // comes late (a busy machine's long frame) takes the steps it missed, so
+    // the bar runs its two seconds whatever the frames.
+    const std::int64_t due = (util::steadyMillis() - eatStartMs_) / 100;
+    if (due < eatStep_)
+        return;
+    bool chew = false;
+    int shown = eatStep_;
+    for (; eatStep_ <= due && eatStep_ < kEatSteps; ++eatStep_) {
+        shown = eatStep_;
+        chew = chew || eatStep_ % 5 == 0;
+    }
+    if (chew)
+        if (auto* sound = Plug::find(svc::Sound))
+            sound->playById(kEatSound);
+    if (due >= kEatSteps) {
         eatDone_ = true;
         const int value = eatValue_;
         hideEatBar();
@@ -795,11 +823,7 @@ void ShortcutBar::eatTick()
         return;
     }
     if (eatFill_)
-        eatFill_->setRect({0, 0, lay_.progressW - 18 * eatStep_, lay_.progressH});
-    if (eatStep_ % 5 == 0)
-        if (auto* sound = Plug::find(svc::Sound))
-            sound->playById(kEatSound);
-    ++eatStep_;
+        eatFill_->setRect({0, 0, lay_.progressW - 18 * shown, lay_.progressH});
 }
 
 void ShortcutBar::hideEatBar()

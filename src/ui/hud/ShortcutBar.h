@@ -41,12 +41,11 @@ public:
         std::wstring heldName;
         std::wstring heldIcon;
     };
-    // Design sizes (1280 x 720), scaled once by start on tall screens.
-    // The window shows this many whole cells of the strip: a cell is never
-    // cut at the bar's edges while the strip rests.
-    static constexpr int kShownCells = 4;
+    // Design sizes (1280 x 720), scaled once by start on tall screens. The
+    // window shows four and a half cells: the half cell at an edge tells the
+    // player that the strip goes on.
     struct Layout {
-        int stripW = 848, cellH = 86, windowW = 376, iconSize = 54, pad = 6, spacing = 40;
+        int stripW = 848, cellH = 86, windowW = 423, iconSize = 54, pad = 6, spacing = 40;
         int iconLeft = 15, iconTop = 10, countBox = 18, oxygenW = 240, oxygenH = 34;
         int expW = 423, expH = 17, bottom = 19, progressW = 366, progressH = 15, arrowW = 74, arrowH = 54;
     };
@@ -118,10 +117,12 @@ public:
     static std::wstring durabilityPicture(int percent);
     // The count text of a cell.
     static std::wstring countText(int count, int kind);
-    // Where a released strip rests: at the nearest whole cell (halfway, the
-    // one nearer the strip's start), or with its end at the window's end;
-    // never beyond either end.
-    static int snapStrip(int x, int stripW, int windowW);
+    // Where a released strip rests: on a half cell, toward the strip's start,
+    // never right of 0 nor past the last rest (lastRest).
+    static int snapStrip(int x, int stripW);
+    // The last resting place: the strip's last cells whole, the one before
+    // them halved at the window's start.
+    static int lastRest(int stripW);
 
 private:
     void createImages();
@@ -132,8 +133,9 @@ private:
     void updateArrows(bool visible);
     void setPicture(I_GUIImage* image, const std::wstring& path);
     void showPage(Page& page, bool shown);
-    // The strip's place after the forward arrow: its end at the window's end.
-    int lastPageX() const;
+    // Where an arrow slides the strip: four cells on (or back), stopping at
+    // the last rest (or at 0), so that each cell is shown whole on the way.
+    int arrowStep(bool forward) const;
     void placeWarning();
     void placeLikeCaption(I_Text* text, int width);
     int scaled(int v) const;
@@ -174,6 +176,7 @@ private:
     bool eatDone_ = false;
     std::shared_ptr<I_Timer> eatTimer_;
     int eatValue_ = -1;
+    std::int64_t eatStartMs_ = 0; // when the running eat bar began (monotonic ms)
     int width_ = 1280, height_ = 720;
     float scale_ = 1.0f;
     int iconShift_ = 0, countLift_ = 0, frameExtra_ = 6;

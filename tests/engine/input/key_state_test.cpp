@@ -89,12 +89,12 @@ TEST_F(KeyStateTest, TypedCommandsNeedTheDeveloperSetting)
     EXPECT_EQ(std::vector<std::wstring>{L"1|2|3"}, seen);
 }
 
-TEST_F(KeyStateTest, CombinationsFireOnlyWhenEveryWantedKeyIsUp)
+TEST_F(KeyStateTest, CombinationsFollowTheKeysHeld)
 {
     int up = 0, held = 0, mixed = 0;
     keys.regKeyCombo([&] { ++up; }, true, 16, false, 0, true, 0, true, 0, true, 0.5);
     keys.regKeyCombo([&] { ++held; }, true, 16, true, 0, false, 0, false, 0, false, 0);
-    keys.regKeyCombo([&] { ++mixed; }, true, 32, false, 17, true, 0, false, 0, false, 0);
+    keys.regKeyCombo([&] { ++mixed; }, true, 32, true, 17, false, 0, false, 0, false, 0);
     keys.regKeyCombo([&] { ++held; }, true, 0, false, 0, false, 0, false, 0, false, 0); // key1 0: nothing
 
     keys.onUserEvent(2, 0); // only user event 1 polls
@@ -107,9 +107,50 @@ TEST_F(KeyStateTest, CombinationsFireOnlyWhenEveryWantedKeyIsUp)
     now += 0.1;
     keys.onUserEvent(1, 0);
     EXPECT_EQ(2, up);
-    EXPECT_EQ(0, held); // no key ever reads as held on this platform
+    EXPECT_EQ(0, held) << "nothing is held yet";
     EXPECT_EQ(0, mixed);
+
+    // The window names the shift key's side; a binding on Shift takes either.
+    keys.onKey(key(161, true));
+    EXPECT_TRUE(keys.isKeyDown(16));
+    now += 1;
+    keys.onUserEvent(1, 0);
+    keys.onUserEvent(1, 0);
+    EXPECT_EQ(2, held) << "every poll while held";
+    EXPECT_EQ(2, up) << "a binding that wants Shift up waits";
+    keys.onKey(key(161, false));
     EXPECT_FALSE(keys.isKeyDown(16));
+    keys.onUserEvent(1, 0);
+    EXPECT_EQ(2, held);
+    EXPECT_EQ(3, up);
+
+    // Space with Control up fires; the left Control held stops it.
+    keys.onKey(key(32, true));
+    keys.onUserEvent(1, 0);
+    EXPECT_EQ(1, mixed);
+    keys.onKey(key(162, true));
+    keys.onUserEvent(1, 0);
+    EXPECT_EQ(1, mixed);
+    keys.onKey(key(162, false));
+    keys.onUserEvent(1, 0);
+    EXPECT_EQ(2, mixed);
+}
+
+TEST_F(KeyStateTest, KeysLetGoWhileAFieldTypesReadAsUp)
+{
+    EngineBlock block;
+    EngineBlock* old = Plug::context()->engineBlock;
+    Plug::context()->engineBlock = &block;
+    keys.init();
+    keys.onKey(key(32, true));
+    keys.onUserEvent(1, 0);
+    EXPECT_TRUE(keys.isKeyDown(32));
+    // The field takes the keyboard: its release never reaches the game.
+    block.textInputActive = true;
+    keys.onUserEvent(1, 0);
+    block.textInputActive = false;
+    EXPECT_FALSE(keys.isKeyDown(32));
+    Plug::context()->engineBlock = old;
 }
 
 TEST_F(KeyStateTest, DoubleKeyWithinATenthOfASecond)

@@ -6,6 +6,8 @@
 #include "base/SItem.h"
 #include "player/FightBase.h"
 #include "player/FightScene.h"
+#include "core/util/high_resolution_timer.h"
+#include "engine/input/PostInput.h"
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -50,11 +52,14 @@ TEST_F(Gestures, AShortSlideEndsWithoutARightPress)
 
 TEST_F(Gestures, AFingerHeldStillIsALongPress)
 {
+    runFor(1000);
+    const std::int64_t pressed = util::steadyMillis();
     down(800, 300);
     runFor(235);
     EXPECT_EQ((std::vector<int>{kAim}), mouseCodes());
     runFor(10); // the fourth tick, at 240 ms
     EXPECT_EQ((Mouse{0, 800, 300}), mice.back());
+    EXPECT_EQ(pressed, engine::gesturePressMs()) << "a hold is timed from the finger's press";
     EXPECT_EQ(TouchHelper::DIG, controls->gestures().state());
     runFor(500); // the press fires once
     mice.clear();
