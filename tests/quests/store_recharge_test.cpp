@@ -97,6 +97,25 @@ protected:
         return s;
     }
     void link(I_NetClient::LinkEvent e) { silverNet.link(e); }
+    // What a credit sends: the balance before, the credit, the requests whose
+    // answers make its window.
+    static std::vector<std::string> sent(int silver)
+    {
+        std::vector<std::string> v{"total", "increase " + std::to_string(silver)};
+        v.insert(v.end(), store::CreditLedger::kTotalsAfterCredit, "total");
+        return v;
+    }
+    static std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    // The counts that close a window where the balance stays.
+    void windowOf(int balance)
+    {
+        for (int i = 0; i <= store::CreditLedger::kTotalsAfterCredit; ++i)
+            coins(balance);
+    }
     void SetUp() override
     {
         StoreTest::SetUp();
@@ -146,8 +165,7 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsPaidPurchaseCreditsItsSilver)
         const std::string order = "ORDER" + std::to_string(t.card);
         s.onPurchase(I_GameSDK::kPurchasePaid, t.product, "p1001", "role-7", order.c_str(), order.c_str());
         s.onPayResult(true, "p1001", "role-7", order.c_str());
-        EXPECT_EQ((std::vector<std::string>{"total", "increase " + std::to_string(t.silver), "total"}),
-                  silverNet.silver);
+        EXPECT_EQ(sent(t.silver), silverNet.silver);
         coins(balance);
         EXPECT_TRUE(sdk.reports.empty()) << "reported before the server answered";
         coins(balance += t.silver);
@@ -195,18 +213,17 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
 
     // Each purchase credits its own tier, whichever ends first, one after the other.
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1", "T1");
-    EXPECT_EQ((std::vector<std::string>{"total", "increase 75", "total"}), silverNet.silver);
+    EXPECT_EQ(sent(75), silverNet.silver);
     EXPECT_FALSE(s.waitingMark(0)->guiElement()->isVisible());
     EXPECT_EQ(6, s.pendingTier()) << "the open payment goes on";
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs1", "p", "r", "MW2", "T2");
     s.onPayResult(true, "p", "r", "MW2");
-    EXPECT_EQ(3u, silverNet.silver.size()) << "the second credit waits for the first one's turn";
+    EXPECT_EQ(sent(75), silverNet.silver) << "the second credit waits for the first one's proof";
     coins(0);
     coins(75);
     coins(75);
     coins(8175);
-    EXPECT_EQ((std::vector<std::string>{"total", "increase 75", "total", "total", "increase 8100", "total"}),
-              silverNet.silver);
+    EXPECT_EQ(joined(sent(75), sent(8100)), silverNet.silver);
     EXPECT_EQ((std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6", "p r MW2 vdrn_quenrix_chs1 648"}), sdk.reports);
 
     // A waiting payment refused: said, and its mark goes.
@@ -216,7 +233,7 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     s.onPurchase(I_GameSDK::kPurchaseDeclined, "vdrn_quenrix_chs5", "p", "r", "MW3");
     EXPECT_EQ(std::vector<std::wstring>{L"充值未完成"}, tips);
     EXPECT_FALSE(s.waitingMark(1)->guiElement()->isVisible());
-    EXPECT_EQ(6u, silverNet.silver.size());
+    EXPECT_EQ(joined(sent(75), sent(8100)), silverNet.silver);
 }
 
 // The store's roads into the ledger: the network client's link events (a
@@ -228,11 +245,10 @@ TEST_F(StoreRecharge, TheLinksOwnEventsDriveTheCreditAndThePlayerIsToldWhileItWa
     storeUI& s = ready(100);
     tips.clear();
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p1001", "role-7", "MW1", "T1");
-    coins(100);
-    coins(100); // refused
+    windowOf(100); // refused
     EXPECT_EQ(std::vector<std::wstring>{L"充值待到账"}, tips);
     silverNet.silver.clear();
-    coins(175); // a reward of just its amount: not its turn
+    coins(175); // a reward of just its amount after its window
     EXPECT_TRUE(silverNet.silver.empty());
     EXPECT_TRUE(sdk.reports.empty());
     link(E::Lost);
@@ -241,14 +257,15 @@ TEST_F(StoreRecharge, TheLinksOwnEventsDriveTheCreditAndThePlayerIsToldWhileItWa
     link(E::LoggedIn);
     EXPECT_EQ(std::vector<std::string>{"total"}, silverNet.silver) << "the balance first";
     coins(175);
-    EXPECT_EQ((std::vector<std::string>{"total", "total", "increase 75", "total"}), silverNet.silver);
+    EXPECT_EQ(joined({"total"}, sent(75)), silverNet.silver);
     coins(175);
+    coins(175); // pushed before the server read it
     coins(250);
     EXPECT_EQ(std::vector<std::string>{"p1001 role-7 MW1 vdrn_quenrix_chs6 6"}, sdk.reports);
     EXPECT_EQ(std::vector<std::wstring>{L"充值待到账"}, tips) << "told once";
 }
 
-// "store_credits.txt": what a send whose turn never came would make, by the
+// "store_credits.txt": what a send whose window showed no credit would make, by the
 // account and the platform store's transaction, gone with the finish; a line
 // of the older form is read only for the order it names.
 TEST_F(StoreRecharge, TheKeptFileIsTheAccountsAndThePurchasesOwn)
@@ -271,7 +288,7 @@ TEST_F(StoreRecharge, TheKeptFileIsTheAccountsAndThePurchasesOwn)
     silverNet.account = L"acct-A";
     write("OLD7 475 2\nacct-B T9 1 175\n");
     storeUI& s = ready(100);
-    // Its send leaves and the link goes before its turn.
+    // Its send leaves and the link goes before its window closed.
     s.onPurchase(I_GameSDK::kPurchasePaid, "vdrn_quenrix_chs6", "p", "r", "MW1", "T9");
     EXPECT_EQ("OLD7 475 2\nacct-B T9 1 175\nacct-A T9 1 175\n", read()) << "B's line of the same id is B's";
     link(E::Lost);
@@ -286,9 +303,8 @@ TEST_F(StoreRecharge, TheKeptFileIsTheAccountsAndThePurchasesOwn)
     silverNet.silver.clear();
     link(E::LoggedIn);
     coins(175);
-    EXPECT_EQ((std::vector<std::string>{"total", "total", "increase 75", "total"}), silverNet.silver);
-    coins(175);
-    coins(175);
+    EXPECT_EQ(joined({"total"}, sent(75)), silverNet.silver);
+    windowOf(175);
     ASSERT_EQ(std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6"}, sdk.reports);
     EXPECT_EQ(std::string::npos, read().find("acct-A T9")) << read();
     EXPECT_NE(std::string::npos, read().find("acct-B T9 1 175"));
@@ -343,8 +359,9 @@ TEST_F(StoreRecharge, ALiftThatEndsADragOfTheStripBuysNothing)
 //       (save the windows named in CreditLedger.h, counted);
 //   (b) a server that credits every credit credits a purchase twice only
 //       where the credit's proof was lost (the link or the program ended
-//       before its answer came, a push took its answer's turn, the balance
-//       moved between the two requests around it);
+//       before its answer came, more pushes and answers owed came before it
+//       than its window weighs past, the balance moved between the two
+//       requests around it);
 //   (c) every open purchase goes at every login that lives long enough;
 //   (d) the player is told at most once a login, and in every login where a
 //       purchase stayed open after it went;
@@ -399,7 +416,7 @@ public:
     struct Sent {
         int account = 0, link = 0, silver = 0;
         bool applied = false, answered = false, disturbed = false;
-        int pushesAtSend = 0, answerTotal = 0;
+        int pushesAtSend = 0, owedAtSend = 0, answerTotal = 0;
     };
 
     // ---- the ledger's outlets ----
@@ -424,13 +441,13 @@ public:
         x.link = link_;
         x.silver = silver;
         x.pushesAtSend = pushesDelivered_;
-        // An earlier request's answer still owed may take this one's turn.
-        x.disturbed = totalsSent_ - 1 > answersDelivered_;
+        // Earlier requests' answers still owed take places of its window.
+        x.owedAtSend = totalsSent_ - 1 - answersDelivered_;
         sent_.push_back(x);
         up_.push_back({false, silver, int(sent_.size()) - 1});
         ++sentOnLink_[silver];
-        // Its turn: the count after the one answering the first request.
-        turnAt_ = std::max(countsDelivered_ + 2, totalsSent_ + 1);
+        countsAtCredit_ = countsDelivered_;
+        shownAtCredit_ = lastCount_;
         return true;
     }
     void finished(const std::string& order, int tier) override
@@ -451,16 +468,16 @@ public:
         Account& a = acc();
         const int s = kSilver[tier];
         ++a.finished[s];
-        if (countsDelivered_ != turnAt_)
-            return fail("(a) " + order + " finished by a count that is not its credit's turn");
+        if (countsDelivered_ <= countsAtCredit_)
+            return fail("(a) " + order + " finished by no count of its credit's window");
         // Backed by a credit of its amount not yet taken by another finish:
-        // one between the two counts weighed, or (the kept balance's road)
-        // one before them.
+        // one between the two counts weighed, or (the kept balance's road,
+        // the balance where it was at the send) one before.
         const bool pair = lastCount_ && prevCount_ && lastCount_->value - prevCount_->value == s;
-        const bool kept = lastCount_ && prevCount_ && lastCount_->value == prevCount_->value;
+        const bool kept = lastCount_ && shownAtCredit_ && lastCount_->value == shownAtCredit_->value;
         auto& unused = unusedCredits_[account_][s];
         for (auto it = unused.begin(); it != unused.end(); ++it)
-            if (pair ? *it > prevCount_->time && *it <= lastCount_->time : kept && *it <= prevCount_->time) {
+            if (pair ? *it > prevCount_->time && *it <= lastCount_->time : kept && *it <= lastCount_->time) {
                 unused.erase(it);
                 return;
             }
@@ -623,8 +640,11 @@ public:
             ++answersDelivered_;
             for (Sent& x : sent_)
                 if (x.link == link_ && x.answerTotal == c.answers) {
+                    // Its proof is lost where pushes and answers owed took
+                    // more places of the window than it leaves them.
                     x.answered = true;
-                    x.disturbed = x.disturbed || pushesDelivered_ != x.pushesAtSend;
+                    x.disturbed = x.disturbed || pushesDelivered_ - x.pushesAtSend + x.owedAtSend >
+                                                     store::CreditLedger::kPushesWeighed;
                 }
         }
         prevCount_ = lastCount_;
@@ -804,7 +824,8 @@ private:
         up_.clear();
         down_.clear();
         totalsRead_ = totalsSent_ = countsDelivered_ = pushesDelivered_ = answersDelivered_ = 0;
-        turnAt_ = -1;
+        countsAtCredit_ = 0;
+        shownAtCredit_.reset();
         pending_ = -1;
         lastCount_.reset();
         prevCount_.reset();
@@ -862,7 +883,8 @@ private:
     std::deque<Msg> up_;
     std::deque<Count> down_;
     int totalsRead_ = 0, totalsSent_ = 0, countsDelivered_ = 0, pushesDelivered_ = 0, answersDelivered_ = 0;
-    int turnAt_ = -1, pending_ = -1;
+    int countsAtCredit_ = 0, pending_ = -1;
+    std::optional<Count> shownAtCredit_; // the count the link showed when the credit went
     long time_ = 0;
     bool refusing_ = true, otherSinceTotal_ = false;
     std::optional<Count> lastCount_, prevCount_;
@@ -979,6 +1001,33 @@ TEST(CreditLedgerRoads, EachRoadEndsWithEveryPaymentCreditedAndNothingFinishedUn
          [](World& w) {
              EXPECT_FALSE(w.isOpen("T1")) << "its kept balance weighed before the second changes it";
              EXPECT_FALSE(w.isOpen("T2"));
+         }},
+        {"counts pushed before the server reads the credit (a map entry, the scene) as many as its window weighs past",
+         Mode::CreditsEvery,
+         [](World& w) {
+             w.pay(2, true);
+             w.drain();
+             w.pay(1, true);
+             for (int i = 0; i < store::CreditLedger::kPushesWeighed; ++i)
+                 w.push();
+             w.drain();
+         },
+         [](World& w) {
+             EXPECT_FALSE(w.isOpen("T1"));
+             EXPECT_FALSE(w.isOpen("T2")) << "finished on the link where it was paid";
+         }},
+        {"more counts pushed before the server reads the credit than its window weighs past", Mode::PairsOrders,
+         [](World& w) {
+             w.pay(2, true);
+             w.drain();
+             w.pay(1, true);
+             for (int i = 0; i <= store::CreditLedger::kPushesWeighed; ++i)
+                 w.push();
+             w.drain();
+         },
+         [](World& w) {
+             EXPECT_TRUE(w.isOpen("T2")) << "its proof beyond the window: open, told, finished at the next login";
+             EXPECT_EQ(1, w.told());
          }},
         {"a reward above the credit's amount pushed before the server reads the credit, which it refuses",
          Mode::PairsOrders,

@@ -33,7 +33,7 @@ void CreditLedger::loggedIn()
 
 void CreditLedger::linkGone()
 {
-    // A send in flight keeps the balances it would make: its turn never came.
+    // A send in flight keeps the balances it would make: its window never closed.
     loggedIn_ = false;
     told_ = false;
     totals_ = counts_ = 0;
@@ -51,8 +51,8 @@ void CreditLedger::count(long long coins)
     const long long before = lastCount_;
     lastCount_ = coins;
     haveCount_ = true;
-    if (!flight_.transaction.empty() && counts_ >= flight_.answerAt)
-        turn(before, coins);
+    if (!flight_.transaction.empty())
+        weigh(before, coins);
     sendNext();
 }
 
@@ -125,43 +125,49 @@ void CreditLedger::send(const std::string& transaction, Purchase& p)
     ++totals_;
     if (!wire_.credit(p.silver))
         return untried();
-    if (!wire_.askTotal()) {
-        tell(); // it left without the request whose answer weighs it
-        return;
+    // The answers to these come after every count already here; the last
+    // one after the answers to the link's earlier requests.
+    const int firstAfter = counts_ + 1;
+    for (int i = 0; i < kTotalsAfterCredit; ++i) {
+        if (!wire_.askTotal()) {
+            tell(); // it left without the requests whose answers weigh it
+            return;
+        }
+        ++totals_;
     }
-    ++totals_;
-    // The answer to the second request comes after every count already here
-    // and the one answering the first; and after the answers to the link's
-    // earlier requests.
     flight_.transaction = transaction;
-    flight_.answerAt = std::max(counts_ + 2, totals_);
+    flight_.windowEnd = std::max(firstAfter + kTotalsAfterCredit, totals_);
+    flight_.shownBefore = lastCount_;
     flight_.earlier = earlier;
 }
 
-void CreditLedger::turn(long long before, long long coins)
+// One count of the link while a credit's window is open: the pair it makes
+// with the count before.
+void CreditLedger::weigh(long long before, long long coins)
 {
-    const Flight f = flight_;
-    flight_ = Flight{};
-    auto it = open_.find(f.transaction);
-    if (it == open_.end())
+    auto it = open_.find(flight_.transaction);
+    if (it == open_.end()) {
+        flight_ = Flight{};
         return;
+    }
     Purchase& p = it->second;
     if (coins - before == p.silver) {
+        const std::string transaction = flight_.transaction;
+        flight_ = Flight{};
+        finish(transaction);
+        return;
+    }
+    if (counts_ < flight_.windowEnd)
+        return;
+    const Flight f = flight_;
+    flight_ = Flight{};
+    // The balance stayed where an earlier send whose window showed no credit
+    // put it: that send was taken, this one refused.
+    if (coins == f.shownBefore && std::find(f.earlier.begin(), f.earlier.end(), coins) != f.earlier.end()) {
         finish(f.transaction);
         return;
     }
-    // The balance left where an earlier send whose proof never came put it:
-    // that send was taken, this one refused.
-    if (coins == before && std::find(f.earlier.begin(), f.earlier.end(), before) != f.earlier.end()) {
-        finish(f.transaction);
-        return;
-    }
-    // Refused, or not read yet: this link weighs it no more; what earlier
-    // sends would have made says nothing once a turn came without it.
-    if (!p.kept.empty()) {
-        p.kept.clear();
-        keep_.keep(f.transaction, p.tier, p.kept);
-    }
+    // Refused, or its answer beyond the window: open, and told.
     tell();
 }
 

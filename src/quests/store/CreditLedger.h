@@ -19,33 +19,38 @@
 // The wire carries only the amount: credits of one amount are alike to the
 // server, and so they are to the ledger.
 //
-// How a credit is proved. Each send is "totalSilver", "increaseSilver", 
-// "totalSilver" on one link, and nothing else of ours goes until its turn:
-// the link's count at the position of the second "totalSilver" (counts come
-// in order, so its answer is that count or a later one). At the turn the
-// count and the one before it are weighed: the balance rose by exactly the
-// credit's amount: the server took it, the purchase is finished. Otherwise it
-// was refused or is not read yet: it stays open, the player is told (once a
-// login), and it goes again at the next login, this run or the next; no later
-// count of the link weighs it again, and the next purchase goes.
-// A send whose turn never came (the link or the program ended) keeps the
-// balances it would make. When the next send of that purchase finds the
-// balance at one of them and the server leaves it there, the earlier send was
-// taken and the repeat refused: finished.
+// How a credit is proved. Each send is "totalSilver", "increaseSilver", then
+// kTotalsAfterCredit more "totalSilver" on one link, and nothing else of ours
+// goes until its window closed. The window is the link's counts from the send
+// up to the position of the last request's answer were nothing pushed (counts
+// come in order, so every answer is that count or a later one). Its counts are
+// weighed in pairs, the balance shown before the send first: a rise of exactly
+// the credit's amount from one to the next: the server took it, the purchase
+// is finished. The answers to the first and second requests show the balance
+// before and after the server read the credit; up to kPushesWeighed counts the
+// server pushed before it read the credit still leave the second answer in the
+// window.
+// A window without that rise leaves the purchase open: the player is told
+// (once a login) and it goes again at the next login, this run or the next;
+// no later count of the link weighs it again, and the next purchase goes.
+// What its sends would have made stays kept (in the kept file, for the next
+// run too): a window whose counts were taken by pushes may hide a credit the
+// server took. When the next send of that purchase finds the balance at one
+// of them and the server leaves it there to its window's end, the earlier
+// send was taken and the repeat refused: finished.
 //
 // Windows the wire leaves open (no answer to "increaseSilver" names it):
-//   W1 the balance rises by exactly the credit's amount between the two
-//      counts weighed by other means than the credit (a reward, or a push
-//      that came before the server read the credit, showing such a change),
-//      and the credit is refused: finished uncredited.
-//   W2 a send's turn never came, the balance is at what it would have made
-//      by other means at the next send, and that send is refused: finished
-//      uncredited.
-//   W3 the server read the credit, but its answer never reached the ledger
-//      (the link or the program ended) or a push took the turn before it:
-//      the credit goes again; a server that credits every "increaseSilver"
-//      credits it twice, one that takes each order once leaves it open and
-//      told (without an earlier balance to match).
+//   W1 the balance rises by exactly the credit's amount between two counts of
+//      its window by other means than the credit (a reward, goods bought), and
+//      the credit is refused: finished uncredited.
+//   W2 a purchase's kept balance is met by other means at its next send, and
+//      that send is refused: finished uncredited.
+//   W3 the server took the credit, but its answer never reached the ledger
+//      (the link or the program ended first, or more than kPushesWeighed
+//      pushes came before it): the credit goes again; a server that credits
+//      every "increaseSilver" credits it twice, one that takes each order once
+//      refuses the repeat and the kept balance finishes it (save where the
+//      balance moved meanwhile: then it stays open, told at every login).
 #pragma once
 
 #include <cstddef>
@@ -57,7 +62,7 @@ namespace store {
 
 // What the ledger keeps across runs: for each purchase of the signed-in
 // account, by the platform store's transaction id, the balances its sends
-// whose turn never came would make.
+// whose window showed no credit would make.
 class I_CreditKeep {
 public:
     virtual ~I_CreditKeep() = default;
@@ -97,24 +102,28 @@ public:
     std::size_t openCount() const { return open_.size(); }
 
     static constexpr std::size_t kKeptBalances = 8; // per purchase, the latest
+    // "totalSilver" requests after each credit, and the pushes a window weighs past.
+    static constexpr int kTotalsAfterCredit = 5;
+    static constexpr int kPushesWeighed = kTotalsAfterCredit - 1;
 
 private:
     struct Purchase {
         std::string order;
         int tier = 0;
         int silver = 0;
-        std::vector<long long> kept; // balances of sends whose turn never came
+        std::vector<long long> kept; // balances of sends whose window showed no credit
         int tries = 0;               // sends, this run
         bool triedOnLink = false;
     };
     struct Flight {
         std::string transaction; // empty: nothing in flight
-        int answerAt = 0;        // the link's count position of its turn
+        int windowEnd = 0;       // the link's count position where its window closes
+        long long shownBefore = 0;      // the balance the link showed at the send
         std::vector<long long> earlier; // the balances kept before this send
     };
     void sendNext();
     void send(const std::string& transaction, Purchase& p);
-    void turn(long long before, long long coins);
+    void weigh(long long before, long long coins);
     void tell();
     void finish(const std::string& transaction);
 
