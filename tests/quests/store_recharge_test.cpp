@@ -262,7 +262,7 @@ TEST_F(StoreRecharge, TheLinksOwnEventsDriveTheCreditAndThePlayerIsToldWhileItWa
     coins(175); // pushed before the server read it
     coins(250);
     EXPECT_EQ(std::vector<std::string>{"p1001 role-7 MW1 vdrn_quenrix_chs6 6"}, sdk.reports);
-    EXPECT_EQ(std::vector<std::wstring>{L"充值待到账"}, tips) << "told once";
+    EXPECT_EQ((std::vector<std::wstring>{L"充值待到账", L"充值待到账"}), tips) << "told once a login";
 }
 
 // "store_credits.txt": what a send whose window showed no credit would make, by the

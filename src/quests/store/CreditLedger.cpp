@@ -94,6 +94,10 @@ void CreditLedger::sendNext()
 
 void CreditLedger::send(const std::string& transaction, Purchase& p)
 {
+    // A purchase that went before and is still open waits: the player hears
+    // it at the login where it goes again, whatever its window shows.
+    if (p.tries > 0 || !p.kept.empty())
+        tell();
     p.triedOnLink = true;
     ++p.tries;
     const std::vector<long long> earlier = p.kept;

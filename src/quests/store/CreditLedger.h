@@ -31,7 +31,9 @@
 // server pushed before it read the credit still leave the second answer in the
 // window.
 // A window without that rise leaves the purchase open: the player is told
-// (once a login) and it goes again at the next login, this run or the next;
+// (once a login, and at each login where an open purchase goes again, as a
+// server that never reads it closes no window) and it goes again at the next
+// login, this run or the next;
 // no later count of the link weighs it again, and the next purchase goes.
 // What its sends would have made stays kept (in the kept file, for the next
 // run too): a window whose counts were taken by pushes may hide a credit the
