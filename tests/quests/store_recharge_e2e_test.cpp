@@ -756,9 +756,6 @@ TEST_F(RechargePlay, ACreditRefusedOnceIsToldAndCreditedOnceAtTheNextLogin)
     nothingMoreCredited();
 }
 
-// The three roads below need the store's credit ledger that weighs each
-// credit at its own turn and keeps its proof by account and store
-// transaction; they are off until it is in.
 // The server refuses the 30 card's first credit (its proof not yet in),
 // then gives 375 coins of its own (a reward): a count that reaches the
 // balance the credit would make and proves nothing of it. Another 30 card
@@ -766,7 +763,7 @@ TEST_F(RechargePlay, ACreditRefusedOnceIsToldAndCreditedOnceAtTheNextLogin)
 // the refused one goes again at the next login. Each credited once, none
 // finished uncredited; against a server that takes each paid order once and
 // one that credits every credit asked for.
-TEST_F(RechargePlay, DISABLED_ARefusedCreditHoldsNoOtherPurchaseAndNoRewardFinishesIt)
+TEST_F(RechargePlay, ARefusedCreditHoldsNoOtherPurchaseAndNoRewardFinishesIt)
 {
     int coins = 0;
     for (const bool every : {false, true}) {
@@ -805,7 +802,7 @@ TEST_F(RechargePlay, DISABLED_ARefusedCreditHoldsNoOtherPurchaseAndNoRewardFinis
 // it read the answer. Account B signs in at the next start and pays for the
 // 6 card too: credited once to B. At the start after, A's purchase is
 // finished with the one credit it had: what proves A's credit is A's own.
-TEST_F(RechargePlay, DISABLED_WhatProvesOneAccountsCreditIsNoOtherAccountsProof)
+TEST_F(RechargePlay, WhatProvesOneAccountsCreditIsNoOtherAccountsProof)
 {
     openRecharge();
     serverSendsItsBalance(0);
@@ -845,7 +842,7 @@ TEST_F(RechargePlay, DISABLED_WhatProvesOneAccountsCreditIsNoOtherAccountsProof)
 // The server credits the 6 card and answers; before the game read the
 // answer, the start screen's 重试 replaces the link, with the 30 card paid
 // and open too. On the new link both are finished, each credited once.
-TEST_F(RechargePlay, DISABLED_ALinkReplacedBeforeTheAnswerWasReadWithAnotherPurchaseOpenFinishesBothOnce)
+TEST_F(RechargePlay, ALinkReplacedBeforeTheAnswerWasReadWithAnotherPurchaseOpenFinishesBothOnce)
 {
     openRecharge();
     serverSendsItsBalance(0);
