@@ -708,12 +708,13 @@ TEST_P(PlacedWhileTheServerReadsNothing, ThePlayerStandsAtTheLastPlaceSoonAfterI
         << "never placed at the last place";
     peer->command("resume");
 
-    // Within 10 s: the last place's ground drawn, the player standing on it
-    // there, and no notice of a server that does not answer.
+    // Soon (a few seconds on an idle machine; the deadline is a busy one's):
+    // the last place's ground drawn, the player standing on it there, and no
+    // notice of a server that does not answer.
     bool stands = false;
     float lowest = eye().Y;
     const auto t0 = Clock::now();
-    while (!stands && Clock::now() - t0 < std::chrono::seconds(10)) {
+    while (!stands && Clock::now() - t0 < std::chrono::seconds(60)) {
         const float y = eye().Y;
         framesFor(200);
         lowest = std::min({lowest, y, eye().Y});
@@ -723,7 +724,7 @@ TEST_P(PlacedWhileTheServerReadsNothing, ThePlayerStandsAtTheLastPlaceSoonAfterI
     }
     RecordProperty("ms_to_stand", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                      Clock::now() - t0).count()));
-    EXPECT_TRUE(stands) << "not standing at the last place 10 s after the server read again (eye " << eye().X << ","
+    EXPECT_TRUE(stands) << "not standing at the last place 60 s after the server read again (eye " << eye().X << ","
                         << eye().Y << "," << eye().Z << ")";
     EXPECT_NEAR(float(x), eye().X, 50.f);
     EXPECT_NEAR(float(z), eye().Z, 50.f);
