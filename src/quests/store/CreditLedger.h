@@ -22,19 +22,19 @@
 // How a credit is proved. Each send is "totalSilver", "increaseSilver", then
 // kTotalsAfterCredit more "totalSilver" on one link, and nothing else of ours
 // goes until its window closed. The window is the link's counts from the send
-// up to the position of the last request's answer were nothing pushed (counts
-// come in order, so every answer is that count or a later one). Its counts are
-// weighed in pairs, the balance shown before the send first: a rise of exactly
-// the credit's amount from one to the next: the server took it, the purchase
-// is finished. The answers to the first and second requests show the balance
-// before and after the server read the credit; up to kPushesWeighed counts the
-// server pushed before it read the credit still leave the second answer in the
-// window.
+// up to the position of the last request's answer if nothing were pushed
+// (counts come in order, so every answer is that count or a later one). Its
+// counts are weighed in pairs, the balance shown before the send first: a
+// rise of exactly the credit's amount from one to the next: the server took
+// it, the purchase is finished. The answers to the first and second requests
+// show the balance before and after the server read the credit; up to
+// kPushesWeighed counts the server pushed before it read the credit still
+// leave the second answer in the window.
 // A window without that rise leaves the purchase open: the player is told
 // (once a login, and at each login where an open purchase goes again, as a
 // server that never reads it closes no window) and it goes again at the next
-// login, this run or the next;
-// no later count of the link weighs it again, and the next purchase goes.
+// login, this run or the next; no later count of the link weighs it again,
+// and the next purchase goes.
 // What its sends would have made stays kept (in the kept file, for the next
 // run too): a window whose counts were taken by pushes may hide a credit the
 // server took. When the next send of that purchase finds the balance at one
