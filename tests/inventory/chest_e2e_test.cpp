@@ -23,9 +23,8 @@ protected:
     bool start(PeerProcess& peer, bool lockOn)
     {
         make(lockOn);
-        bool connected = false;
-        net.onConnect = [&](bool ok) { connected = ok; };
-        if (!peer.ok() || !net.start("127.0.0.1", peer.port()) || !until([&] { return connected; }))
+        const auto connected = nettest::watchConnect(net);
+        if (!peer.ok() || !net.start("127.0.0.1", peer.port()) || !until([&] { return *connected; }))
             return false;
         return net.enterMap(L"", L"0") && until([&] { return bag->getItemCount(4) == 64; });
     }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,17 @@ inline bool pumpUntil(const std::function<bool()>& done, const std::function<voi
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// A client's connect outcome, in a flag its callback shares: a later outcome
+// (a failed reconnection calls onConnect again) writes into no finished
+// frame of the test's.
+template <class Client>
+std::shared_ptr<bool> watchConnect(Client& client)
+{
+    auto up = std::make_shared<bool>(false);
+    client.onConnect = [up](bool ok) { *up = ok; };
+    return up;
 }
 
 // A loopback port with no listener behind it.

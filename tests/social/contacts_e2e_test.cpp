@@ -42,9 +42,8 @@ protected:
     }
     bool connect()
     {
-        bool connected = false;
-        net.onConnect = [&](bool ok) { connected = ok; };
-        return peer.ok() && net.start("127.0.0.1", peer.port()) && until([&] { return connected; });
+        const auto connected = nettest::watchConnect(net);
+        return peer.ok() && net.start("127.0.0.1", peer.port()) && until([&] { return *connected; });
     }
     bool until(const std::function<bool()>& done)
     {

@@ -136,9 +136,8 @@ protected:
 
 TEST_F(HomePlay, RefusedAppliesGrantedEchoedRemovedRefusedAgain)
 {
-    bool connected = false;
-    net.onConnect = [&](bool ok) { connected = ok; };
-    ASSERT_TRUE(peer.ok() && net.start("127.0.0.1", peer.port()) && until([&] { return connected; }));
+    const auto connected = nettest::watchConnect(net);
+    ASSERT_TRUE(peer.ok() && net.start("127.0.0.1", peer.port()) && until([&] { return *connected; }));
     ui_->start();
     enterMap();
     wirePlayer();
