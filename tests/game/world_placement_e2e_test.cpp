@@ -56,6 +56,12 @@ constexpr int kPlayer = 1; // the peer's player
 
 class PlacedAgainAndAgain : public ::testing::Test {
 protected:
+    // The client driver's main-thread queue: the renderer attaches its meshes
+    // through it. First, so that it goes last: the renderer's thread posts to
+    // it until the map layer that owns the renderer is gone.
+    std::mutex taskLock;
+    std::deque<std::function<void()>> tasks;
+
     std::unique_ptr<testpeer::PeerProcess> peer;
     RealModule realUpdates{"UpdateInfo"}, realCubes{"OptCube"}, realCamera{"CameraEx"}, realPlayer{"LocPlayer"},
         realMap{"MapLayer"};
@@ -68,9 +74,6 @@ protected:
     KeyState keys; // the program's key commands: a revival's goto reaches the camera controller
     ScopedPublish publishKeys{svc::KeyState, static_cast<I_KeyState*>(&keys)};
 
-    // The client driver's main-thread queue: the renderer attaches its meshes through it.
-    std::mutex taskLock;
-    std::deque<std::function<void()>> tasks;
     int frameCount = 0;
 
     void SetUp() override
