@@ -23,10 +23,8 @@ protected:
     bool start(PeerProcess& peer, bool lockOn)
     {
         make(lockOn);
-        const auto connected = nettest::watchConnect(net);
-        if (!peer.ok() || !net.start("127.0.0.1", peer.port()) || !until([&] { return *connected; }))
-            return false;
-        return net.enterMap(L"", L"0") && until([&] { return bag->getItemCount(4) == 64; });
+        return nettest::connectTo(net, peer.port()) && net.enterMap(L"", L"0") &&
+               until([&] { return bag->getItemCount(4) == 64; });
     }
     bool openChest()
     {

@@ -63,9 +63,7 @@ protected:
 
 TEST_F(PagesPlay, ARecipeIsCraftedFromTheServersBagAndAHelmetIsWornAndTakenOff)
 {
-    const auto connected = nettest::watchConnect(net);
-    ASSERT_TRUE(peer.ok());
-    ASSERT_TRUE(net.start("127.0.0.1", peer.port()) && until([&] { return *connected; }));
+    ASSERT_TRUE(nettest::connectTo(net, peer.port()));
     ASSERT_TRUE(net.enterMap(L"", L"0"));
     ASSERT_TRUE(until([&] { return bag->getItemCount(14) == 3 && bag->getItemCount(3001) == 1; }));
     ASSERT_TRUE(served("worn"));

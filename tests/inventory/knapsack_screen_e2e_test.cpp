@@ -61,9 +61,7 @@ protected:
 
 TEST_F(ScreenPlay, TapsOnTheGridMoveItemsAndTheCellsFollowTheServer)
 {
-    const auto connected = nettest::watchConnect(net);
-    ASSERT_TRUE(peer.ok());
-    ASSERT_TRUE(net.start("127.0.0.1", peer.port()) && until([&] { return *connected; }));
+    ASSERT_TRUE(nettest::connectTo(net, peer.port()));
     ASSERT_TRUE(net.enterMap(L"", L"0"));
     // The peer's bag: 20 planks in 0, 8 logs in 1, a hoe in 2, 3 apples in 9, 64 cobblestone in 10.
     ASSERT_TRUE(until([&] { return bag->getItemCount(4) == 64; }));

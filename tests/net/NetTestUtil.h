@@ -31,15 +31,16 @@ inline bool pumpUntil(const std::function<bool()>& done, const std::function<voi
     }
 }
 
-// A client's connect outcome, in a flag its callback shares: a later outcome
-// (a failed reconnection calls onConnect again) writes into no finished
-// frame of the test's.
+// Starts a client on a loopback port (0: none) and pumps it until it is
+// connected. The outcome lands in a flag its callback shares: a failed
+// reconnection calls onConnect again long after this returned.
 template <class Client>
-std::shared_ptr<bool> watchConnect(Client& client)
+bool connectTo(Client& client, int port)
 {
-    auto up = std::make_shared<bool>(false);
+    const auto up = std::make_shared<bool>(false);
     client.onConnect = [up](bool ok) { *up = ok; };
-    return up;
+    return port > 0 && client.start("127.0.0.1", port) &&
+           pumpUntil([up] { return *up; }, [&client] { client.update(); });
 }
 
 // A loopback port with no listener behind it.

@@ -136,8 +136,7 @@ protected:
 
 TEST_F(HomePlay, RefusedAppliesGrantedEchoedRemovedRefusedAgain)
 {
-    const auto connected = nettest::watchConnect(net);
-    ASSERT_TRUE(peer.ok() && net.start("127.0.0.1", peer.port()) && until([&] { return *connected; }));
+    ASSERT_TRUE(nettest::connectTo(net, peer.port()));
     ui_->start();
     enterMap();
     wirePlayer();

@@ -49,8 +49,7 @@ protected:
     }
     bool connect()
     {
-        const auto connected = nettest::watchConnect(net);
-        return peer.ok() && net.start("127.0.0.1", peer.port()) && until([&] { return *connected; });
+        return nettest::connectTo(net, peer.port());
     }
     bool until(const std::function<bool()>& done)
     {

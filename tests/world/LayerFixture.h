@@ -104,11 +104,8 @@ struct Layer : ::testing::Test, Clocked {
     void SetUp() override
     {
         engine.block.showTip = [this](const wchar_t* t) { tips.push_back(t); };
-        const auto connected = nettest::watchConnect(client);
         client.init();
-        ASSERT_TRUE(peer.ok());
-        ASSERT_TRUE(client.start("127.0.0.1", peer.port()));
-        ASSERT_TRUE(nettest::pumpUntil([&] { return *connected; }, [&] { client.update(); }));
+        ASSERT_TRUE(nettest::connectTo(client, peer.port()));
         ASSERT_TRUE(peer.waitEvent("accepted").has_value());
 
         layer = std::make_unique<MapLayer>();
