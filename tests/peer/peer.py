@@ -66,14 +66,25 @@ Commands:
                    them: the frame index (i32), then SIZE - 4 bytes of index & 255
   stall            stop reading from the client (its send queue fills up)
   resume           read again
-  silver stall     stop reading at the client's next "increaseSilver", before
-                   it is taken (event stalled {what: "increaseSilver"}); a link
-                   closed meanwhile never had it read; "resume" reads it
+  silver stall [AMOUNT]   stop reading at the client's next "increaseSilver"
+                   (of AMOUNT silver if given), before it is taken (event
+                   stalled {what: "increaseSilver", amount}); a link closed
+                   meanwhile never had it read; "resume" reads it
   silver refuse    refuse the client's next "increaseSilver" though its order
                    is paid (the payment's proof not yet in at the server)
-  silver give N    with --store: the balance changes by N by the server's own
-                   doing (a reward, goods bought on another device), and the
-                   new count ("钱币数量同步") goes to the client at once
+  silver give N [quiet]   with --store: the balance changes by N by the server's
+                   own doing (a reward, goods bought on another device), and
+                   the new count ("钱币数量同步") goes to the client at once;
+                   with "quiet" no count goes (the client sees it in the next)
+  silver push [N]  the balance as it stands now sent N times (1 if not given)
+                   as counts ("钱币数量同步") nobody asked for, as a server
+                   pushes it when it likes; the server reads nothing meanwhile
+                   that it had not read (event served {what: "pushed total",
+                   count, silver})
+  silver mute on|off   "totalSilver" read and its answer kept back while on
+                   (event muted {what: "total silver", silver}): the answers
+                   never reach the client if its link goes first; "off" sends
+                   the ones kept back, in order, each with the balance it had
   close            close the client's connection
   unlisten         stop accepting connections (a reconnection then fails)
   json CMD TEXT    send JSON command 160 {"cmdType": CMD, "context": TEXT}
@@ -574,6 +585,14 @@ def is_command(ev, name):
     return ev.get("id") == 21 and (ev.get("fields") or {}).get("cmdType") == name
 
 
+def silver_amount(ev):
+    """The amount of the client's "increaseSilver"; -1 when it names none."""
+    try:
+        return int((ev.get("fields") or {}).get("context") or "")
+    except ValueError:
+        return -1
+
+
 def decode_body(body, decoders=None):
     """One client frame body as an event dictionary."""
     ev = {"ev": "frame", "size": len(body)}
@@ -908,7 +927,8 @@ class Peer:
         self.quests = quests.Quests(self, args.quests, self.bag) if args.quests is not None else None
         self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
         self.silver = 0
-        self.stall_at_silver = False
+        self.stall_at_silver = None  # None, or the amount of the credit to stall at (0: any)
+        self.muted_totals = None     # None, or the balances of the answers kept back
         self.refuse_next_silver = False
         self.credit_every = args.credit_every
         self.link_account = None  # the account of the link's "login"
@@ -953,6 +973,8 @@ class Peer:
                 if not busy:
                     old, self.conn = self.conn, conn
                     self.link_account = None  # a new link: nobody signed in on it yet
+                    if self.muted_totals:
+                        self.muted_totals = []  # answers kept back went with the old link
             if busy:
                 # One game at a time: the game that plays keeps its link, the
                 # newcomer is let go (the server list names this server full
@@ -995,11 +1017,12 @@ class Peer:
             if body is None:
                 break
             ev = decode_body(body)
-            if self.stall_at_silver and is_command(ev, "increaseSilver"):
+            if self.stall_at_silver is not None and is_command(ev, "increaseSilver") and \
+                    self.stall_at_silver in (0, silver_amount(ev)):
                 # Held as if still unread: read on "resume", never if the link goes first.
-                self.stall_at_silver = False
+                self.stall_at_silver = None
                 self.reading.clear()
-                self.emit({"ev": "stalled", "what": "increaseSilver"})
+                self.emit({"ev": "stalled", "what": "increaseSilver", "amount": silver_amount(ev)})
                 while not self.reading.wait(0.05) and self.conn is conn:
                     pass
                 if self.conn is not conn:
@@ -1200,12 +1223,13 @@ class Peer:
         if self.eating:
             self.eating.answer(ev)
 
-    def grant_coins(self, amount):
+    def grant_coins(self, amount, quiet=False):
         """Coins the game server gives (a reward): the store keeps the balance,
-        and the client's coin counter is told the new one."""
+        and the client's coin counter is told the new one (unless quiet)."""
         if self.store:
             self.store.coins += amount
-            self.store.send_coins()
+            if not quiet:
+                self.store.send_coins()
         self.emit({"ev": "served", "what": "coins", "amount": amount,
                    "coins": self.store.coins if self.store else None})
 
@@ -1245,11 +1269,41 @@ class Peer:
             self.store.coins += amount  # the store's coins are the silver the player holds
         self.emit({"ev": "served", "what": "silver", "amount": amount, "order": order, "silver": self.silver})
 
+    def balance(self):
+        return self.store.coins if self.store else self.silver
+
     def send_total_silver(self):
-        """The answer to "totalSilver": the balance as the coin count ("钱币数量同步")."""
-        total = self.store.coins if self.store else self.silver
-        self.send_named("钱币数量同步", struct.pack("<i", total))
+        """The answer to "totalSilver": the balance as the coin count ("钱币数量同步");
+        kept back while muted."""
+        if self.muted_totals is not None:
+            self.muted_totals.append(self.balance())
+            self.emit({"ev": "muted", "what": "total silver", "silver": self.balance()})
+            return
+        self.send_named("钱币数量同步", struct.pack("<i", self.balance()))
         self.emit({"ev": "served", "what": "total silver", "silver": self.silver})
+
+    def silver_command(self, args):
+        if args[0] == "stall" and len(args) <= 2:
+            self.stall_at_silver = int(args[1]) if len(args) == 2 else 0
+        elif args == ["refuse"]:
+            self.refuse_next_silver = True
+        elif args[0] == "give" and (len(args) == 2 or args[2:] == ["quiet"]):
+            self.grant_coins(int(args[1]), quiet=len(args) == 3)
+        elif args[0] == "push" and len(args) <= 2:
+            count = int(args[1]) if len(args) == 2 else 1
+            for _ in range(count):
+                self.send_named("钱币数量同步", struct.pack("<i", self.balance()))
+            self.emit({"ev": "served", "what": "pushed total", "count": count, "silver": self.balance()})
+        elif args == ["mute", "on"]:
+            if self.muted_totals is None:
+                self.muted_totals = []
+        elif args == ["mute", "off"]:
+            kept, self.muted_totals = self.muted_totals or [], None
+            for total in kept:
+                self.send_named("钱币数量同步", struct.pack("<i", total))
+                self.emit({"ev": "served", "what": "total silver", "silver": self.silver})
+        else:
+            raise ValueError("silver " + " ".join(args))
 
     def leap(self, pos):
         """The server's order to leave the map the client shows for another
@@ -1330,12 +1384,8 @@ class Peer:
                 self.send_bytes(bytes.fromhex(args[0] if args else ""))
             elif cmd == "flood":
                 self.flood(int(args[0]), int(args[1]))
-            elif cmd == "silver" and args[:1] == ["stall"]:
-                self.stall_at_silver = True
-            elif cmd == "silver" and args[:1] == ["refuse"]:
-                self.refuse_next_silver = True
-            elif cmd == "silver" and args[:1] == ["give"] and len(args) == 2:
-                self.grant_coins(int(args[1]))
+            elif cmd == "silver" and args:
+                self.silver_command(args)
             elif cmd == "stall":
                 self.reading.clear()
             elif cmd == "resume":

@@ -25,6 +25,7 @@
 
 #include "core/data/DataCenter.h"
 #include "inventory/BagKit.h"
+#include "net/AccountFile.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
 #include "quests/store/StoreUI.h"
@@ -53,6 +54,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -430,6 +432,34 @@ protected:
     {
         ASSERT_TRUE(client_->getBackPack()->totalSilver());
         EXPECT_TRUE(ordersAndCreditsUpToTheTotal(true).empty()) << "credited again";
+    }
+
+    // The server reads nothing more from the link's next credit on (of
+    // `amount` silver if given), which it holds unread until "resume".
+    void holdNextCredit(int amount = 0)
+    {
+        take(amount ? "silver stall " + std::to_string(amount) : std::string("silver stall"));
+    }
+    nlohmann::json stalledCredit()
+    {
+        auto stalled = peer_->waitFor([](const nlohmann::json& e) { return e.value("ev", "") == "stalled"; }, 60000,
+                                      [this] { idle(); });
+        EXPECT_TRUE(stalled) << "no credit left to be held";
+        return stalled.value_or(nlohmann::json::object());
+    }
+    // The server pushes its balance `n` times, unasked; the game has read them.
+    void serverPushesItsBalance(int n)
+    {
+        take("silver push " + std::to_string(n));
+        markerThrough();
+    }
+    // The next start, once the game has read the login's count: anything
+    // the store sends at the login has left.
+    void nextStartSettled()
+    {
+        restart();
+        ASSERT_TRUE(served("store"));
+        markerThrough();
     }
 
     std::string lastAlert() const
@@ -929,6 +959,152 @@ TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
     ASSERT_TRUE(until([&] { return sdk::storekit::SKPaymentQueue::defaultQueue().transactions().empty(); }));
     openRecharge();
     expectCoins(75);
+    nothingMoreCredited();
+}
+
+// The server holds the 30 card's credit unread; the 6 card is paid
+// meanwhile, and the server pushes its balance five times before it reads
+// on and takes both. Each is credited once and finished on the link, and
+// the next start sends nothing and tells nothing: against a server that
+// takes each paid order once and one that credits every credit asked for.
+TEST_F(RechargePlay, ACardPaidWhileAnotherCreditIsHeldUnderPushedCountsIsCreditedOnceAndBothFinish)
+{
+    int coins = 0;
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every ? "a server that credits every credit" : "a server that takes each paid order once");
+        creditEvery_ = every;
+        restart();
+        openRecharge();
+        holdNextCredit();
+        buy(1, "vdrn_quenrix_chs5");
+        EXPECT_EQ(375, stalledCredit().value("amount", 0));
+        buy(0, "vdrn_quenrix_chs6");
+        ASSERT_TRUE(until([&] { return openPurchases().size() == 2; })) << "the 6 card not paid";
+        serverPushesItsBalance(5);
+        take("resume");
+        ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "left open";
+        expectCoins(coins += 450);
+
+        nextStartSettled();
+        EXPECT_NE(L"充值待到账", tip());
+        nothingMoreCredited();
+        openRecharge();
+        expectCoins(coins);
+        ui_->eventKey(release(80));
+    }
+}
+
+// The 30 and the 6 card are paid after the run. At the next start both go,
+// one after the other: the server holds the first credit while it pushes
+// its balance once more (as it does at the login, for the map entry and
+// for the scene), and the second while it pushes three times. Each is
+// credited once and finished on the link: against a server that takes each
+// paid order once and one that credits every credit asked for.
+TEST_F(RechargePlay, TheSecondPurchaseAtALoginWithCountsPushedBeforeItsCreditIsReadIsCreditedOnce)
+{
+    int coins = 0;
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every ? "a server that credits every credit" : "a server that takes each paid order once");
+        creditEvery_ = every;
+        restart();
+        openRecharge();
+        store_->setOutcome("vdrn_quenrix_chs6", "deferred");
+        store_->setOutcome("vdrn_quenrix_chs5", "deferred");
+        press(0, "vdrn_quenrix_chs6");
+        ASSERT_TRUE(until([&] { return deferred() == 1 && store().pendingTier() == 0; }));
+        press(1, "vdrn_quenrix_chs5");
+        ASSERT_TRUE(until([&] { return deferred() == 2 && store().pendingTier() == 0; }));
+        endRun();
+        ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs6", "purchased"));
+        ASSERT_TRUE(store_->decideDeferred("vdrn_quenrix_chs5", "purchased"));
+        peer_.reset();
+        startPeer();
+        holdNextCredit();
+        startRun();
+        const int first = stalledCredit().value("amount", 0);
+        take("silver push 1");
+        holdNextCredit();
+        take("resume");
+        EXPECT_EQ(first == 75 ? 375 : 75, stalledCredit().value("amount", 0));
+        serverPushesItsBalance(3);
+        take("resume");
+        ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "left open";
+        openRecharge();
+        expectCoins(coins += 450);
+
+        nextStartSettled();
+        EXPECT_NE(L"充值待到账", tip());
+        nothingMoreCredited();
+        openRecharge();
+        expectCoins(coins);
+        ui_->eventKey(release(80));
+    }
+}
+
+// A server that credits every credit asked for. The 30 card's credit is
+// held while the 6 card is paid; the server reads on, and the 30 card is
+// finished on the first answers after its credit, while its later answers
+// are still on their way. The 6 card's credit goes, and the server pushes
+// its balance once before it reads it. Credited once: the next start sends
+// nothing.
+TEST_F(RechargePlay, ACreditSentWhileTheLastOnesAnswersAreOwedIsWeighedPastThemAndCreditedOnce)
+{
+    creditEvery_ = true;
+    restart();
+    openRecharge();
+    holdNextCredit();
+    buy(1, "vdrn_quenrix_chs5");
+    EXPECT_EQ(375, stalledCredit().value("amount", 0));
+    buy(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return openPurchases().size() == 2; })) << "the 6 card not paid";
+    holdNextCredit(75);
+    take("resume");
+    EXPECT_EQ(75, stalledCredit().value("amount", 0));
+    ASSERT_TRUE(until([&] { return openPurchases().size() == 1; })) << "the 30 card not finished on its answers";
+    serverPushesItsBalance(1);
+    take("resume");
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "left open";
+    expectCoins(450);
+
+    nextStartSettled();
+    EXPECT_NE(L"充值待到账", tip());
+    nothingMoreCredited();
+    openRecharge();
+    expectCoins(450);
+}
+
+// A line of the older form of the kept file ("<order> <balance> <tier>"),
+// left by an earlier version of the game, names order MW000002, the 30 card
+// and 375 coins. The local world starts afresh, as one that keeps no
+// orders does: its orders count from MW000001 again. The 30 card is bought
+// and credited (375 coins); the 30 card is bought again, its order now
+// MW000002, and the server refuses its first credit. The old line is no
+// proof of this purchase: it stays open and is credited at the next login.
+TEST_F(RechargePlay, AnOlderFormLineOfAnotherPurchaseWithTheSameOrderAndTierFinishesNothing)
+{
+    {
+        std::ofstream older(accountfile::path("store_credits.txt"));
+        ASSERT_TRUE(older << "MW000002 375 2\n") << "no data folder";
+    }
+    openRecharge();
+    const nlohmann::json first = buy(1, "vdrn_quenrix_chs5");
+    ASSERT_EQ("MW000001", first.value("order", ""));
+    EXPECT_EQ(std::vector<std::string>{"MW000001 375"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+    expectCoins(375);
+
+    take("silver refuse");
+    const nlohmann::json second = buy(1, "vdrn_quenrix_chs5");
+    ASSERT_EQ("MW000002", second.value("order", ""));
+    EXPECT_EQ(std::vector<std::string>{"refused 375"}, ordersAndCreditsUpToTheTotal());
+    ASSERT_TRUE(until([&] { return tip() == L"充值待到账"; }));
+
+    linkFails();
+    reconnectionTime();
+    EXPECT_EQ(std::vector<std::string>{"MW000002 375"}, ordersAndCreditsUpToTheTotal())
+        << "finished by the older line, never credited";
+    ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
+    expectCoins(750);
     nothingMoreCredited();
 }
 
