@@ -3,6 +3,8 @@
 #include "base/PathLimits.h"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include "BuildPaths.h"  // paths of this build
 
 namespace fs = std::filesystem;
@@ -247,6 +250,46 @@ void setResourceRoot(const std::string& root) { g_resourceRoot = root; }
 
 namespace {
 
+// A write killed between its temporary file and the rename leaves
+// "<name>.tmp<pid>" beside the file: the next write of that file removes
+// those whose process is gone. Only plain files of the user's own by that
+// very pattern go, by their name in the folder: a link is never followed,
+// and a temporary of a writer still running stays.
+void removeStaleTemporaries(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR* d = ::fdopendir(dirFd);
+    if (!d) {
+        ::close(dirFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid <= 0 || pid == ::getpid() || (::kill(pid, 0) != 0 ? errno != ESRCH : true))
+            continue; // ours, or a writer that may still run
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        stale.push_back(name);
+    }
+    for (const std::string& name : stale)
+        ::unlinkat(dirFd, name.c_str(), 0);
+    ::closedir(d); // closes dirFd
+}
+
 // Writes a temporary file beside `path` and renames it over it. A negative
 // `mode` lets the new file take the old one's permissions (a new file gets the
 // user's umask); otherwise the file gets exactly `mode`. On failure the old
@@ -257,6 +300,7 @@ bool writeAtomically(const std::string& path, const std::string& bytes, int mode
     const bool replacing = mode < 0 && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     ::unlink(tmp.c_str()); // a leftover of an earlier process with this id
+    removeStaleTemporaries(path);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           mode < 0 ? 0666 : mode);
     if (fd < 0)

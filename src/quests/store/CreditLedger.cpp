@@ -2,8 +2,19 @@
 #include "quests/store/CreditLedger.h"
 
 #include <algorithm>
+#include <climits>
+
+// CREDIT_LEDGER_FAULT=N (a test build's switch, never the shipped program's)
+// puts back one known fault, so that the simulation can be shown to find it.
+#ifndef CREDIT_LEDGER_FAULT
+#define CREDIT_LEDGER_FAULT 0
+#endif
 
 namespace store {
+
+namespace {
+constexpr bool fault(int n) { return CREDIT_LEDGER_FAULT == n; }
+} // namespace
 
 void CreditLedger::paid(const std::string& transaction, const std::string& order, int tier, int silver)
 {
@@ -18,7 +29,7 @@ void CreditLedger::paid(const std::string& transaction, const std::string& order
     p.order = order;
     p.tier = tier;
     p.silver = silver;
-    p.kept = keep_.kept(transaction, order, tier);
+    p.kept = keep_.kept(keyOf(transaction, p), order, tier);
     if (!loggedIn_)
         tell(); // it goes at the next login
     sendNext();
@@ -38,6 +49,9 @@ void CreditLedger::linkGone()
     told_ = false;
     totals_ = counts_ = 0;
     haveCount_ = probed_ = false;
+    answered_ = countsBeforeAsking_ = 0;
+    unproven_.clear();
+    heldOnLink_ = false;
     flight_ = Flight{};
     for (auto& [t, p] : open_)
         p.triedOnLink = false;
@@ -48,6 +62,8 @@ void CreditLedger::count(long long coins)
     if (!loggedIn_)
         return;
     ++counts_;
+    if (totals_ == 0)
+        ++countsBeforeAsking_; // pushes: nothing of ours was asked yet
     const long long before = lastCount_;
     lastCount_ = coins;
     haveCount_ = true;
@@ -64,8 +80,12 @@ void CreditLedger::sendNext()
 {
     if (!loggedIn_ || !flight_.transaction.empty())
         return;
+    if (fault(2) && heldOnLink_)
+        return;
     auto next = open_.end();
     auto matches = [this](const Purchase& p) {
+        if (fault(6))
+            return false;
         return std::find(p.kept.begin(), p.kept.end(), lastCount_) != p.kept.end();
     };
     for (auto it = open_.begin(); it != open_.end(); ++it) {
@@ -109,44 +129,68 @@ void CreditLedger::send(const std::string& transaction, Purchase& p)
     for (auto& [t, other] : open_)
         if (&other != &p && !other.kept.empty()) {
             other.kept.clear();
-            keep_.keep(t, other.tier, other.kept);
+            keep_.keep(keyOf(t, other), other.tier, other.kept);
         }
     if (std::find(p.kept.begin(), p.kept.end(), lastCount_) == p.kept.end())
         p.kept.clear();
     p.kept.push_back(lastCount_ + p.silver);
     if (p.kept.size() > kKeptBalances)
         p.kept.erase(p.kept.begin());
-    keep_.keep(transaction, p.tier, p.kept);
+    keep_.keep(keyOf(transaction, p), p.tier, p.kept);
     auto untried = [&] {
         if (p.kept != earlier) {
             p.kept = earlier;
-            keep_.keep(transaction, p.tier, p.kept);
+            keep_.keep(keyOf(transaction, p), p.tier, p.kept);
         }
         tell();
     };
+    // Where the counts stand (see the header): some counts here are surely
+    // pushes; every other one since the last answer known to have come may
+    // be one too, standing in for an answer still owed. The send asks once
+    // more for each, so that its window reaches past them and still closes
+    // on counts sure to come.
+    const int before = totals_;
+    const int pushesAtLeast = std::max(countsBeforeAsking_, counts_ - before);
+    const int hidden = std::max(0, counts_ - answered_ - pushesAtLeast);
+    const int extra = fault(9) || fault(10) ? 0 : std::min(hidden, kHiddenCovered);
+    const int requests = kTotalsAfterCredit + extra;
     if (!wire_.askTotal())
         return untried();
     ++totals_;
     if (!wire_.credit(p.silver))
         return untried();
-    // The answers to these come after every count already here; the last
-    // one after the answers to the link's earlier requests.
-    const int firstAfter = counts_ + 1;
-    for (int i = 0; i < kTotalsAfterCredit; ++i) {
+    for (int i = 0; i < requests; ++i) {
         if (!wire_.askTotal()) {
             tell(); // it left without the requests whose answers weigh it
             return;
         }
         ++totals_;
     }
+    // The answer to the send's first request stands at the earliest after
+    // every count here and every answer still owed; the first count the
+    // server can make after it read the credit, one later.
+    const int first = before + pushesAtLeast + 1;
     flight_.transaction = transaction;
-    flight_.windowEnd = std::max(firstAfter + kTotalsAfterCredit, totals_);
+    flight_.silver = p.silver;
+    flight_.firstWeighed = fault(11) ? counts_ + 1 : first + 1;
+    flight_.windowEnd = first + requests;
+    if (fault(7))
+        --flight_.windowEnd;
+    if (fault(8))
+        ++flight_.windowEnd;
+    if (fault(9))
+        flight_.windowEnd = counts_ + 1 + requests;
+    if (fault(1))
+        flight_.windowEnd = INT_MAX;
     flight_.shownBefore = lastCount_;
+    flight_.stayed = true;
     flight_.earlier = earlier;
+    unproven_.push_back({p.silver, before + 1});
 }
 
 // One count of the link while a credit's window is open: the pair it makes
-// with the count before.
+// with the count before, once the count may be one the server made after it
+// read the credit.
 void CreditLedger::weigh(long long before, long long coins)
 {
     auto it = open_.find(flight_.transaction);
@@ -155,10 +199,35 @@ void CreditLedger::weigh(long long before, long long coins)
         return;
     }
     Purchase& p = it->second;
-    if (coins - before == p.silver) {
-        const std::string transaction = flight_.transaction;
+    flight_.stayed = fault(12) ? coins == flight_.shownBefore : flight_.stayed && coins == flight_.shownBefore;
+    const bool rise = fault(5) ? coins == flight_.shownBefore + p.silver : coins - before == p.silver;
+    if (counts_ >= flight_.firstWeighed && rise) {
+        const Flight f = flight_;
         flight_ = Flight{};
-        finish(transaction);
+        // The server read a credit of this amount before it made this
+        // count: its answers to every request before the earliest send of
+        // the link this credit can be came before it.
+        for (const auto& [silver, firstTotal] : unproven_)
+            if (silver == p.silver) {
+                answered_ = std::max(answered_, firstTotal);
+                break;
+            }
+        unproven_.erase(std::remove_if(unproven_.begin(), unproven_.end(),
+                                       [&](const auto& u) { return u.second <= answered_; }),
+                        unproven_.end());
+        // A send made where its own earlier send would have left the balance
+        // shows a second credit of the amount: the earlier one was taken too.
+        const bool second = std::find(f.earlier.begin(), f.earlier.end(), f.shownBefore) != f.earlier.end();
+        finish(f.transaction); // (p is gone with it)
+        if (!second)
+            return;
+        const int silver = f.silver;
+        for (auto& [t, other] : open_)
+            if (other.silver == silver) {
+                const std::string alsoTaken = t;
+                finish(alsoTaken);
+                break;
+            }
         return;
     }
     if (counts_ < flight_.windowEnd)
@@ -167,11 +236,12 @@ void CreditLedger::weigh(long long before, long long coins)
     flight_ = Flight{};
     // The balance stayed where an earlier send whose window showed no credit
     // put it: that send was taken, this one refused.
-    if (coins == f.shownBefore && std::find(f.earlier.begin(), f.earlier.end(), coins) != f.earlier.end()) {
+    if (f.stayed && std::find(f.earlier.begin(), f.earlier.end(), f.shownBefore) != f.earlier.end()) {
         finish(f.transaction);
         return;
     }
     // Refused, or its answer beyond the window: open, and told.
+    heldOnLink_ = true;
     tell();
 }
 
@@ -183,7 +253,13 @@ void CreditLedger::finish(const std::string& transaction)
     wire_.finished(p.order, p.tier);
     // After the finish: a program ended between the two finds the purchase
     // open at its next start with the balance its send made.
-    keep_.keep(transaction, p.tier, {});
+    if (!fault(4))
+        keep_.keep(keyOf(transaction, p), p.tier, {});
+}
+
+std::string CreditLedger::keyOf(const std::string& transaction, const Purchase& p) const
+{
+    return fault(3) ? "tier" + std::to_string(p.tier) : transaction;
 }
 
 void CreditLedger::tell()

@@ -20,16 +20,29 @@
 // server, and so they are to the ledger.
 //
 // How a credit is proved. Each send is "totalSilver", "increaseSilver", then
-// kTotalsAfterCredit more "totalSilver" on one link, and nothing else of ours
-// goes until its window closed. The window is the link's counts from the send
-// up to the position of the last request's answer if nothing were pushed
-// (counts come in order, so every answer is that count or a later one). Its
-// counts are weighed in pairs, the balance shown before the send first: a
-// rise of exactly the credit's amount from one to the next: the server took
-// it, the purchase is finished. The answers to the first and second requests
-// show the balance before and after the server read the credit; up to
-// kPushesWeighed counts the server pushed before it read the credit still
-// leave the second answer in the window.
+// kTotalsAfterCredit more "totalSilver" (and more, below) on one link, and
+// nothing else of ours goes until its window closed. Counts are numbered on
+// the link as they come. Some counts here are surely pushes: those before
+// the link's first request, or as many as outnumber its requests. Counting
+// those, the answer to the send's first request stands no earlier than after
+// every count here and every answer still owed; the server made every count
+// up to there before it read the credit, and none of them is weighed. The
+// window's pairs start with that count and the next: a pair that rises by
+// exactly the credit's amount, the server took it: the purchase is finished.
+// The window ends where the send's last answer would stand if the surely
+// pushed counts were all the pushes the server made before it read the
+// send: counts sure to come. So the answer after the credit is in the
+// window whenever at most kPushesWeighed pushes came between the send and
+// the server's read of the credit, and no other count here was a push.
+// Other counts here may be pushes too, standing in for answers of earlier
+// requests still owed: no count says which it is. The ledger knows an
+// answer came where a pair rose by a credit's amount: the server read that
+// credit (or the earliest send of that amount on the link whose window
+// showed none) before it made the count, and so answered every request of
+// ours before it. Each count since that is not surely a push may be one: the
+// send asks once more for each (at most kHiddenCovered), and its window
+// reaches that much further, so its answer stays in it whatever an earlier
+// window or the login left owed.
 // A window without that rise leaves the purchase open: the player is told
 // (once a login, and at each login where an open purchase goes again, as a
 // server that never reads it closes no window) and it goes again at the next
@@ -37,27 +50,45 @@
 // and the next purchase goes.
 // What its sends would have made stays kept (in the kept file, for the next
 // run too): a window whose counts were taken by pushes may hide a credit the
-// server took. When the next send of that purchase finds the balance at one
-// of them and the server leaves it there to its window's end, the earlier
-// send was taken and the repeat refused: finished.
+// server took. At a login a purchase whose kept balance the link shows goes
+// first. When that send finds the balance at one of them and every count of
+// its window shows it, the earlier send was taken and the repeat refused:
+// finished. When that send's window rises by its amount instead, the server
+// took two credits of the amount: another open purchase of that amount is
+// finished with it (a server that takes each order once paired the repeat
+// with that one's order; one that credits every "increaseSilver" credited
+// the first purchase twice, which pays for the second).
 //
 // Windows the wire leaves open (no answer to "increaseSilver" names it):
 //   W1 the balance rises by exactly the credit's amount between two counts of
-//      its window by other means than the credit (a reward, goods bought), and
-//      the credit is refused: finished uncredited.
+//      its window by other means than the credit (a reward, goods bought),
+//      and the credit is refused: finished uncredited, with either server
+//      (one that takes each order once keeps its order uncredited). Later
+//      windows of the link take that count for proof that the requests
+//      before were answered: one may end before its answer (as W3).
 //   W2 a purchase's kept balance is met by other means at its next send, and
-//      that send is refused: finished uncredited.
-//   W3 the server took the credit, but its answer never reached the ledger
-//      (the link or the program ended first, or more than kPushesWeighed
-//      pushes came before it): the credit goes again; a server that credits
-//      every "increaseSilver" credits it twice, one that takes each order once
-//      refuses the repeat and the kept balance finishes it (save where the
-//      balance moved meanwhile: then it stays open, told at every login).
+//      every count of that send's window shows it: the send refused, the
+//      purchase is finished uncredited; the send credited (its window
+//      rises), a second open purchase of the amount is finished uncredited.
+//      The same cost with either server.
+//   W3 the server took the credit, but the count after it never reached the
+//      window: the link or the program ended first, or more than
+//      kPushesWeighed pushes came between the send and the server's read of
+//      the credit, or more than kHiddenCovered counts here that are not
+//      surely pushes were pushes. A server that credits every
+//      "increaseSilver" credits it again at its next send: credited twice.
+//      One that takes each order once refuses the repeat, and the kept
+//      balance finishes it, save where the balance moved meanwhile: then it
+//      stays open, told at every login, its silver on the server.
+//   W4 the balance changed by other means between the last count the server
+//      made before it read the credit and the first it made after (no push
+//      between them): no pair rises by the amount. The same costs as W3.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -102,11 +133,15 @@ public:
 
     bool isOpen(const std::string& transaction) const { return open_.count(transaction) != 0; }
     std::size_t openCount() const { return open_.size(); }
+    // The purchase whose credit's window is open; empty: none.
+    const std::string& inFlight() const { return flight_.transaction; }
 
     static constexpr std::size_t kKeptBalances = 8; // per purchase, the latest
     // "totalSilver" requests after each credit, and the pushes a window weighs past.
     static constexpr int kTotalsAfterCredit = 5;
     static constexpr int kPushesWeighed = kTotalsAfterCredit - 1;
+    // The most requests a send adds for pushes that may stand in for answers.
+    static constexpr int kHiddenCovered = 2 * kTotalsAfterCredit;
 
 private:
     struct Purchase {
@@ -119,8 +154,11 @@ private:
     };
     struct Flight {
         std::string transaction; // empty: nothing in flight
+        int silver = 0;
+        int firstWeighed = 0;    // the first count whose pair with the one before is weighed
         int windowEnd = 0;       // the link's count position where its window closes
         long long shownBefore = 0;      // the balance the link showed at the send
+        bool stayed = true;             // every count since showed that balance
         std::vector<long long> earlier; // the balances kept before this send
     };
     void sendNext();
@@ -128,6 +166,7 @@ private:
     void weigh(long long before, long long coins);
     void tell();
     void finish(const std::string& transaction);
+    std::string keyOf(const std::string& transaction, const Purchase& p) const;
 
     I_CreditWire& wire_;
     I_CreditKeep& keep_;
@@ -140,6 +179,11 @@ private:
     bool haveCount_ = false;
     bool probed_ = false; // a lone "totalSilver" asked for the balance
     long long lastCount_ = 0;
+    int answered_ = 0;           // the link's requests known to be answered
+    int countsBeforeAsking_ = 0; // counts before the link's first request: pushes
+    // Sends of the link since whose credits may come yet: amount, first request.
+    std::vector<std::pair<int, int>> unproven_;
+    bool heldOnLink_ = false; // a window of the link closed without proof
     Flight flight_;
 };
 

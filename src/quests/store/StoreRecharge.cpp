@@ -82,19 +82,17 @@ bool oneWord(const std::string& w)
 // "store_credits.txt": a line per open purchase whose send may have been
 // taken, "<account> <transaction> <tier> <balance>...", the account the game
 // server's login named. Lines of the older form "<order> <balance> <tier>"
-// (one file for every account, keyed by an order a later start may name
-// differently) are read only for a purchase told by just that order and
-// tier, and then kept in the new form for the signed-in account; the rest
-// are left as they are.
+// name neither the account nor the platform store's purchase, and a later
+// start may give another purchase the same order: they prove nothing and
+// finish nothing. They are left as they are.
 class storeUI::KeptCredits : public store::I_CreditKeep {
 public:
-    std::vector<long long> kept(const std::string& transaction, const std::string& order, int tier) override
+    std::vector<long long> kept(const std::string& transaction, const std::string&, int tier) override
     {
         const std::string path = accountfile::path(kKeptFile), account = accountfile::account();
         if (path.empty() || !oneWord(account) || !oneWord(transaction))
             return {};
-        std::vector<std::string> lines = readLines(path);
-        for (const std::string& line : lines) {
+        for (const std::string& line : readLines(path)) {
             const auto w = words(line);
             long long t = 0;
             if (w.size() < 4 || w[0] != account || w[1] != transaction || !number(w[2], t) || t != tier)
@@ -104,16 +102,6 @@ public:
                 if (long long b = 0; number(w[i], b))
                     balances.push_back(b);
             return balances;
-        }
-        for (auto it = lines.begin(); it != lines.end(); ++it) {
-            const auto w = words(*it);
-            long long b = 0, t = 0;
-            if (w.size() != 3 || w[0] != order || !number(w[1], b) || !number(w[2], t) || t != tier)
-                continue;
-            lines.erase(it);
-            lines.push_back(lineOf(account, transaction, tier, {b}));
-            writeLines(path, lines);
-            return {b};
         }
         return {};
     }
