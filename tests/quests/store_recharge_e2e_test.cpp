@@ -28,6 +28,7 @@
 #include "net/AccountFile.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
+#include "quests/store/CreditLedger.h"
 #include "quests/store/StoreUI.h"
 #include "sdk/PublisherPeerFixture.h"
 #include "ui/hud/GameDisconnectUI.h"
@@ -461,6 +462,8 @@ protected:
         ASSERT_TRUE(served("store"));
         markerThrough();
     }
+
+    void fiveCountsPushedBeforeTheFirstCreditIsRead();
 
     std::string lastAlert() const
     {
@@ -963,10 +966,12 @@ TEST_F(RechargePlay, APaymentIsCreditedOnlyToTheAccountThatPaidIt)
 }
 
 // The server holds the 30 card's credit unread; the 6 card is paid
-// meanwhile, and the server pushes its balance five times before it reads
-// on and takes both. Each is credited once and finished on the link, and
-// the next start sends nothing and tells nothing: against a server that
-// takes each paid order once and one that credits every credit asked for.
+// meanwhile. The server pushes its balance four times before it reads the
+// 30 card's credit (as many as a window weighs past), takes it and answers,
+// then holds the 6 card's credit and pushes four times more before it takes
+// that too. Each is credited once and finished on the link, and the next
+// start sends nothing and tells nothing: against a server that takes each
+// paid order once and one that credits every credit asked for.
 TEST_F(RechargePlay, ACardPaidWhileAnotherCreditIsHeldUnderPushedCountsIsCreditedOnceAndBothFinish)
 {
     int coins = 0;
@@ -980,7 +985,11 @@ TEST_F(RechargePlay, ACardPaidWhileAnotherCreditIsHeldUnderPushedCountsIsCredite
         EXPECT_EQ(375, stalledCredit().value("amount", 0));
         buy(0, "vdrn_quenrix_chs6");
         ASSERT_TRUE(until([&] { return openPurchases().size() == 2; })) << "the 6 card not paid";
-        serverPushesItsBalance(5);
+        serverPushesItsBalance(store::CreditLedger::kPushesWeighed);
+        holdNextCredit(75);
+        take("resume");
+        EXPECT_EQ(75, stalledCredit().value("amount", 0));
+        serverPushesItsBalance(store::CreditLedger::kPushesWeighed);
         take("resume");
         ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "left open";
         expectCoins(coins += 450);
@@ -992,6 +1001,41 @@ TEST_F(RechargePlay, ACardPaidWhileAnotherCreditIsHeldUnderPushedCountsIsCredite
         expectCoins(coins);
         ui_->eventKey(release(80));
     }
+}
+
+// The server holds the 30 card's credit unread; the 6 card is paid
+// meanwhile, and the server pushes its balance five times (more than a
+// window weighs past) before it reads on and takes both. The 30 card's
+// window ends before its answer: it stays open and is told. The 6 card's
+// window, sent after it with the 30 card's answers still owed, holds its
+// own answer: finished, credited once.
+void RechargePlay::fiveCountsPushedBeforeTheFirstCreditIsRead()
+{
+    openRecharge();
+    holdNextCredit();
+    buy(1, "vdrn_quenrix_chs5");
+    EXPECT_EQ(375, stalledCredit().value("amount", 0));
+    buy(0, "vdrn_quenrix_chs6");
+    ASSERT_TRUE(until([&] { return openPurchases().size() == 2; })) << "the 6 card not paid";
+    serverPushesItsBalance(store::CreditLedger::kPushesWeighed + 1);
+    take("resume");
+    ASSERT_TRUE(until([&] {
+        return openPurchases().size() == 1 && openPurchases()[0]->payment.productIdentifier == "vdrn_quenrix_chs5";
+    })) << "the 6 card left open";
+    expectCoins(450);
+    EXPECT_TRUE(until([&] { return tip() == L"充值待到账"; }));
+}
+
+TEST_F(RechargePlay, ACreditSentWhileTheAnswersOfAWindowClosedByPushesAreOwedHoldsItsOwnAnswer)
+{
+    fiveCountsPushedBeforeTheFirstCreditIsRead();
+}
+
+TEST_F(RechargePlay, ACreditSentWhileTheAnswersOfAWindowClosedByPushesAreOwedHoldsItsOwnAnswerCreditingEvery)
+{
+    creditEvery_ = true;
+    restart();
+    fiveCountsPushedBeforeTheFirstCreditIsRead();
 }
 
 // The 30 and the 6 card are paid after the run. At the next start both go,
