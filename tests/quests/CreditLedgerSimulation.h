@@ -61,7 +61,10 @@ struct Tally {
     long w3Open = 0;   // the same, left open by a server that pairs orders
     long w4Double = 0; // credited twice: the balance moved by other means around the credit
     long w4Open = 0;   // the same, left open
-    long hiddenBeyond = 0; // of the W3 losses, those where more counts than a send covers were pushes
+    // Of the credits whose proof was lost, those sent where more counts were
+    // pushes than a send covers, and those sent after a W1 finish on the link
+    // (whatever else lost them).
+    long beyondCover = 0, afterW1 = 0;
 };
 
 class World : public store::I_CreditWire, public store::I_CreditKeep {
@@ -100,6 +103,7 @@ public:
         bool w1Before = false; // a W1 finish on its link before it left
         // Why its proof was lost, where it was.
         bool linkEnded = false, pushes = false, hidden = false, otherMeans = false;
+        bool beyondCover = false;
         bool lost() const { return linkEnded || pushes || hidden || otherMeans; }
     };
     // The send whose window is open, as the model sees it.
@@ -347,7 +351,8 @@ public:
         // Pushes between the send and the server's read of the credit; and
         // another change since the last count the server made.
         x.pushes = pushesMade_ - x.pushesAtSend > CreditLedger::kPushesWeighed;
-        x.hidden = x.hiddenAtSend > CreditLedger::kHiddenCovered || (x.hiddenAtSend > 0 && x.w1Before);
+        x.beyondCover = x.hiddenAtSend > CreditLedger::kHiddenCovered;
+        x.hidden = x.beyondCover || (x.hiddenAtSend > 0 && x.w1Before);
         x.otherMeans = otherSinceCount_;
         proofPending_ = m.sent;
         if (mode_ == Mode::CreditsEvery) {
@@ -495,12 +500,13 @@ public:
                 int open = 0;
                 for (auto& p : store_)
                     open += p.open && p.account == account && kSilver[p.tier] == s;
-                long lost = 0, lostOther = 0, hidden = 0;
+                long lost = 0, lostOther = 0, beyond = 0, afterW1 = 0;
                 for (const Sent& x : sent_)
                     if (x.account == account && x.silver == s && x.applied && x.lost()) {
                         ++lost;
                         lostOther += x.otherMeans && !x.linkEnded && !x.pushes && !x.hidden;
-                        hidden += x.hidden;
+                        beyond += x.beyondCover;
+                        afterW1 += x.hidden && !x.beyondCover;
                     }
                 if (mode_ == Mode::CreditsEvery && open > 0)
                     fail("(f) " + std::to_string(open) + " purchases of " + std::to_string(s) + " still open");
@@ -521,7 +527,8 @@ public:
                     tally_.w4Double += other;
                     tally_.w3Double += twice - other;
                 }
-                tally_.hiddenBeyond += hidden;
+                tally_.beyondCover += beyond;
+                tally_.afterW1 += afterW1;
             }
         }
         checkKept();
@@ -1083,7 +1090,8 @@ TEST(CreditLedgerSimulation, RandomSequencesKeepTheContractWithBothServers)
                   << tally.credits << " credits, " << tally.finishes << " finishes; failed " << failed << "; W1 "
                   << tally.w1 << ", W2 " << tally.w2 << ", W3 credited twice " << tally.w3Double
                   << ", W3 left open " << tally.w3Open << ", W4 credited twice " << tally.w4Double
-                  << ", W4 left open " << tally.w4Open << " (hidden beyond cover " << tally.hiddenBeyond << ")"
+                  << ", W4 left open " << tally.w4Open << "; lost credits sent with more pushes hidden than a send "
+                  << "covers " << tally.beyondCover << ", sent after a W1 on the link " << tally.afterW1
                   << std::endl;
         if (!longRun) {
             // The CI mix's rates with room to spare: a change that widens a window fails here.

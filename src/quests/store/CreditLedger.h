@@ -32,8 +32,9 @@
 // The window ends where the send's last answer would stand if the surely
 // pushed counts were all the pushes the server made before it read the
 // send: counts sure to come. So the answer after the credit is in the
-// window whenever at most kPushesWeighed pushes came between the send and
-// the server's read of the credit, and no other count here was a push.
+// window whenever at most kPushesWeighed pushes the link had not shown at
+// the send came before the server read the credit, and no other count here
+// was a push.
 // Other counts here may be pushes too, standing in for answers of earlier
 // requests still owed: no count says which it is. The ledger knows an
 // answer came where a pair rose by a credit's amount: the server read that
@@ -73,9 +74,9 @@
 //      The same cost with either server.
 //   W3 the server took the credit, but the count after it never reached the
 //      window: the link or the program ended first, or more than
-//      kPushesWeighed pushes came between the send and the server's read of
-//      the credit, or more than kHiddenCovered counts here that are not
-//      surely pushes were pushes. A server that credits every
+//      kPushesWeighed pushes the link had not shown at the send came before
+//      the server read the credit, or more than kHiddenCovered counts here
+//      that are not surely pushes were pushes. A server that credits every
 //      "increaseSilver" credits it again at its next send: credited twice.
 //      One that takes each order once refuses the repeat, and the kept
 //      balance finishes it, save where the balance moved meanwhile: then it
