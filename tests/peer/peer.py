@@ -928,7 +928,7 @@ class Peer:
         self.publisher = publisher.PublisherApi(self, *args.publisher.split(":", 1)) if args.publisher else None
         self.silver = 0
         self.stall_at_silver = None  # None, or the amount of the credit to stall at (0: any)
-        self.muted_totals = None     # None, or the balances of the answers kept back
+        self.muted_totals = None     # None, or the answers kept back: (link, balance)
         self.refuse_next_silver = False
         self.credit_every = args.credit_every
         self.link_account = None  # the account of the link's "login"
@@ -973,8 +973,6 @@ class Peer:
                 if not busy:
                     old, self.conn = self.conn, conn
                     self.link_account = None  # a new link: nobody signed in on it yet
-                    if self.muted_totals:
-                        self.muted_totals = []  # answers kept back went with the old link
             if busy:
                 # One game at a time: the game that plays keeps its link, the
                 # newcomer is let go (the server list names this server full
@@ -1276,7 +1274,8 @@ class Peer:
         """The answer to "totalSilver": the balance as the coin count ("钱币数量同步");
         kept back while muted."""
         if self.muted_totals is not None:
-            self.muted_totals.append(self.balance())
+            with self.conn_lock:
+                self.muted_totals.append((self.conn, self.balance()))
             self.emit({"ev": "muted", "what": "total silver", "silver": self.balance()})
             return
         self.send_named("钱币数量同步", struct.pack("<i", self.balance()))
@@ -1299,7 +1298,11 @@ class Peer:
                 self.muted_totals = []
         elif args == ["mute", "off"]:
             kept, self.muted_totals = self.muted_totals or [], None
-            for total in kept:
+            with self.conn_lock:
+                conn = self.conn
+            for link, total in kept:
+                if link is not conn:
+                    continue  # went with its link
                 self.send_named("钱币数量同步", struct.pack("<i", total))
                 self.emit({"ev": "served", "what": "total silver", "silver": self.silver})
         else:

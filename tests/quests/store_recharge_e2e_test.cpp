@@ -1117,6 +1117,47 @@ TEST_F(RechargePlay, ACreditSentWhileTheLastOnesAnswersAreOwedIsWeighedPastThemA
     expectCoins(450);
 }
 
+// The server takes the 6 card's credit, but keeps its answers back, and
+// the link fails before they went: the purchase stays open. Another 6 card
+// is paid meanwhile, and waits for the first. At the reconnection the first goes again
+// (the balance is the one its send would make); a server that takes each
+// paid order once pairs that credit with the second card's order, one that
+// credits every credit credits the first card twice. Either way the server
+// took two credits of 75 for the two cards: both are finished, and the next
+// start sends nothing.
+TEST_F(RechargePlay, TwoCardsOfOneAmountTheFirstsAnswersLostWithTheLinkAreBothFinishedOnTwoCredits)
+{
+    int coins = 0;
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every ? "a server that credits every credit" : "a server that takes each paid order once");
+        creditEvery_ = every;
+        restart();
+        openRecharge();
+        take("silver mute on");
+        const nlohmann::json first = buy(0, "vdrn_quenrix_chs6");
+        auto taken = event([](const nlohmann::json& e) {
+            return e.value("ev", "") == "served" && e.value("what", "") == "silver";
+        });
+        ASSERT_TRUE(taken) << "the first card's credit never taken";
+        EXPECT_EQ(first.value("order", "?"), taken->value("order", ""));
+        buy(0, "vdrn_quenrix_chs6");
+        ASSERT_TRUE(until([&] { return openPurchases().size() == 2; })) << "the second card not paid";
+        linkFails();
+        take("silver mute off");
+        EXPECT_EQ(2u, openPurchases().size()) << "finished with its answers lost";
+        reconnectionTime();
+        ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "left open";
+        expectCoins(coins += 150);
+
+        nextStartSettled();
+        EXPECT_NE(L"充值待到账", tip());
+        nothingMoreCredited();
+        openRecharge();
+        expectCoins(coins);
+        ui_->eventKey(release(80));
+    }
+}
+
 // A line of the older form of the kept file ("<order> <balance> <tier>"),
 // left by an earlier version of the game, names order MW000002, the 30 card
 // and 375 coins. The local world starts afresh, as one that keeps no
