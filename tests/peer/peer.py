@@ -78,8 +78,8 @@ Commands:
                    with "quiet" no count goes (the client sees it in the next)
   silver push [N]  the balance as it stands now sent N times (1 if not given)
                    as counts ("钱币数量同步") nobody asked for, as a server
-                   pushes it when it likes; the server reads nothing meanwhile
-                   that it had not read (event served {what: "pushed total",
+                   pushes it when it likes: while a credit is held, before
+                   the server reads it (event served {what: "pushed total",
                    count, silver})
   silver mute on|off   "totalSilver" read and its answer kept back while on
                    (event muted {what: "total silver", silver}): the answers
