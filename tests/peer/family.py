@@ -14,6 +14,10 @@ requests with the records the client reads (little-endian, GBK names):
   transfer_family, updata_family_player_job, add_to_family, updata_family_notice
                          -> family_state_msg with the result code
 
+A founding costs FOUNDING_COST coins when the peer keeps coins (--store):
+taken, and the new balance told ("钱币数量同步"), before the answer 0; with
+fewer coins it answers 33 and founds nothing.
+
 It decides every right itself, whatever buttons the client showed: the
 notice, a transfer and posts are the leader's (else 18); the applicant list,
 answers to applicants and kicks are the leader's and the elders' (else 26), and
@@ -46,6 +50,7 @@ import struct
 import family_pages
 
 PLAYER_ID = 4242
+FOUNDING_COST = 1000  # coins, as the founding dialog says
 
 SEED = [
     # id, name, size limit, notice, territory, level, merit, members (id, name, level, post, offline)
@@ -171,6 +176,7 @@ class Families:
             self.peer.emit({"ev": "refused", "what": "family", "request": name, "why": "length %d" % len(data)})
             return
         fid, pid, flag = (struct.unpack_from("<ii", data, 0) + (data[12],)) if len(data) == 13 else (0, 0, 0)
+        store = getattr(self.peer, "store", None)
         if self.pages.request(name, data):
             return
         if name == "获取家族其他属性":
@@ -207,9 +213,14 @@ class Families:
                 self.state(name, 25, name=text)
             elif any(f["name"] == text for f in self.families.values()):
                 self.state(name, 14, name=text)
+            elif store is not None and store.coins < FOUNDING_COST:
+                self.state(name, 33, name=text, coins=store.coins)
             else:
                 self.next_id += 1
                 self.found(self.next_id, text, me)
+                if store is not None:
+                    store.coins -= FOUNDING_COST
+                    store.send_coins()
                 self.state(name, 0, name=text, family=self.next_id, terminated=b"\0" in data)
         elif name == "apply_to_family":
             fam = self.families.get(fid)

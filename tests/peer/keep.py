@@ -8,7 +8,7 @@ account that signs in to the game server (its "login"), each with its bag,
 worn equipment, coins, hit points, hunger and thirst, level, experience and
 points, the current main task with what was counted of it, the claimed
 level-race rows, online rewards and sign-in days and the used gift codes, its
-friends and the friend requests waiting on either side, the homes it liked; the middleware's pay
+friends and the friend requests waiting on either side, the homes and families it liked; the middleware's pay
 orders, each with its player and its confirmed and credited marks; and the
 world's: what lies in the cooking pots and furnaces, what lies in each chest
 and its code, and the cubes placed and dug in the main world and in each home.
@@ -77,6 +77,7 @@ class Players:
         f = p.friends
         if p.homes:
             player["liked_homes"] = sorted(p.homes.liked.get(p.homes.me, ()))
+            player["liked_families"] = sorted(p.homes.liked_families.get(p.homes.me, ()))
         player["friends"] = sorted(f.friends.get(f.me, ()))
         player["asking"] = list(f.requests.get(f.me, []))
         player["asked"] = sorted(pid for pid, askers in list(f.requests.items()) if pid != f.me and f.me in askers)
@@ -119,7 +120,9 @@ class Players:
             sets.append(events)
         if p.homes:
             liked = set(int(h) for h in player.get("liked_homes", []))
-            sets.append(lambda: p.homes.liked.__setitem__(p.homes.me, liked))
+            liked_families = set(int(f) for f in player.get("liked_families", []))
+            sets.append(lambda: (p.homes.liked.__setitem__(p.homes.me, liked),
+                                 p.homes.liked_families.__setitem__(p.homes.me, liked_families)))
         if "friends" in player:
             mine = set(int(i) for i in player["friends"])
             asking = [int(i) for i in player.get("asking", [])]
