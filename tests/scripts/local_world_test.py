@@ -768,7 +768,7 @@ class LocalWorld(unittest.TestCase):
         self.named(again, "点赞家族", struct.pack("<i", 7))
         self.assertEqual([struct.pack("<i", 1)], named(again.sent, "点赞操作状态机"))
 
-    def test_a_founding_costs_the_thousand_coins_its_dialog_names(self):
+    def test_a_founding_costs_the_thousand_coins_its_dialog_names_and_the_family_tells_the_merit(self):
         p = self.world()
         self.enter(p)
 
@@ -783,6 +783,10 @@ class LocalWorld(unittest.TestCase):
         p.store.coins = 1050
         self.assertEqual(([0], [50], True), found("新家族"), "1000 taken and told")
         self.assertEqual(50, p.store.coins)
+        # The family comes with the merit its store spends.
+        p.sent.clear()
+        self.named(p, "select_player_family")
+        self.assertEqual([struct.pack("<i", p.family.pages.merit)], named(p.sent, "updataFeats"))
 
     def test_a_hit_at_hunger_0_takes_hit_points_as_a_drowning_step_does(self):
         p = self.world()
