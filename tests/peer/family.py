@@ -96,6 +96,62 @@ class Families:
         self.families[fid] = fam
         return fam
 
+    # ---- what the world file keeps (keep.py)
+    def world_record(self):
+        """The families as the world keeps them, without the client's player,
+        whose membership is its own record's (player_record)."""
+        out = []
+        for fam in list(self.families.values()):
+            out.append({"id": fam["id"], "name": fam["name"], "limit": fam["limit"], "notice": fam["notice"],
+                        "land": fam["land"], "level": fam["level"], "merit": fam["merit"],
+                        "members": [[pid, m["post"], m["offline"]] for pid, m in list(fam["members"].items())
+                                    if pid != self.me],
+                        "applicants": [pid for pid in list(fam["applicants"]) if pid != self.me]})
+        names = [[pid, n[0], n[1]] for pid, n in list(self.names.items()) if pid != self.me]
+        return {"families": out, "next_id": self.next_id, "names": names}
+
+    def restorer(self, record):
+        """A function that gives the families the world file's record; every
+        value is read first."""
+        families = {}
+        for f in record["families"]:
+            fid = int(f["id"])
+            families[fid] = {"id": fid, "name": str(f["name"]), "limit": int(f["limit"]),
+                             "notice": str(f["notice"]), "land": int(f["land"]), "level": int(f["level"]),
+                             "merit": int(f["merit"]),
+                             "members": {int(pid): {"post": int(post), "offline": int(off)}
+                                         for pid, post, off in f["members"]},
+                             "applicants": [int(pid) for pid in f["applicants"]]}
+        next_id = int(record["next_id"])
+        names = {int(pid): (str(name), int(level)) for pid, name, level in record["names"]}
+
+        def apply():
+            self.families, self.next_id = families, next_id
+            self.names.update(names)
+        return apply
+
+    def player_record(self):
+        """The client's player's family and post, and the families it applied to."""
+        mine = self.family_of(self.me)
+        return {"id": mine["id"] if mine else 0, "post": self.post_of(mine, self.me),
+                "applied": [f["id"] for f in list(self.families.values()) if self.me in f["applicants"]]}
+
+    def player_setter(self, record):
+        fid, post = int(record["id"]), int(record["post"])
+        applied = [int(f) for f in record["applied"]]
+
+        def apply():
+            for fam in self.families.values():
+                fam["members"].pop(self.me, None)
+                if self.me in fam["applicants"]:
+                    fam["applicants"].remove(self.me)
+            if fid in self.families:
+                self.families[fid]["members"][self.me] = {"post": post, "offline": 0}
+            for f in applied:
+                if f in self.families:
+                    self.families[f]["applicants"].append(self.me)
+        return apply
+
     def tell_family(self):
         """The server tells the client its player's family id (0: none)."""
         mine = self.family_of(self.me)

@@ -768,7 +768,7 @@ class LocalWorld(unittest.TestCase):
         self.named(again, "点赞家族", struct.pack("<i", 7))
         self.assertEqual([struct.pack("<i", 1)], named(again.sent, "点赞操作状态机"))
 
-    def test_a_founding_costs_the_thousand_coins_its_dialog_names_and_the_family_tells_the_merit(self):
+    def test_a_founding_costs_the_thousand_coins_its_dialog_names_and_the_family_is_kept(self):
         p = self.world()
         self.enter(p)
 
@@ -787,6 +787,26 @@ class LocalWorld(unittest.TestCase):
         p.sent.clear()
         self.named(p, "select_player_family")
         self.assertEqual([struct.pack("<i", p.family.pages.merit)], named(p.sent, "updataFeats"))
+        fid = p.family.family_of(p.family.me)["id"]
+        self.named(p, "apply_to_family", struct.pack("<iiiB", 7, 0, 0, 0))  # refused: in a family already
+        self.enter(p, "other")
+        self.assertIsNone(p.family.family_of(p.family.me), "another account's player has no family")
+        self.named(p, "apply_to_family", struct.pack("<iiiB", 7, 0, 0, 0))
+        self.assertTrue(p.keeper.save())
+
+        # The family and who belongs to it are kept, as the coins it cost.
+        again = self.world()
+        for account, family, applied in (("acct", fid, []), ("other", None, [7]), ("acct", fid, [])):
+            self.enter(again, account)
+            mine = again.family.family_of(again.family.me)
+            self.assertEqual(family, mine and mine["id"], account)
+            self.assertEqual(applied, [f for f, fam in sorted(again.family.families.items())
+                                       if again.family.me in fam["applicants"]], account)
+        self.assertEqual("新家族", again.family.families[fid]["name"])
+        self.assertEqual(0, again.family.post_of(again.family.families[fid], again.family.me))
+        self.assertEqual(50, again.store.coins)
+        self.named(again, "create_family", "又一个".encode("gbk").ljust(32, b"\0"))
+        self.assertEqual(13, struct.unpack("<i", named(again.sent, "family_state_msg")[-1])[0])
 
     def test_a_hit_at_hunger_0_takes_hit_points_as_a_drowning_step_does(self):
         p = self.world()
