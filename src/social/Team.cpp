@@ -591,13 +591,12 @@ void Team::dragTeamList(bool down, float x, float y)
 
 void Team::join(int leaderId)
 {
-    // A team listed full takes nobody: the player hears why at once, where
-    // the server would answer the request with nothing the screen shows.
+    // The list is a snapshot and the server decides: the request always
+    // leaves. A team the list shows full is said so, since the server's
+    // refusal of a full team shows nothing on this screen.
     for (const TeamData& t : teams_)
-        if (t.leaderId == leaderId && t.memberCount() >= kTeamSize) {
+        if (t.leaderId == leaderId && t.memberCount() >= kTeamSize)
             tip(L"set.队伍已满");
-            return;
-        }
     sendInt(L"add_to_team", leaderId);
 }
 

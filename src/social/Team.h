@@ -86,7 +86,7 @@ private:
     void dragTeamList(bool down, float x, float y);
     void moveRows(int dy);
 
-    // The join button: "add_to_team", or the tip when the team is listed full.
+    // The join button: "add_to_team", with a tip when the team is listed full.
     void join(int leaderId);
     void sendInt(const wchar_t* name, int value);
     void sendNone(const wchar_t* name);

@@ -2,7 +2,8 @@
 // through the X server, under Xvfb): the show-password buttons mask and
 // unmask what was typed, the hide button lying over the show button takes
 // the click, Return walks the registration form in the order drawn to its
-// requests at the test peer, the stored-accounts drop-down scrolls by wheel
+// requests at the test peer (the code typed straight on past the notice
+// that it was sent), the stored-accounts drop-down scrolls by wheel
 // and drag with its arrow turned, and an unreachable web API gives one
 // notice at once. Screenshots in
 // test-output/ (sdk_input_*.png).
@@ -358,21 +359,23 @@ TEST_F(SdkPeerInputDraw, ReturnWalksTheRegistrationFormToItsRequests)
     EXPECT_EQ(gui->pixelRect(*code), box->getAbsolutePosition()) << "the drawn code field has the keys";
     EXPECT_FALSE(box->isPasswordBox());
 
-    // The code from the peer, asked for by the code button.
+    // The code from the peer, asked for by the code button. Its notice
+    // leaves the keys to the code field: the code typed straight on goes in,
+    // and the notice goes with the first key.
     xClick(gui->pixelRect(*screen->outlet<sdk::Button>("getCodeButton")));
     ASSERT_TRUE(until([&] { return !gui->alerts().empty(); }));
     EXPECT_EQ("验证码发送成功", gui->alerts().back().message);
+    EXPECT_EQ(code, screen->firstResponder());
+    box = focusedBox(engine_.device());
+    ASSERT_TRUE(box) << "the notice took the keys";
+    EXPECT_EQ(gui->pixelRect(*code), box->getAbsolutePosition());
     const std::string sms = smsCode("register");
     ASSERT_EQ(6u, sms.size());
-    const auto size = engine_.device()->getVideoDriver()->getScreenSize();
-    xClick(core::position2di(int(size.Width) / 2,
-                             int(size.Height) / 2 + int(70 * gui->scale()) - int(22 * gui->scale())));
-    ASSERT_TRUE(gui->alerts().empty());
-    EXPECT_EQ(code, screen->firstResponder()) << "the keys go back to the code field";
 
     // The code, Return: the password field, in stars; the password, Return: the form registers.
     xType(sms);
     xReturn();
+    EXPECT_TRUE(gui->alerts().empty()) << "typing on put the notice away";
     EXPECT_EQ(sms, code->text);
     EXPECT_EQ(pwd, screen->firstResponder());
     box = focusedBox(engine_.device());

@@ -12,7 +12,10 @@ that reaches 0 is a death, told as the death record (190) with the change's
 cause (killer 0) before the sync "hp" 0; hit points of a dead player do not
 change. The client's hit on its own player (message 20 with the player's id,
 drowning and starving) is answered with the hit (159, the player's id): the
-client shows the hurt, and the damage comes with the change of hit points.
+client shows the hurt. A drowning's damage comes with its change of hit
+points; at hunger 0 the hit is starving's, which the client asks no change
+for: it takes STARVING_HIT points itself (at 0 a death of cause 5, hunger).
+(A drowning at hunger 0 is both.)
 
 Commands:
   death hurt N [BY]  a hit of N points (at least 1): the hit (159, the
@@ -42,6 +45,7 @@ import xml.etree.ElementTree as ET
 PLAYER_ID = 1
 FULL_HP = 100
 FULL_BODY = 100  # hunger and thirst at the start
+STARVING_HIT = 10  # hit points a hit at hunger 0 takes, as a drowning step's
 # The game's level table (read as data): the maxima of each level.
 LEVELS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "Bin", "config",
                       "player.jml.xml")
@@ -120,12 +124,16 @@ class Life:
 
     def hit(self, pid):
         """Message 20: a hit the client reports. Its own player's (the harm of
-        drowning or starving) is told back as the hit; the hit points fall by
-        the change the client asks for with it."""
+        drowning or starving) is told back as the hit. A drowning's change of
+        hit points comes as a request of its own; a hit at hunger 0 is
+        starving's, which asks for none: the server takes STARVING_HIT points
+        for it (a death of hunger, cause 5)."""
         if pid != self.peer.player_id or self.hp <= 0:
             return
         self.peer.send_msg(159, struct.pack("<i", pid))
         self.peer.emit({"ev": "served", "what": "self hit", "hp": self.hp})
+        if self.body["hunger"] <= 0:
+            self.change_hp(-STARVING_HIT, "5")
 
     def die(self, cause, killer):
         self.hp = 0

@@ -14,6 +14,10 @@ requests with the records the client reads (little-endian, GBK names):
   transfer_family, updata_family_player_job, add_to_family, updata_family_notice
                          -> family_state_msg with the result code
 
+A founding costs FOUNDING_COST coins when the peer keeps coins (--store):
+taken, and the new balance told ("钱币数量同步"), before the answer 0; with
+fewer coins it answers 33 and founds nothing.
+
 It decides every right itself, whatever buttons the client showed: the
 notice, a transfer and posts are the leader's (else 18); the applicant list,
 answers to applicants and kicks are the leader's and the elders' (else 26), and
@@ -46,6 +50,7 @@ import struct
 import family_pages
 
 PLAYER_ID = 4242
+FOUNDING_COST = 1000  # coins, as the founding dialog says
 
 SEED = [
     # id, name, size limit, notice, territory, level, merit, members (id, name, level, post, offline)
@@ -90,6 +95,62 @@ class Families:
             fam["members"][leader] = {"post": 0, "offline": 0}
         self.families[fid] = fam
         return fam
+
+    # ---- what the world file keeps (keep.py)
+    def world_record(self):
+        """The families as the world keeps them, without the client's player,
+        whose membership is its own record's (player_record)."""
+        out = []
+        for fam in list(self.families.values()):
+            out.append({"id": fam["id"], "name": fam["name"], "limit": fam["limit"], "notice": fam["notice"],
+                        "land": fam["land"], "level": fam["level"], "merit": fam["merit"],
+                        "members": [[pid, m["post"], m["offline"]] for pid, m in list(fam["members"].items())
+                                    if pid != self.me],
+                        "applicants": [pid for pid in list(fam["applicants"]) if pid != self.me]})
+        names = [[pid, n[0], n[1]] for pid, n in list(self.names.items()) if pid != self.me]
+        return {"families": out, "next_id": self.next_id, "names": names}
+
+    def restorer(self, record):
+        """A function that gives the families the world file's record; every
+        value is read first."""
+        families = {}
+        for f in record["families"]:
+            fid = int(f["id"])
+            families[fid] = {"id": fid, "name": str(f["name"]), "limit": int(f["limit"]),
+                             "notice": str(f["notice"]), "land": int(f["land"]), "level": int(f["level"]),
+                             "merit": int(f["merit"]),
+                             "members": {int(pid): {"post": int(post), "offline": int(off)}
+                                         for pid, post, off in f["members"]},
+                             "applicants": [int(pid) for pid in f["applicants"]]}
+        next_id = int(record["next_id"])
+        names = {int(pid): (str(name), int(level)) for pid, name, level in record["names"]}
+
+        def apply():
+            self.families, self.next_id = families, next_id
+            self.names.update(names)
+        return apply
+
+    def player_record(self):
+        """The client's player's family and post, and the families it applied to."""
+        mine = self.family_of(self.me)
+        return {"id": mine["id"] if mine else 0, "post": self.post_of(mine, self.me),
+                "applied": [f["id"] for f in list(self.families.values()) if self.me in f["applicants"]]}
+
+    def player_setter(self, record):
+        fid, post = int(record["id"]), int(record["post"])
+        applied = [int(f) for f in record["applied"]]
+
+        def apply():
+            for fam in self.families.values():
+                fam["members"].pop(self.me, None)
+                if self.me in fam["applicants"]:
+                    fam["applicants"].remove(self.me)
+            if fid in self.families:
+                self.families[fid]["members"][self.me] = {"post": post, "offline": 0}
+            for f in applied:
+                if f in self.families:
+                    self.families[f]["applicants"].append(self.me)
+        return apply
 
     def tell_family(self):
         """The server tells the client its player's family id (0: none)."""
@@ -171,6 +232,7 @@ class Families:
             self.peer.emit({"ev": "refused", "what": "family", "request": name, "why": "length %d" % len(data)})
             return
         fid, pid, flag = (struct.unpack_from("<ii", data, 0) + (data[12],)) if len(data) == 13 else (0, 0, 0)
+        store = getattr(self.peer, "store", None)
         if self.pages.request(name, data):
             return
         if name == "获取家族其他属性":
@@ -207,9 +269,14 @@ class Families:
                 self.state(name, 25, name=text)
             elif any(f["name"] == text for f in self.families.values()):
                 self.state(name, 14, name=text)
+            elif store is not None and store.coins < FOUNDING_COST:
+                self.state(name, 33, name=text, coins=store.coins)
             else:
                 self.next_id += 1
                 self.found(self.next_id, text, me)
+                if store is not None:
+                    store.coins -= FOUNDING_COST
+                    store.send_coins()
                 self.state(name, 0, name=text, family=self.next_id, terminated=b"\0" in data)
         elif name == "apply_to_family":
             fam = self.families.get(fid)

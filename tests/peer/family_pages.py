@@ -12,7 +12,8 @@ gates, the members' contributions and the family events.
          player's own value: 个人家园点赞数 (one entry), JSON 个人家族点赞数 /
          个人家族功勋数 (the value as text)
   获取家族所有成员功勋 -> 家族所有成员功勋 (48 bytes a member)
-  select_player_family -> also 家族所有事件 (128-byte GBK texts, oldest first)
+  select_player_family -> also 家族所有事件 (128-byte GBK texts, oldest first) and
+      the player's merit (updataFeats), when the player is in a family
   select_expansion_items -> get_family_home_exp_items (int32 item, int32 count)
   expansion_family_territory -> family_state_msg 7, 24 (bag short) or 18 (not the leader)
   is_can_donate (int32 aid+1) -> donateMg (int32 id, 12 zero bytes, flags: bit 0 open)
@@ -242,6 +243,10 @@ class FamilyPages:
     def after_family(self, mine):
         if mine and self.events:
             self.peer.send_named("家族所有事件", b"".join(gbk_field(e, 128) for e in self.events))
+        if mine:
+            # The player's merit, which the family store spends: told with
+            # the family, not only when it changes.
+            self.peer.send_named("updataFeats", struct.pack("<i", self.merit))
 
     # ---- JSON
     def answer_json(self, fields):

@@ -34,6 +34,13 @@ turn. Answers:
                                player likes a home once: the homes it liked
                                (已点赞家园, int32 ids) are told at every
                                EnterMap, before the map entry
+  点赞家族 (int32 ID)           a like for the territory of family ID: a family
+                               the world knows that is not the player's own
+                               and that this player has not liked yet takes it
+                               -> 点赞操作状态机 0, any other -> 1. The liked
+                               families (已点赞家族, int32 ids) are told with
+                               the liked homes at every EnterMap and before
+                               a territory's map entry
   home_area_expansion {"key": ..., "val": SIZE}   the own home grows by 2 for
                                its cost (COSTS; taken from the bag when the peer
                                keeps one) -> 181 code 7; at the largest size 8
@@ -108,6 +115,7 @@ class Homes:
         self.homes = {}
         self.mail = {}
         self.liked = {}               # player -> the home ids it liked
+        self.liked_families = {}      # player -> the family ids it liked
         self.here = None              # owner of the home the client stands in; None: the main world
         self.territory = None         # the family whose territory the client stands in
         self.login_entry = False      # the next EnterMap follows a login: the peer's own map
@@ -200,10 +208,16 @@ class Homes:
         self.peer.emit({"ev": "served", "what": "home", "request": "enter", "home": owner,
                         "size": self.homes[owner]["size"]})
 
+    def tell_liked(self):
+        """The homes and the families the client's player liked."""
+        for name, liked in (("已点赞家园", self.liked), ("已点赞家族", self.liked_families)):
+            self.peer.send_named(name, b"".join(struct.pack("<i", i) for i in sorted(liked.get(self.me, ()))))
+
     def enter_family(self, fam):
         """The territory of family `fam` (map type 3, a map of its own keyed by
         the negated family id): a square of HOME_SIZE + 2 x its land cubes."""
         fid = fam["id"]
+        self.tell_liked()
         self.here = None
         self.territory = fid
         leap = self.peer.world.enter(-fid)
@@ -236,7 +250,7 @@ class Homes:
         """The client's EnterMap: a home by its id ("0" the own one), else the main world."""
         context = context if isinstance(context, dict) else {}
         self.sync_id()
-        self.peer.send_named("已点赞家园", b"".join(struct.pack("<i", h) for h in sorted(self.liked.get(self.me, ()))))
+        self.tell_liked()
         if self.login_entry:
             # A login puts the player where the peer was told to (--map-type).
             self.login_entry = False
@@ -355,6 +369,8 @@ class Homes:
             self.peer.emit({"ev": "served", "what": "home", "request": name, "code": code})
         elif name == "点赞家园":
             self.like(struct.unpack("<i", data[:4])[0] if len(data) >= 4 else None)
+        elif name == "点赞家族":
+            self.like_family(struct.unpack("<i", data[:4])[0] if len(data) >= 4 else None)
         elif name == "获取随机家园":
             others = sorted(o for o in self.homes if o != self.me)
             if others:
@@ -370,6 +386,17 @@ class Homes:
             code = 0
         self.peer.send_named("点赞操作状态机", struct.pack("<i", code))
         self.peer.emit({"ev": "served", "what": "home", "request": "like", "home": owner, "code": code})
+
+    def like_family(self, fid):
+        liked = self.liked_families.setdefault(self.me, set())
+        families = self.peer.family
+        known = families.families.get(fid) if fid is not None else None
+        code = 1
+        if known is not None and self.me not in known["members"] and fid not in liked:
+            liked.add(fid)
+            code = 0
+        self.peer.send_named("点赞操作状态机", struct.pack("<i", code))
+        self.peer.emit({"ev": "served", "what": "family", "request": "like", "family": fid, "code": code})
 
     # ---- commands
     def command(self, args):

@@ -8,7 +8,8 @@ account that signs in to the game server (its "login"), each with its bag,
 worn equipment, coins, hit points, hunger and thirst, level, experience and
 points, the current main task with what was counted of it, the claimed
 level-race rows, online rewards and sign-in days and the used gift codes, its
-friends and the friend requests waiting on either side, the homes it liked; the middleware's pay
+friends and the friend requests waiting on either side, the homes and families it liked, its family and
+post and the families it applied to; the families (with --families), their members and applicants; the middleware's pay
 orders, each with its player and its confirmed and credited marks; and the
 world's: what lies in the cooking pots and furnaces, what lies in each chest
 and its code, and the cubes placed and dug in the main world and in each home.
@@ -75,8 +76,11 @@ class Players:
             player["exp"] = p.events.exp
             player["points"] = p.events.points
         f = p.friends
+        if p.family.serving:
+            player["family"] = p.family.player_record()
         if p.homes:
             player["liked_homes"] = sorted(p.homes.liked.get(p.homes.me, ()))
+            player["liked_families"] = sorted(p.homes.liked_families.get(p.homes.me, ()))
         player["friends"] = sorted(f.friends.get(f.me, ()))
         player["asking"] = list(f.requests.get(f.me, []))
         player["asked"] = sorted(pid for pid, askers in list(f.requests.items()) if pid != f.me and f.me in askers)
@@ -119,7 +123,11 @@ class Players:
             sets.append(events)
         if p.homes:
             liked = set(int(h) for h in player.get("liked_homes", []))
-            sets.append(lambda: p.homes.liked.__setitem__(p.homes.me, liked))
+            liked_families = set(int(f) for f in player.get("liked_families", []))
+            sets.append(lambda: (p.homes.liked.__setitem__(p.homes.me, liked),
+                                 p.homes.liked_families.__setitem__(p.homes.me, liked_families)))
+        if p.family.serving:
+            sets.append(p.family.player_setter(player.get("family") or {"id": 0, "post": 4, "applied": []}))
         if "friends" in player:
             mine = set(int(i) for i in player["friends"])
             asking = [int(i) for i in player.get("asking", [])]
@@ -231,6 +239,9 @@ class Keeper:
                     p.publisher.accounts, p.publisher.tokens, p.publisher.devices = accounts, tokens, devices
                     p.publisher.third, p.publisher.next_id = third, next_id
             sets.append(publisher)
+        # The families before the players, whose records say which one each belongs to.
+        if p.family.serving and "families" in s:
+            sets.append(p.family.restorer(s["families"]))
         # The players: each account's, the last one signed in held by the roles
         # (a file of before has one player, nobody's yet).
         if "players" in s:
@@ -310,6 +321,10 @@ class Keeper:
                            for cid, slots in sorted(list(p.bag.chests.items())) if slots]
         elif "chests" in self.loaded:
             s["chests"] = self.loaded["chests"]
+        if p.family.serving:
+            s["families"] = p.family.world_record()
+        elif "families" in self.loaded:
+            s["families"] = self.loaded["families"]
         s["chest_codes"] = [[box, list(code)] for box, code in sorted(list(p.boxes.codes.items()))]
         if getattr(p, "middleware", None):
             s["middleware"] = p.middleware.records()

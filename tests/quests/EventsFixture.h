@@ -52,6 +52,13 @@ public:
         return true;
     }
     bool selectOnlineReward() override { return ++onlineAsks > 0; }
+    void regLinkEvent(std::function<void(LinkEvent)> fn) override { linkListeners.push_back(std::move(fn)); }
+    void fireLink(LinkEvent event)
+    {
+        for (auto& fn : linkListeners)
+            fn(event);
+    }
+    std::vector<std::function<void(LinkEvent)>> linkListeners;
     bool getOnlineReward(int id) override
     {
         onlineClaims.push_back(id);

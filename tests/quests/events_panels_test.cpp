@@ -488,7 +488,8 @@ TEST_F(OnlineRewardsTest, AClaimGoesOutAndTheGrantMarksItsRowOnly)
 
 // The server answers each request in order: a claim with 231 or nothing, each
 // list request with a list. Only the list asked for right after a claim tells
-// its refusal; a list answering an earlier request does not.
+// its refusal; a list answering an earlier request does not, and a link that
+// went down answers nothing it was asked.
 TEST_F(OnlineRewardsTest, OnlyTheListAfterAClaimsOwnAnswerTellsItsRefusal)
 {
     struct Case {
@@ -507,6 +508,10 @@ TEST_F(OnlineRewardsTest, OnlyTheListAfterAClaimsOwnAnswerTellsItsRefusal)
         {"one claim refused", {"claim 1", "list"}, 1},
         {"one claim paid", {"claim 1", "grant 1", "list 1"}, 0},
         {"a claim tapped twice, paid once", {"claim 1", "claim 1", "grant 1", "list 1", "list 1"}, 0},
+        // A link that goes down takes its unanswered requests with it.
+        {"a list asked and lost, then a claim refused", {"ask", "lost", "claim 1", "list"}, 1},
+        {"a claim lost with its link", {"claim 1", "lost", "ask", "list"}, 0},
+        {"a list asked before a retry's new link", {"ask", "replaced", "claim 1", "list"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,6 +541,8 @@ TEST_F(OnlineRewardsTest, OnlyTheListAfterAClaimsOwnAnswerTellsItsRefusal)
                 ids.insert(id);
             if (what == "ask") {
                 r.requestRewards();
+            } else if (what == "lost" || what == "replaced") {
+                net_.fireLink(what == "lost" ? I_NetClient::LinkEvent::Lost : I_NetClient::LinkEvent::Replaced);
             } else if (what == "claim") {
                 ORButton* b = nullptr;
                 for (ORButton* k : r.rowButtons())

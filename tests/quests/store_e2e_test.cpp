@@ -145,8 +145,6 @@ TEST_F(StoreAgainstPeer, BuyThreeBatchesTheBagGainsThemAndTheCoinsFallByThePeers
     tap(popup.button(3));
     tap(popup.button(3));
     EXPECT_EQ(L"90", std::wstring(popup.totalText()->getText()));
-    const Rect2D confirmRect = popup.button(0)->getImage()->getAbsoluteRect();
-    const Pos2d confirmAt{(confirmRect.x1 + confirmRect.x2) / 2, (confirmRect.y1 + confirmRect.y2) / 2};
     tap(popup.button(0));
 
     auto bought = served("purchase");
@@ -157,25 +155,20 @@ TEST_F(StoreAgainstPeer, BuyThreeBatchesTheBagGainsThemAndTheCoinsFallByThePeers
     EXPECT_EQ(L"10", std::wstring(store().coinText()->getText()));
     ASSERT_TRUE(until([&] { return tip() == L"购买成功"; })) << "the server's word ends the purchase";
 
-    // One 确定, one purchase: the popup is gone, and a second tap where 确定
-    // was buys nothing more. The next purchase the peer hears is the one the
-    // player makes next: 32 of block 5 for the last 10 coins.
-    EXPECT_FALSE(popup.isOpen()) << "the popup closes once the purchase left";
-    ui_->eventTouch(touch(confirmAt.x, confirmAt.y, xEvent::TOUCH_PRESSED_DOWN));
-    ui_->eventTouch(touch(confirmAt.x, confirmAt.y, xEvent::TOUCH_LEFT_UP));
-    ASSERT_TRUE(store().isOpen());
-    tap(store().buyButton(5));
-    ASSERT_TRUE(store().popup()->isOpen());
+    // The popup judges the coins it opened with; the peer judges the purchase.
     tap(popup.button(0));
-    auto next = peer_.waitFor(
-        [](const nlohmann::json& e) { return e.value("what", "") == "purchase"; }, nettest::kWaitMs,
-        [this] { client_.update(); });
-    ASSERT_TRUE(next);
-    EXPECT_EQ("served", (*next)["ev"]) << next->dump();
-    EXPECT_EQ(5, next->value("item", 0)) << next->dump();
-    ASSERT_TRUE(until([&] { return store().coins() == 0; }));
+    ASSERT_TRUE(peer_.waitFor(
+        [](const nlohmann::json& e) {
+            return e.value("ev", "") == "refused" && e.value("why", "") == "coins short";
+        },
+        nettest::kWaitMs, [this] { client_.update(); }));
+    EXPECT_EQ(10, store().coins());
     EXPECT_EQ(64 + 48, bag->getItemCount(4));
+    // The popup stays up after the refusal: one Esc closes it, the next the store.
+    ASSERT_TRUE(popup.isOpen());
+    stroke(irr::KEY_ESCAPE);
     EXPECT_FALSE(popup.isOpen());
+    EXPECT_TRUE(store().isOpen());
     stroke(irr::KEY_ESCAPE);
     EXPECT_FALSE(store().isOpen());
 }

@@ -564,6 +564,7 @@ class LocalWorld(unittest.TestCase):
         p = self.world()
         self.enter(p)
         self.assertEqual(["0"], self.family_ids(p), "no family at the entry")
+        p.store.coins = 1000  # a founding's cost
         self.named(p, "create_family", "新家族".encode("gbk").ljust(32, b"\0"))
         self.assertEqual(["0", str(p.family.family_of(p.family.me)["id"])], self.family_ids(p))
         fid = int(self.family_ids(p)[-1])
@@ -732,6 +733,102 @@ class LocalWorld(unittest.TestCase):
         again.sent.clear()
         self.named(again, "点赞家园", struct.pack("<i", 2001))
         self.assertEqual([struct.pack("<i", 1)], named(again.sent, "点赞操作状态机"))
+
+    def test_a_like_is_taken_once_for_another_family_and_kept(self):
+        def entry(p, fid):
+            """The liked families told as the territory is entered, and whether before its entry record."""
+            p.sent.clear()
+            self.named(p, "enter_family_home", struct.pack("<iiiB", fid, 0, 0, 0))
+            msgs = frames(b"".join(p.sent))
+            first_entry = next(i for i, (msg, _) in enumerate(msgs) if msg == 183)
+            told = [i for i, (msg, payload) in enumerate(msgs) if msg == 38 and i < first_entry]
+            return named(p.sent, "已点赞家族"), bool(told)
+
+        first = self.world()
+        self.enter(first)
+        first.command("family into 3")
+        self.assertEqual(([b""], True), entry(first, 7), "nothing liked yet")
+        for fid, code, why in ((7, 0, "another family's territory takes a like"),
+                               (7, 1, "once"),
+                               (3, 1, "never the own family"),
+                               (999, 1, "nor a family that is not")):
+            first.sent.clear()
+            self.named(first, "点赞家族", struct.pack("<i", fid))
+            self.assertEqual([struct.pack("<i", code)], named(first.sent, "点赞操作状态机"), why)
+        self.assertEqual(([struct.pack("<i", 7)], True), entry(first, 12))
+        first.sent.clear()
+        self.json(first, "EnterMap", "")
+        self.assertEqual([struct.pack("<i", 7)], named(first.sent, "已点赞家族"), "and at every map entry")
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        self.enter(again)
+        self.assertEqual(([struct.pack("<i", 7)], True), entry(again, 7), "the like is kept across runs")
+        again.sent.clear()
+        self.named(again, "点赞家族", struct.pack("<i", 7))
+        self.assertEqual([struct.pack("<i", 1)], named(again.sent, "点赞操作状态机"))
+
+    def test_a_founding_costs_the_thousand_coins_its_dialog_names_and_the_family_is_kept(self):
+        p = self.world()
+        self.enter(p)
+
+        def found(name):
+            p.sent.clear()
+            self.named(p, "create_family", name.encode("gbk").ljust(32, b"\0"))
+            return ([struct.unpack("<i", d)[0] for d in named(p.sent, "family_state_msg")], coin_syncs(p.sent),
+                    p.family.family_of(p.family.me) is not None)
+
+        self.assertEqual(500, p.store.coins)
+        self.assertEqual(([33], [], False), found("穷家族"), "500 coins found nothing")
+        p.store.coins = 1050
+        self.assertEqual(([0], [50], True), found("新家族"), "1000 taken and told")
+        self.assertEqual(50, p.store.coins)
+        # The family comes with the merit its store spends.
+        p.sent.clear()
+        self.named(p, "select_player_family")
+        self.assertEqual([struct.pack("<i", p.family.pages.merit)], named(p.sent, "updataFeats"))
+        fid = p.family.family_of(p.family.me)["id"]
+        self.named(p, "apply_to_family", struct.pack("<iiiB", 7, 0, 0, 0))  # refused: in a family already
+        self.enter(p, "other")
+        self.assertIsNone(p.family.family_of(p.family.me), "another account's player has no family")
+        self.named(p, "apply_to_family", struct.pack("<iiiB", 7, 0, 0, 0))
+        self.assertTrue(p.keeper.save())
+
+        # The family and who belongs to it are kept, as the coins it cost.
+        again = self.world()
+        for account, family, applied in (("acct", fid, []), ("other", None, [7]), ("acct", fid, [])):
+            self.enter(again, account)
+            mine = again.family.family_of(again.family.me)
+            self.assertEqual(family, mine and mine["id"], account)
+            self.assertEqual(applied, [f for f, fam in sorted(again.family.families.items())
+                                       if again.family.me in fam["applicants"]], account)
+        self.assertEqual("新家族", again.family.families[fid]["name"])
+        self.assertEqual(0, again.family.post_of(again.family.families[fid], again.family.me))
+        self.assertEqual(50, again.store.coins)
+        self.named(again, "create_family", "又一个".encode("gbk").ljust(32, b"\0"))
+        self.assertEqual(13, struct.unpack("<i", named(again.sent, "family_state_msg")[-1])[0])
+
+    def test_a_hit_at_hunger_0_takes_hit_points_as_a_drowning_step_does(self):
+        p = self.world()
+        self.enter(p)
+        me = p.player_id
+
+        def hit():
+            p.sent.clear()
+            p.answer(peer.decode_body(peer.message_body(20, struct.pack("<i", me))))
+            return ([payload for m, payload in frames(b"".join(p.sent)) if m in (159, 190)],
+                    [json.loads(c)["val"] for c in json_commands(p.sent, "synproperty")
+                     if json.loads(c)["key"] == "hp"])
+
+        hurt = struct.pack("<i", me)
+        self.assertEqual(([hurt], []), hit(), "fed: the hit alone (a drowning asks for its change)")
+        self.json(p, "changeProperty", json.dumps({"key": "hunger", "val": "-1000"}))
+        self.assertEqual(0, p.life.body["hunger"])
+        self.assertEqual(([hurt], ["330"]), hit(), "starving: 10 points less")
+        self.assertEqual(([hurt], ["320"]), hit())
+        p.life.hp = 5
+        self.assertEqual(([hurt, struct.pack("<iI", 5, 0)], ["0"]), hit(), "starved: a death of hunger")
+        self.assertEqual(([], []), hit(), "the dead take no hits")
 
     def test_the_players_hit_points_fall_by_its_own_hits_and_a_fall_to_none_is_a_death(self):
         p = self.world()

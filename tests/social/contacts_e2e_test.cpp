@@ -1,8 +1,9 @@
 // The contacts and team screens against the protocol test peer playing the
 // friends and team server: the player asks a player seen nearby, accepts a
 // waiting request and deletes a friend; then tries a full team, which the
-// screen says is full, founds a team, another player joins, the leader's dungeon
-// vote runs to an agreement, and the leader kicks the member.
+// server refuses, founds a team, another player joins, the leader's dungeon
+// vote runs to an agreement, the leader kicks the member and leaves, and a
+// team still listed full but with room again takes the player.
 #include "ContactsFixture.h"
 
 #include "core/data/DataCenter.h"
@@ -129,26 +130,19 @@ TEST_F(ContactsPlay, FriendsThenATeamAndItsDungeonVote)
     ASSERT_TRUE(until([&] { return tipShown() == L"删除好友成功"; }));
     ui_->eventKey(release(kKeyI));
 
-    // T: the teams; a join of the full one (5 / 5) is told so, and asks nothing.
+    // T: the teams; a join of the one listed full (5 / 5) is told so and
+    // goes to the server, which refuses it.
     ui_->eventKey(release(kKeyT));
     ASSERT_TRUE(until([&] { return team().rowBars().size() == 3; }));
     EXPECT_EQ(3006, team().teams().back().leaderId) << "the full team comes last";
     EXPECT_EQ(L"5 / 5", team().textsUnder(team().rowBars().back())[1]);
     tap(team().joinButtons().back().get());
     EXPECT_EQ(L"队伍已满", tipShown());
+    EXPECT_EQ(5, served("team", "add_to_team"));
 
-    // Found a team; the own team and its label come back. The founding is
-    // the first team request the peer hears after the list.
+    // Found a team; the own team and its label come back.
     tap(team().fixedButtons()[0].get());
-    auto next = peer.waitFor(
-        [](const nlohmann::json& e) {
-            return e.value("ev", "") == "served" && e.value("what", "") == "team" &&
-                   e.value("request", "") != "select_team" && e.value("request", "") != "find_team";
-        },
-        15000, [this] { net.update(); });
-    ASSERT_TRUE(next);
-    EXPECT_EQ("create_team", next->value("request", "")) << "the full team's join went out";
-    EXPECT_EQ(0, next->value("state", -1));
+    EXPECT_EQ(0, served("team", "create_team"));
     ASSERT_TRUE(until([&] { return team().myRows().size() == 1 && team().rowBars().size() == 4; }));
     ASSERT_NE(nullptr, team().teamLabel());
     EXPECT_EQ(L"我的队伍1/5", std::wstring(team().teamLabel()->getText()));
@@ -184,6 +178,19 @@ TEST_F(ContactsPlay, FriendsThenATeamAndItsDungeonVote)
     EXPECT_EQ(nullptr, team().leaveButton());
     EXPECT_EQ(nullptr, team().teamLabel());
     EXPECT_TRUE(team().screenOpen());
+
+    // 猎人's team loses two members while the list still shows it full: the
+    // join goes out and the server takes the player in.
+    command("team found 3006 3 3007 3008");
+    const auto rows = team().rowBars().size();
+    ASSERT_EQ(3006, team().teams().back().leaderId);
+    EXPECT_EQ(L"5 / 5", team().textsUnder(team().rowBars().back())[1]);
+    tap(team().joinButtons().back().get());
+    EXPECT_EQ(2, served("team", "add_to_team"));
+    ASSERT_TRUE(until([&] { return team().myRows().size() == 4; }));
+    ASSERT_NE(nullptr, team().teamLabel());
+    EXPECT_EQ(L"猎人的队伍4/5", std::wstring(team().teamLabel()->getText()));
+    EXPECT_EQ(rows, team().rowBars().size());
 }
 
 } // namespace

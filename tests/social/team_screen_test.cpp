@@ -85,10 +85,12 @@ TEST_F(TeamScreen, TeamsWithRoomComeFirstAndAJoinNamesItsRowsLeader)
     tap(team().joinButtons()[1].get());
     ASSERT_EQ(std::vector<std::wstring>{L"add_to_team"}, sent());
     EXPECT_EQ(le32(2), sentInt(L"add_to_team"));
-    // The full team (5 / 5) takes nobody: the player is told, nothing goes out.
+    // The team listed full (5 / 5) is asked all the same, as the list may be
+    // old by now; the player is told what the list shows.
     clearSent();
     tap(team().joinButtons()[2].get());
-    EXPECT_TRUE(sent().empty());
+    ASSERT_EQ(std::vector<std::wstring>{L"add_to_team"}, sent());
+    EXPECT_EQ(le32(1), sentInt(L"add_to_team"));
     EXPECT_EQ(L"队伍已满", tipShown());
 
     state(16);

@@ -73,6 +73,19 @@ void OnlineRewards::start()
             },
             "");
     }
+    // What was asked on a link that went down is never answered: its
+    // bookkeeping starts again with the next link.
+    if (auto* net = Plug::find(svc::NetClient)) {
+        std::weak_ptr<bool> life = alive_;
+        net->regLinkEvent([this, life](I_NetClient::LinkEvent event) {
+            if (life.expired() || !*life.lock())
+                return;
+            if (event == I_NetClient::LinkEvent::Lost || event == I_NetClient::LinkEvent::Replaced) {
+                listsAhead_ = 0;
+                claims_.clear();
+            }
+        });
+    }
 }
 
 void OnlineRewards::requestRewards()

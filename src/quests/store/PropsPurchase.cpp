@@ -170,10 +170,9 @@ void PropsPurchase::confirm()
     // "功勋不足", "家族等级不足", "没有物品"): its answer is the only tip.
     if (sent && pageType_ != kStorePageFamily)
         tip(L"set.购买请求已发出");
-    // One 确定, one purchase: the funds here are those the popup opened
-    // with, so a popup left open would let a second tap buy again unchecked.
-    if (sent && pageType_ == kStorePageGoods)
-        closePopup();
+    // The popup stays open after a purchase, as the family store's does: a
+    // second 确定 buys again, judged by the funds it opened with, and the
+    // server judges the purchase.
 }
 
 void PropsPurchase::minus()

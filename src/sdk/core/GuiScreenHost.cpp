@@ -142,6 +142,7 @@ public:
             return;
         host_.draw();
         IGUIElement::draw(); // the edit boxes
+        host_.drawAbove();   // alerts and notices over them
     }
     // Return in a box, and the wheel over the layer or a box (the boxes hand
     // the events they leave to their parent, this layer).
@@ -462,6 +463,13 @@ void GuiScreenHost::draw()
                  panel.UpperLeftCorner - position2di(int(top->view()->frame.x * s), int(top->view()->frame.y * s)),
                  screen);
     }
+}
+
+void GuiScreenHost::drawAbove()
+{
+    auto* driver = device_->getVideoDriver();
+    const auto size = driver->getScreenSize();
+    const recti screen(0, 0, int(size.Width), int(size.Height));
     if (!alerts().empty()) {
         const AlertSpec& a = alerts().back();
         const recti box = alertRect();
@@ -512,15 +520,28 @@ void GuiScreenHost::draw()
     }
 }
 
+bool GuiScreenHost::fieldsTakeKeys() const
+{
+    // A notice (one button, nothing waiting on the answer) is read, not
+    // answered: the keys stay with the field the player was typing in.
+    const auto& a = alerts();
+    return std::all_of(a.begin(), a.end(),
+                       [](const AlertSpec& n) { return !n.delegate && n.buttons.size() <= 1; });
+}
+
 void GuiScreenHost::syncFields()
 {
+    bool typedOn = false;
+    const std::size_t noticesBefore = alerts().size();
     for (auto& [field, box] : boxes_) {
         // Typed since the last look: the screen may take or refuse it. Text
         // the screen set itself goes the other way, into the box.
         const std::string typed = wideToUtf8(box->getText());
         std::string& last = synced_[field];
-        if (typed != last)
+        if (typed != last) {
             field->typed(typed);
+            typedOn = true;
+        }
         if (utf8ToWide(field->text) != box->getText())
             box->setText(utf8ToWide(field->text).c_str());
         last = field->text;
@@ -532,6 +553,19 @@ void GuiScreenHost::syncFields()
         if (r != box->getRelativePosition())
             box->setRelativePosition(r);
     }
+    // Typing on past notices puts them away: the player has read them, and
+    // none of them may stay over the field being typed in (or over the game
+    // once the form is done). After the frame being drawn: putting them
+    // away makes the boxes again and raises the layer.
+    if (typedOn && noticesBefore > 0 && alerts().size() == noticesBefore && fieldsTakeKeys()) {
+        std::weak_ptr<int> alive = alive_;
+        hostDispatch().toMain([this, alive, noticesBefore] {
+            if (alive.expired() || alerts().size() != noticesBefore || !fieldsTakeKeys())
+                return; // answered already, or another alert came since
+            while (!alerts().empty())
+                answerAlert(0);
+        });
+    }
 }
 
 void GuiScreenHost::rebuildFields()
@@ -542,7 +576,7 @@ void GuiScreenHost::rebuildFields()
     boxes_.clear();
     synced_.clear();
     auto top = topScreen();
-    if (!top || !top->view() || !alerts().empty())
+    if (!top || !top->view() || !fieldsTakeKeys())
         return;
     auto* env = device_->getGUIEnvironment();
     // Tab and Shift+Tab go from box to box in the order the fields are drawn.
@@ -573,7 +607,7 @@ void GuiScreenHost::syncFocus()
     auto* env = device_->getGUIEnvironment();
     auto top = topScreen();
     irr::gui::IGUIEditBox* box = nullptr;
-    if (top && alerts().empty())
+    if (top && fieldsTakeKeys())
         if (auto field = top->firstResponder())
             if (auto it = boxes_.find(field.get()); it != boxes_.end())
                 box = it->second;
@@ -594,7 +628,7 @@ void GuiScreenHost::syncFocus()
     irr::gui::IGUIElement* want = layer_->isVisible() ? layer_ : nullptr;
     if ((ours || focus == nullptr) && focus != want)
         env->setFocus(want);
-    if (keyboardUp_ && alerts().empty()) {
+    if (keyboardUp_ && fieldsTakeKeys()) {
         keyboardUp_ = false;
         keyboardHidden();
     }
@@ -603,7 +637,7 @@ void GuiScreenHost::syncFocus()
 void GuiScreenHost::boxFocused(irr::gui::IGUIElement* caller)
 {
     auto top = topScreen();
-    if (!top || !alerts().empty())
+    if (!top || !fieldsTakeKeys())
         return;
     for (const auto& [name, view] : top->outlets())
         if (auto it = boxes_.find(dynamic_cast<TextField*>(view.get())); it != boxes_.end() && it->second == caller) {
@@ -616,7 +650,7 @@ void GuiScreenHost::boxFocused(irr::gui::IGUIElement* caller)
 void GuiScreenHost::tabPressed(bool backwards)
 {
     auto top = topScreen();
-    if (!top || !alerts().empty())
+    if (!top || !fieldsTakeKeys())
         return;
     const auto fields = top->fieldsInDrawnOrder();
     if (fields.empty())

@@ -5,8 +5,10 @@
 // of the game's: buttons, table rows (and the buttons they carry) and alert
 // buttons answer on release; a touch on a text field focuses its edit box
 // (password fields show stars) and tells the screen the keyboard came up;
-// Esc closes the topmost alert or screen as its own cancel, back or close
-// button does. Main thread only.
+// a notice (an alert of one button that nothing waits on) leaves the keys
+// to the field being typed in, and typing on puts it away; Esc closes the
+// topmost alert or screen as its own cancel, back or close button does.
+// Main thread only.
 #pragma once
 
 #include "sdk/core/Screens.h"
@@ -64,8 +66,10 @@ public:
     // The text typed into the edit boxes goes back to the fields (also done
     // before each touch is handled).
     void syncFields();
-    // Draws the layer now (the GUI environment also draws it every frame).
+    // Draws the layer now (the GUI environment also draws it every frame):
+    // the top screen, then (after the edit boxes) its alerts and notices.
     void draw();
+    void drawAbove();
     // Puts the layer, while anything is shown, above every other GUI element.
     void raise();
 
@@ -84,6 +88,9 @@ private:
     static std::vector<GuiScreenHost*>& liveHosts();
     // A screen is up, or one of this host's boxes has the focus.
     bool holdsKeys() const;
+    // No alert waits for an answer (none is up, or all are notices of one
+    // button): the fields keep their boxes and the keys.
+    bool fieldsTakeKeys() const;
     class Layer;
     // The control a touch at that point reaches, and the table it lies in.
     struct Hit {
