@@ -33,7 +33,8 @@ void Family::createStorePage()
     storePage_ = addImage(nullptr, dir + L"家族商会.png", centeredRect(649, 656));
     I_GUIImage* page = storePage_;
     meritText_ = addText(std::to_wstring(merit_), {58, 40, 116, 77}, page, 0, 20);
-    addText(localText(L"set.每个整点家族维护后刷新物资"), {218, 590, 413, 625}, page, 6, 18);
+    if (I_Text* note = addText(localText(L"set.每个整点家族维护后刷新物资"), {40, 588, 609, 628}, page, 6, 18))
+        note->setTextAlignment(2, 2); // one line across the page's foot
     addCloseButton(page, {574, 0, 664, 90}, [this] {
         if (purchase_ && purchase_->isOpen())
             purchase_->closePopup();
@@ -62,6 +63,7 @@ void Family::createStorePage()
                 I_GUIImage* icon = widgets::makePicture(def->iconPath2, page, iconRect, true);
                 if (auto cell = Plug::createPrivate(mod::StoreGoodsItem)) {
                     cell->create(icon, g.itemId, def->name, g.count, g.price, page, iconRect, scale_);
+                    cell->useLightPageInk(); // the store's parchment
                     cell->setVisible(true);
                     goodsCells_.push_back(std::move(cell));
                 } else if (icon) {
