@@ -95,10 +95,11 @@ void Family::createDouatePage()
         auto at = [&](const Rect2D& design) { return donateCardRect(card, design, scale_); };
         addImage(donatePage_, dir + L"活动板.png", at({98, 92, 385, 496}));
         addImage(donatePage_, dir + row.imagePath, at({112, 142, 369, 399}));
-        // In the panels' dark ink (they lie on the light card and the
-        // parchment), each centred over the card's width on a line of its
-        // own, in smaller type where a language's words need it: the merit
-        // above the card, the name above the picture, the cost below it.
+        // In the panels' dark ink on the light card, each centred over the
+        // card's width on a line of its own, in smaller type where a
+        // language's words need it: the name above the picture, the cost and
+        // the merit below it (above the card the page's title would lie over
+        // the middle card's merit).
         auto line = [&](const std::wstring& text, const Rect2D& design, int size) {
             if (I_Text* t = addTextAt(text, at(design), donatePage_, 6, size)) {
                 t->setWordWrap(false);
@@ -106,10 +107,10 @@ void Family::createDouatePage()
                 widgets::fitFontSize(t, size);
             }
         };
-        line(localText(L"set.功勋加") + std::to_wstring(row.reward), {98, 62, 385, 92}, 20);
         line(row.name, {112, 98, 371, 140}, 24);
         line(localText(L"set.捐献消耗") + std::to_wstring(row.consume) + localText(L"set.美刀单位"),
-             {112, 405, 371, 492}, 20);
+             {112, 403, 371, 447}, 20);
+        line(localText(L"set.功勋加") + std::to_wstring(row.reward), {112, 447, 371, 491}, 20);
         const Rect2D button = at({186, 506, 302, 575});
         if (row.blocked) {
             addButtonAt(donationButtons_, donatePage_, dir + L"捐献3.png", dir + L"捐献3.png", button,

@@ -9,6 +9,7 @@
 #include "engine/gui/I_Text.h"
 #include "contracts/I_PropsPurchase.h"
 #include "contracts/I_StoreGoodsItem.h"
+#include "widgets/TextFit.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
 
@@ -71,9 +72,14 @@ void Family::createStorePage()
                 }
             }
         }
+        // The level gate on one line above the card, in smaller type where needed.
         if (n < static_cast<int>(storeEntries_.size()))
-            addText(storeEntries_[static_cast<std::size_t>(n)].minLvText,
-                    {78 + 194 * c, 85 + 268 * r, 204 + 194 * c, 221 + 268 * r}, page, 6, 20);
+            if (I_Text* gate = addText(storeEntries_[static_cast<std::size_t>(n)].minLvText,
+                                       {62 + 194 * c, 84 + 268 * r, 182 + 194 * c, 116 + 268 * r}, page, 6, 20)) {
+                gate->setWordWrap(false);
+                gate->setTextAlignment(2, 2);
+                widgets::fitFontSize(gate, 20);
+            }
     }
 }
 

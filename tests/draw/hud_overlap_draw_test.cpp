@@ -685,6 +685,10 @@ TEST_P(HudOverlap, TheTeamLineGoesWithTheHudUnderAWindow)
     ASSERT_NE(nullptr, label);
     ASSERT_TRUE(label->guiElement()->isVisible());
     const Rect2D line = drawn(label);
+    // All of it: the words as wide and high as their box lets them be.
+    const Rect2D box = label->getRect();
+    EXPECT_LE(label->getTextWidth(), box.x2 - box.x1) << "the team line cut";
+    EXPECT_LE(label->getTextHeight(), box.y2 - box.y1) << "the team line cut";
     auto labelGreen = [](video::SColor c) { return c.getGreen() > 200 && c.getRed() < 60 && c.getBlue() < 60; };
     auto tap = [&ui](const Rect2D& r) {
         xEvent::xTouchInput t;
