@@ -16,6 +16,10 @@ public:
     // `fallbackName` when it has none for the id.
     virtual void create(I_GUIImage* icon, int itemId, const wchar_t* fallbackName, int batchSize, int price,
                         I_GUIImage* parent, Rect2D iconRect, float scale) = 0;
+    // For a light page (the family store's parchment) in place of the dark
+    // store's white: the name and the price in the panels' dark ink, the
+    // batch size white on a dark patch over the icon's corner. After create.
+    virtual void useLightPageInk() = 0;
     // The icon and the three texts.
     virtual void setVisible(bool visible) = 0;
     // Removes the icon and the texts.

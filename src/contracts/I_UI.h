@@ -118,6 +118,8 @@ public:
     virtual void hideEatBar() {}
     // Where the HUD's controls lie on the screen (pixels), while they are shown.
     virtual std::vector<Rect2D> hudControlAreas() { return {}; }
+    // Where the side bar's rows of buttons reach (pixels), shown or not; empty without one.
+    virtual Rect2D sideBarArea() { return {}; }
     virtual void setNickName(const wchar_t* /*name*/) {}
     // The platform's payment result, for the store.
     virtual void storePay(bool /*ok*/, const char* /*a*/, const char* /*b*/, const char* /*c*/) {}

@@ -3,6 +3,8 @@
 // key binding shows it; refreshed every tick while shown. Main thread only.
 #pragma once
 
+#include "engine/gui/Rect2D.h"
+
 #include <string>
 
 namespace irr {
@@ -23,14 +25,19 @@ public:
     void create();
     // Picked cube and camera in world units, the hand model's frame.
     void update(const float picked[3], const float camera[3], float frame);
+    // Shown, the lines keep clear of the side bar's buttons.
     void show(bool shown);
     bool shown() const { return shown_; }
     std::wstring line(int i) const;
+    // Where line i lies on the screen (pixels).
+    Rect2D lineRect(int i) const;
 
     // A float as the display writes it: up to 9 significant digits, "nan", "infinity".
     static std::wstring number(float v);
 
 private:
+    void keepClearOfSideBar();
+
     irr::IrrlichtDevice* device_;
     irr::gui::IGUIStaticText* texts_[4] = {nullptr, nullptr, nullptr, nullptr};
     bool shown_ = false;

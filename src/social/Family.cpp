@@ -579,6 +579,7 @@ void Family::closePanel()
     donationQuestions_ = donationReplies_ = 0;
     inputEcho_ = nullptr;
     onlineText_ = nullptr;
+    onlineLabel_ = nullptr;
     clearSubPages();
     for (I_GUIImage** image : {&operatePage_, &listRowsArea_, &memberRowsArea_, &listBackground_, &listPage_,
                                &memberPage_, &buildDialog_, &promptPage_, &expandDialog_, &donatePage_,

@@ -325,6 +325,7 @@ private:
     I_Text* noticeText_ = nullptr;
     I_Text* inputEcho_ = nullptr;
     I_Text* onlineText_ = nullptr;
+    I_Text* onlineLabel_ = nullptr; // 在线成员人数, one of the texts
 
     std::vector<std::unique_ptr<UIButton>> pageButtons_;
     std::vector<std::unique_ptr<UIButton>> donationButtons_, activityButtons_, buyButtons_;

@@ -7,6 +7,7 @@
 #include "engine/gui/I_Text.h"
 #include "contracts/I_PropsPurchase.h"
 #include "contracts/I_StoreGoodsItem.h"
+#include "widgets/TextFit.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
 
@@ -34,11 +35,28 @@ void Family::createImageActivity()
         Card card;
         card.card = addImage(listBackground_, L"家族活动/活动背景.png", c.card);
         addImage(card.card, L"家族活动/" + a.imagePath, c.picture);
-        card.level = addTextAt(std::to_wstring(a.minGrade) + localText(L"set.级家族开启"), c.level, listBackground_, 0, 22);
-        const int half = 11 * static_cast<int>(a.name.size());
-        addTextAt(a.name, {c.width / 2 - half, tv(14), c.width / 2 + half, tv(14) + tv(40)}, card.card, 6, 22);
+        // The level (white on the dark list, above the card's top) and the name
+        // each on one line across the card's width, in smaller type where a
+        // language's words need it; the description broken at the box's
+        // width (Latin words whole).
+        auto oneLine = [](I_Text* t, int size) {
+            if (!t)
+                return;
+            t->setWordWrap(false);
+            t->setTextAlignment(2, 2);
+            widgets::fitFontSize(t, size);
+        };
+        const int cx = (c.level.x1 + c.level.x2) / 2;
+        card.level = addTextAt(std::to_wstring(a.minGrade) + localText(L"set.级家族开启"),
+                               {cx - c.width / 2, c.level.y1, cx + c.width / 2, c.card.y1}, listBackground_, 0, 22);
+        oneLine(card.level, 22);
+        oneLine(addTextAt(a.name, {tv(8), tv(14), c.width - tv(8), tv(14) + tv(40)}, card.card, 6, 22), 22);
         const int f = tv(16);
-        addTextAt(a.describe,
+        std::wstring describe;
+        for (wchar_t ch : a.describe)
+            if (ch != L'\n')
+                describe += ch;
+        addTextAt(widgets::wrapText(describe, 16 * f, f),
                   {c.width / 2 - 8 * f, tv(418) - tv(91), c.width / 2 + 8 * f,
                    tv(418) - tv(91) + static_cast<int>(70 * scaleY_)},
                   card.card, 6, f);

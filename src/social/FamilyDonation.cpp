@@ -8,6 +8,7 @@
 #include "core/text/TextConv.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
+#include "widgets/TextFit.h"
 #include "widgets/UIButton.h"
 
 #include <cstring>
@@ -94,10 +95,22 @@ void Family::createDouatePage()
         auto at = [&](const Rect2D& design) { return donateCardRect(card, design, scale_); };
         addImage(donatePage_, dir + L"活动板.png", at({98, 92, 385, 496}));
         addImage(donatePage_, dir + row.imagePath, at({112, 142, 369, 399}));
-        addTextAt(localText(L"set.功勋加") + std::to_wstring(row.reward), at({214, 68, 363, 95}), donatePage_, 0, 20);
-        addTextAt(row.name, at({212, 106, 321, 133}), donatePage_, 0, 24);
-        addTextAt(localText(L"set.捐献消耗") + std::to_wstring(row.consume) + localText(L"set.美刀单位"),
-                  at({183, 425, 320, 456}), donatePage_, 0, 20);
+        // In the panels' dark ink on the light card, each centred over the
+        // card's width on a line of its own, in smaller type where a
+        // language's words need it: the name above the picture, the cost and
+        // the merit below it (above the card the page's title would lie over
+        // the middle card's merit).
+        auto line = [&](const std::wstring& text, const Rect2D& design, int size) {
+            if (I_Text* t = addTextAt(text, at(design), donatePage_, 6, size)) {
+                t->setWordWrap(false);
+                t->setTextAlignment(2, 2);
+                widgets::fitFontSize(t, size);
+            }
+        };
+        line(row.name, {112, 98, 371, 140}, 24);
+        line(localText(L"set.捐献消耗") + std::to_wstring(row.consume) + localText(L"set.美刀单位"),
+             {112, 403, 371, 447}, 20);
+        line(localText(L"set.功勋加") + std::to_wstring(row.reward), {112, 447, 371, 491}, 20);
         const Rect2D button = at({186, 506, 302, 575});
         if (row.blocked) {
             addButtonAt(donationButtons_, donatePage_, dir + L"捐献3.png", dir + L"捐献3.png", button,

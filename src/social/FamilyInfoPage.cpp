@@ -4,9 +4,11 @@
 #include "social/Family.h"
 
 #include "core/text/TextConv.h"
+#include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
 #include "widgets/LightButton.h"
+#include "widgets/TextFit.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
 
@@ -37,14 +39,21 @@ void Family::creataeInfoPage()
     };
     fact(L"家族名称", false, {107, 97, 221, 132}, gbkToWide(f.name), {220, 97, 399, 131});
     fact(L"家族族长", false, {107, 147, 221, 182}, std::to_wstring(f.leaderId), {220, 147, 367, 182});
-    fact(L"家族等级", true, {337, 147, 451, 182}, std::to_wstring(familyLevel_), {437, 147, 584, 182});
+    fact(L"家族等级", false, {337, 147, 451, 182}, std::to_wstring(familyLevel_), {451, 147, 598, 182});
     fact(L"家族人数", false, {107, 196, 221, 231}, std::to_wstring(f.memberCount) + L"/" + std::to_wstring(f.memberMax),
          {220, 196, 349, 231});
-    fact(L"家族ID", false, {298, 196, 398, 231}, std::to_wstring(f.id), {378, 196, 478, 231});
+    // Clear of the head count's value, full ("50/50") too.
+    fact(L"家族ID", false, {330, 196, 430, 231}, std::to_wstring(f.id), {430, 196, 530, 231});
     fact(L"家族领地", false, {107, 247, 221, 282},
          std::to_wstring(2 * f.territory) + L"*" + std::to_wstring(2 * f.territory), {220, 247, 349, 282});
     fact(L"家族功勋", false, {107, 300, 221, 335}, std::to_wstring(familyMerit_), {220, 301, 349, 336});
-    addLabel(L"在线成员人数", {521, 503, 1148, 643}, page, 5, 32);
+    // Between the notice's box and the 家族列表 button, with room for the
+    // count after it: smaller type where the words need it.
+    onlineLabel_ = addLabel(L"在线成员人数", {521, 503, 720, 547}, page, 5, 32);
+    if (onlineLabel_) {
+        onlineLabel_->setWordWrap(false);
+        widgets::fitFontSize(onlineLabel_, 32);
+    }
     addLabel(L"家族公告", {255, 359, 362, 390}, page, 0, 24);
 
     // Expansion, donation and the merit ranking lead to pages of their own.
@@ -76,15 +85,15 @@ void Family::creataeInfoPage()
             setHudVisible(false);
     });
 
-    // The notice field below the facts; only the leader may edit it.
+    // The notice field below the facts, in the notice's box under its title;
+    // only the leader may edit it.
     const Rect2D pageRect = page ? page->getRect() : Rect2D{};
-    const Rect2D meritValue = scaledXY({220, 301, 349, 336});
-    const Rect2D donate = scaledXY({405, 291, 484, 338});
+    const Rect2D box = scaledXY({100, 398, 500, 592});
     RECT_IOS field;
-    field.x = meritValue.x1 / 2 + 24;
-    field.y = pageRect.y1 + meritValue.y2 + 48;
-    field.width = donate.x1;
-    field.height = 200;
+    field.x = pageRect.x1 + box.x1;
+    field.y = pageRect.y1 + box.y1;
+    field.width = box.x2 - box.x1;
+    field.height = box.y2 - box.y1;
     TextField::Style style;
     style.scroll = true;
     if (noticeField_.create(
@@ -147,18 +156,33 @@ void Family::DisplayMemberlist(I_GUIImage* page)
         const int t = 68 * static_cast<int>(j);
         Row& row = addRow(memberRowsArea_, L"家族信息/成员条框.png", L"家族信息/条框.png", {5, t + 11, 475, t + 71},
                           m.playerId, std::string(), true, nullptr);
-        row.button->addText(gbkToWide(m.name).c_str(), {15, 10, 320, 60}, 24, scaleX_, scaleY_);
-        row.button->addText((L"LV" + std::to_wstring(m.level)).c_str(), {242, 10, 500, 60}, 24, scaleX_, scaleY_);
+        // Each column's words within it, in smaller type where needed (the
+        // type stays while the columns narrow with the screen).
+        row.button->addFittedText(gbkToWide(m.name).c_str(), {15, 10, 238, 60}, 24, scaleX_, scaleY_);
+        row.button->addFittedText((L"LV" + std::to_wstring(m.level)).c_str(), {242, 10, 315, 60}, 24, scaleX_,
+                                  scaleY_);
         if (const wchar_t* key = postKey(m.post))
-            row.button->addText(localText(key).c_str(), {319, 10, 520, 60}, 24, scaleX_, scaleY_);
-        row.button->addText(localText(m.offline ? L"set.离线" : L"set.在线").c_str(), {395, 10, 550, 60}, 24, scaleX_,
-                            scaleY_);
+            row.button->addFittedText(localText(key).c_str(), {319, 10, 391, 60}, 24, scaleX_, scaleY_);
+        row.button->addFittedText(localText(m.offline ? L"set.离线" : L"set.在线").c_str(), {395, 10, 466, 60}, 24,
+                                  scaleX_, scaleY_);
         online += m.offline ? 0 : 1;
     }
     if (onlineText_) {
         onlineText_->setText(std::to_wstring(online).c_str());
     } else {
-        onlineText_ = addText(std::to_wstring(online), {708, 502, 808, 547}, page, 5, 32);
+        // Right after the label's words, in their type.
+        Rect2D at = scaledXY({708, 502, 808, 547});
+        if (onlineLabel_) {
+            const Rect2D label = onlineLabel_->getRect();
+            const int x = label.x1 + onlineLabel_->getTextWidth() + static_cast<int>(6 * scale_);
+            at = {x, label.y1, x + (at.x2 - at.x1), label.y2};
+        }
+        onlineText_ = engine_->createText(std::to_wstring(online).c_str(), at, page);
+        if (onlineText_) {
+            onlineText_->setFontSize(onlineLabel_ ? onlineLabel_->getFontSize() : 32);
+            onlineText_->setColorStyle(5);
+            texts_.push_back(onlineText_);
+        }
     }
     updateRowScrollBounds();
 }

@@ -146,12 +146,14 @@ void Family::DisplayBuild()
     const Rect2D dialog = centeredRect(455, 320);
     buildDialog_ = addImage(nullptr, L"创建家族/背景.png", dialog);
     addLabel(L"家族名称", {30, 87, 164, 131}, buildDialog_, 5, 28);
-    const Rect2D labelRect = scaledXY({30, 87, 164, 131});
+    // The name field on the label's line, from the label to the dialog's
+    // frame, as high as the label: the lines below it stay readable.
+    const Rect2D line = scaledXY({164, 87, 425, 131});
     RECT_IOS field;
-    field.x = dialog.x1 + labelRect.x2;
-    field.y = dialog.y1 + labelRect.y1;
-    field.width = dialog.x1 / 2;
-    field.height = labelRect.y1;
+    field.x = dialog.x1 + line.x1;
+    field.y = dialog.y1 + line.y1;
+    field.width = line.x2 - line.x1;
+    field.height = line.y2 - line.y1;
     // The name is read when 创建 is touched; Return only ends the typing.
     nameField_.create(field, [](const wchar_t*) {}, TextField::Style{});
     nameField_.edit(); // shown with the focus: the player types at once

@@ -107,12 +107,14 @@ void Family::ShuaxinManagerList()
         const int t = 69 * static_cast<int>(i);
         Row& row = addRow(listBackground_, dir + L"条框1.png", dir + L"条框2.png", {6, t + 10, 470, t + 72},
                           m.playerId, std::string(), true, nullptr);
-        row.button->addText(gbkToWide(m.name).c_str(), {17, 10, 530, 60}, 24, scaleX_, scaleY_);
-        row.button->addText((L"LV" + std::to_wstring(m.level)).c_str(), {231, 10, 505, 60}, 24, scaleX_, scaleY_);
+        // Each column's words within it (see the information page's rows).
+        row.button->addFittedText(gbkToWide(m.name).c_str(), {17, 10, 227, 60}, 24, scaleX_, scaleY_);
+        row.button->addFittedText((L"LV" + std::to_wstring(m.level)).c_str(), {231, 10, 301, 60}, 24, scaleX_,
+                                  scaleY_);
         if (const wchar_t* key = postKey(m.post))
-            row.button->addText(localText(key).c_str(), {305, 10, 500, 60}, 24, scaleX_, scaleY_);
-        row.button->addText(localText(m.offline ? L"set.离线" : L"set.在线").c_str(), {391, 10, 470, 60}, 24, scaleX_,
-                            scaleY_);
+            row.button->addFittedText(localText(key).c_str(), {305, 10, 387, 60}, 24, scaleX_, scaleY_);
+        row.button->addFittedText(localText(m.offline ? L"set.离线" : L"set.在线").c_str(), {391, 10, 460, 60}, 24,
+                                  scaleX_, scaleY_);
         if (!mayManage(myPost_, playerId_, m))
             continue;
         const int id = m.playerId;
@@ -143,11 +145,12 @@ void Family::ShuaxinApplyList()
         const int t = 71 * static_cast<int>(i);
         Row& row = addRow(listBackground_, dir + L"条框1.png", dir + L"条框2.png", {5, t + 11, 567, t + 70},
                           m.playerId, std::string(), true, nullptr);
-        row.button->addText(gbkToWide(m.name).c_str(), {17, 10, 530, 60}, 24, scaleX_, scaleY_);
-        row.button->addText((L"LV" + std::to_wstring(m.level)).c_str(), {231, 10, 520, 60}, 24, scaleX_, scaleY_);
-        row.button->addText(localText(L"set.游客").c_str(), {305, 10, 540, 60}, 24, scaleX_, scaleY_);
-        row.button->addText(localText(m.offline ? L"set.离线" : L"set.在线").c_str(), {391, 10, 550, 60}, 24, scaleX_,
-                            scaleY_);
+        row.button->addFittedText(gbkToWide(m.name).c_str(), {17, 10, 227, 60}, 24, scaleX_, scaleY_);
+        row.button->addFittedText((L"LV" + std::to_wstring(m.level)).c_str(), {231, 10, 301, 60}, 24, scaleX_,
+                                  scaleY_);
+        row.button->addFittedText(localText(L"set.游客").c_str(), {305, 10, 387, 60}, 24, scaleX_, scaleY_);
+        row.button->addFittedText(localText(m.offline ? L"set.离线" : L"set.在线").c_str(), {391, 10, 460, 60}, 24,
+                                  scaleX_, scaleY_);
         addRow(listBackground_, dir + L"同意1.png", dir + L"同意2.png", {583, t + 11, 683, t + 70}, m.playerId,
                std::string(), false, [this] { answerApplicant(true); });
         addRow(listBackground_, dir + L"拒绝1.png", dir + L"拒绝2.png", {710, t + 11, 810, t + 70}, m.playerId,

@@ -9,6 +9,7 @@
 #include "engine/gui/I_Text.h"
 #include "contracts/I_PropsPurchase.h"
 #include "contracts/I_StoreGoodsItem.h"
+#include "widgets/TextFit.h"
 #include "widgets/UIButton.h"
 #include "widgets/WidgetMakers.h"
 
@@ -33,7 +34,8 @@ void Family::createStorePage()
     storePage_ = addImage(nullptr, dir + L"家族商会.png", centeredRect(649, 656));
     I_GUIImage* page = storePage_;
     meritText_ = addText(std::to_wstring(merit_), {58, 40, 116, 77}, page, 0, 20);
-    addText(localText(L"set.每个整点家族维护后刷新物资"), {218, 590, 413, 625}, page, 6, 18);
+    if (I_Text* note = addText(localText(L"set.每个整点家族维护后刷新物资"), {40, 588, 609, 628}, page, 6, 18))
+        note->setTextAlignment(2, 2); // one line across the page's foot
     addCloseButton(page, {574, 0, 664, 90}, [this] {
         if (purchase_ && purchase_->isOpen())
             purchase_->closePopup();
@@ -62,6 +64,7 @@ void Family::createStorePage()
                 I_GUIImage* icon = widgets::makePicture(def->iconPath2, page, iconRect, true);
                 if (auto cell = Plug::createPrivate(mod::StoreGoodsItem)) {
                     cell->create(icon, g.itemId, def->name, g.count, g.price, page, iconRect, scale_);
+                    cell->useLightPageInk(); // the store's parchment
                     cell->setVisible(true);
                     goodsCells_.push_back(std::move(cell));
                 } else if (icon) {
@@ -69,9 +72,14 @@ void Family::createStorePage()
                 }
             }
         }
+        // The level gate on one line above the card, in smaller type where needed.
         if (n < static_cast<int>(storeEntries_.size()))
-            addText(storeEntries_[static_cast<std::size_t>(n)].minLvText,
-                    {78 + 194 * c, 85 + 268 * r, 204 + 194 * c, 221 + 268 * r}, page, 6, 20);
+            if (I_Text* gate = addText(storeEntries_[static_cast<std::size_t>(n)].minLvText,
+                                       {62 + 194 * c, 84 + 268 * r, 182 + 194 * c, 116 + 268 * r}, page, 6, 20)) {
+                gate->setWordWrap(false);
+                gate->setTextAlignment(2, 2);
+                widgets::fitFontSize(gate, 20);
+            }
     }
 }
 

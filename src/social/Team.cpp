@@ -416,9 +416,11 @@ void Team::showTeamLabel(const TeamData* data)
         return;
     teamLabel_->setOverrideColor(255, 0, 255, 0);
     teamLabel_->setFontSize(18);
-    const int w = teamLabel_->getTextWidth();
-    teamLabel_->setRect({static_cast<int>(10 * sx), static_cast<int>(220 * sy), static_cast<int>((w + 10) * sx),
-                         static_cast<int>(240 * sy)});
+    // As wide as its words at every screen size (their type does not shrink
+    // with the screen), on one line.
+    teamLabel_->setWordWrap(false);
+    const int w = teamLabel_->getTextWidth(), x = static_cast<int>(10 * sx), y = static_cast<int>(220 * sy);
+    teamLabel_->setRect({x, y, x + w + 2, std::max(static_cast<int>(240 * sy), y + teamLabel_->getTextHeight())});
     teamLabel_->setVisible(labelShown_);
 }
 

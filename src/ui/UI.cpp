@@ -717,6 +717,12 @@ std::vector<Rect2D> UI::hudControlAreas()
             right(1060, 500, 1280, 700)};
 }
 
+Rect2D UI::sideBarArea()
+{
+    SettingPanel* side = sideBar();
+    return side ? side->menuArea() : Rect2D{};
+}
+
 bool UI::cancelEatBar()
 {
     const bool wasRunning = hotbar_.cancelBackBar();
@@ -858,6 +864,8 @@ void UI::setHudVisible(bool visible)
     for (Panel p : {Panel::SettingPanel, Panel::Task})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(visible);
+    // The team line goes and comes with the rest of the HUD.
+    teamLabelShown(visible);
     if (visible && statusHidden_) {
         statusHidden_ = false;
         if (I_HudPanel* avatar = panel(Panel::Avatar))
@@ -923,6 +931,7 @@ void UI::setPanelsVisible(bool show)
     for (Panel p : {Panel::SettingPanel, Panel::Task})
         if (I_HudPanel* panel = this->panel(p))
             panel->setVisible(show);
+    teamLabelShown(show);
     if (controls_)
         controls_->setHudShown(show);
     if (chatForm_)

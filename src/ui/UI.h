@@ -123,6 +123,7 @@ public:
     void showEatBar(int ms) override;
     void hideEatBar() override;
     std::vector<Rect2D> hudControlAreas() override;
+    Rect2D sideBarArea() override;
     void setControlMethod(bool stick) override;
     bool getControlMethod() override;
     void removeNearbyPlayer(int id, bool all) override;

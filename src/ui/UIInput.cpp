@@ -405,7 +405,6 @@ void UI::toggleHud(bool show)
 {
     hudShown_ = show;
     setHudVisible(show);
-    teamLabelShown(show);
     if (I_HudPanel* avatar = panel(Panel::Avatar))
         avatar->setVisible(show && !statusHidden_ && !statusUnderWindow_);
 }

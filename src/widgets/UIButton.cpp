@@ -3,6 +3,7 @@
 #include "engine/I_gEngine.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
+#include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
 #include <IGUIElement.h>
@@ -126,6 +127,15 @@ void SelectButtonWithTxt::addText(const wchar_t* text, Rect2D rect, int fontSize
         caption->setWordWrap(true);
         if (colorStyle >= 0)
             caption->setColorStyle(colorStyle);
+    }
+}
+
+void SelectButtonWithTxt::addFittedText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY)
+{
+    if (I_Text* caption = makeCaption(element_, text, scaled(rect, scaleX, scaleY), fontSize)) {
+        caption->setWordWrap(false);
+        caption->setTextAlignment(0, 2); // the row's captions on one middle line, whatever their type
+        widgets::fitFontSize(caption, fontSize);
     }
 }
 

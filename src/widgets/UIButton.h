@@ -59,4 +59,7 @@ public:
     // The same caption centred in the scaled rectangle on its measured size; a
     // caption wider than the rectangle starts left of it.
     void addCenteredText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY);
+    // A caption on one line, in smaller type where its words need it to stay
+    // within the rectangle (a column of a row), centred on its height.
+    void addFittedText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY);
 };

@@ -21,11 +21,13 @@
 #include <irrlicht.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdio>
 #include <cwchar>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
@@ -181,6 +183,66 @@ inline ::testing::AssertionResult textsFit(irr::gui::IGUIElement* root, bool eng
     if (faults.empty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << faults;
+}
+
+// The relative luminance of a colour (0 black to 1 white) and the contrast
+// of two colours (1 to 21) as readability guides reckon them.
+inline double luminance(irr::video::SColor c)
+{
+    auto lin = [](unsigned v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.getRed()) + 0.7152 * lin(c.getGreen()) + 0.0722 * lin(c.getBlue());
+}
+inline double contrast(irr::video::SColor a, irr::video::SColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every shown text under `root` in a colour of its own stands out from what
+// it is drawn on: its colour against the most common colour of the
+// screenshot in its box has a contrast of at least `least` (3: large type).
+inline ::testing::AssertionResult textsReadable(irr::video::IImage* shot, irr::gui::IGUIElement* root,
+                                                double least = 3.0)
+{
+    using namespace irr;
+    std::string faults;
+    const core::dimension2du size = shot->getDimension();
+    std::function<void(gui::IGUIElement*)> walk = [&](gui::IGUIElement* e) {
+        if (!e->isVisible())
+            return;
+        if (e->getType() == gui::EGUIET_STATIC_TEXT) {
+            auto* t = static_cast<gui::IGUIStaticText*>(e);
+            const std::wstring text = t->getText() ? t->getText() : L"";
+            core::recti r = t->getAbsolutePosition();
+            r.clipAgainst(t->getAbsoluteClippingRect());
+            r.clipAgainst(core::recti(0, 0, s32(size.Width), s32(size.Height)));
+            if (!text.empty() && t->isOverrideColorEnabled() && r.isValid() && r.getArea() > 0) {
+                std::map<u32, int> colours;
+                for (s32 y = r.UpperLeftCorner.Y; y < r.LowerRightCorner.Y; ++y)
+                    for (s32 x = r.UpperLeftCorner.X; x < r.LowerRightCorner.X; ++x)
+                        ++colours[shot->getPixel(u32(x), u32(y)).color | 0xFF000000u];
+                auto under = colours.begin();
+                for (auto it = colours.begin(); it != colours.end(); ++it)
+                    if (it->second > under->second)
+                        under = it;
+                const double ratio = contrast(t->getOverrideColor(), video::SColor(under->first));
+                if (ratio < least) {
+                    char line[64];
+                    std::snprintf(line, sizeof line, " %.2f", ratio);
+                    faults += " \"" + wideToUtf8(text) + "\"" + line + ";";
+                }
+            }
+        }
+        for (gui::IGUIElement* child : e->getChildren())
+            walk(child);
+    };
+    walk(root);
+    if (faults.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "faint texts (contrast):" << faults;
 }
 
 class PanelDraw : public ::testing::Test {

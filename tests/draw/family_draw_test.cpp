@@ -6,6 +6,8 @@
 
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
+#include "base/SItem.h"
+#include "platform/text/TextFieldElement.h"
 #include "social/Family.h"
 #include "support/NetDoubles.h"
 #include "widgets/UIButton.h"
@@ -17,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace irr;
 
@@ -189,6 +193,132 @@ TEST_P(FamilyScreens, TheListPagesCloseButtonIsWholeAndRound)
     EXPECT_TRUE(drawtest::squareInk(disc, w / 20)) << "the close button's disc";
     EXPECT_TRUE(disc.y1 > corner.y1 && disc.x2 < corner.x2) << "the disc runs off its corner";
     shot->drop();
+}
+
+namespace {
+
+// Where the shown text fields lie (pixels).
+std::vector<Rect2D> shownFields(gui::IGUIElement* e)
+{
+    std::vector<Rect2D> out;
+    if (!e->isVisible())
+        return out;
+    if (dynamic_cast<TextFieldElement*>(e)) {
+        const core::recti r = e->getAbsolutePosition();
+        out.push_back({r.UpperLeftCorner.X, r.UpperLeftCorner.Y, r.LowerRightCorner.X, r.LowerRightCorner.Y});
+    }
+    for (gui::IGUIElement* child : e->getChildren())
+        for (const Rect2D& r : shownFields(child))
+            out.push_back(r);
+    return out;
+}
+
+bool meet(const Rect2D& a, const Rect2D& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
+
+} // namespace
+
+// The founding dialog, the information page, the donation cards and the
+// family store at every screen shape and in both languages: every text in a
+// colour that stands out from the card or parchment it lies on (the store's
+// goods names, batch sizes and prices among them) and within its box, the
+// one shown field inside its page and over none of the page's texts (the
+// founding cost below the name field, the notice's title above its field).
+TEST_P(FamilyScreens, ThePagesTextsAreReadableAndClearOfTheFields)
+{
+    // The item tables as the inventory hands them over.
+    std::map<int, SItem> defs;
+    const bool en = language_ == 1;
+    for (auto [id, cn, english] : {std::tuple<int, const wchar_t*, const wchar_t*>{5, L"木板", L"Planks"},
+                                   {17, L"原木", L"Log"},
+                                   {6101, L"苹果", L"Apple"},
+                                   {4, L"圆石", L"Cobblestone"},
+                                   {5002, L"木锄", L"Wooden hoe"},
+                                   {3101, L"铁头盔", L"Iron helmet"}}) {
+        SItem& s = defs[id];
+        s.id = id;
+        std::wcsncpy(s.name, en ? english : cn, SItem::NameChars - 1);
+        const std::wstring icon =
+            utf8ToWide(drawtest::builtResources() + "/media/icon/ui_true_life/" + std::to_string(id) + ".png");
+        std::wcsncpy(s.iconPath2, icon.c_str(), SItem::PathChars - 1);
+    }
+    family_->getItemDef = [&defs](int id) -> SItem* { return defs.count(id) ? &defs[id] : nullptr; };
+    family_->start();
+    family_->setPlayerId(42);
+    gui::IGUIElement* root = engine_.device()->getGUIEnvironment()->getRootGUIElement();
+    const std::string suffix = "_" + std::to_string(width_) + (en ? "_en.png" : "_cn.png");
+
+    // Where the words of the page's shown texts lie: their extent in the
+    // text's box from its upper left corner (the pages' facts and labels).
+    auto shownWords = [this] {
+        std::vector<std::pair<Rect2D, std::string>> out;
+        for (I_Text* t : family_->texts()) {
+            if (!t->guiElement()->isVisible() || !t->getText() || !*t->getText())
+                continue;
+            const core::recti a = t->guiElement()->getAbsolutePosition();
+            out.push_back({{a.UpperLeftCorner.X, a.UpperLeftCorner.Y,
+                            std::min(a.LowerRightCorner.X, a.UpperLeftCorner.X + t->getTextWidth()),
+                            std::min(a.LowerRightCorner.Y, a.UpperLeftCorner.Y + t->getTextHeight())},
+                           wideToUtf8(t->getText())});
+        }
+        return out;
+    };
+    // What a page shows: readable texts within their boxes; its field inside
+    // it and clear of its texts.
+    auto check = [&](I_GUIImage* p, const std::string& name, bool withField) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(nullptr, p);
+        video::IImage* shot = shoot("family_texts_" + name + suffix, 2);
+        ASSERT_NE(nullptr, shot);
+        EXPECT_TRUE(drawtest::textsReadable(shot, p->guiElement()));
+        EXPECT_TRUE(drawtest::textsFit(p->guiElement(), en, {L"青山会", L": 青山会", L"本周六一起扩张领地", L"我", L"石头"}));
+        shot->drop();
+        const std::vector<Rect2D> fields = shownFields(root);
+        ASSERT_EQ(withField ? 1u : 0u, fields.size());
+        if (!withField)
+            return;
+        const Rect2D f = fields[0], r = page(p);
+        EXPECT_TRUE(f.x1 >= r.x1 && f.y1 >= r.y1 && f.x2 <= r.x2 && f.y2 <= r.y2) << "the field outside its page";
+        for (const auto& [words, text] : shownWords())
+            EXPECT_FALSE(meet(words, f)) << "the field over \"" << text << "\"";
+    };
+
+    net_.deliver(L"get_all_family", le32(10) + gbk(L"青山会", 32) + le32(3) + le32(50) + gbk(L"欢迎", 128));
+    PanelImg* found = nullptr;
+    for (const auto& b : family_->pageButtons()) {
+        auto* el = static_cast<gui::IGUIImage*>(b->getImage()->guiElement());
+        if (el->getImage() &&
+            std::string(el->getImage()->getName().getPath().c_str()).find("创建家族1.png") != std::string::npos)
+            found = b.get();
+    }
+    tap(found);
+    check(family_->buildDialog(), "founding", true);
+
+    net_.deliver(L"家族其他属性", le32(0) + le32(2) + le32(300));
+    net_.deliver(L"get_player_family", le32(7) + gbk(L"青山会", 32) + le32(50) + le32(50) + le32(42) +
+                                           gbk(L"本周六一起扩张领地", 128) + le32(2));
+    family_->showPage(0);
+    net_.deliver(L"get_family_member", member(42, L"我", 30, false, 0) + member(7, L"石头", 21, false, 1));
+    check(family_->infoPage(), "info", true);
+    // The facts, the online count after its label: no words over others.
+    const auto words = shownWords();
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = i + 1; j < words.size(); ++j)
+            EXPECT_FALSE(meet(words[i].first, words[j].first))
+                << "\"" << words[i].second << "\" over \"" << words[j].second << "\"";
+
+    family_->openDonation();
+    for (int aid = 1; aid <= 3; ++aid)
+        net_.deliver(L"donateMg", le32(aid) + std::string(12, '\0') + std::string(1, aid < 3 ? '\1' : '\0'));
+    check(family_->donatePage(), "donation", false);
+
+    std::string goods;
+    const int ids[] = {5, 17, 6101, 4, 5002, 3101};
+    for (int n = 0; n < 6; ++n)
+        goods += le32(ids[n]) + le32(300 + n) + le32(n == 4 ? 1 : 64) + le32(10 * (n + 1));
+    net_.deliver(L"updataFeats", le32(560));
+    net_.deliver(L"家族商城出售物品", goods);
+    ASSERT_EQ(6u, family_->goodsCellCount());
+    check(family_->storePage(), "store", false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FamilyScreens,

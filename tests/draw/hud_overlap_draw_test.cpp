@@ -14,6 +14,7 @@
 #include "engine/UserEvents.h"
 #include "engine/gui/I_GUIImage.h"
 #include "engine/gui/I_Text.h"
+#include "player/DebugDisplay.h"
 #include "social/Friend.h"
 #include "social/PersonalHome.h"
 #include "social/Team.h"
@@ -30,8 +31,10 @@
 #include "quests/store/PropsPurchase.h"
 #include "quests/store/StoreUI.h"
 #include "support/ModuleDoubles.h"
+#include "support/ScopedPublish.h"
 #include "ui/hud/Avatar.h"
 #include "ui/hud/SettingPanel.h"
+#include "widgets/ORButton.h"
 #include "widgets/UIButton.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -663,6 +666,104 @@ TEST_P(HudOverlap, TheStatusPanelAndTheLikeHeartGiveWayToAWindow)
         ASSERT_FALSE(window->isOpen());
         EXPECT_TRUE(avatar->visible()) << "the status panel back";
         EXPECT_TRUE(ui.likeButton()->isVisible()) << "the like heart back";
+    }
+}
+
+// The team line ("<leader>的队伍n/5") is part of the HUD: it goes with the
+// rest of it under the team window and the chat window, and comes back when
+// they close.
+TEST_P(HudOverlap, TheTeamLineGoesWithTheHudUnderAWindow)
+{
+    UI ui;
+    enterMap(ui);
+    std::string team = le32(42) + le32(0) + le32(0);
+    const wchar_t* names[] = {L"船长", L"水手"};
+    for (int i = 0; i < 5; ++i)
+        team += le32(i < 2 ? 42 + i : -1) + gbk(i < 2 ? names[i] : L"", 32);
+    net_.deliver(L"get_one_player_team", team);
+    auto* label = static_cast<Team*>(ui.team())->teamLabel();
+    ASSERT_NE(nullptr, label);
+    ASSERT_TRUE(label->guiElement()->isVisible());
+    const Rect2D line = drawn(label);
+    // All of it: the words as wide and high as their box lets them be.
+    const Rect2D box = label->getRect();
+    EXPECT_LE(label->getTextWidth(), box.x2 - box.x1) << "the team line cut";
+    EXPECT_LE(label->getTextHeight(), box.y2 - box.y1) << "the team line cut";
+    auto labelGreen = [](video::SColor c) { return c.getGreen() > 200 && c.getRed() < 60 && c.getBlue() < 60; };
+    auto tap = [&ui](const Rect2D& r) {
+        xEvent::xTouchInput t;
+        t.X = (r.x1 + r.x2) / 2;
+        t.Y = (r.y1 + r.y2) / 2;
+        for (auto e : {xEvent::TOUCH_PRESSED_DOWN, xEvent::TOUCH_LEFT_UP}) {
+            t.Event = e;
+            ui.eventTouch(t);
+        }
+        ui.eventUser(userevent::TimeElapsed, 0);
+    };
+    SettingPanel* side = ui.sideBar();
+    ASSERT_NE(nullptr, side);
+    const Rect2D teamButton = side->moreButtons()[4]->getRect();
+    const Rect2D chatButton = side->topButtons()[0]->getRect();
+    struct Window {
+        const char* name;
+        UI::Panel panel;
+        std::function<void()> open; // by the side bar's buttons
+    };
+    const Window windows[] = {
+        {"team", UI::Panel::Team, [&] { tap(side->showButton()->getRect()); tap(teamButton); }},
+        {"chat", UI::Panel::Chat, [&] { tap(chatButton); }},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        w.open();
+        ASSERT_TRUE(ui.panel(w.panel)->isOpen());
+        EXPECT_FALSE(label->guiElement()->isVisible()) << "the team line over the window";
+        video::IImage* shot = shoot(shotName(std::string("team_line_under_") + w.name), 2);
+        ASSERT_NE(nullptr, shot);
+        EXPECT_EQ(0, count(shot, line, labelGreen)) << "the team line drawn with the window open";
+        shot->drop();
+        xEvent::xKeyInput esc;
+        esc.Key = 27;
+        for (bool down : {true, false}) {
+            esc.PressedDown = down;
+            ui.eventKey(esc);
+        }
+        ui.eventUser(userevent::TimeElapsed, 0);
+        ASSERT_FALSE(ui.panel(w.panel)->isOpen());
+        EXPECT_TRUE(label->guiElement()->isVisible()) << "the team line back with the window closed";
+    }
+}
+
+// The developer's debug lines, shown, lie below the side bar's buttons (both
+// rows, the return button among them), not under them.
+TEST_P(HudOverlap, TheDebugLinesKeepClearOfTheSideBar)
+{
+    UI ui;
+    testsupport::ScopedPublish published(svc::UI, static_cast<I_UI*>(&ui));
+    enterMap(ui);
+    SettingPanel* side = ui.sideBar();
+    ASSERT_NE(nullptr, side);
+    side->setMoreVisible(true);
+    side->setReturnVisible(true);
+    DebugDisplay debug(engine_.device());
+    debug.create();
+    debug.show(true);
+    const float picked[3] = {-123456.789f, 98765.4321f, -1234.5f}, camera[3] = {-123456.789f, 9876.5f, 4321.25f};
+    debug.update(picked, camera, 12.5f);
+    video::IImage* shot = shoot(shotName("debug_lines"), 2);
+    ASSERT_NE(nullptr, shot);
+    shot->drop();
+    std::vector<UIButton*> buttons = side->topButtons();
+    buttons.insert(buttons.end(), side->moreButtons().begin(), side->moreButtons().end());
+    for (UIButton* b : {side->showButton(), side->hideButton(), side->returnButton(),
+                        static_cast<UIButton*>(side->onlineRewardButton()), static_cast<UIButton*>(side->signInButton())})
+        buttons.push_back(b);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Rect2D line = debug.lineRect(i);
+        EXPECT_TRUE(line.x1 >= 0 && line.y1 >= 0 && line.x2 <= width_ && line.y2 <= height_ / 2) << "on the screen's top half";
+        for (UIButton* b : buttons)
+            EXPECT_FALSE(meet(line, b->getRect())) << "the line under the button at " << b->getRect().x1;
     }
 }
 

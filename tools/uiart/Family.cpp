@@ -110,8 +110,8 @@ bool drawFamily(const std::string& bin, const std::string& folder, Fonts& fonts,
     // The information page.
     Canvas info = page(fonts, t("家族信息", "Family"));
     info.roundRect(90, 80, 600, 350, 12, hex(0xFBF3E0, 0.8f));
-    info.roundRect(90, 355, 600, 600, 12, hex(0xFBF3E0, 0.8f));
-    info.roundFrame(90, 355, 600, 600, 12, 2, kParchmentDark);
+    info.roundRect(90, 355, 510, 600, 12, hex(0xFBF3E0, 0.8f)); // the notice, left of the online count
+    info.roundFrame(90, 355, 510, 600, 12, 2, kParchmentDark);
     band(info, 244, 354, 372, 394); // "家族公告"
     ok &= save(info, bin, dir + "家族信息/家族信息背景.png");
     pair("家族信息/扩张", "1.png", "2.png", 79, 47, t("扩张", "Grow"), kWoodLight);

@@ -176,7 +176,7 @@ bool drawFamilyPages(const std::string& bin, const std::string& folder, Fonts& f
     const std::string store = act + "家族商城/";
     {
         Canvas s = sheet(fonts, 649, 656, t("家族商会", "Family store"));
-        s.roundRect(30, 36, 130, 80, 8, hex(0x5A3A1E, 0.25f)); // behind the merit
+        s.roundRect(30, 36, 130, 80, 8, hex(0x5A3A1E, 0.9f)); // behind the merit, white on it
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 3; ++c)
                 s.roundRect(float(70 + 194 * c), float(140 + 268 * r), float(174 + 194 * c), float(236 + 268 * r), 10,

@@ -9,6 +9,7 @@
 #include "widgets/TextFit.h"
 #include "widgets/WidgetSupport.h"
 
+#include <algorithm>
 #include <string>
 
 void StoreGoodsItem::create(I_GUIImage* icon, int itemId, const wchar_t* fallbackName, int batchSize, int price,
@@ -68,6 +69,21 @@ void StoreGoodsItem::create(I_GUIImage* icon, int itemId, const wchar_t* fallbac
                   {r.x1 + (r.x2 - r.x1) / 2, r.y2 + static_cast<int>(13 * scale), r.x2 + static_cast<int>(13 * scale),
                    r.y2 + static_cast<int>(40 * scale)},
                   20);
+}
+
+void StoreGoodsItem::useLightPageInk()
+{
+    for (I_Text* t : {name_, price_})
+        if (t)
+            t->setColorStyle(6);
+    if (!batch_)
+        return;
+    // The patch only as wide as the number, in the icon's corner.
+    Rect2D r = batch_->getRect();
+    const int pad = std::max(2, (r.y2 - r.y1) / 5);
+    r.x1 = std::max(r.x1, r.x2 - batch_->getTextWidth() - 2 * pad);
+    batch_->setRect(r);
+    batch_->setBackgroundColor(200, 40, 28, 18);
 }
 
 void StoreGoodsItem::setVisible(bool visible)

@@ -9,6 +9,7 @@ class StoreGoodsItem : public I_StoreGoodsItem {
 public:
     void create(I_GUIImage* icon, int itemId, const wchar_t* fallbackName, int batchSize, int price,
                 I_GUIImage* parent, Rect2D iconRect, float scale) override;
+    void useLightPageInk() override;
     void setVisible(bool visible) override;
     void remove() override;
 

@@ -38,6 +38,23 @@ SettingPanel::~SettingPanel()
         button->remove();
 }
 
+Rect2D SettingPanel::menuArea() const
+{
+    Rect2D area{};
+    bool any = false;
+    for (const auto& button : owned_) {
+        UIButton* b = button.get();
+        if (b == jumpButton_ || b == flyUpButton_ || b == flyDownButton_)
+            continue;
+        const Rect2D r = b->getRect();
+        area = any ? Rect2D{std::min(area.x1, r.x1), std::min(area.y1, r.y1), std::max(area.x2, r.x2),
+                            std::max(area.y2, r.y2)}
+                   : r;
+        any = true;
+    }
+    return area;
+}
+
 void SettingPanel::start()
 {
     if (!owned_.empty())

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "contracts/I_HudPanel.h"
+#include "engine/gui/Rect2D.h"
 
 #include <functional>
 #include <memory>
@@ -67,6 +68,10 @@ public:
     void open() override;
 
     // For the drawing checks and tests.
+    // Where the two rows of buttons reach at the top right (every button of
+    // them, shown or not: the second row unfolds and the return button comes
+    // with the map), in pixels; empty before start.
+    Rect2D menuArea() const;
     const std::vector<UIButton*>& topButtons() const { return topButtons_; }
     const std::vector<UIButton*>& moreButtons() const { return moreButtons_; }
     UIButton* showButton() const { return showButton_; }
