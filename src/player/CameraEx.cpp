@@ -456,6 +456,12 @@ void CameraEx::riseForKey()
     if (moveMode_ == MoveFly) {
         p.y += 10;
     } else if (moveMode_ == MoveSwim) {
+        // A swimmer who strokes up sinks no more: the fall it took into the
+        // water (a hop out at the surface falls back in) and the sinking
+        // since would go on under the rise and pull it back under, where it
+        // drowns at the surface it keeps reaching. At the surface the hop is
+        // a fresh one each time.
+        cam->stopFall();
         if (cubeType(x, y - 1, z) == 0)
             cam->jump(kJumpSpeed);
         p.y += 10;

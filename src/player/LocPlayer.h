@@ -245,6 +245,7 @@ protected:
     std::shared_ptr<I_Knapsack> knapsack_;
     std::set<int> hoeItems_;
     std::shared_ptr<I_Timer> oxygenTimer_;
+    bool oxygenRunning_ = false; // started at the first water; never stopped
     std::shared_ptr<I_Timer> drinkTimer_;
     util::high_resolution_timer digClock_;
     double lastDigMs_ = 0;

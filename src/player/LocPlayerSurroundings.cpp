@@ -69,8 +69,14 @@ bool LocPlayer::eventUser(int id, int)
         auto* ui = Plug::find(svc::UI);
         if (mode != MoveFly && mode != MoveSwim) {
             setMode(MoveSwim);
-            if (oxygenTimer_)
+            // The oxygen runs on from the first water (it refills on land):
+            // started again at every entry, it would begin its wait anew
+            // each time, and a swimmer bobbing in and out at the surface
+            // would never breathe.
+            if (oxygenTimer_ && !oxygenRunning_) {
                 oxygenTimer_->start();
+                oxygenRunning_ = true;
+            }
             if (drinkTimer_)
                 drinkTimer_->start();
             if (ui)

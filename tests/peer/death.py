@@ -28,11 +28,13 @@ Commands:
 
 With --serve, the client's revive command (JSON "重生", any mode) is answered
 while the player is dead: hit points back in full (sync "hp"), and the
-player placed anew (133) where --place or --locate put it, else at the map's
-middle. A revive while alive is ignored.
+player placed anew (133): for "原地复活" (revive on the spot) where it died,
+the last place its player state (message 7) told on this map entry while it
+lived; for the other modes, or when it told none, where --place or --locate
+put it, else at the map's middle. A revive while alive is ignored.
 
 Events: served {what: "hurt", hp}, served {what: "death", cause},
-served {what: "revive", mode, hp}, served {what: "revive ignored", mode},
+served {what: "revive", mode, hp, pos}, served {what: "revive ignored", mode},
 served {what: "body", hp, hunger, thirst}, served {what: "body change", key, val},
 served {what: "self hit", hp}, ignored {what: "hp change", why}.
 """
@@ -71,6 +73,8 @@ class Life:
         self.full = {"hunger": hunger, "thirst": thirst}
         self.hp = self.full_hp
         self.body = dict(self.full)
+        self.at = None       # the last place the player state told on this map entry, while alive
+        self.died_at = None  # where the player died: the last place told before
 
     def sync_hp(self):
         self.peer.send_json("synproperty", json.dumps({"key": "hp", "val": str(self.hp)}))
@@ -78,10 +82,18 @@ class Life:
     def enter(self):
         """The body's values as a player arrives: the client knows none of them
         until the server tells it, and shows empty bars until then."""
+        self.at = None  # a place told on the map before is no place on this one
         self.sync_hp()
         for key in ("hunger", "thirst"):
             self.sync(key)
         self.peer.emit({"ev": "served", "what": "body", "hp": self.hp, **self.body})
+
+    def moved(self, fields):
+        """Message 7, the player state: the place in it (world units) is where
+        the player stands; a dead player's camera moves no body."""
+        ints = (fields or {}).get("ints") or []
+        if self.hp > 0 and len(ints) >= 5:
+            self.at = [int(v) for v in ints[2:5]]
 
     def sync(self, key):
         self.peer.send_json("synproperty", json.dumps({"key": key, "val": str(self.body[key])}))
@@ -137,6 +149,7 @@ class Life:
 
     def die(self, cause, killer):
         self.hp = 0
+        self.died_at = self.at
         self.peer.send_msg(190, struct.pack("<iI", cause, killer))
         self.sync_hp()
         self.peer.emit({"ev": "served", "what": "death", "cause": cause})
@@ -168,6 +181,8 @@ class Life:
             return
         self.hp = self.full_hp
         self.sync_hp()
+        place = self.died_at if mode == "原地复活" and self.died_at else self.place
+        self.died_at = None
         # 133: player id, 4 unread bytes, the position in world units
-        self.peer.send_msg(133, struct.pack("<ii3i", self.peer.player_id, 0, *self.place))
-        self.peer.emit({"ev": "served", "what": "revive", "mode": mode, "hp": self.hp})
+        self.peer.send_msg(133, struct.pack("<ii3i", self.peer.player_id, 0, *place))
+        self.peer.emit({"ev": "served", "what": "revive", "mode": mode, "hp": self.hp, "pos": list(place)})

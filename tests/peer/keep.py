@@ -5,8 +5,8 @@ Kept: the publisher's accounts (with their balances), the newest login tokens
 of each account, the devices that signed in by quick login and the QQ and
 Weibo identities bound to accounts; the game server's players, one for each
 account that signs in to the game server (its "login"), each with its bag,
-worn equipment, coins, hit points, hunger and thirst, level, experience and
-points, the current main task with what was counted of it, the claimed
+worn equipment, coins, hit points (and where a dead player died), hunger and
+thirst, level, experience and points, the current main task with what was counted of it, the claimed
 level-race rows, online rewards and sign-in days and the used gift codes, its
 friends and the friend requests waiting on either side, the homes and families it liked, its family and
 post and the families it applied to; the families (with --families), their members and applicants; the middleware's pay
@@ -65,6 +65,7 @@ class Players:
             player["used_codes"] = sorted(p.store.used)
         player["hp"] = p.life.hp
         player["body"] = dict(p.life.body)
+        player["died_at"] = p.life.died_at
         if p.quests:
             player["task"] = p.quests.current
             player["counts"] = [[k, i, n] for (k, i), n in sorted(list(p.quests.counts.items()))]
@@ -103,7 +104,10 @@ class Players:
         if "hp" in player:
             hp = int(player["hp"])
             body = {k: int(v) for k, v in player["body"].items() if k in p.life.body}
-            sets.append(lambda: (setattr(p.life, "hp", hp), p.life.body.update(body)))
+            died = player.get("died_at")
+            died = [int(v) for v in died[:3]] if died and len(died) >= 3 else None
+            sets.append(lambda: (setattr(p.life, "hp", hp), p.life.body.update(body),
+                                 setattr(p.life, "died_at", died)))
         if p.quests and "task" in player:
             task = int(player["task"])
             counts = {(str(k), int(i)): int(n) for k, i, n in player.get("counts", [])}

@@ -1156,6 +1156,8 @@ class Peer:
                 self.send_total_silver()
         elif msg_id == 20 and not ev.get("short"):
             self.life.hit(fields.get("id"))
+        elif msg_id == 7 and not ev.get("short"):
+            self.life.moved(fields)
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if (cx, cz) in self.absent:

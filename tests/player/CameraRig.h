@@ -24,6 +24,7 @@
 #include "support/ModuleDoubles.h"
 #include "support/NetDoubles.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -116,6 +117,15 @@ public:
     void showHomePraise(int id) override { homePraise.push_back(id); }
     void showFamilyPraise(int id) override { familyPraise.push_back(id); }
     void changeHunger(int delta) override { hunger += delta; }
+    // The oxygen as the HUD keeps it (0 to 10), and the steps taken with none
+    // left (each one a drowning hit).
+    int oxygen = 10, drowningHits = 0;
+    void changeOxygen(int delta) override
+    {
+        if (oxygen + delta < 0)
+            ++drowningHits;
+        oxygen = std::clamp(oxygen + delta, 0, 10);
+    }
 };
 
 class RecStartUI : public I_StartUI {

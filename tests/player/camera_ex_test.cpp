@@ -2,6 +2,9 @@
 // cubes, the map's border, footsteps and the special cubes underfoot, stepped
 // 10 ms at a time over a floor of cubes.
 #include "player/CameraRig.h"
+#include "player/PlayerFixture.h"
+
+#include "base/CubeTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -372,6 +375,113 @@ TEST_P(SpaceHeld, LiftsTheBody)
 }
 
 INSTANTIATE_TEST_SUITE_P(OnLandAndInALake, SpaceHeld, ::testing::Values(0, 1));
+
+// Swimming through the game's own look at the water: the local player's tick
+// switches the body to swimming and runs the oxygen, the camera controller
+// moves the body, and Space and Shift come through the key state as the
+// window sends them; the frames come as the game loop makes them, at a pace
+// each case chooses.
+namespace {
+
+class Swimming : public CameraRig, public ::testing::WithParamInterface<int> {
+protected:
+    // A lake over a floor, layers 1 to kTop of water; the player stands on
+    // its bottom and has looked at the water.
+    void SetUp() override
+    {
+        CameraRig::SetUp();
+        addFloor(0, 0, 9, 0, 9);
+        for (int y = 1; y <= kTop; ++y)
+            for (int x = 0; x < 10; ++x)
+                for (int z = 0; z < 10; ++z)
+                    map.set(x, y, z, cubetype::Water);
+        startController({450, 275, 450});
+        publishCamera_ = std::make_unique<ScopedPublish>(svc::CameraEx, static_cast<I_CameraEx*>(camera.get()));
+        keys.init();
+        player_ = std::make_unique<playertest::OpenPlayer>();
+        player_->start();
+        firstLoadDone();
+        block_.mapReady = true;
+        play(1000);
+    }
+    void TearDown() override
+    {
+        player_.reset();
+        publishCamera_.reset();
+        CameraRig::TearDown();
+    }
+
+    void key(irr::EKEY_CODE code, bool down)
+    {
+        irr::SEvent e{};
+        e.EventType = irr::EET_KEY_INPUT_EVENT;
+        e.KeyInput.Key = code;
+        e.KeyInput.PressedDown = down;
+        device()->postEventFromUser(e);
+    }
+    // The game loop for ms, one frame every GetParam() ms: the tick (user
+    // event 2) when 50 ms have passed, the timers, the scene's animation, the
+    // drawn frame's key poll (user event 1).
+    void play(int ms)
+    {
+        const irr::u32 frame = irr::u32(GetParam());
+        for (irr::u32 end = now + irr::u32(ms); now < end;) {
+            now += frame;
+            clock.advanceMs(frame);
+            if (now - lastTick_ >= 50) {
+                engine_->postUserEvent(2, int(now - lastTick_));
+                lastTick_ = now;
+            }
+            timers.update();
+            device()->getTimer()->setTime(now);
+            scene()->getRootSceneNode()->OnAnimate(now);
+            engine_->postUserEvent(1, 0);
+            lowest_ = std::min(lowest_, eye().Y);
+            highest_ = std::max(highest_, eye().Y);
+        }
+    }
+    int eyeCube() { return map.typeAt(int(eye().X) / 100, int(eye().Y) / 100, int(eye().Z) / 100); }
+
+    static constexpr int kTop = 4; // the water's surface lies at 500
+    irr::u32 lastTick_ = now;
+    float lowest_ = 1e9f, highest_ = -1e9f;
+    playertest::ScopedModule script_{"LuaApi", &playertest::createFakeLuaApi, &playertest::freeFakeLuaApi};
+    ScopedPublish noScript_{svc::LuaApi, nullptr};
+    ScopedPublish noKnapsack_{svc::Knapsack, nullptr};
+    std::unique_ptr<ScopedPublish> publishCamera_;
+    std::unique_ptr<playertest::OpenPlayer> player_;
+};
+
+} // namespace
+
+// Space held from the bottom of a lake: the swimmer comes up and stays at the
+// surface with the eye out of the water, so the air comes back; let go (and
+// dived with Shift), it stays under and the air runs out.
+TEST_P(Swimming, SpaceHeldAtTheSurfaceBreathesUnderWaterTheAirRunsOut)
+{
+    ASSERT_EQ(MoveSwim, camera->getMoveMode()) << "the look at the water set swimming";
+    ASSERT_EQ(cubetype::Water, eyeCube());
+    key(irr::KEY_SPACE, true);
+    play(10000);
+    EXPECT_GT(highest_, 500.f) << "up to the surface";
+    const int hits = ui.drowningHits;
+    lowest_ = 1e9f;
+    play(20000);
+    EXPECT_EQ(10, ui.oxygen) << "the air came back at the surface";
+    EXPECT_EQ(hits, ui.drowningHits) << "no drowning at the surface";
+    EXPECT_GT(lowest_, 400.f) << "never back down at the bottom";
+
+    key(irr::KEY_SPACE, false);
+    key(irr::KEY_LSHIFT, true);
+    play(1000);
+    key(irr::KEY_LSHIFT, false);
+    play(30000);
+    EXPECT_EQ(cubetype::Water, eyeCube()) << "dived, it stays under";
+    EXPECT_EQ(0, ui.oxygen);
+    EXPECT_GT(ui.drowningHits, hits) << "and drowns";
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesOf, Swimming, ::testing::Values(16, 50, 150));
 
 TEST_F(CameraMoves, FlyUpAndDownByMode)
 {

@@ -863,6 +863,49 @@ class LocalWorld(unittest.TestCase):
         self.json(p, "重生", "1")
         self.assertEqual(["340"], hp_told(), "a revive brings the hit points back in full")
 
+    def test_a_revive_on_the_spot_places_the_player_where_it_died_the_others_at_the_arrival(self):
+        p = self.world()
+        self.enter(p)
+        arrival = tuple(p.life.place)
+
+        def stand(x, y, z):  # the client's player state (7): the camera's place
+            p.answer(peer.decode_body(peer.message_body(7, struct.pack("<8i", 0, 2, x, y, z, 0, -90, 0))))
+
+        def die():
+            self.json(p, "changeProperty", json.dumps({"key": "hp", "val": "-400,7"}))
+
+        def revive(mode):
+            p.sent.clear()
+            self.json(p, "重生", mode)
+            return [struct.unpack("<ii3i", payload)[2:] for m, payload in frames(b"".join(p.sent)) if m == 133]
+
+        spot = (800123, 6224, 790512)
+        stand(*spot)
+        die()
+        stand(800123, 5100, 790512)  # the dead player's camera sinks on: no body moves
+        self.assertEqual([spot], revive("原地复活"), "back where it died")
+        self.assertEqual([], revive("原地复活"), "a living player's revive is ignored")
+
+        for mode in ("返回家园", "返回坐标点", "随机复活", "0"):
+            stand(*spot)
+            die()
+            self.assertEqual([arrival], revive(mode), mode)
+
+        # A new map entry: the places told on the map before are not of this one.
+        stand(*spot)
+        self.json(p, "EnterMap", "")
+        die()
+        self.assertEqual([arrival], revive("原地复活"), "dead before it told a place")
+
+        # Dead when the world ends: the spot is kept with the player.
+        stand(*spot)
+        die()
+        self.assertTrue(p.keeper.save())
+        again = self.world()
+        self.enter(again)
+        p = again
+        self.assertEqual([spot], revive("原地复活"))
+
     def test_sign_in_days_name_their_items_as_the_table_does(self):
         p = self.world()
         self.enter(p)

@@ -21,6 +21,8 @@ public:
     virtual void refreshCollision() = 0;
     virtual void setPlayerGravity(float x, float y, float z) = 0;
     virtual void jump(float speed) = 0;
+    // The body's fall (or jump) ends where it is; its gravity goes on.
+    virtual void stopFall() = 0;
     virtual void postMouseMove(float x, float y) = 0;
     virtual void postForwardKey() = 0;
     virtual void clearFallOrigin() = 0;

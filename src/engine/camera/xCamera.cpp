@@ -156,6 +156,12 @@ void xCamera::jump(float speed)
         playerCollision_->jump(speed);
 }
 
+void xCamera::stopFall()
+{
+    if (playerCollision_)
+        playerCollision_->stopFall();
+}
+
 void xCamera::postMouseMove(float x, float y)
 {
     if (!block_.device)

@@ -28,6 +28,7 @@ public:
     void refreshCollision() override;
     void setPlayerGravity(float x, float y, float z) override;
     void jump(float speed) override;
+    void stopFall() override;
     void postMouseMove(float x, float y) override;
     void postForwardKey() override;
     void clearFallOrigin() override;

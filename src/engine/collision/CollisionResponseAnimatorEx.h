@@ -46,6 +46,12 @@ public:
     void setGravity(const irr::core::vector3df& gravity) override { gravity_ = gravity; }
     irr::core::vector3df getGravity() const override { return gravity_; }
     void jump(irr::f32 jumpSpeed) override;
+    // Ends a fall or a jump: the body moves on from rest, under its gravity.
+    void stopFall()
+    {
+        fallingVelocity_.set(0, 0, 0);
+        falling_ = false;
+    }
     void setAnimateTarget(bool enable) override { animateTarget_ = enable; }
     bool getAnimateTarget() const override { return animateTarget_; }
     void setEllipsoidTranslation(const irr::core::vector3df& t) override { translation_ = t; }

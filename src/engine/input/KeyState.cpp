@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 
 PLUG_REGISTER_MODULE(KeyState, I_KeyState)
 
@@ -50,17 +51,19 @@ bool KeyState::windowFocused() const
     return device->isWindowFocused();
 }
 
+bool KeyState::downLocked(int key) const { return held_.count(key) || unread_.count(key); }
+
 bool KeyState::isKeyDown(int key)
 {
     std::lock_guard<std::mutex> lock(heldMutex_);
-    if (held_.count(key))
+    if (downLocked(key))
         return true;
     // The window reports the left and right keys; the bindings ask for either.
     switch (key) {
     case kShift:
-        return held_.count(kLeftShift) || held_.count(kRightShift);
+        return downLocked(kLeftShift) || downLocked(kRightShift);
     case kControl:
-        return held_.count(kLeftControl) || held_.count(kRightControl);
+        return downLocked(kLeftControl) || downLocked(kRightControl);
     default:
         return false;
     }
@@ -153,6 +156,7 @@ bool KeyState::onUserEvent(int id, int)
     if (engineBlock_ && (engineBlock_->textInputActive || lostFocus)) {
         std::lock_guard<std::mutex> lock(heldMutex_);
         held_.clear();
+        unread_.clear();
     }
     std::size_t count = 0;
     {
@@ -182,6 +186,11 @@ bool KeyState::onUserEvent(int id, int)
         combos_[n].stopwatch.restart(); // the next interval counts from the callback's end
         combos_[n].fresh = false;
     }
+    // This poll has read one press of each key; a second press made before
+    // it is read at the next.
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    for (auto it = unread_.begin(); it != unread_.end();)
+        it = --it->second > 0 ? std::next(it) : unread_.erase(it);
     return false;
 }
 
@@ -189,9 +198,10 @@ bool KeyState::onKey(const xEvent::xKeyInput& key)
 {
     {
         std::lock_guard<std::mutex> lock(heldMutex_);
-        if (key.PressedDown)
-            held_.insert(key.Key);
-        else
+        // A press of a key already held is the key's repeat, no new press.
+        if (key.PressedDown && held_.insert(key.Key).second)
+            ++unread_[key.Key];
+        else if (!key.PressedDown)
             held_.erase(key.Key);
     }
     DoubleKeyState* fire = nullptr;

@@ -67,8 +67,14 @@ private:
     std::vector<KeyCombo> combos_;
     std::mutex doubleKeyMutex_;
     std::unordered_map<int, std::unique_ptr<DoubleKeyState>> doubleKeys_;
-    // The keys now held, by the engine's key codes, as the key events tell.
+    // Whether a key reads as down: held now, or pressed since the last poll.
+    bool downLocked(int key) const;
+
+    // The keys now held, by the engine's key codes, as the key events tell,
+    // and for each key its presses that no poll has read yet: a tap shorter
+    // than a frame still reads as down once, however slow the frames.
     std::mutex heldMutex_;
     std::unordered_set<int> held_;
+    std::unordered_map<int, int> unread_;
     bool hadFocus_ = true; // the window had the keyboard at the last drawn frame
 };

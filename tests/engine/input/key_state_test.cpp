@@ -136,6 +136,58 @@ TEST_F(KeyStateTest, CombinationsFollowTheKeysHeld)
     EXPECT_EQ(2, mixed);
 }
 
+// A press counts at the next poll however soon it is let go, and each press
+// once: the events between polls, then what each poll reads.
+TEST_F(KeyStateTest, EveryPressIsReadByAPoll)
+{
+    EngineBlock block;
+    EngineBlock* old = Plug::context()->engineBlock;
+    Plug::context()->engineBlock = &block;
+    keys.init();
+    std::string reads;
+    bool fired = false;
+    keys.regKeyCombo([&] { fired = true; }, true, 32, true, 0, false, 0, false, 0, false, 0);
+    keys.regKeyCombo([&] { fired = true; }, true, 16, true, 0, false, 0, false, 0, false, 0);
+
+    const struct {
+        const char* what;
+        const char* events; // d / u Space down / up, D / U the right Shift, | a poll
+        const char* wanted; // per poll: 1 read as down, 0 up
+        bool typing = false;
+    } cases[] = {
+        {"an instant tap", "du||", "10"},
+        {"a tap across frames", "d||u||", "1100"},
+        {"held, with the key's repeats", "d|d|d|u|", "1110"},
+        {"two taps before one poll", "dudu|||", "110"},
+        {"a tap, then held", "dud||u|", "110"},
+        {"a tap of one side of Shift", "DU||", "10"},
+        {"a tap while a field has the keyboard", "du|du|", "00", true},
+    };
+    for (const auto& c : cases) {
+        block.textInputActive = c.typing;
+        reads.clear();
+        for (const char* e = c.events; *e; ++e) {
+            switch (*e) {
+            case 'd':
+            case 'u':
+                keys.onKey(key(32, *e == 'd'));
+                break;
+            case 'D':
+            case 'U':
+                keys.onKey(key(161, *e == 'D'));
+                break;
+            default:
+                fired = false;
+                keys.onUserEvent(1, 0);
+                reads += fired ? '1' : '0';
+            }
+        }
+        EXPECT_EQ(c.wanted, reads) << c.what;
+        EXPECT_FALSE(keys.isKeyDown(32) || keys.isKeyDown(16)) << c.what << ": all let go, all read";
+    }
+    Plug::context()->engineBlock = old;
+}
+
 TEST_F(KeyStateTest, KeysLetGoWhileAFieldTypesReadAsUp)
 {
     EngineBlock block;
