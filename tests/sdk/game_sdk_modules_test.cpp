@@ -45,7 +45,7 @@ public:
 };
 
 // The middleware: requests are kept until the test answers them.
-class HandTransport : public I_HttpTransport {
+class HeldMiddleware : public I_HttpTransport {
 public:
     void send(sdk::HttpRequest request, std::function<void(HttpReply)> done) override
     {
@@ -98,7 +98,7 @@ protected:
         config.middlewareUrl = "http://127.0.0.1:9/";
         useNetwork(transport);
         PlatformSDK::resetShared();
-        middleware = std::make_shared<HandTransport>();
+        middleware = std::make_shared<HeldMiddleware>();
         PlatformSDK::sharedInstance()->setTransport(middleware);
         SDKBridge::shared().onConnect = nullptr;
         SDKBridge::shared().payCb = nullptr;
@@ -124,7 +124,7 @@ protected:
         middleware->answer({{"code", 1}, {"platformid", "p" + account}, {"logintime", "1700000000"}, {"sign", "s1"}});
     }
 
-    std::shared_ptr<HandTransport> middleware;
+    std::shared_ptr<HeldMiddleware> middleware;
     std::shared_ptr<PayFlow> payFlow = std::make_shared<PayFlow>();
     RecordingCentral central;
     testsupport::ScopedPublish published{svc::CenSvrClient, &central};
