@@ -143,6 +143,28 @@ bool Map::request_force(MapInfo* window)
     return true;
 }
 
+void Map::setNetClient(I_NetClient* client)
+{
+    net_ = client;
+    if (!client)
+        return;
+    std::weak_ptr<Map*> self = self_;
+    client->regLinkEvent([self](I_NetClient::LinkEvent event) {
+        if (event != I_NetClient::LinkEvent::LoggedIn)
+            return;
+        if (auto s = self.lock())
+            (*s)->askAgain();
+    });
+}
+
+void Map::askAgain()
+{
+    if (pending_.empty())
+        return;
+    requestBusy_ = true;
+    requestPass(true);
+}
+
 bool Map::hasUnasked(const MapInfo& window) const
 {
     return anyGridCell(window, [this](int cx, int cz) {
@@ -150,7 +172,11 @@ bool Map::hasUnasked(const MapInfo& window) const
     });
 }
 
-bool Map::awaitsChunk(pos_t<short> chunk) const { return pending_.count(requestKey(chunk.x, chunk.y, chunk.z)) != 0; }
+bool Map::awaitsChunk(pos_t<short> chunk) const
+{
+    // A chunk that has arrived and waits for its store is no longer awaited.
+    return pending_.count(requestKey(chunk.x, chunk.y, chunk.z)) != 0 && chunk.y == 0 && !awaitsStore(chunk.x, chunk.z);
+}
 
 bool Map::awaitsStore(int cx, int cz) const
 {
@@ -192,12 +218,10 @@ void Map::keepOnly(const MapInfo& window)
 
 void Map::requestPass(bool again)
 {
-    std::set<std::int64_t> added; // cells that become pending in this pass
     log(L"NetMap::request_thread----->2");
     anyGridCell(window_, [&](int cx, int cz) {
-        if (cell(cx, cz) == 0 &&
-            pending_.emplace(requestKey(cx, 0, cz), pos_t<short>{short(cx), 0, short(cz)}).second)
-            added.insert(requestKey(cx, 0, cz));
+        if (cell(cx, cz) == 0)
+            pending_.emplace(requestKey(cx, 0, cz), pos_t<short>{short(cx), 0, short(cz)});
         return false;
     });
     log(L"NetMap::request_thread----->3");
@@ -212,14 +236,21 @@ void Map::requestPass(bool again)
     struct Entry {
         int distance;
         pos_t<short> pos;
-        bool added;
     };
+    // A cell whose chunk has arrived and waits for its store is not asked for again.
+    std::set<std::int64_t> arrived;
+    for (I_Chunk* c : arrived_) {
+        const pos_t<short> p = c->getPos();
+        arrived.insert(requestKey(p.x, p.y, p.z));
+    }
     std::vector<Entry> entries;
     entries.reserve(pending_.size());
     for (const auto& kv : pending_) {
+        if (arrived.count(kv.first))
+            continue;
         const long long dx = std::llabs((long long)kv.second.x - ccx);
         const long long dz = std::llabs((long long)kv.second.z - ccz);
-        entries.push_back({int(std::sqrt(double(dx * dx + dz * dz))), kv.second, added.count(kv.first) != 0});
+        entries.push_back({int(std::sqrt(double(dx * dx + dz * dz))), kv.second});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
@@ -233,12 +264,13 @@ void Map::requestPass(bool again)
     // Every pending cell is asked for again, nearest first: what is still
     // held back from an earlier pass goes, so nothing is held twice. A move
     // leaves out what is on its way (the server has it; asked again, it would
-    // answer twice), a forced pass sends that too. A cell that has just
-    // become pending is asked for in any case: whatever was on its way for it
-    // belongs to an earlier wait, answered or cleared since.
+    // answer twice), a forced pass sends that too. That holds for a cell
+    // that has just become pending again too: the request still on its way
+    // for it, from before a move left the cell, is answered into it, or runs
+    // out and is made again while the cell is awaited.
     net->withdrawChunkRequests([](pos_t<short>) { return false; });
     for (const Entry& e : entries)
-        if (again || e.added || !net->chunkRequestOnItsWay(e.pos))
+        if (again || !net->chunkRequestOnItsWay(e.pos))
             net->requestChunk(e.pos);
 }
 
