@@ -146,13 +146,15 @@ bool Map::request_force(MapInfo* window)
 void Map::setNetClient(I_NetClient* client)
 {
     net_ = client;
-    if (!client)
+    if (!client || client == heard_)
         return;
+    heard_ = client;
     std::weak_ptr<Map*> self = self_;
-    client->regLinkEvent([self](I_NetClient::LinkEvent event) {
+    client->regLinkEvent([self, client](I_NetClient::LinkEvent event) {
         if (event != I_NetClient::LinkEvent::LoggedIn)
             return;
-        if (auto s = self.lock())
+        auto s = self.lock();
+        if (s && (*s)->net_ == client)
             (*s)->askAgain();
     });
 }

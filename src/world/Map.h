@@ -138,6 +138,7 @@ private:
     std::atomic<bool> brightCancel_{false};
     I_TimerFactory* timers_ = nullptr;
     I_NetClient* net_ = nullptr;
+    I_NetClient* heard_ = nullptr; // the client whose link events this map follows
     CameraFn camera_;
     // Chunks parsed since the last store, oldest first, each with its
     // reference. One delayed call stores them all: the timers run one delayed
