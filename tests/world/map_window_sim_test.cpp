@@ -35,6 +35,9 @@
 // of the current window arrives (or is marked where the world has none).
 // A fixed list of seeds runs here; CUBECLIENT_MAP_SIM_SEEDS=N runs N more
 // seeds from CUBECLIENT_MAP_SIM_FIRST (default 1000) and tells what it found.
+// The fixed seeds fail with any one of the map's and the network client's
+// mends for these claims taken out: scripts/map-sim-reverts takes each out
+// in turn and runs them (and the long run) without it.
 #include "net/I_TcpLayer.h"
 #include "net/NetClient.h"
 #include "support/ScopedModule.h"
