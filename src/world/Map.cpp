@@ -220,10 +220,12 @@ void Map::keepOnly(const MapInfo& window)
 
 void Map::requestPass(bool again)
 {
+    std::set<std::int64_t> added; // cells that become pending in this pass
     log(L"NetMap::request_thread----->2");
     anyGridCell(window_, [&](int cx, int cz) {
-        if (cell(cx, cz) == 0)
-            pending_.emplace(requestKey(cx, 0, cz), pos_t<short>{short(cx), 0, short(cz)});
+        if (cell(cx, cz) == 0 &&
+            pending_.emplace(requestKey(cx, 0, cz), pos_t<short>{short(cx), 0, short(cz)}).second)
+            added.insert(requestKey(cx, 0, cz));
         return false;
     });
     log(L"NetMap::request_thread----->3");
@@ -238,6 +240,7 @@ void Map::requestPass(bool again)
     struct Entry {
         int distance;
         pos_t<short> pos;
+        bool added;
     };
     // A cell whose chunk has arrived and waits for its store is not asked for again.
     std::set<std::int64_t> arrived;
@@ -252,7 +255,7 @@ void Map::requestPass(bool again)
             continue;
         const long long dx = std::llabs((long long)kv.second.x - ccx);
         const long long dz = std::llabs((long long)kv.second.z - ccz);
-        entries.push_back({int(std::sqrt(double(dx * dx + dz * dz))), kv.second});
+        entries.push_back({int(std::sqrt(double(dx * dx + dz * dz))), kv.second, added.count(kv.first) != 0});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
@@ -266,13 +269,12 @@ void Map::requestPass(bool again)
     // Every pending cell is asked for again, nearest first: what is still
     // held back from an earlier pass goes, so nothing is held twice. A move
     // leaves out what is on its way (the server has it; asked again, it would
-    // answer twice), a forced pass sends that too. That holds for a cell
-    // that has just become pending again too: the request still on its way
-    // for it, from before a move left the cell, is answered into it, or runs
-    // out and is made again while the cell is awaited.
+    // answer twice), a forced pass sends that too. A cell that has just
+    // become pending is asked for in any case: whatever was on its way for it
+    // belongs to an earlier wait, answered or cleared since.
     net->withdrawChunkRequests([](pos_t<short>) { return false; });
     for (const Entry& e : entries)
-        if (again || !net->chunkRequestOnItsWay(e.pos))
+        if (again || e.added || !net->chunkRequestOnItsWay(e.pos))
             net->requestChunk(e.pos);
 }
 

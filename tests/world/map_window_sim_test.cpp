@@ -18,8 +18,8 @@
 //   - a request leaves only for a cell the map waits for: pending, nothing
 //     for it arrived;
 //   - no cell is asked for again while its request, sent within the answer
-//     wait, has had no word back, but by a leap's or goto's forced pass or
-//     the pass after a relogin;
+//     wait, has had no word back and the cell has stayed in the window, but
+//     by a leap's or goto's forced pass or the pass after a relogin;
 //   - no more than the bound of requests are on their way, as the client
 //     counts them and as the server sees those sent within the answer wait
 //     and not yet spoken of (anything the server sends for a chunk after a
@@ -451,6 +451,10 @@ private:
         if (w.x != current_.x || w.z != current_.z || w.width != current_.width || w.depth != current_.depth)
             currentAsked_ = false;
         current_ = w;
+        // A cell that leaves the window is no longer waited for: asked for
+        // when it is back, it starts a wait of its own.
+        for (auto it = lastSent_.begin(); it != lastSent_.end();)
+            it = inCurrent(it->first) ? std::next(it) : lastSent_.erase(it);
     }
     bool inCurrent(Cell c) const
     {
