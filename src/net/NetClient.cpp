@@ -19,6 +19,16 @@
 
 PLUG_REGISTER_MODULE(NetClient, I_NetClient)
 
+namespace {
+
+std::uint64_t chunkKey(pos_t<short> c)
+{
+    return std::uint64_t(std::uint16_t(c.x)) | std::uint64_t(std::uint16_t(c.y)) << 16 |
+           std::uint64_t(std::uint16_t(c.z)) << 32;
+}
+
+} // namespace
+
 NetClient::NetClient()
     : showTip_([](const wchar_t* text) {
           PlugContext* ctx = Plug::context();
@@ -243,6 +253,14 @@ bool NetClient::chunkRequestOnItsWay(pos_t<short> chunk) const
     });
 }
 
+std::size_t NetClient::chunkRequestsRunOut() const
+{
+    std::size_t n = 0;
+    for (const auto& kv : chunkRunOut_)
+        n += std::size_t(kv.second);
+    return n;
+}
+
 bool NetClient::chunkRequestWaiting(pos_t<short> chunk) const
 {
     return std::any_of(chunkWaiting_.begin(), chunkWaiting_.end(),
@@ -259,6 +277,8 @@ void NetClient::sendWaitingChunkRequests()
         const pos_t<short> chunk = chunkInFlight_.front().chunk;
         chunkInFlight_.pop_front();
         ranOut = true;
+        // The server may still hold it: its answer is the chunk's next.
+        ++chunkRunOut_[chunkKey(chunk)];
         // Never answered: asked again if the map still waits for it (a
         // server that dropped the request would otherwise leave it missing).
         if (chunkSink && chunkSink->awaitsChunk(chunk) && !chunkRequestOnItsWay(chunk) &&
@@ -291,6 +311,14 @@ void NetClient::chunkAnswered(pos_t<short> chunk)
     // An answer the client did not wait for (sent unasked, or late after a
     // request for it was made again) still answers what waits here.
     chunkWaiting_.erase(std::remove_if(chunkWaiting_.begin(), chunkWaiting_.end(), same), chunkWaiting_.end());
+    // The oldest request for the chunk takes the answer: one that ran out
+    // before one on its way was made.
+    auto runOut = chunkRunOut_.find(chunkKey(chunk));
+    if (runOut != chunkRunOut_.end()) {
+        if (--runOut->second == 0)
+            chunkRunOut_.erase(runOut);
+        return;
+    }
     for (auto it = chunkInFlight_.begin(); it != chunkInFlight_.end(); ++it)
         if (same(it->chunk)) {
             chunkInFlight_.erase(it);
@@ -302,6 +330,7 @@ void NetClient::forgetChunkRequests()
 {
     chunkWaiting_.clear();
     chunkInFlight_.clear();
+    chunkRunOut_.clear();
     chunkAnswerWaitMs_ = kChunkAnswerWaitMs;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     // time requests run out so with no answer in between, the wait doubles
     // (up to kChunkAnswerWaitMaxMs), so a server that reads nothing for long
     // gets a few such rounds, not one every kChunkAnswerWaitMs.
+    // The wire carries no request ids: an answer for a chunk is taken as the
+    // answer to its oldest request, and a request that ran out stays the
+    // oldest until an answer comes for its chunk. So a late answer to it that
+    // crosses the request made again does not free a place the server still
+    // holds that second request in.
     static constexpr std::size_t kChunkRequestsInFlight = 32;
     static constexpr int kChunkAnswerWaitMs = 10000;
     static constexpr int kChunkAnswerWaitMaxMs = 160000;
@@ -153,6 +159,8 @@ public:
     std::size_t chunkRequestsWaiting() const { return chunkWaiting_.size(); }
     std::size_t chunkRequestsInFlight() const { return chunkInFlight_.size(); }
     bool chunkRequestWaiting(pos_t<short> chunk) const;
+    // Requests that ran out unanswered and wait for an answer to take, all chunks together.
+    std::size_t chunkRequestsRunOut() const;
 
 protected:
     bool sendMsg(ClientMsg id, const void* payload, int len);
@@ -219,6 +227,9 @@ protected:
     };
     std::deque<pos_t<short>> chunkWaiting_;    // in the order asked
     std::deque<SentRequest> chunkInFlight_;    // in the order sent
+    // By request key (x, y, z as 16-bit fields): how many requests for the
+    // chunk ran out unanswered on this link. They take the chunk's next answers.
+    std::map<std::uint64_t, int> chunkRunOut_;
     std::int64_t chunkAnswerWaitMs_ = kChunkAnswerWaitMs;
     bool sendStalled_ = false; // the last short wait ran out with frames held
     LinkState state_ = LinkState::Idle;

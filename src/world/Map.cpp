@@ -143,6 +143,30 @@ bool Map::request_force(MapInfo* window)
     return true;
 }
 
+void Map::setNetClient(I_NetClient* client)
+{
+    net_ = client;
+    if (!client || client == heard_)
+        return;
+    heard_ = client;
+    std::weak_ptr<Map*> self = self_;
+    client->regLinkEvent([self, client](I_NetClient::LinkEvent event) {
+        if (event != I_NetClient::LinkEvent::LoggedIn)
+            return;
+        auto s = self.lock();
+        if (s && (*s)->net_ == client)
+            (*s)->askAgain();
+    });
+}
+
+void Map::askAgain()
+{
+    if (pending_.empty())
+        return;
+    requestBusy_ = true;
+    requestPass(true);
+}
+
 bool Map::hasUnasked(const MapInfo& window) const
 {
     return anyGridCell(window, [this](int cx, int cz) {
@@ -150,7 +174,11 @@ bool Map::hasUnasked(const MapInfo& window) const
     });
 }
 
-bool Map::awaitsChunk(pos_t<short> chunk) const { return pending_.count(requestKey(chunk.x, chunk.y, chunk.z)) != 0; }
+bool Map::awaitsChunk(pos_t<short> chunk) const
+{
+    // A chunk that has arrived and waits for its store is no longer awaited.
+    return pending_.count(requestKey(chunk.x, chunk.y, chunk.z)) != 0 && chunk.y == 0 && !awaitsStore(chunk.x, chunk.z);
+}
 
 bool Map::awaitsStore(int cx, int cz) const
 {
@@ -214,9 +242,17 @@ void Map::requestPass(bool again)
         pos_t<short> pos;
         bool added;
     };
+    // A cell whose chunk has arrived and waits for its store is not asked for again.
+    std::set<std::int64_t> arrived;
+    for (I_Chunk* c : arrived_) {
+        const pos_t<short> p = c->getPos();
+        arrived.insert(requestKey(p.x, p.y, p.z));
+    }
     std::vector<Entry> entries;
     entries.reserve(pending_.size());
     for (const auto& kv : pending_) {
+        if (arrived.count(kv.first))
+            continue;
         const long long dx = std::llabs((long long)kv.second.x - ccx);
         const long long dz = std::llabs((long long)kv.second.z - ccz);
         entries.push_back({int(std::sqrt(double(dx * dx + dz * dz))), kv.second, added.count(kv.first) != 0});

@@ -58,13 +58,16 @@ public:
     using CameraFn = std::function<bool(float& x, float& y, float& z)>;
     void setCameraSource(CameraFn fn) { camera_ = std::move(fn); }
     // The client that sends the requests; default: the "NetClient" service.
-    void setNetClient(I_NetClient* client) { net_ = client; }
+    // A lost link takes the requests it carried along: once the player is
+    // logged in on the next one, every cell still waited for is asked for again.
+    void setNetClient(I_NetClient* client);
 
     // Read by tests: cells asked for and not answered yet, and whether a pass waits for them.
     std::size_t pendingCount() const { return pending_.size(); }
     bool isPending(int cx, int cz) const;
     // A record for the cell has arrived and waits for the next tick to be stored.
     bool awaitsStore(int cx, int cz) const;
+    bool storesWaiting() const { return !arrived_.empty(); }
     bool requestBusy() const { return requestBusy_; }
     // Another time budget for storing in one tick (benchmarks compare).
     void setStoreBudgetMs(int ms) { storeBudgetMs_ = ms; }
@@ -84,6 +87,8 @@ private:
 
     // again: the cells whose requests are on their way are asked for once more.
     void requestPass(bool again);
+    // The player is logged in on a new link: every pending cell is asked for again.
+    void askAgain();
     // Whether the window has a cell of the grid that is empty and not pending.
     bool hasUnasked(const MapInfo& window) const;
     // Forgets the pending cells outside the window, and withdraws their held requests.
@@ -133,6 +138,7 @@ private:
     std::atomic<bool> brightCancel_{false};
     I_TimerFactory* timers_ = nullptr;
     I_NetClient* net_ = nullptr;
+    I_NetClient* heard_ = nullptr; // the client whose link events this map follows
     CameraFn camera_;
     // Chunks parsed since the last store, oldest first, each with its
     // reference. One delayed call stores them all: the timers run one delayed

@@ -1,21 +1,43 @@
 // The map's request window, simulated: the real map, the real map updater
 // (its windows for placements and loads) and the real network client's
 // queue of chunk requests, over a model link to a model server that stalls,
-// answers late, answers "no chunk" (past the world's edge, or wrongly, its
-// chunk following later unasked), sends chunks nobody asked for, or drops
-// requests. Random sequences of placements, leaps and gotos and of the
-// server's moods are checked after every step:
+// answers late (some answers later than the client's first wait), answers
+// "no chunk" (past the world's edge, or wrongly, its chunk following later
+// unasked), sends chunks nobody asked for, drops requests, or loses the link
+// (unreachable for a while, then the client's reconnection and relogin, and
+// the server places the player again). Random sequences of placements,
+// leaps and gotos and of the server's moods are checked after every step:
 //   - every cell of the current window is loaded, marked "no chunk" or pending;
-//   - every pending cell is on its way to the server or waits in the client
-//     to be sent as soon as there is room (so it is asked for within a round);
+//   - every pending cell is on its way to the server, waits in the client to
+//     be sent as soon as there is room, or has arrived and waits for its
+//     store; from a link's loss until the player is logged in on the next,
+//     what was on its way is lost, and then every pending cell is asked for
+//     again;
 //   - once the current window's first request has left, no request for a
 //     cell outside it leaves;
+//   - a request leaves only for a cell the map waits for: pending, nothing
+//     for it arrived;
+//   - no cell is asked for again while its request, sent within the answer
+//     wait, has had no word back and the cell has stayed in the window, but
+//     by a leap's or goto's forced pass or the pass after a relogin;
 //   - no more than the bound of requests are on their way, as the client
-//     counts them and as the server sees those sent within the answer wait;
+//     counts them and as the server sees those sent within the answer wait
+//     and not yet spoken of (anything the server sends for a chunk after a
+//     request for it speaks of that request). The wire has no request ids:
+//     a chunk sent unasked that reaches the client while it counts a
+//     request for that cell is, in the client's eyes, that request's
+//     answer, and the server's answer to it later takes another request's
+//     place in turn; so for each cell the server counts as many fewer
+//     requests as unasked chunks for it reached the client on the link.
+//     How far past the bound the server's count goes through them is
+//     measured and told (the long run's "excess");
 // and at the end, once the server reads and answers everything, every cell
 // of the current window arrives (or is marked where the world has none).
 // A fixed list of seeds runs here; CUBECLIENT_MAP_SIM_SEEDS=N runs N more
 // seeds from CUBECLIENT_MAP_SIM_FIRST (default 1000) and tells what it found.
+// The fixed seeds fail with any one of the map's and the network client's
+// mends for these claims taken out: scripts/map-sim-reverts takes each out
+// in turn and runs them (and the long run) without it.
 #include "net/I_TcpLayer.h"
 #include "net/NetClient.h"
 #include "support/ScopedModule.h"
@@ -26,6 +48,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +70,7 @@ constexpr int kRange = 4;   // the view range the map layer gives the updater
 constexpr int kSliceMs = 100;
 
 using Cell = std::pair<int, int>;
+const Cell kNoCell{-1, -1};
 
 std::string frameBody(int id, const std::string& payload)
 {
@@ -66,10 +90,20 @@ std::string le16s(int x, int y, int z)
     return p;
 }
 
+std::string utf16(const std::string& ascii)
+{
+    std::string out;
+    for (char c : ascii) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
 // What the model server does with the requests it reads.
 enum class Mood {
     Answers,   // at once, truthfully
-    Late,      // a few seconds later
+    Late,      // a few seconds later, a third of them later than the client's first wait
     NoChunk,   // "no chunk" now (wrongly where there is ground), the chunk itself later, unasked
     Drops,     // never answers
 };
@@ -86,16 +120,27 @@ struct ModelServer {
         Cell cell;
         bool answers; // answers a request (a late answer) rather than coming unasked
     };
+    struct Word {
+        Cell cell; // kNoCell: not about a chunk
+        std::string body;
+        bool unasked;
+    };
     bool reading = true;
     Mood mood = Mood::Answers;
     std::mt19937* rng = nullptr;
+    // The link: a loss starts a new one, and the server takes a connection
+    // again from reachableAtMs.
+    int link = 0;
+    std::int64_t reachableAtMs = 0;
+    bool placeDue = false; // the player entered the map again: the server places it
     std::deque<Request> unread;                // sent by the client, not read yet
     std::vector<Request> held;                 // read, answer due later or never
-    std::deque<std::string> toClient;          // bodies on their way to the client
+    std::deque<Word> toClient;                 // on their way to the client
     std::map<Cell, std::int64_t> lastToClient; // when the server last sent anything for a cell
     std::vector<Due> due;
     std::map<Cell, std::string> packed;        // compressed chunk records, by cell
     std::size_t unreadLimit = 4096;            // frames the link's buffers hold before the client must wait
+    int pastWait = 0;                          // answers sent later than the client's first wait
 
     static bool ground(Cell c) { return c.first >= 0 && c.second >= 0 && c.first < kWorld && c.second < kWorld; }
 
@@ -115,9 +160,9 @@ struct ModelServer {
     std::string noChunk(Cell c) { return frameBody(130, le16s(c.first, 0, c.second)); }
     std::string truth(Cell c) { return ground(c) ? chunkRecord(c) : noChunk(c); }
 
-    void send(Cell c, const std::string& body, std::int64_t now)
+    void send(Cell c, const std::string& body, std::int64_t now, bool unasked)
     {
-        toClient.push_back(body);
+        toClient.push_back({c, body, unasked});
         lastToClient[c] = now;
     }
     // The requests on their way that the server has not answered and will.
@@ -144,14 +189,18 @@ struct ModelServer {
             unread.pop_front();
             switch (mood) {
             case Mood::Answers:
-                send(r.cell, truth(r.cell), now);
+                send(r.cell, truth(r.cell), now, false);
                 break;
-            case Mood::Late:
+            case Mood::Late: {
                 held.push_back(r);
-                due.push_back({now + 500 + std::int64_t((*rng)() % 8000), truth(r.cell), r.cell, true});
+                const bool past = (*rng)() % 3 == 0; // later than the client's first wait
+                const std::int64_t at = past ? now + NetClient::kChunkAnswerWaitMs + std::int64_t((*rng)() % 25000)
+                                             : now + 500 + std::int64_t((*rng)() % 8000);
+                due.push_back({at, truth(r.cell), r.cell, true});
                 break;
+            }
             case Mood::NoChunk:
-                send(r.cell, noChunk(r.cell), now);
+                send(r.cell, noChunk(r.cell), now, false);
                 if (ground(r.cell))
                     due.push_back({now + 1000 + std::int64_t((*rng)() % 6000), chunkRecord(r.cell), r.cell, false});
                 break;
@@ -169,24 +218,59 @@ struct ModelServer {
                 ++it;
                 continue;
             }
-            send(it->cell, it->body, now);
+            send(it->cell, it->body, now, !it->answers);
             if (it->answers)
                 for (auto h = held.begin(); h != held.end(); ++h)
                     if (!h->dropped && h->cell == it->cell) {
+                        if (now - h->sentMs >= NetClient::kChunkAnswerWaitMs)
+                            ++pastWait;
                         held.erase(h);
                         break;
                     }
             it = due.erase(it);
         }
     }
+    // The link breaks: what it carried either way is gone, and so is what
+    // the server held for it.
+    void loseLink(std::int64_t now, std::int64_t downMs)
+    {
+        ++link;
+        reachableAtMs = now + downMs;
+        unread.clear();
+        held.clear();
+        toClient.clear();
+        placeDue = false;
+        // Late answers go with the link; the server's own later word on a
+        // chunk it wrongly said it had not comes all the same, on the next.
+        due.erase(std::remove_if(due.begin(), due.end(), [](const Due& d) { return d.answers; }), due.end());
+    }
+    // What the server answers at once, in any mood: the reconnection, the
+    // relogin and the map entry after it.
+    void control(const unsigned char* b, int len)
+    {
+        if (b[0] == 29) {
+            const std::int32_t ok = 0;
+            toClient.push_back({kNoCell, frameBody(29, std::string(reinterpret_cast<const char*>(&ok), 4)), false});
+            return;
+        }
+        if (b[0] != 21)
+            return;
+        const std::string body(reinterpret_cast<const char*>(b), std::size_t(len));
+        if (body.find(utf16("\"relogin\"")) != std::string::npos)
+            toClient.push_back({kNoCell, frameBody(160, utf16("{\"cmdType\":\"isLogined\",\"context\":\"\"}") + std::string(2, '\0')), false});
+        else if (body.find(utf16("\"EnterMap\"")) != std::string::npos)
+            placeDue = true;
+    }
 };
 
 ModelServer* g_server = nullptr;
-std::function<void(Cell, std::int64_t)> g_onRequest; // every chunk request the client hands the link
+std::function<void(Cell)> g_onRequest;                 // every chunk request the client hands the link
+std::function<void(const ModelServer::Word&)> g_onWord; // every chunk word the client's link hands it
 
 // The link between the client and the model server: what the client sends
 // lands in the server's unread frames (refused while they fill the link's
-// buffers), what the server sends is delivered at the client's pump.
+// buffers), what the server sends is delivered at the client's pump. A link
+// the server has lost tells the client so at its next pump.
 class ModelLink : public I_TcpLayer {
 public:
     bool connect(const char*, int) override
@@ -194,24 +278,47 @@ public:
         connecting_ = true;
         return true;
     }
-    bool close() override { return true; }
+    bool close() override
+    {
+        if (g_server && up())
+            g_server->loseLink(util::steadyMillis(), 0);
+        return true;
+    }
     void update() override
     {
+        if (!g_server)
+            return;
         if (connecting_) {
             connecting_ = false;
+            const bool taken = util::steadyMillis() >= g_server->reachableAtMs;
+            if (taken) {
+                link_ = g_server->link;
+                connected_ = true;
+            }
             if (connectCallback)
-                connectCallback(true);
+                connectCallback(taken);
+            return;
         }
-        for (int n = 0; n < 20 && g_server && !g_server->toClient.empty(); ++n) {
-            std::string body = std::move(g_server->toClient.front());
+        if (!connected_)
+            return;
+        if (!up()) {
+            connected_ = false;
+            if (disconnectCallback)
+                disconnectCallback();
+            return;
+        }
+        for (int n = 0; n < 20 && up() && !g_server->toClient.empty(); ++n) {
+            ModelServer::Word w = std::move(g_server->toClient.front());
             g_server->toClient.pop_front();
+            if (w.cell != kNoCell && g_onWord)
+                g_onWord(w);
             if (receiveCallback)
-                receiveCallback(&body[0], int(body.size()));
+                receiveCallback(&w.body[0], int(w.body.size()));
         }
     }
     bool send(const void* data, int len) override
     {
-        if (!g_server || len < 5)
+        if (!g_server || len < 5 || !up())
             return false;
         if (g_server->unread.size() >= g_server->unreadLimit)
             return false;
@@ -221,22 +328,31 @@ public:
             std::memcpy(v, b + 5, 6);
             const Cell c{v[0], v[2]};
             if (g_onRequest)
-                g_onRequest(c, util::steadyMillis());
+                g_onRequest(c);
             g_server->unread.push_back({c, util::steadyMillis()});
+        } else {
+            g_server->control(b, len);
         }
         return true;
     }
-    bool linkDown() const override { return false; }
+    bool linkDown() const override { return connected_ && !up(); }
 
 private:
+    bool up() const { return connected_ && g_server && link_ == g_server->link; }
     bool connecting_ = false;
+    bool connected_ = false;
+    int link_ = -1;
 };
 
 void* newModelLink() { return static_cast<void*>(static_cast<I_TcpLayer*>(new ModelLink())); }
 void freeModelLink(void* p) { delete static_cast<I_TcpLayer*>(p); }
 
 struct Findings {
-    int sequences = 0, steps = 0, placements = 0, leaps = 0, gotos = 0, stalls = 0, requests = 0;
+    int sequences = 0, steps = 0, placements = 0, leaps = 0, gotos = 0, stalls = 0, losses = 0, requests = 0;
+    int pastWait = 0;    // answers the server sent later than the client's first wait
+    int runOut = 0;      // requests that ran out unanswered, at the end of each sequence, summed
+    int unaskedTaken = 0; // checks at which the server held requests answered in the client's eyes by an unasked chunk
+    int excess = 0;      // the most requests past the bound the server held at once through those
     std::vector<std::string> faults;
 };
 
@@ -246,13 +362,24 @@ public:
     {
         server_.rng = &rng_;
         g_server = &server_;
-        g_onRequest = [this](Cell c, std::int64_t) { onRequest(c); };
+        g_onRequest = [this](Cell c) { onRequest(c); };
+        g_onWord = [this](const ModelServer::Word& w) { onWord(w); };
         engine_.block.threadedRender = true; // light goes to the (fake) renderer
         client_ = std::make_unique<NetClient>();
+        client_->setTimerFactory(&timers); // the reconnection's delay
         client_->init();
         client_->start("model", 1);
         client_->update();
         client_->chunkSink = &map_;
+        // Ahead of the map's: the pass after a relogin is a forced one.
+        client_->regLinkEvent([this](I_NetClient::LinkEvent e) {
+            if (e == I_NetClient::LinkEvent::Lost || e == I_NetClient::LinkEvent::Replaced)
+                loggedIn_ = false;
+            if (e == I_NetClient::LinkEvent::LoggedIn) {
+                loggedIn_ = true;
+                lastForcedMs_ = now();
+            }
+        });
         map_.setNetClient(client_.get());
         map_.setCameraSource([this](float& x, float& y, float& z) {
             x = camX_;
@@ -279,22 +406,26 @@ public:
         map_.clearChunks();
         client_->chunkSink = nullptr;
         g_onRequest = nullptr;
+        g_onWord = nullptr;
         g_server = nullptr;
     }
 
     // One random sequence of `steps` steps, then the server answers all.
     void run(int steps, Findings& f)
     {
+        f_ = &f;
         ++f.sequences;
-        place(randomPlace(), f);
+        place(randomPlace());
         for (int i = 0; i < steps && fault_.empty(); ++i) {
-            step(f);
+            step();
             ++f.steps;
             check("step " + std::to_string(i) + " (" + last_ + ")");
         }
         if (fault_.empty())
             settle();
         f.requests += requests_;
+        f.runOut += int(client_->chunkRequestsRunOut());
+        f.pastWait += server_.pastWait;
         if (!fault_.empty())
             f.faults.push_back("seed " + std::to_string(seed_) + ": " + fault_);
     }
@@ -302,6 +433,7 @@ public:
 private:
     int pick(int n) { return int(rng_() % unsigned(n)); }
     std::int64_t now() const { return util::steadyMillis(); }
+    bool linkUp() const { return client_->linkState() == NetClient::LinkState::Connected && loggedIn_; }
 
     std::pair<int, int> randomPlace()
     {
@@ -319,6 +451,10 @@ private:
         if (w.x != current_.x || w.z != current_.z || w.width != current_.width || w.depth != current_.depth)
             currentAsked_ = false;
         current_ = w;
+        // A cell that leaves the window is no longer waited for: asked for
+        // when it is back, it starts a wait of its own.
+        for (auto it = lastSent_.begin(); it != lastSent_.end();)
+            it = inCurrent(it->first) ? std::next(it) : lastSent_.erase(it);
     }
     bool inCurrent(Cell c) const
     {
@@ -328,17 +464,34 @@ private:
     void onRequest(Cell c)
     {
         ++requests_;
-        if (inCurrent(c))
-            currentAsked_ = true;
-        else if (currentAsked_ && fault_.empty())
-            fault_ = "cell " + show(c) + " left behind was asked for after the current window's first request";
+        const std::int64_t t = now();
+        if (fault_.empty()) {
+            if (inCurrent(c))
+                currentAsked_ = true;
+            else if (currentAsked_)
+                fault_ = "cell " + show(c) + " left behind was asked for after the current window's first request";
+        }
+        if (fault_.empty() && (!map_.isPending(c.first, c.second) || map_.awaitsStore(c.first, c.second)))
+            fault_ = "cell " + show(c) + " was asked for while the map does not wait for it";
+        auto sent = lastSent_.find(c);
+        if (fault_.empty() && sent != lastSent_.end() && t - sent->second < NetClient::kChunkAnswerWaitMs &&
+            heard_[c] < sent->second && lastForcedMs_ < sent->second)
+            fault_ = "cell " + show(c) + " was asked for again " + std::to_string(t - sent->second) +
+                     " ms after its request, with no word back and no leap or goto between";
+        lastSent_[c] = t;
+    }
+    void onWord(const ModelServer::Word& w)
+    {
+        heard_[w.cell] = now();
+        if (w.unasked)
+            ++unaskedHeard_[w.cell];
     }
     static std::string show(Cell c) { return "(" + std::to_string(c.first) + "," + std::to_string(c.second) + ")"; }
 
     // The placement of message 132: the camera there, the map layer's first leap.
-    void place(std::pair<int, int> at, Findings& f)
+    void place(std::pair<int, int> at)
     {
-        ++f.placements;
+        ++f_->placements;
         camX_ = float(at.first);
         camZ_ = float(at.second);
         updater_.init(kRange, {at.first, 7000, at.second});
@@ -347,9 +500,9 @@ private:
     // A leap (the old map cleared first) or a goto: the map layer loads the
     // 5 x 5 square around the target, and the updater moves the window with
     // every tick until the load ends.
-    void leap(std::pair<int, int> at, bool clear, Findings& f)
+    void leap(std::pair<int, int> at, bool clear)
     {
-        ++(clear ? f.leaps : f.gotos);
+        ++(clear ? f_->leaps : f_->gotos);
         if (clear) {
             updater_.clear();
             map_.clearChunks();
@@ -360,13 +513,24 @@ private:
         updater_.cameraPlaced(at.first, at.second);
         MapInfo w{at.first / 1600 - 2, at.second / 1600 - 2, 5, 5};
         nowAsking(w);
+        lastForcedMs_ = now();
         map_.request_force(&w);
         last_ = std::string(clear ? "leapt" : "went") + " to " + std::to_string(at.first) + "," + std::to_string(at.second);
     }
+    // The link breaks; the server takes a connection again after downMs.
+    void loseLink(std::int64_t downMs)
+    {
+        ++f_->losses;
+        server_.loseLink(now(), downMs);
+        lastSent_.clear(); // what the new link carries is its own
+        unaskedHeard_.clear();
+        last_ = "link lost for " + std::to_string(downMs) + " ms";
+    }
 
     // Time passes in frames: the server reads and answers as it is minded,
-    // the client pumps its link, the timers store what arrived, the updater
-    // ticks, and every 2 s the render pass runs.
+    // the client pumps its link, the timers store what arrived (and run the
+    // reconnection), the updater ticks, and every 2 s the render pass runs.
+    // The server places the player again once it has entered the map anew.
     void pass(int ms)
     {
         for (int t = 0; t < ms; t += kSliceMs) {
@@ -374,6 +538,12 @@ private:
             server_.read(now());
             server_.release(now(), false);
             client_->update();
+            if (server_.placeDue) {
+                server_.placeDue = false;
+                const std::string was = last_;
+                place({int(camX_), int(camZ_)});
+                last_ = was + ", placed again";
+            }
             timers.update();
             updater_.frameTick();
             renderMs_ += kSliceMs;
@@ -384,26 +554,31 @@ private:
         }
     }
 
-    void step(Findings& f)
+    void step()
     {
-        switch (pick(10)) {
+        const bool up = client_->linkState() == NetClient::LinkState::Connected;
+        switch (pick(12)) {
         case 0:
         case 1:
         case 2:
-            place(randomPlace(), f);
+            // The server places the player only over a link; without one the player's goto moves it.
+            if (up)
+                place(randomPlace());
+            else
+                leap(randomPlace(), false);
             pass(pick(3) * 500);
             break;
         case 3:
-            leap(randomPlace(), true, f);
+            leap(randomPlace(), up);
             pass(pick(3) * 500);
             break;
         case 4:
-            leap(randomPlace(), false, f);
+            leap(randomPlace(), false);
             pass(pick(3) * 500);
             break;
         case 5:
             server_.reading = !server_.reading;
-            f.stalls += server_.reading ? 0 : 1;
+            f_->stalls += server_.reading ? 0 : 1;
             last_ = server_.reading ? "reads again" : "stops reading";
             pass(kSliceMs);
             break;
@@ -417,12 +592,19 @@ private:
             for (int n = pick(6); n > 0; --n) {
                 const Cell c{int(camX_) / 1600 + pick(11) - 5, int(camZ_) / 1600 + pick(11) - 5};
                 if (ModelServer::ground(c))
-                    server_.send(c, server_.chunkRecord(c), now());
+                    server_.send(c, server_.chunkRecord(c), now(), true);
             }
             last_ = "unasked chunks";
             pass(kSliceMs);
             break;
         }
+        case 8:
+            if (up) {
+                loseLink(pick(3) * 10000);
+                pass(kSliceMs);
+                break;
+            }
+            [[fallthrough]];
         default:
             last_ = "time passes";
             pass(500 + pick(12000));
@@ -444,7 +626,7 @@ private:
                     fault_ = "cell " + show({x, z}) + " of the current window neither loaded nor pending, at " + when;
                     return;
                 }
-                if (map_.isPending(x, z) && !client_->chunkRequestOnItsWay({short(x), 0, short(z)}) &&
+                if (loggedIn_ && map_.isPending(x, z) && !client_->chunkRequestOnItsWay({short(x), 0, short(z)}) &&
                     !waiting({x, z}) && !map_.awaitsStore(x, z)) {
                     fault_ = "pending cell " + show({x, z}) + " neither on its way, waiting to be sent nor arrived, at " + when;
                     return;
@@ -460,20 +642,47 @@ private:
             fault_ = std::to_string(client_->chunkRequestsInFlight()) + " requests in flight, at " + when;
             return;
         }
-        std::size_t recent = 0;
-        for (const auto& r : server_.outstanding())
-            if (now() - r.sentMs < NetClient::kChunkAnswerWaitMs && !server_.spokenOf(r))
+        // The server's count: requests it holds, sent within the answer wait,
+        // that it has said nothing of since. As many of a cell's as unasked
+        // chunks for it reached the client are counted apart.
+        std::size_t recent = 0, unaskedTaken = 0;
+        std::map<Cell, int> taken;
+        for (const auto& r : server_.outstanding()) {
+            if (now() - r.sentMs >= NetClient::kChunkAnswerWaitMs || server_.spokenOf(r))
+                continue;
+            auto u = unaskedHeard_.find(r.cell);
+            if (u != unaskedHeard_.end() && taken[r.cell] < u->second) {
+                ++taken[r.cell];
+                ++unaskedTaken;
+            } else {
                 ++recent;
-        if (recent > NetClient::kChunkRequestsInFlight)
+            }
+        }
+        if (recent > NetClient::kChunkRequestsInFlight) {
             fault_ = std::to_string(recent) + " requests sent within the answer wait are unanswered at the server, at " + when;
+            if (std::getenv("CUBECLIENT_MAP_SIM_TRACE"))
+                for (const auto& r : server_.outstanding())
+                    if (now() - r.sentMs < NetClient::kChunkAnswerWaitMs && !server_.spokenOf(r))
+                        fault_ += "\n    " + show(r.cell) + " sent " + std::to_string(now() - r.sentMs) + " ms ago" +
+                                  (client_->chunkRequestOnItsWay({short(r.cell.first), 0, short(r.cell.second)}) ? ", counted" : ", NOT counted") +
+                                  ", last word " + std::to_string(heard_.count(r.cell) ? now() - heard_[r.cell] : -1) + " ms ago";
+            return;
+        }
+        if (unaskedTaken > 0) {
+            ++f_->unaskedTaken;
+            const int over = int(recent + unaskedTaken) - int(NetClient::kChunkRequestsInFlight);
+            f_->excess = std::max(f_->excess, over);
+        }
     }
     bool waiting(Cell c) { return client_->chunkRequestWaiting({short(c.first), 0, short(c.second)}); }
 
-    // The server reads and answers everything, as it should, from now on.
+    // The server reads and answers everything, as it should, from now on,
+    // and takes the client's connection.
     void settle()
     {
         server_.reading = true;
         server_.mood = Mood::Answers;
+        server_.reachableAtMs = 0;
         server_.release(now(), true);
         last_ = "the server answers";
         // Up to a few of the client's answer waits: a request the server
@@ -483,7 +692,8 @@ private:
             check("settling, " + std::to_string(ms) + " ms after the server answers again");
             if (!fault_.empty())
                 return;
-            if (map_.pendingCount() == 0 && server_.outstanding().empty() && server_.toClient.empty())
+            if (linkUp() && map_.pendingCount() == 0 && !map_.storesWaiting() && server_.outstanding().empty() &&
+                server_.toClient.empty())
                 break;
         }
         const MapInfo& w = current_;
@@ -491,7 +701,11 @@ private:
             for (int z = std::max(0, w.z); z < std::min(w.z + w.depth, Map::GridSide); ++z) {
                 const bool ok = ModelServer::ground({x, z}) ? map_.getChunk(x, 0, z) != nullptr : map_.hasNoChunk(x, z);
                 if (!ok) {
-                    fault_ = "cell " + show({x, z}) + " of the current window never arrived once the server answered";
+                    const pos_t<short> p{short(x), 0, short(z)};
+                    fault_ = "cell " + show({x, z}) + " of the current window never arrived once the server answered (" +
+                             (map_.hasNoChunk(x, z) ? "marked no chunk" : map_.isPending(x, z) ? "pending" : "not pending") +
+                             (client_->chunkRequestOnItsWay(p) ? ", on its way" : "") + (waiting({x, z}) ? ", waiting" : "") +
+                             (linkUp() ? "" : ", the link down") + ")";
                     return;
                 }
             }
@@ -507,9 +721,15 @@ private:
     std::unique_ptr<NetClient> client_;
     Map map_;
     MapUpdate updater_;
+    Findings* f_ = nullptr;
     float camX_ = 0, camZ_ = 0;
     MapInfo current_;
     bool currentAsked_ = false;
+    std::map<Cell, std::int64_t> lastSent_;     // the last request for each cell on this link
+    std::map<Cell, std::int64_t> heard_;        // the last word for each cell the client received
+    std::map<Cell, int> unaskedHeard_;          // unasked chunks for each cell the client received on this link
+    std::int64_t lastForcedMs_ = -1;            // the last leap's or goto's forced pass, or relogin's
+    bool loggedIn_ = true;                      // the first link needs no login here
     int requests_ = 0;
     int renderMs_ = 0;
     std::string fault_, last_;
@@ -519,7 +739,10 @@ std::string summary(const Findings& f)
 {
     std::ostringstream s;
     s << f.sequences << " sequences, " << f.steps << " steps (" << f.placements << " placements, " << f.leaps
-      << " leaps, " << f.gotos << " gotos, " << f.stalls << " stalls), " << f.requests << " chunk requests, "
+      << " leaps, " << f.gotos << " gotos, " << f.stalls << " stalls, " << f.losses << " link losses), "
+      << f.requests << " chunk requests, " << f.pastWait << " answers later than the first wait, " << f.runOut
+      << " requests left run out; unasked chunks taken as answers at " << f.unaskedTaken
+      << " checks, the server's excess over the bound through them at most " << f.excess << "; "
       << f.faults.size() << " faults";
     for (const std::string& x : f.faults)
         s << "\n  " << x;
