@@ -124,6 +124,7 @@ struct ModelServer {
         Cell cell; // kNoCell: not about a chunk
         std::string body;
         bool unasked;
+        bool laterWord = false; // the chunk of a cell the server wrongly said it had none
     };
     bool reading = true;
     Mood mood = Mood::Answers;
@@ -160,9 +161,9 @@ struct ModelServer {
     std::string noChunk(Cell c) { return frameBody(130, le16s(c.first, 0, c.second)); }
     std::string truth(Cell c) { return ground(c) ? chunkRecord(c) : noChunk(c); }
 
-    void send(Cell c, const std::string& body, std::int64_t now, bool unasked)
+    void send(Cell c, const std::string& body, std::int64_t now, bool unasked, bool laterWord = false)
     {
-        toClient.push_back({c, body, unasked});
+        toClient.push_back({c, body, unasked, laterWord});
         lastToClient[c] = now;
     }
     // The requests on their way that the server has not answered and will.
@@ -218,7 +219,7 @@ struct ModelServer {
                 ++it;
                 continue;
             }
-            send(it->cell, it->body, now, !it->answers);
+            send(it->cell, it->body, now, !it->answers, !it->answers);
             if (it->answers)
                 for (auto h = held.begin(); h != held.end(); ++h)
                     if (!h->dropped && h->cell == it->cell) {
@@ -238,11 +239,15 @@ struct ModelServer {
         reachableAtMs = now + downMs;
         unread.clear();
         held.clear();
-        toClient.clear();
         placeDue = false;
         // Late answers go with the link; the server's own later word on a
-        // chunk it wrongly said it had not comes all the same, on the next.
+        // chunk it wrongly said it had not comes all the same, on the next,
+        // also where it was already on its way over this one.
         due.erase(std::remove_if(due.begin(), due.end(), [](const Due& d) { return d.answers; }), due.end());
+        for (const Word& w : toClient)
+            if (w.laterWord)
+                due.push_back({now, w.body, w.cell, false});
+        toClient.clear();
     }
     // What the server answers at once, in any mood: the reconnection, the
     // relogin and the map entry after it.
