@@ -265,3 +265,34 @@ TEST_F(Requests, OnlyABoundOfRequestsIsOnItsWayTheRestLeavesAsTheServerAnswers)
     EXPECT_EQ(square(498, 498, 2, 2), asSet(requests()));
     EXPECT_EQ(0u, client.chunkRequestsWaiting());
 }
+
+// The wire ties no answer to its request: an answer for a chunk whose request
+// ran out and was made again is the first request's (the server reads in
+// order), so the request made again stays counted until its own answer.
+TEST_F(Requests, ALateAnswerToARequestThatRanOutLeavesTheRequestMadeAgainCounted)
+{
+    const pos_t<short> c{50, 0, 50};
+    client.chunkSink = &map; // as the map layer joins them: the map says what it still waits for
+    cameraAtChunk(50, 50);
+    MapInfo w{50, 50, 1, 1};
+    ASSERT_TRUE(map.request_move(&w));
+    ASSERT_EQ(std::vector<Cell>{Cell(50, 0, 50)}, requests());
+    clock.advanceMs(NetClient::kChunkAnswerWaitMs);
+    client.update();
+    ASSERT_EQ(std::vector<Cell>{Cell(50, 0, 50)}, requests()) << "unanswered within the wait: asked again";
+    EXPECT_EQ(1u, client.chunkRequestsRunOut());
+
+    peer.command("chunk 50 50"); // the answer to the first request
+    ASSERT_TRUE(pumpUntil([&] { return !map.awaitsChunk(c); }, [&] { client.update(); }));
+    EXPECT_EQ(0u, client.chunkRequestsRunOut()) << "it answered the request that ran out";
+    EXPECT_TRUE(client.chunkRequestOnItsWay(c)) << "the server still holds the request made again";
+    EXPECT_EQ(1u, client.chunkRequestsInFlight());
+
+    peer.command("chunk 50 50"); // and its answer
+    ASSERT_TRUE(pumpUntil([&] { return !client.chunkRequestOnItsWay(c); }, [&] { client.update(); }));
+    EXPECT_EQ(0u, client.chunkRequestsInFlight());
+    tick(2);
+    EXPECT_NE(nullptr, map.getChunk(50, 0, 50));
+    EXPECT_TRUE(requests().empty());
+    client.chunkSink = nullptr;
+}
