@@ -261,6 +261,12 @@ std::size_t NetClient::chunkRequestsRunOut() const
     return n;
 }
 
+std::size_t NetClient::chunkRequestsRunOut(pos_t<short> chunk) const
+{
+    auto it = chunkRunOut_.find(chunkKey(chunk));
+    return it == chunkRunOut_.end() ? 0 : std::size_t(it->second);
+}
+
 bool NetClient::chunkRequestWaiting(pos_t<short> chunk) const
 {
     return std::any_of(chunkWaiting_.begin(), chunkWaiting_.end(),

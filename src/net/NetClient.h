@@ -159,8 +159,9 @@ public:
     std::size_t chunkRequestsWaiting() const { return chunkWaiting_.size(); }
     std::size_t chunkRequestsInFlight() const { return chunkInFlight_.size(); }
     bool chunkRequestWaiting(pos_t<short> chunk) const;
-    // Requests that ran out unanswered and wait for an answer to take, all chunks together.
+    // Requests that ran out unanswered and wait for an answer to take, all chunks together or one chunk's.
     std::size_t chunkRequestsRunOut() const;
+    std::size_t chunkRequestsRunOut(pos_t<short> chunk) const;
 
 protected:
     bool sendMsg(ClientMsg id, const void* payload, int len);

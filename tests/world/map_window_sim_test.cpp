@@ -22,13 +22,15 @@
 //     by a leap's or goto's forced pass or the pass after a relogin;
 //   - no more than the bound of requests are on their way, as the client
 //     counts them and as the server sees those sent within the answer wait
-//     and not yet spoken of (anything the server sends for a chunk after a
-//     request for it speaks of that request). The wire has no request ids:
-//     a chunk sent unasked that reaches the client while it counts a
-//     request for that cell is, in the client's eyes, that request's
-//     answer, and the server's answer to it later takes another request's
-//     place in turn; so for each cell the server counts as many fewer
-//     requests as unasked chunks for it reached the client on the link.
+//     and not yet answered (the server answers a cell's requests in the
+//     order it read them; only a chunk it sends unasked after a request
+//     may speak of that request in the client's eyes). The wire has no
+//     request ids: a chunk sent unasked that reaches the client while it
+//     counts a request for that cell (on its way or run out) is, in the
+//     client's eyes, that request's answer, and the server's answer to it
+//     later takes another request's place in turn; so for each cell the
+//     server counts as many fewer requests as such chunks reached the
+//     client on the link.
 //     How far past the bound the server's count goes through them is
 //     measured and told (the long run's "excess");
 // and at the end, once the server reads and answers everything, every cell
@@ -137,7 +139,7 @@ struct ModelServer {
     std::deque<Request> unread;                // sent by the client, not read yet
     std::vector<Request> held;                 // read, answer due later or never
     std::deque<Word> toClient;                 // on their way to the client
-    std::map<Cell, std::int64_t> lastToClient; // when the server last sent anything for a cell
+    std::map<Cell, std::int64_t> lastUnasked;  // when the server last sent a chunk for a cell unasked
     std::vector<Due> due;
     std::map<Cell, std::string> packed;        // compressed chunk records, by cell
     std::size_t unreadLimit = 4096;            // frames the link's buffers hold before the client must wait
@@ -164,7 +166,8 @@ struct ModelServer {
     void send(Cell c, const std::string& body, std::int64_t now, bool unasked, bool laterWord = false)
     {
         toClient.push_back({c, body, unasked, laterWord});
-        lastToClient[c] = now;
+        if (unasked)
+            lastUnasked[c] = now;
     }
     // The requests on their way that the server has not answered and will.
     std::vector<Request> outstanding() const
@@ -175,12 +178,13 @@ struct ModelServer {
                 out.push_back(r);
         return out;
     }
-    // Whether anything for the cell was sent since the request: the client
-    // counts any word on a chunk as the answer to its request.
+    // Whether a chunk for the cell was sent unasked since the request: the
+    // client takes it for the answer to its request. (An answer to an older
+    // request of the cell answers that one, not this.)
     bool spokenOf(const Request& r) const
     {
-        auto it = lastToClient.find(r.cell);
-        return it != lastToClient.end() && it->second >= r.sentMs;
+        auto it = lastUnasked.find(r.cell);
+        return it != lastUnasked.end() && it->second >= r.sentMs;
     }
 
     void read(std::int64_t now)
@@ -488,8 +492,12 @@ private:
     void onWord(const ModelServer::Word& w)
     {
         heard_[w.cell] = now();
-        if (w.unasked)
-            ++unaskedHeard_[w.cell];
+        // Heard before the client reads it: an unasked chunk for a cell it
+        // counts a request for (on its way or run out) is that request's
+        // answer in its eyes.
+        const pos_t<short> p{short(w.cell.first), 0, short(w.cell.second)};
+        if (w.unasked && (client_->chunkRequestOnItsWay(p) || client_->chunkRequestsRunOut(p) > 0))
+            ++unaskedTaken_[w.cell];
     }
     static std::string show(Cell c) { return "(" + std::to_string(c.first) + "," + std::to_string(c.second) + ")"; }
 
@@ -528,7 +536,7 @@ private:
         ++f_->losses;
         server_.loseLink(now(), downMs);
         lastSent_.clear(); // what the new link carries is its own
-        unaskedHeard_.clear();
+        unaskedTaken_.clear();
         last_ = "link lost for " + std::to_string(downMs) + " ms";
     }
 
@@ -648,15 +656,15 @@ private:
             return;
         }
         // The server's count: requests it holds, sent within the answer wait,
-        // that it has said nothing of since. As many of a cell's as unasked
-        // chunks for it reached the client are counted apart.
+        // that it has sent no unasked chunk for since. As many of a cell's as
+        // unasked chunks the client took for an answer are counted apart.
         std::size_t recent = 0, unaskedTaken = 0;
         std::map<Cell, int> taken;
         for (const auto& r : server_.outstanding()) {
             if (now() - r.sentMs >= NetClient::kChunkAnswerWaitMs || server_.spokenOf(r))
                 continue;
-            auto u = unaskedHeard_.find(r.cell);
-            if (u != unaskedHeard_.end() && taken[r.cell] < u->second) {
+            auto u = unaskedTaken_.find(r.cell);
+            if (u != unaskedTaken_.end() && taken[r.cell] < u->second) {
                 ++taken[r.cell];
                 ++unaskedTaken;
             } else {
@@ -732,7 +740,7 @@ private:
     bool currentAsked_ = false;
     std::map<Cell, std::int64_t> lastSent_;     // the last request for each cell on this link
     std::map<Cell, std::int64_t> heard_;        // the last word for each cell the client received
-    std::map<Cell, int> unaskedHeard_;          // unasked chunks for each cell the client received on this link
+    std::map<Cell, int> unaskedTaken_;          // unasked chunks the client took for an answer, by cell, on this link
     std::int64_t lastForcedMs_ = -1;            // the last leap's or goto's forced pass, or relogin's
     bool loggedIn_ = true;                      // the first link needs no login here
     int requests_ = 0;
@@ -759,7 +767,7 @@ std::string summary(const Findings& f)
 TEST(MapWindowSimulation, TheCurrentPlacesCellsAreAlwaysAskedForAndArriveOnceTheServerAnswers)
 {
     Findings f;
-    for (unsigned seed : {1u, 2u, 3u, 5u})
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u})
         WindowSimulation(seed).run(40, f);
     EXPECT_TRUE(f.faults.empty()) << summary(f);
 }
