@@ -23,16 +23,14 @@
 //   - no more than the bound of requests are on their way, as the client
 //     counts them and as the server sees those sent within the answer wait
 //     and not yet answered (the server answers a cell's requests in the
-//     order it read them; only a chunk it sends unasked after a request
-//     may speak of that request in the client's eyes). The wire has no
-//     request ids: a chunk sent unasked that reaches the client while it
-//     counts a request for that cell (on its way or run out) is, in the
-//     client's eyes, that request's answer, and the server's answer to it
-//     later takes another request's place in turn; so for each cell the
-//     server counts as many fewer requests as such chunks reached the
-//     client on the link.
-//     How far past the bound the server's count goes through them is
-//     measured and told (the long run's "excess");
+//     order it read them). The wire has no request ids: a chunk sent
+//     unasked that reaches the client while it counts a request for that
+//     cell (on its way or run out) is, in the client's eyes, that request's
+//     answer, and the server's answer to it later takes another request's
+//     place in turn; so for each cell the server counts as many fewer
+//     requests as such chunks reached the client on the link. How far past
+//     the bound the server's count goes through them is measured and told
+//     (the long run's "excess");
 // and at the end, once the server reads and answers everything, every cell
 // of the current window arrives (or is marked where the world has none).
 // A fixed list of seeds runs here; CUBECLIENT_MAP_SIM_SEEDS=N runs N more
@@ -139,7 +137,6 @@ struct ModelServer {
     std::deque<Request> unread;                // sent by the client, not read yet
     std::vector<Request> held;                 // read, answer due later or never
     std::deque<Word> toClient;                 // on their way to the client
-    std::map<Cell, std::int64_t> lastUnasked;  // when the server last sent a chunk for a cell unasked
     std::vector<Due> due;
     std::map<Cell, std::string> packed;        // compressed chunk records, by cell
     std::size_t unreadLimit = 4096;            // frames the link's buffers hold before the client must wait
@@ -163,11 +160,9 @@ struct ModelServer {
     std::string noChunk(Cell c) { return frameBody(130, le16s(c.first, 0, c.second)); }
     std::string truth(Cell c) { return ground(c) ? chunkRecord(c) : noChunk(c); }
 
-    void send(Cell c, const std::string& body, std::int64_t now, bool unasked, bool laterWord = false)
+    void send(Cell c, const std::string& body, bool unasked, bool laterWord = false)
     {
         toClient.push_back({c, body, unasked, laterWord});
-        if (unasked)
-            lastUnasked[c] = now;
     }
     // The requests on their way that the server has not answered and will.
     std::vector<Request> outstanding() const
@@ -178,14 +173,6 @@ struct ModelServer {
                 out.push_back(r);
         return out;
     }
-    // Whether a chunk for the cell was sent unasked since the request: the
-    // client takes it for the answer to its request. (An answer to an older
-    // request of the cell answers that one, not this.)
-    bool spokenOf(const Request& r) const
-    {
-        auto it = lastUnasked.find(r.cell);
-        return it != lastUnasked.end() && it->second >= r.sentMs;
-    }
 
     void read(std::int64_t now)
     {
@@ -194,7 +181,7 @@ struct ModelServer {
             unread.pop_front();
             switch (mood) {
             case Mood::Answers:
-                send(r.cell, truth(r.cell), now, false);
+                send(r.cell, truth(r.cell), false);
                 break;
             case Mood::Late: {
                 held.push_back(r);
@@ -205,7 +192,7 @@ struct ModelServer {
                 break;
             }
             case Mood::NoChunk:
-                send(r.cell, noChunk(r.cell), now, false);
+                send(r.cell, noChunk(r.cell), false);
                 if (ground(r.cell))
                     due.push_back({now + 1000 + std::int64_t((*rng)() % 6000), chunkRecord(r.cell), r.cell, false});
                 break;
@@ -223,7 +210,7 @@ struct ModelServer {
                 ++it;
                 continue;
             }
-            send(it->cell, it->body, now, !it->answers, !it->answers);
+            send(it->cell, it->body, !it->answers, !it->answers);
             if (it->answers)
                 for (auto h = held.begin(); h != held.end(); ++h)
                     if (!h->dropped && h->cell == it->cell) {
@@ -605,7 +592,7 @@ private:
             for (int n = pick(6); n > 0; --n) {
                 const Cell c{int(camX_) / 1600 + pick(11) - 5, int(camZ_) / 1600 + pick(11) - 5};
                 if (ModelServer::ground(c))
-                    server_.send(c, server_.chunkRecord(c), now(), true);
+                    server_.send(c, server_.chunkRecord(c), true);
             }
             last_ = "unasked chunks";
             pass(kSliceMs);
@@ -655,13 +642,13 @@ private:
             fault_ = std::to_string(client_->chunkRequestsInFlight()) + " requests in flight, at " + when;
             return;
         }
-        // The server's count: requests it holds, sent within the answer wait,
-        // that it has sent no unasked chunk for since. As many of a cell's as
-        // unasked chunks the client took for an answer are counted apart.
+        // The server's count: requests it holds, sent within the answer wait.
+        // As many of a cell's as unasked chunks the client took for an answer
+        // are counted apart.
         std::size_t recent = 0, unaskedTaken = 0;
         std::map<Cell, int> taken;
         for (const auto& r : server_.outstanding()) {
-            if (now() - r.sentMs >= NetClient::kChunkAnswerWaitMs || server_.spokenOf(r))
+            if (now() - r.sentMs >= NetClient::kChunkAnswerWaitMs)
                 continue;
             auto u = unaskedTaken_.find(r.cell);
             if (u != unaskedTaken_.end() && taken[r.cell] < u->second) {
@@ -675,7 +662,7 @@ private:
             fault_ = std::to_string(recent) + " requests sent within the answer wait are unanswered at the server, at " + when;
             if (std::getenv("CUBECLIENT_MAP_SIM_TRACE"))
                 for (const auto& r : server_.outstanding())
-                    if (now() - r.sentMs < NetClient::kChunkAnswerWaitMs && !server_.spokenOf(r))
+                    if (now() - r.sentMs < NetClient::kChunkAnswerWaitMs)
                         fault_ += "\n    " + show(r.cell) + " sent " + std::to_string(now() - r.sentMs) + " ms ago" +
                                   (client_->chunkRequestOnItsWay({short(r.cell.first), 0, short(r.cell.second)}) ? ", counted" : ", NOT counted") +
                                   ", last word " + std::to_string(heard_.count(r.cell) ? now() - heard_[r.cell] : -1) + " ms ago";
