@@ -42,6 +42,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <irrlicht.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -52,6 +53,7 @@ std::function<const wchar_t*()> g_heldItemIconSource;
 namespace {
 
 constexpr int CrashEffectMs = 660;
+constexpr int DrinkMs = 1000; // a drink of 3 every second in the water
 
 // Neighbour order of every notification walk: -x, +x, -z, +z, -y, +y.
 constexpr int Neighbours[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}};
@@ -387,10 +389,7 @@ void LocPlayer::initCubeTimer()
     });
     digTimer_ = makeTimer(500, [this] { digStep(); });
     oxygenTimer_ = makeTimer(2000, [this] { oxygenTick(); });
-    drinkTimer_ = makeTimer(1000, [] {
-        if (auto* ui = Plug::find(svc::UI))
-            ui->changeThirst(3);
-    });
+    drinkTimer_ = makeTimer(DrinkMs, [this] { drinkTick(); });
 }
 
 void LocPlayer::initUserEvent()
@@ -884,6 +883,44 @@ void LocPlayer::oxygenTick()
         if (ui)
             ui->changeOxygen(1);
     }
+}
+
+void LocPlayer::drinkTick()
+{
+    drinkWaitedMs_ = 0;
+    drinkClock_.restart();
+    if (drinkTimer_)
+        drinkTimer_->setInterval(DrinkMs); // a full second again after a resumed one
+    if (auto* ui = Plug::find(svc::UI))
+        ui->changeThirst(3);
+}
+
+// Started at each entry into the water, the drinking timer would begin its
+// second anew each time, and a swimmer who hops out and back in at the surface
+// more often than once a second would never drink: it goes on instead with the
+// part of the second it has already spent in the water.
+void LocPlayer::startDrinking()
+{
+    if (!drinkTimer_ || drinking_)
+        return;
+    drinkTimer_->setInterval(std::max(1, DrinkMs - int(drinkWaitedMs_)));
+    drinkTimer_->start();
+    drinkClock_.restart();
+    drinking_ = true;
+}
+
+void LocPlayer::stopDrinking()
+{
+    if (!drinkTimer_)
+        return;
+    drinkTimer_->stop();
+    if (drinking_) {
+        drinkWaitedMs_ += drinkClock_.elapsed() * 1000.0;
+        // The second was full before the timer's turn came in this frame.
+        if (drinkWaitedMs_ >= DrinkMs)
+            drinkTick();
+    }
+    drinking_ = false;
 }
 
 void LocPlayer::tapTick()

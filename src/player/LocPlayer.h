@@ -191,6 +191,9 @@ protected:
 
     // Timer ticks.
     void oxygenTick();
+    void drinkTick();
+    void startDrinking();
+    void stopDrinking();
     void tapTick();
     void flyTick();
 
@@ -247,6 +250,12 @@ protected:
     std::shared_ptr<I_Timer> oxygenTimer_;
     bool oxygenRunning_ = false; // started at the first water; never stopped
     std::shared_ptr<I_Timer> drinkTimer_;
+    // The drinking timer runs while the player is in the water. The time in
+    // the water toward the next drink is kept over a hop out, so the next
+    // entry goes on with what is left of the second.
+    bool drinking_ = false;
+    double drinkWaitedMs_ = 0;
+    util::high_resolution_timer drinkClock_; // since the drinking timer started or last ticked
     util::high_resolution_timer digClock_;
     double lastDigMs_ = 0;
     CheckerHolder checker_;

@@ -77,8 +77,7 @@ bool LocPlayer::eventUser(int id, int)
                 oxygenTimer_->start();
                 oxygenRunning_ = true;
             }
-            if (drinkTimer_)
-                drinkTimer_->start();
+            startDrinking();
             if (ui)
                 ui->showOxygenBar();
         }
@@ -101,8 +100,7 @@ bool LocPlayer::eventUser(int id, int)
     }
     if (mode == MoveSwim)
         setMode(MoveWalk);
-    if (drinkTimer_)
-        drinkTimer_->stop();
+    stopDrinking();
     if (engine_)
         engine_->postUserEvent(userevent::InWater, 0);
     bubbles_->stop();

@@ -126,6 +126,9 @@ public:
             ++drowningHits;
         oxygen = std::clamp(oxygen + delta, 0, 10);
     }
+    // The drinks taken in the water.
+    int drinks = 0;
+    void changeThirst(int delta) override { drinks += delta == 3 ? 1 : 0; }
 };
 
 class RecStartUI : public I_StartUI {

@@ -426,6 +426,8 @@ protected:
     {
         const irr::u32 frame = irr::u32(GetParam());
         for (irr::u32 end = now + irr::u32(ms); now < end;) {
+            if (camera->getMoveMode() == MoveSwim)
+                swimMs_ += int(frame);
             now += frame;
             clock.advanceMs(frame);
             if (now - lastTick_ >= 50) {
@@ -445,6 +447,7 @@ protected:
     static constexpr int kTop = 4; // the water's surface lies at 500
     irr::u32 lastTick_ = now;
     float lowest_ = 1e9f, highest_ = -1e9f;
+    int swimMs_ = 0; // time spent swimming, as the frames went by
     playertest::ScopedModule script_{"LuaApi", &playertest::createFakeLuaApi, &playertest::freeFakeLuaApi};
     ScopedPublish noScript_{svc::LuaApi, nullptr};
     ScopedPublish noKnapsack_{svc::Knapsack, nullptr};
@@ -479,6 +482,24 @@ TEST_P(Swimming, SpaceHeldAtTheSurfaceBreathesUnderWaterTheAirRunsOut)
     EXPECT_EQ(cubetype::Water, eyeCube()) << "dived, it stays under";
     EXPECT_EQ(0, ui.oxygen);
     EXPECT_GT(ui.drowningHits, hits) << "and drowns";
+}
+
+// Space held at the surface: the swimmer hops out and falls back in, again
+// and again, several times a second. It drinks all the same, 3 for each second
+// it spends in the water, counted over the hops.
+TEST_P(Swimming, SpaceHeldAtTheSurfaceDrinks)
+{
+    key(irr::KEY_SPACE, true);
+    play(10000);
+    ASSERT_GT(highest_, 500.f) << "up to the surface";
+    const int drinks = ui.drinks;
+    swimMs_ = 0;
+    play(20000);
+    ASSERT_GT(swimMs_, 3000) << "in the water for a good part of the time";
+    ASSERT_LT(swimMs_, 20000) << "and out of it for some";
+    const int seconds = swimMs_ / 1000;
+    EXPECT_GE(ui.drinks - drinks, seconds * 4 / 5 - 1) << swimMs_ << " ms in the water";
+    EXPECT_LE(ui.drinks - drinks, seconds + 1) << swimMs_ << " ms in the water";
 }
 
 INSTANTIATE_TEST_SUITE_P(FramesOf, Swimming, ::testing::Values(16, 50, 150));

@@ -244,6 +244,48 @@ TEST_F(MovesTest, WaterSwimsPostsTheInWaterEventsAndRunsTheBubblesUntilLeaving)
     EXPECT_EQ(1, ui.oxygen.back());
 }
 
+// The drinking goes by the time spent in the water: a hop out keeps what was
+// spent toward the next drink, and a second that filled in the frame the
+// player left still counts.
+TEST_F(MovesTest, DrinkingCountsTheTimeInTheWaterOverHopsOut)
+{
+    map.put(5, 4, 5, cubetype::Water);
+    map.put(5, 5, 5, cubetype::Water);
+    const auto in = [&] {
+        eye(550, 550, 550);
+        Peek::tick(*player);
+    };
+    const auto out = [&] {
+        eye(950, 550, 550);
+        Peek::tick(*player);
+    };
+
+    in();
+    run(600);
+    out();
+    run(5000);
+    EXPECT_TRUE(ui.thirst.empty()) << "no drink out of the water";
+    in();
+    run(390);
+    EXPECT_TRUE(ui.thirst.empty());
+    run(20);
+    EXPECT_EQ(std::vector<int>{3}, ui.thirst) << "a second in the water over the hop";
+    run(1000);
+    EXPECT_EQ((std::vector<int>{3, 3}), ui.thirst) << "then one every full second";
+
+    // The second fills, and the player leaves before the timers' turn comes.
+    ui.thirst.clear();
+    run(980);
+    clock.advanceMs(20);
+    out();
+    EXPECT_EQ(std::vector<int>{3}, ui.thirst);
+    in();
+    run(990);
+    EXPECT_EQ(std::vector<int>{3}, ui.thirst) << "and the next second starts from the drink";
+    run(20);
+    EXPECT_EQ((std::vector<int>{3, 3}), ui.thirst);
+}
+
 TEST_F(MovesTest, TheDebugDisplayShowsOnlyOnceToggled)
 {
     DebugDisplay& debug = Peek::debug(*player);
