@@ -15,6 +15,7 @@
 #include "world/Map.h"
 #include "platform/App.h"
 #include "base/Platform.h"
+#include "core/util/high_resolution_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +252,18 @@ TEST(WorldWalkE2e, NoChunkIsAskedForTwiceOnAWalkOrWhileStandingAgainstAWall)
     const float speed = 1200.f;
     w.walk(6000, speed);
     const float wall = w.cam->getPosition().X + 800;
-    w.walk(3000, speed, wall); // up to the wall
+    // Up to the wall. A slow frame may end a timed walk short of it: the walk
+    // goes on until the camera stands there, and until the updater has
+    // ticked with it there (a move it has not seen yet would move the
+    // request window while the player stands).
+    w.walk(3000, speed, wall);
+    for (auto t0 = Clock::now(); w.cam->getPosition().X < wall - 31 && msSince(t0) < kLongMs;)
+        w.walk(100, speed, wall);
+    ASSERT_GE(w.cam->getPosition().X, wall - 31) << "the walk never reached the wall";
+    const std::int64_t there = util::steadyMillis();
+    for (auto t0 = Clock::now(); w.layer->updater()->lastTickMs() <= there && msSince(t0) < kLongMs;)
+        w.walk(50, speed, wall);
+    ASSERT_GT(w.layer->updater()->lastTickMs(), there) << "the updater never ticked at the wall";
     ASSERT_TRUE(w.settle());
     // Everything asked for on the way has come: standing, nothing is waited for.
     for (auto t0 = Clock::now(); (map->pendingCount() != 0 || w.client.chunkRequestsInFlight() != 0) &&
