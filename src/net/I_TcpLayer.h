@@ -16,6 +16,9 @@ public:
     // True once the link has reported a failed connect or a loss (any thread),
     // and always when the layer has no link.
     virtual bool linkDown() const = 0;
+    // True while received frames wait for update() to hand them over (a pump
+    // hands over at most 20, within its time budget, and leaves the rest).
+    virtual bool framesWaiting() const { return false; }
     virtual ~I_TcpLayer() = default;
     // Lets go of the three callbacks while the link may still be running: its
     // thread reads them when it reports a connect or a loss.

@@ -279,7 +279,12 @@ void NetClient::sendWaitingChunkRequests()
         return;
     const std::int64_t now = util::steadyMillis();
     bool ranOut = false;
-    while (!chunkInFlight_.empty() && now - chunkInFlight_.front().atMs >= chunkAnswerWaitMs_) {
+    // The wait is the server's, not the client's own: an answer that came
+    // in time but still waits in the transport for a pump (the main thread
+    // was held up, or a pump's budget ran out before it) answers its
+    // request, so nothing runs out while received frames wait.
+    const bool heardAll = !transport_->framesWaiting();
+    while (heardAll && !chunkInFlight_.empty() && now - chunkInFlight_.front().atMs >= chunkAnswerWaitMs_) {
         const pos_t<short> chunk = chunkInFlight_.front().chunk;
         chunkInFlight_.pop_front();
         ranOut = true;

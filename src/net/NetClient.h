@@ -46,7 +46,10 @@ public:
     // left in its buffers. Other frames go first. A request unanswered after
     // kChunkAnswerWaitMs no longer counts: a server that drops requests does
     // not stop the loading for good, and the request is made again (behind
-    // those that wait) if the chunk sink still waits for that chunk. Each
+    // those that wait) if the chunk sink still waits for that chunk. The wait
+    // is judged only once the client has taken in every frame its transport
+    // holds: an answer that came in time is never outwaited by the client's
+    // own slow frames. Each
     // time requests run out so with no answer in between, the wait doubles
     // (up to kChunkAnswerWaitMaxMs), so a server that reads nothing for long
     // gets a few such rounds, not one every kChunkAnswerWaitMs.

@@ -88,6 +88,8 @@ std::size_t TcpLayer::queuedFrames() const
     return packets_.size();
 }
 
+bool TcpLayer::framesWaiting() const { return queuedFrames() != 0; }
+
 std::size_t TcpLayer::queuedBytes() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -39,6 +39,7 @@ public:
     void update() override;
     bool send(const void* data, int len) override;
     bool linkDown() const override;
+    bool framesWaiting() const override;
 
     bool onConnected() override;
     bool onConnectFailed() override;

@@ -95,6 +95,8 @@ public:
     std::size_t releaseQueueSize() const { return releaseQueue_.size(); }
     std::size_t unloadCandidateCount() const { return unloadCandidates_.size(); }
     std::size_t shownCount() const { return shown_.size(); }
+    // When the last frame tick that got past its 200 ms spacing ran (the steady clock's ms).
+    std::int64_t lastTickMs() const { return lastTickMs_; }
 
     static constexpr int MemoryLimitMB = 170;
     // Chunks whose grace is over given up by one frame tick at most.

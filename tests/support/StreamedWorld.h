@@ -177,18 +177,81 @@ inline WalkFigures distribution(const std::vector<FrameMs>& frames)
     return w;
 }
 
-// The network client with a count of the chunk requests it sends, by chunk.
+// The network client's transport, with a look at every chunk request that
+// leaves on the wire: the map's, and the client's own, made again after an
+// answer wait ran out.
+class RequestTap : public I_TcpLayer {
+public:
+    explicit RequestTap(std::shared_ptr<I_TcpLayer> inner) : inner_(std::move(inner))
+    {
+        // The client sets the callbacks on this layer; the inner one reports through them.
+        inner_->connectCallback = [this](bool connected) {
+            if (connectCallback)
+                connectCallback(connected);
+        };
+        inner_->disconnectCallback = [this] {
+            if (disconnectCallback)
+                disconnectCallback();
+        };
+        inner_->receiveCallback = [this](char* data, int len) {
+            if (receiveCallback)
+                receiveCallback(data, len);
+        };
+    }
+    ~RequestTap() override { inner_->clearCallbacks(); }
+    bool connect(const char* host, int port) override { return inner_->connect(host, port); }
+    bool close() override { return inner_->close(); }
+    void update() override { inner_->update(); }
+    bool send(const void* data, int len) override
+    {
+        const bool sent = inner_->send(data, len);
+        // A chunk request (message 2): its three int16 chunk coordinates after the 5-byte head.
+        const auto* b = static_cast<const unsigned char*>(data);
+        if (sent && onChunkRequest && len == 11 && b[0] == 2)
+            onChunkRequest(std::int16_t(b[5] | b[6] << 8), std::int16_t(b[9] | b[10] << 8));
+        return sent;
+    }
+    bool linkDown() const override { return inner_->linkDown(); }
+    bool framesWaiting() const override { return inner_->framesWaiting(); }
+    void clearCallbacks() override
+    {
+        I_TcpLayer::clearCallbacks();
+        inner_->clearCallbacks();
+    }
+
+    std::function<void(int cx, int cz)> onChunkRequest;
+
+private:
+    std::shared_ptr<I_TcpLayer> inner_;
+};
+
+// The network client with a record of the chunk requests it sends on the
+// wire and of what it hears of each chunk, by chunk, with their times.
 class CountingClient : public NetClient {
 public:
-    bool requestChunk(pos_t<short> chunk) override
+    using Cell = std::pair<int, int>;
+    CountingClient()
     {
-        ++requests;
-        ++asked[{chunk.x, chunk.z}];
-        return NetClient::requestChunk(chunk);
+        auto tap = std::make_shared<RequestTap>(transport_);
+        tap->onChunkRequest = [this](int cx, int cz) {
+            ++requests;
+            ++asked[{cx, cz}];
+            sentAt[{cx, cz}].push_back(Clock::now());
+        };
+        transport_ = tap;
+    }
+    // A chunk record or a "no chunk" for the cell reached the client's chunk sink.
+    void heardOf(int cx, int cz) { heardAt[{cx, cz}].push_back(Clock::now()); }
+    // Whether anything was heard of the cell after `from`, up to `to`.
+    bool heardBetween(Cell cell, Clock::time_point from, Clock::time_point to) const
+    {
+        auto it = heardAt.find(cell);
+        return it != heardAt.end() && std::any_of(it->second.begin(), it->second.end(),
+                                                  [&](Clock::time_point t) { return t > from && t <= to; });
     }
     int requests = 0;
-    std::map<std::pair<int, int>, int> asked;
-    I_TcpLayer* transport() const { return transport_.get(); }
+    std::map<Cell, int> asked;
+    std::map<Cell, std::vector<Clock::time_point>> sentAt, heardAt;
 };
 
 class StreamedWorld {
@@ -290,6 +353,10 @@ public:
         countedSink.next = client.chunkSink;
         countedSink.seen = [this](const char* data, int len) {
             ++chunksReceived;
+            // A format-7 record starts with its chunk position as three int16.
+            const auto* r = reinterpret_cast<const unsigned char*>(data);
+            if (len >= 7 && r[0] == 7)
+                client.heardOf(std::int16_t(r[1] | r[2] << 8), std::int16_t(r[5] | r[6] << 8));
             if (counting) {
                 ++arrivals;
                 lastArrival = Clock::now();
@@ -302,6 +369,7 @@ public:
                 }
             }
         };
+        countedSink.heard = [this](int cx, int cz) { client.heardOf(cx, cz); };
         client.chunkSink = &countedSink;
         client.onPlayerPosSet = [this](pos_t<int> at, int) {
             cam->setPosition(irr::core::vector3df(float(at.x), float(at.y), float(at.z)));
@@ -457,7 +525,16 @@ private:
             seen(data, length);
             next->onChunkRecord(data, length);
         }
-        void onNoChunk(int cx, int cy, int cz) override { next->onNoChunk(cx, cy, cz); }
+        void onNoChunk(int cx, int cy, int cz) override
+        {
+            if (heard)
+                heard(cx, cz);
+            next->onNoChunk(cx, cy, cz);
+        }
+        // As the game's sink answers it: a request that went unanswered too
+        // long is made again only for a chunk the map still waits for.
+        bool awaitsChunk(pos_t<short> chunk) const override { return next->awaitsChunk(chunk); }
+        std::function<void(int, int)> heard;
     } countedSink;
 
     bool counting = true;

@@ -2,6 +2,7 @@
 // the protocol test peer records them.
 #include "net/NetClient.h"
 #include "net/NetTestUtil.h"
+#include "net/TcpLayer.h"
 #include "net/PeerProcess.h"
 #include "world/Map.h"
 #include "world/WorldFixtures.h"
@@ -21,12 +22,22 @@ namespace {
 
 using Cell = std::tuple<int, int, int>;
 
+// The network client, with a look at the frames its transport has received
+// and not yet handed over.
+struct Client : NetClient {
+    std::size_t framesReceived() const
+    {
+        auto* tcp = dynamic_cast<TcpLayer*>(transport_.get());
+        return tcp ? tcp->queuedFrames() : 0;
+    }
+};
+
 struct Requests : ::testing::Test, Clocked {
     Engine engine;
     FakeRender render;
     ScopedPublish publishRender{svc::Render, &render};
     PeerProcess peer;
-    NetClient client;
+    Client client;
     Map map;
     bool connected = false;
     int tag = 100;
@@ -295,4 +306,33 @@ TEST_F(Requests, ALateAnswerToARequestThatRanOutLeavesTheRequestMadeAgainCounted
     EXPECT_NE(nullptr, map.getChunk(50, 0, 50));
     EXPECT_TRUE(requests().empty());
     client.chunkSink = nullptr;
+}
+
+// The server answers every request at once, but the client's main thread is
+// held up for longer than the answer wait (a long frame on a loaded machine)
+// and one pump takes in only part of what came. The answers waiting for the
+// next pumps answer their requests all the same: none is asked for again.
+TEST_F(Requests, AnswersThatCameInTimeAnswerTheirRequestsHoweverLateThePumpTakesThemIn)
+{
+    client.chunkSink = &map; // as the map layer wires it: the map says which chunks it still waits for
+    cameraAtChunk(105, 105);
+    MapInfo w{100, 100, 6, 5};
+    ASSERT_TRUE(map.request_move(&w));
+    const std::vector<Cell> sent = requests();
+    ASSERT_EQ(30u, sent.size());
+    ASSERT_GT(sent.size(), std::size_t(TcpLayer::kFramesPerUpdate)) << "one pump would take in every answer";
+
+    for (const Cell& c : sent)
+        peer.command("chunk " + std::to_string(std::get<0>(c)) + " " + std::to_string(std::get<2>(c)));
+    // Every answer has reached the client before its wait ran out; its main thread has not looked yet.
+    ASSERT_TRUE(pumpUntil([&] { return client.framesReceived() == sent.size(); })) << client.framesReceived();
+
+    clock.advanceMs(NetClient::kChunkAnswerWaitMs);
+    client.update();
+    EXPECT_GT(client.framesReceived(), 0u) << "the pump took in every answer at once";
+    std::vector<Cell> again = requests(); // pumps the client until the answers are all taken in
+    EXPECT_EQ(0u, client.framesReceived());
+    EXPECT_TRUE(again.empty()) << again.size() << " chunks asked for again though their answers had come";
+    EXPECT_EQ(0u, client.chunkRequestsRunOut());
+    EXPECT_EQ(0u, client.chunkRequestsInFlight());
 }

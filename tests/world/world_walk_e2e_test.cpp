@@ -15,6 +15,7 @@
 #include "world/Map.h"
 #include "platform/App.h"
 #include "base/Platform.h"
+#include "core/util/high_resolution_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,12 @@ INSTANTIATE_TEST_SUITE_P(Placed, WorldPlacementE2e,
 // asked for twice, neither on the way (the kept square narrows after the
 // warning, and the request window with it) nor while standing, and standing
 // keeps the live chunks and the resident size flat (a player may stand like
-// that for minutes).
+// that for minutes). What counts is what the server is asked, on the wire:
+// a chunk is never asked for again while its request, sent within the answer
+// wait, has had no word back; on the walk it is asked for at most once more
+// (the edge of the square left behind is let go and asked for again), asks
+// made once a request had gone unanswered for the whole wait aside (a machine
+// that holds the server up that long).
 TEST(WorldWalkE2e, NoChunkIsAskedForTwiceOnAWalkOrWhileStandingAgainstAWall)
 {
     StreamedWorld w;
@@ -232,6 +238,8 @@ TEST(WorldWalkE2e, NoChunkIsAskedForTwiceOnAWalkOrWhileStandingAgainstAWall)
     ASSERT_TRUE(w.connect(140, 19250));
     ASSERT_TRUE(w.firstLoad()) << "the first load never ended";
     ASSERT_TRUE(w.settle());
+    Map* map = dynamic_cast<Map*>(w.layer->map());
+    ASSERT_NE(nullptr, map);
     // The kept square narrows at the next rendering pass.
     platform::applicationDidReceiveMemoryWarning();
     for (auto t0 = Clock::now(); w.layer->updater()->memoryCut() == 0 && msSince(t0) < kLongMs;)
@@ -239,13 +247,30 @@ TEST(WorldWalkE2e, NoChunkIsAskedForTwiceOnAWalkOrWhileStandingAgainstAWall)
     ASSERT_NE(0, w.layer->updater()->memoryCut());
     w.walk(1000, 0); // what the narrower square lets go of goes
     ASSERT_TRUE(w.settle());
-    const auto before = w.client.asked;
+    const auto walkStart = Clock::now();
 
     const float speed = 1200.f;
     w.walk(6000, speed);
     const float wall = w.cam->getPosition().X + 800;
-    w.walk(3000, speed, wall); // up to the wall
+    // Up to the wall. A slow frame may end a timed walk short of it: the walk
+    // goes on until the camera stands there, and until the updater has
+    // ticked with it there (a move it has not seen yet would move the
+    // request window while the player stands).
+    w.walk(3000, speed, wall);
+    for (auto t0 = Clock::now(); w.cam->getPosition().X < wall - 31 && msSince(t0) < kLongMs;)
+        w.walk(100, speed, wall);
+    ASSERT_GE(w.cam->getPosition().X, wall - 31) << "the walk never reached the wall";
+    const std::int64_t there = util::steadyMillis();
+    for (auto t0 = Clock::now(); w.layer->updater()->lastTickMs() <= there && msSince(t0) < kLongMs;)
+        w.walk(50, speed, wall);
+    ASSERT_GT(w.layer->updater()->lastTickMs(), there) << "the updater never ticked at the wall";
     ASSERT_TRUE(w.settle());
+    // Everything asked for on the way has come: standing, nothing is waited for.
+    for (auto t0 = Clock::now(); (map->pendingCount() != 0 || w.client.chunkRequestsInFlight() != 0) &&
+                                 msSince(t0) < kLongMs;)
+        w.frame();
+    ASSERT_EQ(0u, map->pendingCount());
+    const auto standStart = Clock::now();
     const int requests = w.client.requests, received = w.chunksReceived;
     const int live = Chunk::liveCount();
     const double startMb = platform::getResidentMemoryMB().value_or(0);
@@ -256,11 +281,31 @@ TEST(WorldWalkE2e, NoChunkIsAskedForTwiceOnAWalkOrWhileStandingAgainstAWall)
     std::printf("standing against a wall for 20 s: %d chunk requests, %d chunks received, live chunks %d -> %d, "
                 "resident %.0f -> %.0f MB\n",
                 w.client.requests - requests, w.chunksReceived - received, live, Chunk::liveCount(), startMb, endMb);
-    for (const auto& [cell, count] : w.client.asked) {
-        const auto earlier = before.find(cell);
-        EXPECT_LE(count - (earlier == before.end() ? 0 : earlier->second), 1)
-            << "chunk " << cell.first << "," << cell.second << " asked for again on the walk";
+
+    const auto wait = std::chrono::milliseconds(NetClient::kChunkAnswerWaitMs);
+    int late = 0;
+    for (const auto& [cell, sent] : w.client.sentAt) {
+        const std::string name = std::to_string(cell.first) + "," + std::to_string(cell.second);
+        int again = 0;
+        for (std::size_t i = 1; i < sent.size(); ++i) {
+            if (sent[i] < walkStart || sent[i] >= standStart)
+                continue;
+            const bool word = w.client.heardBetween(cell, sent[i - 1], sent[i]);
+            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(sent[i] - sent[i - 1]);
+            EXPECT_TRUE(word || after >= wait)
+                << "chunk " << name << " asked for again " << after.count() << " ms after its request, with no word back";
+            if (!word && after >= wait)
+                ++late;
+            else
+                ++again;
+        }
+        if (!sent.empty() && sent.front() >= walkStart && sent.front() < standStart)
+            ++again; // first asked for on the walk
+        EXPECT_LE(again, 1) << "chunk " << name << " asked for again on the walk";
     }
+    if (late)
+        std::printf("%d chunks asked for again on the walk after their requests went unanswered for the whole wait\n",
+                    late);
     EXPECT_EQ(0, w.client.requests - requests) << "chunks asked for while standing";
     EXPECT_LE(Chunk::liveCount(), live) << "chunks pile up while standing";
     EXPECT_LE(endMb, startMb + 64) << "the resident size grows while standing";
