@@ -63,7 +63,7 @@ protected:
     PageServices svc_;
 };
 
-class ComposePage : public KnapsackPage, private PageCells {
+class ComposePage final : public KnapsackPage, private PageCells {
 public:
     static constexpr int PageCode = 4;
     static constexpr int FrameCode = 2;
@@ -120,10 +120,9 @@ private:
     Rect2D doneTextRect() const;
     Rect2D listRect_;
     int capacity_ = 0;
-    bool cellsMade_ = false;
 };
 
-class EquipPage : public KnapsackPage, private PageCells {
+class EquipPage final : public KnapsackPage, private PageCells {
 public:
     static constexpr int PageCode = 1;
     static constexpr int FrameCode = 2;

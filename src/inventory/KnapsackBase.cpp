@@ -24,7 +24,6 @@ using inventory::makeText;
 
 namespace {
 
-constexpr int kLeftUp = 3;
 constexpr int kRightUp = 4;
 constexpr int kIcon = 44;
 

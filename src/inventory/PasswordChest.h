@@ -24,7 +24,7 @@ class I_Text;
 class SelectButton;
 class UIButton;
 
-class crossBox : public CrossKnapsackBase {
+class crossBox final : public CrossKnapsackBase {
 public:
     static constexpr int PanelCode = 6;
     static constexpr int BagSlots = 36;

@@ -162,7 +162,7 @@ private:
     Rect2D listArea_;
 };
 
-class CookingPot : public CrossKnapsackBase {
+class CookingPot final : public CrossKnapsackBase {
 public:
     static constexpr int PanelCode = 7;
     static constexpr int FuelSlot = 6;
@@ -213,7 +213,7 @@ private:
     BagItem selectedEntry;
 };
 
-class Furnace : public CrossKnapsackBase {
+class Furnace final : public CrossKnapsackBase {
 public:
     static constexpr int PanelCode = 5;
     static constexpr int MaterialSlot = 0;

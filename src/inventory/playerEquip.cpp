@@ -24,7 +24,6 @@ using inventory::makeText;
 
 namespace {
 
-constexpr int kLeftUp = 3;
 const Rect2D kFigure{130, 90, 299, 374};
 
 EngineBlock* block()

@@ -27,7 +27,7 @@ struct SpriteMoveRequest {
     int state = 0;
 };
 
-class AnimalSprite : public I_PickTarget {
+class AnimalSprite final : public I_PickTarget {
 public:
     explicit AnimalSprite(FigureEnv env);
     // Removes both models from the scene; the pick handle finds nothing after.

@@ -20,7 +20,7 @@
 #include <vector>
 
 class I_Timer;
-class oCube;
+struct oCube;
 namespace irr {
 class IrrlichtDevice;
 namespace scene {

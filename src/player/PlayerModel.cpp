@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int LightingFlag = 8;
-constexpr const char* HandJoint = "you_shou";
 constexpr int DeathSound = 2;
 
 std::map<std::wstring, AnimRange>& anims()

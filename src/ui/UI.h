@@ -148,8 +148,8 @@ public:
     Options* options() const { return options_.get(); }
     PlayerSex* playerSex() const { return playerSex_.get(); }
     void openControlMethod() override;
-    void optionsSetName(const wchar_t* name);
-    void setOwnPlayerIdInPanels(int id, const wchar_t* text);
+    void optionsSetName(const wchar_t* name) override;
+    void setOwnPlayerIdInPanels(int id, const wchar_t* text) override;
 
     // ---- The family screen and the HUD's back bar (UISocial.cpp).
     I_Family* family() const { return family_.get(); }

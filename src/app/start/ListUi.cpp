@@ -304,8 +304,11 @@ bool ListUi::onTouch(bool pressed, bool moving, float x, float y)
         lastThumbY_ = ty;
         if (ty < button_ || ty > visible_ - button_) {
             const float bx = x - innerLeft;
-            const bool taken = (up_ && up_->eventTouch(pressed, bx, static_cast<float>(ty))) |
-                               (down_ && down_->eventTouch(pressed, bx, static_cast<float>(ty)));
+            // Both arrows see every touch here: one that misses it drops its
+            // pressed look.
+            const bool upTook = up_ && up_->eventTouch(pressed, bx, static_cast<float>(ty));
+            const bool downTook = down_ && down_->eventTouch(pressed, bx, static_cast<float>(ty));
+            const bool taken = upTook || downTook;
             if (taken || !pressed)
                 return taken;
         }

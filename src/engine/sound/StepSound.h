@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class StepSound : public I_StepSound {
+class StepSound final : public I_StepSound {
 public:
     static constexpr std::int64_t kMinStepMs = 400;
 

@@ -13,7 +13,7 @@ struct RECT_IOS {
     int x = 0, y = 0, width = 0, height = 0; // pixels
 };
 
-class CGUIText : public platform::TextViewDelegate {
+class CGUIText final : public platform::TextViewDelegate {
 public:
     CGUIText(const RECT_IOS& rect, double scale);
     ~CGUIText();

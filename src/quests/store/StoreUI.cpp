@@ -290,7 +290,7 @@ void storeUI::createPrepaidItem()
     static const wchar_t* const prices[6] = {L"6￥", L"30￥", L"98￥", L"198￥", L"328￥", L"648￥"};
     const EngineBlock* block = Plug::context() ? Plug::context()->engineBlock : nullptr;
     const bool english = block && block->language == 1;
-    auto centred = [this](I_Text* t, Rect2D box) {
+    auto centred = [](I_Text* t, Rect2D box) {
         const int tw = static_cast<int>(t->getTextWidth() * 1.1f), th = static_cast<int>(t->getTextHeight() * 1.1f);
         const int left = box.x1 + (box.x2 - box.x1 - tw) / 2, top = box.y1 + (box.y2 - box.y1 - th) / 2;
         t->setRect({left, top, left + tw, top + th});

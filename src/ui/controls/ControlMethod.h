@@ -38,7 +38,7 @@ public:
     // Reads the stored choice: opens the dialog for 3, else applies it.
     void applySavedMethod();
     void createControlMethod();
-    void setVisible(bool shown);
+    void setVisible(bool shown) override;
     // Out of sight (and out of reach) while something lies over it, the
     // choice itself still open.
     void setCovered(bool covered);
