@@ -332,6 +332,8 @@ public:
         return true;
     }
     bool linkDown() const override { return connected_ && !up(); }
+    // What the server sent waits here until the client's pump takes it in.
+    bool framesWaiting() const override { return up() && !g_server->toClient.empty(); }
 
 private:
     bool up() const { return connected_ && g_server && link_ == g_server->link; }
