@@ -173,6 +173,19 @@ int CameraEx::cubeType(int x, int y, int z)
 
 bool CameraEx::solid(int x, int y, int z) { return map_ && map_->getCubeCollision(cubeType(x, y, z)) == 1; }
 
+// The body stands when its ground cube (as the tick reads it) is solid under
+// its middle or an edge of it.
+bool CameraEx::standing()
+{
+    const Vec p = eye();
+    const int y = trunc100(p.y - 25) - 2;
+    for (float dx : {-30.f, 0.f, 30.f})
+        for (float dz : {-30.f, 0.f, 30.f})
+            if (solid(trunc100(p.x + dx), y, trunc100(p.z + dz)))
+                return true;
+    return false;
+}
+
 bool CameraEx::dead() { return ui_ && ui_->isDead(); }
 
 CameraEx::MapBox CameraEx::mapBox()
@@ -355,7 +368,8 @@ void CameraEx::jump()
     switch (moveMode_) {
     case MoveWalk:
     case MoveRun:
-        cam->jump(kJumpSpeed);
+        if (standing())
+            cam->jump(kJumpSpeed); // from the ground only: no jump starts in the air
         break;
     case MoveSwim:
         if (cubeType(trunc100(p.x), trunc100(p.y) - 1, trunc100(p.z)) != 0) {
@@ -366,7 +380,7 @@ void CameraEx::jump()
                 rising_ = true;
             }
         } else {
-            cam->jump(kJumpSpeed); // at the surface
+            hopOutOfWater(cam, trunc100(p.x), trunc100(p.y), trunc100(p.z));
             p.y += 10;
         }
         setEye(p);
@@ -374,6 +388,19 @@ void CameraEx::jump()
     default:
         break;
     }
+}
+
+// A hop at the surface (the cube below the eye's is empty) is a jump out of
+// the water. Unless the eye's own cube is water the body is out, and it
+// walks from the hop on: under the water's faint pull the jump would keep its
+// whole speed until the next look at the water (up to a tick later, many
+// frames at a fast pace) and throw the swimmer several cubes up, not a jump's
+// height. That look lets it swim again once it falls back in.
+void CameraEx::hopOutOfWater(I_Camera* cam, int x, int y, int z)
+{
+    if (cubeType(x, y, z) != cubetype::Water)
+        setMoveMode(MoveWalk);
+    cam->jump(kJumpSpeed);
 }
 
 void CameraEx::swimUpStep()
@@ -430,8 +457,8 @@ void CameraEx::registerKeyCombos()
             if (life.expired() || (block_ && block_->textInputActive) || dead())
                 return;
             if (moveMode_ == MoveWalk || moveMode_ == MoveRun)
-                if (I_Camera* cam = camera())
-                    cam->jump(kJumpSpeed);
+                if (I_Camera* cam = camera(); cam && standing())
+                    cam->jump(kJumpSpeed); // from the ground only
         },
         true, KeySpace, true, KeyCtrl, false, 0, false, 0, false, 0.5);
     keys_->regKeyCombo(guarded(&CameraEx::riseForKey), true, KeySpace, true, KeyCtrl, false, 0, false, 0, false,
@@ -463,7 +490,7 @@ void CameraEx::riseForKey()
         // a fresh one each time.
         cam->stopFall();
         if (cubeType(x, y - 1, z) == 0)
-            cam->jump(kJumpSpeed);
+            hopOutOfWater(cam, x, y, z);
         p.y += 10;
     } else if (moveMode_ == MoveClimb) {
         p.y += cubeType(x, y, z) == cubetype::Empty && cubeType(x, y - 1, z) == cubetype::Ladder ? 20 : 5;

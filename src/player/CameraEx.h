@@ -115,6 +115,7 @@ private:
     bool specialCubes(pos_t<int> ground, int groundType, pos_t<int> feet);
     void registerKeyCombos();
     void riseForKey();
+    void hopOutOfWater(I_Camera* cam, int x, int y, int z);
     void swimUpStep();
     void moveTestStep();
 
@@ -163,6 +164,7 @@ private:
     void setEye(const Vec& p);
     int cubeType(int x, int y, int z);
     bool solid(int x, int y, int z);
+    bool standing();
     bool dead();
     MapBox mapBox();
     void tip(const wchar_t* text, int ms);

@@ -426,8 +426,8 @@ protected:
     {
         const irr::u32 frame = irr::u32(GetParam());
         for (irr::u32 end = now + irr::u32(ms); now < end;) {
-            if (camera->getMoveMode() == MoveSwim)
-                swimMs_ += int(frame);
+            if (inWater())
+                waterMs_ += int(frame);
             now += frame;
             clock.advanceMs(frame);
             if (now - lastTick_ >= 50) {
@@ -443,11 +443,26 @@ protected:
         }
     }
     int eyeCube() { return map.typeAt(int(eye().X) / 100, int(eye().Y) / 100, int(eye().Z) / 100); }
+    // In the water as the game looks at it: the eye's cube or the one below.
+    bool inWater()
+    {
+        const int x = int(eye().X) / 100, y = int(eye().Y) / 100, z = int(eye().Z) / 100;
+        return map.typeAt(x, y, z) == cubetype::Water || map.typeAt(x, y - 1, z) == cubetype::Water;
+    }
+    // The highest the eye gets while Space is held for ms (the key let go after).
+    float topWithSpaceHeld(int ms)
+    {
+        key(irr::KEY_SPACE, true);
+        highest_ = -1e9f;
+        play(ms);
+        key(irr::KEY_SPACE, false);
+        return highest_;
+    }
 
     static constexpr int kTop = 4; // the water's surface lies at 500
     irr::u32 lastTick_ = now;
     float lowest_ = 1e9f, highest_ = -1e9f;
-    int swimMs_ = 0; // time spent swimming, as the frames went by
+    int waterMs_ = 0; // time spent in the water, as the frames went by
     playertest::ScopedModule script_{"LuaApi", &playertest::createFakeLuaApi, &playertest::freeFakeLuaApi};
     ScopedPublish noScript_{svc::LuaApi, nullptr};
     ScopedPublish noKnapsack_{svc::Knapsack, nullptr};
@@ -493,13 +508,40 @@ TEST_P(Swimming, SpaceHeldAtTheSurfaceDrinks)
     play(10000);
     ASSERT_GT(highest_, 500.f) << "up to the surface";
     const int drinks = ui.drinks;
-    swimMs_ = 0;
+    waterMs_ = 0;
     play(20000);
-    ASSERT_GT(swimMs_, 3000) << "in the water for a good part of the time";
-    ASSERT_LT(swimMs_, 20000) << "and out of it for some";
-    const int seconds = swimMs_ / 1000;
-    EXPECT_GE(ui.drinks - drinks, seconds * 4 / 5 - 1) << swimMs_ << " ms in the water";
-    EXPECT_LE(ui.drinks - drinks, seconds + 1) << swimMs_ << " ms in the water";
+    ASSERT_GT(waterMs_, 3000) << "in the water for a good part of the time";
+    ASSERT_LT(waterMs_, 20000) << "and out of it for some";
+    const int seconds = waterMs_ / 1000;
+    EXPECT_GE(ui.drinks - drinks, seconds * 4 / 5 - 1) << waterMs_ << " ms in the water";
+    EXPECT_LE(ui.drinks - drinks, seconds + 1) << waterMs_ << " ms in the water";
+}
+
+// Space held at the surface hops the swimmer out with its head a cube over
+// the water, no higher than a jump from the ground at the same pace: the hop
+// is one jump, not a jump kept at full speed under the water's faint pull
+// until the water check lets go, nor one with more jumps started in the air.
+TEST_P(Swimming, SpaceHeldAtTheSurfaceHopsNoHigherThanAJump)
+{
+    key(irr::KEY_SPACE, true);
+    play(10000); // up from the bottom
+    const float surface = (kTop + 1) * 100;
+    const float top = topWithSpaceHeld(20000);
+
+    // The same jump from a pillar of stone beside the lake, up to its surface.
+    for (int y = 1; y <= kTop; ++y)
+        addCube(8, y, 8);
+    place(850, kTop * 100 + 500, 850); // over the pillar, clear of its sides on the way
+    play(2000);
+    ASSERT_EQ(MoveWalk, camera->getMoveMode());
+    const float standing = eye().Y;
+    ASSERT_NEAR(standing, surface + 175, 10.f) << "on the pillar";
+    const float jump = topWithSpaceHeld(3000) - standing;
+    ASSERT_GT(jump, 0.f) << "Space jumps on land";
+
+    EXPECT_GT(top, surface + 100) << "the head out of the water";
+    // The lift at the hop and a stroke's last step up come on top.
+    EXPECT_LE(top, surface + 100 + jump + 50) << "a jump of " << jump << " over a head out of the water";
 }
 
 INSTANTIATE_TEST_SUITE_P(FramesOf, Swimming, ::testing::Values(16, 50, 150));
@@ -573,3 +615,4 @@ TEST_F(CameraMoves, ToggleFlyAnswersTheHookOrNothing)
 }
 
 } // namespace
+
