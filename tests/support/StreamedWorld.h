@@ -220,6 +220,7 @@ public:
     }
 
     std::function<void(int cx, int cz)> onChunkRequest;
+    I_TcpLayer* inner() const { return inner_.get(); }
 
 private:
     std::shared_ptr<I_TcpLayer> inner_;
@@ -252,6 +253,8 @@ public:
     int requests = 0;
     std::map<Cell, int> asked;
     std::map<Cell, std::vector<Clock::time_point>> sentAt, heardAt;
+    // The transport that carries the link, under the tap.
+    I_TcpLayer* transport() const { return static_cast<RequestTap*>(transport_.get())->inner(); }
 };
 
 class StreamedWorld {
