@@ -20,7 +20,7 @@ hides the open chat window with the HUD and F brings it back. The way home
 SDK's floating button dropped on the hotbar comes to rest beside it. Then
 切换账号 in the world (the floating button, 主页, 切换账号, 确定): the program
 starts again in its own process under its own name, keeping its data folder
-while a second program is started on it every 0.2 s, a second account is
+while a second program is started on it every 0.1 s, a second account is
 registered on its sign-in and enters its own world. A screenshot of each
 stage is kept in the output folder.
 
@@ -617,10 +617,12 @@ def click(x, y):
 
 
 class SecondStarts:
-    """A second program started on the game's data folder every 0.2 s (as a
+    """A second program started on the game's data folder every 0.1 s (as a
     launcher retrying, or a double click, does) while the game starts again:
     each must be refused as the folder is in use; one that got past the
-    folder's check ends at the window (no display) and is counted."""
+    folder's check ends at the window (no display) and is counted. A quick
+    restart can be over before a few have started: the starts go on past it
+    until `least` have been made, each still refused by the new run."""
 
     def __init__(self, args, data):
         self.cmd = [args.program, "--resources", args.resources, "--data", data]
@@ -632,13 +634,17 @@ class SecondStarts:
         self.thread.start()
 
     def loop(self):
-        while not self.stop.wait(0.2):
+        while not self.stop.wait(0.1):
             if sum(1 for p in self.runs if p.poll() is None) < 8:
                 self.runs.append(subprocess.Popen(self.cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                                   env=self.env))
 
-    def end(self):
-        """How many started; raises when one of them took the folder."""
+    def end(self, least):
+        """How many started, at least `least` unless the deadline passed first;
+        raises when one of them took the folder."""
+        deadline = time.monotonic() + 60
+        while len(self.runs) < least and time.monotonic() < deadline:
+            time.sleep(0.05)
         self.stop.set()
         self.thread.join()
         for p in self.runs:
@@ -690,11 +696,14 @@ def switch_account(args, screen, events, client, alive, full, data):
             box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
             return box and box[2] > 300 and abs(box[1] - SDK_PAGES[name]) <= 8 and shot
         return check
+    during = 0
     try:
         wait_for("the program started again on the returning player's sign-in", page("returning"), 120)
+        during = len(second.runs)
     finally:
-        refused = second.end()
-    print("stage: 切换账号 in the world: %d second programs refused while it started again" % refused)
+        refused = second.end(least=3)
+    print("stage: 切换账号 in the world: %d second programs refused, %d of them while it started again"
+          % (refused, during))
     if refused < 3:
         raise Failure("only %d second programs were started" % refused)
     screen.keep()
