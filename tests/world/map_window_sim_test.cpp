@@ -5,7 +5,10 @@
 // "no chunk" (past the world's edge, or wrongly, its chunk following later
 // unasked), sends chunks nobody asked for, drops requests, or loses the link
 // (unreachable for a while, then the client's reconnection and relogin, and
-// the server places the player again). Random sequences of placements,
+// the server places the player again); and the client's own frames are held
+// up for a while, the server reading and answering on meanwhile, so that its
+// answers wait in the link for the client's pumps, which take in 20 words
+// each. Random sequences of placements,
 // leaps and gotos and of the server's moods are checked after every step:
 //   - every cell of the current window is loaded, marked "no chunk" or pending;
 //   - every pending cell is on its way to the server, waits in the client to
@@ -20,6 +23,9 @@
 //   - no cell is asked for again while its request, sent within the answer
 //     wait, has had no word back and the cell has stayed in the window, but
 //     by a leap's or goto's forced pass or the pass after a relogin;
+//   - nor while a word for it that the server sent within that wait still
+//     waits in the link for the client's pump, however long ago the request
+//     left (the server answered in time; the client has not read it yet);
 //   - no more than the bound of requests are on their way, as the client
 //     counts them and as the server sees those sent within the answer wait
 //     and not yet answered (the server answers a cell's requests in the
@@ -125,6 +131,7 @@ struct ModelServer {
         std::string body;
         bool unasked;
         bool laterWord = false; // the chunk of a cell the server wrongly said it had none
+        std::int64_t atMs = 0;  // when the server put it on the link
     };
     bool reading = true;
     Mood mood = Mood::Answers;
@@ -162,7 +169,7 @@ struct ModelServer {
 
     void send(Cell c, const std::string& body, bool unasked, bool laterWord = false)
     {
-        toClient.push_back({c, body, unasked, laterWord});
+        toClient.push_back({c, body, unasked, laterWord, util::steadyMillis()});
     }
     // The requests on their way that the server has not answered and will.
     std::vector<Request> outstanding() const
@@ -346,7 +353,8 @@ void* newModelLink() { return static_cast<void*>(static_cast<I_TcpLayer*>(new Mo
 void freeModelLink(void* p) { delete static_cast<I_TcpLayer*>(p); }
 
 struct Findings {
-    int sequences = 0, steps = 0, placements = 0, leaps = 0, gotos = 0, stalls = 0, losses = 0, requests = 0;
+    int sequences = 0, steps = 0, placements = 0, leaps = 0, gotos = 0, stalls = 0, losses = 0, holdUps = 0,
+        requests = 0;
     int pastWait = 0;    // answers the server sent later than the client's first wait
     int runOut = 0;      // requests that ran out unanswered, at the end of each sequence, summed
     int unaskedTaken = 0; // checks at which the server held requests answered in the client's eyes by an unasked chunk
@@ -476,6 +484,14 @@ private:
             heard_[c] < sent->second && lastForcedMs_ < sent->second)
             fault_ = "cell " + show(c) + " was asked for again " + std::to_string(t - sent->second) +
                      " ms after its request, with no word back and no leap or goto between";
+        if (fault_.empty() && sent != lastSent_.end() && lastForcedMs_ < sent->second)
+            for (const ModelServer::Word& w : server_.toClient)
+                if (w.cell == c && w.atMs >= sent->second && w.atMs - sent->second < NetClient::kChunkAnswerWaitMs) {
+                    fault_ = "cell " + show(c) + " was asked for again " + std::to_string(t - sent->second) +
+                             " ms after its request, while the word the server sent for it " +
+                             std::to_string(w.atMs - sent->second) + " ms after the request waited unread in the link";
+                    break;
+                }
         lastSent_[c] = t;
     }
     void onWord(const ModelServer::Word& w)
@@ -600,7 +616,20 @@ private:
             pass(kSliceMs);
             break;
         }
-        case 8:
+        case 8: {
+            // The client's frames are held up; the server reads and answers on.
+            const int ms = 1000 + pick(24) * 1000;
+            for (int t = 0; t < ms; t += kSliceMs) {
+                clock.advanceMs(kSliceMs);
+                server_.read(now());
+                server_.release(now(), false);
+            }
+            ++f_->holdUps;
+            last_ = "the client held up for " + std::to_string(ms) + " ms";
+            pass(kSliceMs);
+            break;
+        }
+        case 9:
             if (up) {
                 loseLink(pick(3) * 10000);
                 pass(kSliceMs);
@@ -741,7 +770,8 @@ std::string summary(const Findings& f)
 {
     std::ostringstream s;
     s << f.sequences << " sequences, " << f.steps << " steps (" << f.placements << " placements, " << f.leaps
-      << " leaps, " << f.gotos << " gotos, " << f.stalls << " stalls, " << f.losses << " link losses), "
+      << " leaps, " << f.gotos << " gotos, " << f.stalls << " stalls, " << f.losses << " link losses, " << f.holdUps
+      << " client hold-ups), "
       << f.requests << " chunk requests, " << f.pastWait << " answers later than the first wait, " << f.runOut
       << " requests left run out; unasked chunks taken as answers at " << f.unaskedTaken
       << " checks, the server's excess over the bound through them at most " << f.excess << "; "
