@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,16 +251,40 @@ void setResourceRoot(const std::string& root) { g_resourceRoot = root; }
 
 namespace {
 
+// The temporary file a write of `path` by process `pid` makes beside it.
+std::string temporaryOf(const std::string& path, pid_t pid) { return path + ".tmp" + std::to_string(pid); }
+
 // A write killed between its temporary file and the rename leaves
-// "<name>.tmp<pid>" beside the file: the next write of that file removes
-// those whose process is gone. Only plain files of the user's own by that
-// very pattern go, by their name in the folder: a link is never followed,
-// and a temporary of a writer still running stays.
-void removeStaleTemporaries(const std::string& path)
+// "<name>.tmp<pid>" beside the file. A folder entry is such a leftover when
+// its name is exactly one a write makes (the process id in its own decimal
+// form: no sign, no leading zero), its process is gone, and it is a plain
+// file of the user's own (a link is never followed). `file` limits it to the
+// temporaries of one file's writes; empty: of any file in the folder.
+bool staleTemporary(int dirFd, const std::string& name, const std::string& file)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    const std::size_t mark = file.empty() ? name.rfind(".tmp") : file.size();
+    if (mark == std::string::npos || mark == 0 || name.size() < mark + 4 || name.compare(mark, 4, ".tmp") != 0 ||
+        (!file.empty() && name.compare(0, file.size(), file) != 0))
+        return false;
+    const std::string digits = name.substr(mark + 4);
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long long id = std::stoll(digits);
+    if (id > std::numeric_limits<pid_t>::max())
+        return false;
+    const pid_t pid = static_cast<pid_t>(id);
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+        return false; // ours, or a writer that may still run
+    struct stat st {};
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::getuid();
+}
+
+// Removes the leftovers in `dir` (of `file`'s writes only, when given) by
+// their names in the folder.
+void removeStale(const std::string& dir, const std::string& file)
+{
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return;
@@ -269,25 +294,21 @@ void removeStaleTemporaries(const std::string& path)
         return;
     }
     std::vector<std::string> stale;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid <= 0 || pid == ::getpid() || (::kill(pid, 0) != 0 ? errno != ESRCH : true))
-            continue; // ours, or a writer that may still run
-        struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::getuid())
-            continue;
-        stale.push_back(name);
-    }
+    while (const dirent* e = ::readdir(d))
+        if (staleTemporary(dirFd, e->d_name, file))
+            stale.push_back(e->d_name);
     for (const std::string& name : stale)
         ::unlinkat(dirFd, name.c_str(), 0);
     ::closedir(d); // closes dirFd
+}
+
+void removeStaleTemporariesOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!file.empty())
+        removeStale(dir, file);
 }
 
 // Writes a temporary file beside `path` and renames it over it. A negative
@@ -298,9 +319,9 @@ bool writeAtomically(const std::string& path, const std::string& bytes, int mode
 {
     struct stat old {};
     const bool replacing = mode < 0 && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    const std::string tmp = temporaryOf(path, ::getpid());
     ::unlink(tmp.c_str()); // a leftover of an earlier process with this id
-    removeStaleTemporaries(path);
+    removeStaleTemporariesOf(path);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           mode < 0 ? 0666 : mode);
     if (fd < 0)
@@ -338,6 +359,8 @@ bool writeAtomically(const std::string& path, const std::string& bytes, int mode
 }
 
 } // namespace
+
+void removeStaleTemporaries(const std::string& dir) { removeStale(dir, ""); }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes)
 {

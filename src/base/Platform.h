@@ -57,5 +57,10 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes);
 // The same, but the file gets exactly `mode` (0600 for a private file).
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode);
 bool readWholeFile(const std::string& path, std::string& bytes);
+// A write killed before its rename leaves its temporary file
+// ("<name>.tmp<pid>") beside the file; the file's next write removes it.
+// This removes every such leftover in `dir` at once: only those names, of a
+// process that is gone, plain files of the user's own.
+void removeStaleTemporaries(const std::string& dir);
 
 } // namespace platform

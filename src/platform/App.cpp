@@ -393,6 +393,10 @@ StartResult prepareFolders(std::string* why)
     if (!problem.empty())
         return refuse(StartResult::BadKeychainDir, "keychain", keychain, problem,
                       "it is named after the data folder: choose another with --data DIR");
+    // A run killed in the middle of a write left its temporary file: the
+    // folders are this run's now, and no writer of an earlier run goes on.
+    for (const std::string& dir : {docs, docs + "/Preferences", docs + "/Caches", keychain})
+        removeStaleTemporaries(dir);
     std::wcsncpy(ctx->writableDir, writable.c_str(), 511);
     ctx->writableDir[511] = L'\0';
     return StartResult::Ok;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <cstdio>
 #include <vector>
@@ -570,4 +571,116 @@ TEST(PlatformQueries, MemoryAndIdentity)
     platform::Analytics::start("APP", "213700000");
     auto calls = platform::Analytics::calls();
     EXPECT_EQ("start APP 213700000", calls.back());
+}
+
+namespace {
+
+// The id of a process that has ended.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+bool present(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Files beside `file` named like a killed write's temporary file, each with
+// whether a write of the program makes that very name for a process that is
+// gone. Only those may go.
+std::vector<std::pair<std::string, bool>> leftoversBeside(const std::string& file, pid_t gone)
+{
+    const std::string id = std::to_string(gone);
+    const std::string dir = file.substr(0, file.find_last_of('/'));
+    const std::string target = dir + "/not-ours";
+    writeFile(target, "not ours");
+    std::vector<std::pair<std::string, bool>> names = {
+        {file + ".tmp" + id, true},
+        {file + ".tmp0" + id, false},
+        {file + ".tmp00" + id, false},
+        {file + ".tmp+" + id, false},
+        {file + ".tmp-" + id, false},
+        {file + ".tmp" + id + ".bak", false},
+        {file + ".tmp" + id + "0000000000", false}, // no process id has that many digits
+        {file + ".tmp", false},
+        {file + ".tmp0", false},
+        {file + ".tmp" + std::to_string(::getppid()), false}, // a writer still running
+    };
+    for (const auto& [name, ours] : names)
+        writeFile(name, "half a write");
+    // A link and a folder by the name a write makes: not a write's file.
+    const std::string link = file + ".tmp" + std::to_string(gone + 1), folder = file + ".tmp" + std::to_string(gone + 2);
+    EXPECT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+    EXPECT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    names.push_back({link, false});
+    names.push_back({folder, false});
+    return names;
+}
+
+void expectOnlyTheWritesOwnGone(const std::vector<std::pair<std::string, bool>>& names)
+{
+    for (const auto& [name, ours] : names)
+        EXPECT_EQ(!ours, present(name)) << name << (ours ? " outlived" : " was removed");
+}
+
+} // namespace
+
+// A write removes the temporary files of its file's earlier writes killed
+// before their rename: only names it makes itself, of a process that is
+// gone; another file's go with that file's next write.
+TEST(AtomicWrite, RemovesOnlyTheTemporaryNamesItsWritesMake)
+{
+    const std::string dir = makeTempDir(), file = dir + "/store_credits.txt", other = dir + "/accounts.txt";
+    const pid_t gone = endedProcess();
+    const auto names = leftoversBeside(file, gone);
+    const std::string othersLeftover = other + ".tmp" + std::to_string(gone);
+    writeFile(othersLeftover, "half a write");
+
+    ASSERT_TRUE(platform::writeFileAtomically(file, "kept\n", 0600));
+    EXPECT_EQ("kept\n", readFile(file));
+    expectOnlyTheWritesOwnGone(names);
+    EXPECT_EQ("not ours", readFile(dir + "/not-ours"));
+    EXPECT_TRUE(present(othersLeftover)) << "another file's temporary went with this file's write";
+
+    ASSERT_TRUE(platform::writeFileAtomically(other, "a\n"));
+    EXPECT_FALSE(present(othersLeftover));
+}
+
+// A run killed in the middle of a write leaves its temporary file; the next
+// start removes it, in the data folder, its preferences and caches and the
+// keychain folder, though the start writes nothing to that file.
+TEST(StartUp, RemovesTheTemporaryFilesOfAKilledRunsWrites)
+{
+    const std::string dir = makeTempDir(), res = dir + "/Bin", data = dir + "/data";
+    for (const std::string& d : {res, res + "/config", res + "/config/local", data, data + "/Preferences",
+                                 data + "/Caches", data + "-keychain"})
+        ASSERT_EQ(0, ::mkdir(d.c_str(), 0700)) << d;
+    for (const std::string& name : platform::requiredResourceFiles())
+        writeFile(res + "/" + name, "<set/>");
+    const pid_t gone = endedProcess();
+    auto names = leftoversBeside(data + "/store_credits.txt", gone);
+    for (const std::string& file : {data + "/Preferences/quenrix-userinfo.plist", data + "/Caches/x.plist",
+                                    data + "-keychain/service.plist"}) {
+        names.push_back({file + ".tmp" + std::to_string(gone), true});
+        names.push_back({file + ".tmp0" + std::to_string(gone), false});
+        for (std::size_t i = names.size() - 2; i < names.size(); ++i)
+            writeFile(names[i].first, "half a write");
+    }
+
+    const std::wstring writable = Plug::context()->writableDir;
+    platform::setResourceDirOverride(res);
+    platform::setDataDirOverride(data);
+    const platform::StartResult result = platform::prepareFolders();
+    platform::setResourceDirOverride("");
+    platform::setDataDirOverride("");
+    std::wcsncpy(Plug::context()->writableDir, writable.c_str(), 511);
+    ASSERT_EQ(platform::StartResult::Ok, result);
+    expectOnlyTheWritesOwnGone(names);
+    EXPECT_EQ("not ours", readFile(data + "/not-ours"));
 }

@@ -28,7 +28,6 @@
 #include "net/AccountFile.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
-#include "quests/store/CreditLedger.h"
 #include "quests/store/StoreUI.h"
 #include "sdk/PublisherPeerFixture.h"
 #include "ui/hud/GameDisconnectUI.h"
@@ -61,6 +60,11 @@
 namespace {
 
 using testsupport::ScopedPublish;
+
+// What the store promises a server of the contract: a credit's window weighs
+// past this many counts the server pushes, unasked, before it reads the
+// credit, that the link had not shown at the send.
+constexpr int kPushesAWindowWeighs = 4;
 
 class RechargePlay : public uitest::UiTest, protected bagtest::BagKit {
 protected:
@@ -138,6 +142,7 @@ protected:
         host_ = std::make_shared<sdk::HeadlessScreenHost>(dispatch_);
         sdktest::enterPeerSdk(dispatch_, host_, sdkConfig());
         client_ = std::make_unique<NetClient>();
+        client_->regJsonCallback(L"服务器时间", [this](const wchar_t*) { ++markersRead_; });
         netScope_.reset();
         netScope_ = std::make_unique<ScopedPublish>(svc::NetClient, static_cast<I_NetClient*>(client_.get()));
         // The run's own message bus: the modules' registrations end with it.
@@ -222,7 +227,18 @@ protected:
     }
     std::optional<nlohmann::json> event(const std::function<bool(const nlohmann::json&)>& match)
     {
-        return peer_->waitFor(match, 60000, [this] { idle(); });
+        return peer_->waitFor(
+            [&](const nlohmann::json& e) {
+                if (credits_ && e.value("what", "") == "silver")
+                    credits_->push_back(e.value("ev", "") == "served" ? e.value("amount", 0) : 0);
+                const std::string cmd =
+                    e.value("id", 0) == 21 ? e.value("fields", nlohmann::json::object()).value("cmdType", "") : "";
+                if (totalsAsked_ && cmd == "totalSilver")
+                    ++*totalsAsked_;
+                requestsRead_ += cmd == "totalSilver" || cmd == "increaseSilver";
+                return match(e);
+            },
+            60000, [this] { idle(); });
     }
     std::optional<nlohmann::json> served(const std::string& what)
     {
@@ -372,11 +388,24 @@ protected:
     // client has it, it has those too.
     void markerThrough()
     {
-        bool marked = false;
-        client_->regJsonCallback(L"服务器时间", [&marked](const wchar_t*) { marked = true; });
+        const int before = markersRead_;
         peer_->command("json 服务器时间 12:00");
-        ASSERT_TRUE(until([&] { return marked; }));
-        client_->regJsonCallback(L"服务器时间", [](const wchar_t*) {});
+        ASSERT_TRUE(until([&] { return markersRead_ > before; }));
+    }
+    // The server has read all the game sent up to now and answered it, and
+    // the game has read those answers: a line of the game's own goes after
+    // what it sent before, and once the server read it, it had read those;
+    // what the server sent before the marker, the game has read.
+    void everythingSentAnswered()
+    {
+        const std::string mark = std::to_string(++marks_);
+        ASSERT_TRUE(client_->sendCmd(L"readMark", std::wstring(mark.begin(), mark.end()).c_str()));
+        ASSERT_TRUE(event([&](const nlohmann::json& e) {
+            const auto fields = e.value("fields", nlohmann::json::object());
+            return e.value("id", 0) == 21 && fields.value("cmdType", "") == "readMark" &&
+                   fields.value("context", "") == mark;
+        })) << "the server never read the game's line";
+        markerThrough();
     }
     // The server's own count of the balance it holds, sent when it likes.
     void serverSendsItsBalance(int coins)
@@ -465,12 +494,65 @@ protected:
 
     void fiveCountsPushedBeforeTheFirstCreditIsRead();
 
+    // The store's requests are over until something new comes: every one
+    // it sent was read and answered and every answer read, and a round of
+    // that found no request more. The store asks only on a count it read
+    // (or a login, or the platform store's word): what a round's answers
+    // set off, the server reads in the next round.
+    void sendsOver()
+    {
+        for (int round = 0; round < 50; ++round) {
+            const int before = requestsRead_;
+            everythingSentAnswered();
+            if (round > 0 && requestsRead_ == before)
+                return;
+        }
+        ADD_FAILURE() << "the store's requests never ended";
+    }
+    // What became of two purchases on a road: the credits the server took of
+    // each, the ones still open and whether the player was told 充值待到账.
+    struct Outcome {
+        int thirties = 0, sixes = 0, refused = 0;
+        std::size_t open = 0;
+        bool told = false;
+    };
+    Outcome outcome(const std::vector<int>& credits)
+    {
+        Outcome o;
+        for (int amount : credits) {
+            o.thirties += amount == 375;
+            o.sixes += amount == 75;
+            o.refused += amount == 0;
+        }
+        o.open = openPurchases().size();
+        o.told = tip() == L"充值待到账";
+        return o;
+    }
+    static std::string said(const Outcome& o)
+    {
+        return "30 card credited " + std::to_string(o.thirties) + ", 6 card credited " + std::to_string(o.sixes) +
+               ", refused " + std::to_string(o.refused) + ", open " + std::to_string(o.open) +
+               (o.told ? ", told" : ", not told");
+    }
+    std::vector<Outcome> creditHeldUnderPushesThenTwoStarts(int pushes);
+    void creditTakenWhilePushesOutranItsWindow();
+    void twelvePushesOutranBothWindows();
+
     std::string lastAlert() const
     {
         return host_->alerts().empty() ? "" : host_->alerts().back().title + "|" + host_->alerts().back().message;
     }
 
     bool creditEvery_ = false;
+    int marks_ = 0;
+    int markersRead_ = 0; // the server's marker lines the game has read
+    // While set, what the server did with each credit the waits for its
+    // events pass: the amount it took, 0 for one it refused.
+    std::vector<int>* credits_ = nullptr;
+    // While set, counts the game's "totalSilver" the server read that those waits pass.
+    int* totalsAsked_ = nullptr;
+    // The game's "totalSilver" and "increaseSilver" the server read that those waits passed.
+    int requestsRead_ = 0;
     testsupport::ScopedDataDir dirs_;
     const std::string worldFile_ = testsupport::makeTempDir() + "/local_world.json";
     std::unique_ptr<testpeer::PeerProcess> peer_;
@@ -985,11 +1067,11 @@ TEST_F(RechargePlay, ACardPaidWhileAnotherCreditIsHeldUnderPushedCountsIsCredite
         EXPECT_EQ(375, stalledCredit().value("amount", 0));
         buy(0, "vdrn_quenrix_chs6");
         ASSERT_TRUE(until([&] { return openPurchases().size() == 2; })) << "the 6 card not paid";
-        serverPushesItsBalance(store::CreditLedger::kPushesWeighed);
+        serverPushesItsBalance(kPushesAWindowWeighs);
         holdNextCredit(75);
         take("resume");
         EXPECT_EQ(75, stalledCredit().value("amount", 0));
-        serverPushesItsBalance(store::CreditLedger::kPushesWeighed);
+        serverPushesItsBalance(kPushesAWindowWeighs);
         take("resume");
         ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "left open";
         expectCoins(coins += 450);
@@ -1017,7 +1099,7 @@ void RechargePlay::fiveCountsPushedBeforeTheFirstCreditIsRead()
     EXPECT_EQ(375, stalledCredit().value("amount", 0));
     buy(0, "vdrn_quenrix_chs6");
     ASSERT_TRUE(until([&] { return openPurchases().size() == 2; })) << "the 6 card not paid";
-    serverPushesItsBalance(store::CreditLedger::kPushesWeighed + 1);
+    serverPushesItsBalance(kPushesAWindowWeighs + 1);
     take("resume");
     ASSERT_TRUE(until([&] {
         return openPurchases().size() == 1 && openPurchases()[0]->payment.productIdentifier == "vdrn_quenrix_chs5";
@@ -1036,6 +1118,136 @@ TEST_F(RechargePlay, ACreditSentWhileTheAnswersOfAWindowClosedByPushesAreOwedHol
     creditEvery_ = true;
     restart();
     fiveCountsPushedBeforeTheFirstCreditIsRead();
+}
+
+// The server holds the 30 card's credit unread; the 6 card is paid
+// meanwhile, and the server pushes its balance `pushes` times before it
+// reads on and takes both. Then the game starts twice more. What became of
+// the two purchases: on the link, after the next start and after the one
+// after (the credits counted from the first).
+std::vector<RechargePlay::Outcome> RechargePlay::creditHeldUnderPushesThenTwoStarts(int pushes)
+{
+    std::vector<int> credits;
+    credits_ = &credits;
+    std::vector<Outcome> outcomes;
+    openRecharge();
+    holdNextCredit();
+    buy(1, "vdrn_quenrix_chs5");
+    EXPECT_EQ(375, stalledCredit().value("amount", 0));
+    buy(0, "vdrn_quenrix_chs6");
+    EXPECT_TRUE(until([&] { return openPurchases().size() == 2; })) << "the 6 card not paid";
+    serverPushesItsBalance(pushes);
+    take("resume");
+    sendsOver();
+    outcomes.push_back(outcome(credits));
+    for (int start = 0; start < 2; ++start) {
+        nextStartSettled();
+        sendsOver();
+        outcomes.push_back(outcome(credits));
+        openRecharge();
+        EXPECT_TRUE(until([&] { return store().coins() == 375 * outcomes.back().thirties + 75 * outcomes.back().sixes; }))
+            << "the balance shown is not the credits taken";
+        ui_->eventKey(release(80));
+    }
+    credits_ = nullptr;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        std::printf("[ road ] %d pushes, %s, %s: %s\n", pushes,
+                    creditEvery_ ? "a server that credits every credit" : "a server that takes each order once",
+                    i == 0 ? "on the link" : i == 1 ? "after the next start" : "after the start after",
+                    said(outcomes[i]).c_str());
+    return outcomes;
+}
+
+// The 30 card's credit is held unread while the 6 card is paid, and the
+// server pushes its balance one time more than a window weighs before it
+// takes both: the 30 card's window ends before its answer, the 6 card's
+// credit moves the balance past what the 30 card's send would make. The
+// store proved that 75 itself, on the link, after the 30 card's send: the
+// next start finishes the 30 card, and nothing is left open or told. A
+// server that takes each order once credits each once; one that credits
+// every credit may credit the 30 card again at the next start, the one
+// double credit the contract names for an answer beyond its window.
+void RechargePlay::creditTakenWhilePushesOutranItsWindow()
+{
+    const std::vector<Outcome> o = creditHeldUnderPushesThenTwoStarts(kPushesAWindowWeighs + 1);
+    ASSERT_EQ(3u, o.size());
+    EXPECT_EQ(1, o[0].sixes) << said(o[0]);
+    for (const Outcome& after : {o[1], o[2]}) {
+        EXPECT_EQ(0u, after.open) << said(after);
+        EXPECT_EQ(1, after.sixes) << said(after);
+        EXPECT_GE(after.thirties, 1) << said(after);
+        EXPECT_LE(after.thirties, creditEvery_ ? 2 : 1) << said(after);
+        if (!creditEvery_)
+            EXPECT_FALSE(after.told) << said(after);
+    }
+    EXPECT_EQ(o[1].thirties, o[2].thirties) << "credited again at the start after";
+}
+
+TEST_F(RechargePlay, ACreditTakenWhilePushesOutranItsWindowIsFinishedByTheNextStartThoughAnotherCreditMovedTheBalance)
+{
+    creditTakenWhilePushesOutranItsWindow();
+}
+
+TEST_F(RechargePlay, ACreditTakenWhilePushesOutranItsWindowIsFinishedByTheNextStartCreditingEvery)
+{
+    creditEvery_ = true;
+    restart();
+    creditTakenWhilePushesOutranItsWindow();
+}
+
+// The same road with the server pushing 12 times before it takes both:
+// both windows end before their answers. Neither purchase is finished
+// uncredited, and none is credited more than twice.
+void RechargePlay::twelvePushesOutranBothWindows()
+{
+    const std::vector<Outcome> o = creditHeldUnderPushesThenTwoStarts(12);
+    ASSERT_EQ(3u, o.size());
+    for (const Outcome& at : o) {
+        EXPECT_GE(at.thirties, 1) << said(at);
+        EXPECT_GE(at.sixes, 1) << said(at);
+        EXPECT_LE(at.thirties, creditEvery_ ? 2 : 1) << said(at);
+        EXPECT_LE(at.sixes, creditEvery_ ? 2 : 1) << said(at);
+    }
+}
+
+TEST_F(RechargePlay, TwoCreditsHeldWhileTwelvePushesOutranBothWindowsAreNeverFinishedUncredited)
+{
+    twelvePushesOutranBothWindows();
+}
+
+TEST_F(RechargePlay, TwoCreditsHeldWhileTwelvePushesOutranBothWindowsAreNeverFinishedUncreditedCreditingEvery)
+{
+    creditEvery_ = true;
+    restart();
+    twelvePushesOutranBothWindows();
+}
+
+// The 6 card bought again and again on one link, the server pushing
+// nothing: each purchase is credited once and finished before the next is
+// paid. How many "totalSilver" each purchase's credit asks for is printed.
+TEST_F(RechargePlay, CardsBoughtInARowOnOneLinkAreEachCreditedOnceAndFinished)
+{
+    const int inARow = std::getenv("CUBECLIENT_RECHARGES_IN_A_ROW") ? std::atoi(std::getenv("CUBECLIENT_RECHARGES_IN_A_ROW")) : 5;
+    std::vector<int> credits;
+    credits_ = &credits;
+    openRecharge();
+    sendsOver();
+    std::string asked;
+    int all = 0;
+    for (int i = 1; i <= inARow; ++i) {
+        int totals = 0;
+        totalsAsked_ = &totals;
+        buy(0, "vdrn_quenrix_chs6");
+        ASSERT_TRUE(until([&] { return openPurchases().empty(); })) << "purchase " << i << " left open";
+        sendsOver();
+        totalsAsked_ = nullptr;
+        ASSERT_EQ(std::vector<int>(std::size_t(i), 75), credits) << "purchase " << i;
+        asked += (i > 1 ? "," : "") + std::to_string(totals);
+        all += totals;
+    }
+    credits_ = nullptr;
+    expectCoins(75 * inARow);
+    std::printf("[ requests ] \"totalSilver\" per purchase, %d in a row: %s (%d in all)\n", inARow, asked.c_str(), all);
 }
 
 // The 30 and the 6 card are paid after the run. At the next start both go,
@@ -1164,7 +1376,9 @@ TEST_F(RechargePlay, TwoCardsOfOneAmountTheFirstsAnswersLostWithTheLinkAreBothFi
 // orders does: its orders count from MW000001 again. The 30 card is bought
 // and credited (375 coins); the 30 card is bought again, its order now
 // MW000002, and the server refuses its first credit. The old line is no
-// proof of this purchase: it stays open and is credited at the next login.
+// proof of this purchase: once the server answered every request of the
+// send, the balance still where the line says, it stays open, and it is
+// credited at the next login.
 TEST_F(RechargePlay, AnOlderFormLineOfAnotherPurchaseWithTheSameOrderAndTierFinishesNothing)
 {
     {
@@ -1182,12 +1396,14 @@ TEST_F(RechargePlay, AnOlderFormLineOfAnotherPurchaseWithTheSameOrderAndTierFini
     const nlohmann::json second = buy(1, "vdrn_quenrix_chs5");
     ASSERT_EQ("MW000002", second.value("order", ""));
     EXPECT_EQ(std::vector<std::string>{"refused 375"}, ordersAndCreditsUpToTheTotal());
-    ASSERT_TRUE(until([&] { return tip() == L"充值待到账"; }));
+    sendsOver();
+    ASSERT_EQ(1u, openPurchases().size()) << "finished by the older line, never credited";
+    EXPECT_EQ(L"充值待到账", tip());
+    expectCoins(375);
 
     linkFails();
     reconnectionTime();
-    EXPECT_EQ(std::vector<std::string>{"MW000002 375"}, ordersAndCreditsUpToTheTotal())
-        << "finished by the older line, never credited";
+    EXPECT_EQ(std::vector<std::string>{"MW000002 375"}, ordersAndCreditsUpToTheTotal());
     ASSERT_TRUE(until([&] { return openPurchases().empty(); }));
     expectCoins(750);
     nothingMoreCredited();
