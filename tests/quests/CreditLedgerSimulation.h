@@ -28,6 +28,7 @@
 // The rate of each window on the CI mix is bounded, so a change that widens
 // one fails. CREDIT_LEDGER_SEQUENCES=N runs N random sequences per server in
 // place of the fixed seeds and prints the rate of each window.
+#include "quests/CreditLedgerContract.h"
 #include "quests/store/CreditLedger.h"
 
 #include <algorithm>
@@ -350,8 +351,8 @@ public:
         x.applied = true;
         // Pushes between the send and the server's read of the credit; and
         // another change since the last count the server made.
-        x.pushes = pushesMade_ - x.pushesAtSend > CreditLedger::kPushesWeighed;
-        x.beyondCover = x.hiddenAtSend > CreditLedger::kHiddenCovered;
+        x.pushes = pushesMade_ - x.pushesAtSend > ledgercontract::kPushesWeighed;
+        x.beyondCover = x.hiddenAtSend > ledgercontract::kHiddenCovered;
         x.hidden = x.beyondCover || (x.hiddenAtSend > 0 && x.w1Before);
         x.otherMeans = otherSinceCount_;
         proofPending_ = m.sent;
@@ -880,7 +881,7 @@ TEST(CreditLedgerRoads, EachRoadReachesItsStateAndEndsAsTheContractSays)
              w.pay(2, true);
              w.drain();
              w.pay(1, true);
-             for (int i = 0; i < CreditLedger::kPushesWeighed; ++i)
+             for (int i = 0; i < ledgercontract::kPushesWeighed; ++i)
                  w.push();
              w.drain();
              EXPECT_FALSE(w.isOpen("T1"));
@@ -952,7 +953,7 @@ TEST(CreditLedgerRoads, EachRoadReachesItsStateAndEndsAsTheContractSays)
              }
              EXPECT_EQ(1, w.told()) << "the 30's window closed by pushes";
              ASSERT_EQ(2u, w.sent().size()) << "the 6 went with the 30's answers owed";
-             EXPECT_GT(w.sent().back().hiddenAtSend, CreditLedger::kPushesWeighed);
+             EXPECT_GT(w.sent().back().hiddenAtSend, ledgercontract::kPushesWeighed);
              w.drain();
              EXPECT_FALSE(w.isOpen("T2")) << "the 6 finished on its own answer";
              EXPECT_TRUE(w.sent().front().pushes) << "the 30's proof lost: more pushes than its window weighs past";

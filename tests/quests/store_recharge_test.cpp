@@ -11,6 +11,7 @@
 #include "contracts/I_GameSDK.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
+#include "quests/CreditLedgerContract.h"
 #include "quests/store/CreditLedger.h"
 #include "support/TestSupport.h"
 
@@ -105,7 +106,7 @@ protected:
     static std::vector<std::string> sent(int silver, int more = 0)
     {
         std::vector<std::string> v{"total", "increase " + std::to_string(silver)};
-        v.insert(v.end(), store::CreditLedger::kTotalsAfterCredit + more, "total");
+        v.insert(v.end(), ledgercontract::kTotalsAfterCredit + more, "total");
         return v;
     }
     static std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
@@ -116,7 +117,7 @@ protected:
     // The counts that close a window where the balance stays.
     void windowOf(int balance, int more = 0)
     {
-        for (int i = 0; i <= store::CreditLedger::kTotalsAfterCredit + more; ++i)
+        for (int i = 0; i <= ledgercontract::kTotalsAfterCredit + more; ++i)
             coins(balance);
     }
     void SetUp() override
@@ -180,7 +181,7 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsPaidPurchaseCreditsItsSilver)
                                            t.report},
                   sdk.reports);
         EXPECT_EQ(0, s.pendingTier());
-        owed = store::CreditLedger::kTotalsAfterCredit - 1 + (&t == &tiers[0] ? 0 : 1);
+        owed = ledgercontract::kTotalsAfterCredit - 1 + (&t == &tiers[0] ? 0 : 1);
     }
     // The end of the payment asked for credits nothing by itself, and a
     // product of no tier is left alone.
@@ -229,7 +230,7 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     EXPECT_EQ(sent(75), silverNet.silver) << "the second credit waits for the first one's proof";
     coins(0);
     coins(75);
-    for (int i = 1; i < store::CreditLedger::kTotalsAfterCredit; ++i)
+    for (int i = 1; i < ledgercontract::kTotalsAfterCredit; ++i)
         coins(75); // the 6's later answers
     coins(75);
     coins(8175);
