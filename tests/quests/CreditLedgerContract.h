@@ -15,5 +15,7 @@ constexpr int kPushesWeighed = 4;
 // Counts of the link that may be pushes standing in for answers still owed,
 // which a send covers with a request of its own each.
 constexpr int kHiddenCovered = 10;
+// Balances a purchase's kept line holds at most: its latest sends'.
+constexpr unsigned kKeptBalances = 8;
 
 } // namespace ledgercontract

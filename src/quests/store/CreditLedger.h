@@ -161,6 +161,10 @@ private:
         long long shownBefore = 0;      // the balance the link showed at the send
         bool stayed = true;             // every count since showed that balance
         std::vector<long long> earlier; // the balances kept before this send
+        int cover = 0; // requests it asks should its window reach its end unproven
+        // The others' kept balances, which it cleared: back, moved by its
+        // credit, once that is proved.
+        std::vector<std::pair<std::string, std::vector<long long>>> others;
     };
     void sendNext();
     void send(const std::string& transaction, Purchase& p);
@@ -186,6 +190,8 @@ private:
     std::vector<std::pair<int, int>> unproven_;
     bool heldOnLink_ = false; // a window of the link closed without proof
     Flight flight_;
+    // Second credits proved with no open purchase of the amount to take them.
+    std::map<int, int> spare_;
 };
 
 } // namespace store
