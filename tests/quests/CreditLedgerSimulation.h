@@ -66,6 +66,8 @@ struct Tally {
     // pushes than a send covers, and those sent after a W1 finish on the link
     // (whatever else lost them).
     long beyondCover = 0, afterW1 = 0;
+    // Of those, the ones lost to more pushes than a window weighs before the server read the credit.
+    long lostToPushes = 0;
 };
 
 class World : public store::I_CreditWire, public store::I_CreditKeep {
@@ -178,6 +180,7 @@ public:
         if (!p || p->tier != tier || p->account != account_)
             return fail("finished " + order + ", which the store does not hold open for this account");
         p->open = false;
+        note("F" + order);
         if (keptEraseEndsProgram_) {
             killAfterStep_ = true;
             keptEraseEndsProgram_ = false;
@@ -250,12 +253,13 @@ public:
             return;
         }
         if (keptRoad) {
+            // A balance one of its sends made, moved by the credits proved since.
             bool own = false;
             for (const Sent& x : sent_)
                 own = own || (x.tx == order && x.account == account_ && x.made == flight_.shown);
             if (!own)
-                return fail("(a) " + order + " finished by a kept balance none of its own sends made (moved only "
-                            "by credits proved since)");
+                return fail("(a) " + order + " finished by a kept balance none of its own sends made, moved by the "
+                            "credits proved since");
             if (!spend(-1, lastCount_->time)) {
                 ++tally_.w2;
                 ++a.shortfall[s];
@@ -282,10 +286,14 @@ public:
     void keep(const std::string& transaction, int tier, const std::vector<long long>& balances) override
     {
         // What a send keeps before it leaves: the balance it makes, after the
-        // earlier ones while the balance shown is one of them.
-        if (!balances.empty() && lastCount_)
-            sendingShownKept_ = std::find(balances.begin(), balances.end() - 1, lastCount_->value) !=
-                                balances.end() - 1;
+        // earlier ones while the balance shown is one of them (the line as
+        // it was before, then).
+        if (!balances.empty() && lastCount_) {
+            auto& lines = kept_[account_];
+            auto it = lines.find(transaction);
+            sendingShownKept_ = it != lines.end() && std::find(it->second.second.begin(), it->second.second.end(),
+                                                                lastCount_->value) != it->second.second.end();
+        }
         if (balances.empty() && lastCount_) {
             auto& lines = kept_[account_];
             auto it = lines.find(transaction);
@@ -544,13 +552,14 @@ public:
                 int open = 0;
                 for (auto& p : store_)
                     open += p.open && p.account == account && kSilver[p.tier] == s;
-                long lost = 0, lostOther = 0, beyond = 0, afterW1 = 0;
+                long lost = 0, lostOther = 0, beyond = 0, afterW1 = 0, toPushes = 0;
                 for (const Sent& x : sent_)
                     if (x.account == account && x.silver == s && x.applied && x.lost()) {
                         ++lost;
                         lostOther += x.otherMeans && !x.linkEnded && !x.pushes && !x.hidden;
                         beyond += x.beyondCover;
                         afterW1 += x.hidden && !x.beyondCover;
+                        toPushes += x.pushes;
                     }
                 if (mode_ == Mode::CreditsEvery && open > 0)
                     fail("(f) " + std::to_string(open) + " purchases of " + std::to_string(s) + " still open");
@@ -573,6 +582,7 @@ public:
                 }
                 tally_.beyondCover += beyond;
                 tally_.afterW1 += afterW1;
+                tally_.lostToPushes += toPushes;
             }
         }
         checkKept();
@@ -1049,7 +1059,7 @@ TEST(CreditLedgerRoads, EachRoadReachesItsStateAndEndsAsTheContractSays)
         {"the 30 card held unread, the 6 card paid meanwhile, 12 pushes, then the server takes both", Mode::PairsOrders,
          heldThirty(12, [](World& w) {
              EXPECT_TRUE(w.isOpen("T1"));
-             EXPECT_TRUE(w.isOpen("T2")) << "its proof lost to the pushes, and with it the 30's";
+             EXPECT_TRUE(w.isOpen("T2")) << "its proof lost to the pushes, and with it what moved the 30's balance";
              EXPECT_EQ(1, w.told());
              EXPECT_EQ(1, w.acc().credited[375]);
              EXPECT_EQ(1, w.acc().credited[75]);
@@ -1269,12 +1279,15 @@ TEST(CreditLedgerSimulation, RandomSequencesKeepTheContractWithBothServers)
                   << ", W3 left open " << tally.w3Open << ", W4 credited twice " << tally.w4Double
                   << ", W4 left open " << tally.w4Open << "; lost credits sent with more pushes hidden than a send "
                   << "covers " << tally.beyondCover << ", sent after a W1 on the link " << tally.afterW1
-                  << std::endl;
+                  << ", read after more pushes than a window weighs " << tally.lostToPushes << std::endl;
         if (!longRun) {
-            // The CI mix's rates with room to spare: a change that widens a window fails here.
-            // Measured: W1 0.18 % and 0.17 % of finishes, W2 0.42 % and 0.32 %,
-            // W3 3.3 % and 3.8 % of credits, W4 1.1 % and 1.0 %.
-            const Bound b{0.005, 0.008, 0.055, 0.02};
+            // The CI seeds' rates, each a tenth or so above what they measure:
+            // a change that widens a window fails here. Measured, a server that
+            // pairs orders: W1 12 of 3339 finishes, W2 9, W3 107 of 3469 credits,
+            // W4 34; one that credits every credit: W1 11 of 3492, W2 9, W3 124
+            // of 3631, W4 30.
+            const Bound b = mode == Mode::PairsOrders ? Bound{0.0040, 0.0030, 0.0340, 0.0108}
+                                                      : Bound{0.0035, 0.0029, 0.0375, 0.0091};
             EXPECT_LE(w1, b.w1) << "W1 per finish, " << ledgersim::name(mode);
             EXPECT_LE(w2, b.w2) << "W2 per finish, " << ledgersim::name(mode);
             EXPECT_LE(w3, b.w3) << "W3 per credit, " << ledgersim::name(mode);

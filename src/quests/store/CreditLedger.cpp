@@ -151,8 +151,7 @@ void CreditLedger::send(const std::string& transaction, Purchase& p)
     if (std::find(p.kept.begin(), p.kept.end(), lastCount_) == p.kept.end())
         p.kept.clear();
     p.kept.push_back(lastCount_ + p.silver);
-    if (p.kept.size() > kKeepAtMost)
-        p.kept.erase(p.kept.begin());
+    trim(p.kept);
     keep_.keep(keyOf(transaction, p), p.tier, p.kept);
     auto untried = [&] {
         // Nothing of the credit left: every line is as it was.
@@ -263,7 +262,7 @@ void CreditLedger::weigh(long long before, long long coins)
         // The balance moved by this credit after the others' earlier sends.
         for (auto& [t, kept] : f.others) {
             auto o = open_.find(t);
-            if (o == open_.end() || !o->second.kept.empty() || fault(17))
+            if (o == open_.end() || fault(17))
                 continue;
             std::vector<long long> moved = kept;
             for (long long& b : moved)
@@ -302,6 +301,13 @@ void CreditLedger::weigh(long long before, long long coins)
     // Refused, or its answer beyond the window: open, and told.
     heldOnLink_ = true;
     tell();
+}
+
+// A purchase keeps its latest balances.
+void CreditLedger::trim(std::vector<long long>& kept)
+{
+    if (kept.size() > kKeepAtMost)
+        kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(kKeepAtMost));
 }
 
 void CreditLedger::finish(const std::string& transaction)

@@ -171,6 +171,7 @@ private:
     void weigh(long long before, long long coins);
     void tell();
     void finish(const std::string& transaction);
+    static void trim(std::vector<long long>& kept);
     std::string keyOf(const std::string& transaction, const Purchase& p) const;
 
     I_CreditWire& wire_;
