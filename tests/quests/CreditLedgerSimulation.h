@@ -612,11 +612,17 @@ public:
             } else if (r < 67) {
                 push();
             } else if (r < 71) {
-                // Rewards and goods bought; some of just a tier's amount.
+                // Rewards and goods bought; some of just a tier's amount; some
+                // undone at once (a purchase of goods refused), pushed between.
                 static const long long deltas[] = {75, 375, 100, -50, -375, 1225, 20};
-                otherChange(deltas[rnd(7)]);
+                const long long delta = deltas[rnd(7)];
+                otherChange(delta);
                 if (rnd(2))
                     push();
+                if (rnd(4) == 0) {
+                    push();
+                    otherChange(-delta);
+                }
             } else if (r < 75) {
                 linkLost();
             } else if (r < 83) {
@@ -1283,11 +1289,11 @@ TEST(CreditLedgerSimulation, RandomSequencesKeepTheContractWithBothServers)
         if (!longRun) {
             // The CI seeds' rates, each a tenth or so above what they measure:
             // a change that widens a window fails here. Measured, a server that
-            // pairs orders: W1 12 of 3339 finishes, W2 9, W3 107 of 3469 credits,
-            // W4 34; one that credits every credit: W1 11 of 3492, W2 9, W3 124
-            // of 3631, W4 30.
-            const Bound b = mode == Mode::PairsOrders ? Bound{0.0040, 0.0030, 0.0340, 0.0108}
-                                                      : Bound{0.0035, 0.0029, 0.0375, 0.0091};
+            // pairs orders: W1 16 of 3354 finishes, W2 6, W3 112 of 3486 credits,
+            // W4 32; one that credits every credit: W1 13 of 3513, W2 17, W3 119
+            // of 3638, W4 30.
+            const Bound b = mode == Mode::PairsOrders ? Bound{0.0053, 0.0021, 0.0354, 0.0101}
+                                                      : Bound{0.0041, 0.0054, 0.0360, 0.0091};
             EXPECT_LE(w1, b.w1) << "W1 per finish, " << ledgersim::name(mode);
             EXPECT_LE(w2, b.w2) << "W2 per finish, " << ledgersim::name(mode);
             EXPECT_LE(w3, b.w3) << "W3 per credit, " << ledgersim::name(mode);

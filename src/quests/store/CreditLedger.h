@@ -91,12 +91,14 @@
 //      "increaseSilver" credits it again at its next send: credited twice.
 //      One that takes each order once refuses the repeat, and the kept
 //      balance finishes it, save where the balance moved meanwhile by other
-//      means, or by a credit of the ledger's whose proof was lost too (the
-//      next purchase went while the pushes that closed this window still
-//      held its credit unread, and more than kPushesWeighed pushes came
-//      before the server read that one's), or the program ended before a
-//      purchase whose order the repeat took was told: then it stays open,
-//      told at every login, its silver on the server.
+//      means, or another purchase's send went before the repeat and its
+//      window proved nothing (the kept balances go: its credit may have
+//      made them), as where the next purchase went while the pushes that
+//      closed this window still held its credit unread and more than
+//      kPushesWeighed pushes came before the server read that one's too; or
+//      the program ended before a purchase whose order the repeat took was
+//      told (that one stays open): then it stays open, told at every login,
+//      its silver on the server.
 //   W4 the balance changed by other means between the last count the server
 //      made before it read the credit and the first it made after (no push
 //      between them): no pair rises by the amount. The same costs as W3.
