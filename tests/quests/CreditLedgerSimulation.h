@@ -28,6 +28,7 @@
 // The rate of each window on the CI mix is bounded, so a change that widens
 // one fails. CREDIT_LEDGER_SEQUENCES=N runs N random sequences per server in
 // place of the fixed seeds and prints the rate of each window.
+#include "quests/CreditLedgerContract.h"
 #include "quests/store/CreditLedger.h"
 
 #include <algorithm>
@@ -65,6 +66,8 @@ struct Tally {
     // pushes than a send covers, and those sent after a W1 finish on the link
     // (whatever else lost them).
     long beyondCover = 0, afterW1 = 0;
+    // Of those, the ones lost to more pushes than a window weighs before the server read the credit.
+    long lostToPushes = 0;
 };
 
 class World : public store::I_CreditWire, public store::I_CreditKeep {
@@ -81,6 +84,7 @@ public:
         int account = 0;
         int tier = 0;
         bool open = true;
+        bool told = true; // the platform store told the program (its word may come after the server's)
     };
     struct Count {
         long long value = 0;
@@ -98,6 +102,7 @@ public:
         int account = 0, link = 0, silver = 0;
         std::string tx;       // the purchase it was sent for
         long long shown = 0;  // the balance the link showed when it left
+        long long made = 0;   // the balance it made if taken, moved by every credit proved after it
         bool applied = false, proofDelivered = false;
         int pushesAtSend = 0, hiddenAtSend = 0;
         bool w1Before = false; // a W1 finish on its link before it left
@@ -126,7 +131,7 @@ public:
             return false;
         up_.push_back({true, 0, -1});
         ++totalsSent_;
-        if (flight_.active && flightOpenForRequests_) {
+        if (flight_.active) { // nothing else of ours goes while its window is open
             ++flight_.requestsAfter;
             flight_.end = flight_.first - 1 + flight_.requestsAfter;
         }
@@ -150,6 +155,7 @@ public:
         x.hiddenAtSend = pushesDelivered_ - pushesAtLeast;
         x.w1Before = w1OnLink_;
         x.shown = lastCount_ ? lastCount_->value : 0;
+        x.made = x.shown + silver;
         sent_.push_back(x);
         up_.push_back({false, silver, int(sent_.size()) - 1});
         ++sentOnLink_[silver];
@@ -161,7 +167,6 @@ public:
         flight_.end = flight_.first - 1;
         flight_.shown = lastCount_ ? lastCount_->value : 0;
         flight_.shownKept = sendingShownKept_;
-        flightOpenForRequests_ = true;
         lastFinishAt_ = -1;
         return true;
     }
@@ -175,6 +180,7 @@ public:
         if (!p || p->tier != tier || p->account != account_)
             return fail("finished " + order + ", which the store does not hold open for this account");
         p->open = false;
+        note("F" + order);
         if (keptEraseEndsProgram_) {
             killAfterStep_ = true;
             keptEraseEndsProgram_ = false;
@@ -184,9 +190,6 @@ public:
         const int s = kSilver[tier];
         ++a.finished[s];
         ++finishedOnLink_[s];
-        if (!flight_.active || !lastCount_)
-            return fail("(a) " + order + " finished with no window open");
-        const int at = countsDelivered_;
         auto& unused = unusedCredits_[account_][s];
         auto spend = [&](long from, long to) {
             for (auto it = unused.begin(); it != unused.end(); ++it)
@@ -196,6 +199,23 @@ public:
                 }
             return false;
         };
+        if (telling_ == order) {
+            // Told after a second credit of its amount was shown with no open
+            // purchase to take it (its order paired with the repeat, or the
+            // first purchase credited twice).
+            if (spareSeconds_[s] <= 0)
+                return fail("(a) " + order + " finished when told, with no second credit of " + std::to_string(s) +
+                            " shown spare in this run");
+            --spareSeconds_[s];
+            if (!spend(-1, time_)) {
+                ++tally_.w2;
+                ++a.shortfall[s];
+            }
+            return;
+        }
+        if (!flight_.active || !lastCount_)
+            return fail("(a) " + order + " finished with no window open");
+        const int at = countsDelivered_;
         const bool second = lastFinishAt_ == at && lastFinishSecondable_;
         const bool pair = prevCount_ && lastCount_->value - prevCount_->value == s && at >= flight_.first &&
                           at <= flight_.end;
@@ -204,6 +224,7 @@ public:
         lastFinishSecondable_ = false;
         if (second) {
             // A second credit of the amount shown by a send at its kept balance.
+            --spareSeconds_[s];
             if (!spend(-1, lastCount_->time)) {
                 ++tally_.w2;
                 ++a.shortfall[s];
@@ -212,6 +233,12 @@ public:
         }
         if (pair) {
             lastFinishSecondable_ = flight_.shownKept;
+            if (flight_.shownKept)
+                ++spareSeconds_[s];
+            // What every earlier send made, were it taken, moved by this credit.
+            for (std::size_t i = 0; i + 1 < sent_.size(); ++i)
+                if (sent_[i].account == account_)
+                    sent_[i].made += s;
             if (spend(prevCount_->time, lastCount_->time))
                 return;
             bool other = false;
@@ -226,11 +253,13 @@ public:
             return;
         }
         if (keptRoad) {
+            // A balance one of its sends made, moved by the credits proved since.
             bool own = false;
             for (const Sent& x : sent_)
-                own = own || (x.tx == order && x.account == account_ && x.shown + s == flight_.shown);
+                own = own || (x.tx == order && x.account == account_ && x.made == flight_.shown);
             if (!own)
-                return fail("(a) " + order + " finished by a kept balance none of its own sends made");
+                return fail("(a) " + order + " finished by a kept balance none of its own sends made, moved by the "
+                            "credits proved since");
             if (!spend(-1, lastCount_->time)) {
                 ++tally_.w2;
                 ++a.shortfall[s];
@@ -257,10 +286,14 @@ public:
     void keep(const std::string& transaction, int tier, const std::vector<long long>& balances) override
     {
         // What a send keeps before it leaves: the balance it makes, after the
-        // earlier ones while the balance shown is one of them.
-        if (!balances.empty() && lastCount_)
-            sendingShownKept_ = std::find(balances.begin(), balances.end() - 1, lastCount_->value) !=
-                                balances.end() - 1;
+        // earlier ones while the balance shown is one of them (the line as
+        // it was before, then).
+        if (!balances.empty() && lastCount_) {
+            auto& lines = kept_[account_];
+            auto it = lines.find(transaction);
+            sendingShownKept_ = it != lines.end() && std::find(it->second.second.begin(), it->second.second.end(),
+                                                                lastCount_->value) != it->second.second.end();
+        }
         if (balances.empty() && lastCount_) {
             auto& lines = kept_[account_];
             auto it = lines.find(transaction);
@@ -269,6 +302,8 @@ public:
                     it->second.second.end())
                 matchCleared_ = transaction;
         }
+        if (balances.size() > ledgercontract::kKeptBalances)
+            fail("(e) " + transaction + " keeps " + std::to_string(balances.size()) + " balances");
         if (killAfterStep_)
             return; // the program ended before this write
         if (balances.empty())
@@ -285,26 +320,44 @@ public:
         ledger_ = std::make_unique<CreditLedger>(*this, *this);
         newLink();
         note("start" + std::to_string(account));
+        spareSeconds_.clear();
         // The platform store tells every purchase it holds open for the account.
         for (std::size_t i = 0; i < store_.size(); ++i)
             if (store_[i].open && store_[i].account == account_)
-                withLedger([&] { ledger_->paid(store_[i].id, store_[i].id, store_[i].tier, kSilver[store_[i].tier]); });
+                tell(store_[i]);
         afterStep();
     }
-    void pay(int tier, bool confirmed)
+    // A purchase paid; confirmed: the server has the receipt; told: the
+    // program has the platform store's word (it may come later than the
+    // server's receipt: storeTells).
+    void pay(int tier, bool confirmed, bool told = true)
     {
         Purchase p;
         p.id = "T" + std::to_string(store_.size() + 1);
         p.account = account_;
         p.tier = tier;
+        p.told = told || !confirmed;
         store_.push_back(p);
         const int s = kSilver[tier];
         ++acc().paid[s];
         ++(confirmed ? acc().unpaired : acc().unconfirmed)[s];
-        note("pay" + std::to_string(tier) + (confirmed ? "" : "?"));
-        if (running_)
-            withLedger([&] { ledger_->paid(p.id, p.id, tier, s); });
+        note("pay" + std::to_string(tier) + (confirmed ? "" : "?") + (p.told ? "" : "-"));
+        if (running_ && p.told)
+            tell(store_.back());
         afterStep();
+    }
+    // The platform store's word of the earliest purchase it has not told yet.
+    void storeTells()
+    {
+        if (!running_)
+            return;
+        for (auto& p : store_)
+            if (p.open && !p.told && p.account == account_) {
+                note("told" + p.id);
+                tell(p);
+                afterStep();
+                return;
+            }
     }
     // The server gets word of a paid order (its receipt confirmed).
     void confirm()
@@ -350,8 +403,8 @@ public:
         x.applied = true;
         // Pushes between the send and the server's read of the credit; and
         // another change since the last count the server made.
-        x.pushes = pushesMade_ - x.pushesAtSend > CreditLedger::kPushesWeighed;
-        x.beyondCover = x.hiddenAtSend > CreditLedger::kHiddenCovered;
+        x.pushes = pushesMade_ - x.pushesAtSend > ledgercontract::kPushesWeighed;
+        x.beyondCover = x.hiddenAtSend > ledgercontract::kHiddenCovered;
         x.hidden = x.beyondCover || (x.hiddenAtSend > 0 && x.w1Before);
         x.otherMeans = otherSinceCount_;
         proofPending_ = m.sent;
@@ -404,7 +457,6 @@ public:
         prevCount_ = lastCount_;
         lastCount_ = c;
         note("v" + std::to_string(c.value));
-        flightOpenForRequests_ = false;
         withLedger([&] { ledger_->count(c.value); });
         afterStep();
     }
@@ -500,13 +552,14 @@ public:
                 int open = 0;
                 for (auto& p : store_)
                     open += p.open && p.account == account && kSilver[p.tier] == s;
-                long lost = 0, lostOther = 0, beyond = 0, afterW1 = 0;
+                long lost = 0, lostOther = 0, beyond = 0, afterW1 = 0, toPushes = 0;
                 for (const Sent& x : sent_)
                     if (x.account == account && x.silver == s && x.applied && x.lost()) {
                         ++lost;
                         lostOther += x.otherMeans && !x.linkEnded && !x.pushes && !x.hidden;
                         beyond += x.beyondCover;
                         afterW1 += x.hidden && !x.beyondCover;
+                        toPushes += x.pushes;
                     }
                 if (mode_ == Mode::CreditsEvery && open > 0)
                     fail("(f) " + std::to_string(open) + " purchases of " + std::to_string(s) + " still open");
@@ -529,6 +582,7 @@ public:
                 }
                 tally_.beyondCover += beyond;
                 tally_.afterW1 += afterW1;
+                tally_.lostToPushes += toPushes;
             }
         }
         checkKept();
@@ -543,8 +597,12 @@ public:
             const int r = rnd(100);
             if (r < 10) {
                 static const int tiers[] = {1, 1, 2, 2, 2, 3, 6};
-                if (running_)
-                    pay(tiers[rnd(7)], rnd(3) != 0);
+                if (running_) {
+                    const int tier = tiers[rnd(7)];
+                    const bool confirmed = rnd(3) != 0;
+                    const bool told = !confirmed || rnd(4) != 0;
+                    pay(tier, confirmed, told);
+                }
             } else if (r < 15) {
                 confirm();
             } else if (r < 40) {
@@ -554,11 +612,17 @@ public:
             } else if (r < 67) {
                 push();
             } else if (r < 71) {
-                // Rewards and goods bought; some of just a tier's amount.
+                // Rewards and goods bought; some of just a tier's amount; some
+                // undone at once (a purchase of goods refused), pushed between.
                 static const long long deltas[] = {75, 375, 100, -50, -375, 1225, 20};
-                otherChange(deltas[rnd(7)]);
+                const long long delta = deltas[rnd(7)];
+                otherChange(delta);
                 if (rnd(2))
                     push();
+                if (rnd(4) == 0) {
+                    push();
+                    otherChange(-delta);
+                }
             } else if (r < 75) {
                 linkLost();
             } else if (r < 83) {
@@ -572,6 +636,8 @@ public:
                 drain();
             } else if (r < 93) {
                 keptEraseEndsProgram_ = true; // the next finish's erase never lands
+            } else if (r < 96) {
+                storeTells();
             }
             if (r < 86 || r >= 92)
                 ++stepsSinceDrain_;
@@ -597,6 +663,9 @@ public:
     }
     Account& acc() { return accounts_[account_]; }
     int told() const { return toldThisLogin_; }
+    int totalsSent() const { return totalsSent_; }
+    // A server that credits every credit refuses none (a road's own, not chance's).
+    void refuseNothing() { refusing_ = false; }
     const std::string& failure() const { return failure_; }
     const std::vector<Sent>& sent() const { return sent_; }
     bool linkUp() const { return linkUp_; }
@@ -608,6 +677,14 @@ private:
             failure_ = what + "\n  steps: " + trace_;
     }
     void note(const std::string& s) { trace_ += s + " "; }
+    void tell(Purchase& p)
+    {
+        p.told = true;
+        const Purchase q = p; // (the store may grow while the ledger runs)
+        telling_ = q.id;
+        withLedger([&] { ledger_->paid(q.id, q.id, q.tier, kSilver[q.tier]); });
+        telling_.clear();
+    }
     void afterStep()
     {
         checkKept();
@@ -661,7 +738,7 @@ private:
         openAtLogin_.clear();
         drained_ = false;
         for (auto& p : store_)
-            if (p.open && p.account == account_)
+            if (p.open && p.told && p.account == account_)
                 ++openAtLogin_[kSilver[p.tier]];
     }
     void endLink()
@@ -715,7 +792,6 @@ private:
     int countsBeforeAsking_ = 0; // counts before the ledger asked anything on the link: pushes
     int proofPending_ = -1;
     Flight flight_;
-    bool flightOpenForRequests_ = false; // the send's requests after its credit are still leaving
     bool sendingShownKept_ = false;
     int lastFinishAt_ = -1;
     bool lastFinishSecondable_ = false;
@@ -727,6 +803,8 @@ private:
     std::map<int, int> sentOnLink_, finishedOnLink_, openAtLogin_;
     std::set<std::string> sentTxOnLink_;
     std::string matchCleared_;
+    std::string telling_;             // the purchase the platform store is telling the program of
+    std::map<int, int> spareSeconds_; // this run: second credits shown that no open purchase took
 };
 
 std::string runSequence(Mode mode, unsigned seed, int steps, Tally& tally)
@@ -768,6 +846,33 @@ void expectTakenUnread(const World& w)
 struct Windows {
     long w1 = 0, w2 = 0, w3Double = 0, w3Open = 0, w4Double = 0, w4Open = 0;
 };
+
+// The 30 card's credit held unread (its first request answered), the 6 card
+// paid meanwhile, the server pushes its balance `pushes` times, then reads
+// both; then the link goes and the next login. `after` checks that login.
+std::function<void(World&)> heldThirty(int pushes, std::function<void(World&)> after)
+{
+    return [pushes, after](World& w) {
+        w.refuseNothing();
+        w.push();
+        w.clientReads(); // the map entry's count
+        w.pay(2, true);
+        w.serverReads();
+        w.clientReads();
+        w.pay(1, true);
+        for (int i = 0; i < pushes; ++i) {
+            w.push();
+            w.clientReads();
+        }
+        EXPECT_EQ(1, w.told()) << "the 30's window closed by pushes";
+        w.drain();
+        EXPECT_TRUE(w.sent().front().pushes) << "the 30's proof lost: more pushes than its window weighs past";
+        w.linkLost();
+        w.login();
+        w.drain();
+        after(w);
+    };
+}
 
 } // namespace
 
@@ -880,7 +985,7 @@ TEST(CreditLedgerRoads, EachRoadReachesItsStateAndEndsAsTheContractSays)
              w.pay(2, true);
              w.drain();
              w.pay(1, true);
-             for (int i = 0; i < CreditLedger::kPushesWeighed; ++i)
+             for (int i = 0; i < ledgercontract::kPushesWeighed; ++i)
                  w.push();
              w.drain();
              EXPECT_FALSE(w.isOpen("T1"));
@@ -938,41 +1043,96 @@ TEST(CreditLedgerRoads, EachRoadReachesItsStateAndEndsAsTheContractSays)
          {}},
         // A window closed by pushes while its own answers were still unread
         // leaves answers owed at the next send: that one's window still holds
-        // its answer.
-        {"the 30 card held unread, the 6 card paid meanwhile, pushes close the 30's window, then the server takes both",
+        // its answer, and its proof moves the balance the first one's send
+        // would have made: the next login finishes that one by it.
+        {"the 30 card held unread, the 6 card paid meanwhile, 5 pushes close the 30's window, then the server "
+         "takes both",
+         Mode::PairsOrders, heldThirty(5, [](World& w) {
+             EXPECT_FALSE(w.isOpen("T1")) << "finished by the balance its send made, moved by the 6's credit";
+             EXPECT_EQ(1, w.acc().credited[375]);
+             EXPECT_EQ(1, w.acc().credited[75]);
+             EXPECT_EQ(0, w.told()) << "nothing waits";
+         }),
+         {}},
+        {"the same with a server that credits every credit", Mode::CreditsEvery, heldThirty(5, [](World& w) {
+             EXPECT_FALSE(w.isOpen("T1"));
+             EXPECT_EQ(2, w.acc().credited[375]) << "its repeat credited: its proof lost to the pushes";
+             EXPECT_EQ(1, w.acc().credited[75]);
+             EXPECT_EQ(0, w.told());
+         }),
+         {0, 0, 1, 0, 0, 0}},
+        // 12 pushes: the 6's window closes before the server reads either.
+        {"the 30 card held unread, the 6 card paid meanwhile, 12 pushes, then the server takes both", Mode::PairsOrders,
+         heldThirty(12, [](World& w) {
+             EXPECT_TRUE(w.isOpen("T1"));
+             EXPECT_TRUE(w.isOpen("T2")) << "its proof lost to the pushes, and with it what moved the 30's balance";
+             EXPECT_EQ(1, w.told());
+             EXPECT_EQ(1, w.acc().credited[375]);
+             EXPECT_EQ(1, w.acc().credited[75]);
+         }),
+         {0, 0, 0, 2, 0, 0}},
+        {"the same with a server that credits every credit", Mode::CreditsEvery, heldThirty(12, [](World& w) {
+             EXPECT_FALSE(w.isOpen("T1"));
+             EXPECT_FALSE(w.isOpen("T2"));
+             EXPECT_EQ(2, w.acc().credited[375]) << "each repeat credited: both proofs lost to the pushes";
+             EXPECT_EQ(2, w.acc().credited[75]);
+         }),
+         {0, 0, 2, 0, 0, 0}},
+        // The server has the platform store's receipt before the program has its word.
+        {"the 30 card credited, its answer lost with the link; a second 30 card known to the server, not yet to "
+         "the program, whose order the first one's repeat takes",
          Mode::PairsOrders,
          [](World& w) {
              w.pay(2, true);
-             w.serverReads();
-             w.clientReads(); // the 30 goes
-             w.pay(1, true);
-             for (int i = 0; i < 12 && w.isOpen("T1") && w.told() == 0; ++i) {
-                 w.push();
-                 w.clientReads();
-             }
-             EXPECT_EQ(1, w.told()) << "the 30's window closed by pushes";
-             ASSERT_EQ(2u, w.sent().size()) << "the 6 went with the 30's answers owed";
-             EXPECT_GT(w.sent().back().hiddenAtSend, CreditLedger::kPushesWeighed);
+             creditRead(w);
+             expectTakenUnread(w);
+             w.linkLost();
+             w.pay(2, true, false);
+             w.login();
              w.drain();
-             EXPECT_FALSE(w.isOpen("T2")) << "the 6 finished on its own answer";
-             EXPECT_TRUE(w.sent().front().pushes) << "the 30's proof lost: more pushes than its window weighs past";
+             EXPECT_FALSE(w.isOpen("T1")) << "its repeat rose by its amount at its kept balance";
+             EXPECT_EQ(2, w.acc().credited[375]) << "the repeat took the second card's order";
+             w.storeTells();
+             EXPECT_FALSE(w.isOpen("T2")) << "finished by the credit its order took";
          },
-         {0, 0, 0, 1, 0, 0}},
-        {"the same road with a server that credits every credit", Mode::CreditsEvery,
+         {}},
+        {"the same with a server that credits every credit", Mode::CreditsEvery,
+         [](World& w) {
+             w.refuseNothing();
+             w.pay(2, true);
+             creditRead(w);
+             w.linkLost();
+             w.pay(2, true, false);
+             w.login();
+             w.drain();
+             EXPECT_FALSE(w.isOpen("T1"));
+             w.storeTells();
+             EXPECT_FALSE(w.isOpen("T2")) << "the first card's second credit pays for it";
+             EXPECT_EQ(2, w.acc().credited[375]) << "two credits for two cards";
+         },
+         {}},
+        // A purchase that goes at every login at its kept balance, which moves
+        // away and back within each window: its line keeps its latest sends'.
+        {"a kept balance shown at ten logins, the balance away and back within each window", Mode::PairsOrders,
          [](World& w) {
              w.pay(2, true);
-             w.serverReads();
-             w.clientReads();
-             w.pay(1, true);
-             for (int i = 0; i < 12 && w.told() == 0; ++i) {
-                 w.push();
+             creditRead(w);
+             expectTakenUnread(w);
+             w.linkLost();
+             for (int i = 0; i < 10; ++i) {
+                 w.login();
+                 w.serverReads();
                  w.clientReads();
+                 w.serverReadsTheCredit();
+                 w.otherChange(-50);
+                 w.push();
+                 w.otherChange(50);
+                 w.drain();
+                 EXPECT_TRUE(w.isOpen("T1"));
+                 w.linkLost();
              }
-             w.drain();
-             EXPECT_FALSE(w.isOpen("T2"));
-             EXPECT_EQ(1, w.acc().credited[75]);
          },
-         {0, 0, 1, 0, 0, 0}},
+         {0, 0, 0, 1, 0, 0}},
         {"the 30 finished on its first answers, the 6 goes with the 30's later answers owed, one push",
          Mode::CreditsEvery,
          [](World& w) {
@@ -1061,6 +1221,39 @@ TEST(CreditLedgerRoads, EachRoadReachesItsStateAndEndsAsTheContractSays)
     }
 }
 
+// Purchases one after another on one link with a server that pushes
+// nothing: what the ledger knows answered needs no cover, and each send asks
+// only its own requests.
+TEST(CreditLedgerRoads, PurchasesInARowAskOnlyTheirOwnRequestsWhenNothingIsPushed)
+{
+    for (int inARow : {5, 20}) {
+        SCOPED_TRACE(inARow);
+        Tally tally;
+        World w(Mode::PairsOrders, 1, tally);
+        w.start(0);
+        w.push();
+        w.clientReads(); // the map entry's count
+        std::vector<int> asked;
+        for (int i = 0; i < inARow; ++i) {
+            const int before = w.totalsSent();
+            w.pay(i % 2 ? 1 : 2, true);
+            w.drain();
+            asked.push_back(w.totalsSent() - before);
+            EXPECT_FALSE(w.isOpen("T" + std::to_string(i + 1)));
+        }
+        EXPECT_EQ(std::vector<int>(inARow, 1 + ledgercontract::kTotalsAfterCredit), asked);
+        std::cout << inARow << " in a row, \"totalSilver\" per purchase:";
+        int all = 0;
+        for (int n : asked) {
+            std::cout << " " << n;
+            all += n;
+        }
+        std::cout << "; " << all << " in all" << std::endl;
+        w.settle();
+        EXPECT_EQ("", w.failure());
+    }
+}
+
 // Random sequences against both servers: a fixed list of seeds here, where
 // the rate of each window is bounded; a long run with CREDIT_LEDGER_SEQUENCES=N.
 TEST(CreditLedgerSimulation, RandomSequencesKeepTheContractWithBothServers)
@@ -1092,12 +1285,15 @@ TEST(CreditLedgerSimulation, RandomSequencesKeepTheContractWithBothServers)
                   << ", W3 left open " << tally.w3Open << ", W4 credited twice " << tally.w4Double
                   << ", W4 left open " << tally.w4Open << "; lost credits sent with more pushes hidden than a send "
                   << "covers " << tally.beyondCover << ", sent after a W1 on the link " << tally.afterW1
-                  << std::endl;
+                  << ", read after more pushes than a window weighs " << tally.lostToPushes << std::endl;
         if (!longRun) {
-            // The CI mix's rates with room to spare: a change that widens a window fails here.
-            // Measured: W1 0.18 % and 0.17 % of finishes, W2 0.42 % and 0.32 %,
-            // W3 3.3 % and 3.8 % of credits, W4 1.1 % and 1.0 %.
-            const Bound b{0.005, 0.008, 0.055, 0.02};
+            // The CI seeds' rates, each a tenth or so above what they measure:
+            // a change that widens a window fails here. Measured, a server that
+            // pairs orders: W1 16 of 3354 finishes, W2 6, W3 112 of 3486 credits,
+            // W4 32; one that credits every credit: W1 13 of 3513, W2 17, W3 119
+            // of 3638, W4 30.
+            const Bound b = mode == Mode::PairsOrders ? Bound{0.0053, 0.0021, 0.0354, 0.0101}
+                                                      : Bound{0.0041, 0.0054, 0.0360, 0.0091};
             EXPECT_LE(w1, b.w1) << "W1 per finish, " << ledgersim::name(mode);
             EXPECT_LE(w2, b.w2) << "W2 per finish, " << ledgersim::name(mode);
             EXPECT_LE(w3, b.w3) << "W3 per credit, " << ledgersim::name(mode);

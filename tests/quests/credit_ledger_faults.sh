@@ -7,7 +7,7 @@ set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
 long=${1:-20000}
 [ $# -gt 0 ] && shift
-faults=${*:-0 1 2 3 4 5 6 7 8 9 10 11 12}
+faults=${*:-0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19}
 out=${TMPDIR:-/tmp}/credit-ledger-faults.$$
 mkdir -p "$out"
 trap 'rm -rf "$out"' EXIT
@@ -26,6 +26,13 @@ names() {
     10) echo "no requests for pushes hidden among answers owed";;
     11) echo "W1 wider: the pair of the balance shown at the send and the first count after it weighed";;
     12) echo "W2 wider: the kept balance weighed at the window's last count only";;
+    13) echo "three requests after each credit, not five (a window weighs 2 pushes, not 4)";;
+    14) echo "no cover at all for pushes that may stand in for answers owed";;
+    15) echo "kept balances never trimmed";;
+    16) echo "a second credit no open purchase takes pays for no purchase told later";;
+    17) echo "a proof leaves the other purchases' kept balances cleared";;
+    18) echo "a purchase going at its kept balance told at the send";;
+    19) echo "the cover asked at the send, whatever its window shows";;
     esac
 }
 failing() { # the simulation's "failed N" for each server, summed; roads

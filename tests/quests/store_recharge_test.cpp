@@ -11,6 +11,7 @@
 #include "contracts/I_GameSDK.h"
 #include "core/plug/Plug.h"
 #include "core/text/TextConv.h"
+#include "quests/CreditLedgerContract.h"
 #include "quests/store/CreditLedger.h"
 #include "support/TestSupport.h"
 
@@ -100,12 +101,13 @@ protected:
     }
     void link(I_NetClient::LinkEvent e) { silverNet.link(e); }
     // What a credit sends: the balance before, the credit, the requests whose
-    // answers make its window; `more` for counts of the link that may be
-    // pushes standing in for answers still owed.
-    static std::vector<std::string> sent(int silver, int more = 0)
+    // answers make its window (more follow only should it reach its end
+    // without the credit, for counts of the link that may be pushes standing
+    // in for answers still owed).
+    static std::vector<std::string> sent(int silver)
     {
         std::vector<std::string> v{"total", "increase " + std::to_string(silver)};
-        v.insert(v.end(), store::CreditLedger::kTotalsAfterCredit + more, "total");
+        v.insert(v.end(), ledgercontract::kTotalsAfterCredit, "total");
         return v;
     }
     static std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
@@ -116,7 +118,7 @@ protected:
     // The counts that close a window where the balance stays.
     void windowOf(int balance, int more = 0)
     {
-        for (int i = 0; i <= store::CreditLedger::kTotalsAfterCredit + more; ++i)
+        for (int i = 0; i <= ledgercontract::kTotalsAfterCredit + more; ++i)
             coins(balance);
     }
     void SetUp() override
@@ -169,8 +171,8 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsPaidPurchaseCreditsItsSilver)
         s.onPurchase(I_GameSDK::kPurchasePaid, t.product, "p1001", "role-7", order.c_str(), order.c_str());
         s.onPayResult(true, "p1001", "role-7", order.c_str());
         // After a finish the count that rose may have been a push: the next
-        // send asks once more.
-        EXPECT_EQ(sent(t.silver, owed > 0 ? 1 : 0), silverNet.silver);
+        // send would ask once more, were its window to reach its end unproven.
+        EXPECT_EQ(sent(t.silver), silverNet.silver);
         for (; owed > 0; --owed)
             coins(balance); // the answers the earlier send still had on their way
         coins(balance);
@@ -180,7 +182,7 @@ TEST_F(StoreRecharge, EachTierPaysItsPriceAndItsPaidPurchaseCreditsItsSilver)
                                            t.report},
                   sdk.reports);
         EXPECT_EQ(0, s.pendingTier());
-        owed = store::CreditLedger::kTotalsAfterCredit - 1 + (&t == &tiers[0] ? 0 : 1);
+        owed = ledgercontract::kTotalsAfterCredit - 1;
     }
     // The end of the payment asked for credits nothing by itself, and a
     // product of no tier is left alone.
@@ -229,11 +231,11 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     EXPECT_EQ(sent(75), silverNet.silver) << "the second credit waits for the first one's proof";
     coins(0);
     coins(75);
-    for (int i = 1; i < store::CreditLedger::kTotalsAfterCredit; ++i)
+    for (int i = 1; i < ledgercontract::kTotalsAfterCredit; ++i)
         coins(75); // the 6's later answers
     coins(75);
     coins(8175);
-    EXPECT_EQ(joined(sent(75), sent(8100, 1)), silverNet.silver);
+    EXPECT_EQ(joined(sent(75), sent(8100)), silverNet.silver);
     EXPECT_EQ((std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6", "p r MW2 vdrn_quenrix_chs1 648"}), sdk.reports);
 
     // A waiting payment refused: said, and its mark goes.
@@ -243,7 +245,7 @@ TEST_F(StoreRecharge, ABuyWhileOneIsAskedForIsRefusedButAWaitingPaymentLeavesThe
     s.onPurchase(I_GameSDK::kPurchaseDeclined, "vdrn_quenrix_chs5", "p", "r", "MW3");
     EXPECT_EQ(std::vector<std::wstring>{L"充值未完成"}, tips);
     EXPECT_FALSE(s.waitingMark(1)->guiElement()->isVisible());
-    EXPECT_EQ(joined(sent(75), sent(8100, 1)), silverNet.silver);
+    EXPECT_EQ(joined(sent(75), sent(8100)), silverNet.silver);
 }
 
 // The store's roads into the ledger: the network client's link events (a
@@ -267,13 +269,14 @@ TEST_F(StoreRecharge, TheLinksOwnEventsDriveTheCreditAndThePlayerIsToldWhileItWa
     link(E::LoggedIn);
     EXPECT_EQ(std::vector<std::string>{"total"}, silverNet.silver) << "the balance first";
     coins(175);
-    // The first count may have been pushed before the lone request's answer.
-    EXPECT_EQ(joined({"total"}, sent(75, 1)), silverNet.silver);
+    EXPECT_EQ(joined({"total"}, sent(75)), silverNet.silver);
     coins(175);
     coins(175); // pushed before the server read it
     coins(250);
     EXPECT_EQ(std::vector<std::string>{"p1001 role-7 MW1 vdrn_quenrix_chs6 6"}, sdk.reports);
-    EXPECT_EQ((std::vector<std::wstring>{L"充值待到账", L"充值待到账"}), tips) << "told once a login";
+    // The link showed the balance its first send would have made: it went
+    // to be finished, and the player heard nothing more.
+    EXPECT_EQ(std::vector<std::wstring>{L"充值待到账"}, tips) << "told once";
 }
 
 // "store_credits.txt": what a send whose window showed no credit would make, by the
@@ -333,8 +336,8 @@ TEST_F(StoreRecharge, TheKeptFileIsTheAccountsAndThePurchasesOwn)
     silverNet.silver.clear();
     link(E::LoggedIn);
     coins(175);
-    EXPECT_EQ(joined({"total"}, sent(75, 1)), silverNet.silver);
-    windowOf(175, 1);
+    EXPECT_EQ(joined({"total"}, sent(75)), silverNet.silver);
+    windowOf(175, 1); // the first count may have been pushed before the lone request's answer
     ASSERT_EQ(std::vector<std::string>{"p r MW1 vdrn_quenrix_chs6 6"}, sdk.reports);
     EXPECT_EQ(std::string::npos, read().find("acct-A T9")) << read();
     EXPECT_NE(std::string::npos, read().find("acct-B T9 1 175"));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 // CREDIT_LEDGER_FAULT=N (a test build's switch, never the shipped program's)
 // puts back one known fault, so that the simulation can be shown to find it.
@@ -14,6 +15,10 @@ namespace store {
 
 namespace {
 constexpr bool fault(int n) { return CREDIT_LEDGER_FAULT == n; }
+// The header's figures as the ledger uses them (a test build may narrow one).
+constexpr int kTotals = fault(13) ? 3 : CreditLedger::kTotalsAfterCredit;
+constexpr int kCover = fault(14) ? 0 : CreditLedger::kHiddenCovered;
+constexpr std::size_t kKeepAtMost = fault(15) ? SIZE_MAX : CreditLedger::kKeptBalances;
 } // namespace
 
 void CreditLedger::paid(const std::string& transaction, const std::string& order, int tier, int silver)
@@ -30,6 +35,11 @@ void CreditLedger::paid(const std::string& transaction, const std::string& order
     p.tier = tier;
     p.silver = silver;
     p.kept = keep_.kept(keyOf(transaction, p), order, tier);
+    if (auto spare = spare_.find(silver); spare != spare_.end() && spare->second > 0) {
+        --spare->second;
+        finish(transaction);
+        return;
+    }
     if (!loggedIn_)
         tell(); // it goes at the next login
     sendNext();
@@ -115,51 +125,63 @@ void CreditLedger::sendNext()
 void CreditLedger::send(const std::string& transaction, Purchase& p)
 {
     // A purchase that went before and is still open waits: the player hears
-    // it at the login where it goes again, whatever its window shows.
-    if (p.tries > 0 || !p.kept.empty())
+    // it at the login where it goes again, whatever its window shows; save
+    // where the link shows the balance its earlier send would have made,
+    // which its window is to finish (should it close without, it is told).
+    const bool atKept = std::find(p.kept.begin(), p.kept.end(), lastCount_) != p.kept.end();
+    if ((p.tries > 0 || !p.kept.empty()) && (!atKept || fault(18)))
         tell();
     p.triedOnLink = true;
     ++p.tries;
     const std::vector<long long> earlier = p.kept;
     // What the others' earlier sends would make, our own credits may make
-    // from now on: only this purchase's balances stay. Its earlier ones stay
-    // while the balance is at one of them (its earlier send may be the one
-    // taken); and what this send makes is kept before it leaves: the program
-    // may end any time after.
+    // from now on: only this purchase's balances stay while its window is
+    // open. The others' come back moved by this credit once it is proved:
+    // then the balance moved after their sends only by what the ledger knows.
+    // This purchase's earlier ones stay while the balance is at one of them
+    // (its earlier send may be the one taken); and what this send makes is
+    // kept before it leaves: the program may end any time after.
+    std::vector<std::pair<std::string, std::vector<long long>>> others;
     for (auto& [t, other] : open_)
         if (&other != &p && !other.kept.empty()) {
+            others.push_back({t, other.kept});
             other.kept.clear();
             keep_.keep(keyOf(t, other), other.tier, other.kept);
         }
     if (std::find(p.kept.begin(), p.kept.end(), lastCount_) == p.kept.end())
         p.kept.clear();
     p.kept.push_back(lastCount_ + p.silver);
-    if (p.kept.size() > kKeptBalances)
-        p.kept.erase(p.kept.begin());
+    trim(p.kept);
     keep_.keep(keyOf(transaction, p), p.tier, p.kept);
     auto untried = [&] {
+        // Nothing of the credit left: every line is as it was.
         if (p.kept != earlier) {
             p.kept = earlier;
             keep_.keep(keyOf(transaction, p), p.tier, p.kept);
         }
+        for (auto& [t, kept] : others)
+            if (auto o = open_.find(t); o != open_.end()) {
+                o->second.kept = kept;
+                keep_.keep(keyOf(t, o->second), o->second.tier, kept);
+            }
         tell();
     };
     // Where the counts stand (see the header): some counts here are surely
     // pushes; every other one since the last answer known to have come may
-    // be one too, standing in for an answer still owed. The send asks once
-    // more for each, so that its window reaches past them and still closes
-    // on counts sure to come.
+    // be one too, standing in for an answer still owed. Should the window
+    // reach its end without the credit, it asks once more for each, so that
+    // it reaches past them and still closes on counts sure to come.
     const int before = totals_;
     const int pushesAtLeast = std::max(countsBeforeAsking_, counts_ - before);
     const int hidden = std::max(0, counts_ - answered_ - pushesAtLeast);
-    const int extra = fault(9) || fault(10) ? 0 : std::min(hidden, kHiddenCovered);
-    const int requests = kTotalsAfterCredit + extra;
     if (!wire_.askTotal())
         return untried();
     ++totals_;
     if (!wire_.credit(p.silver))
         return untried();
-    for (int i = 0; i < requests; ++i) {
+    const int cover = fault(9) || fault(10) ? 0 : std::min(hidden, kCover);
+    const int askedNow = kTotals + (fault(19) ? cover : 0);
+    for (int i = 0; i < askedNow; ++i) {
         if (!wire_.askTotal()) {
             tell(); // it left without the requests whose answers weigh it
             return;
@@ -173,18 +195,20 @@ void CreditLedger::send(const std::string& transaction, Purchase& p)
     flight_.transaction = transaction;
     flight_.silver = p.silver;
     flight_.firstWeighed = fault(11) ? counts_ + 1 : first + 1;
-    flight_.windowEnd = first + requests;
+    flight_.windowEnd = first + askedNow;
+    flight_.cover = askedNow > kTotals ? 0 : cover;
     if (fault(7))
         --flight_.windowEnd;
     if (fault(8))
         ++flight_.windowEnd;
     if (fault(9))
-        flight_.windowEnd = counts_ + 1 + requests;
+        flight_.windowEnd = counts_ + 1 + kTotals;
     if (fault(1))
         flight_.windowEnd = INT_MAX;
     flight_.shownBefore = lastCount_;
     flight_.stayed = true;
     flight_.earlier = earlier;
+    flight_.others = std::move(others);
     unproven_.push_back({p.silver, before + 1});
 }
 
@@ -219,19 +243,53 @@ void CreditLedger::weigh(long long before, long long coins)
         // shows a second credit of the amount: the earlier one was taken too.
         const bool second = std::find(f.earlier.begin(), f.earlier.end(), f.shownBefore) != f.earlier.end();
         finish(f.transaction); // (p is gone with it)
-        if (!second)
-            return;
-        const int silver = f.silver;
-        for (auto& [t, other] : open_)
-            if (other.silver == silver) {
-                const std::string alsoTaken = t;
-                finish(alsoTaken);
-                break;
-            }
+        if (second) {
+            bool paired = false;
+            for (auto& [t, other] : open_)
+                if (other.silver == f.silver) {
+                    const std::string alsoTaken = t;
+                    finish(alsoTaken);
+                    paired = true;
+                    break;
+                }
+            // None open: the server paired the repeat with an order the
+            // platform store has not told of yet (or credited the first
+            // purchase twice): it pays for the next purchase of the amount
+            // told in this run.
+            if (!paired && !fault(16))
+                ++spare_[f.silver];
+        }
+        // The balance moved by this credit after the others' earlier sends.
+        for (auto& [t, kept] : f.others) {
+            auto o = open_.find(t);
+            if (o == open_.end() || fault(17))
+                continue;
+            std::vector<long long> moved = kept;
+            for (long long& b : moved)
+                b += f.silver;
+            o->second.kept = moved;
+            keep_.keep(keyOf(t, o->second), o->second.tier, moved);
+        }
         return;
     }
     if (counts_ < flight_.windowEnd)
         return;
+    if (flight_.cover > 0) {
+        // Its answer may stand behind pushes that stood in for answers
+        // still owed: the window reaches past them on answers of its own.
+        const int cover = flight_.cover;
+        flight_.cover = 0;
+        for (int i = 0; i < cover; ++i) {
+            if (!wire_.askTotal()) {
+                flight_ = Flight{};
+                tell();
+                return;
+            }
+            ++totals_;
+            ++flight_.windowEnd;
+        }
+        return;
+    }
     const Flight f = flight_;
     flight_ = Flight{};
     // The balance stayed where an earlier send whose window showed no credit
@@ -243,6 +301,13 @@ void CreditLedger::weigh(long long before, long long coins)
     // Refused, or its answer beyond the window: open, and told.
     heldOnLink_ = true;
     tell();
+}
+
+// A purchase keeps its latest balances.
+void CreditLedger::trim(std::vector<long long>& kept)
+{
+    if (kept.size() > kKeepAtMost)
+        kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(kKeepAtMost));
 }
 
 void CreditLedger::finish(const std::string& transaction)

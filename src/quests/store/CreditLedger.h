@@ -20,8 +20,9 @@
 // server, and so they are to the ledger.
 //
 // How a credit is proved. Each send is "totalSilver", "increaseSilver", then
-// kTotalsAfterCredit more "totalSilver" (and more, below) on one link, and
-// nothing else of ours goes until its window closed. Counts are numbered on
+// kTotalsAfterCredit more "totalSilver" (and more, below, only where its
+// window reaches its end without the credit) on one link, and nothing else
+// of ours goes until its window closed. Counts are numbered on
 // the link as they come. Some counts here are surely pushes: those before
 // the link's first request, or as many as outnumber its requests. Counting
 // those, the answer to the send's first request stands no earlier than after
@@ -40,10 +41,11 @@
 // answer came where a pair rose by a credit's amount: the server read that
 // credit (or the earliest send of that amount on the link whose window
 // showed none) before it made the count, and so answered every request of
-// ours before it. Each count since that is not surely a push may be one: the
-// send asks once more for each (at most kHiddenCovered), and its window
-// reaches that much further, so its answer stays in it whatever an earlier
-// window or the login left owed.
+// ours before it. Each count since that is not surely a push may be one: a
+// window that reaches its end without the credit asks once more for each (at
+// most kHiddenCovered) and reaches that much further, so its answer stays in
+// it whatever an earlier window or the login left owed. Where nothing was
+// pushed the answer comes first, and a send asks only its own requests.
 // A window without that rise leaves the purchase open: the player is told
 // (once a login, and at each login where an open purchase goes again, as a
 // server that never reads it closes no window) and it goes again at the next
@@ -51,14 +53,23 @@
 // and the next purchase goes.
 // What its sends would have made stays kept (in the kept file, for the next
 // run too): a window whose counts were taken by pushes may hide a credit the
-// server took. At a login a purchase whose kept balance the link shows goes
-// first. When that send finds the balance at one of them and every count of
-// its window shows it, the earlier send was taken and the repeat refused:
-// finished. When that send's window rises by its amount instead, the server
-// took two credits of the amount: another open purchase of that amount is
-// finished with it (a server that takes each order once paired the repeat
-// with that one's order; one that credits every "increaseSilver" credited
-// the first purchase twice, which pays for the second).
+// server took. Another purchase's credit may make such a balance too: while
+// its window is open only its own purchase keeps balances; a window that
+// proves its credit gives the others theirs back, moved by its amount (the
+// balance moved after their sends only by a credit the ledger proved); one
+// that does not leaves them none. At a login a purchase whose kept balance
+// the link shows goes first, and the player is not told of it: its window
+// is to finish it (should it close without, the player is told). When that
+// send finds the balance at one of them and every count of its window shows
+// it, the earlier send was taken and the repeat refused: finished. When that
+// send's window rises by its amount instead, the server took two credits of
+// the amount: another open purchase of that amount is finished with it (a
+// server that takes each order once paired the repeat with that one's
+// order; one that credits every "increaseSilver" credited the first
+// purchase twice, which pays for the second). With none open, the second
+// credit finishes the next purchase of the amount the platform store tells
+// of in this run: the server may have its receipt, and so pair the repeat
+// with its order, before the program has the store's word.
 //
 // Windows the wire leaves open (no answer to "increaseSilver" names it):
 //   W1 the balance rises by exactly the credit's amount between two counts of
@@ -70,8 +81,8 @@
 //   W2 a purchase's kept balance is met by other means at its next send, and
 //      every count of that send's window shows it: the send refused, the
 //      purchase is finished uncredited; the send credited (its window
-//      rises), a second open purchase of the amount is finished uncredited.
-//      The same cost with either server.
+//      rises), a second open purchase of the amount, or the next one told in
+//      this run, is finished uncredited. The same cost with either server.
 //   W3 the server took the credit, but the count after it never reached the
 //      window: the link or the program ended first, or more than
 //      kPushesWeighed pushes the link had not shown at the send came before
@@ -79,8 +90,15 @@
 //      that are not surely pushes were pushes. A server that credits every
 //      "increaseSilver" credits it again at its next send: credited twice.
 //      One that takes each order once refuses the repeat, and the kept
-//      balance finishes it, save where the balance moved meanwhile: then it
-//      stays open, told at every login, its silver on the server.
+//      balance finishes it, save where the balance moved meanwhile by other
+//      means, or another purchase's send went before the repeat and its
+//      window proved nothing (the kept balances go: its credit may have
+//      made them), as where the next purchase went while the pushes that
+//      closed this window still held its credit unread and more than
+//      kPushesWeighed pushes came before the server read that one's too; or
+//      the program ended before a purchase whose order the repeat took was
+//      told (that one stays open): then it stays open, told at every login,
+//      its silver on the server.
 //   W4 the balance changed by other means between the last count the server
 //      made before it read the credit and the first it made after (no push
 //      between them): no pair rises by the amount. The same costs as W3.
@@ -161,12 +179,17 @@ private:
         long long shownBefore = 0;      // the balance the link showed at the send
         bool stayed = true;             // every count since showed that balance
         std::vector<long long> earlier; // the balances kept before this send
+        int cover = 0; // requests it asks should its window reach its end unproven
+        // The others' kept balances, which it cleared: back, moved by its
+        // credit, once that is proved.
+        std::vector<std::pair<std::string, std::vector<long long>>> others;
     };
     void sendNext();
     void send(const std::string& transaction, Purchase& p);
     void weigh(long long before, long long coins);
     void tell();
     void finish(const std::string& transaction);
+    static void trim(std::vector<long long>& kept);
     std::string keyOf(const std::string& transaction, const Purchase& p) const;
 
     I_CreditWire& wire_;
@@ -186,6 +209,8 @@ private:
     std::vector<std::pair<int, int>> unproven_;
     bool heldOnLink_ = false; // a window of the link closed without proof
     Flight flight_;
+    // Second credits proved with no open purchase of the amount to take them.
+    std::map<int, int> spare_;
 };
 
 } // namespace store
