@@ -28,6 +28,7 @@
 #include "net/AccountFile.h"
 #include "net/NetClient.h"
 #include "net/PeerProcess.h"
+#include "quests/CreditLedgerContract.h"
 #include "quests/store/StoreUI.h"
 #include "sdk/PublisherPeerFixture.h"
 #include "ui/hud/GameDisconnectUI.h"
@@ -64,7 +65,7 @@ using testsupport::ScopedPublish;
 // What the store promises a server of the contract: a credit's window weighs
 // past this many counts the server pushes, unasked, before it reads the
 // credit, that the link had not shown at the send.
-constexpr int kPushesAWindowWeighs = 4;
+constexpr int kPushesAWindowWeighs = ledgercontract::kPushesWeighed;
 
 class RechargePlay : public uitest::UiTest, protected bagtest::BagKit {
 protected:
