@@ -1225,15 +1225,19 @@ TEST_F(RechargePlay, TwoCreditsHeldWhileTwelvePushesOutranBothWindowsAreNeverFin
 
 // The 6 card bought again and again on one link, the server pushing
 // nothing: each purchase is credited once and finished before the next is
-// paid. How many "totalSilver" each purchase's credit asks for is printed.
+// paid, and asks for the balance only as often as its proof needs: once
+// before its credit and the window's requests after it, as no count went
+// unasked. How many "totalSilver" each asked is printed
+// (CUBECLIENT_RECHARGES_IN_A_ROW=N buys N cards in place of 5).
 TEST_F(RechargePlay, CardsBoughtInARowOnOneLinkAreEachCreditedOnceAndFinished)
 {
-    const int inARow = std::getenv("CUBECLIENT_RECHARGES_IN_A_ROW") ? std::atoi(std::getenv("CUBECLIENT_RECHARGES_IN_A_ROW")) : 5;
+    const char* asked = std::getenv("CUBECLIENT_RECHARGES_IN_A_ROW");
+    const int inARow = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 5;
     std::vector<int> credits;
     credits_ = &credits;
     openRecharge();
     sendsOver();
-    std::string asked;
+    std::string perPurchase;
     int all = 0;
     for (int i = 1; i <= inARow; ++i) {
         int totals = 0;
@@ -1243,12 +1247,13 @@ TEST_F(RechargePlay, CardsBoughtInARowOnOneLinkAreEachCreditedOnceAndFinished)
         sendsOver();
         totalsAsked_ = nullptr;
         ASSERT_EQ(std::vector<int>(std::size_t(i), 75), credits) << "purchase " << i;
-        asked += (i > 1 ? "," : "") + std::to_string(totals);
+        EXPECT_LE(totals, 1 + ledgercontract::kTotalsAfterCredit) << "purchase " << i << " asked past its proof";
+        perPurchase += (i > 1 ? "," : "") + std::to_string(totals);
         all += totals;
     }
     credits_ = nullptr;
     expectCoins(75 * inARow);
-    std::printf("[ requests ] \"totalSilver\" per purchase, %d in a row: %s (%d in all)\n", inARow, asked.c_str(), all);
+    std::printf("[ requests ] \"totalSilver\" per purchase, %d in a row: %s (%d in all)\n", inARow, perPurchase.c_str(), all);
 }
 
 // The 30 and the 6 card are paid after the run. At the next start both go,
