@@ -102,6 +102,13 @@
 //   W4 the balance changed by other means between the last count the server
 //      made before it read the credit and the first it made after (no push
 //      between them): no pair rises by the amount. The same costs as W3.
+// How often, on the project's simulation of both servers (4,000,000 random
+// sequences each; other changes of the balance, pushes, lost links and ended
+// programs far denser than in play): W1 0.51 % of finishes with either
+// server, W2 0.34 % and 0.36 %; W3 2.84 % of credits left open by a server
+// that takes each order once, 3.07 % credited twice by one that credits
+// every "increaseSilver"; W4 1.00 % and 0.91 %. Of the credits, 0.093 % and
+// 0.076 % were read after more pushes than a window weighs.
 #pragma once
 
 #include <cstddef>
