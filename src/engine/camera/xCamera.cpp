@@ -162,6 +162,15 @@ void xCamera::stopFall()
         playerCollision_->stopFall();
 }
 
+bool xCamera::onGround()
+{
+    // The body may rest some units over what holds it (a drop of less than 4
+    // units a frame is held back, and at a slow pace it rested 9 units up);
+    // a jump's first frame or two take it farther.
+    constexpr float kReach = 20.f;
+    return playerCollision_ && onCameraNode(playerCollision_) && playerCollision_->touchesGround(kReach);
+}
+
 void xCamera::postMouseMove(float x, float y)
 {
     if (!block_.device)
