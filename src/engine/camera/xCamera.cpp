@@ -1,5 +1,6 @@
 #include "engine/camera/xCamera.h"
 
+#include "engine/input/PostInput.h"
 #include "engine/xEvent.h"
 
 #include <utility>
@@ -184,16 +185,7 @@ void xCamera::postMouseMove(float x, float y)
     block_.device->postEventFromUser(ev);
 }
 
-void xCamera::postForwardKey()
-{
-    if (!block_.device)
-        return;
-    irr::SEvent ev{};
-    ev.EventType = irr::EET_KEY_INPUT_EVENT;
-    ev.KeyInput.Key = irr::KEY_KEY_W;
-    ev.KeyInput.PressedDown = true;
-    block_.device->postEventFromUser(ev);
-}
+void xCamera::postForwardKey() { engine::postKeyEvent(block_.device, irr::KEY_KEY_W, true); }
 
 void xCamera::clearFallOrigin() { collisionCb_.setFallOrigin({0, 0, 0}); }
 
