@@ -16,6 +16,7 @@ find_package(Iconv REQUIRED)
 find_package(OpenAL REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(OpenGL REQUIRED)
+find_package(X11 REQUIRED)
 
 pkg_check_modules(LUA51      REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(PLIST      REQUIRED IMPORTED_TARGET libplist-2.0)

@@ -1,5 +1,6 @@
 #include "engine/EventReceiver.h"
 
+#include "engine/input/PostInput.h"
 #include "platform/text/TextView.h"
 
 #include <irrlicht.h>
@@ -50,6 +51,9 @@ bool EventReceiver::OnEvent(const irr::SEvent& event)
         onMouse(event.MouseInput);
         break;
     case irr::EET_KEY_INPUT_EVENT:
+        if (windowKeyHook_ && !engine::postingKey() &&
+            windowKeyHook_(event.KeyInput.Key, event.KeyInput.PressedDown))
+            return true;
         // An Esc that closes a layer over the game (or that a modal one holds)
         // reaches neither the game's keys nor the GUI.
         if (event.KeyInput.Key == irr::KEY_ESCAPE && platform::layerTakesEscape(event.KeyInput.PressedDown))

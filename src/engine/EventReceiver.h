@@ -11,6 +11,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class EventReceiver : public irr::IEventReceiver, public I_EventReceiver {
@@ -21,7 +22,8 @@ public:
     EventReceiver();
     ~EventReceiver() override;
 
-    // Always false, so the engine's GUI and camera see every event too.
+    // False, so the engine's GUI and camera see every event too, but for an Esc
+    // a layer takes and a key the window key hook stops.
     bool OnEvent(const irr::SEvent& event) override;
 
     void regGuiEvent(std::function<bool(void*)> handler) override;
@@ -30,6 +32,10 @@ public:
     void regUserEvent(std::function<bool(int, int)> handler) override;
     void regTouchEvent(std::function<bool(const xEvent::xTouchInput&)> handler, int priority) override;
     void regUserEventById(std::function<bool(int)> handler, int id) override;
+
+    // Sees every key event of the window (not those the game posts) before
+    // anyone; true stops the event there.
+    void setWindowKeyHook(std::function<bool(int key, bool pressed)> hook) { windowKeyHook_ = std::move(hook); }
 
     // The touch layer's entry: a touch record delivered through the touch lists
     // (the mouse mapping uses it; tests inject records here).
@@ -48,6 +54,7 @@ private:
     boost::signals2::signal<bool(const xEvent::xKeyInput&)> keySignal_;
     boost::signals2::signal<bool(int, int)> userSignal_;
     std::array<std::vector<TouchHandler>, kPriorities> touchLists_;
+    std::function<bool(int, bool)> windowKeyHook_;
     bool keyEnabled_ = true;
     bool touchHeld_ = false; // the left button is down: touch 0 is on the screen
 };

@@ -14,6 +14,8 @@
 #include "engine/gui/GuiRect.h"
 #include "engine/gui/Texture.h"
 #include "engine/gui/xText.h"
+#include "engine/input/PostInput.h"
+#include "engine/input/X11Keyboard.h"
 #include "engine/node/MeshSec.h"
 #include "engine/node/TextSec.h"
 #include "engine/particle/Particle.h"
@@ -90,7 +92,13 @@ void pickAxis(float plane, float camera, int& cubeCoord, int& face, int faceTowa
 
 void gEngine::useDriver(video::E_DRIVER_TYPE type) { g_driverType = type; }
 
-gEngine::gEngine() : pump_(&platform::pumpRunLoop) {}
+gEngine::gEngine()
+    : pump_(&platform::pumpRunLoop), keyWatch_([this](int key) {
+          // A release as the window would give it, to the game's keys, the
+          // GUI and the camera's walk alike.
+          engine::postKeyEvent(device_, key, false);
+      })
+{}
 
 gEngine::~gEngine()
 {
@@ -155,6 +163,9 @@ bool gEngine::init(int width, int height, const wchar_t* title, bool fullScreen)
         engineBlock_->eventReceiver = &receiver_;
         engineBlock_->worldSelector = sceneManager_->createMetaTriangleSelector();
     }
+    receiver_.setWindowKeyHook([this](int key, bool pressed) { return keyWatch_.onWindowKey(key, pressed); });
+    if (g_driverType == video::EDT_OPENGL && !keyWatch_.hasProbe())
+        keyWatch_.setProbe(std::make_unique<X11Keyboard>(driver_->getExposedVideoData().OpenGLLinux.X11Window));
     water_ = std::make_unique<MakeWater>(device_, &receiver_);
     fontSize_ = 14;
     fontcache::installSkinFont(device_, fontSize_);
@@ -174,6 +185,7 @@ bool gEngine::drawFrame()
         platform::requestQuit();
         return false;
     }
+    keyWatch_.check();
     if (g_driverType != video::EDT_NULL)
         lifecycle_.update(device_->isWindowFocused(), device_->isWindowMinimized());
     driver_->beginScene(true, true, video::SColor(0xFF000000));
@@ -206,6 +218,7 @@ void gEngine::pollWindow()
         platform::requestQuit();
         return;
     }
+    keyWatch_.check();
     lifecycle_.update(device_->isWindowFocused(), device_->isWindowMinimized());
 }
 

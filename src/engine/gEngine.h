@@ -3,6 +3,7 @@
 #include "engine/EventReceiver.h"
 #include "engine/I_gEngine.h"
 #include "engine/WindowLifecycle.h"
+#include "engine/input/KeyboardWatch.h"
 
 #include <EDriverTypes.h>
 
@@ -93,6 +94,9 @@ public:
     const std::wstring& windowTitle() const { return title_; }
     // What drawFrame runs first to deliver platform events (the run-loop pump).
     void setRunLoopPump(std::function<void()> pump) { pump_ = std::move(pump); }
+    // The keyboard the key watch asks (the X server's, made when the window
+    // opens; tests give their own).
+    void setKeyboardProbe(std::unique_ptr<I_KeyboardProbe> probe) { keyWatch_.setProbe(std::move(probe)); }
 
 private:
     bool pickAlong(const irr::core::vector3df& start, const irr::core::vector3df& towards,
@@ -127,6 +131,7 @@ private:
     std::wstring title_;
     std::function<void()> pump_;
     WindowLifecycle lifecycle_;
+    KeyboardWatch keyWatch_;
     // While the game is paused no frames run, so a small thread asks the main
     // loop to look at the window now and then (focus back, de-iconified, closed).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -173,10 +173,16 @@ int CameraEx::cubeType(int x, int y, int z)
 
 bool CameraEx::solid(int x, int y, int z) { return map_ && map_->getCubeCollision(cubeType(x, y, z)) == 1; }
 
-// The body stands when its ground cube (as the tick reads it) is solid under
-// its middle or an edge of it.
+// The body stands when it rests on what it collides with: a cube, or the
+// mesh of a shaped cube (a door, a fence post, a sign), at whatever height
+// that mesh ends. A unit cube whose collision triangles are not made yet
+// holds it up too: its ground cube (as the tick reads it) is solid under its
+// middle or an edge of it.
 bool CameraEx::standing()
 {
+    I_Camera* cam = camera();
+    if (cam && cam->onGround())
+        return true;
     const Vec p = eye();
     const int y = trunc100(p.y - 25) - 2;
     for (float dx : {-30.f, 0.f, 30.f})

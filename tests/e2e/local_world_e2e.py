@@ -13,15 +13,23 @@ glass comes back into the bag with a click on the output cell; the cell
 clicked last is the only one lit. The newbie guide's sapling grows into a
 tree, which finishes the guide's first step, kept by the game in its data
 folder; after the game and the local world start again the guide goes on at
-its second step. A screenshot of each
+its second step. The player arrives on a fence post that stands in the
+clearing: Space and the HUD's jump button each lift it and it lands on the
+post again; after a new start it arrives on a closed door and jumps from it
+the same way. W pressed in the game and let go while the keyboard was with
+another X window (given to it, or under the pointer): the walk ends, and a
+press and release of W in the game walks and ends. A screenshot of each
 stage is kept in the output folder.
 
-    local_world_e2e.py --program BIN --resources DIR --out DIR --part items|guide
+    local_world_e2e.py --program BIN --resources DIR --out DIR --part items|guide|body
 
 Exit status 0 on success, 1 on a failed stage, 77 when the world cannot start
 in this build (the program has no fight module)."""
 
 import argparse
+import ctypes
+import ctypes.util
+import json
 import os
 import shutil
 import subprocess
@@ -68,14 +76,14 @@ def hold(k, seconds):
     subprocess.run(["xdotool", "keydown", k, "sleep", str(seconds), "keyup", k], check=True)
 
 
-def start_peer(run, tag, procs, safe_zone):
+def start_peer(run, tag, procs, safe_zone, locate=START):
     events_path = os.path.join(run, "events%s.jsonl" % tag)
     with open(events_path, "wb") as ev_out:
         peer = subprocess.Popen([sys.executable, PEER, "--serve", "--central", "--web", "--publisher",
                                  "--middleware", "--no-stdin", "--bag", BAG, "--cooking", "--natural",
                                  "--quests", "102", "--keep", os.path.join(run, "world.json"),
                                  "--log", os.path.join(run, "peer%s.log" % tag), "--world", "1000", "--bounds",
-                                 "--map-type", "0", "--locate", *map(str, START), "--safe-zone", str(safe_zone),
+                                 "--map-type", "0", "--locate", *map(str, locate), "--safe-zone", str(safe_zone),
                                  "--announcement", ""],
                                 stdout=ev_out, stderr=subprocess.DEVNULL)
     procs.append(peer)
@@ -384,11 +392,204 @@ def sign_in_again(args, run, screen, events, env, data, procs):
     return client, alive
 
 
+# The body's part: a fence post and a closed door stand in the clearing, as
+# the world keeps cubes placed there (cube units: x, height, z, kind). The
+# player arrives over the middle of one of them.
+FENCE_POST, DOOR_LOWER, DOOR_UPPER = 1007, 1000, 1001
+COLUMN = (START[0] // 100, START[2] // 100)
+GROUND = 63  # the clearing's top cube
+FOOTINGS = {
+    "fence post": ((COLUMN[0] + 6, COLUMN[1]), [(GROUND + 1, FENCE_POST)]),
+    "door": ((COLUMN[0], COLUMN[1]), [(GROUND + 1, DOOR_LOWER), (GROUND + 2, DOOR_UPPER)]),
+}
+# The HUD's jump button at 1280 x 720 (lower right).
+JUMP_BUTTON = (1160, 600)
+
+
+def write_footings(path):
+    edits = [[x, y, z, kind] for (x, z), cubes in FOOTINGS.values() for y, kind in cubes]
+    with open(path, "w") as f:
+        json.dump({"version": 1, "edits": edits}, f)
+
+
+def arrival(what):
+    """Where the player arrives for a footing: over its middle, above it."""
+    (x, z), _ = FOOTINGS[what]
+    return (x * 100 + 50, START[1], z * 100 + 50)
+
+
+class OtherWindow:
+    """A plain X window of another client beside the game's (lower right, over
+    the game's corner): the keyboard can be given to it, and the pointer
+    moved over it."""
+
+    def __init__(self):
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                            ctypes.c_ulong]
+        for name in ("XMapRaised", "XDestroyWindow"):
+            getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise Failure("cannot open the X display for a second window")
+        root = x11.XDefaultRootWindow(self.display)
+        self.rect = (1180, 620, 90, 90)
+        self.window = x11.XCreateSimpleWindow(self.display, root, *self.rect, 0, 0, 0x3050A0)
+        x11.XMapRaised(self.display, self.window)
+        x11.XSync(self.display, 0)
+
+    def middle(self):
+        return self.rect[0] + self.rect[2] // 2, self.rect[1] + self.rect[3] // 2
+
+    def take_keyboard(self):
+        """The keyboard goes to this window, wherever the pointer is."""
+        revert_to_parent = 2
+        self.x11.XSetInputFocus(self.display, self.window, revert_to_parent, 0)
+        self.x11.XSync(self.display, 0)
+
+    def keyboard_follows_pointer(self):
+        """As the X server starts: the keyboard is the pointer's window's."""
+        pointer_root = 1
+        self.x11.XSetInputFocus(self.display, pointer_root, pointer_root, 0)
+        self.x11.XSync(self.display, 0)
+
+    def close(self):
+        self.keyboard_follows_pointer()
+        self.x11.XDestroyWindow(self.display, self.window)
+        self.x11.XCloseDisplay(self.display)
+
+
+def reports(events):
+    """The positions the client reported (message 7): (x, y, z) in engine units."""
+    return [tuple(e["fields"]["ints"][2:5]) for e in events.find(lambda e: e.get("id") == 7 and "fields" in e)]
+
+
+def resting(events, alive, what, deadline=30):
+    """Waits until the client's position holds still (no report for a second,
+    or the same one): gives it."""
+    last = {"n": -1, "at": time.monotonic()}
+
+    def still():
+        alive()
+        seen = reports(events)
+        if len(seen) != last["n"]:
+            last["n"], last["at"] = len(seen), time.monotonic()
+            return None
+        return seen and time.monotonic() - last["at"] > 1.5 and seen[-1]
+    return wait_for(what, still, deadline, step=0.3)
+
+
+def jumps(screen, events, alive, what):
+    """On the footing `what`: Space lifts the body, and so does the HUD's
+    jump button, each time back onto the footing."""
+    (x, z), cubes = FOOTINGS[what]
+    top = (GROUND + 1 + len(cubes)) * 100  # the mesh's top, within 20 units
+    rest = resting(events, alive, "the player to stand on the " + what)
+    if not (x * 100 <= rest[0] < x * 100 + 100 and z * 100 <= rest[2] < z * 100 + 100 and
+            top + 100 < rest[1] < top + 250):
+        raise Failure("the player stands at %s, not on the %s (its top near %d)" % (rest, what, top))
+    screen.shot("8_on_the_" + what.replace(" ", "_"))
+    screen.keep()
+    for road in ("Space", "the jump button"):
+        seen = len(reports(events))
+
+        def press():
+            if road == "Space":
+                subprocess.run(["xdotool", "mousemove", "640", "300", "keydown", "space", "sleep", "0.2",
+                                "keyup", "space"], check=True)
+            else:
+                click(*JUMP_BUTTON)
+
+        # A jump's height follows the frame rate (its speed is given per
+        # frame): some 30 units at 10 frames a second, a few at the 6 of a
+        # loaded machine, none at 4. At rest the body reports no position at
+        # all: the press is made again until a jump shows.
+        def lifted():
+            alive()
+            if any(p[1] >= rest[1] + 3 for p in reports(events)[seen:]):
+                return True
+            press()
+            return False
+        try:
+            wait_for("a jump from the %s by %s" % (what, road), lifted, 30, step=1.0)
+        except Failure:
+            screen.shot("8_no_jump_from_the_" + what.replace(" ", "_"))
+            screen.keep()
+            raise
+        back = resting(events, alive, "the player back on the " + what)
+        if abs(back[1] - rest[1]) > 15:  # it may rest a few units over what holds it
+            raise Failure("after the jump by %s the player stands at %s, not on the %s (%s)" %
+                          (road, back, what, rest))
+        rest = back
+    print("stage: jumps from the", what)
+
+
+def walking(events, seconds):
+    """The distinct positions the client reports in the next seconds."""
+    seen = len(reports(events))
+    time.sleep(seconds)  # a span of reports to count, not a wait for the client
+    return len(set(reports(events)[seen:]))
+
+
+def keys_elsewhere(screen, events, alive):
+    """W let go while another window has the keyboard (given to it, or under
+    the pointer): the walk ends all the same; a press and release of W in the
+    game then walks and ends."""
+    other = OtherWindow()
+    try:
+        for road in ("the keyboard given to another window", "the pointer over another window"):
+            resting(events, alive, "the player standing before W")
+            subprocess.run(["xdotool", "mousemove", "640", "300", "keydown", "w", "sleep", "0.3"], check=True)
+            if road.startswith("the keyboard"):
+                other.take_keyboard()
+                subprocess.run(["xdotool", "keyup", "w"], check=True)
+            else:
+                subprocess.run(["xdotool", "mousemove", *map(str, other.middle()), "sleep", "0.1", "keyup", "w",
+                                "sleep", "0.1", "mousemove", "640", "300"], check=True)
+            alive()
+            resting(events, alive, "the walk to end after W was let go (%s)" % road, 10)
+            screen.shot("9_w_let_go_elsewhere")
+            moves = walking(events, 3)
+            if moves > 1:
+                raise Failure("the player walks on (%d positions in 3 s) after W was let go with %s" %
+                              (moves, road))
+            other.keyboard_follows_pointer()
+            # A press and release of W in the game: a walk, and its end.
+            seen = len(reports(events))
+            subprocess.run(["xdotool", "mousemove", "640", "300", "keydown", "w", "sleep", "0.5", "keyup", "w"],
+                           check=True)
+            if len(set(reports(events)[seen:])) < 2:
+                wait_for("the walk of W held in the game", lambda: alive() or len(set(reports(events)[seen:])) > 1,
+                         10)
+            resting(events, alive, "the walk to end after W was let go in the game", 10)
+            moves = walking(events, 3)
+            if moves > 1:
+                raise Failure("the player walks on (%d positions in 3 s) after W was pressed and let go in the game"
+                              % moves)
+        screen.shot("9_w_in_the_game")
+        screen.keep()
+    finally:
+        other.close()
+    print("stage: keys let go elsewhere")
+
+
 # The stages in parts that run apart, each its own ctest entry with its own
 # peer, data folder and screenshots folder (local_world_e2e_<part>): items (the
-# safe zone, the arrow, the bag to the hotbar, the furnace) and guide (its
-# first step, then the new start that goes on from what the game kept).
-PARTS = ("items", "guide")
+# safe zone, the arrow, the bag to the hotbar, the furnace), guide (its
+# first step, then the new start that goes on from what the game kept) and
+# body (jumps from a fence post, then from a door after a new start over it;
+# W let go while another window had the keyboard).
+PARTS = ("items", "guide", "body")
 
 
 def main():
@@ -417,6 +618,23 @@ def main():
         # The guide's part plays without the safe zone, where the sapling
         # could not be planted before a walk out of it.
         zone = 1 if args.part == "items" else 0
+        if args.part == "body":
+            write_footings(os.path.join(run, "world.json"))
+            peer, events, env = start_peer(run, "", procs, zone, arrival("fence post"))
+            client, alive, shot = enter_world(args, run, screen, events, env, data)
+            procs.append(client)
+            jumps(screen, events, alive, "fence post")
+            keys_elsewhere(screen, events, alive)
+            # The game and the local world start again, the player over the door.
+            client.terminate()
+            client.wait(timeout=60)
+            peer.terminate()
+            peer.wait(timeout=60)
+            peer, events, env = start_peer(run, "2", procs, zone, arrival("door"))
+            client, alive = sign_in_again(args, run, screen, events, env, data, procs)
+            jumps(screen, events, alive, "door")
+            shutil.rmtree(run, ignore_errors=True)
+            return 0
         peer, events, env = start_peer(run, "", procs, zone)
         client, alive, shot = enter_world(args, run, screen, events, env, data)
         procs.append(client)

@@ -89,7 +89,14 @@ public:
         return &air_;
     }
     void leapToPos(int x, int z) override { leaps.push_back({x, 0, z}); }
-    int getCubeCollision(int type) override { return solidKind(type) ? 1 : 0; }
+    // Kinds solid in their own mesh's shape (collision value 2), not as a unit cube.
+    std::set<int> shapedKinds;
+    int getCubeCollision(int type) override
+    {
+        if (!solidKind(type))
+            return 0;
+        return shapedKinds.count(type) ? 2 : 1;
+    }
     bool isChunkShown(pos_t<int> cube) override { return shown(cube); }
     bool isAreaReady(int x, int z) override
     {
@@ -252,6 +259,19 @@ protected:
             return;
         auto* node =
             scene()->addCubeSceneNode(100.f, nullptr, -1, {x * 100.f + 50, y * 100.f + 50, z * 100.f + 50});
+        node->updateAbsolutePosition();
+        auto* sel = scene()->createTriangleSelector(node->getMesh(), node);
+        block_.worldSelector->addTriangleSelector(sel);
+        sel->drop();
+    }
+    // A cube of a kind solid in its mesh's shape: a box from `lo` to `hi`
+    // in the cube's own units (0 to 100 across; a mesh may reach above it).
+    void addShapedCube(int x, int y, int z, int type, irr::core::vector3df lo, irr::core::vector3df hi)
+    {
+        map.shapedKinds.insert(type);
+        map.set(x, y, z, type);
+        const irr::core::vector3df corner(x * 100.f, y * 100.f, z * 100.f);
+        auto* node = scene()->addCubeSceneNode(1.f, nullptr, -1, corner + (lo + hi) * 0.5f, {}, hi - lo);
         node->updateAbsolutePosition();
         auto* sel = scene()->createTriangleSelector(node->getMesh(), node);
         block_.worldSelector->addTriangleSelector(sel);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace cameratest;
 using irr::core::vector3df;
@@ -430,6 +431,8 @@ protected:
                 waterMs_ += int(frame);
             now += frame;
             clock.advanceMs(frame);
+            if (holdEye_)
+                holdEye_(now);
             if (now - lastTick_ >= 50) {
                 engine_->postUserEvent(2, int(now - lastTick_));
                 lastTick_ = now;
@@ -459,6 +462,8 @@ protected:
         return highest_;
     }
 
+    // Where the eye is put at each frame, before the game looks at it; none: the body moves itself.
+    std::function<void(irr::u32 now)> holdEye_;
     static constexpr int kTop = 4; // the water's surface lies at 500
     irr::u32 lastTick_ = now;
     float lowest_ = 1e9f, highest_ = -1e9f;
@@ -497,6 +502,32 @@ TEST_P(Swimming, SpaceHeldAtTheSurfaceBreathesUnderWaterTheAirRunsOut)
     EXPECT_EQ(cubetype::Water, eyeCube()) << "dived, it stays under";
     EXPECT_EQ(0, ui.oxygen);
     EXPECT_GT(ui.drowningHits, hits) << "and drowns";
+}
+
+// A swimmer bobbing at the surface, its head out of the water for 600 ms and
+// under for 300 ms, again and again: the air it lost under water comes back,
+// as the oxygen keeps its pace across the entries into the water (started
+// anew at each, its first step of a second would never come).
+TEST_P(Swimming, BobbingAtTheSurfaceTheAirComesBack)
+{
+    play(25000); // at the bottom until the air is gone
+    ASSERT_EQ(0, ui.oxygen);
+    const irr::u32 start = now;
+    holdEye_ = [&](irr::u32 t) {
+        const bool out = (t - start) % 900 < 600;
+        place(450, out ? 650.f : 450.f, 450); // eye and feet's cubes clear of the water, or the eye's in it
+        cam()->stopFall();
+    };
+    int entries = 0; // into swimming, as the game's look at the water switches it
+    int mode = camera->getMoveMode();
+    for (int t = 0; t < 27000; t += 150) {
+        play(150);
+        entries += mode != MoveSwim && camera->getMoveMode() == MoveSwim ? 1 : 0;
+        mode = camera->getMoveMode();
+    }
+    holdEye_ = nullptr;
+    ASSERT_GE(entries, 25) << "in and out of the water every 900 ms";
+    EXPECT_GE(ui.oxygen, 5) << "the air came back over " << entries << " entries into the water";
 }
 
 // Space held at the surface: the swimmer hops out and falls back in, again
@@ -592,6 +623,156 @@ TEST_F(CameraMoves, JumpWhileWalking)
     EXPECT_NEAR(eye().Y, ground, 1.f) << "the dead do not jump";
 }
 
+// What the body can stand on: a unit cube, or a kind solid in its own mesh's
+// shape (the meshes as the cube kinds shape them), standing at whatever
+// height the mesh ends. Nothing lies under the cube, so only the cube itself
+// holds the body up.
+struct Footing {
+    const char* what;
+    int kind;
+    vector3df lo, hi; // the mesh in the cube's own units; none for a unit cube
+    int kindAbove;    // a second cube of the same shape on it (a door's upper half)
+};
+const Footing kFootings[] = {
+    {"stone", 1, {}, {}, 0},
+    {"a chest", 37, {0, 0, 0}, {100, 100, 100}, 0},
+    {"a cactus", 81, {6.5f, 0, 6.5f}, {93.5f, 100, 93.5f}, 0},
+    {"a closed door", cubetype::DoorLower, {0, 0, 40}, {100, 100, 60}, cubetype::DoorUpper},
+    {"an open door", cubetype::OpenDoorLower, {0, 0, 80}, {100, 100, 100}, cubetype::OpenDoorUpper},
+    {"a bed", 1004, {0, 22, 0}, {100, 55, 100}, 0},
+    {"a fence post", cubetype::FencePost, {40, 0, 40}, {60, 100, 60}, 0},
+    {"a sign", cubetype::Sign, {10, 20, 90}, {90, 80, 100}, 0},
+    {"a carpet", 1009, {0, 0, 0}, {100, 10, 100}, 0},
+    {"an anvil", cubetype::Anvil, {0, 0, 0}, {100, 100, 100}, 0},
+    {"a brewing stand", cubetype::BrewingStand, {0, 0, 0}, {100, 100, 100}, 0},
+    {"a snow layer", 1018, {0, 0, 0}, {100, 10, 100}, 0},
+    {"a pressure plate", 1019, {0, 0, 0}, {100, 10, 100}, 0},
+};
+
+// Space on the keyboard or the HUD's jump button (the controller's jump).
+enum class JumpBy { Space, Button };
+
+class Jumps : public CameraMoves, public ::testing::WithParamInterface<std::tuple<int, JumpBy>> {
+protected:
+    void press()
+    {
+        if (by() == JumpBy::Space)
+            key(irr::KEY_SPACE, true);
+        else
+            camera->jump();
+    }
+    void release()
+    {
+        if (by() == JumpBy::Space)
+            key(irr::KEY_SPACE, false);
+    }
+    JumpBy by() const { return std::get<1>(GetParam()); }
+    // The highest the eye gets in ms of drawn frames.
+    float highestIn(int ms)
+    {
+        float top = eye().Y;
+        for (int t = 0; t < ms; t += 10) {
+            runDrawn(10);
+            top = std::max(top, eye().Y);
+        }
+        return top;
+    }
+    void startOn(irr::core::vector3df at)
+    {
+        startController(at);
+        keys.init();
+        firstLoadDone();
+        block_.mapReady = true;
+        runDrawn(1500); // down onto what stands there
+    }
+};
+
+TEST_P(Jumps, FromEveryFooting)
+{
+    const Footing& f = kFootings[std::get<0>(GetParam())];
+    SCOPED_TRACE(f.what);
+    const bool unitCube = f.hi == vector3df();
+    float top = 200; // where the feet stand
+    if (unitCube) {
+        addCube(1, 1, 1, f.kind);
+    } else {
+        addShapedCube(1, 1, 1, f.kind, f.lo, f.hi);
+        top = 100 + f.hi.Y;
+        if (f.kindAbove) {
+            addShapedCube(1, 2, 1, f.kindAbove, f.lo, f.hi);
+            top += 100;
+        }
+    }
+    // Over the middle of the mesh's top, however narrow.
+    const vector3df middle = unitCube ? vector3df(50, 0, 50) : (f.lo + f.hi) * 0.5f;
+    startOn({100 + middle.X, top + 400, 100 + middle.Z});
+    const float ground = eye().Y;
+    ASSERT_NEAR(ground, top + 175, 5.f) << "standing on it";
+
+    press();
+    const float highest = highestIn(400);
+    release();
+    EXPECT_GT(highest, ground + 40) << "a jump";
+    runDrawn(1500);
+    EXPECT_NEAR(eye().Y, ground, 5.f) << "and back on it";
+}
+
+INSTANTIATE_TEST_SUITE_P(SpaceAndButton, Jumps,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kFootings))),
+                                            ::testing::Values(JumpBy::Space, JumpBy::Button)));
+
+// No jump starts in the air: not at the top of a jump (a second jump there
+// would carry the body higher than one jump does), nor while it falls.
+class NoJumpInTheAir : public Jumps {};
+
+TEST_P(NoJumpInTheAir, AtTheTopOfAJumpNorFalling)
+{
+    addFloor(0, 0, 9, 0, 9);
+    startOn({450, 600, 450});
+    const float ground = eye().Y;
+    ASSERT_NEAR(ground, 275, 5.f);
+    // One jump, by the button, for its height.
+    camera->jump();
+    const float oneJump = highestIn(1500);
+    ASSERT_GT(oneJump, ground + 40);
+    ASSERT_NEAR(eye().Y, ground, 5.f);
+
+    // Again, and a short press where it stops rising (let go before it
+    // lands, where a jump would be right).
+    camera->jump();
+    float last = eye().Y;
+    for (int t = 0; t < 1000; t += 10) {
+        runDrawn(10);
+        if (eye().Y <= last)
+            break;
+        last = eye().Y;
+    }
+    ASSERT_GT(last, ground + 40) << "at the top";
+    press();
+    float top = std::max(last, highestIn(50));
+    release();
+    top = std::max(top, highestIn(1000));
+    EXPECT_LE(top, oneJump + 1) << "no second jump at the top of the first";
+    ASSERT_NEAR(eye().Y, ground, 5.f);
+
+    // Falling from high over the floor: a press on the way down lifts nothing.
+    place(450, 1500, 450);
+    runDrawn(200);
+    ASSERT_LT(eye().Y, 1490.f) << "falling";
+    press();
+    float prev = eye().Y;
+    for (int t = 0; t < 300; t += 10) {
+        runDrawn(10);
+        EXPECT_LE(eye().Y, prev) << t << " ms after the press";
+        prev = eye().Y;
+    }
+    release();
+}
+
+INSTANTIATE_TEST_SUITE_P(SpaceAndButton, NoJumpInTheAir,
+                         ::testing::Combine(::testing::Values(0),
+                                            ::testing::Values(JumpBy::Space, JumpBy::Button)));
+
 TEST_F(CameraMoves, FlyingTickDropsTheStoredMoveDirection)
 {
     standOnFloor();
@@ -615,4 +796,3 @@ TEST_F(CameraMoves, ToggleFlyAnswersTheHookOrNothing)
 }
 
 } // namespace
-

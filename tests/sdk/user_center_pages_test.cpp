@@ -8,6 +8,10 @@
 #include "sdk/usercenter/UserCenterPages.h"
 #include "sdk/util/Utils.h"
 
+// A namespace of its own: the sources compiled beside this one in a unit
+// must not see sdk's names (its TextField beside the widgets' one).
+namespace usercenterpagestest {
+
 using namespace sdk;
 using sdktest::SdkFixture;
 
@@ -193,3 +197,5 @@ TEST(UserCenterHosts, HostNamesOfAddresses)
                           Case{"no scheme", ""}, Case{"https://", ""}})
         EXPECT_EQ(c.host, hostOfUrl(c.url)) << c.url;
 }
+
+} // namespace usercenterpagestest

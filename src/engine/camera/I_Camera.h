@@ -23,6 +23,9 @@ public:
     virtual void jump(float speed) = 0;
     // The body's fall (or jump) ends where it is; its gravity goes on.
     virtual void stopFall() = 0;
+    // The body rests on something it collides with (a cube or a shaped
+    // cube's mesh) within a few units under its feet; false in the air.
+    virtual bool onGround() = 0;
     virtual void postMouseMove(float x, float y) = 0;
     virtual void postForwardKey() = 0;
     virtual void clearFallOrigin() = 0;

@@ -1,5 +1,6 @@
 #include "engine/camera/xCamera.h"
 
+#include "engine/input/PostInput.h"
 #include "engine/xEvent.h"
 
 #include <utility>
@@ -162,6 +163,15 @@ void xCamera::stopFall()
         playerCollision_->stopFall();
 }
 
+bool xCamera::onGround()
+{
+    // The body may rest some units over what holds it (a drop of less than 4
+    // units a frame is held back, and at a slow pace it rested 9 units up);
+    // a jump's first frame or two take it farther.
+    constexpr float kReach = 20.f;
+    return playerCollision_ && onCameraNode(playerCollision_) && playerCollision_->touchesGround(kReach);
+}
+
 void xCamera::postMouseMove(float x, float y)
 {
     if (!block_.device)
@@ -175,16 +185,7 @@ void xCamera::postMouseMove(float x, float y)
     block_.device->postEventFromUser(ev);
 }
 
-void xCamera::postForwardKey()
-{
-    if (!block_.device)
-        return;
-    irr::SEvent ev{};
-    ev.EventType = irr::EET_KEY_INPUT_EVENT;
-    ev.KeyInput.Key = irr::KEY_KEY_W;
-    ev.KeyInput.PressedDown = true;
-    block_.device->postEventFromUser(ev);
-}
+void xCamera::postForwardKey() { engine::postKeyEvent(block_.device, irr::KEY_KEY_W, true); }
 
 void xCamera::clearFallOrigin() { collisionCb_.setFallOrigin({0, 0, 0}); }
 

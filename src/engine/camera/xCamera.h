@@ -29,6 +29,7 @@ public:
     void setPlayerGravity(float x, float y, float z) override;
     void jump(float speed) override;
     void stopFall() override;
+    bool onGround() override;
     void postMouseMove(float x, float y) override;
     void postForwardKey() override;
     void clearFallOrigin() override;

@@ -60,6 +60,24 @@ void CollisionResponseAnimatorEx::jump(irr::f32 jumpSpeed)
     falling_ = true;
 }
 
+bool CollisionResponseAnimatorEx::touchesGround(irr::f32 reach) const
+{
+    if (!node_ || !world_ || !smgr_)
+        return false;
+    vector3df down = gravity_;
+    if (down.getLengthSQ() == 0.f)
+        down.set(0, -1, 0);
+    down.normalize();
+    irr::core::triangle3df triangle;
+    vector3df hit;
+    bool falling = true;
+    irr::scene::ISceneNode* hitNode = nullptr;
+    smgr_->getSceneCollisionManager()->getCollisionResultPosition(world_, node_->getPosition() - translation_,
+                                                                  radius_, vector3df(), triangle, hit, falling,
+                                                                  hitNode, sliding_, down * reach);
+    return !falling;
+}
+
 void CollisionResponseAnimatorEx::animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs)
 {
     collided_ = false;

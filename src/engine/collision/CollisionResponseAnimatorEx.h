@@ -52,6 +52,11 @@ public:
         fallingVelocity_.set(0, 0, 0);
         falling_ = false;
     }
+    // Whether the body, moved up to `reach` units along its gravity (down
+    // when it has none), meets the world: it stands on something. Unlike
+    // isFalling this does not hang on the last frame's fall, which at a fast
+    // pace is too short to reach the ground it rests on.
+    bool touchesGround(irr::f32 reach) const;
     void setAnimateTarget(bool enable) override { animateTarget_ = enable; }
     bool getAnimateTarget() const override { return animateTarget_; }
     void setEllipsoidTranslation(const irr::core::vector3df& t) override { translation_ = t; }

@@ -9,7 +9,8 @@ namespace engine {
 
 namespace {
 std::int64_t pressMs = 0;
-}
+int posting = 0; // postKeyEvent calls under way (one may lead to another)
+} // namespace
 
 void setGesturePressMs(std::int64_t ms) { pressMs = ms; }
 
@@ -31,15 +32,24 @@ bool postMouseEvent(EngineBlock* block, int code, int x, int y)
 
 bool postKeyEvent(EngineBlock* block, int key, bool pressed)
 {
-    if (!block || !block->device)
+    return block && postKeyEvent(block->device, key, pressed);
+}
+
+bool postKeyEvent(irr::IrrlichtDevice* device, int key, bool pressed)
+{
+    if (!device)
         return false;
     irr::SEvent ev{};
     ev.EventType = irr::EET_KEY_INPUT_EVENT;
     ev.KeyInput.Key = static_cast<irr::EKEY_CODE>(key);
     ev.KeyInput.PressedDown = pressed;
     ev.KeyInput.Char = 0;
-    block->device->postEventFromUser(ev);
+    ++posting;
+    device->postEventFromUser(ev);
+    --posting;
     return true;
 }
+
+bool postingKey() { return posting > 0; }
 
 } // namespace engine

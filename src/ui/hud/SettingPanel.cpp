@@ -5,6 +5,7 @@
 #include "core/plug/PlugContext.h"
 #include "core/timer/I_TimerFactory.h"
 #include "engine/I_gEngine.h"
+#include "engine/input/PostInput.h"
 #include "contracts/I_CameraEx.h"
 #include "widgets/ORButton.h"
 #include "widgets/UIButton.h"
@@ -345,17 +346,7 @@ bool SettingPanel::eventTouchHold(bool down, float x, float y)
 void SettingPanel::postKey(int key, bool pressed)
 {
     PlugContext* ctx = Plug::context();
-    EngineBlock* block = ctx ? ctx->engineBlock : nullptr;
-    if (!block || !block->device)
-        return;
-    irr::SEvent e{};
-    e.EventType = irr::EET_KEY_INPUT_EVENT;
-    e.KeyInput.Key = static_cast<irr::EKEY_CODE>(key);
-    e.KeyInput.PressedDown = pressed;
-    e.KeyInput.Shift = false;
-    e.KeyInput.Control = false;
-    e.KeyInput.Char = 0;
-    block->device->postEventFromUser(e);
+    engine::postKeyEvent(ctx ? ctx->engineBlock : nullptr, key, pressed);
 }
 
 void SettingPanel::onJump(bool pressed)
