@@ -102,6 +102,7 @@ Commands:
   link down | link up   drop the link and refuse connects, until listening again (link.py)
   link heartbeat MS|off | link unread   the server heartbeat (191) every MS ms; the
                    client's bytes not read yet (link.py)
+  link burst N     N heartbeats at once (link.py)
   absent CX CZ     with --serve the next request for that chunk is answered "no chunk" (130)
   chunk CX CZ      send that chunk of the world (129), asked for or not
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
