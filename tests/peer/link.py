@@ -14,7 +14,8 @@ listens again on the same port. Events: link {what: "down"}, link {what: "up"}.
 Command "link heartbeat MS" sends the server heartbeat (message 191) every MS
 milliseconds while a client is connected, whatever else the peer does (it
 keeps talking while "serve off" answers nothing or "stall" reads nothing);
-"link heartbeat off" stops it. Command "link burst N" sends N heartbeats at
+"link heartbeat off" stops it (link {what: "heartbeat", sent: N, ms: MS}: the
+heartbeats sent and over how long). Command "link burst N" sends N heartbeats at
 once, as fast as the client's link takes them: link {what: "burst", frames: N}
 once they are all sent. Command "link unread" tells how many bytes the
 client sent that the peer has not read yet: link {what: "unread", bytes: N}.
@@ -25,6 +26,7 @@ import socket
 import struct
 import termios
 import threading
+import time
 
 
 def drop_now(peer):
@@ -69,10 +71,14 @@ def heartbeat(peer, interval_ms):
         return
 
     def beat():
+        sent, start = 0, time.monotonic()
         while peer.heartbeat_run == run:
             if peer.playing():
                 peer.send_msg(191, b"")
+                sent += 1
             threading.Event().wait(interval_ms / 1000.0)
+        peer.emit({"ev": "link", "what": "heartbeat", "sent": sent,
+                   "ms": int((time.monotonic() - start) * 1000)})
 
     threading.Thread(target=beat, daemon=True).start()
 

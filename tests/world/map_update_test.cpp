@@ -312,7 +312,7 @@ TEST_F(Updater, UnloadedChunksLetGoOfTheirMeshNodes)
     PlainNode* shown[2] = {attachNode(behind), attachNode(behind)};
     PlainNode* kept = attachNode(map.getChunk(21, 0, 20));
 
-    cameraAtChunk(19, 20);
+    cameraAtChunk(18, 20); // 6 chunks from (24, 20): beyond the request window's reach
     up.map_update2();
     engine.runTasks();
     ASSERT_EQ(1u, up.releaseQueueSize());

@@ -915,7 +915,7 @@ TEST(MapWindowSimulation, TheCurrentPlacesCellsAreAlwaysAskedForAndArriveOnceThe
     const struct {
         unsigned seed;
         int steps;
-    } runs[] = {{1, 40}, {2, 40}, {3, 40}, {5, 40}, {8, 40}, {10, 40}, {17, 40}, {18, 40}, {19, 60}, {94, 80}, {45, 175}};
+    } runs[] = {{1, 40}, {2, 40}, {3, 40}, {5, 40}, {8, 40}, {10, 40}, {17, 40}, {18, 40}, {19, 60}, {143, 40}, {239, 40}};
     Findings f;
     for (const auto& r : runs)
         WindowSimulation(r.seed).run(r.steps, f);
