@@ -3,6 +3,7 @@
 // them on the main thread with update(), so protocol code never needs a lock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class I_TcpLayer {
@@ -16,9 +17,17 @@ public:
     // True once the link has reported a failed connect or a loss (any thread),
     // and always when the layer has no link.
     virtual bool linkDown() const = 0;
-    // True while received frames wait for update() to hand them over (a pump
-    // hands over at most 20, within its time budget, and leaves the rest).
-    virtual bool framesWaiting() const { return false; }
+    // True while a received frame that may have come before `beforeMs` (on
+    // the program's monotonic clock, util::steadyMillis) waits for update()
+    // to hand it over: a pump hands over at most 20, within its time budget,
+    // and leaves the rest. Frames that came later do not count, however many
+    // wait: a peer that sends faster than the client takes frames in never
+    // makes this true for good.
+    virtual bool framesWaitingFrom(std::int64_t beforeMs) const
+    {
+        (void)beforeMs;
+        return false;
+    }
     virtual ~I_TcpLayer() = default;
     // Lets go of the three callbacks while the link may still be running: its
     // thread reads them when it reports a connect or a loss.

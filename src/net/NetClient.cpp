@@ -280,11 +280,14 @@ void NetClient::sendWaitingChunkRequests()
     const std::int64_t now = util::steadyMillis();
     bool ranOut = false;
     // The wait is the server's, not the client's own: an answer that came
-    // in time but still waits in the transport for a pump (the main thread
-    // was held up, or a pump's budget ran out before it) answers its
-    // request, so nothing runs out while received frames wait.
-    const bool heardAll = !transport_->framesWaiting();
-    while (heardAll && !chunkInFlight_.empty() && now - chunkInFlight_.front().atMs >= chunkAnswerWaitMs_) {
+    // within the wait but still waits in the transport for a pump (the main
+    // thread was held up, or a pump's budget ran out before it) answers its
+    // request, so a request runs out only once every frame that came before
+    // its wait ended was taken in. What came after does not hold it: a
+    // server that sends faster than the client takes frames in still has
+    // its dropped requests made again. The oldest request ends its wait first.
+    while (!chunkInFlight_.empty() && now - chunkInFlight_.front().atMs >= chunkAnswerWaitMs_ &&
+           !transport_->framesWaitingFrom(chunkInFlight_.front().atMs + chunkAnswerWaitMs_)) {
         const pos_t<short> chunk = chunkInFlight_.front().chunk;
         chunkInFlight_.pop_front();
         ranOut = true;

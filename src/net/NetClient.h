@@ -47,9 +47,9 @@ public:
     // kChunkAnswerWaitMs no longer counts: a server that drops requests does
     // not stop the loading for good, and the request is made again (behind
     // those that wait) if the chunk sink still waits for that chunk. The wait
-    // is judged only once the client has taken in every frame its transport
-    // holds: an answer that came in time is never outwaited by the client's
-    // own slow frames. Each
+    // is judged only once the client has taken in every frame that came
+    // within it: an answer that came in time is never outwaited by the
+    // client's own slow frames, and frames that came later hold nothing. Each
     // time requests run out so with no answer in between, the wait doubles
     // (up to kChunkAnswerWaitMaxMs), so a server that reads nothing for long
     // gets a few such rounds, not one every kChunkAnswerWaitMs.
@@ -165,6 +165,8 @@ public:
     // Requests that ran out unanswered and wait for an answer to take, all chunks together or one chunk's.
     std::size_t chunkRequestsRunOut() const;
     std::size_t chunkRequestsRunOut(pos_t<short> chunk) const;
+    // How long a request sent now waits for its answer before it runs out.
+    std::int64_t chunkAnswerWaitMs() const { return chunkAnswerWaitMs_; }
 
 protected:
     bool sendMsg(ClientMsg id, const void* payload, int len);

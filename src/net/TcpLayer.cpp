@@ -30,7 +30,11 @@ TcpLayer::~TcpLayer()
     packets_.clear();
 }
 
-bool TcpLayer::connect(const char* host, int port) { return link_ && link_->connect(host, port); }
+bool TcpLayer::connect(const char* host, int port)
+{
+    clockMs_.store(util::steadyMillis());
+    return link_ && link_->connect(host, port);
+}
 
 bool TcpLayer::close() { return link_ && link_->close(); }
 
@@ -41,6 +45,8 @@ bool TcpLayer::linkDown() const { return !link_ || linkDown_.load(); }
 
 void TcpLayer::update()
 {
+    // Frames that come from now on came no earlier than this.
+    clockMs_.store(util::steadyMillis());
     // Events first, all of them, including those queued by the events themselves.
     for (;;) {
         std::function<void()> event;
@@ -88,7 +94,12 @@ std::size_t TcpLayer::queuedFrames() const
     return packets_.size();
 }
 
-bool TcpLayer::framesWaiting() const { return queuedFrames() != 0; }
+bool TcpLayer::framesWaitingFrom(std::int64_t beforeMs) const
+{
+    // In the order they came: the oldest tells.
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !packets_.empty() && packets_.front().heardMs < beforeMs;
+}
 
 std::size_t TcpLayer::queuedBytes() const
 {
@@ -131,7 +142,7 @@ bool TcpLayer::onReceive(const void* data, int len)
 {
     if (len < 0)
         return true;
-    Frame frame{std::unique_ptr<char[]>(new char[std::size_t(len) + 1]), len};
+    Frame frame{std::unique_ptr<char[]>(new char[std::size_t(len) + 1]), len, clockMs_.load()};
     if (len > 0)
         std::memcpy(frame.data.get(), data, std::size_t(len));
     std::lock_guard<std::mutex> lock(mutex_);

@@ -4,6 +4,7 @@
 #include "net/I_TcpLayer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -39,7 +40,7 @@ public:
     void update() override;
     bool send(const void* data, int len) override;
     bool linkDown() const override;
-    bool framesWaiting() const override;
+    bool framesWaitingFrom(std::int64_t beforeMs) const override;
 
     bool onConnected() override;
     bool onConnectFailed() override;
@@ -58,6 +59,10 @@ private:
     struct Frame {
         std::unique_ptr<char[]> data;
         int len;
+        // No later than the frame came: the program's clock as the main
+        // thread last read it for this layer (the link's thread never reads
+        // the clock, which tests may drive by hand).
+        std::int64_t heardMs;
     };
     void queueConnectOutcome(bool connected);
     static std::size_t cost(int len) { return std::size_t(len) + kFrameCost; }
@@ -70,6 +75,8 @@ private:
     bool readHeld_ = false;       // the link waits for room; guarded by mutex_
     std::deque<std::function<void()>> events_;
     std::atomic<bool> linkDown_{false};
+    // The program's clock at the start of the last update() (or connect()).
+    std::atomic<std::int64_t> clockMs_{0};
     int frameBudgetMs_ = kFrameBudgetMs;
     std::shared_ptr<I_TcpLink> link_;
 };

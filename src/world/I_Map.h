@@ -31,6 +31,11 @@ public:
     virtual bool request_move(MapInfo* window) = 0;
     // Starts a request pass regardless, asking again for every pending cell.
     virtual bool request_force(MapInfo* window) = 0;
+    // The window of a place the server put the player at: as request_move,
+    // and on a link the player was logged in on again, the first such place
+    // asks for every cell still waited for (the server may ignore requests
+    // until it has placed the player).
+    virtual bool request_placed(MapInfo* window) { return request_move(window); }
     // getCube, getChunkAt, getChunk and acquireChunk (I_ChunkSource): where
     // no chunk is loaded getCube answers one shared constant record (present,
     // type 0); writers go through the chunk (getChunkAt), under its lock. A

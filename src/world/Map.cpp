@@ -143,6 +143,22 @@ bool Map::request_force(MapInfo* window)
     return true;
 }
 
+bool Map::request_placed(MapInfo* window)
+{
+    if (!window)
+        return false;
+    if (!askAtPlacement_)
+        return request_move(window);
+    // The first place on a new link: what was asked for on the lost one, or
+    // before the server had the player again, is asked for now, all of it.
+    askAtPlacement_ = false;
+    keepOnly(*window);
+    requestBusy_ = true;
+    window_ = *window;
+    requestPass(true);
+    return true;
+}
+
 void Map::setNetClient(I_NetClient* client)
 {
     net_ = client;
@@ -161,10 +177,11 @@ void Map::setNetClient(I_NetClient* client)
 
 void Map::askAgain()
 {
-    if (pending_.empty())
-        return;
-    requestBusy_ = true;
-    requestPass(true);
+    // Not now: the server puts the player into the map again after this
+    // login, and one that reads no chunk request before it has would let
+    // these run out unanswered first. Its placement asks (request_placed),
+    // as the first placement asks on a first login.
+    askAtPlacement_ = true;
 }
 
 bool Map::hasUnasked(const MapInfo& window) const

@@ -35,6 +35,7 @@ public:
     void clearChunks() override;
     bool request_move(MapInfo* window) override;
     bool request_force(MapInfo* window) override;
+    bool request_placed(MapInfo* window) override;
     const oCube* getCube(int x, int y, int z) override;
     I_Chunk* getChunkAt(pos_t<int> cube) override;
     I_Chunk* getChunk(int cx, int cy, int cz) override;
@@ -59,7 +60,8 @@ public:
     void setCameraSource(CameraFn fn) { camera_ = std::move(fn); }
     // The client that sends the requests; default: the "NetClient" service.
     // A lost link takes the requests it carried along: once the player is
-    // logged in on the next one, every cell still waited for is asked for again.
+    // logged in on the next one and the server has placed it there, every
+    // cell still waited for is asked for again.
     void setNetClient(I_NetClient* client);
 
     // Read by tests: cells asked for and not answered yet, and whether a pass waits for them.
@@ -87,7 +89,8 @@ private:
 
     // again: the cells whose requests are on their way are asked for once more.
     void requestPass(bool again);
-    // The player is logged in on a new link: every pending cell is asked for again.
+    // The player is logged in on a new link: every pending cell is asked for
+    // again once the server has placed the player on it.
     void askAgain();
     // Whether the window has a cell of the grid that is empty and not pending.
     bool hasUnasked(const MapInfo& window) const;
@@ -123,6 +126,8 @@ private:
     // a write through it would change every unloaded position at once.
     static constexpr oCube FallbackCube{{oCube::Present, 0, 0, 0, 0}};
     bool requestBusy_ = false;
+    // Logged in on a new link, and the server has not placed the player yet.
+    bool askAtPlacement_ = false;
     std::shared_ptr<I_BaseData> factory_;
     // The render thread looks cubes up while the main thread stores and drops
     // chunks, so cells are atomic words (a plain load on x86).

@@ -123,6 +123,7 @@ void MapLayer::init()
     I_Map* map = map_;
     Vice* vice = vice_.get();
     updater_->m_context.on_new_request = [map](MapInfo* w) { return map && map->request_move(w); };
+    updater_->m_context.on_placed = [map](MapInfo* w) { return map && map->request_placed(w); };
     updater_->feed = feed_.get();
     updater_->map = map_;
     updater_->forgetChunk = [vice](I_Chunk* c) { vice->forgetChunk(c); };

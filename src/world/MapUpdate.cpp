@@ -136,7 +136,9 @@ void MapUpdate::init(int range, pos_t<int> position)
     const int side = range + 6;
     window_ = {position.x / ChunkUnits - side / 2, position.z / ChunkUnits - side / 2, side, side};
     cameraPlaced(position.x, position.z);
-    if (m_context.on_new_request)
+    if (m_context.on_placed)
+        m_context.on_placed(&window_);
+    else if (m_context.on_new_request)
         m_context.on_new_request(&window_);
 
     if (!selectorTimer_) {
@@ -406,6 +408,15 @@ void MapUpdate::unloadShown(pos_t<short> p)
         if (!far(p.x, ccx, r) && !far(p.z, ccz, r)) {
             if (!handed(p.x, p.z))
                 releaseNodes(chunk);
+            return;
+        }
+        // Off screen, but still within the request window's reach (which
+        // ends where chunks never shown are let go): its meshes go, its data
+        // stays until it lies that far too. Let go now, its cell would be
+        // asked for again at the next move of the window.
+        if (!far(p.x, ccx, r + 2) && !far(p.z, ccz, r + 2)) {
+            releaseNodes(chunk);
+            unloadCandidates_.emplace(chunkKey(p.x, p.z), p);
             return;
         }
     }

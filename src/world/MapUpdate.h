@@ -40,6 +40,9 @@ class MapUpdate {
 public:
     struct Context {
         std::function<bool(MapInfo*)> on_new_request; // the map's request_move
+        // The window of a place the server put the player at (init): the
+        // map's request_placed; on_new_request when not set.
+        std::function<bool(MapInfo*)> on_placed;
     } m_context;
 
     // What the map layer wires in.

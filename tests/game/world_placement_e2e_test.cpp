@@ -19,6 +19,8 @@
 // stands on the ground that was let go and came again; leaps land on their
 // ground, at the world's last chunks too, and a place that comes while a
 // leap waits for its ground lands the player on the placed ground's top.
+// Placed far while the server drops the place's first requests and streams
+// its heartbeat, every chunk is asked for again while the stream goes on.
 #include "app/start/StartUI.h"
 #include "net/NetClient.h"
 #include "ui/UI.h"
@@ -33,14 +35,17 @@
 #include "player/CameraEx.h"
 #include "player/LocPlayer.h"
 #include "world/I_Map.h"
+#include "core/util/high_resolution_timer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace worldgame;
@@ -599,6 +604,64 @@ TEST_F(PlacedAgainAndAgain, PlacedFarThenBackOntoGroundLetGoThePlayerStandsOnIts
         EXPECT_NEAR(float(z), eye().Z, 50.f);
     }
     EXPECT_NEAR(spawnY, eye().Y, 10.f) << "back at the spawn, standing where the player first stood";
+}
+
+// Placed 40,000 units away, the server drops the first request of every
+// chunk of the place, and streams its heartbeat at about 300 a second all
+// the while: each of those chunks is asked for again while the stream goes
+// on, and the place's ground comes. (The game's clock here moves with the
+// frames, the server's with the wall: the figures printed are told, not
+// held to a bound.)
+TEST_F(PlacedAgainAndAgain, ChunksWhoseRequestsTheServerDroppedAreAskedForAgainWhileItStreamsItsHeartbeat)
+{
+    enterTheWorld();
+    // The place's window: chunks 20..29 on both axes around chunk (25, 25).
+    ASSERT_TRUE(peer->take("deaf 20 20 29 29", nettest::kWaitMs, [this] { frame(); }));
+    ASSERT_TRUE(peer->take("link heartbeat 3", nettest::kWaitMs, [this] { frame(); }));
+    peer->command("msg 132 " + record(40050, 7000, 40050));
+
+    // When the test saw each drop and each request made again, on the game's clock.
+    std::map<std::pair<int, int>, std::int64_t> dropped, again;
+    int slowest = 0;
+    std::int64_t slowestGame = 0;
+    for (auto t0 = Clock::now(); Clock::now() - t0 < std::chrono::minutes(3);) {
+        const auto e = peer->waitFor(
+            [](const nlohmann::json& e) {
+                const std::string what = e.value("what", "");
+                return e.value("ev", "") == "served" && (what == "dropped request" || what == "asked again");
+            },
+            200, [this] { frame(); });
+        if (e) {
+            const std::pair<int, int> cell{e->value("x", -1), e->value("z", -1)};
+            if (e->value("what", "") == "dropped request") {
+                dropped[cell] = util::steadyMillis();
+            } else {
+                again[cell] = util::steadyMillis();
+                slowest = std::max(slowest, e->value("after_ms", 0));
+                if (dropped.count(cell))
+                    slowestGame = std::max(slowestGame, again[cell] - dropped[cell]);
+            }
+        }
+        // Every chunk of the place's window was asked for: its ground is there.
+        if (!dropped.empty() && again.size() == dropped.size() && layer()->isAreaReady(40050, 40050))
+            break;
+    }
+    peer->command("link heartbeat off");
+    const auto beat = peer->waitFor(
+        [](const nlohmann::json& e) { return e.value("ev", "") == "link" && e.value("what", "") == "heartbeat"; },
+        nettest::kWaitMs, [this] { frame(); });
+    ASSERT_TRUE(beat.has_value());
+    const int sent = beat->value("sent", 0), ms = std::max(1, beat->value("ms", 1));
+    std::printf("%zu chunk requests dropped, %zu asked for again, the slowest %lld ms of game time after its "
+                "drop was seen (%d ms at the server); %d heartbeats in %d ms (%d a second)\n",
+                dropped.size(), again.size(), (long long)slowestGame, slowest, sent, ms, int(sent * 1000LL / ms));
+    // The place's window: 10 x 10 chunks, 8 x 8 once the kept square narrowed for memory.
+    EXPECT_GE(dropped.size(), 64u);
+    for (const auto& d : dropped)
+        EXPECT_EQ(1u, again.count(d.first)) << "chunk " << d.first.first << "," << d.first.second
+                                             << " never asked for again";
+    EXPECT_GT(sent * 1000LL / ms, 200) << "the stream was slower than it should be";
+    EXPECT_TRUE(layer()->isAreaReady(40050, 40050)) << "the place's ground never came";
 }
 
 TEST_F(PlacedAgainAndAgain, LeapsLandOnTheirGroundTheWorldsEdgeToo)

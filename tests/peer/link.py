@@ -14,7 +14,10 @@ listens again on the same port. Events: link {what: "down"}, link {what: "up"}.
 Command "link heartbeat MS" sends the server heartbeat (message 191) every MS
 milliseconds while a client is connected, whatever else the peer does (it
 keeps talking while "serve off" answers nothing or "stall" reads nothing);
-"link heartbeat off" stops it. Command "link unread" tells how many bytes the
+"link heartbeat off" stops it (link {what: "heartbeat", sent: N, ms: MS}: the
+heartbeats sent and over how long). Command "link burst N" sends N heartbeats at
+once, as fast as the client's link takes them: link {what: "burst", frames: N}
+once they are all sent. Command "link unread" tells how many bytes the
 client sent that the peer has not read yet: link {what: "unread", bytes: N}.
 """
 
@@ -23,6 +26,7 @@ import socket
 import struct
 import termios
 import threading
+import time
 
 
 def drop_now(peer):
@@ -67,12 +71,22 @@ def heartbeat(peer, interval_ms):
         return
 
     def beat():
+        sent, start = 0, time.monotonic()
         while peer.heartbeat_run == run:
             if peer.playing():
                 peer.send_msg(191, b"")
+                sent += 1
             threading.Event().wait(interval_ms / 1000.0)
+        peer.emit({"ev": "link", "what": "heartbeat", "sent": sent,
+                   "ms": int((time.monotonic() - start) * 1000)})
 
     threading.Thread(target=beat, daemon=True).start()
+
+
+def burst(peer, count):
+    body = struct.pack("<Bi", 191, 0)
+    peer.send_bytes((struct.pack("<I", len(body)) + body) * count)
+    peer.emit({"ev": "link", "what": "burst", "frames": count})
 
 
 def unread(peer):
@@ -94,6 +108,9 @@ def command(peer, args):
     if args and args[0] == "unread":
         unread(peer)
         return
+    if args and args[0] == "burst" and len(args) > 1:
+        burst(peer, int(args[1]))
+        return
     if args and args[0] == "down":
         go_down(peer)
         return
@@ -101,7 +118,7 @@ def command(peer, args):
         come_up(peer)
         return
     if not args or args[0] != "drop":
-        raise ValueError("link drop [MS] | link down | link up | link heartbeat MS|off | link unread")
+        raise ValueError("link drop [MS] | link down | link up | link heartbeat MS|off | link burst N | link unread")
     delay_ms = int(args[1]) if len(args) > 1 else 0
     if delay_ms <= 0:
         drop_now(peer)

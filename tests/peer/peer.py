@@ -102,7 +102,12 @@ Commands:
   link down | link up   drop the link and refuse connects, until listening again (link.py)
   link heartbeat MS|off | link unread   the server heartbeat (191) every MS ms; the
                    client's bytes not read yet (link.py)
+  link burst N     N heartbeats at once (link.py)
   absent CX CZ     with --serve the next request for that chunk is answered "no chunk" (130)
+  deaf X0 Z0 X1 Z1 | deaf off   with --serve the first request of each chunk in that
+                   rectangle (chunk coordinates, edges included) is read and dropped
+                   (served {what: "dropped request", x, z}); a later one is answered
+                   (served {what: "asked again", x, z, after_ms}: the time since the drop)
   chunk CX CZ      send that chunk of the world (129), asked for or not
   say ... | sync KEY VALUE   a chat line on a channel, a property sync (chat.py)
   family ...       the client's player, applicants, members and posts of its family (family.py)
@@ -142,6 +147,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 import zlib
 
 from bag import Bag
@@ -873,6 +879,8 @@ class Peer:
         self.listener.listen(4)
         self.serve = args.serve
         self.absent = set()  # chunks whose next request is answered "no chunk"
+        self.deaf = None  # (x0, z0, x1, z1): the first request of each chunk there is dropped
+        self.deaf_dropped = {}  # chunk -> when its request was dropped (monotonic s)
         self.send_lock = threading.Lock()  # one frame at a time from every thread
         self.refuse_version = args.refuse_version
         self.refuse_reconnect = args.refuse_reconnect
@@ -1158,6 +1166,8 @@ class Peer:
             self.life.hit(fields.get("id"))
         elif msg_id == 7 and not ev.get("short"):
             self.life.moved(fields)
+        elif msg_id == 2 and not ev.get("short") and self.drops_request(fields):
+            pass
         elif msg_id == 2 and not ev.get("short"):
             cx, cy, cz = fields["x"], fields["y"], fields["z"]
             if (cx, cz) in self.absent:
@@ -1222,6 +1232,27 @@ class Peer:
         # After the quests, which count the used item from its cell.
         if self.eating:
             self.eating.answer(ev)
+
+    def drops_request(self, fields):
+        """With "deaf": the first request of a chunk in the rectangle is read
+        and never answered (a server that drops requests); a later one is
+        answered, and told with the time since the drop."""
+        if not self.deaf:
+            return False
+        cx, cz = fields["x"], fields["z"]
+        x0, z0, x1, z1 = self.deaf
+        if not (x0 <= cx <= x1 and z0 <= cz <= z1):
+            return False
+        dropped = self.deaf_dropped.get((cx, cz))
+        if dropped is None:
+            self.deaf_dropped[(cx, cz)] = time.monotonic()
+            self.emit({"ev": "served", "what": "dropped request", "x": cx, "z": cz})
+            return True
+        if dropped > 0:
+            self.deaf_dropped[(cx, cz)] = 0  # told once
+            self.emit({"ev": "served", "what": "asked again", "x": cx, "z": cz,
+                       "after_ms": int((time.monotonic() - dropped) * 1000)})
+        return False
 
     def grant_coins(self, amount, quiet=False):
         """Coins the game server gives (a reward): the store keeps the balance,
@@ -1443,6 +1474,12 @@ class Peer:
                 self.publisher.command(args)
             elif cmd == "middleware" and self.middleware and args:
                 self.middleware.command(args)
+            elif cmd == "deaf" and args == ["off"]:
+                self.deaf = None
+                self.deaf_dropped = {}
+            elif cmd == "deaf" and len(args) == 4:
+                self.deaf = tuple(int(a) for a in args)
+                self.deaf_dropped = {}
             elif cmd == "absent" and len(args) == 2:
                 self.absent.add((int(args[0]), int(args[1])))
             elif cmd == "chunk" and len(args) == 2:

@@ -212,7 +212,7 @@ public:
         return sent;
     }
     bool linkDown() const override { return inner_->linkDown(); }
-    bool framesWaiting() const override { return inner_->framesWaiting(); }
+    bool framesWaitingFrom(std::int64_t beforeMs) const override { return inner_->framesWaitingFrom(beforeMs); }
     void clearCallbacks() override
     {
         I_TcpLayer::clearCallbacks();

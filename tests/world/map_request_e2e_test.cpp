@@ -336,3 +336,39 @@ TEST_F(Requests, AnswersThatCameInTimeAnswerTheirRequestsHoweverLateThePumpTakes
     EXPECT_EQ(0u, client.chunkRequestsRunOut());
     EXPECT_EQ(0u, client.chunkRequestsInFlight());
 }
+
+// The server drops a place's requests, then sends frames faster than the
+// client takes them in (its heartbeat, in bursts). The frames that came
+// within the requests' wait are taken in, and the requests run out and are
+// asked for again at once, though the frames that came after still wait.
+TEST_F(Requests, ADroppedRequestIsAskedForAgainOnceWhatCameWithinItsWaitIsTakenInHoweverMuchCameAfter)
+{
+    client.chunkSink = &map;
+    cameraAtChunk(201, 201);
+    MapInfo w{200, 200, 4, 4};
+    ASSERT_TRUE(map.request_move(&w));
+    const std::vector<Cell> sent = requests(); // the peer answers none
+    ASSERT_EQ(square(200, 200, 4, 4), asSet(sent));
+
+    // Within the wait: more frames than one pump takes in.
+    const std::size_t within = TcpLayer::kFramesPerUpdate + 10;
+    peer.command("link burst " + std::to_string(within));
+    ASSERT_TRUE(pumpUntil([&] { return client.framesReceived() == within; }, [] {})) << client.framesReceived();
+    clock.advanceMs(NetClient::kChunkAnswerWaitMs);
+    client.update();
+    EXPECT_EQ(within - TcpLayer::kFramesPerUpdate, client.framesReceived());
+    EXPECT_EQ(0u, client.chunkRequestsRunOut()) << "frames that came within the wait still wait unread";
+
+    // After the wait: many more, then one pump takes in the last of those before.
+    const std::size_t after = 2000;
+    peer.command("link burst " + std::to_string(after));
+    ASSERT_TRUE(pumpUntil([&] { return client.framesReceived() == within - TcpLayer::kFramesPerUpdate + after; },
+                          [] {}))
+        << client.framesReceived();
+    client.update();
+    EXPECT_EQ(sent.size(), client.chunkRequestsRunOut());
+    const std::size_t unread = client.framesReceived();
+    EXPECT_GT(unread, after - 2 * TcpLayer::kFramesPerUpdate) << "the frames that came after the wait";
+    std::vector<Cell> again = requests();
+    EXPECT_EQ(square(200, 200, 4, 4), asSet(again)) << "asked for again while " << unread << " later frames waited";
+}

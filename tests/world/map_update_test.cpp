@@ -241,30 +241,30 @@ TEST_F(Updater, ShownChunksOutOfRangeAreUnloadedAndReleasedLater)
 {
     engine.block.threadedRender = true;
     start(20, 20);
-    load(24, 20); // 4 chunks away along x: beyond radius 3
+    load(26, 20); // 6 chunks away along x: beyond radius 3 + 2, the window's reach
     load(23, 20); // 3 away: stays
-    load(20, 26); // will be 6 away
-    up.markShown({24, 0, 20});
+    load(20, 27); // will be 6 away
+    up.markShown({26, 0, 20});
     up.markShown({23, 0, 20});
-    up.markShown({20, 0, 26});
-    I_Chunk* four = map.getChunk(24, 0, 20);
+    up.markShown({20, 0, 27});
+    I_Chunk* six = map.getChunk(26, 0, 20);
     const int live = Chunk::liveCount();
 
     up.map_update2();
-    EXPECT_FALSE(up.isChunkShown({24, 0, 20}));
+    EXPECT_FALSE(up.isChunkShown({26, 0, 20}));
     EXPECT_TRUE(up.isChunkShown({23, 0, 20}));
     ASSERT_EQ(2u, engine.tasks.size()) << "unloading runs as a main-thread task";
-    EXPECT_NE(nullptr, map.getChunk(24, 0, 20));
+    EXPECT_NE(nullptr, map.getChunk(26, 0, 20));
     engine.runTasks();
-    EXPECT_EQ(nullptr, map.getChunk(24, 0, 20)) << "the cell can be asked for again";
-    EXPECT_EQ(nullptr, map.getChunk(20, 0, 26));
+    EXPECT_EQ(nullptr, map.getChunk(26, 0, 20)) << "the cell can be asked for again";
+    EXPECT_EQ(nullptr, map.getChunk(20, 0, 27));
     EXPECT_EQ(2u, up.releaseQueueSize());
     EXPECT_EQ(live, Chunk::liveCount()) << "the render thread may still hold them";
-    EXPECT_NE(forgotten.end(), std::find(forgotten.begin(), forgotten.end(), four));
+    EXPECT_NE(forgotten.end(), std::find(forgotten.begin(), forgotten.end(), six));
     EXPECT_NE(render.selectorsRemoved.end(),
-              std::find(render.selectorsRemoved.begin(), render.selectorsRemoved.end(), four));
+              std::find(render.selectorsRemoved.begin(), render.selectorsRemoved.end(), six));
 
-    // Camera moves so that (24, 20) is 3 away and (20, 26) is 6 away (beyond radius + 2).
+    // Camera moves so that (26, 20) is 5 away and (20, 27) is 7 away (beyond radius + 2).
     cameraAtChunk(21, 20);
     frame();
     EXPECT_EQ(live - 1, Chunk::liveCount()) << "the far one goes at the next tick";
@@ -275,6 +275,7 @@ TEST_F(Updater, ShownChunksOutOfRangeAreUnloadedAndReleasedLater)
     EXPECT_EQ(live - 2, Chunk::liveCount()) << "after 10 s it goes too";
     EXPECT_EQ(0u, up.releaseQueueSize());
 }
+
 
 namespace {
 
@@ -311,7 +312,7 @@ TEST_F(Updater, UnloadedChunksLetGoOfTheirMeshNodes)
     PlainNode* shown[2] = {attachNode(behind), attachNode(behind)};
     PlainNode* kept = attachNode(map.getChunk(21, 0, 20));
 
-    cameraAtChunk(19, 20);
+    cameraAtChunk(18, 20); // 6 chunks from (24, 20): beyond the request window's reach
     up.map_update2();
     engine.runTasks();
     ASSERT_EQ(1u, up.releaseQueueSize());
@@ -330,6 +331,42 @@ TEST_F(Updater, UnloadedChunksLetGoOfTheirMeshNodes)
     EXPECT_EQ(1, kept->getReferenceCount()) << "a node of a chunk let go of by clear stays in memory";
     for (PlainNode* n : {shown[0], shown[1], late, kept})
         n->drop();
+}
+
+// Walked away from, a chunk leaves the screen 4 chunks behind, but the
+// request window reaches 5: its data stays (the window's next move would ask
+// for it again), its meshes go, and it is let go once it lies beyond.
+TEST_F(Updater, AShownChunkLeftBehindKeepsItsDataWhileTheWindowReachesIt)
+{
+    engine.block.threadedRender = true;
+    std::vector<irr::scene::ISceneNode*> hidden;
+    up.hideNode = [&hidden](irr::scene::ISceneNode* n) { hidden.push_back(n); };
+    start(20, 20);
+    for (int x : {15, 16})
+        load(x, 20);
+    up.markShown({15, 0, 20});
+    up.markShown({16, 0, 20});
+    PlainNode* node = attachNode(map.getChunk(16, 0, 20));
+
+    for (int ccx : {20, 21}) { // 4 then 5 chunks ahead of (16, 20), 5 then 6 of (15, 20)
+        cameraAtChunk(ccx, 20);
+        up.map_update2();
+        engine.runTasks();
+        frame();
+        EXPECT_NE(nullptr, map.getChunk(16, 0, 20)) << "the window reaches it from " << ccx;
+        EXPECT_FALSE(up.isChunkShown({16, 0, 20}));
+    }
+    EXPECT_EQ(nullptr, map.getChunk(15, 0, 20)) << "beyond the window's reach";
+    EXPECT_NE(hidden.end(), std::find(hidden.begin(), hidden.end(), node)) << "its meshes left the scene";
+    EXPECT_EQ(0, map.getChunk(16, 0, 20)->nodeCount());
+
+    cameraAtChunk(22, 20);
+    frame();
+    up.map_update2();
+    engine.runTasks();
+    EXPECT_EQ(nullptr, map.getChunk(16, 0, 20)) << "6 behind: let go";
+    EXPECT_EQ(1, node->getReferenceCount());
+    node->drop();
 }
 
 TEST_F(Updater, AChunkBackInTheKeptSquareBeforeItsUnloadingRanKeepsItsDataAndIsHandedAgain)

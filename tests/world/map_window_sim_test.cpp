@@ -5,17 +5,20 @@
 // "no chunk" (past the world's edge, or wrongly, its chunk following later
 // unasked), sends chunks nobody asked for, drops requests, or loses the link
 // (unreachable for a while, then the client's reconnection and relogin, and
-// the server places the player again); and the client's own frames are held
-// up for a while, the server reading and answering on meanwhile, so that its
-// answers wait in the link for the client's pumps, which take in 20 words
-// each. Random sequences of placements,
+// the server places the player again, a while after the map entry, reading
+// no chunk request until it has); the server streams words that are not
+// about chunks (its heartbeat) faster than the client's pumps take words in;
+// and the client's own frames are held up for a while, the server reading
+// and answering on meanwhile, so that its answers wait in the link for the
+// client's pumps, which take in 20 words each. Random sequences of placements,
 // leaps and gotos and of the server's moods are checked after every step:
 //   - every cell of the current window is loaded, marked "no chunk" or pending;
 //   - every pending cell is on its way to the server, waits in the client to
 //     be sent as soon as there is room, or has arrived and waits for its
 //     store; from a link's loss until the player is logged in on the next,
 //     what was on its way is lost, and then every pending cell is asked for
-//     again;
+//     again once the server has placed the player on the new link: none
+//     waits on a request the server read before it had;
 //   - once the current window's first request has left, no request for a
 //     cell outside it leaves;
 //   - a request leaves only for a cell the map waits for: pending, nothing
@@ -26,6 +29,9 @@
 //   - nor while a word for it that the server sent within that wait still
 //     waits in the link for the client's pump, however long ago the request
 //     left (the server answered in time; the client has not read it yet);
+//   - yet a request whose wait has passed, with no word back for its cell,
+//     no longer counts as on its way once every word the server sent within
+//     that wait was taken in, however many it sent after;
 //   - no more than the bound of requests are on their way, as the client
 //     counts them and as the server sees those sent within the answer wait
 //     and not yet answered (the server answers a cell's requests in the
@@ -34,7 +40,9 @@
 //     cell (on its way or run out) is, in the client's eyes, that request's
 //     answer, and the server's answer to it later takes another request's
 //     place in turn; so for each cell the server counts as many fewer
-//     requests as such chunks reached the client on the link. How far past
+//     requests as such chunks reached the client, until a word of the
+//     server's for the cell reaches the client while it counts no request
+//     for it, or the server holds none and has none on its way. How far past
 //     the bound the server's count goes through them is measured and told
 //     (the long run's "excess");
 // and at the end, once the server reads and answers everything, every cell
@@ -140,7 +148,12 @@ struct ModelServer {
     // again from reachableAtMs.
     int link = 0;
     std::int64_t reachableAtMs = 0;
-    bool placeDue = false; // the player entered the map again: the server places it
+    bool placeDue = false;        // the player entered the map again: the server places it at placeAtMs
+    std::int64_t placeAtMs = 0;
+    bool placed = true;           // the server has placed the player on this link
+    std::set<Cell> deafTo;        // cells whose last request the server read before it placed the player
+    std::int64_t streamUntilMs = 0; // the server streams its heartbeat until then,
+    int streamPerSlice = 0;         // so many words in each slice
     std::deque<Request> unread;                // sent by the client, not read yet
     std::vector<Request> held;                 // read, answer due later or never
     std::deque<Word> toClient;                 // on their way to the client
@@ -186,6 +199,14 @@ struct ModelServer {
         while (reading && !unread.empty()) {
             Request r = unread.front();
             unread.pop_front();
+            if (!placed) {
+                // The player is not in a map of this link yet: nothing to answer from.
+                r.dropped = true;
+                held.push_back(r);
+                deafTo.insert(r.cell);
+                continue;
+            }
+            deafTo.erase(r.cell);
             switch (mood) {
             case Mood::Answers:
                 send(r.cell, truth(r.cell), false);
@@ -229,6 +250,14 @@ struct ModelServer {
             it = due.erase(it);
         }
     }
+    // Words that are not about a chunk, while the stream lasts.
+    void stream(std::int64_t now)
+    {
+        if (now >= streamUntilMs)
+            return;
+        for (int n = 0; n < streamPerSlice; ++n)
+            toClient.push_back({kNoCell, frameBody(191, ""), false, false, now});
+    }
     // The link breaks: what it carried either way is gone, and so is what
     // the server held for it.
     void loseLink(std::int64_t now, std::int64_t downMs)
@@ -238,6 +267,8 @@ struct ModelServer {
         unread.clear();
         held.clear();
         placeDue = false;
+        placed = false;
+        deafTo.clear();
         // Late answers go with the link; the server's own later word on a
         // chunk it wrongly said it had not comes all the same, on the next,
         // also where it was already on its way over this one.
@@ -251,18 +282,22 @@ struct ModelServer {
     // relogin and the map entry after it.
     void control(const unsigned char* b, int len)
     {
+        const std::int64_t now = util::steadyMillis();
         if (b[0] == 29) {
             const std::int32_t ok = 0;
-            toClient.push_back({kNoCell, frameBody(29, std::string(reinterpret_cast<const char*>(&ok), 4)), false});
+            toClient.push_back({kNoCell, frameBody(29, std::string(reinterpret_cast<const char*>(&ok), 4)), false, false, now});
             return;
         }
         if (b[0] != 21)
             return;
         const std::string body(reinterpret_cast<const char*>(b), std::size_t(len));
         if (body.find(utf16("\"relogin\"")) != std::string::npos)
-            toClient.push_back({kNoCell, frameBody(160, utf16("{\"cmdType\":\"isLogined\",\"context\":\"\"}") + std::string(2, '\0')), false});
-        else if (body.find(utf16("\"EnterMap\"")) != std::string::npos)
+            toClient.push_back({kNoCell, frameBody(160, utf16("{\"cmdType\":\"isLogined\",\"context\":\"\"}") + std::string(2, '\0')), false, false, now});
+        else if (body.find(utf16("\"EnterMap\"")) != std::string::npos) {
+            // The map is made ready first: the player is placed a while later.
             placeDue = true;
+            placeAtMs = now + 200 + std::int64_t((*rng)() % 3000);
+        }
     }
 };
 
@@ -339,8 +374,12 @@ public:
         return true;
     }
     bool linkDown() const override { return connected_ && !up(); }
-    // What the server sent waits here until the client's pump takes it in.
-    bool framesWaiting() const override { return up() && !g_server->toClient.empty(); }
+    // What the server sent waits here until the client's pump takes it in;
+    // the server sends in order of time.
+    bool framesWaitingFrom(std::int64_t beforeMs) const override
+    {
+        return up() && !g_server->toClient.empty() && g_server->toClient.front().atMs < beforeMs;
+    }
 
 private:
     bool up() const { return connected_ && g_server && link_ == g_server->link; }
@@ -354,7 +393,7 @@ void freeModelLink(void* p) { delete static_cast<I_TcpLayer*>(p); }
 
 struct Findings {
     int sequences = 0, steps = 0, placements = 0, leaps = 0, gotos = 0, stalls = 0, losses = 0, holdUps = 0,
-        requests = 0;
+        streams = 0, requests = 0;
     int pastWait = 0;    // answers the server sent later than the client's first wait
     int runOut = 0;      // requests that ran out unanswered, at the end of each sequence, summed
     int unaskedTaken = 0; // checks at which the server held requests answered in the client's eyes by an unasked chunk
@@ -377,14 +416,14 @@ public:
         client_->start("model", 1);
         client_->update();
         client_->chunkSink = &map_;
-        // Ahead of the map's: the pass after a relogin is a forced one.
+        // The pass after a relogin is a forced one, made at the server's placement.
         client_->regLinkEvent([this](I_NetClient::LinkEvent e) {
-            if (e == I_NetClient::LinkEvent::Lost || e == I_NetClient::LinkEvent::Replaced)
+            if (e == I_NetClient::LinkEvent::Lost || e == I_NetClient::LinkEvent::Replaced) {
                 loggedIn_ = false;
-            if (e == I_NetClient::LinkEvent::LoggedIn) {
-                loggedIn_ = true;
-                lastForcedMs_ = now();
+                movedBeforePlacement_ = false;
             }
+            if (e == I_NetClient::LinkEvent::LoggedIn)
+                relogged_ = true;
         });
         map_.setNetClient(client_.get());
         map_.setCameraSource([this](float& x, float& y, float& z) {
@@ -404,6 +443,10 @@ public:
         updater_.m_context.on_new_request = [this](MapInfo* w) {
             nowAsking(*w);
             return map_.request_move(w);
+        };
+        updater_.m_context.on_placed = [this](MapInfo* w) {
+            nowAsking(*w);
+            return map_.request_placed(w);
         };
     }
     ~WindowSimulation()
@@ -469,6 +512,7 @@ private:
     }
     void onRequest(Cell c)
     {
+
         ++requests_;
         const std::int64_t t = now();
         if (fault_.empty()) {
@@ -501,8 +545,15 @@ private:
         // counts a request for (on its way or run out) is that request's
         // answer in its eyes.
         const pos_t<short> p{short(w.cell.first), 0, short(w.cell.second)};
-        if (w.unasked && (client_->chunkRequestOnItsWay(p) || client_->chunkRequestsRunOut(p) > 0))
+        const bool counted = client_->chunkRequestOnItsWay(p) || client_->chunkRequestsRunOut(p) > 0;
+        if (w.unasked && counted)
             ++unaskedTaken_[w.cell];
+        // An answer of the server's that lands on no request the client
+        // counts ends the crossing: the server holds one request fewer past
+        // the client's count.
+        auto taken = unaskedTaken_.find(w.cell);
+        if (!w.unasked && !counted && taken != unaskedTaken_.end() && --taken->second == 0)
+            unaskedTaken_.erase(taken);
     }
     static std::string show(Cell c) { return "(" + std::to_string(c.first) + "," + std::to_string(c.second) + ")"; }
 
@@ -515,11 +566,27 @@ private:
         updater_.init(kRange, {at.first, 7000, at.second});
         last_ = "placed at " + std::to_string(at.first) + "," + std::to_string(at.second);
     }
+    // The server puts the player there: on a link logged in again, the
+    // first such place is the map's forced pass.
+    void serverPlaces(std::pair<int, int> at)
+    {
+        server_.placeDue = false;
+        server_.placed = true;
+        placedAtMs_ = now();
+        if (relogged_) {
+            relogged_ = false;
+            loggedIn_ = true;
+            lastForcedMs_ = now();
+        }
+        place(at);
+    }
     // A leap (the old map cleared first) or a goto: the map layer loads the
     // 5 x 5 square around the target, and the updater moves the window with
     // every tick until the load ends.
     void leap(std::pair<int, int> at, bool clear)
     {
+        if (!loggedIn_)
+            movedBeforePlacement_ = true;
         ++(clear ? f_->leaps : f_->gotos);
         if (clear) {
             updater_.clear();
@@ -555,11 +622,11 @@ private:
             clock.advanceMs(kSliceMs);
             server_.read(now());
             server_.release(now(), false);
+            server_.stream(now());
             client_->update();
-            if (server_.placeDue) {
-                server_.placeDue = false;
+            if (server_.placeDue && now() >= server_.placeAtMs) {
                 const std::string was = last_;
-                place({int(camX_), int(camZ_)});
+                serverPlaces({int(camX_), int(camZ_)});
                 last_ = was + ", placed again";
             }
             timers.update();
@@ -575,13 +642,13 @@ private:
     void step()
     {
         const bool up = client_->linkState() == NetClient::LinkState::Connected;
-        switch (pick(12)) {
+        switch (pick(14)) {
         case 0:
         case 1:
         case 2:
             // The server places the player only over a link; without one the player's goto moves it.
             if (up)
-                place(randomPlace());
+                serverPlaces(randomPlace());
             else
                 leap(randomPlace(), false);
             pass(pick(3) * 500);
@@ -623,9 +690,25 @@ private:
                 clock.advanceMs(kSliceMs);
                 server_.read(now());
                 server_.release(now(), false);
+                server_.stream(now());
             }
             ++f_->holdUps;
             last_ = "the client held up for " + std::to_string(ms) + " ms";
+            pass(kSliceMs);
+            break;
+        }
+        case 10:
+        case 11: {
+            // The server streams its heartbeat faster than the client's pumps
+            // take words in, often dropping what it reads meanwhile.
+            const int seconds = 10 + pick(51);
+            server_.streamUntilMs = now() + seconds * 1000;
+            server_.streamPerSlice = 21 + pick(10);
+            if (pick(2) == 0)
+                server_.mood = Mood::Drops;
+            ++f_->streams;
+            last_ = "the server streams " + std::to_string(server_.streamPerSlice * 10) + " words a second for " +
+                    std::to_string(seconds) + " s" + (server_.mood == Mood::Drops ? ", dropping requests" : "");
             pass(kSliceMs);
             break;
         }
@@ -663,6 +746,36 @@ private:
                     return;
                 }
             }
+        // Once the server has placed the player, no cell of the window waits
+        // on a request it read before: but for a leap or goto of the player's
+        // own between the link's loss and the placement, whose requests
+        // may hold every place on their way until they run out.
+        if (loggedIn_ && server_.placed && now() - placedAtMs_ >= kSliceMs && !movedBeforePlacement_)
+            for (const Cell& c : server_.deafTo)
+                if (inCurrent(c) && map_.isPending(c.first, c.second) && !map_.awaitsStore(c.first, c.second) &&
+                    !waiting(c) &&
+                    std::none_of(server_.unread.begin(), server_.unread.end(),
+                                 [&](const ModelServer::Request& r) { return r.cell == c; })) {
+                    fault_ = "cell " + show(c) + " waits on a request the server read before it placed the player, " +
+                             std::to_string(now() - placedAtMs_) + " ms after the placement, at " + when;
+                    return;
+                }
+        // A request whose wait has passed with no word back for its cell no
+        // longer counts once every word sent within the wait was taken in.
+        const std::int64_t wait = client_->chunkAnswerWaitMs();
+        for (const auto& sent : lastSent_) {
+            const Cell c = sent.first;
+            auto heard = heard_.find(c);
+            if (now() - sent.second < wait || (heard != heard_.end() && heard->second >= sent.second) ||
+                (!server_.toClient.empty() && server_.toClient.front().atMs < sent.second + wait) ||
+                !client_->chunkRequestOnItsWay({short(c.first), 0, short(c.second)}))
+                continue;
+            fault_ = "the request for cell " + show(c) + " still counts " + std::to_string(now() - sent.second) +
+                     " ms after it left, its wait " + std::to_string(wait) + " ms, with no word back and every word "
+                     "the server sent within the wait taken in (" + std::to_string(server_.toClient.size()) +
+                     " later words unread), at " + when;
+            return;
+        }
         MapInfo area;
         map_.getRequestArea(&area);
         if (area.x != w.x || area.z != w.z || area.width != w.width || area.depth != w.depth) {
@@ -675,10 +788,19 @@ private:
         }
         // The server's count: requests it holds, sent within the answer wait.
         // As many of a cell's as unasked chunks the client took for an answer
-        // are counted apart.
+        // are counted apart, until the server holds none for the cell and has
+        // no word for it on its way.
+        const std::vector<ModelServer::Request> held = server_.outstanding();
+        for (auto it = unaskedTaken_.begin(); it != unaskedTaken_.end();) {
+            const Cell c = it->first;
+            const bool holds = std::any_of(held.begin(), held.end(), [&](const ModelServer::Request& r) { return r.cell == c; }) ||
+                               std::any_of(server_.toClient.begin(), server_.toClient.end(),
+                                           [&](const ModelServer::Word& w) { return w.cell == c; });
+            it = holds ? std::next(it) : unaskedTaken_.erase(it);
+        }
         std::size_t recent = 0, unaskedTaken = 0;
         std::map<Cell, int> taken;
-        for (const auto& r : server_.outstanding()) {
+        for (const auto& r : held) {
             if (now() - r.sentMs >= NetClient::kChunkAnswerWaitMs)
                 continue;
             auto u = unaskedTaken_.find(r.cell);
@@ -714,6 +836,7 @@ private:
         server_.reading = true;
         server_.mood = Mood::Answers;
         server_.reachableAtMs = 0;
+        server_.streamUntilMs = 0;
         server_.release(now(), true);
         last_ = "the server answers";
         // Up to a few of the client's answer waits: a request the server
@@ -760,9 +883,12 @@ private:
     std::map<Cell, std::int64_t> heard_;        // the last word for each cell the client received
     std::map<Cell, int> unaskedTaken_;          // unasked chunks the client took for an answer, by cell, on this link
     std::int64_t lastForcedMs_ = -1;            // the last leap's or goto's forced pass, or relogin's
-    bool loggedIn_ = true;                      // the first link needs no login here
+    bool loggedIn_ = true;                      // logged in and placed (the first link needs no login here)
+    bool relogged_ = false;                     // logged in again, not placed yet
+    bool movedBeforePlacement_ = false;         // a leap or goto came between the loss and the placement
     int requests_ = 0;
     int renderMs_ = 0;
+    std::int64_t placedAtMs_ = 0;               // the server's last placement
     std::string fault_, last_;
 };
 
@@ -771,7 +897,7 @@ std::string summary(const Findings& f)
     std::ostringstream s;
     s << f.sequences << " sequences, " << f.steps << " steps (" << f.placements << " placements, " << f.leaps
       << " leaps, " << f.gotos << " gotos, " << f.stalls << " stalls, " << f.losses << " link losses, " << f.holdUps
-      << " client hold-ups), "
+      << " client hold-ups, " << f.streams << " streams), "
       << f.requests << " chunk requests, " << f.pastWait << " answers later than the first wait, " << f.runOut
       << " requests left run out; unasked chunks taken as answers at " << f.unaskedTaken
       << " checks, the server's excess over the bound through them at most " << f.excess << "; "
@@ -785,9 +911,14 @@ std::string summary(const Findings& f)
 
 TEST(MapWindowSimulation, TheCurrentPlacesCellsAreAlwaysAskedForAndArriveOnceTheServerAnswers)
 {
+    // Seeds and lengths chosen so that each of the mends fails at least two.
+    const struct {
+        unsigned seed;
+        int steps;
+    } runs[] = {{1, 40}, {2, 40}, {3, 40}, {5, 40}, {8, 40}, {10, 40}, {17, 40}, {18, 40}, {19, 60}, {143, 40}, {239, 40}};
     Findings f;
-    for (unsigned seed : {1u, 2u, 3u, 4u, 5u})
-        WindowSimulation(seed).run(40, f);
+    for (const auto& r : runs)
+        WindowSimulation(r.seed).run(r.steps, f);
     EXPECT_TRUE(f.faults.empty()) << summary(f);
 }
 

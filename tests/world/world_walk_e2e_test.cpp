@@ -283,7 +283,7 @@ TEST(WorldWalkE2e, NoChunkIsAskedForTwiceOnAWalkOrWhileStandingAgainstAWall)
                 w.client.requests - requests, w.chunksReceived - received, live, Chunk::liveCount(), startMb, endMb);
 
     const auto wait = std::chrono::milliseconds(NetClient::kChunkAnswerWaitMs);
-    int late = 0;
+    int late = 0, askedAgain = 0;
     for (const auto& [cell, sent] : w.client.sentAt) {
         const std::string name = std::to_string(cell.first) + "," + std::to_string(cell.second);
         int again = 0;
@@ -294,18 +294,20 @@ TEST(WorldWalkE2e, NoChunkIsAskedForTwiceOnAWalkOrWhileStandingAgainstAWall)
             const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(sent[i] - sent[i - 1]);
             EXPECT_TRUE(word || after >= wait)
                 << "chunk " << name << " asked for again " << after.count() << " ms after its request, with no word back";
-            if (!word && after >= wait)
+            if (!word && after >= wait) {
                 ++late;
-            else
+            } else {
                 ++again;
+                ++askedAgain;
+            }
         }
         if (!sent.empty() && sent.front() >= walkStart && sent.front() < standStart)
             ++again; // first asked for on the walk
         EXPECT_LE(again, 1) << "chunk " << name << " asked for again on the walk";
     }
-    if (late)
-        std::printf("%d chunks asked for again on the walk after their requests went unanswered for the whole wait\n",
-                    late);
+    std::printf("on the walk: %d chunks asked for again after an answer, %d after their requests went unanswered "
+                "for the whole wait\n",
+                askedAgain, late);
     EXPECT_EQ(0, w.client.requests - requests) << "chunks asked for while standing";
     EXPECT_LE(Chunk::liveCount(), live) << "chunks pile up while standing";
     EXPECT_LE(endMb, startMb + 64) << "the resident size grows while standing";
