@@ -190,8 +190,9 @@ TEST_P(HudOverlap, TheGuideCardLiesBesideTheTaskAndPositionLines)
 
 // In a territory the side bar holds eight buttons. Where that leaves the
 // card too little room beside the left column's texts (a small screen, the
-// English task line), it lies whole below the side bar, unfolded or not:
-// its words near their design size, over nothing the player reads.
+// English task line), it lies whole below the side bar, unfolded or not,
+// left of the flight buttons: its words near their design size, over
+// nothing the player reads or touches.
 TEST_P(HudOverlap, TheGuideCardKeepsItsSizeBesideASideBarOfEightButtons)
 {
     UI ui;
@@ -220,8 +221,10 @@ TEST_P(HudOverlap, TheGuideCardKeepsItsSizeBesideASideBarOfEightButtons)
     std::vector<UIButton*> bar = side->topButtons();
     bar.insert(bar.end(), side->moreButtons().begin(), side->moreButtons().end());
     bar.push_back(side->returnButton());
+    bar.insert(bar.end(), {side->flyUpButton(), side->flyDownButton(), side->jumpButton()});
     for (UIButton* b : bar)
-        EXPECT_FALSE(meet(c, b->getImage()->getAbsoluteRect())) << "the card under the side bar, unfolded or not";
+        EXPECT_FALSE(meet(c, b->getImage()->getAbsoluteRect()))
+            << "the card under the side bar (unfolded or not) or the flight and jump buttons";
     EXPECT_GE(c.x1, ui.task()->lineRight()) << "the card over the task line";
     if (Avatar* a = ui.avatar())
         if (I_Text* coords = a->coordsLabel(); coords && coords->guiElement()->isVisible())
