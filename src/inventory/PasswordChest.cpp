@@ -120,9 +120,12 @@ void crossBox::createLists(float sx, float sy, int chestCells)
     const float xs = float(lv(L"CItemXSpacing")) - 2 * sx, ys = float(lv(L"CItemYSpacing")) + 2 * sy;
     const int a = int(10 * sx + 4 * (xs + float(cellW)));
     // The two lists side by side from the preview's corner, moved left as
-    // far as it takes for the chest's last column to stay on the frame.
+    // far as it takes for the chest's last column to stay inside the frame,
+    // clear of its edge (the picture's rim and rounded corners, 20 of its
+    // 1280 design pixels).
     const int frameW = frameRect.x2 - frameRect.x1;
-    const int x0 = frameW > 0 ? std::max(0, std::min(lv(L"CPreviewBGX"), frameW - 2 * a)) : lv(L"CPreviewBGX");
+    const int rim = frameW * 20 / 1280;
+    const int x0 = frameW > 0 ? std::max(rim, std::min(lv(L"CPreviewBGX"), frameW - rim - 2 * a)) : lv(L"CPreviewBGX");
     const int top = lv(L"CPreviewBGY") + 20;
     const int bottom = top + int(4 * (ys + float(cellH)));
     const Pos2d margin{lv(L"BagItemWSubItemSize"), lv(L"BagItemHSubItemSize")};

@@ -871,6 +871,33 @@ I_Text* Family::addTextAt(const std::wstring& text, const Rect2D& screenRect, I_
     return t;
 }
 
+void Family::addPlayerColumns(Row& row, const family::FamilyMember& m, const wchar_t* postKey,
+                              const int (&columns)[8], std::vector<I_Text*>& shortOnes)
+{
+    // Each column's words within it, in smaller type where needed (the type
+    // stays while the columns narrow with the screen).
+    auto column = [&](const std::wstring& text, int i) {
+        return row.button->addFittedText(text.c_str(), {columns[2 * i], 10, columns[2 * i + 1], 60}, 24, scaleX_,
+                                         scaleY_);
+    };
+    column(gbkToWide(m.name), 0);
+    shortOnes.push_back(column(L"LV" + std::to_wstring(m.level), 1));
+    if (postKey)
+        shortOnes.push_back(column(localText(postKey), 2));
+    shortOnes.push_back(column(localText(m.offline ? L"set.离线" : L"set.在线"), 3));
+}
+
+void Family::sameType(const std::vector<I_Text*>& texts)
+{
+    int size = 0;
+    for (I_Text* t : texts)
+        if (t)
+            size = size ? std::min(size, t->getFontSize()) : t->getFontSize();
+    for (I_Text* t : texts)
+        if (t)
+            t->setFontSize(size);
+}
+
 bool Family::shown(I_GUIImage* page) const { return page && page->isVisible(); }
 
 int Family::language() const

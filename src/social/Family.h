@@ -255,6 +255,16 @@ private:
     }
     Row& addRow(I_GUIImage* area, const std::wstring& normal, const std::wstring& pressed, const Rect2D& design,
                 int id, std::string text, bool isRow, std::function<void()> action);
+    // A player's row of a member list: the name, "LV" and the level, the
+    // post (none: left out) and the state, each in its column (`columns`:
+    // x1 and x2 of each, in the row's design pixels, a gap between them).
+    // The three short captions are added to `shortOnes`, for one type over
+    // the whole list (sameType).
+    void addPlayerColumns(Row& row, const family::FamilyMember& m, const wchar_t* postKey, const int (&columns)[8],
+                          std::vector<I_Text*>& shortOnes);
+    // The smallest type of these texts for all of them: captions side by
+    // side, or the heads of a list's columns, do not mix sizes.
+    static void sameType(const std::vector<I_Text*>& texts);
     std::wstring familyPath(const std::wstring& file) const;
     std::wstring listBackgroundPath() const;
     // A click only records its action: the action runs once the widget that

@@ -28,13 +28,14 @@ void Family::creataeInfoPage()
     infoPage_ = addImage(nullptr, L"家族信息/家族信息背景.png", centeredRect(1218, 623));
     listShown_ = PlayerList::InfoMembers;
     I_GUIImage* page = infoPage_;
-    addLabel(L"昵称", {675, 95, 735, 128}, page, 5, 24);
-    addLabel(L"等级", {823, 95, 883, 128}, page, 5, 24);
-    addLabel(L"职务", {903, 95, 973, 128}, page, 5, 24);
-    addLabel(L"状态", {976, 95, 1036, 128}, page, 5, 24);
+    // Over the rows' columns (kMemberColumns, from the list's corner at 585), in one type.
+    sameType({addLabel(L"昵称", {675, 95, 765, 128}, page, 5, 24), addLabel(L"等级", {798, 95, 870, 128}, page, 5, 24),
+              addLabel(L"职务", {886, 95, 960, 128}, page, 5, 24), addLabel(L"状态", {976, 95, 1051, 128}, page, 5, 24)});
     const FamilyInfo& f = myFamily_;
+    // The facts' names in one type, the longest's where it had to shrink.
+    std::vector<I_Text*> names;
     auto fact = [&](const wchar_t* word, bool plain, Rect2D labelRect, const std::wstring& value, Rect2D valueRect) {
-        addText(plain ? std::wstring(word) : label(word), labelRect, page, 6, 24);
+        names.push_back(addText(plain ? std::wstring(word) : label(word), labelRect, page, 6, 24));
         addText(L": " + value, valueRect, page, 6, 24);
     };
     fact(L"家族名称", false, {107, 97, 221, 132}, gbkToWide(f.name), {220, 97, 399, 131});
@@ -47,6 +48,7 @@ void Family::creataeInfoPage()
     fact(L"家族领地", false, {107, 247, 221, 282},
          std::to_wstring(2 * f.territory) + L"*" + std::to_wstring(2 * f.territory), {220, 247, 349, 282});
     fact(L"家族功勋", false, {107, 300, 221, 335}, std::to_wstring(familyMerit_), {220, 301, 349, 336});
+    sameType(names);
     // Between the notice's box and the 家族列表 button, with room for the
     // count after it: smaller type where the words need it.
     onlineLabel_ = addLabel(L"在线成员人数", {521, 503, 720, 547}, page, 5, 32);
@@ -151,22 +153,18 @@ void Family::DisplayMemberlist(I_GUIImage* page)
     // A second member list replaces the rows of the first.
     clearRows();
     int online = 0;
+    // Name, level, post and state, 8 design pixels apart.
+    static const int kMemberColumns[8] = {15, 205, 213, 293, 301, 383, 391, 466};
+    std::vector<I_Text*> shortOnes;
     for (std::size_t j = 0; j < members_.size(); ++j) {
         const FamilyMember& m = members_[j];
         const int t = 68 * static_cast<int>(j);
         Row& row = addRow(memberRowsArea_, L"家族信息/成员条框.png", L"家族信息/条框.png", {5, t + 11, 475, t + 71},
                           m.playerId, std::string(), true, nullptr);
-        // Each column's words within it, in smaller type where needed (the
-        // type stays while the columns narrow with the screen).
-        row.button->addFittedText(gbkToWide(m.name).c_str(), {15, 10, 238, 60}, 24, scaleX_, scaleY_);
-        row.button->addFittedText((L"LV" + std::to_wstring(m.level)).c_str(), {242, 10, 315, 60}, 24, scaleX_,
-                                  scaleY_);
-        if (const wchar_t* key = postKey(m.post))
-            row.button->addFittedText(localText(key).c_str(), {319, 10, 391, 60}, 24, scaleX_, scaleY_);
-        row.button->addFittedText(localText(m.offline ? L"set.离线" : L"set.在线").c_str(), {395, 10, 466, 60}, 24,
-                                  scaleX_, scaleY_);
+        addPlayerColumns(row, m, postKey(m.post), kMemberColumns, shortOnes);
         online += m.offline ? 0 : 1;
     }
+    sameType(shortOnes);
     if (onlineText_) {
         onlineText_->setText(std::to_wstring(online).c_str());
     } else {

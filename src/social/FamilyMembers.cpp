@@ -62,13 +62,19 @@ void Family::createMemLightButton()
 
 // The member and applicant lists share their column heads; only the action
 // column and the list's height differ.
+namespace {
+// A member list's columns: name, level, post and state, 8 design pixels
+// apart, in a row's design pixels (the rows start 6 into the list, at 263).
+const int kPlayerColumns[8] = {17, 200, 208, 288, 296, 378, 386, 460};
+} // namespace
+
 void Family::addListHeads(int actionX)
 {
-    addLabel(L"昵称", {348, 81, 408, 111}, memberPage_, 0, 24);
-    addLabel(L"等级", {486, 81, 546, 111}, memberPage_, 0, 24);
-    addLabel(L"职务", {567, 81, 627, 111}, memberPage_, 0, 24);
-    addLabel(L"状态", {653, 81, 713, 111}, memberPage_, 0, 24);
-    addLabel(L"操作", {actionX, 81, actionX + 60, 111}, memberPage_, 0, 24);
+    sameType({addLabel(L"昵称", {348, 81, 438, 111}, memberPage_, 0, 24),
+              addLabel(L"等级", {471, 81, 551, 111}, memberPage_, 0, 24),
+              addLabel(L"职务", {559, 81, 641, 111}, memberPage_, 0, 24),
+              addLabel(L"状态", {649, 81, 723, 111}, memberPage_, 0, 24),
+              addLabel(L"操作", {actionX, 81, actionX + 80, 111}, memberPage_, 0, 24)});
 }
 
 void Family::createManagerListPage()
@@ -102,19 +108,13 @@ void Family::ShuaxinManagerList()
             myPost_ = m.post;
     }
     const std::wstring dir = L"成员列表/";
+    std::vector<I_Text*> shortOnes;
     for (std::size_t i = 0; i < members_.size(); ++i) {
         const FamilyMember m = members_[i];
         const int t = 69 * static_cast<int>(i);
         Row& row = addRow(listBackground_, dir + L"条框1.png", dir + L"条框2.png", {6, t + 10, 470, t + 72},
                           m.playerId, std::string(), true, nullptr);
-        // Each column's words within it (see the information page's rows).
-        row.button->addFittedText(gbkToWide(m.name).c_str(), {17, 10, 227, 60}, 24, scaleX_, scaleY_);
-        row.button->addFittedText((L"LV" + std::to_wstring(m.level)).c_str(), {231, 10, 301, 60}, 24, scaleX_,
-                                  scaleY_);
-        if (const wchar_t* key = postKey(m.post))
-            row.button->addFittedText(localText(key).c_str(), {305, 10, 387, 60}, 24, scaleX_, scaleY_);
-        row.button->addFittedText(localText(m.offline ? L"set.离线" : L"set.在线").c_str(), {391, 10, 460, 60}, 24,
-                                  scaleX_, scaleY_);
+        addPlayerColumns(row, m, postKey(m.post), kPlayerColumns, shortOnes);
         if (!mayManage(myPost_, playerId_, m))
             continue;
         const int id = m.playerId;
@@ -130,6 +130,7 @@ void Family::ShuaxinManagerList()
         addRow(listBackground_, dir + L"踢出1.png", dir + L"踢出2.png", {710, t + 10, 810, t + 70}, id, std::string(),
                false, [this] { MemberOperatePage(Kick); });
     }
+    sameType(shortOnes);
     updateRowScrollBounds();
 }
 
@@ -140,22 +141,19 @@ void Family::ShuaxinApplyList()
     clearRows();
     listBackground_->removeChildren();
     const std::wstring dir = L"成员列表/";
+    std::vector<I_Text*> shortOnes;
     for (std::size_t i = 0; i < applicants_.size(); ++i) {
         const FamilyMember& m = applicants_[i];
         const int t = 71 * static_cast<int>(i);
         Row& row = addRow(listBackground_, dir + L"条框1.png", dir + L"条框2.png", {5, t + 11, 567, t + 70},
                           m.playerId, std::string(), true, nullptr);
-        row.button->addFittedText(gbkToWide(m.name).c_str(), {17, 10, 227, 60}, 24, scaleX_, scaleY_);
-        row.button->addFittedText((L"LV" + std::to_wstring(m.level)).c_str(), {231, 10, 301, 60}, 24, scaleX_,
-                                  scaleY_);
-        row.button->addFittedText(localText(L"set.游客").c_str(), {305, 10, 387, 60}, 24, scaleX_, scaleY_);
-        row.button->addFittedText(localText(m.offline ? L"set.离线" : L"set.在线").c_str(), {391, 10, 460, 60}, 24,
-                                  scaleX_, scaleY_);
+        addPlayerColumns(row, m, L"set.游客", kPlayerColumns, shortOnes);
         addRow(listBackground_, dir + L"同意1.png", dir + L"同意2.png", {583, t + 11, 683, t + 70}, m.playerId,
                std::string(), false, [this] { answerApplicant(true); });
         addRow(listBackground_, dir + L"拒绝1.png", dir + L"拒绝2.png", {710, t + 11, 810, t + 70}, m.playerId,
                std::string(), false, [this] { answerApplicant(false); });
     }
+    sameType(shortOnes);
     updateRowScrollBounds();
 }
 

@@ -219,11 +219,24 @@ void UI::placeGuideCard()
     if (task_)
         left = std::max(left, task_->lineRight());
     int right = w * 625 / 1280;
+    // Too narrow a room there (a long task line, a side bar of eight
+    // buttons on a small screen): below the side bar, whose second row
+    // unfolds over the card's place beside it otherwise, left of the column
+    // of the flight buttons (and of the SDK's button at the screen's edge).
+    int spareTop = 0, spareRight = 0;
     if (SettingPanel* side = sideBar()) {
         for (UIButton* b : side->topButtons())
             right = std::min(right, b->getImage()->getAbsoluteRect().x1);
         if (UIButton* back = side->returnButton(); back && back->isVisible())
             right = std::min(right, back->getImage()->getAbsoluteRect().x1);
+        for (UIButton* b : side->moreButtons()) {
+            const Rect2D r = b->getImage()->getAbsoluteRect();
+            spareTop = std::max(spareTop, r.y2 + gap);
+            spareRight = std::max(spareRight, r.x2);
+        }
+        for (UIButton* b : {static_cast<UIButton*>(side->flyUpButton()), static_cast<UIButton*>(side->flyDownButton())})
+            if (b && b->getImage())
+                spareRight = std::min(spareRight, b->getImage()->getAbsoluteRect().x1 - gap);
     }
-    guideCard_->fit(left + gap, right - gap);
+    guideCard_->fit(left + gap, right - gap, spareTop, spareRight);
 }

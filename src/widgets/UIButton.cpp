@@ -130,13 +130,16 @@ void SelectButtonWithTxt::addText(const wchar_t* text, Rect2D rect, int fontSize
     }
 }
 
-void SelectButtonWithTxt::addFittedText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY)
+I_Text* SelectButtonWithTxt::addFittedText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX,
+                                           float scaleY)
 {
-    if (I_Text* caption = makeCaption(element_, text, scaled(rect, scaleX, scaleY), fontSize)) {
+    I_Text* caption = makeCaption(element_, text, scaled(rect, scaleX, scaleY), fontSize);
+    if (caption) {
         caption->setWordWrap(false);
         caption->setTextAlignment(0, 2); // the row's captions on one middle line, whatever their type
         widgets::fitFontSize(caption, fontSize);
     }
+    return caption;
 }
 
 void SelectButtonWithTxt::addCenteredText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX,

@@ -5,6 +5,8 @@
 
 #include "widgets/PanelImg.h"
 
+class I_Text;
+
 class UIButton : public PanelImg {
 public:
     // The normal picture as the element, then the pressed one, hidden.
@@ -60,6 +62,7 @@ public:
     // caption wider than the rectangle starts left of it.
     void addCenteredText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY);
     // A caption on one line, in smaller type where its words need it to stay
-    // within the rectangle (a column of a row), centred on its height.
-    void addFittedText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY);
+    // within the rectangle (a column of a row), centred on its height; null
+    // without an engine.
+    I_Text* addFittedText(const wchar_t* text, Rect2D rect, int fontSize, float scaleX, float scaleY);
 };

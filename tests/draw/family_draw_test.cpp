@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -319,6 +320,53 @@ TEST_P(FamilyScreens, ThePagesTextsAreReadableAndClearOfTheFields)
     net_.deliver(L"家族商城出售物品", goods);
     ASSERT_EQ(6u, family_->goodsCellCount());
     check(family_->storePage(), "store", false);
+}
+
+// A member row's words stand apart ("LV10 Leader Online", never
+// "LV10Leader"), and the level, the post and the state are in one type over
+// the whole list, on the information page and on the members tab.
+TEST_P(FamilyScreens, AMemberRowsWordsStandApartInOneType)
+{
+    family_->start();
+    family_->setPlayerId(42);
+    const std::string suffix = "_" + std::to_string(width_) + (language_ ? "_en.png" : "_cn.png");
+    net_.deliver(L"家族其他属性", le32(0) + le32(2) + le32(300));
+    net_.deliver(L"get_player_family", le32(7) + gbk(L"青山会", 32) + le32(5) + le32(50) + le32(42) +
+                                           gbk(L"欢迎", 128) + le32(2));
+    const std::string members = member(42, L"我", 10, false, 0) + member(7, L"石头", 100, true, 1) +
+                                member(8, L"小溪", 12, false, 2) + member(9, L"阿明", 9, true, 3);
+    for (int tab : {0, 1}) {
+        SCOPED_TRACE(tab ? "the members tab" : "the information page");
+        family_->showPage(tab);
+        net_.deliver(L"get_family_member", members);
+        video::IImage* shot = shoot(std::string("family_member_rows_") + (tab ? "tab" : "info") + suffix, 2);
+        ASSERT_NE(nullptr, shot);
+        shot->drop();
+        std::set<int> shortTypes;
+        int rows = 0;
+        for (const auto& r : family_->rows()) {
+            if (!r.isRow)
+                continue;
+            ++rows;
+            // Each caption's words: from its box's left edge, as wide as they are drawn.
+            std::vector<std::pair<Rect2D, std::wstring>> words;
+            for (gui::IGUIElement* child : r.button->getImage()->guiElement()->getChildren()) {
+                auto* t = static_cast<gui::IGUIStaticText*>(child);
+                const core::recti a = t->getAbsolutePosition();
+                words.push_back({{a.UpperLeftCorner.X, a.UpperLeftCorner.Y, a.UpperLeftCorner.X + t->getTextWidth(),
+                                  a.LowerRightCorner.Y},
+                                 t->getText()});
+                if (words.size() > 1)
+                    shortTypes.insert(t->getTextHeight());
+            }
+            ASSERT_EQ(4u, words.size());
+            for (std::size_t i = 1; i < words.size(); ++i)
+                EXPECT_GE(words[i].first.x1 - words[i - 1].first.x2, 4)
+                    << wideToUtf8(words[i - 1].second) << "|" << wideToUtf8(words[i].second) << " run together";
+        }
+        EXPECT_EQ(4, rows);
+        EXPECT_EQ(1u, shortTypes.size()) << "the level, post and state columns mix type sizes";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FamilyScreens,

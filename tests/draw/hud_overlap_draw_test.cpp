@@ -10,6 +10,7 @@
 #include "base/SItem.h"
 #include "contracts/I_Task.h"
 #include "core/data/DataCenter.h"
+#include "core/data/I_DataCenter.h"
 #include "core/msg/LiteMsg.h"
 #include "engine/UserEvents.h"
 #include "engine/gui/I_GUIImage.h"
@@ -184,6 +185,51 @@ TEST_P(HudOverlap, TheGuideCardLiesBesideTheTaskAndPositionLines)
     // Left of the side bar's first row.
     for (UIButton* b : ui.sideBar()->topButtons())
         EXPECT_FALSE(meet(c, b->getImage()->getAbsoluteRect())) << "the card under the side bar";
+    shot->drop();
+}
+
+// In a territory the side bar holds eight buttons. Where that leaves the
+// card too little room beside the left column's texts (a small screen, the
+// English task line), it lies whole below the side bar, unfolded or not,
+// left of the flight buttons: its words near their design size, over
+// nothing the player reads or touches.
+TEST_P(HudOverlap, TheGuideCardKeepsItsSizeBesideASideBarOfEightButtons)
+{
+    UI ui;
+    enterMap(ui);
+    ui.taskSetCurrent(102); // follow the newbie guide
+    ui.eventUser(userevent::TimeElapsed, 0);
+    ASSERT_NE(nullptr, ui.guideCard());
+    ASSERT_NE(nullptr, ui.guideCard()->image());
+    MapInitInfor territory{};
+    territory.mapType = 3;
+    ui.onMapInit(&territory);
+    ui.eventUser(userevent::TimeElapsed, 0);
+    SettingPanel* side = ui.sideBar();
+    ASSERT_NE(nullptr, side);
+    ASSERT_TRUE(side->returnButton()->isVisible()) << "the way back to the world: the eighth button";
+    I_GUIImage* card = ui.guideCard()->image();
+    ASSERT_NE(nullptr, card);
+    ASSERT_TRUE(card->isVisible());
+    video::IImage* shot = shoot(shotName("guide_card_territory"), 2);
+    ASSERT_NE(nullptr, shot);
+    const Rect2D c = card->getAbsoluteRect();
+    // Its design size: 280 of the 1280 x 720 screen's pixels wide.
+    const int full = static_cast<int>(280 * std::min(width_ / 1280.0f, height_ / 720.0f));
+    EXPECT_GE((c.x2 - c.x1) * 10, full * 9) << "the card shrank past easy reading";
+    EXPECT_TRUE(c.x1 >= 0 && c.y1 >= 0 && c.x2 <= width_ && c.y2 <= height_) << "on the screen";
+    std::vector<UIButton*> bar = side->topButtons();
+    bar.insert(bar.end(), side->moreButtons().begin(), side->moreButtons().end());
+    bar.push_back(side->returnButton());
+    bar.insert(bar.end(), {side->flyUpButton(), side->flyDownButton(), side->jumpButton()});
+    for (UIButton* b : bar)
+        EXPECT_FALSE(meet(c, b->getImage()->getAbsoluteRect()))
+            << "the card under the side bar (unfolded or not) or the flight and jump buttons";
+    EXPECT_GE(c.x1, ui.task()->lineRight()) << "the card over the task line";
+    if (Avatar* a = ui.avatar())
+        if (I_Text* coords = a->coordsLabel(); coords && coords->guiElement()->isVisible())
+            EXPECT_FALSE(meet(c, drawn(coords))) << "the card over the position line";
+    EXPECT_EQ(0, count(shot, c, taskGreen)) << "a green line drawn over the card";
     shot->drop();
 }
 

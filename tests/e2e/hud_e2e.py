@@ -20,7 +20,8 @@ hides the open chat window with the HUD and F brings it back. The way home
 SDK's floating button dropped on the hotbar comes to rest beside it. Then
 切换账号 in the world (the floating button, 主页, 切换账号, 确定): the program
 starts again in its own process under its own name, keeping its data folder
-while a second program is started on it every 0.1 s, a second account is
+while a second program is started on it every 0.1 s and once each time the
+restart is held (as its old window closes, and after its exec), a second account is
 registered on its sign-in and enters its own world. A screenshot of each
 stage is kept in the output folder.
 
@@ -32,6 +33,7 @@ in this build (the program has no fight module)."""
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -626,12 +628,17 @@ class SecondStarts:
 
     def __init__(self, args, data):
         self.cmd = [args.program, "--resources", args.resources, "--data", data]
-        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        self.env["ASAN_OPTIONS"] = "detect_leaks=0"
+        self.env = self.quiet_env()
         self.stop = threading.Event()
         self.runs = []
         self.thread = threading.Thread(target=self.loop, daemon=True)
         self.thread.start()
+
+    @staticmethod
+    def quiet_env():
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
+        return env
 
     def loop(self):
         while not self.stop.wait(0.1):
@@ -648,10 +655,67 @@ class SecondStarts:
         self.stop.set()
         self.thread.join()
         for p in self.runs:
-            out = p.communicate(timeout=120)[0].decode("utf-8", "replace")
-            if p.returncode != 1 or "another cubeclient is running on it" not in out:
-                raise Failure("a second program took the data folder (status %s):\n%s" % (p.returncode, out[-2000:]))
+            refused(p)
         return len(self.runs)
+
+
+def refused(p):
+    """Waits for a second program; raises unless the data folder in use sent it away."""
+    out = p.communicate(timeout=120)[0].decode("utf-8", "replace")
+    if p.returncode != 1 or "another cubeclient is running on it" not in out:
+        raise Failure("a second program took the data folder (status %s):\n%s" % (p.returncode, out[-2000:]))
+
+
+def game_window():
+    """The game's window (the one window of the display that bears the
+    program's name and holds the 1280 x 720 game), None while there is none."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^cubeclient"], capture_output=True,
+                           text=True).stdout.split()
+    for w in found:
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", w], capture_output=True,
+                                  text=True).stdout
+        size = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        if int(size.get("WIDTH", 0)) >= 1280 and int(size.get("HEIGHT", 0)) >= 720:
+            return w
+    return None
+
+
+def window_gone(window):
+    return subprocess.run(["xwininfo", "-id", window], capture_output=True).returncode != 0
+
+
+def exec_done(pid):
+    """The process runs the program anew: its exec handed the data folder's
+    locks over in the new run's environment."""
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            return b"CUBECLIENT_HANDED_LOCKS=" in f.read()
+    except OSError:
+        return False
+
+
+def held_start(args, data, client, screen, restarted, name):
+    """The game held (SIGSTOP) where it is in its restart; a second program
+    started on its data folder meanwhile must be refused, then the game goes
+    on. True when the hold came during the restart itself (the new run's
+    sign-in not on the screen yet)."""
+    os.kill(client.pid, signal.SIGSTOP)
+    try:
+        def stopped():
+            with open("/proc/%d/stat" % client.pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] in ("T", "t")
+        wait_for("the game held", stopped, 30, 0.01)
+        during = not restarted()
+        screen.shot("11_held_" + name.replace(" ", "_"))
+        screen.keep()
+        p = subprocess.Popen([args.program, "--resources", args.resources, "--data", data], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, env=SecondStarts.quiet_env())
+        refused(p)
+    finally:
+        os.kill(client.pid, signal.SIGCONT)
+    print("stage: 切换账号 in the world: a second program refused with the game held at %s%s"
+          % (name, "" if during else " (the new run's sign-in already up)"))
+    return during
 
 
 def switch_account(args, screen, events, client, alive, full, data):
@@ -685,8 +749,7 @@ def switch_account(args, screen, events, client, alive, full, data):
         alive()
         return screen.shot("11_switch_question").count(ALERT, near(ALERT_GREY, 3)) > 40000
     wait_for("the question whether to switch", alert, 30)
-    second = SecondStarts(args, data)
-    click(740, 432)  # 确定
+    window = wait_for("the game's window", lambda: alive() or game_window(), 30)
 
     def page(name):
         def check():
@@ -696,16 +759,32 @@ def switch_account(args, screen, events, client, alive, full, data):
             box = bounding_box(shot, QUICK_LOGIN_AREA, near(QUICK_ORANGE, 30))
             return box and box[2] > 300 and abs(box[1] - SDK_PAGES[name]) <= 8 and shot
         return check
+    second = SecondStarts(args, data)
+    click(740, 432)  # 确定
+    # However quick the restart, it is held twice on its way, each time at
+    # what it shows of itself, and a second program is started meanwhile: as
+    # the old run's window closes (its exit begun), and once the process runs
+    # the program anew (the folder's locks handed over by the exec).
     during = 0
+    held = 0
     try:
-        wait_for("the program started again on the returning player's sign-in", page("returning"), 120)
+        restarted = page("returning")
+        wait_for("the old run's window to close", lambda: alive() or window_gone(window), 120, 0.005)
+        held += held_start(args, data, client, screen, restarted, "its old window closed")
+        # Looked for without a pause: the new run is held as early in its
+        # start as can be, before it has done much of anything.
+        wait_for("the exec into the new run", lambda: alive() or exec_done(client.pid), 120, 0)
+        held += held_start(args, data, client, screen, restarted, "its exec done")
+        wait_for("the program started again on the returning player's sign-in", restarted, 120)
         during = len(second.runs)
     finally:
         refused = second.end(least=3)
-    print("stage: 切换账号 in the world: %d second programs refused, %d of them while it started again"
-          % (refused, during))
+    print("stage: 切换账号 in the world: %d second programs refused, %d of them while it started again, "
+          "%d with the game held during its restart" % (refused, during, held))
     if refused < 3:
         raise Failure("only %d second programs were started" % refused)
+    if held < 1:
+        raise Failure("no second program was started while the game was held during its restart")
     screen.keep()
     with open("/proc/%d/comm" % client.pid) as f:
         name = f.read().strip()

@@ -78,6 +78,49 @@ TEST_F(ChestPanel, ALocklessChestOpensStraightToItsCellsAndItsMovesCarryZeros)
     EXPECT_EQ(-1, c.selectedBag());
 }
 
+// Both lists, their backgrounds with them, lie inside the chest's window
+// and clear of its rim (the picture's edge: 6 of its 1280 design pixels) at
+// every screen size.
+class ChestOnScreen : public ChestPanel, public ::testing::WithParamInterface<std::array<int, 2>> {
+protected:
+    ChestOnScreen()
+    {
+        screenWidth_ = GetParam()[0];
+        screenHeight_ = GetParam()[1];
+    }
+};
+
+TEST_P(ChestOnScreen, BothListsLieInsideTheWindowClearOfItsRim)
+{
+    make(false);
+    crossBox& c = openChest(false);
+    ASSERT_NE(nullptr, c.frameImage());
+    const Rect2D frame = c.frameImage()->getAbsoluteRect();
+    const int rim = (frame.x2 - frame.x1) * 6 / 1280;
+    EXPECT_GE(frame.x1, 0);
+    EXPECT_LE(frame.x2, screenWidth_);
+    for (ItemListView* list : {&c.bags(), &c.chestCells()}) {
+        SCOPED_TRACE(list == &c.bags() ? "the bag's list" : "the chest's list");
+        ASSERT_NE(nullptr, list->getBackground(0));
+        std::vector<Rect2D> parts{list->getBackground(0)->getAbsoluteRect()};
+        for (int i = 0; i < list->cellCount(); ++i)
+            parts.push_back(list->cell(i)->selectFrame->getAbsoluteRect());
+        for (const Rect2D& r : parts) {
+            EXPECT_GE(r.x1, frame.x1 + rim);
+            EXPECT_LE(r.x2, frame.x2 - rim) << "over the window's right rim";
+        }
+    }
+    EXPECT_LE(c.bags().getBackground(0)->getAbsoluteRect().x2, c.chestCells().getBackground(0)->getAbsoluteRect().x1)
+        << "the lists lie side by side";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ChestOnScreen,
+                         ::testing::Values(std::array<int, 2>{1280, 720}, std::array<int, 2>{1280, 800},
+                                           std::array<int, 2>{1024, 768}),
+                         [](const ::testing::TestParamInfo<std::array<int, 2>>& info) {
+                             return std::to_string(info.param[0]) + "x" + std::to_string(info.param[1]);
+                         });
+
 TEST_F(ChestPanel, MovesFollowTheStacksOnBothEnds)
 {
     struct Case {

@@ -28,7 +28,8 @@ at bytes 4 and 100 of the map entry, its region in message 176), or answers
 unused, uint8 flag.
 
 The client's player is PLAYER_ID (4242, "我", level 10) unless "family me"
-says otherwise. With --families the peer starts with a few families to join,
+says otherwise; with the events (events.py) its level is theirs, the one the
+HUD is told. With --families the peer starts with a few families to join,
 and tells the client its player's family id (JSON "synproperty" "family_id",
 0 for none) at the map entry and whenever a request of the player changes it.
 
@@ -181,6 +182,8 @@ class Families:
 
     def member(self, pid, post, offline):
         name, level = self.names.get(pid, ("?", 1))
+        if pid == self.me:
+            level = self.peer.player_level(level)
         return (struct.pack("<i", pid) + gbk_field(name, 32) + struct.pack("<iB", level, 1 if offline else 0) +
                 struct.pack("<i", post))
 
@@ -365,6 +368,8 @@ class Families:
             self.me = int(rest[0])
             if len(rest) > 1:
                 self.names[self.me] = (rest[1], int(rest[2]) if len(rest) > 2 else 10)
+                if len(rest) > 2 and self.peer.events:
+                    self.peer.events.level = int(rest[2])  # one level for the player
         elif sub == "apply" and mine:
             pid = int(rest[0])
             self.names[pid] = (rest[1], int(rest[2]) if len(rest) > 2 else 1)

@@ -49,6 +49,7 @@ TASKS_PER_DAY = 10
 REFRESH_COST = 50
 FREE_REFRESH_SECONDS = 600
 EXPANSION = [(5, 30), (4, 40)]
+NEW_MERIT = 500  # a new player's merit
 HOME_LIKES = [(9001, "花园", 12, 88), (4242, "我", 10, 25), (9002, "", 8, 17), (9003, "石屋", 5, 0)]
 FAMILY_LIKES = {7: 54, 3: 21, 12: 9}
 
@@ -66,7 +67,7 @@ class FamilyPages:
     def __init__(self, peer, families):
         self.peer = peer
         self.fam = families
-        self.merit = 500
+        self.merit = NEW_MERIT
         self.own_coins = 2000
         self.donated = {}
         self.task = None  # [task id, item, count, reward]
@@ -75,6 +76,30 @@ class FamilyPages:
         self.free_due = True
         self.contrib = {}  # player id -> [current, week, total]
         self.events = ["族长创建了家族"]
+
+    # ---- what the world file keeps of the player (keep.py)
+    def player_record(self):
+        """The player's merit (what the family store spends), its contribution
+        row, today's donations and family tasks."""
+        return {"merit": self.merit, "contribution": list(self.contrib.get(self.fam.me, [0, 0, 0])),
+                "donated": [[aid, n] for aid, n in sorted(self.donated.items())],
+                "task": list(self.task) if self.task else None, "tasks_done": self.done_today}
+
+    def player_setter(self, record):
+        """A function that gives the player this record; every value is read first."""
+        merit = int(record.get("merit", NEW_MERIT))
+        row = [int(v) for v in record.get("contribution", [0, 0, 0])][:3]
+        donated = {int(aid): int(n) for aid, n in record.get("donated", [])}
+        task = [int(v) for v in record["task"]] if record.get("task") else None
+        done = int(record.get("tasks_done", 0))
+
+        def apply():
+            self.merit, self.donated, self.task, self.done_today = merit, donated, task, done
+            if any(row):
+                self.contrib[self.fam.me] = row
+            else:
+                self.contrib.pop(self.fam.me, None)
+        return apply
 
     # ---- figures
     def coins(self):
@@ -113,8 +138,10 @@ class FamilyPages:
         me = self.fam.me
         mine = self.fam.family_of(me)
         if name == "获取家园点赞排行榜":
-            self.peer.send_named("家园点赞排行榜", b"".join(rank_entry(*e) for e in HOME_LIKES))
-            own = next((e for e in HOME_LIKES if e[0] == me), (me, "", 0, 0))
+            # The player's own row at the player's level.
+            rows = [(e[0], e[1], self.peer.player_level(e[2]) if e[0] == me else e[2], e[3]) for e in HOME_LIKES]
+            self.peer.send_named("家园点赞排行榜", b"".join(rank_entry(*e) for e in rows))
+            own = next((e for e in rows if e[0] == me), (me, "", 0, 0))
             self.peer.send_named("个人家园点赞数", rank_entry(*own))
             self.served(name, rows=len(HOME_LIKES))
         elif name in ("获取家族点赞排行榜", "获取家族功勋排行榜"):

@@ -33,7 +33,8 @@ friend, 9 offline, 10 request sent. Team states sent: 0 founded, 2 joined,
 (told to the members that stay behind when a team breaks up).
 
 The client's player is PLAYER_ID (4242, "我", level 10) unless "friends me"
-says otherwise. With --friends the peer starts with a few players: two
+says otherwise; with the events (events.py) its level is theirs, the one the
+HUD is told. With --friends the peer starts with a few players: two
 friends, a request waiting, three teams to join and, after the map entry,
 three players standing near the client's player (announced with message 134
 and their attributes "视野中其他玩家属性").
@@ -129,8 +130,11 @@ class Friends:
     # ---- records
     def friend_record(self, pid):
         p = self.players.get(pid, {"name": "?", "level": 1, "sex": 1, "online": 0, "place": 7})
-        return (struct.pack("<Biiii", 1 if p["online"] else 0, pid, p["sex"], p["level"], p["place"]) +
+        return (struct.pack("<Biiii", 1 if p["online"] else 0, pid, p["sex"], self.level_of(pid, p), p["place"]) +
                 gbk_field(p["name"], 32))
+
+    def level_of(self, pid, p):
+        return self.peer.player_level(p["level"]) if pid == self.me else p["level"]
 
     def apply_record(self, pid):
         return struct.pack("<i", pid) + gbk_field(self.players.get(pid, {"name": "?"})["name"], 32)

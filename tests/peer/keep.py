@@ -9,7 +9,8 @@ worn equipment, coins, hit points (and where a dead player died), hunger and
 thirst, level, experience and points, the current main task with what was counted of it, the claimed
 level-race rows, online rewards and sign-in days and the used gift codes, its
 friends and the friend requests waiting on either side, the homes and families it liked, its family and
-post and the families it applied to; the families (with --families), their members and applicants; the middleware's pay
+post and the families it applied to, its family merit (what the family store spends), contribution, and
+today's donations and family tasks; the families (with --families), their members and applicants; the middleware's pay
 orders, each with its player and its confirmed and credited marks; and the
 world's: what lies in the cooking pots and furnaces, what lies in each chest
 and its code, and the cubes placed and dug in the main world and in each home.
@@ -79,6 +80,7 @@ class Players:
         f = p.friends
         if p.family.serving:
             player["family"] = p.family.player_record()
+            player["family_pages"] = p.family.pages.player_record()
         if p.homes:
             player["liked_homes"] = sorted(p.homes.liked.get(p.homes.me, ()))
             player["liked_families"] = sorted(p.homes.liked_families.get(p.homes.me, ()))
@@ -132,6 +134,7 @@ class Players:
                                  p.homes.liked_families.__setitem__(p.homes.me, liked_families)))
         if p.family.serving:
             sets.append(p.family.player_setter(player.get("family") or {"id": 0, "post": 4, "applied": []}))
+            sets.append(p.family.pages.player_setter(player.get("family_pages") or {}))
         if "friends" in player:
             mine = set(int(i) for i in player["friends"])
             asking = [int(i) for i in player.get("asking", [])]

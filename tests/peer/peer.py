@@ -951,6 +951,13 @@ class Peer:
         self.players.begin()
         self.keeper = keep.Keeper(self, args.keep) if args.keep else None
 
+    def player_level(self, fallback):
+        """The client's player's level in every record that names the player
+        (the family's members, the boards, the friends' and nearby players'
+        lists): the level the HUD is told (events.py) when those run, else
+        `fallback`, the record's own."""
+        return self.events.level if self.events else fallback
+
     def emit(self, ev):
         line = json.dumps(ev, ensure_ascii=True)
         with self.out_lock:

@@ -808,6 +808,48 @@ class LocalWorld(unittest.TestCase):
         self.named(again, "create_family", "又一个".encode("gbk").ljust(32, b"\0"))
         self.assertEqual(13, struct.unpack("<i", named(again.sent, "family_state_msg")[-1])[0])
 
+    def test_the_player_has_one_level_on_the_hud_the_family_and_the_boards(self):
+        p = self.world()
+        self.enter(p)
+        level = int(self.told(p)[0])
+        p.command("family into 7")
+        self.named(p, "select_family_member", struct.pack("<iiiB", 7, 0, 0, 0))
+        rows = named(p.sent, "get_family_member")[-1]
+        members = {struct.unpack_from("<i", rows, 45 * i)[0]: struct.unpack_from("<i", rows, 45 * i + 36)[0]
+                   for i in range(len(rows) // 45)}
+        self.assertEqual(level, members[p.family.me], "the family's member list")
+        self.named(p, "获取家园点赞排行榜")
+        board = named(p.sent, "家园点赞排行榜")[-1]
+        levels = {struct.unpack_from("<i", board, 44 * i)[0]: struct.unpack_from("<i", board, 44 * i + 36)[0]
+                  for i in range(len(board) // 44)}
+        self.assertEqual(level, levels[p.family.me], "the homes' board")
+        own = named(p.sent, "个人家园点赞数")[-1]
+        self.assertEqual(level, struct.unpack_from("<i", own, 36)[0], "the own row under the board")
+
+    def test_the_merit_the_family_store_spent_is_kept_for_each_account(self):
+        def merit(p):
+            p.sent.clear()
+            self.named(p, "select_player_family")
+            return [struct.unpack("<i", d)[0] for d in named(p.sent, "updataFeats")]
+
+        first = self.world()
+        self.enter(first, "101")
+        first.command("family into 7")
+        start = merit(first)[-1]
+        self.json(first, "购买家族物品", "1,301,2")  # two of the first goods, 20 merit each
+        self.assertEqual(["购买成功"], [c for c in ("购买成功", "功勋不足", "家族等级不足", "没有物品")
+                                        if json_commands(first.sent, c)])
+        self.assertEqual([start - 40], merit(first))
+        self.enter(first, "202")
+        first.command("family into 7")
+        self.assertEqual([start], merit(first), "another account's player has its own merit")
+        self.assertTrue(first.keeper.save())
+
+        again = self.world()
+        for account, left in (("101", start - 40), ("202", start), ("101", start - 40)):
+            self.enter(again, account)
+            self.assertEqual([left], merit(again), account)
+
     def test_a_hit_at_hunger_0_takes_hit_points_as_a_drowning_step_does(self):
         p = self.world()
         self.enter(p)

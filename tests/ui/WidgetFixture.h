@@ -25,7 +25,7 @@ protected:
     {
         EngineFixture::SetUp();
         platform::setResourceRoot(testResources() + "/");
-        ASSERT_TRUE(open(1280, 720));
+        ASSERT_TRUE(open(screenWidth_, screenHeight_));
         const std::string root = testResources();
         const std::wstring media = std::wstring(root.begin(), root.end()) + L"/media/ui/chinese/";
         std::wcsncpy(block_.uiMediaPath, media.c_str(), 511);
@@ -43,7 +43,8 @@ protected:
         EngineFixture::TearDown();
     }
 
-    testsupport::ManualClock clock_; // before the factory: its timers read it
+    int screenWidth_ = 1280, screenHeight_ = 720; // a derived fixture's constructor may choose others
+    testsupport::ManualClock clock_;              // before the factory: its timers read it
     TimerFactory timers_;
     std::unique_ptr<ScopedPublish> engineScope_;
     std::unique_ptr<ScopedPublish> timerScope_;

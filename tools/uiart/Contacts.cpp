@@ -3,6 +3,8 @@
 #include "common/PictureTool.h"
 #include "uiart/Canvas.h"
 
+#include <algorithm>
+
 namespace uiart {
 
 namespace {
@@ -35,15 +37,26 @@ Canvas board(Fonts& fonts, int w, int h, const std::string& title)
     return c;
 }
 
-Canvas button(Fonts& fonts, int w, int h, const std::string& label, bool pressed, Rgba colour)
+// The label's type: half the button's height, smaller where it takes that
+// to keep 8 pixels clear at either end.
+float labelSize(Fonts& fonts, int w, int h, const std::string& label)
+{
+    Canvas c(1, 1);
+    float px = float(h) * 0.5f;
+    while (px > 8 && c.textWidth(fonts, label, px, true) > float(w - 16))
+        px -= 1;
+    return px;
+}
+
+// px: the label's type, 0 for its own (labelSize).
+Canvas button(Fonts& fonts, int w, int h, const std::string& label, bool pressed, Rgba colour, float px = 0)
 {
     Canvas c(w, h);
     const Rgba top = pressed ? mix(colour, kWhite, 0.3f) : colour;
     c.roundRectGradient(1, 1, float(w - 1), float(h - 1), float(h) / 4, top, mix(colour, hex(0x000000), 0.35f));
     c.roundFrame(1, 1, float(w - 1), float(h - 1), float(h) / 4, 2, pressed ? kGold : mix(colour, kWhite, 0.45f));
-    float px = float(h) * 0.5f;
-    while (px > 8 && c.textWidth(fonts, label, px, true) > float(w - 8))
-        px -= 1;
+    if (px <= 0)
+        px = labelSize(fonts, w, h, label);
     c.text(fonts, label, px, float(w) / 2, float(h) / 2, kWhite, Align::Centre, true);
     return c;
 }
@@ -100,9 +113,9 @@ bool drawContacts(const std::string& bin, const std::string& folder, Fonts& font
     auto t = [english](const char* cn, const char* en) { return std::string(english ? en : cn); };
     bool ok = true;
     auto pair = [&](const std::string& dir, const std::string& one, const std::string& two, int w, int h,
-                    const std::string& label, Rgba colour) {
-        ok &= save(button(fonts, w, h, label, false, colour), bin, dir + one);
-        ok &= save(button(fonts, w, h, label, true, colour), bin, dir + two);
+                    const std::string& label, Rgba colour, float px = 0) {
+        ok &= save(button(fonts, w, h, label, false, colour, px), bin, dir + one);
+        ok &= save(button(fonts, w, h, label, true, colour, px), bin, dir + two);
     };
 
     // The contacts screen.
@@ -145,9 +158,13 @@ bool drawContacts(const std::string& bin, const std::string& folder, Fonts& font
                                     {"建筑", "Building", ""},
                                     {"采矿", "Mining", ""},
                                     {"探索", "Exploring", ""}};
+    // One type for the column of tabs: the size at which the longest fits.
+    float tabPx = 83 * 0.5f;
+    for (const auto& tab : tabs)
+        tabPx = std::min(tabPx, labelSize(fonts, 154, 83, t(tab[0], tab[1])));
     for (const auto& tab : tabs)
         pair(team + "类型按钮/", std::string(tab[0]) + "1.png", std::string(tab[0]) + "2.png", 154, 83,
-             t(tab[0], tab[1]), kWood);
+             t(tab[0], tab[1]), kWood, tabPx);
     pair(team, "组建1.png", "组建2.png", 166, 82, t("组建队伍", "New team"), kGreen);
     pair(team, "退出1.png", "退出2.png", 166, 82, t("退出队伍", "Leave"), kRed);
     Canvas joinBar(459, 80);

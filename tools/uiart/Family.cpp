@@ -117,7 +117,7 @@ bool drawFamily(const std::string& bin, const std::string& folder, Fonts& fonts,
     pair("家族信息/扩张", "1.png", "2.png", 79, 47, t("扩张", "Grow"), kWoodLight);
     pair("家族信息/捐献", "1.png", "2.png", 79, 47, t("捐献", "Give"), kWoodLight);
     pair("家族信息/排行", "1.png", "2.png", 79, 47, t("排行", "Rank"), kWoodLight);
-    pair("家族信息/返回家族", "1.png", "2.png", 161, 80, t("返回家族", "Go home"), kBlue);
+    pair("家族信息/返回家族", "1.png", "2.png", 161, 80, t("返回家族", "To territory"), kBlue);
     pair("家族信息/家族列表", "1.png", "2.png", 152, 80, t("家族列表", "All families"), kWoodLight);
     pair("家族信息/按钮/信息", "1.png", "2.png", 113, 63, t("信息", "Info"), kWood);
     pair("家族信息/按钮/成员", "1.png", "2.png", 113, 63, t("成员", "Members"), kWood);

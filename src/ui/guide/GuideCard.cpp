@@ -32,12 +32,14 @@ void GuideCard::show(const std::wstring& picture)
     image_->setVisible(shown_);
 }
 
-void GuideCard::fit(int left, int right)
+void GuideCard::fit(int left, int right, int spareTop, int spareRight)
 {
-    if (left == left_ && right == right_)
+    if (left == left_ && right == right_ && spareTop == spareTop_ && spareRight == spareRight_)
         return;
     left_ = left;
     right_ = right;
+    spareTop_ = spareTop;
+    spareRight_ = spareRight;
     place();
 }
 
@@ -52,12 +54,20 @@ void GuideCard::place()
     // 1280 x 720 design, right of the status panel, its position line and
     // the task line, left of the side bar (from 625), above the direction pad.
     const float m = std::min(w / 1280.0f, h / 720.0f);
-    int cw = static_cast<int>(280 * m);
+    const int full = static_cast<int>(280 * m);
+    int cw = full;
     int x = static_cast<int>(200 * m);
-    const int y = static_cast<int>(10 * m);
-    if (right_ > left_) {
+    int y = static_cast<int>(10 * m);
+    if (right_ > left_ || spareRight_ > 0) {
         x = std::max(x, left_);
         cw = std::max(0, std::min(cw, right_ - x));
+        // The step's words are drawn in the picture, in type that grows too
+        // small to read soon below the card's own size.
+        if (cw * 10 < full * 9 && spareRight_ > 0) {
+            cw = full;
+            x = spareRight_ - full;
+            y = spareTop_;
+        }
     }
     const int ch = cw * 3 / 4;
     image_->setRect({x, y, x + cw, y + ch});

@@ -17,8 +17,12 @@ public:
     void setShown(bool shown);
     // Lays the card between x = left and x = right (screen pixels): at its
     // design place when that is free, else moved right and, when the room is
-    // narrower than the card, made smaller with its picture's proportions.
-    void fit(int left, int right);
+    // a little narrower than the card, made smaller with its picture's
+    // proportions. Where less room is left (under nine tenths of its size,
+    // its words would shrink past easy reading), the card goes whole to the
+    // spare place given instead: its
+    // top at y = spareTop, its right edge at x = spareRight (none: 0, 0).
+    void fit(int left, int right, int spareTop = 0, int spareRight = 0);
     // Whether the card is on screen at (x, y): it takes the touches there.
     bool covers(float x, float y) const;
     I_GUIImage* image() const { return image_; }
@@ -31,4 +35,5 @@ private:
     std::wstring picture_;
     bool shown_ = true;
     int left_ = 0, right_ = 0; // the room fit gave; 0, 0: the design place
+    int spareTop_ = 0, spareRight_ = 0;
 };
