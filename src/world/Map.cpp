@@ -152,11 +152,7 @@ bool Map::request_placed(MapInfo* window)
     // The first place on a new link: what was asked for on the lost one, or
     // before the server had the player again, is asked for now, all of it.
     askAtPlacement_ = false;
-    keepOnly(*window);
-    requestBusy_ = true;
-    window_ = *window;
-    requestPass(true);
-    return true;
+    return request_force(window);
 }
 
 void Map::setNetClient(I_NetClient* client)

@@ -15,9 +15,12 @@
 class I_KeyboardProbe {
 public:
     virtual ~I_KeyboardProbe() = default;
-    // Whether keys typed now come to the game's window.
+    // Whether keys typed now come to the game's window. Each look at the
+    // keyboard starts here: it may read the whole keyboard once, for the
+    // keyState calls that follow.
     virtual bool hasKeyboard() = 0;
-    // The key (an engine key code) on the keyboard: 1 down, 0 up, -1 not known.
+    // The key (an engine key code) on the keyboard, as of the last
+    // hasKeyboard: 1 down, 0 up, -1 not known.
     virtual int keyState(int key) = 0;
 };
 

@@ -182,6 +182,8 @@ bool X11Keyboard::hasKeyboard()
     if (!display_)
         return true;
     auto* d = static_cast<Display*>(display_);
+    // The keys as they stand now, for every keyState of this look.
+    XQueryKeymap(d, keys_);
     ErrorTrap trap(d);
     Window focus = 0;
     int revert = 0;
@@ -228,8 +230,6 @@ int X11Keyboard::keyState(int key)
     const auto& [a, b] = codes(key);
     if (a == 0 && b == 0)
         return -1;
-    char keys[32] = {};
-    XQueryKeymap(static_cast<Display*>(display_), keys);
-    const auto down = [&](unsigned code) { return code != 0 && code < 256 && (keys[code / 8] >> (code % 8)) & 1; };
+    const auto down = [&](unsigned code) { return code != 0 && code < 256 && (keys_[code / 8] >> (code % 8)) & 1; };
     return down(a) || down(b) ? 1 : 0;
 }

@@ -27,4 +27,5 @@ private:
     void* display_ = nullptr;
     unsigned long window_ = 0;
     std::map<int, std::pair<unsigned, unsigned>> codes_;
+    char keys_[32] = {}; // the keymap as the last hasKeyboard read it
 };
